@@ -130,9 +130,16 @@ constexpr int HC_ACTION = 0;
 constexpr UINT VK_ESCAPE = 0x1B;
 
 constexpr DWORD INFINITE = 0xFFFFFFFFu;
+constexpr DWORD STILL_ACTIVE = 259;  // GetExitCodeThread of a running thread
 constexpr DWORD WAIT_OBJECT_0 = 0;
 constexpr DWORD WAIT_TIMEOUT = 258;
 constexpr DWORD WAIT_FAILED = 0xFFFFFFFFu;
+
+constexpr LPARAM MAKELPARAM(WORD low, WORD high) {
+  return static_cast<LPARAM>(static_cast<DWORD>(low) | (static_cast<DWORD>(high) << 16));
+}
+constexpr WORD LOWORD(std::uintptr_t v) { return static_cast<WORD>(v & 0xFFFF); }
+constexpr WORD HIWORD(std::uintptr_t v) { return static_cast<WORD>((v >> 16) & 0xFFFF); }
 
 // ---- window classes and windows ----------------------------------------------
 struct WNDCLASSW {
@@ -160,7 +167,9 @@ BOOL UnregisterClassW(LPCWSTR className, HINSTANCE inst);
 
 // Creates a window owned by the calling thread. Sends WM_NCCREATE (FALSE
 // aborts creation), then WM_CREATE (-1 aborts), then WM_SIZE with the client
-// size. Position and size are relative to the parent's client area.
+// size. Position and size are relative to the parent's client area. The
+// parent must belong to the calling thread (cross-thread trees are not
+// modelled), else creation fails.
 HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x,
                      int y, int width, int height, HWND parent, HMENU menu, HINSTANCE inst,
                      LPVOID param);
@@ -172,7 +181,8 @@ BOOL IsWindow(HWND hwnd);
 HWND GetParent(HWND hwnd);
 HWND SetParent(HWND child, HWND newParent);
 BOOL IsChild(HWND parent, HWND hwnd);
-// Children in creation order (front to back is not modelled).
+// Children in creation order (front to back is not modelled). Copies up to
+// capacity handles and returns the number of children.
 std::size_t GetChildWindows(HWND parent, HWND* out, std::size_t capacity);
 BOOL GetClientRect(HWND hwnd, RECT* rect);   // (0,0,width,height)
 BOOL GetWindowRect(HWND hwnd, RECT* rect);   // relative to the parent's client area
@@ -188,6 +198,10 @@ LONG_PTR GetWindowLongPtrW(HWND hwnd, int index);
 LONG_PTR SetWindowLongPtrW(HWND hwnd, int index, LONG_PTR value);
 LRESULT CallWindowProcW(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+// The whole window is invalidated or validated (rect is not modelled). A
+// visible window also becomes invalid when shown. WM_PAINT keeps coming until
+// the window is validated: a procedure that handles WM_PAINT itself must
+// validate, as on Windows.
 BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase);
 BOOL UpdateWindow(HWND hwnd);  // sends WM_PAINT now when the window is invalid
 BOOL ValidateRect(HWND hwnd, const RECT* rect);
@@ -212,13 +226,17 @@ BOOL GetMessageW(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax);  // block
 BOOL PeekMessageW(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeFlags);
 BOOL TranslateMessage(const MSG* msg);
 LRESULT DispatchMessageW(const MSG* msg);  // WM_TIMER with a TIMERPROC calls it
-// Blocks until a message (posted, sent or timer) can be retrieved or ms pass.
+// Blocks until a message (posted, sent or timer) can be retrieved or ms pass
+// on the layer's clock. Returns WAIT_OBJECT_0 for input, else WAIT_TIMEOUT.
 DWORD MsgWaitForInput(DWORD ms);
 
 // ---- timers ----------------------------------------------------------------------
 // Window timers of the calling thread on the layer's clock. Setting an
 // existing (window, id) replaces it. A timer that falls due several times
-// before it is retrieved yields one WM_TIMER.
+// before it is retrieved yields one WM_TIMER; retrieving it restarts the
+// period. A window timer lives in the window owner's queue. As on Windows, an
+// elapse below 10 ms counts as 10 ms, and with a null window the id is chosen
+// by the layer (returned) unless it names an existing thread timer.
 UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapseMs, TIMERPROC proc);
 BOOL KillTimer(HWND hwnd, UINT_PTR id);
 DWORD GetTickCount();
@@ -269,12 +287,14 @@ bool IsManualClock();
 void AdvanceClock(DWORD ms);
 
 // Dispatches every message of the calling thread's queue that is ready now,
-// including due timers, until none is left. Returns the number dispatched.
+// including timers due at the call, until none is left. Returns the number
+// dispatched. WM_QUIT stops it and stays pending (re-posted, as modal loops
+// do), so the thread's outer loop still sees it.
 std::size_t PumpUntilIdle();
 // Runs the calling thread's loop for ms on the layer's clock: under the manual
 // clock it advances the clock timer by timer and pumps after each step; under
 // the real clock it waits for and dispatches messages until ms have passed.
-// Stops early and returns false when WM_QUIT is retrieved.
+// Stops early and returns false when WM_QUIT is retrieved (it stays pending).
 bool PumpFor(DWORD ms);
 // Delivers a key through the calling thread's keyboard hooks as Windows does
 // (code HC_ACTION, wParam the virtual key, lParam bit 31 set on release and

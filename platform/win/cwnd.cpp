@@ -1,0 +1,101 @@
+#include "platform/win/cwnd.h"
+
+#include <mutex>
+#include <unordered_map>
+
+namespace {
+
+constexpr char16_t kClassName[] = u"KyCWnd";
+
+// Window to object map; its own lock, never held while calling out. Never
+// destroyed, as static CWnd objects elsewhere may outlive it.
+struct Objects {
+  std::mutex mutex;
+  std::unordered_map<HWND, CWnd*> map;
+};
+Objects& TheObjects() {
+  static Objects* objects = new Objects;
+  return *objects;
+}
+
+void Attach(HWND hwnd, CWnd* wnd) {
+  Objects& o = TheObjects();
+  std::lock_guard lock(o.mutex);
+  o.map[hwnd] = wnd;
+}
+
+void Detach(HWND hwnd) {
+  Objects& o = TheObjects();
+  std::lock_guard lock(o.mutex);
+  o.map.erase(hwnd);
+}
+
+CWnd* Lookup(HWND hwnd) {
+  Objects& o = TheObjects();
+  std::lock_guard lock(o.mutex);
+  auto it = o.map.find(hwnd);
+  return it == o.map.end() ? nullptr : it->second;
+}
+
+}  // namespace
+
+CWnd::~CWnd() {
+  if (!m_hWnd) return;
+  const HWND hwnd = m_hWnd;
+  ::DestroyWindow(hwnd);  // runs the base handlers: the derived part is gone
+  Detach(hwnd);           // even when the window could not be destroyed here
+  m_hWnd = nullptr;
+}
+
+BOOL CWnd::CreateEx(DWORD exStyle, DWORD style, const RECT& rect, HWND parent, UINT id) {
+  if (m_hWnd) return FALSE;
+  static const WORD atom = [] {
+    WNDCLASSW wc;
+    wc.lpfnWndProc = &CWnd::StaticWndProc;
+    wc.lpszClassName = kClassName;
+    return RegisterClassW(&wc);
+  }();
+  if (!atom) return FALSE;
+  // `this` travels in lpCreateParams and is attached on WM_NCCREATE.
+  return CreateWindowExW(exStyle, kClassName, nullptr, style, rect.left, rect.top,
+                         rect.right - rect.left, rect.bottom - rect.top, parent,
+                         reinterpret_cast<HMENU>(static_cast<std::uintptr_t>(id)), nullptr,
+                         this) != nullptr;
+}
+
+BOOL CWnd::DestroyWindow() { return m_hWnd ? ::DestroyWindow(m_hWnd) : FALSE; }
+
+CWnd* CWnd::FromHandle(HWND hwnd) {
+  CWnd* wnd = Lookup(hwnd);
+  return wnd && ::IsWindow(hwnd) ? wnd : nullptr;
+}
+
+BOOL CWnd::MoveWindow(const RECT& rect, BOOL repaint) {
+  return ::MoveWindow(m_hWnd, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top,
+                      repaint);
+}
+
+LRESULT CWnd::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+  return DefWindowProc(msg, wParam, lParam);
+}
+
+LRESULT CWnd::StaticWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  CWnd* wnd = nullptr;
+  if (msg == WM_NCCREATE) {
+    wnd = static_cast<CWnd*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+    if (wnd) {
+      wnd->m_hWnd = hwnd;
+      Attach(hwnd, wnd);
+    }
+  } else {
+    wnd = Lookup(hwnd);
+  }
+  if (!wnd) return DefWindowProcW(hwnd, msg, wParam, lParam);
+  const LRESULT result = wnd->WindowProc(msg, wParam, lParam);
+  if (msg == WM_NCDESTROY) {
+    Detach(hwnd);
+    wnd->m_hWnd = nullptr;
+    wnd->PostNcDestroy();  // may delete the object
+  }
+  return result;
+}

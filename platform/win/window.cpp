@@ -1,0 +1,348 @@
+// Window classes and the window tree.
+#include "platform/win/state.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <vector>
+
+using namespace kyplat::detail;
+
+namespace {
+
+// Marks a window invalid and wakes its owner so WM_PAINT gets generated.
+void MarkDirtyLocked(const Window& w) {
+  if (Queue* queue = FindQueueLocked(w.threadId)) {
+    queue->dirty.insert(KeyOf(w.hwnd));
+    queue->wake.notify_all();
+  }
+}
+
+// Destroys a window after its children, deepest first. Without sendDestroy
+// only WM_NCDESTROY is sent (creation refused by WM_NCCREATE).
+void DestroyTree(HWND hwnd, bool sendDestroy) {
+  State& s = GlobalState();
+  {
+    Lock lock(s.mutex);
+    if (Window* w = FindWindowLocked(hwnd)) w->destroying = true;
+  }
+  for (;;) {
+    HWND child = nullptr;
+    {
+      Lock lock(s.mutex);
+      Window* w = FindWindowLocked(hwnd);
+      if (!w) break;
+      for (HWND c : w->children) {
+        Window* cw = FindWindowLocked(c);
+        if (cw && !cw->destroying) {
+          child = c;
+          break;
+        }
+      }
+    }
+    if (!child) break;
+    DestroyTree(child, true);
+  }
+  if (sendDestroy) SendMessageW(hwnd, WM_DESTROY, 0, 0);
+  SendMessageW(hwnd, WM_NCDESTROY, 0, 0);
+  Lock lock(s.mutex);
+  EraseWindowLocked(hwnd);
+}
+
+LONG ClampSize(int v) { return std::max(v, 0); }
+
+}  // namespace
+
+WORD RegisterClassW(const WNDCLASSW* wc) {
+  if (!wc || !wc->lpszClassName || !wc->lpfnWndProc) return 0;
+  State& s = GlobalState();
+  Lock lock(s.mutex);
+  auto [it, added] = s.classes.try_emplace(wc->lpszClassName);
+  if (!added) return 0;
+  it->second = WindowClass{s.nextAtom++, wc->lpfnWndProc};
+  return it->second.atom;
+}
+
+BOOL UnregisterClassW(LPCWSTR className, HINSTANCE) {
+  if (!className) return FALSE;
+  State& s = GlobalState();
+  Lock lock(s.mutex);
+  auto it = s.classes.find(className);
+  if (it == s.classes.end()) return FALSE;
+  const WORD atom = it->second.atom;
+  if (std::any_of(s.windows.begin(), s.windows.end(),
+                  [atom](const auto& w) { return w.second.atom == atom; }))
+    return FALSE;
+  s.classes.erase(it);
+  return TRUE;
+}
+
+HWND CreateWindowExW(DWORD, LPCWSTR className, LPCWSTR, DWORD style, int x, int y, int width,
+                     int height, HWND parent, HMENU, HINSTANCE, LPVOID param) {
+  if (!className) return nullptr;
+  Queue& self = CurrentQueue();
+  State& s = GlobalState();
+  HWND hwnd = nullptr;
+  {
+    Lock lock(s.mutex);
+    auto cls = s.classes.find(className);
+    if (cls == s.classes.end()) return nullptr;
+    Window* p = parent ? FindWindowLocked(parent) : nullptr;
+    if (parent && (!p || p->threadId != self.threadId || p->destroying)) return nullptr;
+    hwnd = reinterpret_cast<HWND>(s.nextWindow++);
+    if (p) p->children.push_back(hwnd);
+    Window w;
+    w.hwnd = hwnd;
+    w.threadId = self.threadId;
+    w.atom = cls->second.atom;
+    w.proc = cls->second.proc;
+    w.parent = parent;
+    w.x = x;
+    w.y = y;
+    w.width = ClampSize(width);
+    w.height = ClampSize(height);
+    w.style = style;
+    if (style & WS_VISIBLE) self.dirty.insert(KeyOf(hwnd));
+    s.windows.emplace(KeyOf(hwnd), std::move(w));
+  }
+  CREATESTRUCTW cs;
+  cs.lpCreateParams = param;
+  cs.hwndParent = parent;
+  cs.cx = ClampSize(width);
+  cs.cy = ClampSize(height);
+  cs.x = x;
+  cs.y = y;
+  cs.style = style;
+  const auto csParam = reinterpret_cast<LPARAM>(&cs);
+  if (!SendMessageW(hwnd, WM_NCCREATE, 0, csParam)) {
+    DestroyTree(hwnd, false);
+    return nullptr;
+  }
+  if (SendMessageW(hwnd, WM_CREATE, 0, csParam) == -1) {
+    DestroyWindow(hwnd);
+    return nullptr;
+  }
+  RECT client;
+  if (!GetClientRect(hwnd, &client)) return nullptr;  // a handler destroyed it
+  SendMessageW(hwnd, WM_SIZE, SIZE_RESTORED,
+               MAKELPARAM(static_cast<WORD>(client.right), static_cast<WORD>(client.bottom)));
+  return IsWindow(hwnd) ? hwnd : nullptr;
+}
+
+BOOL DestroyWindow(HWND hwnd) {
+  Queue& self = CurrentQueue();
+  {
+    State& s = GlobalState();
+    Lock lock(s.mutex);
+    Window* w = FindWindowLocked(hwnd);
+    if (!w || w->threadId != self.threadId || w->destroying) return FALSE;
+  }
+  DestroyTree(hwnd, true);
+  return TRUE;
+}
+
+BOOL IsWindow(HWND hwnd) {
+  State& s = GlobalState();
+  Lock lock(s.mutex);
+  return FindWindowLocked(hwnd) != nullptr;
+}
+
+HWND GetParent(HWND hwnd) {
+  State& s = GlobalState();
+  Lock lock(s.mutex);
+  Window* w = FindWindowLocked(hwnd);
+  return w ? w->parent : nullptr;
+}
+
+HWND SetParent(HWND child, HWND newParent) {
+  State& s = GlobalState();
+  Lock lock(s.mutex);
+  Window* w = FindWindowLocked(child);
+  if (!w || w->destroying) return nullptr;
+  Window* p = newParent ? FindWindowLocked(newParent) : nullptr;
+  if (newParent && (!p || p->destroying || p->threadId != w->threadId || newParent == child ||
+                    IsDescendantLocked(child, newParent)))
+    return nullptr;
+  const HWND old = w->parent;
+  if (Window* o = FindWindowLocked(old)) std::erase(o->children, child);
+  if (p) p->children.push_back(child);
+  w->parent = newParent;
+  return old;
+}
+
+BOOL IsChild(HWND parent, HWND hwnd) {
+  State& s = GlobalState();
+  Lock lock(s.mutex);
+  return parent && IsDescendantLocked(parent, hwnd);
+}
+
+std::size_t GetChildWindows(HWND parent, HWND* out, std::size_t capacity) {
+  State& s = GlobalState();
+  Lock lock(s.mutex);
+  Window* w = FindWindowLocked(parent);
+  if (!w) return 0;
+  const std::size_t n = std::min(capacity, w->children.size());
+  if (out) std::copy_n(w->children.begin(), n, out);
+  return w->children.size();
+}
+
+BOOL GetClientRect(HWND hwnd, RECT* rect) {
+  State& s = GlobalState();
+  Lock lock(s.mutex);
+  Window* w = FindWindowLocked(hwnd);
+  if (!w || !rect) return FALSE;
+  *rect = RECT{0, 0, w->width, w->height};
+  return TRUE;
+}
+
+BOOL GetWindowRect(HWND hwnd, RECT* rect) {
+  State& s = GlobalState();
+  Lock lock(s.mutex);
+  Window* w = FindWindowLocked(hwnd);
+  if (!w || !rect) return FALSE;
+  *rect = RECT{w->x, w->y, w->x + w->width, w->y + w->height};
+  return TRUE;
+}
+
+BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint) {
+  bool resized = false;
+  {
+    State& s = GlobalState();
+    Lock lock(s.mutex);
+    Window* w = FindWindowLocked(hwnd);
+    if (!w) return FALSE;
+    resized = w->width != ClampSize(width) || w->height != ClampSize(height);
+    w->x = x;
+    w->y = y;
+    w->width = ClampSize(width);
+    w->height = ClampSize(height);
+    if (repaint) MarkDirtyLocked(*w);
+  }
+  SendMessageW(hwnd, WM_MOVE, 0, MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y)));
+  if (resized)
+    SendMessageW(hwnd, WM_SIZE, SIZE_RESTORED,
+                 MAKELPARAM(static_cast<WORD>(ClampSize(width)), static_cast<WORD>(ClampSize(height))));
+  return TRUE;
+}
+
+BOOL ShowWindow(HWND hwnd, int cmd) {
+  const bool show = cmd != SW_HIDE;
+  State& s = GlobalState();
+  bool was = false;
+  {
+    Lock lock(s.mutex);
+    Window* w = FindWindowLocked(hwnd);
+    if (!w) return FALSE;
+    was = (w->style & WS_VISIBLE) != 0;
+    if (was == show) return was;
+  }
+  SendMessageW(hwnd, WM_SHOWWINDOW, show, 0);
+  Lock lock(s.mutex);
+  if (Window* w = FindWindowLocked(hwnd)) {
+    if (show) {
+      w->style |= WS_VISIBLE;
+      MarkDirtyLocked(*w);
+    } else {
+      w->style &= ~WS_VISIBLE;
+    }
+  }
+  return was;
+}
+
+BOOL IsWindowVisible(HWND hwnd) {
+  State& s = GlobalState();
+  Lock lock(s.mutex);
+  return IsVisibleLocked(hwnd);
+}
+
+DWORD GetWindowThreadProcessId(HWND hwnd, DWORD* processId) {
+  State& s = GlobalState();
+  Lock lock(s.mutex);
+  Window* w = FindWindowLocked(hwnd);
+  if (!w) return 0;
+  if (processId) *processId = static_cast<DWORD>(getpid());
+  return w->threadId;
+}
+
+LONG_PTR GetWindowLongPtrW(HWND hwnd, int index) {
+  State& s = GlobalState();
+  Lock lock(s.mutex);
+  Window* w = FindWindowLocked(hwnd);
+  if (!w) return 0;
+  if (index == GWLP_USERDATA) return w->userData;
+  if (index == GWLP_WNDPROC) return reinterpret_cast<LONG_PTR>(w->proc);
+  return 0;
+}
+
+LONG_PTR SetWindowLongPtrW(HWND hwnd, int index, LONG_PTR value) {
+  State& s = GlobalState();
+  Lock lock(s.mutex);
+  Window* w = FindWindowLocked(hwnd);
+  if (!w) return 0;
+  LONG_PTR old = 0;
+  if (index == GWLP_USERDATA) {
+    old = w->userData;
+    w->userData = value;
+  } else if (index == GWLP_WNDPROC && value) {
+    old = reinterpret_cast<LONG_PTR>(w->proc);
+    w->proc = reinterpret_cast<WNDPROC>(value);
+  }
+  return old;
+}
+
+LRESULT CallWindowProcW(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  return proc ? proc(hwnd, msg, wParam, lParam) : 0;
+}
+
+LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM, LPARAM) {
+  switch (msg) {
+    case WM_NCCREATE:
+      return TRUE;
+    case WM_PAINT:
+      ValidateRect(hwnd, nullptr);
+      return 0;
+    case WM_CLOSE:
+      DestroyWindow(hwnd);
+      return 0;
+    default:
+      return 0;
+  }
+}
+
+BOOL InvalidateRect(HWND hwnd, const RECT*, BOOL) {
+  State& s = GlobalState();
+  Lock lock(s.mutex);
+  Window* w = FindWindowLocked(hwnd);
+  if (!w) return FALSE;
+  MarkDirtyLocked(*w);
+  return TRUE;
+}
+
+BOOL ValidateRect(HWND hwnd, const RECT*) {
+  State& s = GlobalState();
+  Lock lock(s.mutex);
+  Window* w = FindWindowLocked(hwnd);
+  if (!w) return FALSE;
+  if (Queue* queue = FindQueueLocked(w->threadId)) queue->dirty.erase(KeyOf(hwnd));
+  return TRUE;
+}
+
+BOOL UpdateWindow(HWND hwnd) {
+  bool paint = false;
+  {
+    State& s = GlobalState();
+    Lock lock(s.mutex);
+    Window* w = FindWindowLocked(hwnd);
+    if (!w) return FALSE;
+    Queue* queue = FindQueueLocked(w->threadId);
+    paint = queue && queue->dirty.count(KeyOf(hwnd)) && IsVisibleLocked(hwnd);
+  }
+  if (paint) SendMessageW(hwnd, WM_PAINT, 0, 0);
+  return TRUE;
+}
+
+std::size_t kyplat::WindowCount() {
+  State& s = GlobalState();
+  Lock lock(s.mutex);
+  return s.windows.size();
+}

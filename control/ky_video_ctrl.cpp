@@ -1,0 +1,234 @@
+#include "control/ky_video_ctrl.h"
+
+#include "analytics/param_video.h"
+#include "control/event_path.h"
+#include "control/globals.h"
+#include "control/json_text.h"
+#include "control/keyboard_hook.h"
+#include "control/ptz_queue.h"
+#include "control/request_router.h"
+#include "params/core/param_manager.h"
+#include "params/system/param_remote_test.h"
+#include "params/system/param_remote_upgrade.h"
+#include "video/playback_dlg.h"
+#include "video/preview_dlg.h"
+#include "video/timeline.h"
+
+CKyVideoCtrl::CKyVideoCtrl() {
+  m_previewDlg = std::make_unique<CPreViewDlg>();
+  m_playbackDlg = std::make_unique<CPlayBackDlg>();
+  m_timeline = std::make_unique<CTimeline>();
+  m_ptzQueue = std::make_unique<PtzQueue>();
+  m_paramManager = std::make_unique<ParamManager>(this);
+  m_remoteTest = std::make_unique<CParamRemoteTest>();
+  m_remoteUpgrade = std::make_unique<CParamRemoteUpgrade>();
+
+  m_registryNumber = g_controlRegistryCounter++;
+  g_controlRegistry[m_registryNumber] = this;
+  m_inRegistry = true;
+  AcquireKeyboardHook();
+}
+
+CKyVideoCtrl::~CKyVideoCtrl() {
+  ReleaseControl();
+  if (m_hWnd) DestroyWindow();
+  m_eventWindow.store(nullptr, std::memory_order_release);
+}
+
+bool CKyVideoCtrl::CreateControlWindow(HWND parent, const RECT& rect) {
+  if (m_hWnd) return true;
+  if (!CreateEx(0, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, rect, parent)) return false;
+  m_eventWindow.store(m_hWnd, std::memory_order_release);
+  return true;
+}
+
+std::optional<std::u16string> CKyVideoCtrl::SendMsgToPlugin(const std::u16string& request) {
+  return RouteRequest(*this, request);
+}
+
+void CKyVideoCtrl::FireSendMsgToWeb(const std::u16string& text) {
+  if (!m_eventSink) return;
+  try {
+    m_eventSink(text);
+  } catch (...) {
+    // The page's handler failing must not take the host down.
+  }
+}
+
+LRESULT CKyVideoCtrl::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case WM_WEB_EVENT:
+      if (WebEventString* str = TakeWebEvent(wParam)) {
+        std::unique_ptr<WebEventString> owned(str);
+        FireSendMsgToWeb(owned->text);
+      }
+      break;
+    case WM_ESC_EXIT: {
+      Json::Value event(Json::objectValue);
+      event["MainType"] = 15;
+      event["SubType"] = 50003;
+      FireSendMsgToWeb(JsonWriteW(event));
+      break;
+    }
+    case WM_SIZE: {
+      LRESULT result = CWnd::WindowProc(msg, wParam, lParam);
+      OnSize();
+      return result;
+    }
+    case WM_NCDESTROY: {
+      // Events still queued for this window will never be fired: free them.
+      HWND gone = m_hWnd;
+      m_eventWindow.store(nullptr, std::memory_order_release);
+      LRESULT result = CWnd::WindowProc(msg, wParam, lParam);
+      DiscardWebEvents(gone);
+      return result;
+    }
+    default:
+      break;
+  }
+  return CWnd::WindowProc(msg, wParam, lParam);
+}
+
+void CKyVideoCtrl::OnSize() {
+  if (!m_hWnd) return;
+  RECT rc;
+  ::GetClientRect(m_hWnd, &rc);
+  CWnd* children[] = {m_previewDlg.get(), m_playbackDlg.get(), m_paramVideo.get(), m_timeline.get()};
+  for (CWnd* child : children) {
+    if (child && child->GetSafeHwnd()) child->MoveWindow(rc, TRUE);
+  }
+}
+
+void CKyVideoCtrl::ExitFullScreen(LPARAM keyData, int hookCode) {
+  bool previewHasWindow = m_previewDlg && m_previewDlg->GetSafeHwnd();
+  if (previewHasWindow && m_previewDlg->IsTessera()) {
+    // The desktop shell delivers each press twice: act on the release only.
+    bool released = (static_cast<uint64_t>(keyData) >> 31) & 1;
+    if (hookCode != HC_ACTION || !released) return;
+  }
+  if (previewHasWindow && m_previewDlg->IsFullScreen()) m_previewDlg->SetFullScreen(false);
+  if (m_playbackDlg && m_playbackDlg->GetSafeHwnd() && m_playbackDlg->IsFullScreen()) {
+    m_playbackDlg->SetFullScreen(false);
+  }
+  if (m_paramVideo && m_paramVideo->GetSafeHwnd() && m_paramVideo->m_bFullScreen) {
+    m_paramVideo->SetFullScreen(false);
+  }
+  PostMessage(WM_ESC_EXIT, 0, 0);
+  PostMessage(WM_SIZE, 0, 0);
+}
+
+std::u16string CKyVideoCtrl::InitPages(int32_t subType, const Json::Value& data) {
+  if (subType != 69 || m_released) return u"0";
+  m_playbackDlg->CreatePage(this, JsonMember(data, "Playback"));
+  m_previewDlg->CreatePreview(this, JsonMember(data, "Preview"));
+  m_editorStyle = JsonMember(data, "Paramvideo");
+  return u"0";
+}
+
+std::u16string CKyVideoCtrl::ShowPage(int32_t subType, const Json::Value& data) {
+  if (m_released) return u"0";
+  auto show = [](CWnd* wnd, int cmd) {
+    if (wnd && wnd->GetSafeHwnd()) wnd->ShowWindow(cmd);
+  };
+  switch (subType) {
+    case 1:
+      show(m_playbackDlg.get(), SW_HIDE);
+      show(m_paramVideo.get(), SW_HIDE);
+      show(m_previewDlg.get(), SW_SHOW);
+      break;
+    case 2:
+      show(m_previewDlg.get(), SW_HIDE);
+      show(m_paramVideo.get(), SW_HIDE);
+      show(m_playbackDlg.get(), SW_SHOW);
+      break;
+    case 7:
+      show(m_previewDlg.get(), SW_HIDE);
+      show(m_playbackDlg.get(), SW_HIDE);
+      show(m_paramVideo.get(), SW_HIDE);
+      break;
+    default:
+      show(m_previewDlg.get(), SW_HIDE);
+      show(m_playbackDlg.get(), SW_HIDE);
+      CreateParamVideoPage(static_cast<uint32_t>(subType), JsonReadUInt(data, "ID", 0));
+      ::Sleep(500);  // lets the editor's video start before it is shown
+      show(m_paramVideo.get(), SW_SHOW);
+      break;
+  }
+  return u"0";
+}
+
+void CKyVideoCtrl::CreateParamVideoPage(uint32_t pageType, uint32_t deviceId) {
+  if (m_paramVideo && m_paramVideo->m_nPageType == pageType) return;
+  if (m_paramVideo) {
+    m_paramVideo->CloseAll();
+    m_paramVideo.reset();
+  }
+  m_paramVideo = MakeParamVideoEditor(pageType, deviceId);
+  if (m_paramVideo) m_paramVideo->CreatePage(this, m_editorStyle);
+}
+
+std::u16string CKyVideoCtrl::ParamVideoRequest(const Json::Value& data, int32_t subType) {
+  if (!m_paramVideo) return u"0";
+  switch (subType) {
+    case 6:
+      m_paramVideo->OpenVideo(data);
+      break;
+    case 7:
+      m_paramVideo->CloseVideo(data);
+      break;
+    case 34:
+      if (JsonIsPresent(data, "PageType") &&
+          JsonReadUInt(data, "PageType", 0) == m_paramVideo->m_nPageType) {
+        return m_paramVideo->GetParam();
+      }
+      break;
+    case 35:
+      if (JsonIsPresent(data, "PageType") &&
+          JsonReadUInt(data, "PageType", 0) == m_paramVideo->m_nPageType) {
+        m_paramVideo->SetParam(data);
+      }
+      break;
+    case 86:
+      m_paramVideo->ShowChannel(JsonReadUInt(data, "Channel", 0));
+      break;
+    default:
+      break;
+  }
+  return u"0";
+}
+
+void CKyVideoCtrl::SetSupportFull(const Json::Value& data) {
+  if (m_paramVideo && JsonIsPresent(data, "bSupportFull")) {
+    m_paramVideo->m_bSupportFull = JsonReadBool(data, "bSupportFull", false);
+  }
+}
+
+void CKyVideoCtrl::LeaveRegistry() {
+  if (!m_inRegistry) return;
+  g_controlRegistry.erase(m_registryNumber);
+  m_inRegistry = false;
+  ReleaseKeyboardHook();
+}
+
+void CKyVideoCtrl::ReleaseControl() {
+  if (m_previewDlg) m_previewDlg->StopAllPanes();
+  if (m_playbackDlg) m_playbackDlg->StopAllPanes();
+  if (m_paramVideo) m_paramVideo->CloseAll();
+  LeaveRegistry();
+  m_ptzQueue.reset();
+  m_previewDlg.reset();
+  m_playbackDlg.reset();
+  m_paramVideo.reset();
+  if (m_paramManager) m_paramManager->Stop();
+  m_paramManager.reset();
+  m_timeline.reset();
+  m_remoteTest.reset();
+  m_remoteUpgrade.reset();
+  m_released = true;
+}
+
+std::u16string CKyVideoCtrl::ReleaseRequest(const Json::Value& data) {
+  ReleaseControl();
+  (void)JsonReadInt(data, "ID", 0);  // the connection release comes with the connection table
+  return u"0";
+}

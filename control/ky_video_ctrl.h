@@ -1,0 +1,85 @@
+// The control a page embeds: owns the video dialogs, the editors, the PTZ
+// queue and the parameter manager, answers "SendMsgToPlugin" and fires
+// "SendMsgToWeb" on its own thread.
+#pragma once
+
+#include <json/value.h>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/win/cwnd.h"
+
+class PtzQueue;
+class CPreViewDlg;
+class CPlayBackDlg;
+class CParamVideo;
+class ParamManager;
+class CTimeline;
+class CParamRemoteTest;
+class CParamRemoteUpgrade;
+
+class CKyVideoCtrl : public CWnd {
+ public:
+  using EventSink = std::function<void(const std::u16string&)>;
+
+  CKyVideoCtrl();
+  // A host may drop the control without MainType 4 (a page reload): the
+  // destructor then tears down exactly as MainType 4 does.
+  ~CKyVideoCtrl() override;
+
+  // Method "SendMsgToPlugin": the reply text, or nullopt for a null string.
+  std::optional<std::u16string> SendMsgToPlugin(const std::u16string& request);
+
+  // In-place activation by the host: the control's window as a child of
+  // parent over rect.
+  bool CreateControlWindow(HWND parent, const RECT& rect);
+  // Where "SendMsgToWeb" goes (the host's handler or the event connection point).
+  void SetEventSink(EventSink sink) { m_eventSink = std::move(sink); }
+  void FireSendMsgToWeb(const std::u16string& text);
+  // The window events are posted to; readable from any thread.
+  HWND EventWindow() const { return m_eventWindow.load(std::memory_order_acquire); }
+
+  // Request handlers of the control itself.
+  std::u16string InitPages(int32_t subType, const Json::Value& data);
+  std::u16string ShowPage(int32_t subType, const Json::Value& data);
+  std::u16string ParamVideoRequest(const Json::Value& data, int32_t subType);
+  void SetSupportFull(const Json::Value& data);
+  std::u16string ReleaseRequest(const Json::Value& data);
+
+  // The teardown of MainType 4; a second call finds nothing left to do.
+  void ReleaseControl();
+  void CreateParamVideoPage(uint32_t pageType, uint32_t deviceId);
+  // The Esc rule for this control (called by the keyboard hook).
+  void ExitFullScreen(LPARAM keyData, int hookCode);
+
+  bool IsReleased() const { return m_released; }
+  uint32_t RegistryNumber() const { return m_registryNumber; }
+
+  std::unique_ptr<PtzQueue> m_ptzQueue;
+  std::unique_ptr<CPreViewDlg> m_previewDlg;
+  std::unique_ptr<CPlayBackDlg> m_playbackDlg;
+  std::unique_ptr<CParamVideo> m_paramVideo;
+  std::unique_ptr<ParamManager> m_paramManager;
+  std::unique_ptr<CTimeline> m_timeline;
+  std::unique_ptr<CParamRemoteTest> m_remoteTest;
+  std::unique_ptr<CParamRemoteUpgrade> m_remoteUpgrade;
+  Json::Value m_editorStyle;
+
+ protected:
+  LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+
+ private:
+  void OnSize();
+  void LeaveRegistry();
+
+  uint32_t m_registryNumber = 0;
+  bool m_inRegistry = false;
+  bool m_released = false;
+  std::atomic<HWND> m_eventWindow{nullptr};
+  EventSink m_eventSink;
+};

@@ -1,0 +1,14 @@
+// "SendMsgToPlugin": parse the request, route it by "MainType", answer.
+#pragma once
+
+#include <optional>
+#include <string>
+
+class CKyVideoCtrl;
+
+// The reply text, or nullopt (a null string) when the request is not JSON.
+// Never throws.
+std::optional<std::u16string> RouteRequest(CKyVideoCtrl& control, const std::u16string& request);
+
+// The MainType handlers whose reply is "0" and that do nothing else.
+std::u16string NoOpRequest();

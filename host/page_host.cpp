@@ -1,0 +1,225 @@
+#include "host/page_host.h"
+
+#include <json/json.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <iostream>
+#include <sstream>
+#include <thread>
+
+#include "control/json_text.h"
+
+namespace {
+
+constexpr UINT WM_HOST_WAKE = WM_APP + 1;
+
+LRESULT FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  return ::DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+const char16_t kFrameClass[] = u"KyVideoHostFrame";
+
+// Lines read by a thread of their own, so that events are printed while
+// the host waits for its next line.
+struct LineFeed {
+  std::mutex lock;
+  std::deque<std::string> lines;
+  bool eof = false;
+};
+
+}  // namespace
+
+PageHost::PageHost(std::unique_ptr<ControlClient> control, std::ostream& out, std::ostream& err,
+                   bool pretty)
+    : m_control(std::move(control)), m_out(out), m_err(err), m_pretty(pretty) {}
+
+PageHost::~PageHost() {
+  m_control.reset();  // the control's window goes before the frame
+  if (m_frame) ::DestroyWindow(m_frame);
+}
+
+bool PageHost::Start(int width, int height) {
+  static const bool registered = [] {
+    WNDCLASSW wc;
+    wc.lpfnWndProc = FrameProc;
+    wc.lpszClassName = kFrameClass;
+    return ::RegisterClassW(&wc) != 0;
+  }();
+  (void)registered;
+  m_frame = ::CreateWindowExW(0, kFrameClass, u"KyVideo host", WS_VISIBLE | WS_CLIPCHILDREN, 0, 0,
+                              width, height, nullptr, nullptr, nullptr, nullptr);
+  if (!m_frame) {
+    m_err << "kyvideo-host: cannot create the host window\n";
+    return false;
+  }
+  RECT rect{0, 0, width, height};
+  return m_control->Activate(m_frame, rect, [this](const std::u16string& e) { PrintEvent(e); });
+}
+
+void PageHost::PrintLine(const char* key, const std::string& utf8Text) {
+  if (m_pretty) {
+    Json::Value parsed;
+    Json::Reader reader;
+    m_out << key << ": ";
+    if (reader.parse(utf8Text, parsed)) {
+      m_out << parsed.toStyledString();
+    } else {
+      m_out << utf8Text << "\n";
+    }
+  } else {
+    m_out << "{\"" << key << "\":" << Json::valueToQuotedString(utf8Text.c_str()) << "}\n";
+  }
+  m_out.flush();
+}
+
+void PageHost::PrintReply(const std::optional<std::u16string>& reply) {
+  if (!reply) {
+    m_out << (m_pretty ? "reply: null\n" : "{\"reply\":null}\n");
+    m_out.flush();
+    return;
+  }
+  PrintLine("reply", WideToUtf8(*reply));
+}
+
+void PageHost::PrintEvent(const std::u16string& event) {
+  std::string utf8 = WideToUtf8(event);
+  Json::Value root;
+  Json::Reader reader;
+  if (reader.parse(utf8, root) && root.isObject()) {
+    m_unseenEvents.emplace_back(JsonReadInt(root, "MainType", 0), JsonReadInt(root, "SubType", 0));
+  }
+  PrintLine("event", utf8);
+}
+
+void PageHost::RunFor(uint32_t ms) { kyplat::PumpFor(ms); }
+
+bool PageHost::RunUntil(int32_t mainType, int32_t subType, uint32_t ms) {
+  const uint64_t deadline = ::GetTickCount64() + ms;
+  for (;;) {
+    for (size_t i = 0; i < m_unseenEvents.size(); ++i) {
+      if (m_unseenEvents[i] == std::make_pair(mainType, subType)) {
+        m_unseenEvents.erase(m_unseenEvents.begin(), m_unseenEvents.begin() + i + 1);
+        return true;
+      }
+    }
+    uint64_t now = ::GetTickCount64();
+    if (now >= deadline) return false;
+    ::MsgWaitForInput(static_cast<DWORD>(deadline - now));
+    kyplat::PumpUntilIdle();
+  }
+}
+
+void PageHost::RunUntilIdle(uint32_t idleMs, uint32_t maxMs) {
+  const uint64_t end = ::GetTickCount64() + maxMs;
+  uint64_t quietSince = ::GetTickCount64();
+  for (;;) {
+    uint64_t now = ::GetTickCount64();
+    if (now >= end || now - quietSince >= idleMs) return;
+    ::MsgWaitForInput(static_cast<DWORD>(std::min<uint64_t>(idleMs, end - now)));
+    if (kyplat::PumpUntilIdle() > 0) quietSince = ::GetTickCount64();
+  }
+}
+
+bool PageHost::Directive(const std::string& line) {
+  std::istringstream words(line);
+  std::string verb;
+  words >> verb;
+  auto bad = [&] { m_err << "kyvideo-host: cannot use the line: " << line << "\n"; };
+  if (verb == ":quit") return false;
+  if (verb == ":wait") {
+    long ms = -1;
+    if (!(words >> ms) || ms < 0) return bad(), true;
+    RunFor(static_cast<uint32_t>(ms));
+  } else if (verb == ":until") {
+    int32_t mainType = 0, subType = 0;
+    long ms = 5000;
+    if (!(words >> mainType >> subType)) return bad(), true;
+    if (!(words >> ms)) ms = 5000;
+    if (ms < 0) return bad(), true;
+    if (!RunUntil(mainType, subType, static_cast<uint32_t>(ms))) {
+      m_out << "{\"timeout\":\"" << mainType << " " << subType << "\"}\n";
+      m_out.flush();
+      m_status = 1;
+    }
+  } else if (verb == ":key") {
+    std::string key;
+    words >> key;
+    if (key != "esc") return bad(), true;
+    kyplat::SimulateKey(VK_ESCAPE, true);
+    kyplat::SimulateKey(VK_ESCAPE, false);
+  } else if (verb == ":size") {
+    long w = -1, h = -1;
+    if (!(words >> w >> h) || w < 0 || h < 0 || w > 100000 || h > 100000) return bad(), true;
+    ::MoveWindow(m_frame, 0, 0, static_cast<int>(w), static_cast<int>(h), TRUE);
+    ::MoveWindow(m_control->Window(), 0, 0, static_cast<int>(w), static_cast<int>(h), TRUE);
+  } else {
+    bad();
+  }
+  return true;
+}
+
+bool PageHost::HandleLine(const std::string& rawLine) {
+  std::string line = rawLine;
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  if (line.find_first_not_of(" \t") == std::string::npos) return true;
+  bool goOn = true;
+  if (line[0] == ':') {
+    goOn = Directive(line);
+  } else {
+    PrintReply(m_control->SendMsgToPlugin(Utf8ToWString(line)));
+  }
+  kyplat::PumpUntilIdle();
+  return goOn;
+}
+
+int PageHost::Run(std::istream& in) {
+  auto feed = std::make_shared<LineFeed>();
+  HWND frame = m_frame;
+  std::thread reader([feed, frame, &in] {
+    std::string line;
+    while (std::getline(in, line)) {
+      {
+        std::lock_guard<std::mutex> lock(feed->lock);
+        feed->lines.push_back(line);
+      }
+      ::PostMessageW(frame, WM_HOST_WAKE, 0, 0);
+    }
+    std::lock_guard<std::mutex> lock(feed->lock);
+    feed->eof = true;
+    ::PostMessageW(frame, WM_HOST_WAKE, 0, 0);
+  });
+
+  bool quit = false;
+  for (;;) {
+    std::optional<std::string> line;
+    bool eof = false;
+    {
+      std::lock_guard<std::mutex> lock(feed->lock);
+      if (!feed->lines.empty()) {
+        line = std::move(feed->lines.front());
+        feed->lines.pop_front();
+      }
+      eof = feed->eof;
+    }
+    if (line) {
+      if (!HandleLine(*line)) {
+        quit = true;
+        break;
+      }
+      continue;
+    }
+    if (eof) break;
+    ::MsgWaitForInput(100);
+    kyplat::PumpUntilIdle();
+  }
+  if (!quit) RunUntilIdle(300, 3000);
+  kyplat::PumpUntilIdle();
+  // Standard input may still be open after ":quit": leave that reader behind.
+  if (&in == &std::cin && quit) {
+    reader.detach();
+  } else {
+    reader.join();
+  }
+  return m_status;
+}

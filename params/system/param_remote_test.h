@@ -1,0 +1,4 @@
+// Remote tests of a device (MainType 41); built with the maintenance pages.
+#pragma once
+
+class CParamRemoteTest {};

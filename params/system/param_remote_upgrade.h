@@ -1,0 +1,4 @@
+// Remote firmware upgrade of a device; built with the maintenance pages.
+#pragma once
+
+class CParamRemoteUpgrade {};

@@ -1,0 +1,72 @@
+// Runs the page host as a person or a script would and compares its output.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <sys/wait.h>
+
+namespace {
+
+struct HostRun {
+  std::string out;
+  int status = -1;
+};
+
+HostRun RunHost(const std::string& script, const std::string& args = "") {
+  const std::string input = ::testing::TempDir() + "host_script.txt";
+  std::ofstream(input) << script;
+  const std::string command =
+      std::string(KY_BIN_DIR) + "/kyvideo-host " + args + " < " + input + " 2>/dev/null";
+  HostRun run;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return run;
+  std::array<char, 4096> buffer;
+  size_t n;
+  while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) run.out.append(buffer.data(), n);
+  int status = pclose(pipe);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+TEST(HostScript, RepliesNullRepliesAndEscEvent) {
+  HostRun run = RunHost(
+      "{\"MainType\":91}\n"
+      "{\"MainType\":611}\n"
+      "{\"MainType\":1\n"
+      "\n"
+      ":key esc\n"
+      ":until 15 50003 2000\n"
+      ":size 640 480\n"
+      "{\"MainType\":3,\"Data\":{\"IP\":\"\u00e9\"}}\n");
+  EXPECT_EQ(run.out,
+            "{\"reply\":\"0\"}\n"
+            "{\"reply\":\"-1\"}\n"
+            "{\"reply\":null}\n"
+            "{\"event\":\"{\\\"MainType\\\":15,\\\"SubType\\\":50003}\\n\"}\n"
+            "{\"event\":\"{\\\"MainType\\\":15,\\\"SubType\\\":50003}\\n\"}\n"
+            "{\"reply\":\"{\\\"Code\\\":1,\\\"Data\\\":\\\"null\\\"}\\n\"}\n");
+  EXPECT_EQ(run.status, 0);
+}
+
+TEST(HostScript, UntilTimesOutAndSetsTheStatus) {
+  HostRun run = RunHost(":until 0 101 50\n:bogus\n:wait x\n{\"MainType\":91}\n");
+  EXPECT_EQ(run.out, "{\"timeout\":\"0 101\"}\n{\"reply\":\"0\"}\n");
+  EXPECT_EQ(run.status, 1);
+}
+
+TEST(HostScript, QuitEndsTheScript) {
+  HostRun run = RunHost("{\"MainType\":91}\n:quit\n{\"MainType\":91}\n");
+  EXPECT_EQ(run.out, "{\"reply\":\"0\"}\n");
+  EXPECT_EQ(run.status, 0);
+}
+
+TEST(HostScript, PrettyPrintsIndentedJson) {
+  HostRun run = RunHost("{\"MainType\":1}\n{\"MainType\":1\n", "--pretty");
+  EXPECT_NE(run.out.find("reply: {\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("\"Code\" : 1"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("reply: null"), std::string::npos) << run.out;
+}
+
+}  // namespace

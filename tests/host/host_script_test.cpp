@@ -6,6 +6,9 @@
 #include <fstream>
 #include <string>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
 
 namespace {
 
@@ -15,7 +18,11 @@ struct HostRun {
 };
 
 HostRun RunHost(const std::string& script, const std::string& args = "") {
-  const std::string input = ::testing::TempDir() + "host_script.txt";
+  // Tests of this file run in parallel processes: one script file each.
+  std::string input = ::testing::TempDir() + "host_script_XXXXXX";
+  int fd = mkstemp(input.data());
+  if (fd < 0) return {};
+  close(fd);
   std::ofstream(input) << script;
   const std::string command =
       std::string(KY_BIN_DIR) + "/kyvideo-host " + args + " < " + input + " 2>/dev/null";
@@ -26,6 +33,7 @@ HostRun RunHost(const std::string& script, const std::string& args = "") {
   size_t n;
   while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) run.out.append(buffer.data(), n);
   int status = pclose(pipe);
+  unlink(input.c_str());
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return run;
 }

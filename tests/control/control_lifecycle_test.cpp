@@ -29,7 +29,9 @@ TEST(ControlLifecycle, EscWithAndWithoutTheDesktopShellFlag) {
   };
   for (const Case& c : cases) {
     TestControl control;
-    if (c.pages) ASSERT_EQ(control.Send(c.pages), "0");
+    if (c.pages) {
+      ASSERT_EQ(control.Send(c.pages), "0");
+    }
     auto events = PressEsc(control);
     ASSERT_EQ(events.size(), c.events) << (c.pages ? c.pages : "no pages");
     for (const auto& e : events) EXPECT_EQ(e, kEsc);
@@ -80,7 +82,8 @@ TEST(ControlLifecycle, EditorTableOfMainType32) {
     int pageType;
     int reported;  // -1: no editor
   };
-  const Case cases[] = {{3, 3},   {4, 7},   {5, 5},   {6, 6},   {7, -1},  {8, 8},
+  // 7 is the "hide everything" SubType: no wait, the editor stays (hidden).
+  const Case cases[] = {{3, 3},   {4, 7},   {5, 5},   {6, 6},   {7, 6},   {8, 8},
                         {9, 9},   {10, 10}, {11, 11}, {12, 12}, {13, 13}, {14, 14},
                         {15, 15}, {16, 16}, {17, 17}, {18, 18}, {19, 19}, {20, 20},
                         {21, -1}, {0, -1},  {-3, -1}};
@@ -89,14 +92,14 @@ TEST(ControlLifecycle, EditorTableOfMainType32) {
     std::string request = "{\"MainType\":32,\"SubType\":" + std::to_string(c.pageType) + "}";
     uint64_t before = GetTickCount64();
     EXPECT_EQ(control.Send(request), "0");
-    EXPECT_EQ(GetTickCount64() - before, 500u) << "the editor wait";
+    EXPECT_EQ(GetTickCount64() - before, c.pageType == 7 ? 0u : 500u) << "the editor wait";
     if (c.reported < 0) {
       EXPECT_EQ(control->m_paramVideo, nullptr) << c.pageType;
     } else {
       ASSERT_NE(control->m_paramVideo, nullptr) << c.pageType;
       EXPECT_EQ(control->m_paramVideo->m_nPageType, static_cast<uint32_t>(c.reported));
       EXPECT_NE(control->m_paramVideo->GetSafeHwnd(), nullptr);
-      EXPECT_TRUE(control->m_paramVideo->IsWindowVisible());
+      EXPECT_EQ(control->m_paramVideo->IsWindowVisible(), c.pageType != 7);
     }
   }
 }
@@ -111,9 +114,9 @@ TEST(ControlLifecycle, SamePageTypeKeepsTheEditor) {
   EXPECT_EQ(control->m_paramVideo->m_nPageType, 5u);
   // The base editor reports 7, so a second 4 replaces it.
   control.Send(R"({"MainType":32,"SubType":4})");
-  CParamVideo* base = control->m_paramVideo.get();
+  control->m_paramVideo->m_bSupportFull = true;  // marks this editor object
   control.Send(R"({"MainType":32,"SubType":4})");
-  EXPECT_NE(control->m_paramVideo.get(), base);
+  EXPECT_FALSE(control->m_paramVideo->m_bSupportFull);
   EXPECT_EQ(control.Send(R"({"MainType":85,"SubType":34,"Data":{"PageType":4}})"), "0");
 }
 

@@ -233,51 +233,72 @@ bool JsonIsPresent(const Json::Value& obj, const char* key) {
   return !JsonMember(obj, key).isNull();
 }
 
-int32_t JsonReadInt(const Json::Value& obj, const char* key, int32_t def) {
+bool JsonTryReadInt(const Json::Value& obj, const char* key, int32_t* out) {
   const Json::Value& v = JsonMember(obj, key);
   switch (v.type()) {
     case Json::intValue: {
       const Json::Value::Int64 i = v.asInt64();
-      return i >= kIntMin && i <= kIntMax ? static_cast<int32_t>(i) : def;
+      if (i < kIntMin || i > kIntMax) return false;
+      *out = static_cast<int32_t>(i);
+      return true;
     }
     case Json::uintValue: {
       const Json::Value::UInt64 u = v.asUInt64();
-      return u <= static_cast<Json::Value::UInt64>(kIntMax) ? static_cast<int32_t>(u) : def;
+      if (u > static_cast<Json::Value::UInt64>(kIntMax)) return false;
+      *out = static_cast<int32_t>(u);
+      return true;
     }
     case Json::realValue: {
       const double d = v.asDouble();  // NaN fails both comparisons
-      return d >= static_cast<double>(kIntMin) && d <= static_cast<double>(kIntMax)
-                 ? static_cast<int32_t>(d)
-                 : def;
+      if (!(d >= static_cast<double>(kIntMin) && d <= static_cast<double>(kIntMax))) return false;
+      *out = static_cast<int32_t>(d);
+      return true;
     }
     case Json::booleanValue:
-      return v.asBool() ? 1 : 0;
+      *out = v.asBool() ? 1 : 0;
+      return true;
     default:
-      return def;
+      return false;
   }
 }
 
-uint32_t JsonReadUInt(const Json::Value& obj, const char* key, uint32_t def) {
+bool JsonTryReadUInt(const Json::Value& obj, const char* key, uint32_t* out) {
   const Json::Value& v = JsonMember(obj, key);
   switch (v.type()) {
     case Json::intValue: {
       const Json::Value::Int64 i = v.asInt64();
-      return i >= 0 && static_cast<Json::Value::UInt64>(i) <= kUIntMax ? static_cast<uint32_t>(i)
-                                                                       : def;
+      if (i < 0 || static_cast<Json::Value::UInt64>(i) > kUIntMax) return false;
+      *out = static_cast<uint32_t>(i);
+      return true;
     }
     case Json::uintValue: {
       const Json::Value::UInt64 u = v.asUInt64();
-      return u <= kUIntMax ? static_cast<uint32_t>(u) : def;
+      if (u > kUIntMax) return false;
+      *out = static_cast<uint32_t>(u);
+      return true;
     }
     case Json::realValue: {
       const double d = v.asDouble();
-      return d >= 0.0 && d <= static_cast<double>(kUIntMax) ? static_cast<uint32_t>(d) : def;
+      if (!(d >= 0.0 && d <= static_cast<double>(kUIntMax))) return false;
+      *out = static_cast<uint32_t>(d);
+      return true;
     }
     case Json::booleanValue:
-      return v.asBool() ? 1u : 0u;
+      *out = v.asBool() ? 1u : 0u;
+      return true;
     default:
-      return def;
+      return false;
   }
+}
+
+int32_t JsonReadInt(const Json::Value& obj, const char* key, int32_t def) {
+  int32_t value = def;
+  return JsonTryReadInt(obj, key, &value) ? value : def;
+}
+
+uint32_t JsonReadUInt(const Json::Value& obj, const char* key, uint32_t def) {
+  uint32_t value = def;
+  return JsonTryReadUInt(obj, key, &value) ? value : def;
 }
 
 bool JsonReadBool(const Json::Value& obj, const char* key, bool def) {

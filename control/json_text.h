@@ -48,6 +48,10 @@ std::u16string MakeResultCode(int32_t code);
 bool JsonIsPresent(const Json::Value& obj, const char* key);
 // jsoncpp's asInt rules without the throw: integers within int32, reals
 // truncated toward zero when in range, true 1, false 0.
+// False (out untouched) when the member is absent, null or of a type or
+// value the reading rule refuses; the readers below fall back to def then.
+bool JsonTryReadInt(const Json::Value& obj, const char* key, int32_t* out);
+bool JsonTryReadUInt(const Json::Value& obj, const char* key, uint32_t* out);
 int32_t JsonReadInt(const Json::Value& obj, const char* key, int32_t def);
 // asUInt rules likewise; negative values count as absent.
 uint32_t JsonReadUInt(const Json::Value& obj, const char* key, uint32_t def);

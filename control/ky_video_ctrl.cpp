@@ -1,6 +1,7 @@
 #include "control/ky_video_ctrl.h"
 
 #include "analytics/param_video.h"
+#include "control/device_connection_table.h"
 #include "control/event_path.h"
 #include "control/globals.h"
 #include "control/json_text.h"
@@ -211,6 +212,9 @@ void CKyVideoCtrl::LeaveRegistry() {
 }
 
 void CKyVideoCtrl::ReleaseControl() {
+  // First leave every connection, so no callback or worker reaches this
+  // control or its parts while they are being deleted.
+  GetDeviceConnectionTable().ReleaseEverywhere(this);
   if (m_previewDlg) m_previewDlg->StopAllPanes();
   if (m_playbackDlg) m_playbackDlg->StopAllPanes();
   if (m_paramVideo) m_paramVideo->CloseAll();
@@ -229,6 +233,6 @@ void CKyVideoCtrl::ReleaseControl() {
 
 std::u16string CKyVideoCtrl::ReleaseRequest(const Json::Value& data) {
   ReleaseControl();
-  (void)JsonReadInt(data, "ID", 0);  // the connection release comes with the connection table
+  GetDeviceConnectionTable().Release(this, JsonReadInt(data, "ID", 0));
   return u"0";
 }

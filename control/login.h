@@ -1,4 +1,4 @@
-// Login and logout (MainTypes 3, 46 and 112).
+// Login and logout (MainTypes 3, 46 and 112) and the connection status.
 #pragma once
 
 #include <json/value.h>
@@ -10,3 +10,8 @@ class CKyVideoCtrl;
 std::u16string Login(CKyVideoCtrl* control, const Json::Value& data);
 std::u16string SavePasswordLoginRequest(const Json::Value& data, CKyVideoCtrl* control);
 int Logout(const Json::Value& data, CKyVideoCtrl* control);
+
+// DaDed's connection-status callback; user is the connection.
+void OnConnectStatus(int code, void* user);
+// DaDed's device-message callback; user is the connection.
+int OnDeviceMessage(int type, const void* data, unsigned int length, void* user);

@@ -1,0 +1,92 @@
+// One login to one device through DaDed: what the login was made with, the
+// DaDed handles, the device information and the controls attached to it.
+#pragma once
+
+#include <json/value.h>
+
+#include <atomic>
+#include <memory>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/daded/DaDed.h"
+
+class CKyVideoCtrl;
+
+using DeviceInfoRecord = DaDedDeviceInfoRecord;
+
+class CDeviceConnection : public std::enable_shared_from_this<CDeviceConnection> {
+ public:
+  // Takes the next device id (1, 2, 3, ... never reused) and computes the
+  // encoded password. Login requests on the UI thread are the only callers.
+  CDeviceConnection(std::string address, uint32_t port, std::string user, std::string password,
+                    int32_t lan, int32_t clientType, int32_t clientIndex);
+  // Stops nothing: whoever drops the last owner has stopped it first.
+  ~CDeviceConnection();
+  CDeviceConnection(const CDeviceConnection&) = delete;
+  CDeviceConnection& operator=(const CDeviceConnection&) = delete;
+
+  void AddSubscriber(CKyVideoCtrl* control);
+  // Null removes every subscriber.
+  void RemoveSubscriber(CKyVideoCtrl* control);
+  bool HasSubscriber(CKyVideoCtrl* control) const;
+  size_t SubscriberCount() const;
+  // Points each attached control's parameter manager at this connection.
+  void LinkSubscribers();
+  // Detaches the control; the last one to leave stops talk and the login.
+  void Disconnect(CKyVideoCtrl* control);
+  // Stops talk and the DaDed login (any thread that owns the teardown).
+  void Stop();
+  // The event fan-out to every attached control; any thread.
+  void Notify(int32_t subType, int32_t mainType, Json::Value data);
+  void StopTalk();
+  // Start the DaDed login (MainType 3 and 112); the handle is kept untested.
+  void Connect();
+  void StartSavePasswordLogin();
+  // After status 101: device information, class, channel count and the
+  // report subscriptions.
+  void QueryDeviceInfo();
+
+  int32_t DeviceId() const { return m_deviceId; }
+  std::string GetAddress() const { return m_address; }
+  const std::string& User() const { return m_user; }
+  const std::string& Password() const { return m_password; }
+  const std::string& EncodedPassword() const { return m_encodedPassword; }
+  uint32_t Port() const { return m_port; }
+  int32_t Lan() const { return m_lan; }
+  int32_t ClientType() const { return m_clientType; }
+  int32_t ClientIndex() const { return m_clientIndex; }
+  int32_t ChannelCount() const { return m_channelCount.load(std::memory_order_relaxed); }
+  int32_t DeviceClass() const { return m_deviceClass.load(std::memory_order_relaxed); }
+  DaDedHandle LoginHandle() const { return m_loginHandle.load(std::memory_order_acquire); }
+  void SetLoginHandle(DaDedHandle handle) { m_loginHandle.store(handle, std::memory_order_release); }
+
+  // The device information is written by the status callback and read by
+  // request handlers on the UI thread: copies in and out under a lock.
+  DeviceInfoRecord DeviceInfo() const;
+  void SetDeviceInfo(const DeviceInfoRecord& info);  // also sets class and channel count
+  void ZeroDeviceInfo();                             // keeps class and channel count
+
+ private:
+  std::string m_password;
+  std::string m_encodedPassword;
+  int32_t m_deviceId;
+  std::string m_address;
+  std::string m_user;
+  uint32_t m_port;
+  int32_t m_clientType;
+  int32_t m_clientIndex;
+  std::atomic<int32_t> m_channelCount{0};
+  std::atomic<int32_t> m_deviceClass{0};
+  mutable std::mutex m_infoLock;
+  DeviceInfoRecord m_deviceInfo{};
+  int32_t m_lan;
+  bool m_talkActive = false;
+  std::atomic<DaDedHandle> m_loginHandle{0};
+  DaDedHandle m_talkHandle = 0;
+  uint32_t m_talkPlayInstance = 0;
+  mutable std::mutex m_subscriberLock;
+  std::vector<CKyVideoCtrl*> m_subscribers;
+};

@@ -1,0 +1,13 @@
+// UTF-8 <-> UTF-16 conversion for the COM layer's files and library paths.
+// Malformed input never fails: each bad sequence becomes U+FFFD.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace kycom {
+
+std::string Utf16ToUtf8(std::u16string_view text);
+std::u16string Utf8ToUtf16(std::string_view text);
+
+}  // namespace kycom

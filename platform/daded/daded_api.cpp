@@ -1,0 +1,383 @@
+// The exported DaDed functions. Each call is logged (with copies of its
+// records) for the test control before it does anything.
+#include "platform/daded/DaDed.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "platform/daded/call_log.h"
+#include "platform/daded/library_state.h"
+
+namespace {
+
+using daded_standin::LibraryState;
+using daded_standin::LoggedCall;
+
+constexpr std::size_t kMaxCopiedData = 1u << 20;
+
+template <class T, class Body>
+T Logged(const char* function, Body&& body) {
+  LoggedCall call(function);
+  T result{};
+  try {
+    result = body(call);
+  } catch (...) {
+    // Nothing may unwind into the caller's C frames.
+    result = T{};
+  }
+  call.Finish(static_cast<std::int64_t>(result));
+  return result;
+}
+
+// Calls whose behaviour later work builds: logged, then refused.
+template <class T>
+T Refused(LoggedCall& call) {
+  call.Begin();
+  return T{};
+}
+
+std::int64_t SlotValue(const DaDedHandle* slot) { return slot ? *slot : 0; }
+
+std::string TextOrEmpty(const char* text) { return text ? text : ""; }
+
+}  // namespace
+
+extern "C" {
+
+int DaDedInit(void) {
+  return Logged<int>(__func__, [](LoggedCall& call) {
+    if (!call.Begin()) return 0;
+    return LibraryState::Get().Init() ? 1 : 0;
+  });
+}
+
+int DaDedRelease(void) {
+  return Logged<int>(__func__, [](LoggedCall& call) {
+    if (!call.Begin()) return 0;
+    return LibraryState::Get().Release() ? 1 : 0;
+  });
+}
+
+int DaDedSetEncription(int enable) {
+  return Logged<int>(__func__, [&](LoggedCall& call) {
+    call.Arg(enable);
+    if (!call.Begin()) return 0;
+    return LibraryState::Get().initialized() ? 1 : 0;
+  });
+}
+
+DaDedHandle DaDedConnectionStartEx(const DaDedConnectionStartInfo* info) {
+  return Logged<DaDedHandle>(__func__, [&](LoggedCall& call) -> DaDedHandle {
+    call.Record(info, sizeof *info);
+    if (info) call.Text(info->address).Text(info->userName).Text(info->password).Text(info->serverHost);
+    if (!call.Begin() || info == nullptr || info->address == nullptr) return 0;
+    // The callback flags at offsets 28 and 36 are not read: a callback is
+    // used when its pointer is set.
+    const std::string user = TextOrEmpty(info->userName);
+    daded_standin::LoginRequest request;
+    request.address = info->address;
+    request.port = info->port;
+    request.userName = &user;
+    request.password = TextOrEmpty(info->password);
+    request.callbacks = {info->statusCallback, info->messageCallback, info->user};
+    return LibraryState::Get().StartConnection(request);
+  });
+}
+
+DaDedHandle DaDedStartSavePasword(const DaDedSavePasswordStartInfo* info) {
+  return Logged<DaDedHandle>(__func__, [&](LoggedCall& call) -> DaDedHandle {
+    call.Record(info, sizeof *info);
+    if (info) {
+      call.Text(info->address).Text(info->serverHost);
+      call.Extra(info->passwordBlock,
+                 std::min<std::size_t>(info->passwordBlockSize, sizeof(DaDedPasswordBlock)));
+    }
+    if (!call.Begin() || info == nullptr || info->address == nullptr ||
+        info->passwordBlock == nullptr || info->passwordBlockSize < sizeof(DaDedPasswordBlock)) {
+      return 0;
+    }
+    const char* pw = info->passwordBlock->password;
+    daded_standin::LoginRequest request;
+    request.address = info->address;
+    request.port = info->port;
+    request.userName = nullptr;  // this path sends no user name
+    request.password.assign(pw, strnlen(pw, sizeof info->passwordBlock->password));
+    request.callbacks = {info->statusCallback, nullptr, info->user};
+    return LibraryState::Get().StartConnection(request);
+  });
+}
+
+int DaDedConnectionStop(DaDedHandle* login) {
+  return Logged<int>(__func__, [&](LoggedCall& call) {
+    call.Arg(SlotValue(login));
+    if (!call.Begin() || login == nullptr) return 0;
+    const bool stopped = LibraryState::Get().StopConnection(*login);
+    *login = 0;
+    return stopped ? 1 : 0;
+  });
+}
+
+int DaDedGetDevInfo(DaDedHandle login, DaDedDeviceInfoRecord* info, unsigned int size) {
+  return Logged<int>(__func__, [&](LoggedCall& call) {
+    call.Arg(login).Arg(size);
+    if (!call.Begin() || info == nullptr) return 0;
+    auto connection = LibraryState::Get().Find(login);
+    return connection && connection->CopyDeviceInfo(info, size) ? 1 : 0;
+  });
+}
+
+int DaDedSimpleCmd(DaDedHandle login, const DaDedSimpleCmdRequest* cmd) {
+  return Logged<int>(__func__, [&](LoggedCall& call) {
+    call.Arg(login).Record(cmd, sizeof *cmd);
+    if (cmd && cmd->payloadLength <= kMaxCopiedData) call.Extra(cmd->payload, cmd->payloadLength);
+    if (!call.Begin() || cmd == nullptr) return 0;
+    auto connection = LibraryState::Get().Find(login);
+    return connection && connection->Command(cmd->mainCmd, cmd->subCmd) ? 1 : 0;
+  });
+}
+
+// PTZ comes with the PTZ work; refused until then.
+int DaDedPTZControl(DaDedHandle login, unsigned int ptzType, DaDedPtzInfo* info) {
+  return Logged<int>(__func__, [&](LoggedCall& call) {
+    call.Arg(login).Arg(ptzType).Record(info, sizeof *info);
+    return Refused<int>(call);
+  });
+}
+
+// Two-way talk comes with the talk work; refused until then.
+DaDedHandle DaDedStartDualtalk(DaDedHandle login, const DaDedTalkStartInfo* info) {
+  return Logged<DaDedHandle>(__func__, [&](LoggedCall& call) {
+    call.Arg(login).Record(info, sizeof *info);
+    return Refused<DaDedHandle>(call);
+  });
+}
+
+// Talk: refused until the talk work.
+int DaDedSendDualtalkData(DaDedHandle talk, const char* data, unsigned int length) {
+  return Logged<int>(__func__, [&](LoggedCall& call) {
+    call.Arg(talk).Arg(length).Extra(data, std::min<std::size_t>(length, kMaxCopiedData));
+    return Refused<int>(call);
+  });
+}
+
+// Talk: refused until the talk work.
+int DaDedStopDualtalk(DaDedHandle* talk) {
+  return Logged<int>(__func__, [&](LoggedCall& call) {
+    call.Arg(SlotValue(talk));
+    return Refused<int>(call);
+  });
+}
+
+// Live streams come with the video work; refused until then.
+DaDedHandle DaDedStartPreview(DaDedHandle login, const DaDedPreviewStartInfo* info) {
+  return Logged<DaDedHandle>(__func__, [&](LoggedCall& call) {
+    call.Arg(login).Record(info, sizeof *info);
+    return Refused<DaDedHandle>(call);
+  });
+}
+
+// Live streams: refused until the video work.
+int DaDedStopPreview(DaDedHandle login, DaDedHandle* preview) {
+  return Logged<int>(__func__, [&](LoggedCall& call) {
+    call.Arg(login).Arg(SlotValue(preview));
+    return Refused<int>(call);
+  });
+}
+
+// Live streams: no bit rate (0) until the video work.
+uint64_t DaDedGetPreviewBitRate(DaDedHandle login, DaDedHandle preview) {
+  return Logged<uint64_t>(__func__, [&](LoggedCall& call) {
+    call.Arg(login).Arg(preview);
+    return Refused<uint64_t>(call);
+  });
+}
+
+// Record play comes with the playback work; refused until then.
+DaDedHandle DaDedStartRecordPlayEx(DaDedHandle login, const DaDedRecordPlayStartInfo* info) {
+  return Logged<DaDedHandle>(__func__, [&](LoggedCall& call) {
+    call.Arg(login).Record(info, sizeof *info);
+    return Refused<DaDedHandle>(call);
+  });
+}
+
+// Record play: refused until the playback work.
+int DaDedStopRecordPlay(DaDedHandle* recordPlay) {
+  return Logged<int>(__func__, [&](LoggedCall& call) {
+    call.Arg(SlotValue(recordPlay));
+    return Refused<int>(call);
+  });
+}
+
+// Record play: refused until the playback work.
+int DaDedReqRecordData(DaDedHandle recordPlay) {
+  return Logged<int>(__func__, [&](LoggedCall& call) {
+    call.Arg(recordPlay);
+    return Refused<int>(call);
+  });
+}
+
+// Record play: refused until the playback work.
+int DaDedReposRecordData(DaDedHandle recordPlay, const DaDedRepositionRequest* request) {
+  return Logged<int>(__func__, [&](LoggedCall& call) {
+    call.Arg(recordPlay).Record(request, sizeof *request);
+    return Refused<int>(call);
+  });
+}
+
+// Record play: refused until the playback work.
+int DaDedReplayRecordData(DaDedHandle recordPlay) {
+  return Logged<int>(__func__, [&](LoggedCall& call) {
+    call.Arg(recordPlay);
+    return Refused<int>(call);
+  });
+}
+
+// Record play: refused until the playback work.
+int DaDedReqRecordPlayCtrol(DaDedHandle recordPlay, int speed) {
+  return Logged<int>(__func__, [&](LoggedCall& call) {
+    call.Arg(recordPlay).Arg(speed);
+    return Refused<int>(call);
+  });
+}
+
+// Record search comes with the playback work; refused until then.
+int DaDedAsyncQueryRecord(DaDedHandle login, const DaDedRecordQueryInfo* query) {
+  return Logged<int>(__func__, [&](LoggedCall& call) {
+    call.Arg(login).Record(query, sizeof *query);
+    return Refused<int>(call);
+  });
+}
+
+// Record search: refused until the playback work.
+int DaDedAsyncQueryRecordEx(DaDedHandle login, const DaDedRecordQueryExInfo* query) {
+  return Logged<int>(__func__, [&](LoggedCall& call) {
+    call.Arg(login).Record(query, sizeof *query);
+    return Refused<int>(call);
+  });
+}
+
+// Downloads come with the download queue; refused until then.
+DaDedHandle DaDedStartNewDownloadRecordEx(DaDedHandle login, const DaDedDownloadStartInfo* info) {
+  return Logged<DaDedHandle>(__func__, [&](LoggedCall& call) {
+    call.Arg(login).Record(info, sizeof *info);
+    if (info) {
+      call.Extra(info->segment, sizeof(DaDedRecordSegment));
+      call.Extra(info->fileBlock, sizeof(DaDedDownloadFileBlock));
+    }
+    return Refused<DaDedHandle>(call);
+  });
+}
+
+// Downloads: refused until the download queue.
+int DaDedStopDownloadRecord(DaDedHandle* download) {
+  return Logged<int>(__func__, [&](LoggedCall& call) {
+    call.Arg(SlotValue(download));
+    return Refused<int>(call);
+  });
+}
+
+// Parameter records come with the parameter pages; refused until then.
+int DaDedQueryParam(DaDedHandle login, const DaDedQueryParamRequest* request) {
+  return Logged<int>(__func__, [&](LoggedCall& call) {
+    call.Arg(login).Record(request, sizeof *request);
+    return Refused<int>(call);
+  });
+}
+
+// Parameters: refused until the parameter pages.
+int DaDedQueryDefaultParam(DaDedHandle login, const DaDedQueryParamRequest* request, int magic) {
+  return Logged<int>(__func__, [&](LoggedCall& call) {
+    call.Arg(login).Arg(magic).Record(request, sizeof *request);
+    return Refused<int>(call);
+  });
+}
+
+// Parameters: refused until the parameter pages.
+int DaDedQueryParamEx(DaDedHandle login, const DaDedQueryParamExRequest* request) {
+  return Logged<int>(__func__, [&](LoggedCall& call) {
+    call.Arg(login).Record(request, sizeof *request);
+    return Refused<int>(call);
+  });
+}
+
+// Parameters: refused until the parameter pages.
+int DaDedQueryDefaultParamEx(DaDedHandle login, const DaDedQueryParamExRequest* request,
+                             int magic) {
+  return Logged<int>(__func__, [&](LoggedCall& call) {
+    call.Arg(login).Arg(magic).Record(request, sizeof *request);
+    return Refused<int>(call);
+  });
+}
+
+// Parameters: refused until the parameter pages.
+int DaDedSetParam(DaDedHandle login, const DaDedSetParamRequest* request) {
+  return Logged<int>(__func__, [&](LoggedCall& call) {
+    call.Arg(login).Record(request, sizeof *request);
+    return Refused<int>(call);
+  });
+}
+
+// The camera search comes with the IP channel page; refused until then.
+int DaDedQueryTemporaryParam(DaDedHandle login, const DaDedTemporaryQueryRequest* request) {
+  return Logged<int>(__func__, [&](LoggedCall& call) {
+    call.Arg(login).Record(request, sizeof *request);
+    if (request && request->inputSize <= 4096) call.Extra(request->input, request->inputSize);
+    return Refused<int>(call);
+  });
+}
+
+// The device log comes with the log page; refused until then.
+int DaDedQueryLog(DaDedHandle login, const DaDedLogQueryRequest* request) {
+  return Logged<int>(__func__, [&](LoggedCall& call) {
+    call.Arg(login).Record(request, sizeof *request);
+    if (request) call.Extra(request->condition, sizeof(DaDedLogSearchCondition));
+    return Refused<int>(call);
+  });
+}
+
+// Remote tests come with the maintenance work; refused until then.
+int DaDedRemoteTest(DaDedHandle login, const DaDedRemoteTestCommand* command) {
+  return Logged<int>(__func__, [&](LoggedCall& call) {
+    call.Arg(login).Record(command, sizeof *command);
+    if (command && command->dataSize <= kMaxCopiedData) call.Extra(command->data, command->dataSize);
+    return Refused<int>(call);
+  });
+}
+
+// Remote tests: refused until the maintenance work.
+DaDedHandle DaDedRemoteTestEx(DaDedHandle login, const DaDedRemoteTestCommand* command) {
+  return Logged<DaDedHandle>(__func__, [&](LoggedCall& call) {
+    call.Arg(login).Record(command, sizeof *command);
+    if (command && command->dataSize <= kMaxCopiedData) call.Extra(command->data, command->dataSize);
+    return Refused<DaDedHandle>(call);
+  });
+}
+
+// Remote tests: refused until the maintenance work.
+int DaDedRemoteTestStopEx(DaDedHandle login, const DaDedRemoteTestCommand* command,
+                          DaDedHandle test) {
+  return Logged<int>(__func__, [&](LoggedCall& call) {
+    call.Arg(login).Arg(test).Record(command, sizeof *command);
+    return Refused<int>(call);
+  });
+}
+
+// The remote upgrade comes with the maintenance work; refused until then.
+DaDedHandle DaDedStartRemoteUpgradeEx(DaDedHandle login, const DaDedRemoteUpgradeCommand* command) {
+  return Logged<DaDedHandle>(__func__, [&](LoggedCall& call) {
+    call.Arg(login).Record(command, sizeof *command);
+    if (command) call.Text(command->filePath);
+    return Refused<DaDedHandle>(call);
+  });
+}
+
+// Remote upgrade: refused until the maintenance work.
+int DaDedStopRemoteUpgrade(DaDedHandle* upgrade) {
+  return Logged<int>(__func__, [&](LoggedCall& call) {
+    call.Arg(SlotValue(upgrade));
+    return Refused<int>(call);
+  });
+}
+
+}  // extern "C"

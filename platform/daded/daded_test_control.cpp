@@ -1,0 +1,157 @@
+// The exported test-control functions of the simulated DaDed.
+#include "platform/daded/DaDedTestControl.h"
+
+#include <algorithm>
+#include <cstring>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "platform/daded/call_log.h"
+#include "platform/daded/library_state.h"
+
+namespace {
+
+using daded_standin::CallLog;
+using daded_standin::LibraryState;
+
+void CopyOut(const std::string& text, char* buffer, unsigned size) {
+  if (buffer == nullptr || size == 0) return;
+  const std::size_t n = std::min<std::size_t>(text.size(), size - 1);
+  std::memcpy(buffer, text.data(), n);
+  buffer[n] = '\0';
+}
+
+template <class T, class Body>
+T Guarded(T failure, Body&& body) {
+  try {
+    return body();
+  } catch (...) {
+    return failure;
+  }
+}
+
+}  // namespace
+
+extern "C" {
+
+void DaDedTestReset(void) {
+  Guarded(0, [] {
+    LibraryState::Get().Reset();
+    CallLog::Get().Reset();
+    return 0;
+  });
+}
+
+int DaDedTestIsInitialized(void) { return LibraryState::Get().initialized() ? 1 : 0; }
+
+int DaDedTestOpenHandleCount(void) { return LibraryState::Get().OpenCount(); }
+
+int DaDedTestAddProfile(const char* jsonText, char* error, unsigned int errorSize) {
+  return Guarded(0, [&] {
+    std::string message;
+    const bool added =
+        jsonText != nullptr && LibraryState::Get().profiles().Add(jsonText, "", &message);
+    CopyOut(jsonText == nullptr ? "no text" : message, error, errorSize);
+    return added ? 1 : 0;
+  });
+}
+
+int DaDedTestRemoveProfile(const char* name) {
+  return Guarded(0, [&] { return name && LibraryState::Get().profiles().Remove(name) ? 1 : 0; });
+}
+
+int DaDedTestLoadProfileFolder(const char* folder) {
+  return Guarded(0, [&] { return folder ? LibraryState::Get().profiles().LoadFolder(folder) : 0; });
+}
+
+int DaDedTestGetProfileJson(const char* name, char* buffer, unsigned int size) {
+  return Guarded(-1, [&] {
+    const auto text = name ? LibraryState::Get().profiles().JsonOf(name) : std::nullopt;
+    if (!text) return -1;
+    CopyOut(*text, buffer, size);
+    return static_cast<int>(text->size());
+  });
+}
+
+int DaDedTestInjectStatus(DaDedHandle login, int code) {
+  return Guarded(0, [&] {
+    auto connection = LibraryState::Get().Find(login);
+    if (!connection) return 0;
+    connection->QueueStatus(code);
+    return 1;
+  });
+}
+
+int DaDedTestInjectReport(DaDedHandle login, int type, const void* data, unsigned int length) {
+  return Guarded(0, [&] {
+    auto connection = LibraryState::Get().Find(login);
+    if (!connection || (data == nullptr && length != 0)) return 0;
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    connection->QueueMessage(type, std::vector<std::uint8_t>(bytes, bytes + length));
+    return 1;
+  });
+}
+
+int DaDedTestWaitIdle(DaDedHandle login, unsigned int timeoutMs) {
+  return Guarded(0, [&] {
+    auto connection = LibraryState::Get().FindAny(login);
+    return connection && connection->WaitIdle(timeoutMs) ? 1 : 0;
+  });
+}
+
+int DaDedTestHoldCallbacks(DaDedHandle login, int count) {
+  return Guarded(0, [&] {
+    auto connection = LibraryState::Get().Find(login);
+    if (!connection) return 0;
+    connection->HoldCallbacks(count);
+    return 1;
+  });
+}
+
+int DaDedTestWaitHeld(DaDedHandle login, unsigned int timeoutMs) {
+  return Guarded(0, [&] {
+    auto connection = LibraryState::Get().FindAny(login);
+    return connection && connection->WaitHeld(timeoutMs) ? 1 : 0;
+  });
+}
+
+int DaDedTestReleaseHeld(DaDedHandle login) {
+  return Guarded(0, [&] {
+    auto connection = LibraryState::Get().FindAny(login);
+    return connection && connection->ReleaseHeld() ? 1 : 0;
+  });
+}
+
+int DaDedTestWaitStopWaiting(DaDedHandle login, unsigned int timeoutMs) {
+  return Guarded(0, [&] {
+    auto connection = LibraryState::Get().FindAny(login);
+    return connection && connection->WaitStopWaiting(timeoutMs) ? 1 : 0;
+  });
+}
+
+void DaDedTestFailNext(const char* function, int count) {
+  Guarded(0, [&] {
+    if (function != nullptr && count > 0) CallLog::Get().PlanFailure(function, count);
+    return 0;
+  });
+}
+
+int DaDedTestCallCount(const char* function) {
+  return Guarded(0, [&] { return CallLog::Get().Count(function); });
+}
+
+int DaDedTestGetCall(const char* function, int index, DaDedTestCall* out) {
+  return Guarded(0, [&] { return CallLog::Get().Find(function, index, out) ? 1 : 0; });
+}
+
+void DaDedTestClearCalls(void) {
+  Guarded(0, [] {
+    CallLog::Get().Clear();
+    return 0;
+  });
+}
+
+uint64_t DaDedTestNextSequence(void) { return CallLog::Get().NextSequence(); }
+
+}  // extern "C"

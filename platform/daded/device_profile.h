@@ -1,0 +1,43 @@
+// One simulated device, read from a profile (JSON text; keys in
+// platform/daded/profiles/README.md).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <json/value.h>
+
+#include "platform/daded/DaDed.h"
+
+namespace daded_standin {
+
+struct DeviceProfile {
+  std::string name;
+  std::string address;  // IP address, domain name or cloud ID
+  std::uint32_t port = 0;
+  std::string userName;
+  std::string password;
+  DaDedDeviceInfoRecord info{};
+  DaDedStatusReportRecord status{};
+  std::vector<DaDedChannelReportRecord> channels;  // one per ChannelNum
+  std::string jsonText;  // as given
+  Json::Value json;      // whole profile; later work reads its own sections
+
+  bool HasAnalytics() const { return (info.flags230 & DADED_INFO_230_INTELLIGENT_ANALYSIS) != 0; }
+  // Report records as the device sends them after a subscription; empty
+  // when the device sends nothing for that report.
+  std::vector<std::uint8_t> BuildReport(int report) const;
+};
+
+// fallbackName names a profile without "name" (a file's stem). Null and an
+// error text on failure; never throws.
+std::shared_ptr<const DeviceProfile> ParseDeviceProfile(const std::string& jsonText,
+                                                        const std::string& fallbackName,
+                                                        std::string* error);
+
+// The built-in profile (also in platform/daded/profiles/default.json).
+const std::string& DefaultProfileJson();
+
+}  // namespace daded_standin

@@ -1,0 +1,111 @@
+#include "platform/daded/profile_store.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <strings.h>
+#include <system_error>
+
+namespace daded_standin {
+namespace {
+
+std::vector<std::shared_ptr<const DeviceProfile>> ReadFolder(const std::string& folder) {
+  std::vector<std::shared_ptr<const DeviceProfile>> found;
+  std::error_code ec;
+  std::vector<std::filesystem::path> files;
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    if (it->path().extension() == ".json") files.push_back(it->path());
+  }
+  std::sort(files.begin(), files.end());  // stable order: later names win a tie
+  for (const auto& path : files) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) continue;
+    std::ostringstream text;
+    text << in.rdbuf();
+    std::string error;
+    // A broken profile file is skipped: the other devices stay reachable.
+    if (auto profile = ParseDeviceProfile(text.str(), path.stem().string(), &error)) {
+      found.push_back(std::move(profile));
+    }
+  }
+  return found;
+}
+
+}  // namespace
+
+void ProfileStore::ResetToDefaults() {
+  std::lock_guard lock(mu_);
+  profiles_.clear();
+  loaded_ = false;
+  EnsureLoaded();
+}
+
+void ProfileStore::EnsureLoaded() {
+  if (loaded_) return;
+  loaded_ = true;
+  std::string error;
+  if (auto builtIn = ParseDeviceProfile(DefaultProfileJson(), "default", &error)) Insert(builtIn);
+  if (const char* folder = std::getenv("KYVIDEO_DEVICES"); folder != nullptr && *folder != '\0') {
+    for (auto& profile : ReadFolder(folder)) Insert(std::move(profile));
+  }
+}
+
+void ProfileStore::Insert(std::shared_ptr<const DeviceProfile> profile) {
+  std::erase_if(profiles_, [&](const auto& p) { return p->name == profile->name; });
+  profiles_.push_back(std::move(profile));
+}
+
+bool ProfileStore::Add(const std::string& jsonText, const std::string& fallbackName,
+                       std::string* error) {
+  auto profile = ParseDeviceProfile(jsonText, fallbackName, error);
+  if (!profile) return false;
+  std::lock_guard lock(mu_);
+  EnsureLoaded();
+  Insert(std::move(profile));
+  return true;
+}
+
+bool ProfileStore::Remove(const std::string& name) {
+  std::lock_guard lock(mu_);
+  EnsureLoaded();
+  return std::erase_if(profiles_, [&](const auto& p) { return p->name == name; }) > 0;
+}
+
+int ProfileStore::LoadFolder(const std::string& folder) {
+  auto found = ReadFolder(folder);
+  std::lock_guard lock(mu_);
+  EnsureLoaded();
+  const int count = static_cast<int>(found.size());
+  for (auto& profile : found) Insert(std::move(profile));
+  return count;
+}
+
+std::optional<std::string> ProfileStore::JsonOf(const std::string& name) {
+  std::lock_guard lock(mu_);
+  EnsureLoaded();
+  for (const auto& p : profiles_) {
+    if (p->name == name) return p->jsonText;
+  }
+  return std::nullopt;
+}
+
+LoginMatch ProfileStore::Match(const std::string& address, std::uint32_t port,
+                               const std::string* userName, const std::string& password) {
+  std::lock_guard lock(mu_);
+  EnsureLoaded();
+  bool reachable = false;
+  for (auto it = profiles_.rbegin(); it != profiles_.rend(); ++it) {
+    const DeviceProfile& p = **it;
+    if (strcasecmp(p.address.c_str(), address.c_str()) != 0) continue;
+    if (port != 0 && port != p.port) continue;
+    reachable = true;
+    if ((userName == nullptr || *userName == p.userName) && password == p.password) {
+      return {DADED_STATUS_LOGGED_IN, *it};
+    }
+  }
+  return {reachable ? DADED_STATUS_LOGIN_REFUSED : DADED_STATUS_UNREACHABLE, nullptr};
+}
+
+}  // namespace daded_standin

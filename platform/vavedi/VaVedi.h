@@ -1,0 +1,162 @@
+// VaVedi: the maker's decoder and renderer, as the control sees it.
+//
+// On this machine the library is our own simulation. Window handles are the
+// HWND of our window layer.
+//
+// Conventions
+// - int results: 0 is success, VAVEDI_E_FAIL (or another negative value) is
+//   failure, unless a function says otherwise.
+// - Instance handles: 0 is none (VaVediCreatePlayInstance failed).
+// - Every call other than VaVediInitPlayLib fails until VaVediInitPlayLib
+//   succeeded and after VaVediDeinitPlayLib.
+// - Paths are UTF-8.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "platform/win/win32.h"
+
+#if defined(__GNUC__)
+#define VAVEDI_API __attribute__((visibility("default")))
+#else
+#define VAVEDI_API
+#endif
+
+extern "C" {
+
+typedef uint32_t VaVediHandle;
+
+enum {
+  VAVEDI_OK = 0,
+  VAVEDI_E_FAIL = -1,
+  VAVEDI_E_BUFFER_FULL = (int)0x8007000E,  // VaVediInputNetFrame: offer the frame again later
+
+  // Kinds of play instance.
+  VAVEDI_KIND_RECORD = 1,
+  VAVEDI_KIND_LIVE = 2,
+  VAVEDI_KIND_TALK = 3,
+  VAVEDI_KIND_SYNC_GROUP = 4,
+
+  // Notices posted to the window of VaVediSetCallbackMessage (wParam).
+  VAVEDI_NOTICE_MORE_DATA = 1,
+  VAVEDI_NOTICE_PLAY_ENDED = 11,
+  VAVEDI_NOTICE_OTHER = 21,
+
+  VAVEDI_OSD_SLOTS = 36
+};
+
+// Called on the render thread for every picture: dc is the HDC of the render
+// surface, width and height the picture area in pixels.
+typedef int (*VaVediDrawCallback)(void* dc, int width, int height, void* user, int reserved1,
+                                  int reserved2);
+// Microphone audio of a talk instance, on a library thread; returns 1.
+typedef int (*VaVediDualTalkCallback)(unsigned int length, const char* data, void* user);
+
+typedef struct VaVediTalkFormat {
+  uint32_t sampleRate;     // 8000
+  uint32_t bitsPerSample;  // 16
+  uint32_t codec;          // 3
+  uint32_t reserved[2];
+} VaVediTalkFormat;
+
+typedef struct VaVediOsdItem {
+  char faceName[28];       // narrow, zero-terminated
+  int32_t fontHeight;
+  uint8_t red;
+  uint8_t green;
+  uint8_t blue;
+  uint8_t reserved;
+  int32_t left;            // rectangle in render-window pixels
+  int32_t top;
+  int32_t right;
+  int32_t bottom;
+  char text[128];          // ANSI code page, zero-terminated
+} VaVediOsdItem;
+
+typedef struct VaVediFishControlInfo {
+  uint32_t reserved0;
+  uint32_t kind;           // 1 mouse action, 0 view steering, 2 selection query
+  uint8_t reserved8[8];
+  uint32_t action;
+  float x;                 // mouse: x / width; steering: speed
+  float y;                 // mouse: y / height; steering: direction
+  union {
+    float wheelDelta;      // mouse wheel
+    uint8_t stop;          // steering: 1 stops
+  } extra;
+  uint8_t reserved32[252];
+  uint32_t result;         // selection query: the selected sub-view (low byte)
+} VaVediFishControlInfo;
+
+// ---- library ----------------------------------------------------------------------------
+VAVEDI_API int VaVediInitPlayLib(int reserved1, int reserved2, const char* folderUtf8);
+VAVEDI_API int VaVediDeinitPlayLib(void);  // destroys every instance
+VAVEDI_API int VaVediClearFlag(int flag);
+// Volume of the local player (library-wide), 0-100.
+VAVEDI_API int VaVediSetPlayVolume(int volume);
+VAVEDI_API int VaVediGetPlayVolume(void);
+
+// ---- play instances --------------------------------------------------------------------------
+VAVEDI_API VaVediHandle VaVediCreatePlayInstance(int kind);
+VAVEDI_API int VaVediDestroyPlayInstance(VaVediHandle instance);
+VAVEDI_API int VaVediSetPlayWnd(VaVediHandle instance, HWND window);
+// The instance posts message (wParam = VAVEDI_NOTICE_*, lParam = user) to window.
+VAVEDI_API int VaVediSetCallbackMessage(VaVediHandle instance, HWND window, UINT message,
+                                        void* user);
+VAVEDI_API int VaVediRegisterDrawFun(VaVediHandle instance, VaVediDrawCallback callback,
+                                     void* user);
+VAVEDI_API int VaVediStartPlay(VaVediHandle instance);
+VAVEDI_API int VaVediStopPlay(VaVediHandle instance);
+// 0 taken, VAVEDI_E_BUFFER_FULL when the play buffer is full.
+VAVEDI_API int VaVediInputNetFrame(VaVediHandle instance, const void* data, unsigned int length);
+VAVEDI_API int VaVediSetCushionRange(VaVediHandle instance, int on, int value);
+VAVEDI_API int VaVediOpenSound(VaVediHandle instance);
+VAVEDI_API int VaVediCloseSound(VaVediHandle instance);
+VAVEDI_API int VaVediSetPlayVolume_s(VaVediHandle instance, int volume);
+VAVEDI_API int VaVediRenderActualProportion(VaVediHandle instance, int keepAspect);
+// Picture pixels cut away at each side; all 0 = whole picture.
+VAVEDI_API int VaVediAdjustViewArea(VaVediHandle instance, int left, int right, int top,
+                                    int bottom);
+VAVEDI_API int VaVediGetPlayPicSize(VaVediHandle instance, int* width, int* height);
+// Played time in microseconds; 0 when there is none.
+VAVEDI_API uint64_t VaVediGetCurPlayedTime(VaVediHandle instance);
+VAVEDI_API int VaVediSetPlayMode(VaVediHandle instance, int mode, int param);
+VAVEDI_API int VaVediClearFrameBuffer(VaVediHandle instance);
+VAVEDI_API int VaVediAddSyncPlayInstance(VaVediHandle group, VaVediHandle instance);
+
+// ---- local recording and snapshots -----------------------------------------------------------------
+// -1 is failure, any other value success.
+VAVEDI_API int VaVediStartlocalrecord(VaVediHandle instance, const char* pathUtf8, int fileType,
+                                      int flag);
+VAVEDI_API int VaVediStoplocalrecord(VaVediHandle instance, uint64_t* out1, uint64_t* out2);
+// The extension selects the format; 0 is success.
+VAVEDI_API int VaVediCapturePicture(VaVediHandle instance, const char* pathUtf8);
+
+// ---- on-screen text ------------------------------------------------------------------------------------
+VAVEDI_API int VaVediSetOsdString(VaVediHandle instance, int slot, const VaVediOsdItem* item);
+VAVEDI_API int VaVediRemoveOsdstring(VaVediHandle instance, int slot);
+// items: VAVEDI_OSD_SLOTS entries; shown: VAVEDI_OSD_SLOTS flags.
+VAVEDI_API int VaVediGetAllOsdstring(VaVediHandle instance, VaVediOsdItem* items,
+                                     unsigned char* shown);
+
+// ---- fisheye --------------------------------------------------------------------------------------------
+VAVEDI_API int VaVediFishSetMode(VaVediHandle instance, int mode);
+VAVEDI_API int VaVediFishControl(VaVediHandle instance, VaVediFishControlInfo* info);
+
+// ---- talk audio (instances of kind 3) -------------------------------------------------------------------
+VAVEDI_API int VaVediStartDualTalk(VaVediHandle instance, const VaVediTalkFormat* format);
+VAVEDI_API int VaVediStopDualTalk(VaVediHandle instance);
+VAVEDI_API int VaVediRegisterSetDualCallback(VaVediHandle instance, VaVediDualTalkCallback callback,
+                                             void* user);
+
+}  // extern "C"
+
+static_assert(sizeof(VaVediTalkFormat) == 20, "talk format");
+static_assert(sizeof(VaVediOsdItem) == 180, "OSD item");
+static_assert(offsetof(VaVediOsdItem, left) == 36, "OSD item");
+static_assert(offsetof(VaVediOsdItem, text) == 52, "OSD item");
+static_assert(sizeof(VaVediFishControlInfo) == 288, "fisheye control");
+static_assert(offsetof(VaVediFishControlInfo, action) == 16, "fisheye control");
+static_assert(offsetof(VaVediFishControlInfo, extra) == 28, "fisheye control");
+static_assert(offsetof(VaVediFishControlInfo, result) == 284, "fisheye control");

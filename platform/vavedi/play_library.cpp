@@ -1,0 +1,159 @@
+#include "platform/vavedi/play_library.h"
+
+#include <algorithm>
+#include <atomic>
+#include <dlfcn.h>
+
+namespace vavedi_standin {
+
+std::uint64_t NextSequence() {
+  using SequenceFn = std::uint64_t (*)();
+  static const SequenceFn shared =
+      reinterpret_cast<SequenceFn>(dlsym(RTLD_DEFAULT, "DaDedTestNextSequence"));
+  if (shared != nullptr) return shared();
+  static std::atomic<std::uint64_t> local{0};
+  return ++local;
+}
+
+PlayLibrary& PlayLibrary::Get() {
+  // Never destroyed: render and talk threads of later work may outlive exit.
+  static PlayLibrary* library = new PlayLibrary;
+  return *library;
+}
+
+bool PlayLibrary::Begin(const std::shared_ptr<CallEntry>& entry) {
+  std::lock_guard lock(mu_);
+  calls_.push_back(entry);
+  if (auto it = failures_.find(entry->function); it != failures_.end() && it->second > 0) {
+    --it->second;
+    return false;
+  }
+  return true;
+}
+
+void PlayLibrary::Finish(CallEntry& entry, std::int64_t result) {
+  std::lock_guard lock(mu_);
+  entry.result = result;
+}
+
+void PlayLibrary::PlanFailure(const std::string& function, int count) {
+  std::lock_guard lock(mu_);
+  failures_[function] += count;
+}
+
+int PlayLibrary::CallCount(const char* function) {
+  std::lock_guard lock(mu_);
+  return static_cast<int>(std::count_if(calls_.begin(), calls_.end(), [&](const auto& c) {
+    return function == nullptr || c->function == function;
+  }));
+}
+
+bool PlayLibrary::FindCall(const char* function, int index, VaVediTestCall* out) {
+  if (out == nullptr) return false;
+  std::lock_guard lock(mu_);
+  std::vector<const CallEntry*> matches;
+  for (const auto& c : calls_) {
+    if (function == nullptr || c->function == function) matches.push_back(c.get());
+  }
+  if (index < 0) index += static_cast<int>(matches.size());
+  if (index < 0 || index >= static_cast<int>(matches.size())) return false;
+  const CallEntry& c = *matches[static_cast<std::size_t>(index)];
+  *out = VaVediTestCall{};
+  out->sequence = c.sequence;
+  out->function = c.function.c_str();
+  out->argCount = static_cast<int>(std::min<std::size_t>(c.args.size(), 6));
+  for (int i = 0; i < out->argCount; ++i) out->args[i] = c.args[static_cast<std::size_t>(i)];
+  out->result = c.result;
+  out->text = c.text ? c.text->c_str() : nullptr;
+  return true;
+}
+
+void PlayLibrary::ClearCalls() {
+  std::lock_guard lock(mu_);
+  calls_.clear();
+}
+
+bool PlayLibrary::Init(const char* folder) {
+  std::lock_guard lock(mu_);
+  initialized_ = true;
+  folder_ = folder ? folder : "";
+  return true;
+}
+
+bool PlayLibrary::Deinit() {
+  std::lock_guard lock(mu_);
+  if (!initialized_) return false;
+  initialized_ = false;
+  instances_.clear();
+  return true;
+}
+
+bool PlayLibrary::initialized() {
+  std::lock_guard lock(mu_);
+  return initialized_;
+}
+
+std::optional<std::string> PlayLibrary::initFolder() {
+  std::lock_guard lock(mu_);
+  if (!initialized_) return std::nullopt;
+  return folder_;
+}
+
+VaVediHandle PlayLibrary::Create(int kind) {
+  if (kind < VAVEDI_KIND_RECORD || kind > VAVEDI_KIND_SYNC_GROUP) return 0;
+  std::lock_guard lock(mu_);
+  if (!initialized_) return 0;
+  const VaVediHandle handle = ++next_;
+  instances_[handle] = PlayInstance{kind, 0};
+  return handle;
+}
+
+bool PlayLibrary::Destroy(VaVediHandle instance) {
+  std::lock_guard lock(mu_);
+  return instances_.erase(instance) > 0;
+}
+
+bool PlayLibrary::SetInstanceVolume(VaVediHandle instance, int volume) {
+  std::lock_guard lock(mu_);
+  auto it = instances_.find(instance);
+  if (it == instances_.end()) return false;
+  it->second.volume = volume;
+  return true;
+}
+
+std::optional<PlayInstance> PlayLibrary::Instance(VaVediHandle instance) {
+  std::lock_guard lock(mu_);
+  auto it = instances_.find(instance);
+  if (it == instances_.end()) return std::nullopt;
+  return it->second;
+}
+
+int PlayLibrary::InstanceCount() {
+  std::lock_guard lock(mu_);
+  return static_cast<int>(instances_.size());
+}
+
+bool PlayLibrary::SetLibraryVolume(int volume) {
+  std::lock_guard lock(mu_);
+  if (!initialized_) return false;
+  libraryVolume_ = std::clamp(volume, 0, 100);
+  return true;
+}
+
+std::optional<int> PlayLibrary::LibraryVolume() {
+  std::lock_guard lock(mu_);
+  if (!initialized_) return std::nullopt;
+  return libraryVolume_;
+}
+
+void PlayLibrary::Reset() {
+  std::lock_guard lock(mu_);
+  initialized_ = false;
+  folder_.clear();
+  instances_.clear();
+  libraryVolume_ = kDefaultVolume;
+  calls_.clear();
+  failures_.clear();
+}
+
+}  // namespace vavedi_standin

@@ -1,0 +1,358 @@
+// The exported VaVedi functions. Each call is logged for the test control
+// before it does anything.
+#include "platform/vavedi/VaVedi.h"
+
+#include <cstdint>
+#include <memory>
+
+#include "platform/vavedi/play_library.h"
+
+namespace {
+
+using vavedi_standin::CallEntry;
+using vavedi_standin::PlayLibrary;
+
+constexpr int kOk = VAVEDI_OK;
+constexpr int kFail = VAVEDI_E_FAIL;
+
+class Call {
+ public:
+  explicit Call(const char* function) : entry_(std::make_shared<CallEntry>()) {
+    entry_->sequence = vavedi_standin::NextSequence();
+    entry_->function = function;
+  }
+  Call& Arg(std::int64_t value) {
+    entry_->args.push_back(value);
+    return *this;
+  }
+  Call& Ptr(const void* value) { return Arg(reinterpret_cast<std::intptr_t>(value)); }
+  Call& Text(const char* text) {
+    if (text) entry_->text = text;
+    return *this;
+  }
+  // False when a planned failure applies.
+  bool Begin() {
+    committed_ = true;
+    return PlayLibrary::Get().Begin(entry_);
+  }
+  void Finish(std::int64_t result) {
+    if (!committed_) Begin();
+    PlayLibrary::Get().Finish(*entry_, result);
+  }
+
+ private:
+  std::shared_ptr<CallEntry> entry_;
+  bool committed_ = false;
+};
+
+template <class T, class Body>
+T Logged(const char* function, T failure, Body&& body) {
+  Call call(function);
+  T result = failure;
+  try {
+    result = body(call);
+  } catch (...) {
+    // Nothing may unwind into the caller's C frames.
+    result = failure;
+  }
+  call.Finish(static_cast<std::int64_t>(result));
+  return result;
+}
+
+// Calls whose behaviour later work builds: logged, then refused.
+template <class T>
+T Refused(Call& call, T failure) {
+  call.Begin();
+  return failure;
+}
+
+int Status(bool ok) { return ok ? kOk : kFail; }
+
+}  // namespace
+
+extern "C" {
+
+int VaVediInitPlayLib(int reserved1, int reserved2, const char* folderUtf8) {
+  return Logged(__func__, kFail, [&](Call& call) {
+    call.Arg(reserved1).Arg(reserved2).Text(folderUtf8);
+    if (!call.Begin()) return kFail;
+    return Status(PlayLibrary::Get().Init(folderUtf8));
+  });
+}
+
+int VaVediDeinitPlayLib(void) {
+  return Logged(__func__, kFail, [&](Call& call) {
+    if (!call.Begin()) return kFail;
+    return Status(PlayLibrary::Get().Deinit());
+  });
+}
+
+// Frame-buffer flags come with the video work; refused until then.
+int VaVediClearFlag(int flag) {
+  return Logged(__func__, kFail, [&](Call& call) {
+    call.Arg(flag);
+    return Refused(call, kFail);
+  });
+}
+
+int VaVediSetPlayVolume(int volume) {
+  return Logged(__func__, kFail, [&](Call& call) {
+    call.Arg(volume);
+    if (!call.Begin()) return kFail;
+    return Status(PlayLibrary::Get().SetLibraryVolume(volume));
+  });
+}
+
+int VaVediGetPlayVolume(void) {
+  return Logged(__func__, kFail, [&](Call& call) {
+    if (!call.Begin()) return kFail;
+    return PlayLibrary::Get().LibraryVolume().value_or(kFail);
+  });
+}
+
+VaVediHandle VaVediCreatePlayInstance(int kind) {
+  return Logged(__func__, VaVediHandle{0}, [&](Call& call) -> VaVediHandle {
+    call.Arg(kind);
+    if (!call.Begin()) return 0;
+    return PlayLibrary::Get().Create(kind);
+  });
+}
+
+int VaVediDestroyPlayInstance(VaVediHandle instance) {
+  return Logged(__func__, kFail, [&](Call& call) {
+    call.Arg(instance);
+    if (!call.Begin()) return kFail;
+    return Status(PlayLibrary::Get().Destroy(instance));
+  });
+}
+
+// Rendering comes with the video work; refused until then.
+int VaVediSetPlayWnd(VaVediHandle instance, HWND window) {
+  return Logged(__func__, kFail, [&](Call& call) {
+    call.Arg(instance).Ptr(window);
+    return Refused(call, kFail);
+  });
+}
+
+// Play notices come with the video work; refused until then.
+int VaVediSetCallbackMessage(VaVediHandle instance, HWND window, UINT message, void* user) {
+  return Logged(__func__, kFail, [&](Call& call) {
+    call.Arg(instance).Ptr(window).Arg(message).Ptr(user);
+    return Refused(call, kFail);
+  });
+}
+
+// Draw callbacks come with the video work; refused until then.
+int VaVediRegisterDrawFun(VaVediHandle instance, VaVediDrawCallback callback, void* user) {
+  return Logged(__func__, kFail, [&](Call& call) {
+    call.Arg(instance).Ptr(reinterpret_cast<const void*>(callback)).Ptr(user);
+    return Refused(call, kFail);
+  });
+}
+
+// Playing comes with the video work; refused until then.
+int VaVediStartPlay(VaVediHandle instance) {
+  return Logged(__func__, kFail, [&](Call& call) {
+    call.Arg(instance);
+    return Refused(call, kFail);
+  });
+}
+
+// Playing: refused until the video work.
+int VaVediStopPlay(VaVediHandle instance) {
+  return Logged(__func__, kFail, [&](Call& call) {
+    call.Arg(instance);
+    return Refused(call, kFail);
+  });
+}
+
+// Decoding comes with the video work; refused (not "buffer full") until then.
+int VaVediInputNetFrame(VaVediHandle instance, const void* data, unsigned int length) {
+  return Logged(__func__, kFail, [&](Call& call) {
+    call.Arg(instance).Arg(length);
+    return Refused(call, kFail);
+  });
+}
+
+// Jitter buffer: refused until the video work.
+int VaVediSetCushionRange(VaVediHandle instance, int on, int value) {
+  return Logged(__func__, kFail, [&](Call& call) {
+    call.Arg(instance).Arg(on).Arg(value);
+    return Refused(call, kFail);
+  });
+}
+
+// Sound output comes with the video work; refused until then.
+int VaVediOpenSound(VaVediHandle instance) {
+  return Logged(__func__, kFail, [&](Call& call) {
+    call.Arg(instance);
+    return Refused(call, kFail);
+  });
+}
+
+// Sound output: refused until the video work.
+int VaVediCloseSound(VaVediHandle instance) {
+  return Logged(__func__, kFail, [&](Call& call) {
+    call.Arg(instance);
+    return Refused(call, kFail);
+  });
+}
+
+int VaVediSetPlayVolume_s(VaVediHandle instance, int volume) {
+  return Logged(__func__, kFail, [&](Call& call) {
+    call.Arg(instance).Arg(volume);
+    if (!call.Begin()) return kFail;
+    return Status(PlayLibrary::Get().SetInstanceVolume(instance, volume));
+  });
+}
+
+// Rendering: refused until the video work.
+int VaVediRenderActualProportion(VaVediHandle instance, int keepAspect) {
+  return Logged(__func__, kFail, [&](Call& call) {
+    call.Arg(instance).Arg(keepAspect);
+    return Refused(call, kFail);
+  });
+}
+
+// Digital zoom comes with the video work; refused until then.
+int VaVediAdjustViewArea(VaVediHandle instance, int left, int right, int top, int bottom) {
+  return Logged(__func__, kFail, [&](Call& call) {
+    call.Arg(instance).Arg(left).Arg(right).Arg(top).Arg(bottom);
+    return Refused(call, kFail);
+  });
+}
+
+// No decoded picture until the video work: the size reads 0 x 0.
+int VaVediGetPlayPicSize(VaVediHandle instance, int* width, int* height) {
+  if (width) *width = 0;
+  if (height) *height = 0;
+  return Logged(__func__, kFail, [&](Call& call) {
+    call.Arg(instance);
+    return Refused(call, kFail);
+  });
+}
+
+// No played time (0) until the playback work.
+uint64_t VaVediGetCurPlayedTime(VaVediHandle instance) {
+  return Logged(__func__, std::uint64_t{0}, [&](Call& call) {
+    call.Arg(instance);
+    return Refused(call, std::uint64_t{0});
+  });
+}
+
+// Play modes come with the playback work; refused until then.
+int VaVediSetPlayMode(VaVediHandle instance, int mode, int param) {
+  return Logged(__func__, kFail, [&](Call& call) {
+    call.Arg(instance).Arg(mode).Arg(param);
+    return Refused(call, kFail);
+  });
+}
+
+// Playback: refused until the playback work.
+int VaVediClearFrameBuffer(VaVediHandle instance) {
+  return Logged(__func__, kFail, [&](Call& call) {
+    call.Arg(instance);
+    return Refused(call, kFail);
+  });
+}
+
+// Synchronised groups come with the playback work; refused until then.
+int VaVediAddSyncPlayInstance(VaVediHandle group, VaVediHandle instance) {
+  return Logged(__func__, kFail, [&](Call& call) {
+    call.Arg(group).Arg(instance);
+    return Refused(call, kFail);
+  });
+}
+
+// Local recording comes with the recording work; refused (-1) until then.
+int VaVediStartlocalrecord(VaVediHandle instance, const char* pathUtf8, int fileType, int flag) {
+  return Logged(__func__, -1, [&](Call& call) {
+    call.Arg(instance).Arg(fileType).Arg(flag).Text(pathUtf8);
+    return Refused(call, -1);
+  });
+}
+
+// Local recording: refused until the recording work.
+int VaVediStoplocalrecord(VaVediHandle instance, uint64_t* out1, uint64_t* out2) {
+  return Logged(__func__, kFail, [&](Call& call) {
+    call.Arg(instance);
+    return Refused(call, kFail);
+  });
+}
+
+// Snapshots come with the recording work; refused until then.
+int VaVediCapturePicture(VaVediHandle instance, const char* pathUtf8) {
+  return Logged(__func__, kFail, [&](Call& call) {
+    call.Arg(instance).Text(pathUtf8);
+    return Refused(call, kFail);
+  });
+}
+
+// On-screen text comes with the video work; refused until then.
+int VaVediSetOsdString(VaVediHandle instance, int slot, const VaVediOsdItem* item) {
+  return Logged(__func__, kFail, [&](Call& call) {
+    call.Arg(instance).Arg(slot).Text(item ? item->text : nullptr);
+    return Refused(call, kFail);
+  });
+}
+
+// On-screen text: refused until the video work.
+int VaVediRemoveOsdstring(VaVediHandle instance, int slot) {
+  return Logged(__func__, kFail, [&](Call& call) {
+    call.Arg(instance).Arg(slot);
+    return Refused(call, kFail);
+  });
+}
+
+// On-screen text: refused until the video work; the buffers are left as given.
+int VaVediGetAllOsdstring(VaVediHandle instance, VaVediOsdItem* items, unsigned char* shown) {
+  return Logged(__func__, kFail, [&](Call& call) {
+    call.Arg(instance);
+    return Refused(call, kFail);
+  });
+}
+
+// Fisheye views come with the fisheye work; refused until then.
+int VaVediFishSetMode(VaVediHandle instance, int mode) {
+  return Logged(__func__, kFail, [&](Call& call) {
+    call.Arg(instance).Arg(mode);
+    return Refused(call, kFail);
+  });
+}
+
+// Fisheye: refused until the fisheye work.
+int VaVediFishControl(VaVediHandle instance, VaVediFishControlInfo* info) {
+  return Logged(__func__, kFail, [&](Call& call) {
+    call.Arg(instance);
+    if (info) call.Arg(info->kind).Arg(info->action);
+    return Refused(call, kFail);
+  });
+}
+
+// Talk audio comes with the talk work; refused until then.
+int VaVediStartDualTalk(VaVediHandle instance, const VaVediTalkFormat* format) {
+  return Logged(__func__, kFail, [&](Call& call) {
+    call.Arg(instance);
+    if (format) call.Arg(format->sampleRate).Arg(format->bitsPerSample).Arg(format->codec);
+    return Refused(call, kFail);
+  });
+}
+
+// Talk audio: refused until the talk work.
+int VaVediStopDualTalk(VaVediHandle instance) {
+  return Logged(__func__, kFail, [&](Call& call) {
+    call.Arg(instance);
+    return Refused(call, kFail);
+  });
+}
+
+// Talk audio: refused until the talk work.
+int VaVediRegisterSetDualCallback(VaVediHandle instance, VaVediDualTalkCallback callback,
+                                  void* user) {
+  return Logged(__func__, kFail, [&](Call& call) {
+    call.Arg(instance).Ptr(reinterpret_cast<const void*>(callback)).Ptr(user);
+    return Refused(call, kFail);
+  });
+}
+
+}  // extern "C"

@@ -110,7 +110,9 @@ TEST_F(LoginTest, LoginEventCarriesTheDeviceAndTheStoredForm) {
   DaDedTestCall call{};
   ASSERT_EQ(DaDedTestGetCall("DaDedConnectionStartEx", -1, &call), 1);
   bool passwordSeen = false;
-  for (int i = 0; i < call.textCount; ++i) passwordSeen |= std::string(call.text[i]) == "admin123";
+  for (int i = 0; i < call.textCount; ++i) {
+    passwordSeen |= call.text[i] && std::string(call.text[i]) == "admin123";
+  }
   EXPECT_TRUE(passwordSeen);
   auto second = EventsAfterLogin(control, again);
   ASSERT_FALSE(second.empty());

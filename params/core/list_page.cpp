@@ -1,0 +1,102 @@
+#include "params/core/list_page.h"
+
+#include <string>
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+#include <json/reader.h>
+
+bool ParseSetText(std::string_view text, NullTextRule rule, Json::Value& value) {
+  if (text == "null") return false;
+  Json::Value parsed;
+  try {
+    Json::Reader reader;
+    if (!reader.parse(text.data(), text.data() + text.size(), parsed, false)) return false;
+  } catch (...) {
+    return false;  // the reader throws on nesting past its limit
+  }
+  if (parsed.isNull() && rule == NullTextRule::kAnyNull) return false;
+  value.swap(parsed);
+  return true;
+}
+#pragma GCC diagnostic pop
+
+namespace {
+
+bool HasNoElements(const Json::Value& value) {
+  return (value.isArray() || value.isObject()) ? value.empty() : true;
+}
+
+// Checks that need only the value: element count and element types.
+bool ElementsFit(const Json::Value& value, size_t cachedCount) {
+  if (HasNoElements(value)) return true;
+  if (!value.isArray() || value.size() > cachedCount) return false;
+  for (const Json::Value& element : value) {
+    if (!element.isNull() && !element.isObject()) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+SetPlan CheckSetText(std::string_view text, size_t cachedCount, NullTextRule rule) {
+  SetPlan plan;
+  Json::Value value;
+  if (!ParseSetText(text, rule, value)) return plan;
+  if (cachedCount == 0 || !ElementsFit(value, cachedCount)) return plan;
+  if (HasNoElements(value)) {
+    plan.action = SetAction::kSendUnchanged;
+    return plan;
+  }
+  plan.action = SetAction::kApply;
+  plan.elements.swap(value);
+  return plan;
+}
+
+bool ApplyJsonArray(const RecordTable& table, const Json::Value& elements, RecordList& records,
+                    const FieldContext& ctx) {
+  if (!ElementsFit(elements, records.Count())) return false;
+  if (HasNoElements(elements)) return true;
+  if (records.RecordSize() < table.size) return false;
+  try {
+    RecordList edited = records;
+    for (Json::ArrayIndex i = 0; i < elements.size(); ++i) {
+      if (!JsonToFieldsInPlace(table, elements[i], edited.At(i), ctx)) return false;
+    }
+    records = std::move(edited);
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+bool ApplySetText(std::string_view text, const RecordTable& table, RecordList& records,
+                  const FieldContext& ctx, NullTextRule rule) {
+  const SetPlan plan = CheckSetText(text, records.Count(), rule);
+  switch (plan.action) {
+    case SetAction::kReject:
+      return false;
+    case SetAction::kSendUnchanged:
+      return true;
+    case SetAction::kApply:
+      return ApplyJsonArray(table, plan.elements, records, ctx);
+  }
+  return false;
+}
+
+bool RecordsToJsonArray(const RecordTable& table, const RecordList& records,
+                        const FieldContext& ctx, Json::Value& array) {
+  Json::Value out(Json::arrayValue);
+  try {
+    for (size_t i = 0; i < records.Count(); ++i) {
+      Json::Value object(Json::objectValue);
+      object["ch"] = static_cast<Json::Int>(i);
+      if (!FieldsToJson(table, records.At(i), object, ctx)) return false;
+      out.append(std::move(object));
+    }
+  } catch (...) {
+    return false;
+  }
+  array.swap(out);
+  return true;
+}

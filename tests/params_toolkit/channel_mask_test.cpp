@@ -1,0 +1,133 @@
+#include "params/core/channel_mask.h"
+#include "params/core/record_list.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <optional>
+#include <vector>
+
+namespace {
+
+TEST(ChannelMask, OneChannelSetsExactlyItsBit) {
+  struct Case {
+    int channel;
+    int byte;
+    uint8_t value;
+  };
+  const Case cases[] = {{0, 0, 0x01}, {9, 1, 0x02}, {127, 15, 0x80}, {255, 31, 0x80}, {32, 4, 0x01}};
+  for (const Case& c : cases) {
+    const ChannelMask mask = MakeChannelMask(c.channel);
+    EXPECT_EQ(mask.size, 36u);
+    for (int b = 0; b < 32; ++b) {
+      EXPECT_EQ(mask.bits[b], b == c.byte ? c.value : 0) << "channel " << c.channel << " byte " << b;
+    }
+    EXPECT_TRUE(ChannelMaskHas(mask, c.channel));
+  }
+}
+
+TEST(ChannelMask, OutOfRangeChannelSetsNoBitAndOverwritesOldBits) {
+  ChannelMask mask = MakeAllChannelsMask();
+  for (int channel : {-1, 256, 100000}) {
+    MakeChannelMask(mask, channel);
+    EXPECT_EQ(mask.size, 36u);
+    for (uint8_t b : mask.bits) EXPECT_EQ(b, 0);
+  }
+}
+
+TEST(ChannelMask, AllChannelsIsSizeAndThirtyTwoFullBytes) {
+  const ChannelMask mask = MakeAllChannelsMask();
+  uint8_t raw[36];
+  std::memcpy(raw, &mask, sizeof raw);
+  EXPECT_EQ(raw[0], 36);
+  EXPECT_EQ(raw[1] | raw[2] | raw[3], 0);
+  for (int i = 4; i < 36; ++i) EXPECT_EQ(raw[i], 0xFF);
+}
+
+TEST(ChannelWord, WordOfEachChannelAndBack) {
+  const struct {
+    int channel;
+    uint32_t word;
+  } cases[] = {{0, 1u},           {1, 2u},           {2, 4u},           {31, 0x80000000u},
+               {32, 0xFFFF0020u}, {40, 0xFFFF0028u}, {127, 0xFFFF007Fu}, {255, 0xFFFF00FFu}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(MakeChannelMaskWord(c.channel), c.word) << c.channel;
+    EXPECT_EQ(ChannelFromMaskWord(c.word), std::optional<uint32_t>(c.channel)) << c.channel;
+  }
+  for (int channel = 0; channel < 256; ++channel) {
+    EXPECT_EQ(ChannelFromMaskWord(MakeChannelMaskWord(channel)), std::optional<uint32_t>(channel));
+  }
+  EXPECT_EQ(MakeChannelMaskWord(-1), 0u);
+  EXPECT_EQ(MakeChannelMaskWord(256), 0u);
+}
+
+TEST(ChannelWord, WordsNamingNoSingleChannel) {
+  for (uint32_t word : {0u, 6u, 0x80000001u, 0xFFFF0005u, 0xFFFF001Fu, 0xFFFF0100u, 0xFFFE0028u,
+                        0xFFFFFFFFu}) {
+    EXPECT_EQ(ChannelFromMaskWord(word), std::nullopt) << std::hex << word;
+  }
+}
+
+TEST(ChannelWord, OneChannelAnswerTargetsOneCachedRecord) {
+  EXPECT_EQ(OneChannelRecordIndex(4, 8), std::optional<size_t>(2));
+  EXPECT_EQ(OneChannelRecordIndex(0xFFFF0028u, 64), std::optional<size_t>(40));
+  EXPECT_EQ(OneChannelRecordIndex(0xFFFF0028u, 40), std::nullopt);  // not cached
+  EXPECT_EQ(OneChannelRecordIndex(1u << 9, 8), std::nullopt);
+}
+
+// A record of 12 bytes: size, channel word, one payload word.
+std::vector<uint8_t> Record(uint32_t word, uint32_t payload) {
+  std::vector<uint8_t> r(12);
+  const uint32_t size = 12;
+  std::memcpy(r.data(), &size, 4);
+  std::memcpy(r.data() + 4, &word, 4);
+  std::memcpy(r.data() + 8, &payload, 4);
+  return r;
+}
+
+uint32_t Payload(const RecordList& list, size_t i) {
+  uint32_t v = 0;
+  std::memcpy(&v, list.At(i).data() + 8, 4);
+  return v;
+}
+
+TEST(RecordList, OneChannelCallbackOverwritesOnlyTheNamedRecord) {
+  const struct {
+    size_t cached;
+    uint32_t word;
+    std::optional<size_t> overwritten;
+  } cases[] = {
+      {8, 4u, 2},                 // and not record 34, 66...
+      {64, 4u, 2},                // word 4 also has bit 2 mod 32 for record 34: must stay
+      {64, 0xFFFF0028u, 40},      // bits 3, 5, 16-31 must not hit records 3, 5, 16-31, 35...
+      {8, 0xFFFF0028u, std::nullopt},
+      {8, 6u, std::nullopt},
+      {8, 0u, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    RecordList list(12);
+    for (size_t i = 0; i < c.cached; ++i) list.Append(Record(MakeChannelMaskWord(static_cast<int>(i)), 100 + static_cast<uint32_t>(i)).data());
+    const std::vector<uint8_t> answer = Record(c.word, 7777);
+    EXPECT_EQ(list.OverwriteFromOneChannel(answer.data()), c.overwritten.has_value());
+    EXPECT_EQ(list.Count(), c.cached);  // appends nothing
+    for (size_t i = 0; i < c.cached; ++i) {
+      const uint32_t expected = c.overwritten == i ? 7777u : 100u + static_cast<uint32_t>(i);
+      EXPECT_EQ(Payload(list, i), expected) << "record " << i << " word " << std::hex << c.word;
+    }
+  }
+}
+
+TEST(RecordList, AppendCopiesFixedSizeAndKeepsRecordsContiguous) {
+  RecordList list(12);
+  EXPECT_EQ(list.Data(), nullptr);
+  EXPECT_TRUE(list.At(0).empty());
+  for (uint32_t i = 0; i < 3; ++i) list.Append(Record(0, i).data());
+  list.Append(nullptr);
+  ASSERT_EQ(list.Count(), 3u);
+  EXPECT_EQ(list.At(2).data(), list.Data() + 24);
+  EXPECT_TRUE(list.At(3).empty());
+  list.Clear();
+  EXPECT_TRUE(list.Empty());
+}
+
+}  // namespace

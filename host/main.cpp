@@ -1,18 +1,34 @@
-// kyvideo-host: reads request lines and directives on standard input and
-// prints replies and events, one JSON line each (see README.md).
+// kyvideo-host: plays the web page's role. It creates the control by its
+// ProgID through the COM layer, reads request lines and directives on
+// standard input and prints replies and events, one JSON line each.
 #include <iostream>
 
-#include "host/direct_control_client.h"
+#include "host/com_control_client.h"
 #include "host/host_options.h"
 #include "host/page_host.h"
+#include "platform/com/activation.h"
 
 int main(int argc, char** argv) {
   HostOptions options;
   if (!ParseHostOptions(argc, argv, &options)) return 2;
+  const std::string module = ModuleBesideProgram("KyVideo.so");
+  if (options.registerOnly) {
+    if (FAILED(kycom::RegisterServerLibrary(module))) {
+      std::cerr << "kyvideo-host: cannot register " << module << "\n";
+      return 1;
+    }
+    return 0;
+  }
   std::ios::sync_with_stdio(false);
   int status = 0;
   {
-    PageHost host(std::make_unique<DirectControlClient>(), std::cout, std::cerr, options.pretty);
+    auto control = std::make_unique<ComControlClient>();
+    std::string error;
+    if (!control->Create(module, &error)) {
+      std::cerr << "kyvideo-host: " << error << "\n";
+      return 1;
+    }
+    PageHost host(std::move(control), std::cout, std::cerr, options.pretty);
     if (!host.Start(1280, 720)) return 1;
     status = host.Run(std::cin);
   }

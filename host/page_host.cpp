@@ -8,7 +8,7 @@
 #include <sstream>
 #include <thread>
 
-#include "control/json_text.h"
+#include "platform/com/utf16.h"
 
 namespace {
 
@@ -79,15 +79,19 @@ void PageHost::PrintReply(const std::optional<std::u16string>& reply) {
     m_out.flush();
     return;
   }
-  PrintLine("reply", WideToUtf8(*reply));
+  PrintLine("reply", kycom::Utf16ToUtf8(*reply));
 }
 
 void PageHost::PrintEvent(const std::u16string& event) {
-  std::string utf8 = WideToUtf8(event);
+  std::string utf8 = kycom::Utf16ToUtf8(event);
   Json::Value root;
   Json::Reader reader;
   if (reader.parse(utf8, root) && root.isObject()) {
-    m_unseenEvents.emplace_back(JsonReadInt(root, "MainType", 0), JsonReadInt(root, "SubType", 0));
+    auto number = [&root](const char* key) {
+      const Json::Value& v = root[key];
+      return v.isInt() ? v.asInt() : 0;
+    };
+    m_unseenEvents.emplace_back(number("MainType"), number("SubType"));
   }
   PrintLine("event", utf8);
 }
@@ -167,7 +171,7 @@ bool PageHost::HandleLine(const std::string& rawLine) {
   if (line[0] == ':') {
     goOn = Directive(line);
   } else {
-    PrintReply(m_control->SendMsgToPlugin(Utf8ToWString(line)));
+    PrintReply(m_control->SendMsgToPlugin(kycom::Utf8ToUtf16(line)));
   }
   kyplat::PumpUntilIdle();
   return goOn;

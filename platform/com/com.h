@@ -303,6 +303,23 @@ struct IConnectionPointContainer : IUnknown {
 constexpr DWORD INTERFACESAFE_FOR_UNTRUSTED_CALLER = 1;
 constexpr DWORD INTERFACESAFE_FOR_UNTRUSTED_DATA = 2;
 
+// In-place activation of a control in a container's window: only the part
+// a page host uses. The client site is not modelled (pass null).
+inline constexpr IID IID_IOleObject{0x00000112, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+constexpr LONG OLEIVERB_SHOW = -1;
+constexpr LONG OLEIVERB_INPLACEACTIVATE = -5;
+constexpr DWORD OLECLOSE_NOSAVE = 1;
+
+struct IOleObject : IUnknown {
+  static constexpr const IID& kIid = IID_IOleObject;
+  using BaseInterface = IUnknown;
+  // Creates the object's window as a child of parent over rect.
+  virtual HRESULT DoVerb(LONG verb, const MSG* msg, IUnknown* clientSite, LONG index, HWND parent,
+                         const RECT* rect) = 0;
+  // Destroys the object's window; the object lives on until released.
+  virtual HRESULT Close(DWORD saveOption) = 0;
+};
+
 struct IObjectSafety : IUnknown {
   static constexpr const IID& kIid = IID_IObjectSafety;
   using BaseInterface = IUnknown;

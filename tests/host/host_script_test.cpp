@@ -24,8 +24,10 @@ HostRun RunHost(const std::string& script, const std::string& args = "") {
   if (fd < 0) return {};
   close(fd);
   std::ofstream(input) << script;
-  const std::string command =
-      std::string(KY_BIN_DIR) + "/kyvideo-host " + args + " < " + input + " 2>/dev/null";
+  // A registry of the test's own: the host registers the module there.
+  const std::string command = "KYVIDEO_REGISTRY=" + input + ".registry.json " +
+                              std::string(KY_BIN_DIR) + "/kyvideo-host " + args + " < " + input +
+                              " 2>/dev/null";
   HostRun run;
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return run;
@@ -34,6 +36,8 @@ HostRun RunHost(const std::string& script, const std::string& args = "") {
   while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) run.out.append(buffer.data(), n);
   int status = pclose(pipe);
   unlink(input.c_str());
+  unlink((input + ".registry.json").c_str());
+  unlink((input + ".registry.json.lock").c_str());
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return run;
 }

@@ -189,3 +189,20 @@ TEST_F(LoginTest, SavePasswordLoginHandsTheBlockOver) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LoginTest, PasswordCheckComparesWithThePlainPassword) {
+  TestControl control;
+  int id = DeviceIdOf(control.Send(LoginRequest(kGood)));
+  const std::string check = "{\"MainType\":127,\"Data\":{\"ID\":" + std::to_string(id);
+  EXPECT_EQ(control.Send(check + ",\"strMsg\":\"admin123\"}}"), "{\"Code\":0,\"retData\":1}\n");
+  EXPECT_EQ(control.Send(check + ",\"strMsg\":\"admin12\"}}"), "{\"Code\":0,\"retData\":0}\n");
+  EXPECT_EQ(control.Send(check + "}}"), "{\"Code\":0,\"retData\":0}\n");
+  EXPECT_EQ(control.Send(check + ",\"strMsg\":7}}"), "{\"Code\":0,\"retData\":0}\n");
+  control.Send("{\"MainType\":46,\"Data\":{\"ID\":" + std::to_string(id) + "}}");
+  EXPECT_EQ(control.Send(check + ",\"strMsg\":\"admin123\"}}"), "{\"Code\":3}\n");
+  EXPECT_EQ(control.Send(R"({"MainType":127,"Data":{"ID":-1}})"), "{\"Code\":3}\n");
+}
+
+}  // namespace

@@ -1,16 +1,16 @@
 #include "control/globals.h"
 
-std::u16string g_moduleFileName;
-std::u16string g_moduleDir;
-std::u16string g_clientName;
-std::u16string g_recordPath;
-std::u16string g_capturePath;
-std::u16string g_downloadPath;
-int32_t g_recFileType = 1;
-int32_t g_switchTime = 10;
-int32_t g_playbackRatio = 0;
-int32_t g_capFileType = 0;
+constinit std::u16string g_moduleFileName;
+constinit std::u16string g_moduleDir;
+constinit std::u16string g_clientName;
+constinit std::u16string g_recordPath;
+constinit std::u16string g_capturePath;
+constinit std::u16string g_downloadPath;
+constinit int32_t g_recFileType = 1;
+constinit int32_t g_switchTime = 10;
+constinit int32_t g_playbackRatio = 0;
+constinit int32_t g_capFileType = 0;
 
 std::map<uint32_t, CKyVideoCtrl*> g_controlRegistry;
-uint32_t g_controlRegistryCounter = 0;
-HHOOK g_keyboardHook = nullptr;
+constinit uint32_t g_controlRegistryCounter = 0;
+constinit HHOOK g_keyboardHook = nullptr;

@@ -13,6 +13,8 @@ const int g_anchor = 0;  // an address inside this module, for its path
 std::u16string ModulePath() { return kycom::ModuleFilePath(&g_anchor); }
 
 // The loader runs these around the module's life, as DLL attach and detach.
+// ModuleLoad may run before other files' dynamic initialisers: whatever
+// InitInstance touches is constant-initialised (constinit in globals.cpp).
 __attribute__((constructor)) void ModuleLoad() { theApp.InitInstance(); }
 __attribute__((destructor)) void ModuleUnload() { theApp.ExitInstance(); }
 

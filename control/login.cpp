@@ -3,13 +3,21 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <mutex>
 
 #include "control/connection_kind.h"
 #include "control/device_connection_table.h"
+#include "control/device_reports.h"
 #include "control/json_text.h"
 #include "control/password_crypto.h"
 
 namespace {
+
+// The library may report a login's status before its start call has handed
+// back the handle: the status callback first waits until the handle is
+// stored. Recursive, so that a status reported from inside the start call
+// itself (on the same thread) still gets through.
+std::recursive_mutex g_loginStartLock;
 
 struct LoginFields {
   std::string address;
@@ -98,6 +106,7 @@ void CDeviceConnection::Connect() {
   info.serverHost = kind.serverHost;
   info.lan = static_cast<uint8_t>(m_lan);
   info.clientType = static_cast<uint8_t>(m_clientType);
+  std::lock_guard<std::recursive_mutex> starting(g_loginStartLock);
   SetLoginHandle(DaDedConnectionStartEx(&info));
 }
 
@@ -115,7 +124,10 @@ void CDeviceConnection::StartSavePasswordLogin() {
   info.statusCallback = OnConnectStatus;
   info.passwordBlock = &block;
   info.passwordBlockSize = sizeof(block);
-  SetLoginHandle(DaDedStartSavePasword(&info));
+  {
+    std::lock_guard<std::recursive_mutex> starting(g_loginStartLock);
+    SetLoginHandle(DaDedStartSavePasword(&info));
+  }
   // The block held the password in the clear only for the call.
   volatile char* wipe = block.password;
   for (size_t i = 0; i < sizeof(block.password); ++i) wipe[i] = 0;
@@ -124,6 +136,7 @@ void CDeviceConnection::StartSavePasswordLogin() {
 void OnConnectStatus(int code, void* user) {
   auto* connection = static_cast<CDeviceConnection*>(user);
   if (!connection) return;
+  { std::lock_guard<std::recursive_mutex> started(g_loginStartLock); }
   try {
     switch (code) {
       case 101:
@@ -152,10 +165,4 @@ void OnConnectStatus(int code, void* user) {
   } catch (...) {
     // A callback thread of the device library must never unwind into it.
   }
-}
-
-// Device reports are built with the report records; until then they are
-// accepted and dropped.
-int OnDeviceMessage(int /*type*/, const void* /*data*/, unsigned int /*length*/, void* /*user*/) {
-  return 1;
 }

@@ -13,5 +13,3 @@ int Logout(const Json::Value& data, CKyVideoCtrl* control);
 
 // DaDed's connection-status callback; user is the connection.
 void OnConnectStatus(int code, void* user);
-// DaDed's device-message callback; user is the connection.
-int OnDeviceMessage(int type, const void* data, unsigned int length, void* user);

@@ -82,3 +82,29 @@ TEST(HostScript, PrettyPrintsIndentedJson) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(HostScript, LoginToTheSimulatedDevice) {
+  HostRun run = RunHost(
+      "{\"MainType\":3,\"Data\":{\"IP\":\"127.0.0.1\",\"Port\":9000,\"UserName\":\"admin\","
+      "\"Password\":\"admin123\",\"Lan\":1}}\n"
+      ":until 0 101\n"
+      ":until 3 610\n"
+      "{\"MainType\":3,\"Data\":{\"IP\":\"127.0.0.1\",\"Port\":9000,\"UserName\":\"admin\","
+      "\"Password\":\"wrong\",\"Lan\":1}}\n"
+      ":until 0 104\n"
+      "{\"MainType\":46,\"Data\":{\"ID\":1}}\n");
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(run.out.rfind("{\"reply\":\"{\\\"Code\\\":1,\\\"Data\\\":{\\\"DeviceID\\\":1}}\\n\"}\n", 0),
+            0u)
+      << run.out;
+  EXPECT_NE(run.out.find("\\\"DeviceName\\\":\\\"KySim NVR\\\""), std::string::npos);
+  EXPECT_NE(run.out.find("\\\"EncodePWD\\\":\\\""), std::string::npos);
+  EXPECT_NE(run.out.find("{\"event\":\"{\\\"MainType\\\":0,\\\"SubType\\\":104}\\n\"}"),
+            std::string::npos);
+  EXPECT_NE(run.out.find("{\"reply\":\"0\"}"), std::string::npos);  // the logout
+  EXPECT_EQ(run.out.find("timeout"), std::string::npos);
+}
+
+}  // namespace

@@ -103,23 +103,7 @@ bool ComControlClient::Activate(HWND parent, const RECT& rect, EventHandler onEv
 }
 
 std::optional<std::u16string> ComControlClient::SendMsgToPlugin(const std::u16string& request) {
-  VARIANT arg;
-  VariantInit(&arg);
-  arg.vt = VT_BSTR;
-  arg.bstrVal = SysAllocStringLen(request.data(), static_cast<UINT>(request.size()));
-  DISPPARAMS params{};
-  params.rgvarg = &arg;
-  params.cArgs = 1;
-  VARIANT result;
-  VariantInit(&result);
-  HRESULT hr = m_control->Invoke(kDispIdSendMsgToPlugin, IID_NULL, 0, DISPATCH_METHOD, &params,
-                                 &result, nullptr, nullptr);
-  VariantClear(&arg);
-  if (FAILED(hr) || result.vt != VT_BSTR || !result.bstrVal) {
-    VariantClear(&result);
-    return std::nullopt;
-  }
-  std::u16string reply(result.bstrVal, SysStringLen(result.bstrVal));
-  VariantClear(&result);
+  std::optional<std::u16string> reply;
+  kycom::InvokeStringMethod(m_control, kDispIdSendMsgToPlugin, request, &reply);
   return reply;
 }

@@ -78,4 +78,28 @@ HRESULT SetStringResult(VARIANT* result, std::u16string_view text) {
   return S_OK;
 }
 
+HRESULT InvokeStringMethod(IDispatch* object, DISPID dispId, std::u16string_view arg,
+                           std::optional<std::u16string>* reply) {
+  if (!object || !reply) return E_POINTER;
+  VARIANT argument;
+  VariantInit(&argument);
+  argument.vt = VT_BSTR;
+  argument.bstrVal = SysAllocStringLen(arg.data(), static_cast<UINT>(arg.size()));
+  if (!argument.bstrVal && !arg.empty()) return E_OUTOFMEMORY;
+  DISPPARAMS params{};
+  params.rgvarg = &argument;
+  params.cArgs = 1;
+  VARIANT result;
+  VariantInit(&result);
+  HRESULT hr = object->Invoke(dispId, IID_NULL, 0, DISPATCH_METHOD, &params, &result, nullptr,
+                              nullptr);
+  VariantClear(&argument);
+  reply->reset();
+  if (SUCCEEDED(hr) && result.vt == VT_BSTR && result.bstrVal) {
+    *reply = std::u16string(result.bstrVal, SysStringLen(result.bstrVal));
+  }
+  VariantClear(&result);
+  return hr;
+}
+
 }  // namespace kycom

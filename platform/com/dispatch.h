@@ -2,6 +2,7 @@
 // and reading arguments / writing results of Invoke.
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -31,6 +32,11 @@ HRESULT GetStringArg(const DISPPARAMS* params, UINT index, std::u16string* out,
                      UINT* argErr = nullptr);
 // Writes a VT_BSTR result; a null result (the caller wants none) is fine.
 HRESULT SetStringResult(VARIANT* result, std::u16string_view text);
+
+// Calls a method of one string argument that answers a string, as a script
+// would. *reply is nullopt when the method answers a null string.
+HRESULT InvokeStringMethod(IDispatch* object, DISPID dispId, std::u16string_view arg,
+                           std::optional<std::u16string>* reply);
 
 // Implements IDispatch's type-information and name look-up members for an
 // interface I derived from IDispatch; Derived provides

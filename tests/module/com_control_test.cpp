@@ -97,23 +97,8 @@ class ComControl : public ::testing::Test {
     unlink((registry + ".lock").c_str());
   }
   static std::optional<std::u16string> Call(IDispatch* control, const std::u16string& request) {
-    VARIANT arg;
-    VariantInit(&arg);
-    arg.vt = VT_BSTR;
-    arg.bstrVal = SysAllocStringLen(request.data(), static_cast<UINT>(request.size()));
-    DISPPARAMS params{};
-    params.rgvarg = &arg;
-    params.cArgs = 1;
-    VARIANT result;
-    VariantInit(&result);
-    HRESULT hr = control->Invoke(1, IID_NULL, 0, DISPATCH_METHOD, &params, &result, nullptr, nullptr);
-    VariantClear(&arg);
-    EXPECT_EQ(hr, S_OK);
     std::optional<std::u16string> reply;
-    if (result.vt == VT_BSTR && result.bstrVal) {
-      reply = std::u16string(result.bstrVal, SysStringLen(result.bstrVal));
-    }
-    VariantClear(&result);
+    EXPECT_EQ(kycom::InvokeStringMethod(control, 1, request, &reply), S_OK);
     return reply;
   }
   std::string registry;

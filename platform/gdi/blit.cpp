@@ -1,0 +1,157 @@
+// Copies, stretches and blends between contexts. The source rectangle is
+// copied out under the source's lock first and drawn under the destination's
+// lock afterwards, so two contexts never hold two locks at once (and a
+// context may copy onto itself).
+#include "platform/gdi/wingdi.h"
+
+#include <cstring>
+
+#include "platform/gdi/gdi_table.h"
+
+using namespace kyplat::gdi;
+
+namespace {
+
+// A copy of the source rectangle owned by the caller; null for a stale context.
+cairo_surface_t* CopyOut(HDC src, int x, int y, int width, int height) {
+  DcPtr dc = FindDc(src);
+  if (!dc) return nullptr;
+  SurfacePtr surface = TargetOf(*dc, dc->Snapshot());
+  return surface ? surface->Snapshot(x, y, width, height) : nullptr;
+}
+
+// The same pixels with alpha ignored, as GDI reads a source without AC_SRC_ALPHA.
+cairo_surface_t* Opaque(cairo_surface_t* image) {
+  const int w = cairo_image_surface_get_width(image);
+  const int h = cairo_image_surface_get_height(image);
+  cairo_surface_t* opaque = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+  cairo_t* cr = cairo_create(opaque);
+  cairo_set_source_surface(cr, image, 0, 0);
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  cairo_surface_destroy(image);
+  return opaque;
+}
+
+// Draws an image of srcW x srcH into the destination rectangle.
+bool PaintInto(HDC dest, int x, int y, int width, int height, cairo_surface_t* image, int srcW,
+               int srcH, cairo_operator_t op, double alpha, bool smooth) {
+  return DrawOn(dest, [&](cairo_t* cr, const DcState&) {
+    cairo_rectangle(cr, x, y, width, height);
+    cairo_clip(cr);
+    cairo_translate(cr, x, y);
+    cairo_scale(cr, static_cast<double>(width) / srcW, static_cast<double>(height) / srcH);
+    cairo_set_source_surface(cr, image, 0, 0);
+    cairo_pattern_t* pattern = cairo_get_source(cr);
+    cairo_pattern_set_filter(pattern, smooth ? CAIRO_FILTER_BILINEAR : CAIRO_FILTER_NEAREST);
+    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);  // scaled edges stay inside the picture
+    cairo_set_operator(cr, op);
+    if (alpha >= 1.0)
+      cairo_paint(cr);
+    else
+      cairo_paint_with_alpha(cr, alpha);
+  });
+}
+
+bool Fill(HDC dest, int x, int y, int width, int height, bool useBrush, COLORREF color) {
+  return DrawOn(dest, [&](cairo_t* cr, const DcState& s) {
+    if (useBrush) {
+      if (!s.brush || s.brush->hollow) return;
+      color = s.brush->color;
+    }
+    SetSourceColor(cr, color);
+    cairo_rectangle(cr, x, y, width, height);
+    cairo_fill(cr);
+  });
+}
+
+BOOL Copy(HDC dest, int x, int y, int width, int height, HDC src, int xSrc, int ySrc,
+          int widthSrc, int heightSrc, DWORD rop) {
+  if (width <= 0 || height <= 0 || widthSrc <= 0 || heightSrc <= 0) return FALSE;
+  switch (rop) {
+    case BLACKNESS:
+      return Fill(dest, x, y, width, height, false, RGB(0, 0, 0));
+    case WHITENESS:
+      return Fill(dest, x, y, width, height, false, RGB(255, 255, 255));
+    case PATCOPY:
+      return Fill(dest, x, y, width, height, true, 0);
+    case SRCCOPY:
+      break;
+    default:
+      return FALSE;
+  }
+  DcPtr d = FindDc(dest);
+  if (!d) return FALSE;
+  const bool smooth = d->Snapshot().stretchMode == HALFTONE;
+  cairo_surface_t* image = CopyOut(src, xSrc, ySrc, widthSrc, heightSrc);
+  if (!image) return FALSE;
+  const bool ok = PaintInto(dest, x, y, width, height, image, widthSrc, heightSrc,
+                            CAIRO_OPERATOR_SOURCE, 1.0, smooth);
+  cairo_surface_destroy(image);
+  return ok;
+}
+
+}  // namespace
+
+BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int xSrc, int ySrc,
+            DWORD rop) {
+  return Copy(dest, x, y, width, height, src, xSrc, ySrc, width, height, rop);
+}
+
+BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC src, int xSrc, int ySrc,
+                int widthSrc, int heightSrc, DWORD rop) {
+  return Copy(dest, x, y, width, height, src, xSrc, ySrc, widthSrc, heightSrc, rop);
+}
+
+BOOL AlphaBlend(HDC dest, int x, int y, int width, int height, HDC src, int xSrc, int ySrc,
+                int widthSrc, int heightSrc, BLENDFUNCTION blend) {
+  if (width <= 0 || height <= 0 || widthSrc <= 0 || heightSrc <= 0) return FALSE;
+  if (blend.BlendOp != AC_SRC_OVER) return FALSE;
+  cairo_surface_t* image = CopyOut(src, xSrc, ySrc, widthSrc, heightSrc);
+  if (!image) return FALSE;
+  if (!(blend.AlphaFormat & AC_SRC_ALPHA)) image = Opaque(image);
+  const bool ok = PaintInto(dest, x, y, width, height, image, widthSrc, heightSrc,
+                            CAIRO_OPERATOR_OVER, blend.SourceConstantAlpha / 255.0, true);
+  cairo_surface_destroy(image);
+  return ok ? TRUE : FALSE;
+}
+
+int StretchDIBits(HDC hdc, int x, int y, int width, int height, int xSrc, int ySrc, int widthSrc,
+                  int heightSrc, const void* bits, const BITMAPINFO* info, UINT usage,
+                  DWORD rop) {
+  if (!bits || !info || usage != DIB_RGB_COLORS || rop != SRCCOPY) return 0;
+  const BITMAPINFOHEADER& h = info->bmiHeader;
+  if (h.biBitCount != 32 || h.biCompression != BI_RGB || h.biWidth <= 0 || h.biHeight == 0)
+    return 0;
+  if (width <= 0 || height <= 0 || widthSrc <= 0 || heightSrc <= 0) return 0;
+  const int w = h.biWidth;
+  const int rows = h.biHeight < 0 ? -h.biHeight : h.biHeight;
+  const bool bottomUp = h.biHeight > 0;
+  // B, G, R, unused per pixel is cairo's RGB24 on a little-endian machine.
+  cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, rows);
+  const int stride = cairo_image_surface_get_stride(image);
+  unsigned char* out = cairo_image_surface_get_data(image);
+  const auto* in = static_cast<const unsigned char*>(bits);
+  const std::size_t rowBytes = static_cast<std::size_t>(w) * 4;
+  for (int r = 0; r < rows; ++r) {
+    const int from = bottomUp ? rows - 1 - r : r;
+    std::memcpy(out + static_cast<std::size_t>(r) * stride, in + from * rowBytes, rowBytes);
+  }
+  cairo_surface_mark_dirty(image);
+  // A bottom-up picture counts ySrc from its lower edge, as Windows does.
+  const int top = bottomUp ? rows - ySrc - heightSrc : ySrc;
+  cairo_surface_t* part = cairo_image_surface_create(CAIRO_FORMAT_RGB24, widthSrc, heightSrc);
+  cairo_t* crop = cairo_create(part);
+  cairo_set_source_surface(crop, image, -xSrc, -top);
+  cairo_set_operator(crop, CAIRO_OPERATOR_SOURCE);
+  cairo_paint(crop);
+  cairo_destroy(crop);
+  DcPtr dc = FindDc(hdc);
+  const bool smooth = dc && dc->Snapshot().stretchMode == HALFTONE;
+  const bool ok = PaintInto(hdc, x, y, width, height, part, widthSrc, heightSrc,
+                            CAIRO_OPERATOR_SOURCE, 1.0, smooth);
+  cairo_surface_destroy(part);
+  cairo_surface_destroy(image);
+  return ok ? heightSrc : 0;
+}

@@ -1,0 +1,197 @@
+#include "platform/gdi/gdi_table.h"
+
+#include <cstdint>
+#include <map>
+
+#include "platform/gdi/window_surfaces.h"
+
+namespace kyplat::gdi {
+namespace {
+
+constexpr int kStockCount = DEFAULT_GUI_FONT + 1;
+
+struct Table {
+  std::mutex mutex;
+  std::uintptr_t next = 0x1000;  // shared by objects and contexts: an id names one thing
+  std::map<std::uintptr_t, std::shared_ptr<GdiObject>> objects;
+  std::map<std::uintptr_t, DcPtr> dcs;
+  HGDIOBJ stock[kStockCount] = {};
+  HGDIOBJ defaultBitmap = nullptr;
+  std::size_t stockCount = 0;
+};
+
+void CopyFace(LOGFONTW& font, const char16_t* face) {
+  for (int i = 0; i < LF_FACESIZE - 1 && face[i]; ++i) font.lfFaceName[i] = face[i];
+}
+
+HGDIOBJ AddLocked(Table& t, std::shared_ptr<GdiObject> object) {
+  const std::uintptr_t id = t.next++;
+  t.objects.emplace(id, std::move(object));
+  return reinterpret_cast<HGDIOBJ>(id);
+}
+
+void AddStockLocked(Table& t, int index, GdiObject object) {
+  object.stock = true;
+  t.stock[index] = AddLocked(t, std::make_shared<GdiObject>(std::move(object)));
+  ++t.stockCount;
+}
+
+GdiObject Brush(COLORREF color, bool hollow = false) {
+  GdiObject o;
+  o.kind = ObjectKind::Brush;
+  o.color = color;
+  o.hollow = hollow;
+  return o;
+}
+
+GdiObject Pen(COLORREF color, bool hollow = false) {
+  GdiObject o;
+  o.kind = ObjectKind::Pen;
+  o.color = color;
+  o.hollow = hollow;
+  o.penStyle = hollow ? PS_NULL : PS_SOLID;
+  return o;
+}
+
+GdiObject Font(LONG height, LONG weight, const char16_t* face) {
+  GdiObject o;
+  o.kind = ObjectKind::Font;
+  o.font.lfHeight = height;
+  o.font.lfWeight = weight;
+  CopyFace(o.font, face);
+  return o;
+}
+
+Table& Objects() {
+  static Table* table = [] {
+    auto* t = new Table;  // never destroyed: render threads may outlive statics
+    AddStockLocked(*t, WHITE_BRUSH, Brush(RGB(255, 255, 255)));
+    AddStockLocked(*t, LTGRAY_BRUSH, Brush(RGB(192, 192, 192)));
+    AddStockLocked(*t, GRAY_BRUSH, Brush(RGB(128, 128, 128)));
+    AddStockLocked(*t, DKGRAY_BRUSH, Brush(RGB(64, 64, 64)));
+    AddStockLocked(*t, BLACK_BRUSH, Brush(RGB(0, 0, 0)));
+    AddStockLocked(*t, NULL_BRUSH, Brush(0, true));
+    AddStockLocked(*t, WHITE_PEN, Pen(RGB(255, 255, 255)));
+    AddStockLocked(*t, BLACK_PEN, Pen(RGB(0, 0, 0)));
+    AddStockLocked(*t, NULL_PEN, Pen(0, true));
+    AddStockLocked(*t, SYSTEM_FONT, Font(16, FW_BOLD, u"System"));
+    AddStockLocked(*t, DEFAULT_GUI_FONT, Font(-11, FW_NORMAL, u"MS Shell Dlg"));
+    GdiObject bitmap;
+    bitmap.kind = ObjectKind::Bitmap;
+    bitmap.stock = true;
+    bitmap.bitmap = std::make_shared<Surface>(1, 1);
+    t->defaultBitmap = AddLocked(*t, std::make_shared<GdiObject>(std::move(bitmap)));
+    ++t->stockCount;
+    return t;
+  }();
+  return *table;
+}
+
+}  // namespace
+
+HGDIOBJ AddObject(std::shared_ptr<GdiObject> object) {
+  Table& t = Objects();
+  std::lock_guard lock(t.mutex);
+  return AddLocked(t, std::move(object));
+}
+
+ObjectPtr FindObject(HGDIOBJ handle) {
+  Table& t = Objects();
+  std::lock_guard lock(t.mutex);
+  auto it = t.objects.find(reinterpret_cast<std::uintptr_t>(handle));
+  return it == t.objects.end() ? nullptr : it->second;
+}
+
+bool RemoveObject(HGDIOBJ handle) {
+  Table& t = Objects();
+  std::lock_guard lock(t.mutex);
+  auto it = t.objects.find(reinterpret_cast<std::uintptr_t>(handle));
+  if (it == t.objects.end() || it->second->stock) return false;
+  t.objects.erase(it);
+  return true;
+}
+
+HGDIOBJ StockHandle(int index) {
+  if (index < 0 || index >= kStockCount) return nullptr;
+  return Objects().stock[index];  // written once, when the table is made
+}
+
+HGDIOBJ DefaultBitmapHandle() { return Objects().defaultBitmap; }
+
+DcPtr NewDc(DcKind kind, HWND hwnd) {
+  auto dc = std::make_shared<Dc>();
+  dc->kind = kind;
+  dc->hwnd = hwnd;
+  if (kind == DcKind::Screen) dc->scratch = std::make_shared<Surface>(1, 1);
+  DcState& s = dc->state;
+  s.penHandle = StockHandle(BLACK_PEN);
+  s.brushHandle = StockHandle(WHITE_BRUSH);
+  s.fontHandle = StockHandle(SYSTEM_FONT);
+  s.pen = FindObject(s.penHandle);
+  s.brush = FindObject(s.brushHandle);
+  s.font = FindObject(s.fontHandle);
+  if (kind == DcKind::Memory) {
+    s.bitmapHandle = DefaultBitmapHandle();
+    s.bitmap = FindObject(s.bitmapHandle);
+  }
+  return dc;
+}
+
+HDC AddDc(DcPtr dc) {
+  Table& t = Objects();
+  std::lock_guard lock(t.mutex);
+  const std::uintptr_t id = t.next++;
+  t.dcs.emplace(id, std::move(dc));
+  return reinterpret_cast<HDC>(id);
+}
+
+DcPtr FindDc(HDC hdc) {
+  Table& t = Objects();
+  std::lock_guard lock(t.mutex);
+  auto it = t.dcs.find(reinterpret_cast<std::uintptr_t>(hdc));
+  return it == t.dcs.end() ? nullptr : it->second;
+}
+
+DcPtr RemoveDc(HDC hdc) {
+  Table& t = Objects();
+  std::lock_guard lock(t.mutex);
+  auto it = t.dcs.find(reinterpret_cast<std::uintptr_t>(hdc));
+  if (it == t.dcs.end()) return nullptr;
+  DcPtr dc = std::move(it->second);
+  t.dcs.erase(it);
+  return dc;
+}
+
+std::size_t LiveDcCount() {
+  Table& t = Objects();
+  std::lock_guard lock(t.mutex);
+  return t.dcs.size();
+}
+
+std::size_t LiveObjectCount() {
+  Table& t = Objects();
+  std::lock_guard lock(t.mutex);
+  return t.objects.size() - t.stockCount;
+}
+
+SurfacePtr TargetOf(const Dc& dc, const DcState& state) {
+  switch (dc.kind) {
+    case DcKind::Window:
+      return WindowSurface(dc.hwnd);
+    case DcKind::Memory:
+      return state.bitmap ? state.bitmap->bitmap : nullptr;
+    case DcKind::Screen:
+      return dc.scratch;
+  }
+  return nullptr;
+}
+
+void SetSourceColor(cairo_t* cr, COLORREF color) {
+  cairo_set_source_rgb(cr, GetRValue(color) / 255.0, GetGValue(color) / 255.0,
+                       GetBValue(color) / 255.0);
+}
+
+}  // namespace kyplat::gdi
+
+std::size_t kyplat::GdiDcCount() { return gdi::LiveDcCount(); }
+std::size_t kyplat::GdiObjectCount() { return gdi::LiveObjectCount(); }

@@ -1,0 +1,48 @@
+// An image that device contexts draw into: a window's client area or a
+// bitmap. Its own lock makes each drawing call atomic, so a render thread and
+// the window's owner may draw into it at the same time.
+#pragma once
+
+#include <cairo.h>
+
+#include <memory>
+#include <mutex>
+
+namespace kyplat::gdi {
+
+class Surface {
+ public:
+  // Opaque black, ARGB32; sizes below 1 become 1 (cairo needs pixels).
+  Surface(int width, int height);
+  // Takes the image over (converted to ARGB32 when needed).
+  explicit Surface(cairo_surface_t* image);
+  ~Surface();
+  Surface(const Surface&) = delete;
+  Surface& operator=(const Surface&) = delete;
+
+  // Runs fn(cairo_surface_t*, width, height) with the lock held; fn must not
+  // take another surface's lock.
+  template <typename Fn>
+  auto With(Fn&& fn) {
+    std::lock_guard lock(mutex_);
+    return fn(image_, width_, height_);
+  }
+
+  // New size; the old pixels stay at the top left, new ones are black.
+  void Resize(int width, int height);
+  int Width();
+  int Height();
+  // A copy of the rectangle (clipped to the image; outside is transparent),
+  // as an ARGB32 image owned by the caller.
+  cairo_surface_t* Snapshot(int x, int y, int width, int height);
+
+ private:
+  std::mutex mutex_;
+  cairo_surface_t* image_ = nullptr;
+  int width_ = 0;
+  int height_ = 0;
+};
+
+using SurfacePtr = std::shared_ptr<Surface>;
+
+}  // namespace kyplat::gdi

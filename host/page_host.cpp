@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "platform/com/utf16.h"
+#include "platform/gdi/wingdi.h"
 
 namespace {
 
@@ -152,6 +153,14 @@ bool PageHost::Directive(const std::string& line) {
     if (key != "esc") return bad(), true;
     kyplat::SimulateKey(VK_ESCAPE, true);
     kyplat::SimulateKey(VK_ESCAPE, false);
+  } else if (verb == ":shot") {
+    std::string file;
+    std::getline(words >> std::ws, file);
+    if (file.empty()) return bad(), true;
+    kyplat::PumpUntilIdle();  // paint what is pending first
+    if (!kyplat::RenderWindowToPng(m_control->Window(), file.c_str())) {
+      m_err << "kyvideo-host: cannot write " << file << "\n";
+    }
   } else if (verb == ":size") {
     long w = -1, h = -1;
     if (!(words >> w >> h) || w < 0 || h < 0 || w > 100000 || h > 100000) return bad(), true;

@@ -108,3 +108,25 @@ TEST(HostScript, LoginToTheSimulatedDevice) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(HostScript, ShotWritesThePngOfTheControl) {
+  const std::string png = ::testing::TempDir() + "host_shot_" + std::to_string(getpid()) + ".png";
+  HostRun run = RunHost(":size 320 200\n:shot " + png + "\n");
+  EXPECT_EQ(run.status, 0);
+  std::ifstream file(png, std::ios::binary);
+  ASSERT_TRUE(file.good());
+  char header[24] = {};
+  file.read(header, sizeof(header));
+  EXPECT_EQ(std::string(header + 1, 3), "PNG");
+  auto be32 = [&](int at) {
+    const auto* b = reinterpret_cast<const unsigned char*>(header + at);
+    return (b[0] << 24) | (b[1] << 16) | (b[2] << 8) | b[3];
+  };
+  EXPECT_EQ(be32(16), 320);  // width and height of the IHDR chunk
+  EXPECT_EQ(be32(20), 200);
+  unlink(png.c_str());
+}
+
+}  // namespace

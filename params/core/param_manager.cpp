@@ -1,9 +1,234 @@
 #include "params/core/param_manager.h"
 
+#include <utility>
+
+#include "control/device_connection.h"
 #include "control/json_text.h"
+#include "control/ky_video_ctrl.h"
+#include "params/core/param_base.h"
+#include "params/core/param_json.h"
+#include "params/core/param_operations.h"
 
-int PostParamRequest(const Json::Value& /*data*/, CKyVideoCtrl* /*control*/) { return -1; }
+namespace {
 
-std::u16string SaveParamSync(const Json::Value& /*data*/, CKyVideoCtrl* /*control*/) {
-  return MakeResultCode(1);
+constexpr int32_t kParamEventMainType = 5;
+constexpr int32_t kGetResultSubType = 34;
+constexpr int32_t kSetResultSubType = 35;
+
+// A get's answer as the value sent to the page. An answer that is neither a
+// plain word nor JSON is reported as a failure rather than dropped, so the
+// page is never left waiting.
+Json::Value GetResultValue(const std::string& result) {
+  if (result == "err" || result == "suc") return Json::Value(result);
+  Json::Value value;
+  if (!ParseParamJson(result, value)) return Json::Value("err");
+  return value;
+}
+
+Json::Value SetResultValue(int n) {
+  Json::Value value(Json::objectValue);
+  value["result"] = n;
+  return value;
+}
+
+}  // namespace
+
+ParamManager::ParamManager(CKyVideoCtrl* /*control*/) {
+  // The worker only waits until the first request, which cannot arrive
+  // before the constructor returned.
+  m_worker = std::thread([this] { WorkerLoop(); });
+  RegisterPages();
+}
+
+ParamManager::~ParamManager() { Stop(); }
+
+void ParamManager::Stop() {
+  {
+    std::lock_guard<std::mutex> lock(m_queueLock);
+    m_stop = true;
+  }
+  m_wake.notify_all();
+  if (m_worker.joinable() && m_worker.get_id() != std::this_thread::get_id()) m_worker.join();
+  {
+    std::lock_guard<std::mutex> lock(m_queueLock);
+    m_queue.clear();
+  }
+  m_idle.notify_all();
+  std::lock_guard<std::mutex> lock(m_pageLock);
+  // Ascending page-code order.
+  for (auto it = m_pages.begin(); it != m_pages.end();) it = m_pages.erase(it);
+}
+
+bool ParamManager::PostRequest(uint32_t page, int32_t type, int32_t operation,
+                               const Json::Value& param) {
+  ParamRequest request;
+  request.page = page;
+  request.type = type;
+  request.operation = operation;
+  try {
+    request.text = WriteParamJson(param);
+  } catch (...) {
+    return false;
+  }
+  {
+    std::lock_guard<std::mutex> lock(m_queueLock);
+    if (m_stop) return false;
+    // Discarded requests are neither run nor answered.
+    if (m_queue.size() > kMaxWaiting) m_queue.clear();
+    m_queue.push_back(std::move(request));
+  }
+  m_wake.notify_one();
+  return true;
+}
+
+void ParamManager::WorkerLoop() {
+  for (;;) {
+    ParamRequest request;
+    {
+      std::unique_lock<std::mutex> lock(m_queueLock);
+      m_wake.wait(lock, [this] { return m_stop || !m_queue.empty(); });
+      if (m_stop) return;
+      request = std::move(m_queue.front());
+      m_queue.pop_front();
+      m_running = true;
+    }
+    try {
+      RunQueued(request);
+    } catch (...) {
+      // Nothing a page or a device answer does may end the worker.
+    }
+    {
+      std::lock_guard<std::mutex> lock(m_queueLock);
+      m_running = false;
+    }
+    m_idle.notify_all();
+  }
+}
+
+void ParamManager::RunQueued(const ParamRequest& request) {
+  // One snapshot serves the page and the result event: a connection
+  // released meanwhile stays valid (stopped) until this request ends.
+  const std::shared_ptr<CDeviceConnection> connection = CurrentConnection();
+  const bool isGet = request.type == 0;
+  Json::Value data(Json::objectValue);
+  if (isGet) {
+    data["ParamData"] =
+        GetResultValue(RunGetWith(connection, request.page, request.operation, request.text));
+  } else {
+    data["ParamData"] =
+        SetResultValue(RunSetWith(connection, request.page, request.operation, request.text));
+  }
+  if (!connection) return;
+  connection->Notify(isGet ? kGetResultSubType : kSetResultSubType, kParamEventMainType,
+                     std::move(data));
+}
+
+std::string ParamManager::RunGetWith(const std::shared_ptr<CDeviceConnection>& connection,
+                                     uint32_t page, int32_t operation, const std::string& text) {
+  if (!connection) return "err";
+  std::lock_guard<std::mutex> lock(m_pageLock);
+  auto it = m_pages.find(page);
+  if (it == m_pages.end() || !it->second) return "err";
+  try {
+    PageConnectionScope scope(*it->second, connection);
+    return CallGetOperation(*it->second, operation, text);
+  } catch (...) {
+    return "err";
+  }
+}
+
+int ParamManager::RunSetWith(const std::shared_ptr<CDeviceConnection>& connection, uint32_t page,
+                             int32_t operation, const std::string& text) {
+  if (!connection) return 0;
+  std::lock_guard<std::mutex> lock(m_pageLock);
+  auto it = m_pages.find(page);
+  if (it == m_pages.end() || !it->second) return 0;
+  try {
+    PageConnectionScope scope(*it->second, connection);
+    return CallSetOperation(*it->second, operation, text);
+  } catch (...) {
+    return 0;
+  }
+}
+
+std::string ParamManager::RunGet(uint32_t page, int32_t operation, const std::string& text) {
+  return RunGetWith(CurrentConnection(), page, operation, text);
+}
+
+std::string ParamManager::RunSet(uint32_t page, int32_t operation, const std::string& text) {
+  return WriteParamJson(SetResultValue(RunSetResult(page, operation, text)));
+}
+
+int ParamManager::RunSetResult(uint32_t page, int32_t operation, const std::string& text) {
+  return RunSetWith(CurrentConnection(), page, operation, text);
+}
+
+CParamBase* ParamManager::FindPage(uint32_t code) const {
+  std::lock_guard<std::mutex> lock(m_pageLock);
+  auto it = m_pages.find(code);
+  return it == m_pages.end() ? nullptr : it->second.get();
+}
+
+std::vector<uint32_t> ParamManager::PageCodes() const {
+  std::lock_guard<std::mutex> lock(m_pageLock);
+  std::vector<uint32_t> codes;
+  codes.reserve(m_pages.size());
+  for (const auto& entry : m_pages) codes.push_back(entry.first);
+  return codes;
+}
+
+void ParamManager::RegisterPage(uint32_t code, std::unique_ptr<CParamBase> page) {
+  std::unique_ptr<CParamBase> old;
+  std::lock_guard<std::mutex> lock(m_pageLock);
+  if (!page) return;
+  old = std::exchange(m_pages[code], std::move(page));
+}
+
+size_t ParamManager::WaitingCount() const {
+  std::lock_guard<std::mutex> lock(m_queueLock);
+  return m_queue.size();
+}
+
+bool ParamManager::WaitIdle(std::chrono::milliseconds timeout) const {
+  std::unique_lock<std::mutex> lock(m_queueLock);
+  return m_idle.wait_for(lock, timeout,
+                         [this] { return (m_queue.empty() || m_stop) && !m_running; });
+}
+
+int PostParamRequest(const Json::Value& data, CKyVideoCtrl* control) {
+  uint32_t page = 0;
+  int32_t type = 0;
+  int32_t operation = 0;
+  if (!JsonTryReadUInt(data, "Page", &page) || !JsonTryReadInt(data, "Type", &type) ||
+      !JsonTryReadInt(data, "SubType", &operation)) {
+    return -1;
+  }
+  ParamManager* manager = control ? control->m_paramManager.get() : nullptr;
+  if (!manager) return -1;
+  // Only a stopped manager refuses: a request is never reported as queued
+  // and then lost.
+  return manager->PostRequest(page, type, operation, JsonMember(data, "Param")) ? 0 : -1;
+}
+
+std::u16string SaveParamSync(const Json::Value& data, CKyVideoCtrl* control) {
+  ParamManager* manager = control ? control->m_paramManager.get() : nullptr;
+  if (!manager) return MakeResultCode(1);
+  uint32_t operation = 0;
+  uint32_t page = 0;
+  // Absent reads 0; a value of a type that cannot be read fails the save.
+  if (JsonIsPresent(data, "saveType") && !JsonTryReadUInt(data, "saveType", &operation)) {
+    return MakeResultCode(1);
+  }
+  if (JsonIsPresent(data, "nPage") && !JsonTryReadUInt(data, "nPage", &page)) {
+    return MakeResultCode(1);
+  }
+  const Json::Value& text = JsonMember(data, "pswVal");
+  if (!text.isString()) return MakeResultCode(1);
+  int n = 0;
+  try {
+    n = manager->RunSetResult(page, static_cast<int32_t>(operation), text.asString());
+  } catch (...) {
+    n = 0;
+  }
+  return MakeResultCode(n == 1 ? 0 : 1);
 }

@@ -1,20 +1,55 @@
-// The per-control parameter manager. Until the parameter service is built it
-// holds no worker and queues nothing.
+// The per-control parameter manager: queues the page's parameter requests
+// (MainType 33), runs them one at a time on its own worker thread against the
+// registered page objects and sends each result as a MainType 5 event through
+// the control's current device connection. MainType 106 runs a set at once
+// on the calling thread.
 #pragma once
 
 #include <json/value.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
+
+#include "params/core/param_request.h"
 
 class CKyVideoCtrl;
 class CDeviceConnection;
+class CParamBase;
 
 class ParamManager {
  public:
-  explicit ParamManager(CKyVideoCtrl* control) : m_control(control) {}
-  void Stop() {}
+  // At most this many requests wait; one more empties the queue first.
+  static constexpr size_t kMaxWaiting = 10;
+
+  // Starts the worker, then registers every page.
+  explicit ParamManager(CKyVideoCtrl* control = nullptr);
+  ~ParamManager();
+  ParamManager(const ParamManager&) = delete;
+  ParamManager& operator=(const ParamManager&) = delete;
+
+  // Teardown: a request already taken runs to its end (event included), the
+  // worker is joined, waiting requests are freed unrun and the pages deleted
+  // in ascending page-code order. Later calls do nothing.
+  void Stop();
+
+  // Queues a request and wakes the worker. False (nothing queued) once stopped.
+  bool PostRequest(uint32_t page, int32_t type, int32_t operation, const Json::Value& param);
+
+  // One request run directly, without an event. Each takes its own snapshot
+  // of the current connection: no page or no connection gives "err" / 0.
+  std::string RunGet(uint32_t page, int32_t operation, const std::string& text);
+  // {"result":n} with a line feed.
+  std::string RunSet(uint32_t page, int32_t operation, const std::string& text);
+  int RunSetResult(uint32_t page, int32_t operation, const std::string& text);
 
   // Written by the login path on a DaDed thread; a released connection is
   // unreachable through it.
@@ -27,14 +62,48 @@ class ParamManager {
     return m_current.lock();
   }
 
+  // The registry.
+  CParamBase* FindPage(uint32_t code) const;
+  std::vector<uint32_t> PageCodes() const;
+  // Files a page under a code, replacing (and deleting) the one there. Used
+  // by tests to put pages of their own into a live manager.
+  void RegisterPage(uint32_t code, std::unique_ptr<CParamBase> page);
+
+  size_t WaitingCount() const;
+  // Blocks until no request waits or runs (true), or the timeout passed.
+  bool WaitIdle(std::chrono::milliseconds timeout) const;
+
  private:
-  CKyVideoCtrl* m_control;
+  using Registry = std::map<uint32_t, std::unique_ptr<CParamBase>>;
+
+  void RegisterPages();
+  void WorkerLoop();
+  void RunQueued(const ParamRequest& request);
+  std::string RunGetWith(const std::shared_ptr<CDeviceConnection>& connection, uint32_t page,
+                         int32_t operation, const std::string& text);
+  int RunSetWith(const std::shared_ptr<CDeviceConnection>& connection, uint32_t page,
+                 int32_t operation, const std::string& text);
+
+  // Queue state.
+  mutable std::mutex m_queueLock;
+  mutable std::condition_variable m_wake;
+  mutable std::condition_variable m_idle;
+  std::deque<ParamRequest> m_queue;
+  bool m_stop = false;
+  bool m_running = false;
+  std::thread m_worker;
+
+  // Held around every page lookup and page operation: the worker and the
+  // synchronous save never run a page at the same time.
+  mutable std::mutex m_pageLock;
+  Registry m_pages;
+
   mutable std::mutex m_connectionLock;
   std::weak_ptr<CDeviceConnection> m_current;
 };
 
-// MainType 33: "0" queued, "-1" refused. Refuses everything until the
-// worker exists, so no request is reported as queued and then lost.
+// MainType 33: 0 queued, -1 refused ("Page", "Type" or "SubType" missing,
+// null or not convertible; no manager).
 int PostParamRequest(const Json::Value& data, CKyVideoCtrl* control);
-// MainType 106.
+// MainType 106: Code 0 when the set answered 1, else Code 1.
 std::u16string SaveParamSync(const Json::Value& data, CKyVideoCtrl* control);

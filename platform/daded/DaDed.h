@@ -51,7 +51,18 @@ enum {
   DADED_REPORT_ANALYTICS = 612,       // analytics reports (only with IntelligentAnalysis)
   DADED_REPORT_ANALYTICS_EXT = 613,
 
-  DADED_DEFAULT_PARAM_MAGIC = 217     // third argument of the default-value queries
+  DADED_DEFAULT_PARAM_MAGIC = 217,    // third argument of the default-value queries
+
+  // Live stream types (DaDedPreviewStartInfo.streamType).
+  DADED_STREAM_MAIN = 0,
+  DADED_STREAM_SUB = 1,
+  DADED_STREAM_MOBILE = 2,
+  DADED_STREAM_ZERO_CHANNEL = 4,
+
+  // Stream status codes (stream status callback). A live stream reports
+  // 201 when it starts and 202 just before its first frame.
+  DADED_STREAM_STATUS_CONNECTING = 201,
+  DADED_STREAM_STATUS_PLAYING = 202
 };
 
 // Device class: bits 8 to 11 of DeviceInfoRecord.highType.
@@ -627,9 +638,15 @@ DADED_API DaDedHandle DaDedStartDualtalk(DaDedHandle login, const DaDedTalkStart
 DADED_API int DaDedSendDualtalkData(DaDedHandle talk, const char* data, unsigned int length);
 DADED_API int DaDedStopDualtalk(DaDedHandle* talk);
 
+// Live streams: frames in the format of platform/daded/sim_frame.h on the
+// stream's own thread. The start fails (0) unless the connection is logged
+// in and the device has that channel and stream type. Stopping the
+// connection, or DaDedRelease, stops its streams.
 DADED_API DaDedHandle DaDedStartPreview(DaDedHandle login, const DaDedPreviewStartInfo* info);
-DADED_API int DaDedStopPreview(DaDedHandle login, DaDedHandle* preview);
-DADED_API uint64_t DaDedGetPreviewBitRate(DaDedHandle login, DaDedHandle preview);  // bits/s
+DADED_API int DaDedStopPreview(DaDedHandle login, DaDedHandle* preview);  // zeroes *preview when stopped
+// Bits per second over the last second of frames delivered (the configured
+// rate until a whole second was delivered); 0 before the first frame.
+DADED_API uint64_t DaDedGetPreviewBitRate(DaDedHandle login, DaDedHandle preview);
 
 DADED_API DaDedHandle DaDedStartRecordPlayEx(DaDedHandle login, const DaDedRecordPlayStartInfo* info);
 DADED_API int DaDedStopRecordPlay(DaDedHandle* recordPlay);

@@ -12,9 +12,9 @@ extern "C" {
 #endif
 
 // Back to the state of a fresh process: every handle stopped (as DaDedRelease
-// does), library not started, profiles = the built-in default plus the
-// folder named by KYVIDEO_DEVICES (read again now), call log and planned
-// failures and holds cleared.
+// does), library not started, real-time pacing, profiles = the built-in
+// default plus the folder named by KYVIDEO_DEVICES (read again now), call log
+// and planned failures and holds cleared.
 DADED_API void DaDedTestReset(void);
 DADED_API int DaDedTestIsInitialized(void);
 DADED_API int DaDedTestOpenHandleCount(void);  // connections not yet stopped
@@ -30,31 +30,47 @@ DADED_API int DaDedTestLoadProfileFolder(const char* folder);
 // answers the full length, or -1 when there is no such profile.
 DADED_API int DaDedTestGetProfileJson(const char* name, char* buffer, unsigned int size);
 
-// ---- injection into a connection ------------------------------------------------------
-// Queued for the connection's own thread, delivered after what is already
-// queued. 101 marks the connection logged in (when it matched a profile),
-// 2 and 103-112 mark it logged out. 0 when the handle is unknown.
-DADED_API int DaDedTestInjectStatus(DaDedHandle login, int code);
+// ---- injection -------------------------------------------------------------------------
+// handle: a connection or a live stream. Queued for the handle's own thread,
+// delivered after what is already queued (a stream's status codes go before
+// its next frame). On a connection, 101 marks it logged in (when it matched
+// a profile), 2 and 103-112 mark it logged out. 0 when the handle is unknown.
+DADED_API int DaDedTestInjectStatus(DaDedHandle handle, int code);
 // The data is copied. Delivered through the message callback (if any).
 DADED_API int DaDedTestInjectReport(DaDedHandle login, int type, const void* data,
                                     unsigned int length);
-// Blocks until the connection's queue is empty and no callback runs (1), or
-// the timeout passed (0). Must not be called from the connection's callbacks.
-DADED_API int DaDedTestWaitIdle(DaDedHandle login, unsigned int timeoutMs);
+// Blocks until nothing is queued for the handle (connection or stream:
+// status codes, stepped frames) and no callback runs (1), or the timeout
+// passed (0). Must not be called from the handle's callbacks.
+DADED_API int DaDedTestWaitIdle(DaDedHandle handle, unsigned int timeoutMs);
 
 // ---- holding callbacks (race tests) -----------------------------------------------------
-// The next count callbacks of the connection stop inside their call, before
-// the user function runs, until released. A held callback counts as running:
-// a stop from another thread waits for it.
-DADED_API int DaDedTestHoldCallbacks(DaDedHandle login, int count);
-DADED_API int DaDedTestWaitHeld(DaDedHandle login, unsigned int timeoutMs);  // 1 once one is held
-DADED_API int DaDedTestReleaseHeld(DaDedHandle login);
-// 1 once a stop call on the connection is waiting for a running callback.
-DADED_API int DaDedTestWaitStopWaiting(DaDedHandle login, unsigned int timeoutMs);
+// handle: a connection or a live stream. The next count callbacks of the
+// handle stop inside their call, before the user function runs, until
+// released. A held callback counts as running: a stop from another thread
+// waits for it.
+DADED_API int DaDedTestHoldCallbacks(DaDedHandle handle, int count);
+DADED_API int DaDedTestWaitHeld(DaDedHandle handle, unsigned int timeoutMs);  // 1 once one is held
+DADED_API int DaDedTestReleaseHeld(DaDedHandle handle);
+// 1 once a stop call on the handle is waiting for a running callback.
+DADED_API int DaDedTestWaitStopWaiting(DaDedHandle handle, unsigned int timeoutMs);
+
+// ---- live stream pacing ------------------------------------------------------------------
+// Live streams send at their frame rate in real time. With manual pacing on
+// (every stream, also those started later) they send frames only when
+// stepped. Off again, they go on from the frame they reached.
+DADED_API void DaDedTestSetManualPacing(int on);
+// Each stream sends that many more frames now, on its own thread, on top of
+// the paced ones. handle: a stream, a connection (all its streams) or 0
+// (every stream). Answers the number of streams stepped. Use
+// DaDedTestWaitIdle on a stream to wait until they were delivered.
+DADED_API int DaDedTestStepStreams(DaDedHandle handle, int frames);
+DADED_API int DaDedTestOpenStreamCount(void);  // streams not yet stopped
 
 // ---- planned failures -------------------------------------------------------------------------
 // The next count calls of the named function fail (0 or a 0 handle) without
-// doing anything. They still appear in the call log.
+// doing anything (a failed "DaDedStartPreview" starts no stream). They still
+// appear in the call log.
 DADED_API void DaDedTestFailNext(const char* function, int count);
 
 // ---- call log ---------------------------------------------------------------------------------------
@@ -80,6 +96,43 @@ DADED_API int DaDedTestGetCall(const char* function, int index, DaDedTestCall* o
 DADED_API void DaDedTestClearCalls(void);
 // The shared sequence counter; VaVedi takes its numbers here too.
 DADED_API uint64_t DaDedTestNextSequence(void);
+
+#ifdef __cplusplus
+}  // extern "C"
+#endif
+
+// ==== parameter records ====================================================================
+// The parameter calls answer from per-device stores (see profiles/README.md,
+// "params"). DaDedTestReset also forgets every store, the planned parameter
+// failures and the captured sets.
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct DaDedTestParamRecords {
+  int32_t type;
+  uint32_t blockSize;  // 0: no block
+  uint32_t itemSize;   // 0: no items
+  uint32_t itemCount;
+  uint32_t setCount;   // sets of the type that the device took since the reset
+} DaDedTestParamRecords;
+
+// The next count parameter calls of that type (every query form and
+// DaDedSetParam, on any device) fail (0) without doing anything.
+DADED_API void DaDedTestFailParam(int type, int count);
+// The records of the last DaDedSetParam of the type that a device took (any
+// device): 1 when there was one. block and the contiguous items are copied as
+// far as their capacities reach; info, block and items may be null.
+DADED_API int DaDedTestLastParamSet(int type, DaDedTestParamRecords* info, void* block,
+                                    unsigned int blockCapacity, void* items,
+                                    unsigned int itemsCapacity);
+// The records a device (profile name) holds for a type: current (defaults 0)
+// or factory defaults (1). 1 when a parameter call reached the device since
+// the reset and the device has records of that type.
+DADED_API int DaDedTestGetParamRecords(const char* profile, int type, int defaults,
+                                       DaDedTestParamRecords* info, void* block,
+                                       unsigned int blockCapacity, void* items,
+                                       unsigned int itemsCapacity);
 
 #ifdef __cplusplus
 }  // extern "C"

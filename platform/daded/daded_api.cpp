@@ -8,6 +8,7 @@
 
 #include "platform/daded/call_log.h"
 #include "platform/daded/library_state.h"
+#include "platform/daded/param_store.h"
 
 namespace {
 
@@ -169,27 +170,30 @@ int DaDedStopDualtalk(DaDedHandle* talk) {
   });
 }
 
-// Live streams come with the video work; refused until then.
 DaDedHandle DaDedStartPreview(DaDedHandle login, const DaDedPreviewStartInfo* info) {
-  return Logged<DaDedHandle>(__func__, [&](LoggedCall& call) {
+  return Logged<DaDedHandle>(__func__, [&](LoggedCall& call) -> DaDedHandle {
     call.Arg(login).Record(info, sizeof *info);
-    return Refused<DaDedHandle>(call);
+    if (!call.Begin() || info == nullptr) return 0;
+    return LibraryState::Get().StartStream(login, *info);
   });
 }
 
-// Live streams: refused until the video work.
 int DaDedStopPreview(DaDedHandle login, DaDedHandle* preview) {
   return Logged<int>(__func__, [&](LoggedCall& call) {
     call.Arg(login).Arg(SlotValue(preview));
-    return Refused<int>(call);
+    if (!call.Begin() || preview == nullptr) return 0;
+    if (!LibraryState::Get().StopStream(login, *preview)) return 0;
+    *preview = 0;
+    return 1;
   });
 }
 
-// Live streams: no bit rate (0) until the video work.
 uint64_t DaDedGetPreviewBitRate(DaDedHandle login, DaDedHandle preview) {
-  return Logged<uint64_t>(__func__, [&](LoggedCall& call) {
+  return Logged<uint64_t>(__func__, [&](LoggedCall& call) -> uint64_t {
     call.Arg(login).Arg(preview);
-    return Refused<uint64_t>(call);
+    if (!call.Begin()) return 0;
+    auto stream = LibraryState::Get().FindStream(login, preview);
+    return stream ? stream->BitRate() : 0;
   });
 }
 
@@ -277,44 +281,61 @@ int DaDedStopDownloadRecord(DaDedHandle* download) {
   });
 }
 
-// Parameter records come with the parameter pages; refused until then.
+// Parameter records: the device's store; callbacks run inside the call.
 int DaDedQueryParam(DaDedHandle login, const DaDedQueryParamRequest* request) {
   return Logged<int>(__func__, [&](LoggedCall& call) {
     call.Arg(login).Record(request, sizeof *request);
-    return Refused<int>(call);
+    if (!call.Begin() || request == nullptr) return 0;
+    return daded_standin::ParamStore::Get().Query(login, *request,
+                                                  daded_standin::ParamSource::kCurrent)
+               ? 1
+               : 0;
   });
 }
 
-// Parameters: refused until the parameter pages.
+// Parameters: the factory defaults; any third argument but 217 fails.
 int DaDedQueryDefaultParam(DaDedHandle login, const DaDedQueryParamRequest* request, int magic) {
   return Logged<int>(__func__, [&](LoggedCall& call) {
     call.Arg(login).Arg(magic).Record(request, sizeof *request);
-    return Refused<int>(call);
+    if (!call.Begin() || request == nullptr || magic != DADED_DEFAULT_PARAM_MAGIC) return 0;
+    return daded_standin::ParamStore::Get().Query(login, *request,
+                                                  daded_standin::ParamSource::kDefaults)
+               ? 1
+               : 0;
   });
 }
 
-// Parameters: refused until the parameter pages.
+// Parameters: into the caller's buffers.
 int DaDedQueryParamEx(DaDedHandle login, const DaDedQueryParamExRequest* request) {
   return Logged<int>(__func__, [&](LoggedCall& call) {
     call.Arg(login).Record(request, sizeof *request);
-    return Refused<int>(call);
+    if (!call.Begin() || request == nullptr) return 0;
+    return daded_standin::ParamStore::Get().QueryEx(login, *request,
+                                                    daded_standin::ParamSource::kCurrent)
+               ? 1
+               : 0;
   });
 }
 
-// Parameters: refused until the parameter pages.
+// Parameters: the factory defaults into the caller's buffers; 217 only.
 int DaDedQueryDefaultParamEx(DaDedHandle login, const DaDedQueryParamExRequest* request,
                              int magic) {
   return Logged<int>(__func__, [&](LoggedCall& call) {
     call.Arg(login).Arg(magic).Record(request, sizeof *request);
-    return Refused<int>(call);
+    if (!call.Begin() || request == nullptr || magic != DADED_DEFAULT_PARAM_MAGIC) return 0;
+    return daded_standin::ParamStore::Get().QueryEx(login, *request,
+                                                    daded_standin::ParamSource::kDefaults)
+               ? 1
+               : 0;
   });
 }
 
-// Parameters: refused until the parameter pages.
+// Parameters: sizes from each record's own size word; a wrong one fails.
 int DaDedSetParam(DaDedHandle login, const DaDedSetParamRequest* request) {
   return Logged<int>(__func__, [&](LoggedCall& call) {
     call.Arg(login).Record(request, sizeof *request);
-    return Refused<int>(call);
+    if (!call.Begin() || request == nullptr) return 0;
+    return daded_standin::ParamStore::Get().Set(login, *request) ? 1 : 0;
   });
 }
 

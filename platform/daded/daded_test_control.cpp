@@ -9,6 +9,7 @@
 
 #include "platform/daded/call_log.h"
 #include "platform/daded/library_state.h"
+#include "platform/daded/param_store.h"
 
 namespace {
 
@@ -39,6 +40,7 @@ void DaDedTestReset(void) {
   Guarded(0, [] {
     LibraryState::Get().Reset();
     CallLog::Get().Reset();
+    daded_standin::ParamStore::Get().Reset();
     return 0;
   });
 }
@@ -74,11 +76,18 @@ int DaDedTestGetProfileJson(const char* name, char* buffer, unsigned int size) {
   });
 }
 
-int DaDedTestInjectStatus(DaDedHandle login, int code) {
+int DaDedTestOpenStreamCount(void) { return LibraryState::Get().StreamCount(); }
+
+int DaDedTestInjectStatus(DaDedHandle handle, int code) {
   return Guarded(0, [&] {
-    auto connection = LibraryState::Get().Find(login);
-    if (!connection) return 0;
-    connection->QueueStatus(code);
+    LibraryState& state = LibraryState::Get();
+    if (auto connection = state.Find(handle)) {
+      connection->QueueStatus(code);
+      return 1;
+    }
+    auto stream = state.FindOpenStream(handle);
+    if (!stream) return 0;
+    stream->QueueStatus(code);
     return 1;
   });
 }
@@ -93,40 +102,53 @@ int DaDedTestInjectReport(DaDedHandle login, int type, const void* data, unsigne
   });
 }
 
-int DaDedTestWaitIdle(DaDedHandle login, unsigned int timeoutMs) {
+int DaDedTestWaitIdle(DaDedHandle handle, unsigned int timeoutMs) {
   return Guarded(0, [&] {
-    auto connection = LibraryState::Get().FindAny(login);
-    return connection && connection->WaitIdle(timeoutMs) ? 1 : 0;
+    auto thread = LibraryState::Get().FindAnyThread(handle);
+    return thread && thread->WaitIdle(timeoutMs) ? 1 : 0;
   });
 }
 
-int DaDedTestHoldCallbacks(DaDedHandle login, int count) {
+int DaDedTestHoldCallbacks(DaDedHandle handle, int count) {
   return Guarded(0, [&] {
-    auto connection = LibraryState::Get().Find(login);
-    if (!connection) return 0;
-    connection->HoldCallbacks(count);
+    auto thread = LibraryState::Get().FindOpenThread(handle);
+    if (!thread) return 0;
+    thread->HoldCallbacks(count);
     return 1;
   });
 }
 
-int DaDedTestWaitHeld(DaDedHandle login, unsigned int timeoutMs) {
+int DaDedTestWaitHeld(DaDedHandle handle, unsigned int timeoutMs) {
   return Guarded(0, [&] {
-    auto connection = LibraryState::Get().FindAny(login);
-    return connection && connection->WaitHeld(timeoutMs) ? 1 : 0;
+    auto thread = LibraryState::Get().FindAnyThread(handle);
+    return thread && thread->WaitHeld(timeoutMs) ? 1 : 0;
   });
 }
 
-int DaDedTestReleaseHeld(DaDedHandle login) {
+int DaDedTestReleaseHeld(DaDedHandle handle) {
   return Guarded(0, [&] {
-    auto connection = LibraryState::Get().FindAny(login);
-    return connection && connection->ReleaseHeld() ? 1 : 0;
+    auto thread = LibraryState::Get().FindAnyThread(handle);
+    return thread && thread->ReleaseHeld() ? 1 : 0;
   });
 }
 
-int DaDedTestWaitStopWaiting(DaDedHandle login, unsigned int timeoutMs) {
+int DaDedTestWaitStopWaiting(DaDedHandle handle, unsigned int timeoutMs) {
   return Guarded(0, [&] {
-    auto connection = LibraryState::Get().FindAny(login);
-    return connection && connection->WaitStopWaiting(timeoutMs) ? 1 : 0;
+    auto thread = LibraryState::Get().FindAnyThread(handle);
+    return thread && thread->WaitStopWaiting(timeoutMs) ? 1 : 0;
+  });
+}
+
+void DaDedTestSetManualPacing(int on) {
+  Guarded(0, [&] {
+    LibraryState::Get().SetManualPacing(on != 0);
+    return 0;
+  });
+}
+
+int DaDedTestStepStreams(DaDedHandle handle, int frames) {
+  return Guarded(0, [&] {
+    return frames > 0 ? LibraryState::Get().StepStreams(handle, frames) : 0;
   });
 }
 

@@ -16,8 +16,8 @@ namespace {
 // in DeviceProfile::json and not read here.
 constexpr const char* kKnownKeys[] = {"name",       "description",  "address",  "port",
                                       "userName",   "password",     "deviceInfo",
-                                      "statusReport", "channels",   "params",   "recordings",
-                                      "log"};
+                                      "statusReport", "channels",   "streams",  "params",
+                                      "recordings", "log"};
 
 bool Fail(std::string* error, const std::string& text) {
   if (error) *error = text;
@@ -83,7 +83,11 @@ bool Fill(const Json::Value& root, DeviceProfile* p, std::string* error) {
   if (!WriteFields(StatusReportFields(), root["statusReport"], BytesOf(p->status), &inner)) {
     return Fail(error, "statusReport: " + inner);
   }
-  return FillChannels(root["channels"], p, error);
+  if (!FillChannels(root["channels"], p, error)) return false;
+  if (!p->streams.Read(root["streams"], p->info.channelNum, &inner)) {
+    return Fail(error, "streams: " + inner);
+  }
+  return true;
 }
 
 }  // namespace
@@ -115,6 +119,21 @@ std::vector<std::uint8_t> DeviceProfile::BuildReport(int report) const {
       break;
   }
   return bytes;
+}
+
+const StreamSettings* DeviceProfile::LiveStream(std::uint32_t channel, int streamType) const {
+  switch (streamType) {
+    case DADED_STREAM_MAIN:
+    case DADED_STREAM_SUB:
+    case DADED_STREAM_MOBILE:
+      if (channel >= info.channelNum) return nullptr;
+      return &streams.Get(static_cast<StreamTable::Kind>(streamType), channel);
+    case DADED_STREAM_ZERO_CHANNEL:
+      if ((info.flags247 & DADED_INFO_247_ZERO_CH) == 0) return nullptr;
+      return &streams.Get(StreamTable::kZero, channel);
+    default:
+      return nullptr;
+  }
 }
 
 std::shared_ptr<const DeviceProfile> ParseDeviceProfile(const std::string& jsonText,

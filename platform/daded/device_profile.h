@@ -10,6 +10,8 @@
 #include <json/value.h>
 
 #include "platform/daded/DaDed.h"
+#include "platform/daded/stream_settings.h"
+#include "platform/daded/stream_table.h"
 
 namespace daded_standin {
 
@@ -22,6 +24,7 @@ struct DeviceProfile {
   DaDedDeviceInfoRecord info{};
   DaDedStatusReportRecord status{};
   std::vector<DaDedChannelReportRecord> channels;  // one per ChannelNum
+  StreamTable streams;
   std::string jsonText;  // as given
   Json::Value json;      // whole profile; later work reads its own sections
 
@@ -29,6 +32,10 @@ struct DeviceProfile {
   // Report records as the device sends them after a subscription; empty
   // when the device sends nothing for that report.
   std::vector<std::uint8_t> BuildReport(int report) const;
+  // The live stream of a channel, or null when the device has none: the
+  // channel must be below ChannelNum for the main, sub and mobile streams;
+  // the zero channel needs ZeroChFlag and takes any channel number.
+  const StreamSettings* LiveStream(std::uint32_t channel, int streamType) const;
 };
 
 // fallbackName names a profile without "name" (a file's stem). Null and an

@@ -1,11 +1,9 @@
 #include "platform/daded/library_state.h"
 
-#include <vector>
-
 namespace daded_standin {
 
 LibraryState& LibraryState::Get() {
-  // Never destroyed: connection threads may outlive static destruction.
+  // Never destroyed: library threads may outlive static destruction.
   static LibraryState* state = new LibraryState;
   return *state;
 }
@@ -54,14 +52,27 @@ DaDedHandle LibraryState::StartConnection(const LoginRequest& request) {
 
 bool LibraryState::StopConnection(DaDedHandle handle) {
   std::shared_ptr<SimulatedConnection> connection;
+  std::vector<std::shared_ptr<SimulatedStream>> streams;
   {
+    // Taken in one step with the connection, so that no stream can start on
+    // it after its streams were collected.
     std::lock_guard lock(mu_);
     auto it = open_.find(handle);
     if (it == open_.end()) return false;
     connection = it->second;
     open_.erase(it);
     stopping_[handle] = connection;
+    for (auto s = streams_.begin(); s != streams_.end();) {
+      if (s->second->login() != handle) {
+        ++s;
+        continue;
+      }
+      streams.push_back(s->second);
+      stoppingStreams_.insert(*s);
+      s = streams_.erase(s);
+    }
   }
+  StopStreams(streams);
   connection->Stop();
   std::lock_guard lock(mu_);
   stopping_.erase(handle);
@@ -74,34 +85,145 @@ std::shared_ptr<SimulatedConnection> LibraryState::Find(DaDedHandle handle) {
   return it == open_.end() ? nullptr : it->second;
 }
 
-std::shared_ptr<SimulatedConnection> LibraryState::FindAny(DaDedHandle handle) {
+int LibraryState::OpenCount() {
+  std::lock_guard lock(mu_);
+  return static_cast<int>(open_.size() + stopping_.size());
+}
+
+DaDedHandle LibraryState::StartStream(DaDedHandle login, const DaDedPreviewStartInfo& info) {
+  std::lock_guard lock(mu_);
+  if (!initialized_) return 0;
+  auto it = open_.find(login);
+  if (it == open_.end()) return 0;
+  const auto profile = it->second->LoggedInProfile();
+  const StreamSettings* settings =
+      profile ? profile->LiveStream(info.channel, info.streamType) : nullptr;
+  if (settings == nullptr) return 0;
+  StreamStart start;
+  start.handle = ++nextHandle_;
+  start.login = login;
+  start.channel = info.channel;
+  start.streamType = info.streamType;
+  start.settings = *settings;
+  start.data = info.dataCallback;
+  start.status = info.statusCallback;
+  start.user = info.user;
+  start.manualPacing = manualPacing_;
+  auto stream = std::make_shared<SimulatedStream>(start);
+  streams_[start.handle] = stream;
+  stream->Start();
+  return start.handle;
+}
+
+bool LibraryState::StopStream(DaDedHandle login, DaDedHandle handle) {
+  std::shared_ptr<SimulatedStream> stream;
+  {
+    std::lock_guard lock(mu_);
+    auto it = streams_.find(handle);
+    if (it == streams_.end() || it->second->login() != login) return false;
+    stream = it->second;
+    stoppingStreams_.insert(*it);
+    streams_.erase(it);
+  }
+  StopStreams({stream});
+  return true;
+}
+
+void LibraryState::StopStreams(const std::vector<std::shared_ptr<SimulatedStream>>& streams) {
+  for (const auto& stream : streams) stream->Stop();
+  std::lock_guard lock(mu_);
+  for (const auto& stream : streams) stoppingStreams_.erase(stream->handle());
+}
+
+std::shared_ptr<SimulatedStream> LibraryState::FindStream(DaDedHandle login, DaDedHandle handle) {
+  std::lock_guard lock(mu_);
+  auto it = streams_.find(handle);
+  return it == streams_.end() || it->second->login() != login ? nullptr : it->second;
+}
+
+int LibraryState::StreamCount() {
+  std::lock_guard lock(mu_);
+  return static_cast<int>(streams_.size() + stoppingStreams_.size());
+}
+
+std::shared_ptr<SimulatedStream> LibraryState::FindOpenStream(DaDedHandle handle) {
+  std::lock_guard lock(mu_);
+  auto it = streams_.find(handle);
+  return it == streams_.end() ? nullptr : it->second;
+}
+
+std::shared_ptr<CallbackThread> LibraryState::FindOpenThread(DaDedHandle handle) {
+  if (auto connection = Find(handle)) return connection;
+  return FindOpenStream(handle);
+}
+
+std::shared_ptr<SimulatedConnection> LibraryState::FindAnyConnection(DaDedHandle handle) {
   std::lock_guard lock(mu_);
   if (auto it = open_.find(handle); it != open_.end()) return it->second;
   if (auto it = stopping_.find(handle); it != stopping_.end()) return it->second;
   return nullptr;
 }
 
-int LibraryState::OpenCount() {
+std::shared_ptr<SimulatedStream> LibraryState::FindAnyStream(DaDedHandle handle) {
   std::lock_guard lock(mu_);
-  return static_cast<int>(open_.size() + stopping_.size());
+  if (auto it = streams_.find(handle); it != streams_.end()) return it->second;
+  if (auto it = stoppingStreams_.find(handle); it != stoppingStreams_.end()) return it->second;
+  return nullptr;
+}
+
+std::shared_ptr<CallbackThread> LibraryState::FindAnyThread(DaDedHandle handle) {
+  if (auto connection = FindAnyConnection(handle)) return connection;
+  return FindAnyStream(handle);
+}
+
+void LibraryState::SetManualPacing(bool manual) {
+  std::lock_guard lock(mu_);
+  manualPacing_ = manual;
+  for (const auto& [handle, stream] : streams_) stream->SetManualPacing(manual);
+}
+
+int LibraryState::StepStreams(DaDedHandle handle, int frames) {
+  std::lock_guard lock(mu_);
+  int stepped = 0;
+  for (const auto& [h, stream] : streams_) {
+    if (handle == 0 || h == handle || stream->login() == handle) {
+      stream->Step(frames);
+      ++stepped;
+    }
+  }
+  return stepped;
 }
 
 void LibraryState::StopAll() {
   std::vector<DaDedHandle> handles;
+  std::vector<std::shared_ptr<SimulatedStream>> orphans;
   {
     std::lock_guard lock(mu_);
     for (const auto& [handle, connection] : open_) handles.push_back(handle);
   }
   for (DaDedHandle handle : handles) StopConnection(handle);
-  SimulatedConnection::WaitForDetachedThreads();
+  {
+    // Every stream belongs to an open connection; this only guards the rule.
+    std::lock_guard lock(mu_);
+    for (const auto& entry : streams_) {
+      orphans.push_back(entry.second);
+      stoppingStreams_.insert(entry);
+    }
+    streams_.clear();
+  }
+  StopStreams(orphans);
+  CallbackThread::WaitForDetachedThreads();
 }
 
 void LibraryState::Reset() {
   {
     std::lock_guard lock(mu_);
     initialized_ = false;
+    manualPacing_ = false;
     for (const auto& [handle, connection] : open_) connection->ReleaseAllHolds();
     for (const auto& [handle, connection] : stopping_) connection->ReleaseAllHolds();
+    for (const auto& [handle, stream] : streams_) stream->ReleaseAllHolds();
+    for (const auto& [handle, stream] : stoppingStreams_) stream->ReleaseAllHolds();
   }
   StopAll();
   profiles_.ResetToDefaults();

@@ -1,5 +1,5 @@
-// The library's process-wide state: started or not, the open login handles
-// and the simulated devices.
+// The library's process-wide state: started or not, the open login and
+// stream handles and the simulated devices.
 #pragma once
 
 #include <cstdint>
@@ -7,10 +7,12 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/daded/DaDed.h"
 #include "platform/daded/profile_store.h"
 #include "platform/daded/simulated_connection.h"
+#include "platform/daded/simulated_stream.h"
 
 namespace daded_standin {
 
@@ -32,26 +34,50 @@ class LibraryState {
 
   // 0 when the library is not started.
   DaDedHandle StartConnection(const LoginRequest& request);
+  // Stops the connection's streams first.
   bool StopConnection(DaDedHandle handle);
   // Open (not stopping) connections only.
   std::shared_ptr<SimulatedConnection> Find(DaDedHandle handle);
-  // Also connections whose stop is in progress (test control).
-  std::shared_ptr<SimulatedConnection> FindAny(DaDedHandle handle);
   DaDedHandle NewHandle();
-  int OpenCount();
+  int OpenCount();  // connections
 
+  // 0 unless the connection is open and logged in and its device has that
+  // channel and stream type.
+  DaDedHandle StartStream(DaDedHandle login, const DaDedPreviewStartInfo& info);
+  bool StopStream(DaDedHandle login, DaDedHandle stream);
+  // An open stream of that connection, or null.
+  std::shared_ptr<SimulatedStream> FindStream(DaDedHandle login, DaDedHandle stream);
+  int StreamCount();
+
+  // Test control.
+  std::shared_ptr<SimulatedStream> FindOpenStream(DaDedHandle handle);  // of any connection
+  std::shared_ptr<CallbackThread> FindOpenThread(DaDedHandle handle);   // a connection or stream
+  // Also handles whose stop is in progress.
+  std::shared_ptr<CallbackThread> FindAnyThread(DaDedHandle handle);
+  std::shared_ptr<SimulatedConnection> FindAnyConnection(DaDedHandle handle);
+  std::shared_ptr<SimulatedStream> FindAnyStream(DaDedHandle handle);
+  void SetManualPacing(bool manual);
+  // handle: a stream, a connection (its streams) or 0 (every stream).
+  int StepStreams(DaDedHandle handle, int frames);
   ProfileStore& profiles() { return profiles_; }
-  // Test control: stop everything, not started, default profiles.
+  // Stop everything, not started, real-time pacing, default profiles.
   void Reset();
 
  private:
+  using StreamMap = std::map<DaDedHandle, std::shared_ptr<SimulatedStream>>;
+
   void StopAll();
+  // Stops streams already moved to stoppingStreams_, then forgets them.
+  void StopStreams(const std::vector<std::shared_ptr<SimulatedStream>>& streams);
 
   std::mutex mu_;
   bool initialized_ = false;
+  bool manualPacing_ = false;
   DaDedHandle nextHandle_ = 0x1000;
   std::map<DaDedHandle, std::shared_ptr<SimulatedConnection>> open_;
   std::map<DaDedHandle, std::shared_ptr<SimulatedConnection>> stopping_;
+  StreamMap streams_;
+  StreamMap stoppingStreams_;
   ProfileStore profiles_;
 };
 

@@ -1,0 +1,30 @@
+// The channel, video and recording pages.
+#pragma once
+
+#include "params/core/placeholder_page.h"
+
+// Not built yet: each keeps the base answers until its page is written.
+KY_PLACEHOLDER_PAGE(ChLive, 573);
+KY_PLACEHOLDER_PAGE(IPCSet, 530);
+KY_PLACEHOLDER_PAGE(AnalogCh, 597);
+KY_PLACEHOLDER_PAGE(ImgCtrl, 587);
+KY_PLACEHOLDER_PAGE(VideoCover, 509);
+KY_PLACEHOLDER_PAGE(RecConfig, 519);
+KY_PLACEHOLDER_PAGE(RecPlan, 520);
+KY_PLACEHOLDER_PAGE(MainEncode, 570);
+KY_PLACEHOLDER_PAGE(AlarmEncode, 815);
+KY_PLACEHOLDER_PAGE(SubEncode, 571);
+KY_PLACEHOLDER_PAGE(MobileEncode, 572);
+KY_PLACEHOLDER_PAGE(CaptureSet, 598);
+KY_PLACEHOLDER_PAGE(CaptureJh, 599);
+KY_PLACEHOLDER_PAGE(EmailPlan, 578);
+KY_PLACEHOLDER_PAGE(RecInfo, 702);
+KY_PLACEHOLDER_PAGE(ChnInfo, 701);
+KY_PLACEHOLDER_PAGE(IntelligentPlan, 522);
+KY_PLACEHOLDER_PAGE(VideoSet, 508);
+KY_PLACEHOLDER_PAGE(LiveParam, 715);
+KY_PLACEHOLDER_PAGE(VideoOutput, 807);
+KY_PLACEHOLDER_PAGE(ZeroChannel, 601);
+KY_PLACEHOLDER_PAGE(VoiceCtrl, 581);
+KY_PLACEHOLDER_PAGE(VideoRoi, 591);
+KY_PLACEHOLDER_PAGE(RecPlanIPC, 160825);

@@ -1,0 +1,74 @@
+// The common get and set of parameter pages, on top of the record toolkit
+// and the DaDed calls. A list page (cached item records) writes, e.g.:
+//
+//   constexpr ListPageSpec kSpec{516, kMotion, NullTextRule::kExactNullOnly};
+//   std::string AlarmMotion::GetAll(bool defaults) {
+//     return ListGetAll(LoginHandle(), kSpec, m_records, defaults, Context());
+//   }
+//   std::string AlarmMotion::GetChannel(int c) {
+//     return ListGetChannel(LoginHandle(), kSpec, m_records, c, m_scratch, Context());
+//   }
+//   int AlarmMotion::SetAll(std::string text) {
+//     return ListSetAll(LoginHandle(), kSpec, m_records, text, Context());
+//   }
+//
+// Gets answer "err" or compact JSON with a line feed; sets answer 1 or 0. A
+// set checks everything before it edits the cache or calls DaDed: a refused
+// set leaves both untouched.
+#pragma once
+
+#include <json/value.h>
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "params/core/list_page.h"
+#include "params/core/param_calls.h"
+#include "params/core/record_fields.h"
+#include "params/core/record_list.h"
+
+struct ListPageSpec {
+  int32_t type;               // DaDed parameter type
+  const RecordTable& table;   // one item record
+  NullTextRule nullRule = NullTextRule::kExactNullOnly;
+};
+
+// Queries every channel (or the defaults) into `records` and answers one
+// object per record, "ch" first; "[]" without records.
+std::string ListGetAll(DaDedHandle login, const ListPageSpec& spec, RecordList& records,
+                       bool defaults, const FieldContext& ctx = {});
+
+// Queries channel c into its cached record and answers that record as one
+// object (kept in `scratch`). "err" when the query fails or channel c has no
+// cached record (a GetAll comes first).
+std::string ListGetChannel(DaDedHandle login, const ListPageSpec& spec, RecordList& records,
+                           int channel, Json::Value& scratch, const FieldContext& ctx = {});
+
+// Applies the array onto the cached records (all or nothing) and sends every
+// cached record. 0 without sending for a refused text (see CheckSetText).
+int ListSetAll(DaDedHandle login, const ListPageSpec& spec, RecordList& records,
+               std::string_view text, const FieldContext& ctx = {});
+
+// Applies one object onto cached record c (null: unchanged), writes its size
+// and channel word and sends it alone. The cache keeps the edit even when the
+// device refuses.
+int ListSetChannel(DaDedHandle login, const ListPageSpec& spec, RecordList& records, int channel,
+                   std::string_view text, const FieldContext& ctx = {});
+
+// A page whose record is one block in the page object, read with the Ex form.
+struct BlockPageSpec {
+  int32_t type;
+  const RecordTable& table;  // the block
+  BlockSizeWord sizeWord = BlockSizeWord::kZero;
+  NullTextRule nullRule = NullTextRule::kAnyNull;
+};
+
+// Answers the block as one object.
+std::string BlockGet(DaDedHandle login, const BlockPageSpec& spec, std::span<uint8_t> block,
+                     bool defaults, const FieldContext& ctx = {});
+// Applies one object onto the block (all or nothing) and sends it; a text
+// without elements sends the block unchanged.
+int BlockSet(DaDedHandle login, const BlockPageSpec& spec, std::span<uint8_t> block,
+             std::string_view text, const FieldContext& ctx = {});

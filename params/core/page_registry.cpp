@@ -1,0 +1,41 @@
+// ParamManager::RegisterPages: one object of every page class, filed under
+// its page code.
+#include "params/core/param_manager.h"
+
+#include <new>
+
+#include "params/alarm/alarm_pages.h"
+#include "params/channel/channel_pages.h"
+#include "params/core/param_base.h"
+#include "params/system/system_pages.h"
+
+namespace {
+
+template <class Page>
+void AddPage(std::map<uint32_t, std::unique_ptr<CParamBase>>& registry) {
+  // A page that cannot be allocated is simply not registered.
+  std::unique_ptr<CParamBase> page(new (std::nothrow) Page());
+  if (page) registry.emplace(Page::kPageCode, std::move(page));
+}
+
+template <class... Pages>
+void AddPages(std::map<uint32_t, std::unique_ptr<CParamBase>>& registry) {
+  (AddPage<Pages>(registry), ...);
+}
+
+}  // namespace
+
+void ParamManager::RegisterPages() {
+  Registry pages;
+  AddPages<ChLive, IPCSet, HumanDetection, FaceDetection, PeopleCrossCounting, AnalogCh, ImgCtrl,
+           VideoCover, RecConfig, RecPlan, MainEncode, AlarmEncode, SubEncode, MobileEncode,
+           CaptureSet, CaptureJh, NetBase, NetEmail, NewNetEmail, EmailPlan, NetDNS, RTSP, FTP,
+           AlarmMotion, AlarmIO, SysInfHdd, SysParamPTZ, NormalCloSto, SysParamDst, SysParamUSer,
+           CSysInfBase, RecInfo, ChnInfo, Defaultparam, AlarmAbnormity, CSysMaintain, Devlog,
+           ProManage, IntelligentPlan, PerimeterZone, PerimeterLine, GoodsLostLegacy, ShowIntell,
+           VideoSet, BirkoCloSto, NetFilter, VendReport, AlarmPtz, AlarmPIR, LiveParam, AlarmNewIO,
+           FloodLight, VideoOutput, ZeroChannel, SNMP, WqHTTPS, SoundAlarm, LensShade, CSystemID,
+           VoiceCtrl, VideoRoi, IPFilter, RecPlanIPC>(pages);
+  std::lock_guard<std::mutex> lock(m_pageLock);
+  m_pages = std::move(pages);
+}

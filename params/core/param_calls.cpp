@@ -1,0 +1,128 @@
+#include "params/core/param_calls.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "params/core/channel_mask.h"
+#include "params/core/le_bytes.h"
+
+void ParamItemCallback(const void* record, void* user) {
+  auto* sink = static_cast<ParamSink*>(user);
+  if (sink && sink->items) sink->items->Append(record);
+}
+
+void ParamOneChannelCallback(const void* record, void* user) {
+  auto* sink = static_cast<ParamSink*>(user);
+  if (sink && sink->items) sink->items->OverwriteFromOneChannel(record);
+}
+
+void ParamBlockCallback(const void* block, void* user) {
+  auto* sink = static_cast<ParamSink*>(user);
+  if (!sink || !block || sink->block.empty()) return;
+  std::memcpy(sink->block.data(), block, sink->block.size());
+  sink->blockArrived = true;
+}
+
+namespace {
+
+bool RunQuery(DaDedHandle login, const QueryParamRequest& request, ParamValues values) {
+  return values == ParamValues::kFactoryDefaults
+             ? DaDedQueryDefaultParam(login, &request, kDefaultParamMagic) != 0
+             : DaDedQueryParam(login, &request) != 0;
+}
+
+}  // namespace
+
+bool QueryParamRecords(DaDedHandle login, int32_t type, RecordList& items,
+                       std::span<uint8_t> block, ParamValues values) {
+  items.Clear();
+  const ChannelMask mask = MakeAllChannelsMask();
+  ParamSink sink{&items, block, false};
+  QueryParamRequest request{};
+  request.type = type;
+  request.channelMask = &mask;
+  if (!block.empty()) {
+    request.blockSize = static_cast<int32_t>(block.size());
+    request.blockCallback = ParamBlockCallback;
+  }
+  request.itemSize = static_cast<int32_t>(items.RecordSize());
+  request.itemCallback = ParamItemCallback;
+  request.user = &sink;
+  return RunQuery(login, request, values);
+}
+
+bool QueryParamBlock(DaDedHandle login, int32_t type, std::span<uint8_t> block,
+                     ParamValues values) {
+  if (block.empty()) return false;
+  const ChannelMask mask = MakeAllChannelsMask();
+  ParamSink sink{nullptr, block, false};
+  QueryParamRequest request{};
+  request.type = type;
+  request.channelMask = &mask;
+  request.blockSize = static_cast<int32_t>(block.size());
+  request.blockCallback = ParamBlockCallback;
+  request.user = &sink;
+  return RunQuery(login, request, values);
+}
+
+bool QueryParamChannel(DaDedHandle login, int32_t type, int channel, RecordList& items) {
+  const ChannelMask mask = MakeChannelMask(channel);
+  ParamSink sink{&items, {}, false};
+  QueryParamRequest request{};
+  request.type = type;
+  request.channelMask = &mask;
+  request.itemSize = static_cast<int32_t>(items.RecordSize());
+  request.itemCallback = ParamOneChannelCallback;
+  request.user = &sink;
+  return DaDedQueryParam(login, &request) != 0;
+}
+
+bool QueryParamBuffers(DaDedHandle login, int32_t type, std::span<uint8_t> block,
+                       BlockSizeWord sizeWord, std::span<uint8_t> items, size_t itemSize,
+                       ParamValues values) {
+  std::fill(block.begin(), block.end(), uint8_t{0});
+  std::fill(items.begin(), items.end(), uint8_t{0});
+  if (sizeWord == BlockSizeWord::kWrite && block.size() >= 4) {
+    StoreLe32(block.data(), static_cast<uint32_t>(block.size()));
+  }
+  QueryParamExRequest request{};
+  request.type = type;
+  if (!block.empty()) {
+    request.blockBuffer = block.data();
+    request.blockSize = static_cast<int32_t>(block.size());
+  }
+  if (itemSize != 0 && items.size() >= itemSize) {
+    request.itemBuffer = items.data();
+    request.itemSize = static_cast<int32_t>(itemSize);
+    request.itemCount = static_cast<int32_t>(items.size() / itemSize);
+  }
+  return values == ParamValues::kFactoryDefaults
+             ? DaDedQueryDefaultParamEx(login, &request, kDefaultParamMagic) != 0
+             : DaDedQueryParamEx(login, &request) != 0;
+}
+
+bool SetParamRecords(DaDedHandle login, int32_t type, std::span<const uint8_t> block,
+                     const RecordList* items) {
+  SetParamRequest request{};
+  request.type = type;
+  request.block = block.empty() ? nullptr : block.data();
+  if (items && !items->Empty()) {
+    request.items = items->Data();
+    request.itemCount = static_cast<int32_t>(items->Count());
+  }
+  return DaDedSetParam(login, &request) != 0;
+}
+
+bool SetParamItems(DaDedHandle login, int32_t type, const void* first, int32_t count) {
+  SetParamRequest request{};
+  request.type = type;
+  request.items = count > 0 ? first : nullptr;
+  request.itemCount = count > 0 ? count : 0;
+  return DaDedSetParam(login, &request) != 0;
+}
+
+bool SetParamChannel(DaDedHandle login, int32_t type, std::span<uint8_t> record, int channel) {
+  if (record.size() < 8) return false;
+  StoreLe32(record.data() + 4, MakeChannelMaskWord(channel));
+  return SetParamItems(login, type, record.data(), 1);
+}

@@ -1,0 +1,15 @@
+// The JSON texts of parameter pages: written compactly (keys sorted, one line
+// feed at the end) and parsed without ever throwing.
+#pragma once
+
+#include <json/value.h>
+
+#include <string>
+#include <string_view>
+
+// The compact text of `value` followed by a line feed.
+std::string WriteParamJson(const Json::Value& value);
+
+// False for a text that does not parse (also for nesting the reader throws
+// on); `value` is untouched then.
+bool ParseParamJson(std::string_view text, Json::Value& value);

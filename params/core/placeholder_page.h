@@ -1,0 +1,14 @@
+// A page class whose settings area is not built yet: it has its name and page
+// code and keeps every answer of CParamBase. The area's own work replaces the
+// line with the real class.
+#pragma once
+
+#include <cstdint>
+
+#include "params/core/param_base.h"
+
+#define KY_PLACEHOLDER_PAGE(ClassName, pageCode)     \
+  class ClassName : public CParamBase {              \
+   public:                                           \
+    static constexpr uint32_t kPageCode = pageCode;  \
+  }

@@ -130,3 +130,28 @@ TEST(HostScript, ShotWritesThePngOfTheControl) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(HostScript, ParameterGetAndSetAnswerAsEvents) {
+  HostRun run = RunHost(
+      "{\"MainType\":3,\"Data\":{\"IP\":\"127.0.0.1\",\"Port\":9000,\"UserName\":\"admin\","
+      "\"Password\":\"admin123\",\"Lan\":1}}\n"
+      ":until 0 101\n"
+      "{\"MainType\":33,\"Data\":{\"Page\":573,\"Type\":0,\"SubType\":1000}}\n"
+      ":until 5 34\n"
+      "{\"MainType\":33,\"Data\":{\"Page\":573,\"Type\":1,\"SubType\":2000,\"Param\":\"[]\"}}\n"
+      ":until 5 35\n"
+      "{\"MainType\":33,\"Data\":{\"Type\":0,\"SubType\":1000}}\n");
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(run.out.find("timeout"), std::string::npos) << run.out;
+  // Both requests were queued ("0"), the one without "Page" refused ("-1").
+  size_t queued = 0;
+  for (size_t at = 0; (at = run.out.find("{\"reply\":\"0\"}", at)) != std::string::npos; ++at) ++queued;
+  EXPECT_EQ(queued, 2u);
+  EXPECT_NE(run.out.find("{\"reply\":\"-1\"}"), std::string::npos);
+  EXPECT_NE(run.out.find("\\\"MainType\\\":5,\\\"SubType\\\":34"), std::string::npos);
+  EXPECT_NE(run.out.find("\\\"MainType\\\":5,\\\"SubType\\\":35"), std::string::npos);
+}
+
+}  // namespace

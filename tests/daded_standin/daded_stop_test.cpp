@@ -10,20 +10,6 @@
 namespace daded_test {
 namespace {
 
-// Shared by the callback (library thread) and the test thread.
-struct Trace {
-  std::mutex mu;
-  std::vector<std::string> events;
-  void Add(std::string e) {
-    std::lock_guard lock(mu);
-    events.push_back(std::move(e));
-  }
-  std::vector<std::string> Get() {
-    std::lock_guard lock(mu);
-    return events;
-  }
-};
-
 void TraceStatus(int code, void* user) {
   static_cast<Trace*>(user)->Add("callback " + std::to_string(code));
 }

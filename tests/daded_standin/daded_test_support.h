@@ -2,6 +2,8 @@
 // library fresh and a recorder of the callbacks a connection receives.
 #pragma once
 
+#include <string>
+
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -17,6 +19,21 @@
 #include "platform/daded/DaDedTestControl.h"
 
 namespace daded_test {
+
+// What callbacks saw, shared by the library's threads and the test thread.
+struct Trace {
+  std::mutex mu;
+  std::vector<std::string> events;
+  void Add(std::string e) {
+    std::lock_guard lock(mu);
+    events.push_back(std::move(e));
+  }
+  std::vector<std::string> Get() {
+    std::lock_guard lock(mu);
+    return events;
+  }
+};
+
 
 // A guard against a hang, not a speed goal.
 constexpr auto kWait = std::chrono::seconds(20);

@@ -10,20 +10,6 @@
 namespace daded_test {
 namespace {
 
-// Shared by the callbacks (stream thread) and the test thread.
-struct Trace {
-  std::mutex mu;
-  std::vector<std::string> events;
-  void Add(std::string e) {
-    std::lock_guard lock(mu);
-    events.push_back(std::move(e));
-  }
-  std::vector<std::string> Get() {
-    std::lock_guard lock(mu);
-    return events;
-  }
-};
-
 int TraceFrame(const void* data, unsigned length, void* user) {
   DaDedSimFrameHeader h{};
   DaDedSimFrameParse(data, length, &h);

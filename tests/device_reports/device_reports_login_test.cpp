@@ -11,7 +11,7 @@
 
 #include "control/device_connection_table.h"
 #include "platform/daded/DaDedTestControl.h"
-#include "tests/control/control_test_support.h"
+#include "tests/control/simulated_device_test.h"
 
 namespace {
 
@@ -33,16 +33,8 @@ std::vector<int> SubTypes(const std::vector<Json::Value>& events) {
   return types;
 }
 
-class DeviceReportsLogin : public ::testing::Test {
+class DeviceReportsLogin : public SimulatedDeviceTest {
  protected:
-  void SetUp() override {
-    DaDedTestReset();
-    ASSERT_NE(DaDedInit(), 0);
-  }
-  void TearDown() override {
-    GetDeviceConnectionTable().Clear();
-    DaDedRelease();
-  }
 
   static void AddProfile(const std::string& json) {
     char error[256] = {};
@@ -52,16 +44,12 @@ class DeviceReportsLogin : public ::testing::Test {
   // Logs in and returns the login handle once the device has gone quiet.
   static DaDedHandle LogIn(TestControl& control, const std::string& address, int port,
                            const std::string& user, const std::string& password) {
-    const std::string reply = control.Send(
-        R"({"MainType":3,"Data":{"IP":")" + address + R"(","Port":)" + std::to_string(port) +
-        R"(,"UserName":")" + user + R"(","Password":")" + password + R"(","Lan":1}})");
-    Json::Value root;
-    if (!Json::Reader().parse(reply, root)) return 0;
-    auto connection = GetDeviceConnectionTable().FindById(root["Data"]["DeviceID"].asInt());
-    if (!connection) return 0;
-    const DaDedHandle handle = connection->LoginHandle();
-    EXPECT_EQ(DaDedTestWaitIdle(handle, kWaitMs), 1);
-    return handle;
+    const int id = LoginAndWait(
+        control, R"({"MainType":3,"Data":{"IP":")" + address + R"(","Port":)" +
+                     std::to_string(port) + R"(,"UserName":")" + user + R"(","Password":")" +
+                     password + R"(","Lan":1}})");
+    auto connection = GetDeviceConnectionTable().FindById(id);
+    return connection ? connection->LoginHandle() : 0;
   }
 
   static std::vector<Json::Value> Settle(TestControl& control, DaDedHandle handle) {

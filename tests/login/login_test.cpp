@@ -8,30 +8,17 @@
 #include "control/json_text.h"
 #include "control/password_crypto.h"
 #include "platform/daded/DaDedTestControl.h"
-#include "tests/control/control_test_support.h"
+#include "tests/control/simulated_device_test.h"
 
 namespace {
 
 constexpr char kRefused[] = "{\"Code\":1,\"Data\":\"null\"}\n";
 
-class LoginTest : public ::testing::Test {
+class LoginTest : public SimulatedDeviceTest {
  protected:
-  void SetUp() override {
-    DaDedTestReset();
-    ASSERT_NE(DaDedInit(), 0);
-  }
-  void TearDown() override {
-    GetDeviceConnectionTable().Clear();
-    DaDedRelease();
-  }
 
   static std::string LoginRequest(const std::string& fields) {
     return "{\"MainType\":3,\"Data\":{" + fields + "}}";
-  }
-  static int DeviceIdOf(const std::string& reply) {
-    Json::Value root;
-    if (!Json::Reader().parse(reply, root)) return -1;
-    return root["Data"].isObject() ? root["Data"]["DeviceID"].asInt() : -1;
   }
   // Waits for the simulated device and pumps until an event arrives.
   static std::vector<std::string> EventsAfterLogin(TestControl& control, int deviceId) {

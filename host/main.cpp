@@ -20,6 +20,9 @@ int main(int argc, char** argv) {
     return 0;
   }
   std::ios::sync_with_stdio(false);
+  // Lines are read on a thread of their own: reading must not flush the
+  // output that the main thread is writing.
+  std::cin.tie(nullptr);
   int status = 0;
   {
     auto control = std::make_unique<ComControlClient>();

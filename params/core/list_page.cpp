@@ -85,12 +85,12 @@ bool ApplySetText(std::string_view text, const RecordTable& table, RecordList& r
 }
 
 bool RecordsToJsonArray(const RecordTable& table, const RecordList& records,
-                        const FieldContext& ctx, Json::Value& array) {
+                        const FieldContext& ctx, Json::Value& array, ChannelKey channelKey) {
   Json::Value out(Json::arrayValue);
   try {
     for (size_t i = 0; i < records.Count(); ++i) {
       Json::Value object(Json::objectValue);
-      object["ch"] = static_cast<Json::Int>(i);
+      if (channelKey == ChannelKey::kWrite) object["ch"] = static_cast<Json::Int>(i);
       if (!FieldsToJson(table, records.At(i), object, ctx)) return false;
       out.append(std::move(object));
     }

@@ -56,7 +56,14 @@ bool ApplyJsonArray(const RecordTable& table, const Json::Value& elements, Recor
 bool ApplySetText(std::string_view text, const RecordTable& table, RecordList& records,
                   const FieldContext& ctx, NullTextRule rule);
 
-// One object per cached record, "ch" being its index. False when a record
-// could not be converted.
+// Whether each answered object carries its record index as "ch".
+enum class ChannelKey : uint8_t {
+  kWrite,  // "ch" first (the common pattern)
+  kNone,   // objects are matched to records by their position only
+};
+
+// One object per cached record, "ch" being its index unless `channelKey` says
+// otherwise. False when a record could not be converted.
 bool RecordsToJsonArray(const RecordTable& table, const RecordList& records,
-                        const FieldContext& ctx, Json::Value& array);
+                        const FieldContext& ctx, Json::Value& array,
+                        ChannelKey channelKey = ChannelKey::kWrite);

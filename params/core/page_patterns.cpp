@@ -15,9 +15,10 @@ ParamValues ValuesOf(bool defaults) {
 
 std::string ListGetAll(DaDedHandle login, const ListPageSpec& spec, RecordList& records,
                        bool defaults, const FieldContext& ctx) {
-  if (!QueryParamRecords(login, spec.type, records, {}, ValuesOf(defaults))) return "err";
+  const bool askDefaults = defaults && spec.defaults == DefaultsRule::kHonour;
+  if (!QueryParamRecords(login, spec.type, records, {}, ValuesOf(askDefaults))) return "err";
   Json::Value all;
-  if (!RecordsToJsonArray(spec.table, records, ctx, all)) return "err";
+  if (!RecordsToJsonArray(spec.table, records, ctx, all, spec.channelKey)) return "err";
   return WriteParamJson(all);
 }
 
@@ -27,7 +28,7 @@ std::string ListGetChannel(DaDedHandle login, const ListPageSpec& spec, RecordLi
   const auto record = records.At(static_cast<size_t>(channel));
   if (record.empty()) return "err";
   scratch = Json::Value(Json::objectValue);
-  scratch["ch"] = channel;
+  if (spec.channelKey == ChannelKey::kWrite) scratch["ch"] = channel;
   if (!FieldsToJson(spec.table, record, scratch, ctx)) return "err";
   return WriteParamJson(scratch);
 }

@@ -1,15 +1,11 @@
 // The common get and set of parameter pages, on top of the record toolkit
-// and the DaDed calls. A list page (cached item records) writes, e.g.:
+// and the DaDed calls. A list page (cached item records) usually derives from
+// ListPageBase (list_page_base.h), which runs these for it; a page of its own
+// shape calls them directly:
 //
 //   constexpr ListPageSpec kSpec{516, kMotion, NullTextRule::kExactNullOnly};
 //   std::string AlarmMotion::GetAll(bool defaults) {
 //     return ListGetAll(LoginHandle(), kSpec, m_records, defaults, Context());
-//   }
-//   std::string AlarmMotion::GetChannel(int c) {
-//     return ListGetChannel(LoginHandle(), kSpec, m_records, c, m_scratch, Context());
-//   }
-//   int AlarmMotion::SetAll(std::string text) {
-//     return ListSetAll(LoginHandle(), kSpec, m_records, text, Context());
 //   }
 //
 // Gets answer "err" or compact JSON with a line feed; sets answer 1 or 0. A
@@ -29,14 +25,23 @@
 #include "params/core/record_fields.h"
 #include "params/core/record_list.h"
 
+// What a get of the factory defaults (operation 1200) does.
+enum class DefaultsRule : uint8_t {
+  kHonour,  // queries the device's defaults
+  kIgnore,  // queries the current values, as for 1000
+};
+
 struct ListPageSpec {
   int32_t type;               // DaDed parameter type
   const RecordTable& table;   // one item record
   NullTextRule nullRule = NullTextRule::kExactNullOnly;
+  ChannelKey channelKey = ChannelKey::kWrite;
+  DefaultsRule defaults = DefaultsRule::kHonour;
 };
 
-// Queries every channel (or the defaults) into `records` and answers one
-// object per record, "ch" first; "[]" without records.
+// Queries every channel (or the defaults, as the spec's rule allows) into
+// `records` and answers one object per record ("ch" first as the spec says);
+// "[]" without records.
 std::string ListGetAll(DaDedHandle login, const ListPageSpec& spec, RecordList& records,
                        bool defaults, const FieldContext& ctx = {});
 

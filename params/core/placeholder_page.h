@@ -7,8 +7,12 @@
 
 #include "params/core/param_base.h"
 
+// The common base of placeholders, so that a test can tell them from built
+// pages.
+class PlaceholderPage : public CParamBase {};
+
 #define KY_PLACEHOLDER_PAGE(ClassName, pageCode)     \
-  class ClassName : public CParamBase {              \
+  class ClassName : public PlaceholderPage {         \
    public:                                           \
     static constexpr uint32_t kPageCode = pageCode;  \
   }

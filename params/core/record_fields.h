@@ -4,9 +4,7 @@
 //
 //   namespace {
 //   using namespace fields;
-//   bool IsRectArea(std::span<const uint8_t> rec, const FieldContext&) {
-//     return rec[52] >= 200 && rec[52] <= 202;
-//   }
+//   constexpr auto IsRectArea = ByteInRange<52, 200, 202>;  // or a function of the page's
 //   constexpr FieldDesc kRectFields[] = {I16("x", 0), I16("y", 2), I16("w", 4), I16("h", 6)};
 //   constexpr RecordTable kRect = StructOf(kRectFields, 8);
 //   constexpr FieldDesc kMotionFields[] = {
@@ -30,7 +28,9 @@
 // field; arrays never go past their element count, whatever the page or a
 // run-time count says. Nothing throws out of the converter. Custom hooks
 // (CustomField) and schedule layouts must be constexpr objects defined before
-// the table, as the table is checked at compile time.
+// the table, as the table is checked at compile time. Parts shared through a
+// header need internal linkage (an anonymous namespace): the address of an
+// inline variable is no constant under the sanitizer builds.
 #pragma once
 
 #include "params/core/field_read.h"
@@ -90,6 +90,17 @@ struct RecordTable;
 // Decides whether a field takes part. On a set it sees the record as edited so
 // far (fields earlier in the table already written).
 using FieldCondition = bool (*)(std::span<const uint8_t> record, const FieldContext& ctx);
+
+// Ready-made conditions on one byte of the record (a mode or layout byte),
+// e.g. .SetIf(ByteInRange<52, 200, 202>).
+template <uint32_t kOffset, uint8_t kLow, uint8_t kHigh>
+bool ByteInRange(std::span<const uint8_t> record, const FieldContext&) {
+  return record.size() > kOffset && record[kOffset] >= kLow && record[kOffset] <= kHigh;
+}
+template <uint32_t kOffset, uint8_t kLow, uint8_t kHigh>
+bool ByteOutsideRange(std::span<const uint8_t> record, const FieldContext& ctx) {
+  return record.size() > kOffset && !ByteInRange<kOffset, kLow, kHigh>(record, ctx);
+}
 
 // The escape hatch. Each hook sees exactly the field's bytes.
 struct CustomField {

@@ -17,8 +17,9 @@
 #include "control/json_text.h"
 #include "params/core/page_patterns.h"
 #include "params/core/param_manager.h"
+#include "params/core/placeholder_page.h"
 #include "platform/daded/DaDedTestControl.h"
-#include "tests/control/control_test_support.h"
+#include "tests/control/simulated_device_test.h"
 #include "tests/param_service/param_test_support.h"
 
 namespace {
@@ -392,6 +393,7 @@ TEST(ParamRegistry, PagesNotYetBuiltGiveTheBaseAnswers) {
   auto connection = LooseConnection();
   manager.SetCurrentConnection(connection);
   for (uint32_t code : manager.PageCodes()) {
+    if (dynamic_cast<PlaceholderPage*>(manager.FindPage(code)) == nullptr) continue;  // built
     SCOPED_TRACE(code);
     for (int get : {0, 127, 300, 900, 1000, 1100, 1200, 1300}) {
       EXPECT_EQ(manager.RunGet(code, get, "null\n"), "err") << get;
@@ -401,22 +403,10 @@ TEST(ParamRegistry, PagesNotYetBuiltGiveTheBaseAnswers) {
 }
 
 // Logs in through a control, as the page does.
-class ManagerLoginTest : public ::testing::Test {
+class ManagerLoginTest : public SimulatedDeviceTest {
  protected:
-  void SetUp() override {
-    DaDedTestReset();
-    ASSERT_NE(DaDedInit(), 0);
-  }
-  void TearDown() override {
-    GetDeviceConnectionTable().Clear();
-    DaDedRelease();
-  }
   int Login(TestControl& control) {
-    Json::Value reply = Parse(control.Send(
-        R"({"MainType":3,"Data":{"IP":"127.0.0.1","Port":9000,"UserName":"admin","Password":"admin123","Lan":1}})"));
-    const int id = reply["Data"]["DeviceID"].asInt();
-    auto connection = GetDeviceConnectionTable().FindById(id);
-    if (connection) DaDedTestWaitIdle(connection->LoginHandle(), 10000);
+    const int id = LoginAndWait(control);
     control.TakeEvents();
     return id;
   }
@@ -451,10 +441,12 @@ TEST_F(ManagerLoginTest, ReleasedConnectionIsNeverUsedByAQueuedRequest) {
 
 TEST_F(ManagerLoginTest, EndToEndGetAndSetThroughAControl) {
   TestControl control;
+  control->m_paramManager->RegisterPage(kProbeCode, std::make_unique<PlaceholderPage>());
   Login(control);
   // A page that is not built yet answers with the base answers.
-  EXPECT_EQ(control.Send(R"({"MainType":33,"Data":{"Page":516,"Type":0,"SubType":1000}})"), "0");
-  EXPECT_EQ(control.Send(R"({"MainType":33,"Data":{"Page":516,"Type":1,"SubType":2000,"Param":[]}})"), "0");
+  const std::string page = std::to_string(kProbeCode);
+  EXPECT_EQ(control.Send(R"({"MainType":33,"Data":{"Page":)" + page + R"(,"Type":0,"SubType":1000}})"), "0");
+  EXPECT_EQ(control.Send(R"({"MainType":33,"Data":{"Page":)" + page + R"(,"Type":1,"SubType":2000,"Param":[]}})"), "0");
   ASSERT_TRUE(control->m_paramManager->WaitIdle(param_test::kWait));
   auto events = control.TakeEvents();
   ASSERT_EQ(events.size(), 2u);

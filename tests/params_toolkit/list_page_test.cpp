@@ -123,6 +123,26 @@ TEST(ListGet, OneObjectPerRecordWithItsIndex) {
     EXPECT_EQ(array[i]["A"].asInt(), 0x40 + static_cast<int>(i));
   }
   EXPECT_EQ(array[0]["T"].asString(), "@@@@");
+
+  ASSERT_TRUE(RecordsToJsonArray(kItem, list, {}, array, ChannelKey::kNone));
+  ASSERT_EQ(array.size(), 3u);
+  EXPECT_FALSE(array[2].isMember("ch"));
+  EXPECT_EQ(array[2]["A"].asInt(), 0x42);
+}
+
+TEST(ByteConditions, RangeOfOneByteAndNeverPastTheRecord) {
+  const uint8_t rec[] = {0, 199, 200, 202, 203};
+  const FieldContext ctx;
+  const std::span<const uint8_t> all(rec);
+  EXPECT_FALSE((ByteInRange<1, 200, 202>(all, ctx)));
+  EXPECT_TRUE((ByteInRange<2, 200, 202>(all, ctx)));
+  EXPECT_TRUE((ByteInRange<3, 200, 202>(all, ctx)));
+  EXPECT_FALSE((ByteInRange<4, 200, 202>(all, ctx)));
+  EXPECT_TRUE((ByteOutsideRange<1, 200, 202>(all, ctx)));
+  EXPECT_FALSE((ByteOutsideRange<2, 200, 202>(all, ctx)));
+  // A record too short for the byte satisfies neither.
+  EXPECT_FALSE((ByteInRange<5, 0, 255>(all, ctx)));
+  EXPECT_FALSE((ByteOutsideRange<5, 1, 1>(all, ctx)));
 }
 
 }  // namespace

@@ -1,0 +1,13 @@
+#include "params/alarm/alarm_outputs.h"
+
+#include "control/device_connection.h"
+#include "params/core/param_base.h"
+
+FieldContext AlarmOutputContext(const CParamBase& page) {
+  FieldContext ctx;
+  ctx.page = &page;
+  if (const CDeviceConnection* connection = page.Connection()) {
+    ctx.counts[kAlarmOutSlot] = connection->DeviceInfo().alarmOutNum;
+  }
+  return ctx;
+}

@@ -1,0 +1,15 @@
+// The device's alarm output count, which sizes the "AlarmOutManager" array of
+// the detection alarm pages.
+#pragma once
+
+#include "params/core/record_fields.h"
+
+class CParamBase;
+
+// The FieldContext count slot that holds the alarm output count.
+constexpr int kAlarmOutSlot = 0;
+
+// A context whose alarm output slot holds "AlarmOutNum" of the device
+// information of the page's connection (0 without one). The field's own
+// element count still bounds every read and write.
+FieldContext AlarmOutputContext(const CParamBase& page);

@@ -1,0 +1,62 @@
+#include "params/alarm/alarm_pir.h"
+
+#include "params/alarm/alarm_outputs.h"
+#include "params/alarm/motion_area.h"
+
+namespace {
+
+using namespace fields;
+
+constexpr uint32_t kMbRowAt = 52;
+
+constexpr FieldDesc kPointFields[] = {U16("x", 0).Read(FieldRead::kAsUInt),
+                                      U16("y", 2).Read(FieldRead::kAsUInt)};
+constexpr RecordTable kPoint = StructOf(kPointFields, 4);
+
+// As the motion record up to offset 280; 281, 282 and 286 to 311 are
+// reserved here.
+constexpr FieldDesc kFields[] = {
+    U8("Sensitivity", 8),
+    U8("ChnSwitch", 9),
+    U8("SendEmail", 10),
+    U8("BuzzerMooTime", 11),
+    U32("RecordChannel", 12).Read(FieldRead::kLow32OfReal),
+    U8("RecordDelayTime", 16),
+    U8("Record", 17),
+    U8("ShowMessage", 18),
+    U8("FullScreen", 19),
+    U8("RegionSetting", 20).Array(32).Read(FieldRead::kAsUInt).KeepAbsent(),
+    U8("MbRow", kMbRowAt).GetOnly(),
+    U8("MbCol", 53).GetOnly(),
+    U8("AlarmOut", 54),
+    U8("AlarmOutTime", 55),
+    U8("AlarmOutManager", 56).Array(16).CountFrom(kAlarmOutSlot).OmitEmpty(),
+    motion_area::BlockRegion<kMbRowAt>(72),
+    motion_area::RectRegion<kMbRowAt>(72),
+    U8("FtpLink", 272),
+    U8("PushSwitch", 273),
+    U8("WirelessAlarmSensor", 274),
+    U8("LlluminationRing", 275),
+    U8("AudioAlert", 276),
+    U8("AudioSelect", 277),
+    U8("AlarmDurationTime", 278),
+    U8("CloudNotify", 279),
+    U8("PIRFlag", 280).GetOnly(),
+    U8("LightLinkage", 283),
+    U8("LoudSpeaker", 284),
+    U8("FtpVideoLink", 285),
+    U32("RecordChannel_EX", 312).Array(8).Read(FieldRead::kLow32OfReal),
+    U8("AlarmOutManagerEx", 344).Array(32).Rows(3).Read(FieldRead::kAsUInt),
+    // As many points as the array holds.
+    Object("DetectArea", 440, kPoint).Array(8).KeepAbsent(),
+};
+constexpr RecordTable kRecord = RecordOf(kFields, AlarmPIR::kRecordSize);
+constexpr ListPageSpec kSpec{AlarmPIR::kPageCode, kRecord, NullTextRule::kExactNullOnly};
+
+}  // namespace
+
+AlarmPIR::AlarmPIR() : ListPageBase(kSpec) {}
+
+std::string AlarmPIR::GetChannel(int channel) { return GetCachedChannel(channel); }
+
+FieldContext AlarmPIR::MakeGetContext() const { return AlarmOutputContext(*this); }

@@ -1,0 +1,47 @@
+// The base of pages that follow the common list pattern: per-channel item
+// records of one DaDed parameter type, described by one ListPageSpec. It
+// offers GetAll and SetAll; a page that also offers the one-channel get
+// overrides GetChannel with GetCachedChannel. A page is then little more than
+// its record table:
+//
+//   // lens_shade.h
+//   class LensShade : public ListPageBase {
+//    public:
+//     static constexpr uint32_t kPageCode = 592;
+//     LensShade();
+//   };
+//   // lens_shade.cpp: the table, then
+//   namespace { constexpr ListPageSpec kSpec{LensShade::kPageCode, kRecord}; }
+//   LensShade::LensShade() : ListPageBase(kSpec) {}
+#pragma once
+
+#include <string>
+
+#include "params/core/page_patterns.h"
+#include "params/core/param_base.h"
+#include "params/core/record_fields.h"
+#include "params/core/record_list.h"
+
+class ListPageBase : public CParamBase {
+ public:
+  std::string GetAll(bool defaults) override;
+  int SetAll(std::string text) override;
+
+ protected:
+  // `spec` must outlive the page (a constant of the page's file).
+  explicit ListPageBase(const ListPageSpec& spec);
+
+  // The run-time inputs of a conversion, taken at every get (the device's
+  // counts, from the operation's connection). A set converts with those of
+  // the last get, since that get shaped the JSON being sent back.
+  virtual FieldContext MakeGetContext() const;
+
+  // Re-reads channel c into its cached record and answers it as one object;
+  // "err" without a cached record for c (a GetAll comes first).
+  std::string GetCachedChannel(int channel);
+
+ private:
+  const ListPageSpec& m_spec;
+  RecordList m_records;
+  FieldContext m_setContext;
+};

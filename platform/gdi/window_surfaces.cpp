@@ -3,7 +3,8 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
-#include <vector>
+
+#include "platform/win/destroy_hook.h"
 
 namespace kyplat::gdi {
 namespace {
@@ -13,24 +14,25 @@ struct Table {
   std::map<std::uintptr_t, SurfacePtr> surfaces;
 };
 
+void ForgetSurface(HWND hwnd);
+
 Table& Surfaces() {
-  static Table* table = new Table;  // never destroyed: render threads may outlive statics
+  static Table* table = [] {
+    auto* t = new Table;  // never destroyed: render threads may outlive statics
+    kyplat::AddWindowDestroyHook(ForgetSurface);
+    return t;
+  }();
   return *table;
 }
 
-// Called without our lock: IsWindow takes the window layer's lock.
-void DropDeadSurfaces() {
+void ForgetSurface(HWND hwnd) {
+  SurfacePtr gone;  // freed after the lock is released
   Table& t = Surfaces();
-  std::vector<std::uintptr_t> keys;
-  {
-    std::lock_guard lock(t.mutex);
-    for (const auto& entry : t.surfaces) keys.push_back(entry.first);
-  }
-  std::vector<std::uintptr_t> dead;
-  for (std::uintptr_t key : keys)
-    if (!IsWindow(reinterpret_cast<HWND>(key))) dead.push_back(key);
   std::lock_guard lock(t.mutex);
-  for (std::uintptr_t key : dead) t.surfaces.erase(key);
+  auto it = t.surfaces.find(reinterpret_cast<std::uintptr_t>(hwnd));
+  if (it == t.surfaces.end()) return;
+  gone = std::move(it->second);
+  t.surfaces.erase(it);
 }
 
 }  // namespace
@@ -51,11 +53,24 @@ SurfacePtr WindowSurface(HWND hwnd) {
     }
     surface = slot;
   }
-  if (made)
-    DropDeadSurfaces();
-  else
+  if (made) {
+    // The window may have gone (on its own thread) between GetClientRect and
+    // the insertion; its hook then ran before the image existed. Asked after
+    // the insertion, IsWindow either sees it gone or the hook is still to come.
+    if (!IsWindow(hwnd)) {
+      ForgetSurface(hwnd);
+      return nullptr;
+    }
+  } else {
     surface->Resize(client.right, client.bottom);
+  }
   return surface;
+}
+
+std::size_t WindowSurfaceCount() {
+  Table& t = Surfaces();
+  std::lock_guard lock(t.mutex);
+  return t.surfaces.size();
 }
 
 }  // namespace kyplat::gdi

@@ -46,8 +46,9 @@ enum {
   VAVEDI_OSD_SLOTS = 36
 };
 
-// Called on the render thread for every picture: dc is the HDC of the render
-// surface, width and height the picture area in pixels.
+// Called on the render thread for every picture, after the picture was
+// drawn: dc is the HDC of the play window (VaVediSetPlayWnd), width and
+// height the decoded picture's size in pixels.
 typedef int (*VaVediDrawCallback)(void* dc, int width, int height, void* user, int reserved1,
                                   int reserved2);
 // Microphone audio of a talk instance, on a library thread; returns 1.
@@ -99,6 +100,7 @@ VAVEDI_API int VaVediGetPlayVolume(void);
 
 // ---- play instances --------------------------------------------------------------------------
 VAVEDI_API VaVediHandle VaVediCreatePlayInstance(int kind);
+// Stops a playing instance first (as VaVediStopPlay).
 VAVEDI_API int VaVediDestroyPlayInstance(VaVediHandle instance);
 VAVEDI_API int VaVediSetPlayWnd(VaVediHandle instance, HWND window);
 // The instance posts message (wParam = VAVEDI_NOTICE_*, lParam = user) to window.
@@ -106,9 +108,14 @@ VAVEDI_API int VaVediSetCallbackMessage(VaVediHandle instance, HWND window, UINT
                                         void* user);
 VAVEDI_API int VaVediRegisterDrawFun(VaVediHandle instance, VaVediDrawCallback callback,
                                      void* user);
+// Frames given before the start are played from the start on.
 VAVEDI_API int VaVediStartPlay(VaVediHandle instance);
+// Throws the buffered frames away and returns once no render and no draw
+// callback of the instance can run any more.
 VAVEDI_API int VaVediStopPlay(VaVediHandle instance);
-// 0 taken, VAVEDI_E_BUFFER_FULL when the play buffer is full.
+// Any thread. The frame is copied into the play buffer (data need only live
+// during the call). 0 taken, VAVEDI_E_BUFFER_FULL when the play buffer is
+// full, VAVEDI_E_FAIL for an instance that is stopped or gone.
 VAVEDI_API int VaVediInputNetFrame(VaVediHandle instance, const void* data, unsigned int length);
 VAVEDI_API int VaVediSetCushionRange(VaVediHandle instance, int on, int value);
 VAVEDI_API int VaVediOpenSound(VaVediHandle instance);

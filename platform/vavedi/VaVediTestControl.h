@@ -8,8 +8,9 @@
 
 extern "C" {
 
-// Back to a fresh process: instances destroyed, library not started, local
-// player volume back to its default, call log and planned failures cleared.
+// Back to a fresh process: instances destroyed (their rendering stopped),
+// library not started, local player volume back to its default, rendering
+// on, call log and planned failures cleared.
 VAVEDI_API void VaVediTestReset(void);
 VAVEDI_API int VaVediTestIsInitialized(void);
 // Folder of the last successful VaVediInitPlayLib (zero-terminated, cut to
@@ -39,5 +40,82 @@ VAVEDI_API int VaVediTestInstanceCount(void);
 VAVEDI_API int VaVediTestInstanceKind(VaVediHandle instance);  // 0 when there is none
 // 1 and the instance's volume (VaVediSetPlayVolume_s) when it exists.
 VAVEDI_API int VaVediTestInstanceVolume(VaVediHandle instance, int* volume);
+
+// ---- playing ---------------------------------------------------------------------------------
+// What an instance holds and has done. VaVediInputNetFrame runs per frame and
+// is not entered in the call log; its outcomes are counted here.
+typedef struct VaVediTestInstanceInfo {
+  int kind;
+  int volume;
+  int playing;            // between VaVediStartPlay and VaVediStopPlay
+  int soundOpen;
+  int cushionOn;
+  int cushionValue;
+  int keepAspect;
+  HWND playWindow;
+  HWND noticeWindow;
+  UINT noticeMessage;
+  void* noticeUser;
+  VaVediDrawCallback drawCallback;
+  void* drawUser;
+  unsigned int bufferedFrames;
+  unsigned int bufferCapacity;   // frames
+  uint64_t framesTaken;          // VaVediInputNetFrame answered 0
+  uint64_t framesFull;           // ... answered VAVEDI_E_BUFFER_FULL
+  uint64_t framesRefused;        // ... failed (stopped instance, no data)
+  uint64_t framesRendered;       // decoded and shown
+  uint64_t framesDropped;        // did not decode (not one whole frame)
+  uint64_t framesDrawn;          // test card drawn into the play window
+  uint64_t drawCalls;            // draw callbacks made
+  uint64_t noticesPosted;
+  int hasFrame;                  // a frame was decoded; the last one:
+  uint32_t lastChannel;
+  uint32_t lastFrameNumber;
+  uint64_t lastTimeStampMs;
+  const void* lastInputData;     // data pointer of the last VaVediInputNetFrame
+} VaVediTestInstanceInfo;
+
+// 1 when the instance exists.
+VAVEDI_API int VaVediTestGetInstanceInfo(VaVediHandle instance, VaVediTestInstanceInfo* out);
+// Play buffer size in frames (at least 1); 1 when the instance exists.
+VAVEDI_API int VaVediTestSetBufferCapacity(VaVediHandle instance, unsigned int frames);
+// Blocks until the instance rendered or dropped count frames in all (1), or
+// the timeout passed or the instance is gone (0).
+VAVEDI_API int VaVediTestWaitFramesDone(VaVediHandle instance, uint64_t count,
+                                        unsigned int timeoutMs);
+// 1 once a VaVediStopPlay or VaVediDestroyPlayInstance of the instance waits
+// for its render thread to end (a render or draw callback still running).
+VAVEDI_API int VaVediTestWaitStopWaiting(VaVediHandle instance, unsigned int timeoutMs);
+// Makes the instance post a notice (VAVEDI_NOTICE_*) to its callback window
+// as it does by itself; 1 when posted.
+VAVEDI_API int VaVediTestPostNotice(VaVediHandle instance, int notice);
+// With rendering off (every instance) VaVediInputNetFrame copies, decodes and
+// counts each frame at once and nothing is drawn: for measuring the frame
+// path without the drawing. VaVediTestReset switches it on again.
+VAVEDI_API void VaVediTestSetRenderOff(int off);
+
+// ---- the test card -------------------------------------------------------------------------------
+// Each decoded frame is drawn as a test card: black bars (keep aspect), the
+// channel's background colour (top corners of the picture stay background),
+// text lines, a mark moving with the frame number, and a band of 48 black and
+// white cells along the bottom carrying the channel (low 8 bits) and the
+// frame number.
+
+// Background colour of a channel's card, as a COLORREF (0x00BBGGRR).
+VAVEDI_API uint32_t VaVediTestCardColour(uint32_t channel);
+// Where a picture goes in a window of that size (rect: left, top, right,
+// bottom): the whole window, or with keepAspect the centred rectangle of the
+// picture's shape.
+VAVEDI_API void VaVediTestPictureRect(int windowWidth, int windowHeight, int pictureWidth,
+                                      int pictureHeight, int keepAspect, int rect[4]);
+typedef struct VaVediTestCard {
+  uint32_t channel;
+  uint32_t frameNumber;
+} VaVediTestCard;
+// Reads the card drawn at rect (left, top, right, bottom) of a picture of
+// premultiplied ARGB32 pixels, rows of stride pixels (such as
+// kyplat::Pixels). 1 when a whole card was found.
+VAVEDI_API int VaVediTestReadCard(const uint32_t* argb, int stride, const int rect[4],
+                                  VaVediTestCard* out);
 
 }  // extern "C"

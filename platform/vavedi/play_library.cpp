@@ -80,11 +80,22 @@ bool PlayLibrary::Init(const char* folder) {
   return true;
 }
 
-bool PlayLibrary::Deinit() {
-  std::lock_guard lock(mu_);
-  if (!initialized_) return false;
-  initialized_ = false;
+std::vector<std::shared_ptr<PlayInstance>> PlayLibrary::TakeAllLocked() {
+  std::vector<std::shared_ptr<PlayInstance>> all;
+  for (auto& entry : instances_) all.push_back(std::move(entry.second));
   instances_.clear();
+  return all;
+}
+
+bool PlayLibrary::Deinit() {
+  std::vector<std::shared_ptr<PlayInstance>> gone;
+  {
+    std::lock_guard lock(mu_);
+    if (!initialized_) return false;
+    initialized_ = false;
+    gone = TakeAllLocked();
+  }
+  for (auto& instance : gone) instance->Stop();
   return true;
 }
 
@@ -104,28 +115,37 @@ VaVediHandle PlayLibrary::Create(int kind) {
   std::lock_guard lock(mu_);
   if (!initialized_) return 0;
   const VaVediHandle handle = ++next_;
-  instances_[handle] = PlayInstance{kind, 0};
+  instances_[handle] = std::make_shared<PlayInstance>(kind);
   return handle;
 }
 
 bool PlayLibrary::Destroy(VaVediHandle instance) {
+  std::shared_ptr<PlayInstance> gone;
+  {
+    std::lock_guard lock(mu_);
+    auto it = instances_.find(instance);
+    if (it == instances_.end()) return false;
+    gone = std::move(it->second);
+    instances_.erase(it);
+    dying_[instance] = gone;
+  }
+  gone->Stop();
   std::lock_guard lock(mu_);
-  return instances_.erase(instance) > 0;
-}
-
-bool PlayLibrary::SetInstanceVolume(VaVediHandle instance, int volume) {
-  std::lock_guard lock(mu_);
-  auto it = instances_.find(instance);
-  if (it == instances_.end()) return false;
-  it->second.volume = volume;
+  dying_.erase(instance);
   return true;
 }
 
-std::optional<PlayInstance> PlayLibrary::Instance(VaVediHandle instance) {
+std::shared_ptr<PlayInstance> PlayLibrary::FindEvenDying(VaVediHandle instance) {
+  std::lock_guard lock(mu_);
+  if (auto it = instances_.find(instance); it != instances_.end()) return it->second;
+  auto it = dying_.find(instance);
+  return it == dying_.end() ? nullptr : it->second;
+}
+
+std::shared_ptr<PlayInstance> PlayLibrary::Find(VaVediHandle instance) {
   std::lock_guard lock(mu_);
   auto it = instances_.find(instance);
-  if (it == instances_.end()) return std::nullopt;
-  return it->second;
+  return it == instances_.end() ? nullptr : it->second;
 }
 
 int PlayLibrary::InstanceCount() {
@@ -147,13 +167,18 @@ std::optional<int> PlayLibrary::LibraryVolume() {
 }
 
 void PlayLibrary::Reset() {
-  std::lock_guard lock(mu_);
-  initialized_ = false;
-  folder_.clear();
-  instances_.clear();
-  libraryVolume_ = kDefaultVolume;
-  calls_.clear();
-  failures_.clear();
+  std::vector<std::shared_ptr<PlayInstance>> gone;
+  {
+    std::lock_guard lock(mu_);
+    initialized_ = false;
+    folder_.clear();
+    gone = TakeAllLocked();
+    libraryVolume_ = kDefaultVolume;
+    calls_.clear();
+    failures_.clear();
+  }
+  renderOff_.store(false, std::memory_order_relaxed);
+  for (auto& instance : gone) instance->Stop();
 }
 
 }  // namespace vavedi_standin

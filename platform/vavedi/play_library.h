@@ -2,6 +2,7 @@
 // instances, the local player volume, and the call log of the test control.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -12,13 +13,9 @@
 #include <vector>
 
 #include "platform/vavedi/VaVediTestControl.h"
+#include "platform/vavedi/play_instance.h"
 
 namespace vavedi_standin {
-
-struct PlayInstance {
-  int kind = 0;
-  int volume = 0;
-};
 
 struct CallEntry {
   std::uint64_t sequence = 0;
@@ -49,10 +46,18 @@ class PlayLibrary {
   std::optional<std::string> initFolder();
 
   VaVediHandle Create(int kind);  // 0 when not started or for an unknown kind
+  // Stops the instance's rendering (waiting for it) after taking it out, so
+  // calls that come later find nothing.
   bool Destroy(VaVediHandle instance);
-  bool SetInstanceVolume(VaVediHandle instance, int volume);
-  std::optional<PlayInstance> Instance(VaVediHandle instance);
+  // Null when there is no such instance. A caller that raced with a destroy
+  // may still hold it: the instance then refuses frames as stopped.
+  std::shared_ptr<PlayInstance> Find(VaVediHandle instance);
+  // Also an instance whose destroy is still waiting for its render thread
+  // (test control only).
+  std::shared_ptr<PlayInstance> FindEvenDying(VaVediHandle instance);
   int InstanceCount();
+  void SetRenderOff(bool off) { renderOff_.store(off, std::memory_order_relaxed); }
+  bool renderOff() const { return renderOff_.load(std::memory_order_relaxed); }
   bool SetLibraryVolume(int volume);
   std::optional<int> LibraryVolume();
 
@@ -63,7 +68,12 @@ class PlayLibrary {
   bool initialized_ = false;
   std::string folder_;
   VaVediHandle next_ = 0x100;
-  std::map<VaVediHandle, PlayInstance> instances_;
+  // Takes every instance out; the caller stops them without the lock held.
+  std::vector<std::shared_ptr<PlayInstance>> TakeAllLocked();
+
+  std::map<VaVediHandle, std::shared_ptr<PlayInstance>> instances_;
+  std::map<VaVediHandle, std::shared_ptr<PlayInstance>> dying_;
+  std::atomic<bool> renderOff_{false};
   int libraryVolume_ = kDefaultVolume;
   std::deque<std::shared_ptr<CallEntry>> calls_;
   std::map<std::string, int> failures_;

@@ -1,9 +1,11 @@
 // The exported VaVedi functions. Each call is logged for the test control
-// before it does anything.
+// before it does anything, except VaVediInputNetFrame, which runs per frame.
 #include "platform/vavedi/VaVedi.h"
 
 #include <cstdint>
 #include <memory>
+
+#include "platform/daded/sim_frame.h"
 
 #include "platform/vavedi/play_library.h"
 
@@ -68,6 +70,15 @@ T Refused(Call& call, T failure) {
 
 int Status(bool ok) { return ok ? kOk : kFail; }
 
+// Runs fn on the instance: kFail when there is none.
+template <class Fn>
+int OnInstance(VaVediHandle handle, Fn&& fn) {
+  auto instance = PlayLibrary::Get().Find(handle);
+  if (!instance) return kFail;
+  fn(*instance);
+  return kOk;
+}
+
 }  // namespace
 
 extern "C" {
@@ -126,75 +137,84 @@ int VaVediDestroyPlayInstance(VaVediHandle instance) {
   });
 }
 
-// Rendering comes with the video work; refused until then.
+// The window is not checked here: a window that is gone (or null) only
+// means the frames are not shown.
 int VaVediSetPlayWnd(VaVediHandle instance, HWND window) {
   return Logged(__func__, kFail, [&](Call& call) {
     call.Arg(instance).Ptr(window);
-    return Refused(call, kFail);
+    if (!call.Begin()) return kFail;
+    return OnInstance(instance, [&](auto& i) { i.SetPlayWindow(window); });
   });
 }
 
-// Play notices come with the video work; refused until then.
 int VaVediSetCallbackMessage(VaVediHandle instance, HWND window, UINT message, void* user) {
   return Logged(__func__, kFail, [&](Call& call) {
     call.Arg(instance).Ptr(window).Arg(message).Ptr(user);
-    return Refused(call, kFail);
+    if (!call.Begin()) return kFail;
+    return OnInstance(instance, [&](auto& i) { i.SetNoticeTarget(window, message, user); });
   });
 }
 
-// Draw callbacks come with the video work; refused until then.
+// A null callback switches drawing over the picture off.
 int VaVediRegisterDrawFun(VaVediHandle instance, VaVediDrawCallback callback, void* user) {
   return Logged(__func__, kFail, [&](Call& call) {
     call.Arg(instance).Ptr(reinterpret_cast<const void*>(callback)).Ptr(user);
-    return Refused(call, kFail);
+    if (!call.Begin()) return kFail;
+    return OnInstance(instance, [&](auto& i) { i.SetDrawCallback(callback, user); });
   });
 }
 
-// Playing comes with the video work; refused until then.
 int VaVediStartPlay(VaVediHandle instance) {
   return Logged(__func__, kFail, [&](Call& call) {
     call.Arg(instance);
-    return Refused(call, kFail);
+    if (!call.Begin()) return kFail;
+    return OnInstance(instance, [](auto& i) { i.Start(); });
   });
 }
 
-// Playing: refused until the video work.
+// Returns once no render and no draw callback of the instance can run.
 int VaVediStopPlay(VaVediHandle instance) {
   return Logged(__func__, kFail, [&](Call& call) {
     call.Arg(instance);
-    return Refused(call, kFail);
+    if (!call.Begin()) return kFail;
+    return OnInstance(instance, [](auto& i) { i.Stop(); });
   });
 }
 
-// Decoding comes with the video work; refused (not "buffer full") until then.
+// Runs per frame on the feeding thread, so it is not entered in the call log
+// (the instance counts its frames instead) and takes no planned failure. The
+// frame is copied: the caller's data is valid only during the call.
 int VaVediInputNetFrame(VaVediHandle instance, const void* data, unsigned int length) {
-  return Logged(__func__, kFail, [&](Call& call) {
-    call.Arg(instance).Arg(length);
-    return Refused(call, kFail);
-  });
+  try {
+    auto found = PlayLibrary::Get().Find(instance);
+    if (!found) return kFail;
+    return found->Input(data, length, PlayLibrary::Get().renderOff());
+  } catch (...) {
+    return kFail;  // out of memory for the copy
+  }
 }
 
-// Jitter buffer: refused until the video work.
 int VaVediSetCushionRange(VaVediHandle instance, int on, int value) {
   return Logged(__func__, kFail, [&](Call& call) {
     call.Arg(instance).Arg(on).Arg(value);
-    return Refused(call, kFail);
+    if (!call.Begin()) return kFail;
+    return OnInstance(instance, [&](auto& i) { i.SetCushion(on != 0, value); });
   });
 }
 
-// Sound output comes with the video work; refused until then.
 int VaVediOpenSound(VaVediHandle instance) {
   return Logged(__func__, kFail, [&](Call& call) {
     call.Arg(instance);
-    return Refused(call, kFail);
+    if (!call.Begin()) return kFail;
+    return OnInstance(instance, [](auto& i) { i.SetSoundOpen(true); });
   });
 }
 
-// Sound output: refused until the video work.
 int VaVediCloseSound(VaVediHandle instance) {
   return Logged(__func__, kFail, [&](Call& call) {
     call.Arg(instance);
-    return Refused(call, kFail);
+    if (!call.Begin()) return kFail;
+    return OnInstance(instance, [](auto& i) { i.SetSoundOpen(false); });
   });
 }
 
@@ -202,15 +222,17 @@ int VaVediSetPlayVolume_s(VaVediHandle instance, int volume) {
   return Logged(__func__, kFail, [&](Call& call) {
     call.Arg(instance).Arg(volume);
     if (!call.Begin()) return kFail;
-    return Status(PlayLibrary::Get().SetInstanceVolume(instance, volume));
+    return OnInstance(instance, [&](auto& i) { i.SetVolume(volume); });
   });
 }
 
-// Rendering: refused until the video work.
+// Non-zero keeps the picture's shape (black bars), 0 stretches it; from the
+// next frame on.
 int VaVediRenderActualProportion(VaVediHandle instance, int keepAspect) {
   return Logged(__func__, kFail, [&](Call& call) {
     call.Arg(instance).Arg(keepAspect);
-    return Refused(call, kFail);
+    if (!call.Begin()) return kFail;
+    return OnInstance(instance, [&](auto& i) { i.SetKeepAspect(keepAspect != 0); });
   });
 }
 
@@ -222,21 +244,32 @@ int VaVediAdjustViewArea(VaVediHandle instance, int left, int right, int top, in
   });
 }
 
-// No decoded picture until the video work: the size reads 0 x 0.
+// The size of the last decoded picture; before the first one the size reads
+// 0 x 0 and the call fails.
 int VaVediGetPlayPicSize(VaVediHandle instance, int* width, int* height) {
   if (width) *width = 0;
   if (height) *height = 0;
   return Logged(__func__, kFail, [&](Call& call) {
     call.Arg(instance);
-    return Refused(call, kFail);
+    if (!call.Begin()) return kFail;
+    auto found = PlayLibrary::Get().Find(instance);
+    DaDedSimFrameHeader frame;
+    if (!found || !found->LastFrame(&frame)) return kFail;
+    if (width) *width = frame.width;
+    if (height) *height = frame.height;
+    return kOk;
   });
 }
 
-// No played time (0) until the playback work.
+// The time stamp of the last decoded picture in microseconds; 0 before it.
 uint64_t VaVediGetCurPlayedTime(VaVediHandle instance) {
-  return Logged(__func__, std::uint64_t{0}, [&](Call& call) {
+  return Logged(__func__, std::uint64_t{0}, [&](Call& call) -> std::uint64_t {
     call.Arg(instance);
-    return Refused(call, std::uint64_t{0});
+    if (!call.Begin()) return 0;
+    auto found = PlayLibrary::Get().Find(instance);
+    DaDedSimFrameHeader frame;
+    if (!found || !found->LastFrame(&frame)) return 0;
+    return frame.timeStampMs * 1000;
   });
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/vavedi/play_library.h"
+#include "platform/vavedi/test_card.h"
 
 using vavedi_standin::PlayLibrary;
 
@@ -51,14 +52,68 @@ void VaVediTestClearCalls(void) { PlayLibrary::Get().ClearCalls(); }
 int VaVediTestInstanceCount(void) { return PlayLibrary::Get().InstanceCount(); }
 
 int VaVediTestInstanceKind(VaVediHandle instance) {
-  const auto found = PlayLibrary::Get().Instance(instance);
-  return found ? found->kind : 0;
+  const auto found = PlayLibrary::Get().Find(instance);
+  return found ? found->kind() : 0;
 }
 
 int VaVediTestInstanceVolume(VaVediHandle instance, int* volume) {
-  const auto found = PlayLibrary::Get().Instance(instance);
+  const auto found = PlayLibrary::Get().Find(instance);
   if (!found) return 0;
-  if (volume) *volume = found->volume;
+  if (volume) *volume = found->volume();
+  return 1;
+}
+
+int VaVediTestGetInstanceInfo(VaVediHandle instance, VaVediTestInstanceInfo* out) {
+  const auto found = PlayLibrary::Get().Find(instance);
+  if (!found || !out) return 0;
+  found->Describe(out);
+  return 1;
+}
+
+int VaVediTestSetBufferCapacity(VaVediHandle instance, unsigned int frames) {
+  const auto found = PlayLibrary::Get().Find(instance);
+  if (!found) return 0;
+  found->SetBufferCapacity(frames);
+  return 1;
+}
+
+int VaVediTestWaitFramesDone(VaVediHandle instance, uint64_t count, unsigned int timeoutMs) {
+  const auto found = PlayLibrary::Get().Find(instance);
+  return found && found->WaitFramesDone(count, timeoutMs) ? 1 : 0;
+}
+
+int VaVediTestWaitStopWaiting(VaVediHandle instance, unsigned int timeoutMs) {
+  const auto found = PlayLibrary::Get().FindEvenDying(instance);
+  return found && found->WaitStopWaiting(timeoutMs) ? 1 : 0;
+}
+
+int VaVediTestPostNotice(VaVediHandle instance, int notice) {
+  const auto found = PlayLibrary::Get().Find(instance);
+  return found && found->PostNotice(notice) ? 1 : 0;
+}
+
+void VaVediTestSetRenderOff(int off) { PlayLibrary::Get().SetRenderOff(off != 0); }
+
+uint32_t VaVediTestCardColour(uint32_t channel) { return vavedi_standin::CardColour(channel); }
+
+void VaVediTestPictureRect(int windowWidth, int windowHeight, int pictureWidth,
+                           int pictureHeight, int keepAspect, int rect[4]) {
+  if (!rect) return;
+  const RECT r = vavedi_standin::PictureRect(windowWidth, windowHeight, pictureWidth,
+                                             pictureHeight, keepAspect != 0);
+  rect[0] = r.left;
+  rect[1] = r.top;
+  rect[2] = r.right;
+  rect[3] = r.bottom;
+}
+
+int VaVediTestReadCard(const uint32_t* argb, int stride, const int rect[4], VaVediTestCard* out) {
+  if (!rect || !out) return 0;
+  vavedi_standin::CardCode code;
+  if (!vavedi_standin::ReadCard(argb, stride, RECT{rect[0], rect[1], rect[2], rect[3]}, &code))
+    return 0;
+  out->channel = code.channel;
+  out->frameNumber = code.frameNumber;
   return 1;
 }
 

@@ -56,21 +56,24 @@ void AdoptQueue(std::shared_ptr<Queue> queue) { t_slot.queue = std::move(queue);
 
 void EndQueue(const std::shared_ptr<Queue>& queue) {
   State& s = GlobalState();
-  Lock lock(s.mutex);
-  if (!queue->alive) return;
-  queue->alive = false;
-  s.queues.erase(queue->threadId);
   std::vector<HWND> owned;
-  for (const auto& [key, w] : s.windows)
-    if (w.threadId == queue->threadId) owned.push_back(w.hwnd);
-  for (HWND hwnd : owned) EraseWindowLocked(hwnd);
-  std::erase_if(s.hooks, [&](const auto& h) { return h.second.threadId == queue->threadId; });
-  for (auto& sent : queue->sent) ReplyLocked(*sent, 0);
-  queue->sent.clear();
-  queue->posted.clear();
-  queue->timers.clear();
-  queue->dirty.clear();
-  queue->hooks.clear();
+  {
+    Lock lock(s.mutex);
+    if (!queue->alive) return;
+    queue->alive = false;
+    s.queues.erase(queue->threadId);
+    for (const auto& [key, w] : s.windows)
+      if (w.threadId == queue->threadId) owned.push_back(w.hwnd);
+    for (HWND hwnd : owned) EraseWindowLocked(hwnd);
+    std::erase_if(s.hooks, [&](const auto& h) { return h.second.threadId == queue->threadId; });
+    for (auto& sent : queue->sent) ReplyLocked(*sent, 0);
+    queue->sent.clear();
+    queue->posted.clear();
+    queue->timers.clear();
+    queue->dirty.clear();
+    queue->hooks.clear();
+  }
+  RunWindowDestroyHooks(owned);
 }
 
 void EndCurrentThread() {

@@ -116,8 +116,11 @@ Queue* FindQueueLocked(DWORD threadId);
 bool IsDescendantLocked(HWND ancestor, HWND hwnd);
 bool IsVisibleLocked(HWND hwnd);
 void ReplyLocked(SentMessage& sent, LRESULT result);
-// Removes a window from the table with everything queued for it.
+// Removes a window from the table with everything queued for it. The caller
+// runs the destroy hooks for it once the lock is released.
 void EraseWindowLocked(HWND hwnd);
+// Calls the hooks of destroy_hook.h for windows just removed; never with the lock held.
+void RunWindowDestroyHooks(const std::vector<HWND>& removed);
 
 // Handles the oldest message sent to the queue by another thread; the lock is
 // released while the window procedure runs.

@@ -45,8 +45,11 @@ void DestroyTree(HWND hwnd, bool sendDestroy) {
   }
   if (sendDestroy) SendMessageW(hwnd, WM_DESTROY, 0, 0);
   SendMessageW(hwnd, WM_NCDESTROY, 0, 0);
-  Lock lock(s.mutex);
-  EraseWindowLocked(hwnd);
+  {
+    Lock lock(s.mutex);
+    EraseWindowLocked(hwnd);
+  }
+  RunWindowDestroyHooks({hwnd});
 }
 
 LONG ClampSize(int v) { return std::max(v, 0); }

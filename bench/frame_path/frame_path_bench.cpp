@@ -1,0 +1,180 @@
+// The live frame path: the device library's stream thread hands each frame
+// to the pane's data callback (OnPreviewData), which hands it to the player
+// (VaVediInputNetFrame). 36 panes at 25 frames per second and 4 Mbit/s each.
+//
+// Read the three results against each other:
+//   OnPreviewData       the whole path through a real pane
+//   VaVediInputNetFrame the player alone, same frames: the difference to the
+//                       line above is the control's own cost per frame
+//   Memcpy              one copy of the same bytes: what a control that copied
+//                       each frame would add
+// core_share_36x25 is the share of one core the path takes at 900 frames
+// per second (36 x 25). The player's rendering is switched off, so the
+// player's part is its copy and decoding, not the drawing. OnPreviewData
+// also checks that the player was handed the caller's own buffer: the
+// control copies nothing.
+#include <benchmark/benchmark.h>
+#include <json/json.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "control/device_connection_table.h"
+#include "platform/daded/DaDedTestControl.h"
+#include "platform/daded/sim_frame.h"
+#include "platform/vavedi/VaVediTestControl.h"
+#include "tests/control/control_test_support.h"
+#include "video/basic_video_dlg.h"
+
+namespace {
+
+constexpr int kPanes = 36;
+constexpr int kFps = 25;
+constexpr std::uint32_t kBitRate = 4000000;
+constexpr std::uint32_t kKeyWeight = 8;  // a key frame opens every second
+
+// One second of one channel: a key frame and kFps - 1 delta frames whose
+// sizes (headers included) add up to kBitRate / 8 bytes.
+std::vector<std::vector<std::uint8_t>> OneSecond(std::uint32_t channel) {
+  const std::uint32_t perSecond = kBitRate / 8;
+  const std::uint32_t unit = perSecond / (kKeyWeight + kFps - 1);
+  std::vector<std::vector<std::uint8_t>> frames;
+  for (std::uint32_t n = 0; n < kFps; ++n) {
+    const std::uint32_t size = n == 0 ? unit * kKeyWeight : unit;
+    DaDedSimFrameHeader h{};
+    h.magic = DADED_SIM_FRAME_MAGIC;
+    h.headerSize = DADED_SIM_FRAME_HEADER_SIZE;
+    h.keyFrame = n == 0 ? 1 : 0;
+    h.channel = channel;
+    h.width = 1920;
+    h.height = 1080;
+    h.timeStampMs = 1700000000000ull + n * 40ull;
+    h.frameNumber = n;
+    h.payloadLength = size - DADED_SIM_FRAME_HEADER_SIZE;
+    std::vector<std::uint8_t> frame(size, static_cast<std::uint8_t>(n));
+    std::memcpy(frame.data(), &h, sizeof h);
+    frames.push_back(std::move(frame));
+  }
+  return frames;
+}
+
+class FramePath : public benchmark::Fixture {
+ public:
+  void SetUp(const benchmark::State& state) override {
+    VaVediTestReset();
+    DaDedTestReset();
+    VaVediInitPlayLib(0, 0, "/tmp/");
+    DaDedInit();
+    DaDedTestSetManualPacing(1);  // the stream threads stay quiet; the benchmark feeds
+    VaVediTestSetRenderOff(1);
+    // A recorder with a channel for every pane.
+    DaDedTestAddProfile(
+        R"({"name":"nvr36","address":"127.0.0.36","port":9000,"userName":"admin",)"
+        R"("password":"admin123","deviceInfo":{"ChannelNum":36}})",
+        nullptr, 0);
+    control_ = std::make_unique<TestControl>();
+    const std::string reply = control_->Send(
+        R"({"MainType":3,"Data":{"IP":"127.0.0.36","Port":9000,"UserName":"admin","Password":"admin123","Lan":1}})");
+    Json::Value root;
+    Json::Reader().parse(reply, root);
+    const int deviceId = root["Data"]["DeviceID"].asInt();
+    if (auto connection = GetDeviceConnectionTable().FindById(deviceId))
+      DaDedTestWaitIdle(connection->LoginHandle(), 10000);
+    for (int i = 0; i < kPanes; ++i) {
+      auto pane = std::make_unique<CBasicVideoDlg>();
+      pane->CreatePane((*control_)->GetSafeHwnd(), kPaneLive, (*control_)->EventWindow(),
+                       static_cast<std::uint8_t>(i));
+      pane->StartPreview(deviceId, 0);
+      panes_.push_back(std::move(pane));
+      frames_.push_back(OneSecond(static_cast<std::uint32_t>(i)));
+    }
+    control_->TakeEvents();
+    ready_ = true;
+    for (const auto& pane : panes_) ready_ = ready_ && pane->HasStream();
+    (void)state;
+  }
+
+  void TearDown(const benchmark::State&) override {
+    panes_.clear();
+    frames_.clear();
+    control_.reset();
+    GetDeviceConnectionTable().Clear();
+    DaDedRelease();
+    VaVediDeinitPlayLib();
+    DaDedTestReset();
+    VaVediTestReset();
+  }
+
+ protected:
+  // Iteration i feeds frame (i / kPanes) % kFps of pane i % kPanes: the
+  // panes take turns, as the stream threads of one second would.
+  template <class Feed>
+  void Run(benchmark::State& state, Feed&& feed) {
+    if (!ready_) {
+      state.SkipWithError("the panes could not open their streams");
+      return;
+    }
+    std::size_t i = 0;
+    std::int64_t bytes = 0;
+    for (auto _ : state) {
+      const int pane = static_cast<int>(i % kPanes);
+      const auto& frame = frames_[static_cast<std::size_t>(pane)][(i / kPanes) % kFps];
+      benchmark::DoNotOptimize(feed(*panes_[static_cast<std::size_t>(pane)], frame));
+      bytes += static_cast<std::int64_t>(frame.size());
+      ++i;
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.SetBytesProcessed(bytes);
+    state.counters["core_share_36x25"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) / (kPanes * kFps),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  }
+
+  std::unique_ptr<TestControl> control_;
+  std::vector<std::unique_ptr<CBasicVideoDlg>> panes_;
+  std::vector<std::vector<std::vector<std::uint8_t>>> frames_;
+  bool ready_ = false;
+};
+
+BENCHMARK_F(FramePath, OnPreviewData)(benchmark::State& state) {
+  Run(state, [](CBasicVideoDlg& pane, const std::vector<std::uint8_t>& frame) {
+    return OnPreviewData(frame.data(), static_cast<unsigned>(frame.size()), &pane);
+  });
+  // The player got the stream thread's own buffer: no copy on the way.
+  for (std::size_t p = 0; p < panes_.size() && state.iterations() > 0; ++p) {
+    VaVediTestInstanceInfo info{};
+    VaVediTestGetInstanceInfo(panes_[p]->PlayInstance(), &info);
+    bool own = false;
+    for (const auto& frame : frames_[p]) own = own || info.lastInputData == frame.data();
+    if (!own && info.framesTaken > 0) {
+      state.SkipWithError("the control handed the player a copy of the frame");
+      return;
+    }
+    if (info.framesDropped != 0) {
+      state.SkipWithError("the player could not decode a frame");
+      return;
+    }
+  }
+}
+
+BENCHMARK_F(FramePath, VaVediInputNetFrame)(benchmark::State& state) {
+  Run(state, [](CBasicVideoDlg& pane, const std::vector<std::uint8_t>& frame) {
+    return VaVediInputNetFrame(pane.PlayInstance(), frame.data(),
+                               static_cast<unsigned>(frame.size()));
+  });
+}
+
+BENCHMARK_F(FramePath, Memcpy)(benchmark::State& state) {
+  std::vector<std::uint8_t> copy;
+  copy.reserve(kBitRate / 8);
+  Run(state, [&copy](CBasicVideoDlg&, const std::vector<std::uint8_t>& frame) {
+    copy.resize(frame.size());
+    std::memcpy(copy.data(), frame.data(), frame.size());
+    benchmark::ClobberMemory();
+    return copy.data()[0];
+  });
+}
+
+}  // namespace

@@ -1,0 +1,129 @@
+// One play instance of the simulated player: its settings, its play buffer
+// and, while playing, its render thread, which decodes each frame of the
+// simulated format, draws its test card into the bound window and then calls
+// the draw callback with that window's device context.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "platform/daded/sim_frame.h"
+#include "platform/vavedi/VaVediTestControl.h"
+#include "platform/vavedi/frame_queue.h"
+
+namespace vavedi_standin {
+
+class PlayInstance : public std::enable_shared_from_this<PlayInstance> {
+ public:
+  // About two seconds of video at 25 frames per second.
+  static constexpr std::size_t kDefaultBufferFrames = 50;
+
+  explicit PlayInstance(int kind);
+  ~PlayInstance();
+  PlayInstance(const PlayInstance&) = delete;
+  PlayInstance& operator=(const PlayInstance&) = delete;
+
+  int kind() const { return kind_; }
+
+  void SetVolume(int volume);
+  int volume();
+  void SetPlayWindow(HWND window);
+  void SetNoticeTarget(HWND window, UINT message, void* user);
+  void SetDrawCallback(VaVediDrawCallback callback, void* user);
+  void SetCushion(bool on, int value);
+  void SetSoundOpen(bool open);
+  void SetKeepAspect(bool keep);
+
+  // Starts the render thread (frames buffered before it are played). Again
+  // after a stop, the instance plays anew.
+  void Start();
+  // Ends playing: frames are refused from here on, the buffer is emptied, and
+  // the call returns once the render thread has ended, so no render and no
+  // draw callback of the instance can run any more. From the instance's own
+  // draw callback it only asks the thread to end.
+  void Stop();
+
+  // The player's copy of a frame: VAVEDI_OK, VAVEDI_E_BUFFER_FULL, or
+  // VAVEDI_E_FAIL once stopped. With renderOff the frame is copied, decoded
+  // and counted at once, and nothing is drawn.
+  int Input(const void* data, unsigned int length, bool renderOff);
+
+  // Posts the notice to the window of SetNoticeTarget; false when there is
+  // none or the post failed.
+  bool PostNotice(int notice);
+
+  // The last decoded frame; false when none was decoded yet.
+  bool LastFrame(DaDedSimFrameHeader* out);
+
+  void Describe(VaVediTestInstanceInfo* out);
+  void SetBufferCapacity(std::size_t frames);
+  // Until frames rendered + dropped reach count; false after the timeout.
+  bool WaitFramesDone(std::uint64_t count, unsigned timeoutMs);
+  // Until a Stop call is waiting for the render thread to end.
+  bool WaitStopWaiting(unsigned timeoutMs);
+
+ private:
+  enum class State { Idle, Playing, Stopped };
+
+  struct Settings {
+    HWND window = nullptr;
+    VaVediDrawCallback draw = nullptr;
+    void* drawUser = nullptr;
+    bool keepAspect = false;
+  };
+
+  class Canvas;
+
+  void RenderLoop();
+  // Decodes and shows one frame; false when it did not decode.
+  bool Render(const FrameQueue::Frame& frame, const Settings& settings, Canvas& canvas);
+  // Checks that the data is one whole frame; touches no member.
+  static bool Decode(const void* data, std::size_t length, DaDedSimFrameHeader* out);
+  void KeepLastFrame(const DaDedSimFrameHeader& header);  // mu_ held
+  void NotifyDone();                                       // mu_ held
+  template <class Pred>
+  bool WaitDone(std::unique_lock<std::mutex>& lock, unsigned timeoutMs, Pred pred);
+
+  const int kind_;
+
+  std::mutex mu_;
+  std::condition_variable work_;  // frames or a stop for the render thread
+  std::condition_variable done_;  // counts and stop state for test waits
+  int doneWaiters_ = 0;
+  State state_ = State::Idle;
+  bool stopRequested_ = false;
+  bool stopWaiting_ = false;
+  int volume_ = 0;
+  bool soundOpen_ = false;
+  bool cushionOn_ = false;
+  int cushionValue_ = 0;
+  Settings settings_;
+  HWND noticeWindow_ = nullptr;
+  UINT noticeMessage_ = 0;
+  void* noticeUser_ = nullptr;
+  FrameQueue queue_{kDefaultBufferFrames};
+  FrameQueue::Frame scratch_;  // the copy of frames taken with rendering off
+  bool moreDataAsked_ = false;
+
+  bool hasFrame_ = false;
+  DaDedSimFrameHeader lastFrame_{};
+  const void* lastInput_ = nullptr;
+  std::uint64_t taken_ = 0;
+  std::uint64_t full_ = 0;
+  std::uint64_t refused_ = 0;
+  std::uint64_t rendered_ = 0;
+  std::uint64_t dropped_ = 0;
+  std::uint64_t drawn_ = 0;
+  std::uint64_t drawCalls_ = 0;
+  std::uint64_t notices_ = 0;
+
+  std::mutex runMu_;  // serialises Start and Stop of other threads
+  std::thread thread_;
+  std::thread::id threadId_;
+};
+
+}  // namespace vavedi_standin

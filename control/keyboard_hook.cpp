@@ -59,7 +59,9 @@ LRESULT KeyboardHookProc(int code, WPARAM wParam, LPARAM lParam) {
     for (const auto& [number, control] : g_controlRegistry) numbers.push_back(number);
     for (uint32_t number : numbers) {
       auto it = g_controlRegistry.find(number);
-      if (it != g_controlRegistry.end() && it->second->GetSafeHwnd()) {
+      // Each thread's hook serves the controls of that thread.
+      HWND window = it != g_controlRegistry.end() ? it->second->GetSafeHwnd() : nullptr;
+      if (window && ::GetWindowThreadProcessId(window, nullptr) == ::GetCurrentThreadId()) {
         it->second->ExitFullScreen(lParam, code);
       }
     }

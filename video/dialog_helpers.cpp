@@ -1,0 +1,29 @@
+#include "video/dialog_helpers.h"
+
+#include <sys/stat.h>
+
+void CreateDirectoryPath(const std::string& path) {
+  // The folders are made with '/' for either separator, so a path built the
+  // target's way nests here as it would there.
+  std::string folders = path;
+  bool first = true;
+  for (size_t i = 0; i < folders.size(); ++i) {
+    if (folders[i] != '\\' && folders[i] != '/') continue;
+    folders[i] = '/';
+    if (first) {
+      first = false;
+      continue;
+    }
+    ::mkdir(folders.substr(0, i + 1).c_str(), 0777);
+  }
+}
+
+HFONT CreateDialogFont() {
+  HDC screen = GetDC(nullptr);
+  const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+  ReleaseDC(nullptr, screen);
+  constexpr DWORD kProofQuality = 2;
+  constexpr DWORD kVariablePitchSwiss = 0x02 | 0x20;
+  return CreateFontW(-MulDiv(8, dpi, 72), 0, 0, 0, FW_NORMAL, 0, 0, 0, 1 /* default charset */, 0,
+                     0, kProofQuality, kVariablePitchSwiss, u"MS Shell Dlg 2");
+}

@@ -1,0 +1,69 @@
+// Pane operations the live grid calls that belong to the pane's drawing,
+// mouse, recording and fisheye work. Until the pane offers them, each one
+// answers as the pane answers a failure, or does nothing where the operation
+// has no answer; the grid's own bookkeeping around them is complete, so only
+// these bodies change when the pane gains the operations.
+#pragma once
+
+#include <json/value.h>
+
+#include <cstdint>
+#include <string>
+
+#include "video/basic_video_dlg.h"
+
+// What the grid hands every pane before its window is shown.
+struct PaneLook {
+  uint32_t borderColour = 0xFF000000;     // ARGB, also the render child's background
+  uint32_t selectionColour = 0xFF000000;  // ARGB
+  uint8_t borderWidth = 1;
+  bool titleShown = false;
+  uint32_t titleColour = 0;
+  int32_t titleHeight = 0;
+  std::u16string titleText;
+  std::u16string noVideoText;
+  bool zeroChannel = false;
+  bool secondLetterSet = false;
+  int32_t osdPosition = 0;
+};
+
+namespace preview_pane {
+
+// Not yet in the pane: colours, border and title bar are drawn by the pane.
+void ApplyLook(CBasicVideoDlg& pane, const PaneLook& look);
+// The selection flag and the sound that follows it.
+void SetSelected(CBasicVideoDlg& pane, bool selected);
+// Not yet in the pane: nothing is shown.
+void ShowLogo(CBasicVideoDlg& pane, bool shown, int pictureId);
+void SetFullScreen(CBasicVideoDlg& pane, bool fullScreen);
+
+// Not yet in the pane: the failure answers of the pane's operations.
+Json::Value CapturePicture(CBasicVideoDlg& pane);    // {"Code":1} or {"Code":3}
+Json::Value StartLocalRecord(CBasicVideoDlg& pane);  // {"Code":3}
+Json::Value StopLocalRecord(CBasicVideoDlg& pane);   // {"Code":1}: nothing records
+void SetSplitting(CBasicVideoDlg& pane, bool splitting);
+
+// Not yet in the pane: false, nothing is shown.
+bool SetOsdItem(CBasicVideoDlg& pane, int32_t kind, bool shown, uint8_t red, uint8_t green,
+                uint8_t blue, bool picture);
+void InvalidateTitleBar(CBasicVideoDlg& pane);
+void SetBitRate(CBasicVideoDlg& pane, uint64_t bitsPerSecond);
+void SetPictureSize(CBasicVideoDlg& pane, int width, int height);
+
+// The pane's zoom and rectangle flags are not there yet; the grid keeps its own.
+void ToggleZoomMode(CBasicVideoDlg& pane);
+void SetRectMode(CBasicVideoDlg& pane, bool on);
+
+// Fisheye: not yet in the pane.
+void SetFishEyePositions(CBasicVideoDlg& pane, const Json::Value& request);
+int FishEyePtz(CBasicVideoDlg& pane, uint32_t ptzType, uint32_t speed, uint32_t flag);
+std::u16string SetFishEyeMode(CBasicVideoDlg& pane, int32_t mode);  // {"Code":3,...}
+std::u16string GetFishEyeSelect(CBasicVideoDlg& pane);               // {"Code":3,...}
+void SetLinkMark(CBasicVideoDlg& pane, bool on);
+int32_t GrabbedMark(const CBasicVideoDlg& pane);  // -1: none
+void ClearMarksActive(CBasicVideoDlg& pane);
+
+// Not yet in the pane: no menu.
+void ShowContextMenu(CBasicVideoDlg& pane, const Json::Value& options);
+
+}  // namespace preview_pane

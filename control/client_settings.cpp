@@ -1,16 +1,238 @@
 #include "control/client_settings.h"
 
-#include "control/json_text.h"
+#include <unistd.h>
 
-// Until the local settings are built, a client is refused as "settings not
-// prepared" (4) rather than reported as set up.
-std::u16string InitClient(const Json::Value& data) {
-  if (!JsonIsPresent(data, "ClientIndex") && !JsonIsPresent(data, "ClientName")) {
-    return MakeResultCode(1);
-  }
-  return MakeResultCode(4);
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "control/customer_table.h"
+#include "control/globals.h"
+#include "control/json_text.h"
+#include "platform/win/drives.h"
+#include "platform/win/private_profile.h"
+#include "platform/win/shell_dialogs.h"
+
+namespace {
+
+constexpr char16_t kSettingsFile[] = u"KyUserCfg.ini";
+constexpr char16_t kQor[] = u"QOR";
+
+std::u16string SettingsFile() { return g_moduleDir + kSettingsFile; }
+
+// The file exists and may be both read and written.
+bool SettingsFileUsable(const std::u16string& file) {
+  return ::access(WideToUtf8(file).c_str(), R_OK | W_OK) == 0;
 }
 
-std::u16string LocalSettingsRequest(const Json::Value& /*data*/, int32_t /*subType*/) {
-  return MakeResultCode(3);
+char16_t UpperAscii(char16_t c) {
+  return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - u'a' + u'A') : c;
+}
+
+bool SameRoot(std::u16string_view a, std::u16string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (UpperAscii(a[i]) != UpperAscii(b[i])) return false;
+  }
+  return true;
+}
+
+std::u16string Decimal(int32_t value) { return Utf8ToWString(std::to_string(value)); }
+
+bool WriteNumber(const char16_t* section, const char16_t* key, int32_t value,
+                 const std::u16string& file) {
+  return WritePrivateProfileStringW(section, key, Decimal(value).c_str(), file.c_str()) != FALSE;
+}
+
+void WritePath(const char16_t* key, const std::u16string& value, const std::u16string& file) {
+  WritePrivateProfileStringW(u"Path", key, value.c_str(), file.c_str());
+}
+
+std::u16string ReadPath(const char16_t* key, const std::u16string& file) {
+  char16_t buffer[MAX_PATH] = {};
+  GetPrivateProfileStringW(u"Path", key, u"", buffer, MAX_PATH, file.c_str());
+  return buffer;
+}
+
+int32_t ReadNumber(const char16_t* section, const char16_t* key, int32_t def,
+                   const std::u16string& file) {
+  return static_cast<int32_t>(GetPrivateProfileIntW(section, key, def, file.c_str()));
+}
+
+std::u16string Member(const Json::Value& path, const char* key) {
+  return Utf8ToWString(JsonReadString(path, key, ""));
+}
+
+// drive + "\" + "Floder" + "\" + last folder name.
+std::u16string BuildFolder(const std::u16string& drive, const Json::Value& path, const char* last) {
+  return drive + u"\\" + Member(path, "Floder") + u"\\" + Member(path, last);
+}
+
+bool CreateSettings(const std::u16string& firstDrive, const Json::Value& path,
+                    const std::u16string& file) {
+  if (g_clientName == kQor) {
+    std::u16string folder = Member(path, "Floder");
+    if (folder.empty()) folder = u"QORCamera";
+    g_recordPath = u"C:\\" + folder + u"\\" + Member(path, "Record");
+    g_capturePath = u"C:\\" + folder + u"\\" + Member(path, "Capture");
+    g_downloadPath = u"C:\\" + folder + u"\\" + Member(path, "Download");
+  } else {
+    g_recordPath = BuildFolder(firstDrive, path, "Record");
+    g_capturePath = BuildFolder(firstDrive, path, "Capture");
+    g_downloadPath = BuildFolder(firstDrive, path, "Download");
+  }
+  g_recFileType = static_cast<int32_t>(JsonReadUInt(path, "RecFileType", 0));
+  if (!WriteNumber(u"REC_FILETYPE", u"RecFileType", g_recFileType, file)) return false;
+  g_switchTime = static_cast<int32_t>(JsonReadUInt(path, "SwitchTime", 0));
+  WriteNumber(u"SWITCHTIME", u"SwitchTime", g_switchTime, file);
+  g_playbackRatio = static_cast<int32_t>(JsonReadUInt(path, "PlayBackRatio", 0));
+  WriteNumber(u"PLAYBACK_RATIO", u"PlayBackRatio", g_playbackRatio, file);
+  WritePath(u"RecPath", g_recordPath, file);
+  WritePath(u"CapPath", g_capturePath, file);
+  WritePath(u"DownPath", g_downloadPath, file);
+  if (uint32_t capFileType = 0; JsonTryReadUInt(path, "CapFileType", &capFileType)) {
+    g_capFileType = static_cast<int32_t>(capFileType);
+    WriteNumber(u"CAP_FILETYPE", u"CapFileType", g_capFileType, file);
+  }
+  return true;
+}
+
+bool ReadSettings(const std::u16string& firstDrive, const Json::Value& path,
+                  const std::u16string& file) {
+  g_recFileType = ReadNumber(u"REC_FILETYPE", u"RecFileType", 1, file);
+  g_switchTime = ReadNumber(u"SWITCHTIME", u"SwitchTime", 10, file);
+  g_playbackRatio = ReadNumber(u"PLAYBACK_RATIO", u"PlayBackRatio", 0, file);
+  g_capFileType = ReadNumber(u"CAP_FILETYPE", u"CapFileType", 0, file);
+  if (!WriteNumber(u"REC_FILETYPE", u"RecFileType", g_recFileType, file)) return false;
+  // An empty folder is rebuilt for this session only, the file keeps it empty.
+  struct Folder {
+    const char16_t* key;
+    const char* last;
+    std::u16string* global;
+  };
+  const Folder folders[] = {{u"RecPath", "Record", &g_recordPath},
+                            {u"CapPath", "Capture", &g_capturePath},
+                            {u"DownPath", "Download", &g_downloadPath}};
+  for (const Folder& f : folders) {
+    std::u16string value = ReadPath(f.key, file);
+    *f.global = value.empty() ? BuildFolder(firstDrive, path, f.last) : value;
+  }
+  return true;
+}
+
+std::u16string ChooseSettingsFolder() {
+  BROWSEINFOW info;
+  char16_t displayName[MAX_PATH] = {};
+  info.pszDisplayName = displayName;
+  info.lpszTitle = u"";
+  info.ulFlags = BIF_RETURNONLYFSDIRS;
+  PIDLIST_ABSOLUTE item = SHBrowseForFolderW(&info);
+  if (!item) return MakeResultCode(3);
+  char16_t folder[MAX_PATH] = {};
+  const bool fileSystem = SHGetPathFromIDListW(item, folder) != FALSE;
+  CoTaskMemFree(item);
+  if (!fileSystem) return MakeResultCode(3);
+  Json::Value data(Json::objectValue);
+  data["Path"] = WideToUtf8(folder);
+  return MakeResultJson(0, data);
+}
+
+std::u16string SetSettings(const Json::Value& data) {
+  // Everything is read before anything changes: a member of a type that
+  // cannot be read counts as missing.
+  const char* const pathKeys[] = {"RecPath", "CapPath", "PlayBackDownloadPath"};
+  for (const char* key : pathKeys) {
+    if (!JsonMember(data, key).isString()) return MakeResultCode(3);
+  }
+  int32_t recFileType = 0;
+  int32_t switchTime = 0;
+  if (!JsonTryReadInt(data, "RecFileType", &recFileType) ||
+      !JsonTryReadInt(data, "SwitchTime", &switchTime)) {
+    return MakeResultCode(3);
+  }
+  g_recordPath = Member(data, "RecPath");
+  g_capturePath = Member(data, "CapPath");
+  g_downloadPath = Member(data, "PlayBackDownloadPath");
+  g_recFileType = recFileType;
+  g_switchTime = switchTime;
+  JsonTryReadInt(data, "CapFileType", &g_capFileType);
+  const std::u16string file = SettingsFile();
+  if (SettingsFileUsable(file)) {
+    WriteNumber(u"REC_FILETYPE", u"RecFileType", g_recFileType, file);
+    WriteNumber(u"SWITCHTIME", u"SwitchTime", g_switchTime, file);
+    WritePath(u"RecPath", g_recordPath, file);
+    WritePath(u"CapPath", g_capturePath, file);
+    WritePath(u"DownPath", g_downloadPath, file);
+    WriteNumber(u"CAP_FILETYPE", u"CapFileType", g_capFileType, file);
+  }
+  return MakeResultCode(0);
+}
+
+}  // namespace
+
+std::u16string InitClient(const Json::Value& data) {
+  const Json::Value& index = JsonMember(data, "ClientIndex");
+  if (index.isNumeric()) {
+    // An index without a row is refused like a missing client.
+    int32_t row = -1;
+    JsonTryReadInt(data, "ClientIndex", &row);
+    std::optional<std::u16string> name = CustomerName(row);
+    if (!name) return MakeResultCode(1);
+    g_clientName = *name;
+  } else if (JsonMember(data, "ClientName").isString()) {
+    g_clientName = Member(data, "ClientName");
+  } else {
+    return MakeResultCode(1);
+  }
+  return MakeResultCode(LoadLocalSettings(JsonMember(data, "Path")) ? 0 : 4);
+}
+
+bool EnumFixedDrives(std::vector<std::u16string>& drives) {
+  drives.clear();
+  char16_t roots[128] = {};
+  char16_t windows[256] = {};
+  const DWORD rootsLength = GetLogicalDriveStringsW(128, roots);
+  const UINT windowsLength = GetWindowsDirectoryW(windows, 256);
+  if (windowsLength == 0 || windowsLength >= 256) return false;
+  const std::u16string windowsRoot = std::u16string(windows).substr(0, 3);
+  const bool listWindowsDrive = g_clientName == kQor;
+  // At most 26 roots of four characters: the list always fits.
+  if (rootsLength >= 128) return false;
+  for (const char16_t* root = roots; *root; root += std::u16string_view(root).size() + 1) {
+    const UINT type = GetDriveTypeW(root);
+    if (type == DRIVE_REMOVABLE || type == DRIVE_CDROM) continue;
+    const std::u16string text(root);
+    if (SameRoot(text, windowsRoot) && !listWindowsDrive) continue;
+    drives.push_back(text.substr(0, 2));
+  }
+  return !drives.empty();
+}
+
+bool LoadLocalSettings(const Json::Value& path) {
+  std::vector<std::u16string> drives;
+  if (!EnumFixedDrives(drives)) return false;
+  const std::u16string file = SettingsFile();
+  if (!SettingsFileUsable(file)) return CreateSettings(drives.front(), path, file);
+  return ReadSettings(drives.front(), path, file);
+}
+
+std::u16string LocalSettingsRequest(const Json::Value& data, int32_t subType) {
+  switch (subType) {
+    case 19: {
+      Json::Value settings(Json::objectValue);
+      settings["CapFileType"] = g_capFileType;
+      settings["CapPath"] = WideToUtf8(g_capturePath);
+      settings["PlayBackDownloadPath"] = WideToUtf8(g_downloadPath);
+      settings["RecFileType"] = g_recFileType;
+      settings["RecPath"] = WideToUtf8(g_recordPath);
+      settings["SwitchTime"] = g_switchTime;
+      return MakeResultJson(0, settings);
+    }
+    case 20:
+      return ChooseSettingsFolder();
+    case 21:
+      return SetSettings(data);
+    default:
+      return MakeResultCode(3);
+  }
 }

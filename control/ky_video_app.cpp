@@ -6,6 +6,7 @@
 #include "control/device_connection_table.h"
 #include "control/globals.h"
 #include "control/json_text.h"
+#include "control/module_version.h"
 #include "control/password_crypto.h"
 #include "platform/daded/DaDed.h"
 #include "platform/vavedi/VaVedi.h"
@@ -39,6 +40,7 @@ void CKyVideoApp::SetModulePath(const std::string& fullPathUtf8) {
 
 bool CKyVideoApp::InitInstance() {
   SetModulePath(ThisModulePath());
+  DeclareModuleVersionResource(g_moduleDir + g_moduleFileName);
   const std::string dirUtf8 = WideToUtf8(g_moduleDir);
   InstallCrashDumpHandler(dirUtf8);
   // The two libraries beside the module are found through the module's

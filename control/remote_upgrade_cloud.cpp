@@ -1,29 +1,179 @@
 #include "control/remote_upgrade_cloud.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+
+#include "control/cloud_cert_record.h"
+#include "control/device_connection_table.h"
+#include "control/globals.h"
 #include "control/json_text.h"
+#include "control/ky_video_ctrl.h"
+#include "params/system/param_remote_test.h"
+#include "params/system/param_remote_upgrade.h"
+#include "platform/daded/DaDed.h"
+#include "platform/win/shell_dialogs.h"
 
 namespace {
+
+// A line of the activation file keeps at most this many characters.
+constexpr size_t kMaxActivationLine = 255;
+
 std::u16string CodeOnly(int code) {
   Json::Value reply(Json::objectValue);
   reply["Code"] = code;
   return JsonWriteW(reply);
 }
+
+std::u16string TextOf(const Json::Value& data, const char* key) {
+  return JsonValueToWString(JsonMember(data, key));
+}
+
+std::u16string DialogFilterFor(const std::u16string& requested) {
+  if (g_clientName == u"PAVIO") return u"Ky Update File (*.sw;*.bin)|*.sw; *.bin|";
+  if (requested == u"csv") return u"Activate File (*.csv)|*.csv|";
+  if (!requested.empty()) return requested;
+  return u"Ky Update File (*.sw)|*.sw|";
+}
+
+std::u16string FileChoiceReply(const std::u16string& requestedFilter) {
+  std::u16string path;
+  Json::Value reply(Json::objectValue);
+  reply["Code"] = 0;
+  if (ChooseUpgradeFile(requestedFilter, &path) == 0) reply["Data"] = WideToUtf8(path);
+  return JsonWriteW(reply);
+}
+
+std::u16string StartUpgrade(CKyVideoCtrl* control, const Json::Value& data) {
+  int32_t id = 0;
+  if (!control || !control->m_remoteUpgrade || !JsonTryReadInt(data, "ID", &id) ||
+      !JsonIsPresent(data, "FilePath"))
+    return CodeOnly(3);
+  CParamRemoteUpgrade& upgrade = *control->m_remoteUpgrade;
+  upgrade.SetConnection(GetDeviceConnectionTable().FindById(id));
+  // Refusals reach the page only as status events.
+  upgrade.Start(WideToUtf8(TextOf(data, "FilePath")), JsonReadInt(data, "Filetype", 0),
+                JsonReadInt(data, "Channelmask", 0), JsonReadInt(data, "time_sleep", 0));
+  return CodeOnly(0);
+}
+
+std::u16string StopUpgrade(CKyVideoCtrl* control) {
+  if (!control || !control->m_remoteUpgrade) return CodeOnly(3);
+  CParamRemoteUpgrade& upgrade = *control->m_remoteUpgrade;
+  if (upgrade.m_upgradeHandle != 0) {
+    DaDedStopRemoteUpgrade(&upgrade.m_upgradeHandle);
+    upgrade.m_upgradeHandle = 0;
+  }
+  return CodeOnly(0);
+}
+
+// One line without its line end, cut at the line limit; the rest of a longer
+// line is skipped so that the next read starts on the next line. False at the
+// end of the file with nothing read.
+bool ReadLine(std::FILE* file, std::string* line) {
+  line->clear();
+  int c = std::fgetc(file);
+  if (c == EOF) return false;
+  for (; c != EOF && c != '\n'; c = std::fgetc(file)) {
+    if (line->size() < kMaxActivationLine) line->push_back(static_cast<char>(c));
+  }
+  if (!line->empty() && line->back() == '\r') line->pop_back();
+  return true;
+}
+
+// The text between the first "=" and the next one (or the line end).
+std::string ActivationValue(const std::string& line) {
+  const size_t start = line.find('=');
+  if (start == std::string::npos) return {};
+  const size_t end = line.find('=', start + 1);
+  return line.substr(start + 1, end == std::string::npos ? std::string::npos : end - start - 1);
+}
+
+std::u16string ReadActivationFile(const Json::Value& data) {
+  if (!JsonIsPresent(data, "FilePath") || !JsonIsPresent(data, "Data")) return CodeOnly(3);
+  // The file system takes UTF-8 paths here, where Windows takes the ANSI form.
+  const std::string path = WideToUtf8(TextOf(data, "FilePath"));
+  if (path.empty()) return CodeOnly(0);
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) return CodeOnly(3);
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "r"), &std::fclose);
+  if (!file) return CodeOnly(3);
+
+  std::string line;
+  Json::Value values(Json::objectValue);
+  values["AWSAccessKeyId"] = ReadLine(file.get(), &line) ? ActivationValue(line) : std::string();
+  values["AWSSecretKey"] = ReadLine(file.get(), &line) ? ActivationValue(line) : std::string();
+  file.reset();
+
+  Json::Value reply(Json::objectValue);
+  reply["Code"] = 0;
+  reply["Data"] = values;
+  return JsonWriteW(reply);
+}
+
+std::u16string SendCloudCertificate(const Json::Value& data) {
+  int32_t id = 0;
+  if (!JsonTryReadInt(data, "ID", &id) || !JsonIsPresent(data, "Data")) return CodeOnly(3);
+  const CloudCertRecord record = MakeCloudCertRecord(JsonMember(data, "Data"));
+  const std::shared_ptr<CDeviceConnection> connection = GetDeviceConnectionTable().FindById(id);
+  if (!connection) return CodeOnly(3);
+  DaDedSetParamRequest request{};
+  request.type = kCloudCertParamType;
+  request.block = &record;
+  request.items = nullptr;
+  request.itemCount = 0;
+  return CodeOnly(DaDedSetParam(connection->LoginHandle(), &request) != 0 ? 0 : 3);
+}
+
 }  // namespace
 
-// Neither the upgrade nor the provisioning is built yet: every step that
-// would act answers 3, the file choices answer as cancelled.
-std::u16string RemoteUpgradeAndCloud(CKyVideoCtrl* /*control*/, const Json::Value& /*data*/,
+int ChooseUpgradeFile(const std::u16string& requestedFilter, std::u16string* path) {
+  // The dialog's form: each "|" ends one text, an empty text ends the list.
+  std::u16string filter = DialogFilterFor(requestedFilter);
+  std::replace(filter.begin(), filter.end(), u'|', u'\0');
+  filter.append(2, u'\0');
+
+  char16_t file[MAX_PATH] = {};
+  OPENFILENAMEW info;
+  info.lpstrFilter = filter.c_str();
+  info.lpstrFile = file;
+  info.nMaxFile = MAX_PATH;
+  info.lpstrTitle = u"Please select the upgrade file";
+  info.Flags = OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST;
+  if (!GetOpenFileNameW(&info)) {
+    *path = u"-1";
+    return -1;
+  }
+  file[MAX_PATH - 1] = u'\0';
+  *path = file;
+  return 0;
+}
+
+std::u16string RemoteUpgradeAndCloud(CKyVideoCtrl* control, const Json::Value& data,
                                      int32_t subType) {
   switch (subType) {
+    case 37:
+      return FileChoiceReply(TextOf(data, "FilePath"));
     case 38:
+      return StartUpgrade(control, data);
+    case 39:
+      return StopUpgrade(control);
+    case 120:
+      return FileChoiceReply(TextOf(data, "Filetype"));
     case 121:
+      return ReadActivationFile(data);
     case 122:
-      return CodeOnly(3);
+      return SendCloudCertificate(data);
     default:
       return CodeOnly(0);
   }
 }
 
-int RemoteTestRequest(const Json::Value& /*data*/, CKyVideoCtrl* /*control*/, int32_t /*subType*/) {
-  return -1;
+int RemoteTestRequest(const Json::Value& data, CKyVideoCtrl* control, int32_t subType) {
+  int32_t id = 0;
+  if (!JsonTryReadInt(data, "ID", &id) || !control || !control->m_remoteTest) return -1;
+  CParamRemoteTest& test = *control->m_remoteTest;
+  test.SetConnection(GetDeviceConnectionTable().FindById(id));
+  return test.StartTest(JsonMember(data, "RemoteTestData"), subType);
 }

@@ -1,22 +1,136 @@
 #include "control/small_requests.h"
 
-#include "control/json_text.h"
+#include <cstdio>
+#include <vector>
 
-std::u16string OpenPictureOrFolder(int32_t subType, const Json::Value& data) {
-  const char* key = subType == 26 ? "PicPath" : subType == 27 ? "DirPath" : nullptr;
-  if (key && !JsonIsPresent(data, key)) return MakeResultCode(1);
-  return u"";  // opening is not available yet; the page is told nothing either way
+#include "control/globals.h"
+#include "control/json_text.h"
+#include "platform/win/drives.h"
+#include "platform/win/locale_info.h"
+#include "platform/win/shell_dialogs.h"
+#include "platform/win/shell_execute.h"
+#include "platform/win/version_info.h"
+
+namespace {
+
+constexpr char16_t kParamDialogTitle[] = u"Please select the param file";
+// Description, then an all-files pattern, then the empty text that ends the list.
+constexpr char16_t kParamFileFilter[] = u"Ky Param File (*)\0*\0";
+
+// The picture path as one quoted argument, so that spaces cannot split it.
+// Nothing for a text no file name can hold (quotes, control characters).
+std::optional<std::u16string> QuotedArgument(const std::u16string& text) {
+  for (char16_t c : text) {
+    if (c == u'"' || c < 0x20) return std::nullopt;
+  }
+  // Backslashes before the closing quote are doubled, or they would escape it.
+  size_t trailing = 0;
+  while (trailing < text.size() && text[text.size() - 1 - trailing] == u'\\') ++trailing;
+  return u"\"" + text + std::u16string(trailing, u'\\') + u"\"";
 }
 
-// No version resource yet.
-std::u16string GetPluginVersion() { return MakeResultCode(3); }
+std::u16string OpenPicture(const std::u16string& picture) {
+  std::optional<std::u16string> argument = QuotedArgument(picture);
+  if (!argument) return MakeResultCode(1);
+  char16_t system[256] = {};
+  if (GetSystemDirectoryW(system, 256) >= 256) system[0] = u'\0';
+  const std::u16string folder(system);
+  const std::u16string program = folder + u"//rundll32.exe";
+  const std::u16string parameters = folder + u"//shimgvw.dll imageview_fullscreen " + *argument;
+  ShellExecuteW(nullptr, u"Open", program.c_str(), parameters.c_str(), nullptr, SW_SHOWNORMAL);
+  return u"";
+}
 
-// The answer for a locale that reports nothing: Monday.
-std::u16string GetFirstDayOfWeek() { return u"1"; }
+// Only a folder is handed to the shell: "open" on a program file would run it.
+void OpenFolder(const std::u16string& folder) {
+  const DWORD attributes = GetFileAttributesW(folder.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) return;
+  ShellExecuteW(nullptr, u"open", folder.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+}
 
-// No dialog yet: answered as a cancelled choice.
-std::u16string ChooseParamFileRequest(int32_t /*subType*/) {
+}  // namespace
+
+std::u16string OpenPictureOrFolder(int32_t subType, const Json::Value& data) {
+  if (subType != 26 && subType != 27) return u"";
+  const char* key = subType == 26 ? "PicPath" : "DirPath";
+  if (!JsonMember(data, key).isString()) return MakeResultCode(1);
+  const std::u16string path = Utf8ToWString(JsonReadString(data, key, ""));
+  if (subType == 26) return OpenPicture(path);
+  OpenFolder(path);
+  return u"";
+}
+
+std::u16string GetPluginVersion() {
+  const std::u16string module = g_moduleDir + g_moduleFileName;
+  DWORD handle = 0;
+  const DWORD size = GetFileVersionInfoSizeW(module.c_str(), &handle);
+  if (size == 0) return MakeResultCode(3);
+  std::vector<unsigned char> block(size);
+  void* fixed = nullptr;
+  UINT fixedLength = 0;
+  if (!GetFileVersionInfoW(module.c_str(), handle, size, block.data()) ||
+      !VerQueryValueW(block.data(), u"\\", &fixed, &fixedLength) ||
+      fixedLength < sizeof(VS_FIXEDFILEINFO)) {
+    return MakeResultCode(3);
+  }
+  const auto* info = static_cast<const VS_FIXEDFILEINFO*>(fixed);
+  char text[64];
+  std::snprintf(text, sizeof text, "%d.%d.%d.%d", HIWORD(info->dwFileVersionMS),
+                LOWORD(info->dwFileVersionMS), HIWORD(info->dwFileVersionLS),
+                LOWORD(info->dwFileVersionLS));
   Json::Value reply(Json::objectValue);
   reply["Code"] = 0;
+  reply["version"] = text;
+  return JsonWriteW(reply);
+}
+
+std::u16string GetFirstDayOfWeek() {
+  char16_t day[100] = {};
+  GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_IFIRSTDAYOFWEEK, day, 100);
+  // The locale counts from Monday ("0"), the page from Sunday (0).
+  int value = (static_cast<int>(day[0]) - 47) % 7;
+  if (value < 0 || value > 6) value = 1;
+  return Utf8ToWString(std::to_string(value));
+}
+
+int ChooseParamFolder(std::u16string& path) {
+  BROWSEINFOW info;
+  char16_t displayName[MAX_PATH] = {};
+  info.pszDisplayName = displayName;
+  info.lpszTitle = kParamDialogTitle;
+  info.ulFlags = BIF_RETURNONLYFSDIRS;
+  path = u"-1";
+  PIDLIST_ABSOLUTE item = SHBrowseForFolderW(&info);
+  if (!item) return -1;
+  char16_t folder[MAX_PATH] = {};
+  const bool fileSystem = SHGetPathFromIDListW(item, folder) != FALSE;
+  CoTaskMemFree(item);
+  if (!fileSystem) return -1;
+  path = folder;
+  return 0;
+}
+
+int ChooseParamFile(std::u16string& path) {
+  char16_t file[MAX_PATH] = {};
+  OPENFILENAMEW info;
+  info.lpstrFilter = kParamFileFilter;
+  info.lpstrFile = file;
+  info.nMaxFile = MAX_PATH;
+  info.lpstrTitle = kParamDialogTitle;
+  info.Flags = OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST;
+  path = u"-1";
+  if (!GetOpenFileNameW(&info)) return -1;
+  path = file;
+  return 0;
+}
+
+std::u16string ChooseParamFileRequest(int32_t subType) {
+  Json::Value reply(Json::objectValue);
+  reply["Code"] = 0;
+  std::u16string path;
+  int chosen = -1;
+  if (subType == 55) chosen = ChooseParamFolder(path);
+  if (subType == 56) chosen = ChooseParamFile(path);
+  if (chosen == 0) reply["Data"] = WideToUtf8(path);
   return JsonWriteW(reply);
 }

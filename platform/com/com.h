@@ -60,6 +60,7 @@ constexpr HRESULT DISP_E_UNKNOWNNAME = kycom::MakeHresult(0x80020006u);
 constexpr HRESULT DISP_E_NONAMEDARGS = kycom::MakeHresult(0x80020007u);
 constexpr HRESULT DISP_E_BADVARTYPE = kycom::MakeHresult(0x80020008u);
 constexpr HRESULT DISP_E_EXCEPTION = kycom::MakeHresult(0x80020009u);
+constexpr HRESULT DISP_E_BADINDEX = kycom::MakeHresult(0x8002000Bu);
 constexpr HRESULT DISP_E_BADPARAMCOUNT = kycom::MakeHresult(0x8002000Eu);
 constexpr HRESULT DISP_E_PARAMNOTOPTIONAL = kycom::MakeHresult(0x8002000Fu);
 
@@ -157,10 +158,12 @@ enum VARENUM : VARTYPE {
   VT_UI8 = 21,
   VT_INT = 22,
   VT_UINT = 23,
+  VT_ARRAY = 0x2000,
   VT_BYREF = 0x4000,
 };
 
 struct IUnknown;
+struct SAFEARRAY;
 struct IDispatch;
 
 struct VARIANT {
@@ -186,6 +189,7 @@ struct VARIANT {
     BSTR bstrVal;
     IUnknown* punkVal;
     IDispatch* pdispVal;
+    SAFEARRAY* parray;
     BSTR* pbstrVal;
     LONG* plVal;
     VARIANT_BOOL* pboolVal;
@@ -199,6 +203,36 @@ using VARIANTARG = VARIANT;
 void VariantInit(VARIANTARG* v);
 HRESULT VariantClear(VARIANTARG* v);  // frees a BSTR, releases an interface, leaves VT_EMPTY
 HRESULT VariantCopy(VARIANTARG* dest, const VARIANTARG* src);
+
+// ---- SAFEARRAY --------------------------------------------------------------------
+// Only arrays of VARIANTs (VT_ARRAY | VT_VARIANT), which is what automation
+// servers take for a block of cells. Indices name the dimensions in the order
+// of the bounds given to SafeArrayCreate.
+struct SAFEARRAYBOUND {
+  ULONG cElements = 0;
+  LONG lLbound = 0;
+};
+
+struct SAFEARRAY {
+  USHORT cDims = 0;
+  VARTYPE vt = VT_EMPTY;
+  ULONG cbElements = 0;
+  SAFEARRAYBOUND* rgsabound = nullptr;  // cDims entries
+  void* pvData = nullptr;               // the elements, first dimension varying slowest
+};
+
+// Null for an element type other than VT_VARIANT, no dimensions, a dimension
+// of no elements, or a size that does not fit.
+SAFEARRAY* SafeArrayCreate(VARTYPE vt, UINT dims, const SAFEARRAYBOUND* bounds);
+HRESULT SafeArrayDestroy(SAFEARRAY* array);  // clears every element; null is fine
+HRESULT SafeArrayCopy(const SAFEARRAY* array, SAFEARRAY** copy);
+UINT SafeArrayGetDim(const SAFEARRAY* array);
+// dim counts from 1. DISP_E_BADINDEX for a dimension the array lacks.
+HRESULT SafeArrayGetLBound(const SAFEARRAY* array, UINT dim, LONG* bound);
+HRESULT SafeArrayGetUBound(const SAFEARRAY* array, UINT dim, LONG* bound);
+// element is a VARIANT, copied in or out; DISP_E_BADINDEX outside the bounds.
+HRESULT SafeArrayPutElement(SAFEARRAY* array, const LONG* indices, const void* element);
+HRESULT SafeArrayGetElement(const SAFEARRAY* array, const LONG* indices, void* element);
 
 // Arguments are stored last to first, as automation passes them.
 struct DISPPARAMS {

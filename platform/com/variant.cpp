@@ -27,6 +27,7 @@ bool IsPlainValue(VARTYPE vt) {
 }
 
 bool IsKnown(VARTYPE vt) {
+  if (vt == (VT_ARRAY | VT_VARIANT)) return true;
   const bool byRef = (vt & VT_BYREF) != 0;
   const VARTYPE base = vt & ~VT_BYREF;
   if (base == VT_EMPTY || base == VT_NULL) return !byRef;
@@ -47,6 +48,9 @@ HRESULT VariantClear(VARIANTARG* v) {
   if (!v) return E_INVALIDARG;
   if (!IsKnown(v->vt)) return DISP_E_BADVARTYPE;
   switch (v->vt) {
+    case VT_ARRAY | VT_VARIANT:
+      SafeArrayDestroy(v->parray);
+      break;
     case VT_BSTR:
       SysFreeString(v->bstrVal);
       break;
@@ -73,6 +77,9 @@ HRESULT VariantCopy(VARIANTARG* dest, const VARIANTARG* src) {
   if (src->vt == VT_BSTR && src->bstrVal) {
     copy.bstrVal = SysAllocStringLen(src->bstrVal, SysStringLen(src->bstrVal));
     if (!copy.bstrVal) return E_OUTOFMEMORY;
+  } else if (src->vt == (VT_ARRAY | VT_VARIANT) && src->parray) {
+    const HRESULT copied = SafeArrayCopy(src->parray, &copy.parray);
+    if (FAILED(copied)) return copied;
   } else if (src->vt == VT_DISPATCH && src->pdispVal) {
     src->pdispVal->AddRef();
   } else if (src->vt == VT_UNKNOWN && src->punkVal) {

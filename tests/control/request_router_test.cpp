@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/win/locale_info.h"
 #include "tests/control/control_test_support.h"
 
 namespace {
@@ -60,10 +61,12 @@ TEST(RequestRouter, EveryMainTypeWithoutData) {
       {R"({"MainType":611})", "-1"},
       {R"({"MainType":4})", "0"},  // last: it releases the control
   };
+  kyplat::SetFirstDayOfWeekOverride(u"0");  // a week from Monday answers "1"
   TestControl control;
   for (const Case& c : cases) {
     EXPECT_EQ(control.Send(c.request), c.reply) << c.request;
   }
+  kyplat::SetFirstDayOfWeekOverride(std::nullopt);
 }
 
 // Bad input never throws and never routes on a value of the wrong type.

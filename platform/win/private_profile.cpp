@@ -1,0 +1,328 @@
+#include "platform/win/private_profile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/com/utf16.h"
+#include "platform/win/drives.h"
+
+namespace {
+
+std::mutex& ProfileLock() {
+  static std::mutex* lock = new std::mutex;  // usable during exit as well
+  return *lock;
+}
+
+constexpr std::string_view kBom = "\xEF\xBB\xBF";
+
+bool IsBlank(char16_t c) { return c == u' ' || c == u'\t'; }
+
+std::u16string Trim(std::u16string_view s) {
+  size_t b = 0;
+  size_t e = s.size();
+  while (b < e && IsBlank(s[b])) ++b;
+  while (e > b && IsBlank(s[e - 1])) --e;
+  return std::u16string(s.substr(b, e - b));
+}
+
+char16_t Fold(char16_t c) {
+  if (c >= u'A' && c <= u'Z') return static_cast<char16_t>(c + 0x20);
+  if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return static_cast<char16_t>(c + 0x20);
+  return c;
+}
+
+bool SameName(std::u16string_view a, std::u16string_view b) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(),
+                    [](char16_t x, char16_t y) { return Fold(x) == Fold(y); });
+}
+
+struct Line {
+  enum Kind { kOther, kSection, kEntry } kind = kOther;
+  std::u16string name;
+  std::u16string value;
+  std::u16string raw;
+};
+
+struct Profile {
+  bool exists = false;
+  bool bom = false;
+  mode_t mode = 0644;
+  std::vector<Line> lines;
+};
+
+Line ParseLine(std::u16string raw) {
+  Line line;
+  const std::u16string trimmed = Trim(raw);
+  if (!trimmed.empty() && trimmed[0] == u'[') {
+    line.kind = Line::kSection;
+    line.name = Trim(std::u16string_view(trimmed).substr(1, trimmed.find(u']') - 1));
+  } else if (size_t eq = trimmed.find(u'='); eq != std::u16string::npos) {
+    line.kind = Line::kEntry;
+    line.name = Trim(std::u16string_view(trimmed).substr(0, eq));
+    line.value = Trim(std::u16string_view(trimmed).substr(eq + 1));
+  }
+  line.raw = std::move(raw);
+  return line;
+}
+
+// The file's native path; a bare name lies in the Windows folder.
+std::optional<std::string> NativeName(LPCWSTR fileName) {
+  if (!fileName || !*fileName) return std::nullopt;
+  std::u16string name(fileName);
+  if (name.find_first_of(u"\\/:") == std::u16string::npos) name = u"C:\\Windows\\" + name;
+  return kyplat::ResolveFilePath(name);
+}
+
+// Nothing when the file exists but cannot be read as a file.
+std::optional<Profile> Load(const std::string& path) {
+  Profile profile;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) return profile;
+    return std::nullopt;
+  }
+  struct stat st {};
+  std::string bytes;
+  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  char chunk[4096];
+  while (ok) {
+    const ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) ok = false;
+    if (n <= 0) break;
+    bytes.append(chunk, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  if (!ok) return std::nullopt;
+  profile.exists = true;
+  profile.mode = st.st_mode & 07777;
+  if (bytes.compare(0, kBom.size(), kBom) == 0) {
+    profile.bom = true;
+    bytes.erase(0, kBom.size());
+  }
+  const std::u16string text = kycom::Utf8ToUtf16(bytes);
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find(u'\n', start);
+    if (end == std::u16string::npos) end = text.size();
+    std::u16string raw = text.substr(start, end - start);
+    if (!raw.empty() && raw.back() == u'\r') raw.pop_back();
+    profile.lines.push_back(ParseLine(std::move(raw)));
+    start = end + 1;
+  }
+  return profile;
+}
+
+bool WriteAll(int fd, const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+bool Save(const std::string& path, const Profile& profile) {
+  std::string bytes = profile.bom ? std::string(kBom) : std::string();
+  for (const Line& line : profile.lines) bytes += kycom::Utf16ToUtf8(line.raw) + "\r\n";
+  if (profile.exists && ::access(path.c_str(), W_OK) != 0) return false;
+  // A new copy renamed over the old one: a failed write leaves the old file.
+  std::string temp = path + ".XXXXXX";
+  const int fd = ::mkstemp(temp.data());
+  if (fd >= 0) {
+    const bool ok = WriteAll(fd, bytes) && ::fchmod(fd, profile.mode) == 0;
+    const bool closed = ::close(fd) == 0;
+    if (ok && closed && ::rename(temp.c_str(), path.c_str()) == 0) return true;
+    ::unlink(temp.c_str());
+    return false;
+  }
+  // A folder where no new file may be made: write the file in place.
+  const int direct = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (direct < 0) return false;
+  const bool ok = WriteAll(direct, bytes);
+  return ::close(direct) == 0 && ok;
+}
+
+// Index of the first section with that name, or npos.
+size_t FindSection(const Profile& p, std::u16string_view name) {
+  for (size_t i = 0; i < p.lines.size(); ++i) {
+    if (p.lines[i].kind == Line::kSection && SameName(p.lines[i].name, name)) return i;
+  }
+  return std::u16string::npos;
+}
+
+// One past the section's last line.
+size_t SectionEnd(const Profile& p, size_t section) {
+  size_t i = section + 1;
+  while (i < p.lines.size() && p.lines[i].kind != Line::kSection) ++i;
+  return i;
+}
+
+size_t FindKey(const Profile& p, size_t section, std::u16string_view key) {
+  const size_t end = SectionEnd(p, section);
+  for (size_t i = section + 1; i < end; ++i) {
+    if (p.lines[i].kind == Line::kEntry && SameName(p.lines[i].name, key)) return i;
+  }
+  return std::u16string::npos;
+}
+
+std::u16string Unquote(const std::u16string& value) {
+  if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') &&
+      value.back() == value.front()) {
+    return value.substr(1, value.size() - 2);
+  }
+  return value;
+}
+
+DWORD CopyValue(std::u16string_view text, LPWSTR buffer, DWORD size) {
+  if (!buffer || size == 0) return 0;
+  const DWORD n = static_cast<DWORD>(std::min<size_t>(text.size(), size - 1));
+  std::copy_n(text.begin(), n, buffer);
+  buffer[n] = u'\0';
+  return n;
+}
+
+DWORD CopyList(const std::vector<std::u16string>& names, LPWSTR buffer, DWORD size) {
+  if (!buffer || size == 0) return 0;
+  if (size == 1) {
+    buffer[0] = u'\0';
+    return 0;
+  }
+  std::u16string list;
+  for (const std::u16string& name : names) {
+    list += name;
+    list += u'\0';
+  }
+  if (list.size() <= size - 1) {
+    std::copy(list.begin(), list.end(), buffer);
+    buffer[list.size()] = u'\0';
+    return static_cast<DWORD>(list.size());
+  }
+  std::copy_n(list.begin(), size - 2, buffer);
+  buffer[size - 2] = u'\0';
+  buffer[size - 1] = u'\0';
+  return size - 2;
+}
+
+bool BreaksLine(std::u16string_view text) {
+  return text.find_first_of(u"\r\n") != std::u16string_view::npos;
+}
+
+}  // namespace
+
+DWORD GetPrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR def, LPWSTR buffer, DWORD size,
+                               LPCWSTR fileName) {
+  std::lock_guard<std::mutex> guard(ProfileLock());
+  std::optional<Profile> profile;
+  if (std::optional<std::string> path = NativeName(fileName)) profile = Load(*path);
+  if (!profile) profile.emplace();
+  if (!section) {
+    std::vector<std::u16string> names;
+    for (const Line& line : profile->lines) {
+      if (line.kind == Line::kSection) names.push_back(line.name);
+    }
+    return CopyList(names, buffer, size);
+  }
+  const size_t at = FindSection(*profile, Trim(section));
+  if (!key) {
+    std::vector<std::u16string> names;
+    if (at != std::u16string::npos) {
+      for (size_t i = at + 1; i < SectionEnd(*profile, at); ++i) {
+        if (profile->lines[i].kind == Line::kEntry) names.push_back(profile->lines[i].name);
+      }
+    }
+    return CopyList(names, buffer, size);
+  }
+  const size_t entry = at == std::u16string::npos ? at : FindKey(*profile, at, Trim(key));
+  if (entry != std::u16string::npos)
+    return CopyValue(Unquote(profile->lines[entry].value), buffer, size);
+  std::u16string fallback = def ? std::u16string(def) : std::u16string();
+  while (!fallback.empty() && IsBlank(fallback.back())) fallback.pop_back();
+  return CopyValue(fallback, buffer, size);
+}
+
+UINT GetPrivateProfileIntW(LPCWSTR section, LPCWSTR key, int def, LPCWSTR fileName) {
+  char16_t text[64] = {};
+  if (GetPrivateProfileStringW(section, key, u"", text, 64, fileName) == 0)
+    return static_cast<UINT>(def);
+  std::u16string_view s(text);
+  bool negative = false;
+  if (!s.empty() && (s[0] == u'+' || s[0] == u'-')) {
+    negative = s[0] == u'-';
+    s.remove_prefix(1);
+  }
+  unsigned base = 10;
+  if (s.size() > 2 && s[0] == u'0' && (s[1] == u'x' || s[1] == u'X')) {
+    base = 16;
+    s.remove_prefix(2);
+  }
+  UINT value = 0;
+  for (char16_t c : s) {
+    unsigned digit;
+    if (c >= u'0' && c <= u'9') {
+      digit = c - u'0';
+    } else if (base == 16 && Fold(c) >= u'a' && Fold(c) <= u'f') {
+      digit = Fold(c) - u'a' + 10;
+    } else {
+      break;
+    }
+    if (digit >= base) break;
+    value = value * base + digit;  // wraps like the 32-bit original
+  }
+  return negative ? 0u - value : value;
+}
+
+BOOL WritePrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR value, LPCWSTR fileName) {
+  // All three null asks to flush the profile cache: there is none.
+  if (!section) return !key && !value ? TRUE : FALSE;
+  const std::u16string sectionName = Trim(section);
+  const std::u16string keyName = key ? Trim(key) : std::u16string();
+  const std::u16string text = value ? Trim(value) : std::u16string();
+  if (BreaksLine(sectionName) || sectionName.find(u']') != std::u16string::npos ||
+      BreaksLine(keyName) || keyName.find(u'=') != std::u16string::npos || BreaksLine(text)) {
+    return FALSE;
+  }
+  std::lock_guard<std::mutex> guard(ProfileLock());
+  std::optional<std::string> path = NativeName(fileName);
+  if (!path) return FALSE;
+  std::optional<Profile> profile = Load(*path);
+  if (!profile) return FALSE;
+  std::vector<Line>& lines = profile->lines;
+  const size_t at = FindSection(*profile, sectionName);
+  if (!key) {
+    if (at == std::u16string::npos) return TRUE;
+    lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(at),
+                lines.begin() + static_cast<std::ptrdiff_t>(SectionEnd(*profile, at)));
+  } else if (!value) {
+    const size_t entry = at == std::u16string::npos ? at : FindKey(*profile, at, keyName);
+    if (entry == std::u16string::npos) return TRUE;
+    lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(entry));
+  } else if (at == std::u16string::npos) {
+    lines.push_back(ParseLine(u"[" + sectionName + u"]"));
+    lines.push_back(ParseLine(keyName + u"=" + text));
+  } else if (size_t entry = FindKey(*profile, at, keyName); entry != std::u16string::npos) {
+    lines[entry] = ParseLine(lines[entry].name + u"=" + text);  // keeps the file's spelling
+  } else {
+    // After the section's last entry, ahead of blank lines that separate it.
+    size_t insert = SectionEnd(*profile, at);
+    while (insert > at + 1 && lines[insert - 1].kind == Line::kOther &&
+           Trim(lines[insert - 1].raw).empty()) {
+      --insert;
+    }
+    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(insert),
+                 ParseLine(keyName + u"=" + text));
+  }
+  return Save(*path, *profile) ? TRUE : FALSE;
+}

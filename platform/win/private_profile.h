@@ -1,0 +1,30 @@
+// Private-profile (ini) files in the Win32 shape: UTF-16 names and values
+// kept in a UTF-8 file. As on Windows, section and key names compare without
+// regard to case (ASCII and Latin-1 letters), names and values are trimmed of
+// blanks, a value in matching quotes loses them on reading, the first of
+// duplicate sections or keys counts, and a missing file reads as empty. A
+// file name without a folder lies in the Windows folder; drive paths go
+// through the drive table (platform/win/drives.h). Calls of the whole process
+// are serialised.
+#pragma once
+
+#include "platform/win/win32.h"
+
+// section null: every section name; key null: every key of the section; each
+// name ends with a NUL and the list with one more (a list that does not fit
+// is cut, returning size - 2). Otherwise the key's value, or def (trailing
+// blanks removed; null counts as empty) when the key or the file is missing;
+// a value that does not fit is cut, returning size - 1. Returns the number of
+// characters written without the final NUL.
+DWORD GetPrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR def, LPWSTR buffer, DWORD size,
+                               LPCWSTR fileName);
+// The value read as a decimal (or "0x" hexadecimal) number with an optional
+// sign, up to its first other character; def when the key is missing or empty.
+UINT GetPrivateProfileIntW(LPCWSTR section, LPCWSTR key, int def, LPCWSTR fileName);
+// Sets the key (creating the file and the section as needed); value null
+// deletes the key, key null the whole section. FALSE when the file cannot be
+// read or written (its folder missing, the file read-only or not a file), or
+// for a name or value that would break the file's lines (a line break, a
+// section name holding "]" or a key holding "="). The file is replaced as a
+// whole, so a failed write leaves the old content.
+BOOL WritePrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR value, LPCWSTR fileName);

@@ -26,7 +26,7 @@ CDeviceConnection::CDeviceConnection(std::string address, uint32_t port, std::st
       m_clientIndex(clientIndex),
       m_lan(lan) {}
 
-CDeviceConnection::~CDeviceConnection() = default;
+CDeviceConnection::~CDeviceConnection() { StopTalk(); }
 
 void CDeviceConnection::AddSubscriber(CKyVideoCtrl* control) {
   std::lock_guard<std::mutex> lock(m_subscriberLock);
@@ -76,9 +76,6 @@ void CDeviceConnection::Stop() {
   // Returns only when no callback of this login can run any more.
   if (handle != 0) DaDedConnectionStop(&handle);
 }
-
-// Two-way talk is not built yet: nothing can be running.
-void CDeviceConnection::StopTalk() { m_talkActive = false; }
 
 void CDeviceConnection::Notify(int32_t subType, int32_t mainType, Json::Value data) {
   std::lock_guard<std::mutex> lock(m_subscriberLock);

@@ -23,7 +23,8 @@ class CDeviceConnection : public std::enable_shared_from_this<CDeviceConnection>
   // encoded password. Login requests on the UI thread are the only callers.
   CDeviceConnection(std::string address, uint32_t port, std::string user, std::string password,
                     int32_t lan, int32_t clientType, int32_t clientIndex);
-  // Stops nothing: whoever drops the last owner has stopped it first.
+  // Whoever drops the last owner has stopped it first; a talk still running
+  // is stopped all the same, as its callbacks point at this object.
   ~CDeviceConnection();
   CDeviceConnection(const CDeviceConnection&) = delete;
   CDeviceConnection& operator=(const CDeviceConnection&) = delete;
@@ -41,7 +42,15 @@ class CDeviceConnection : public std::enable_shared_from_this<CDeviceConnection>
   void Stop();
   // The event fan-out to every attached control; any thread.
   void Notify(int32_t subType, int32_t mainType, Json::Value data);
-  void StopTalk();
+  // Two-way talk (control/talk.cpp). Start: 0 started or already running,
+  // -1 failed (nothing left behind). Stop: always 0; returns once neither
+  // library can call back into this connection for the talk.
+  int32_t StartTalk();
+  int32_t StopTalk();
+  bool TalkActive() const { return m_talkActive.load(std::memory_order_acquire); }
+  // Read by the talk callbacks on the libraries' threads.
+  DaDedHandle TalkHandle() const { return m_talkHandle.load(std::memory_order_acquire); }
+  uint32_t TalkPlayInstance() const { return m_talkPlayInstance.load(std::memory_order_acquire); }
   // Start the DaDed login (MainType 3 and 112); the handle is kept untested.
   void Connect();
   void StartSavePasswordLogin();
@@ -83,10 +92,12 @@ class CDeviceConnection : public std::enable_shared_from_this<CDeviceConnection>
   mutable std::mutex m_infoLock;
   DeviceInfoRecord m_deviceInfo{};
   int32_t m_lan;
-  bool m_talkActive = false;
+  std::atomic<bool> m_talkActive{false};
   std::atomic<DaDedHandle> m_loginHandle{0};
-  DaDedHandle m_talkHandle = 0;
-  uint32_t m_talkPlayInstance = 0;
+  std::atomic<DaDedHandle> m_talkHandle{0};
+  std::atomic<uint32_t> m_talkPlayInstance{0};
+  // Serialises talk start and stop; the talk callbacks never take it.
+  std::mutex m_talkLock;
   mutable std::mutex m_subscriberLock;
   std::vector<CKyVideoCtrl*> m_subscribers;
 };

@@ -20,6 +20,7 @@ CKyVideoCtrl::CKyVideoCtrl() {
   m_playbackDlg = std::make_unique<CPlayBackDlg>();
   m_timeline = std::make_unique<CTimeline>();
   m_ptzQueue = std::make_unique<PtzQueue>();
+  m_ptzQueue->Start(this);
   m_paramManager = std::make_unique<ParamManager>(this);
   m_remoteTest = std::make_unique<CParamRemoteTest>();
   m_remoteUpgrade = std::make_unique<CParamRemoteUpgrade>();
@@ -219,6 +220,8 @@ void CKyVideoCtrl::ReleaseControl() {
   if (m_playbackDlg) m_playbackDlg->StopAllPanes();
   if (m_paramVideo) m_paramVideo->CloseAll();
   LeaveRegistry();
+  // The worker is joined before its queue goes; waiting commands are dropped.
+  if (m_ptzQueue) m_ptzQueue->Stop();
   m_ptzQueue.reset();
   m_previewDlg.reset();
   m_playbackDlg.reset();

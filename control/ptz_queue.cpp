@@ -1,10 +1,115 @@
 #include "control/ptz_queue.h"
 
+#include <system_error>
+#include <utility>
+
+#include "control/device_connection_table.h"
+#include "control/event_path.h"
 #include "control/json_text.h"
 #include "control/ky_video_ctrl.h"
+#include "control/ptz_record.h"
 
-std::u16string PtzQueue::PostCommand(const Json::Value& /*data*/, int32_t /*subType*/) {
-  return MakeResultCode(3);
+PtzQueue::~PtzQueue() { Stop(); }
+
+void PtzQueue::Start(CKyVideoCtrl* control) {
+  if (m_thread.joinable()) return;
+  try {
+    m_thread = std::thread(&PtzQueue::ThreadProc, control);
+  } catch (const std::system_error&) {
+    // No worker: commands are queued and never run, as with a failed start.
+  }
+}
+
+void PtzQueue::Stop() {
+  {
+    // Set under the lock so the worker cannot miss it between its check and
+    // its wait.
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_stop.store(true, std::memory_order_release);
+  }
+  m_wake.notify_all();
+  if (m_thread.joinable()) m_thread.join();
+}
+
+std::u16string PtzQueue::PostCommand(const Json::Value& data, int32_t subType) {
+  const auto id = static_cast<int32_t>(JsonReadUInt(data, "ID", 0));
+  std::shared_ptr<CDeviceConnection> connection = GetDeviceConnectionTable().FindById(id);
+  if (!connection) return MakeResultCode(3);
+
+  Command command{BuildPtzRecord(data, subType), connection};
+  command.record.loginHandle = connection->LoginHandle();
+
+  {
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (m_commands.size() > kMaxWaiting) m_commands.clear();
+    m_commands.push_back(std::move(command));
+    if (m_workerWaiting) {
+      m_workerWaiting = false;
+      m_wake.notify_one();
+    }
+  }
+  return MakeResultCode(0);
+}
+
+uint32_t PtzQueue::ThreadProc(CKyVideoCtrl* control) {
+  try {
+    if (control && control->m_ptzQueue) control->m_ptzQueue->WorkerLoop(control);
+  } catch (...) {
+    // Nothing may escape a thread's entry (it would end the process).
+  }
+  return 0;
+}
+
+void PtzQueue::WorkerLoop(CKyVideoCtrl* control) {
+  std::unique_lock<std::mutex> lock(m_lock);
+  while (!m_stop.load(std::memory_order_acquire)) {
+    if (m_commands.empty()) {
+      m_workerWaiting = true;
+      m_idle.notify_all();
+      m_wake.wait(lock, [&] { return !m_workerWaiting || m_stop.load(std::memory_order_acquire); });
+      m_workerWaiting = false;
+      continue;
+    }
+    Command command = std::move(m_commands.front());
+    m_commands.pop_front();
+    m_running = true;
+    lock.unlock();
+    Run(control, command);
+    lock.lock();
+    m_running = false;
+  }
+  m_idle.notify_all();
+}
+
+void PtzQueue::Run(CKyVideoCtrl* control, Command& command) noexcept {
+  try {
+    DaDedPtzInfo& record = command.record;
+    // Never started successfully: nothing to send it to.
+    if (record.loginHandle == 0) return;
+    // A connection released (or stopped) since the command was queued is
+    // gone for good: its handle must not reach DaDed again.
+    std::shared_ptr<CDeviceConnection> connection = command.connection.lock();
+    if (!connection || connection->LoginHandle() != record.loginHandle) return;
+    const int result = DaDedPTZControl(record.loginHandle, record.ptzType, &record);
+    if (result != 1 || record.ptzType != kPresetReadBack) return;
+    Json::Value event(Json::objectValue);
+    event["MainType"] = 14;
+    event["SubType"] = 0;
+    event["Data"]["PresetNum"] = static_cast<int32_t>(record.param[0]);
+    PostJsonToWeb(control, std::move(event));
+  } catch (...) {
+    // One bad command must not end the worker.
+  }
+}
+
+std::size_t PtzQueue::WaitingCount() const {
+  std::lock_guard<std::mutex> lock(m_lock);
+  return m_commands.size();
+}
+
+bool PtzQueue::WaitUntilIdle(std::chrono::milliseconds timeout) {
+  std::unique_lock<std::mutex> lock(m_lock);
+  return m_idle.wait_for(lock, timeout, [&] { return m_commands.empty() && !m_running; });
 }
 
 std::u16string PtzRequest(int32_t subType, CKyVideoCtrl* control, const Json::Value& data) {

@@ -1,17 +1,76 @@
-// The control's PTZ command queue; its worker is built with the PTZ commands.
+// The control's PTZ command queue: the page's thread packs MainType 30
+// requests into records and appends them; the control's PTZ worker hands them
+// one by one to DaDedPTZControl, so a slow device never blocks the page.
 #pragma once
 
 #include <json/value.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
+
+#include "platform/daded/DaDed.h"
 
 class CKyVideoCtrl;
+class CDeviceConnection;
 
 class PtzQueue {
  public:
-  // {"Code":3,"Data":"null"} while no connection can be named.
+  // A new command that finds more than this many waiting drops them first.
+  static constexpr std::size_t kMaxWaiting = 20;
+  // The PTZ type whose answer is posted back as a MainType 14 event.
+  static constexpr uint32_t kPresetReadBack = 52;
+
+  PtzQueue() = default;
+  // Stops the worker if it still runs; waiting commands are dropped.
+  ~PtzQueue();
+  PtzQueue(const PtzQueue&) = delete;
+  PtzQueue& operator=(const PtzQueue&) = delete;
+
+  // Starts the worker (ThreadProc with the control). A thread that cannot be
+  // started leaves the control without PTZ, as the constructor tests nothing.
+  void Start(CKyVideoCtrl* control);
+  // Sets the stop flag, wakes the worker and waits for it to end. The worker
+  // finishes at most the command it is running.
+  void Stop();
+  bool StopRequested() const { return m_stop.load(std::memory_order_acquire); }
+
+  // MainType 30: {"Code":0,"Data":"null"} when queued, Code 3 when "ID"
+  // names no connection.
   std::u16string PostCommand(const Json::Value& data, int32_t subType);
+
+  static uint32_t ThreadProc(CKyVideoCtrl* control);
+  void WorkerLoop(CKyVideoCtrl* control);
+
+  std::size_t WaitingCount() const;
+  // Tests: true once nothing waits and no command runs (false on timeout).
+  bool WaitUntilIdle(std::chrono::milliseconds timeout);
+
+ private:
+  struct Command {
+    DaDedPtzInfo record;
+    // Never a plain pointer: the connection may be logged out and deleted
+    // while the command waits.
+    std::weak_ptr<CDeviceConnection> connection;
+  };
+
+  void Run(CKyVideoCtrl* control, Command& command) noexcept;
+
+  mutable std::mutex m_lock;
+  std::condition_variable m_wake;
+  std::condition_variable m_idle;
+  std::deque<Command> m_commands;
+  bool m_workerWaiting = false;
+  bool m_running = false;  // a command is between its take and its end
+  std::atomic<bool> m_stop{false};
+  std::thread m_thread;
 };
 
 // MainType 30.

@@ -1,11 +1,63 @@
 #include "control/talk_commands.h"
 
+#include "control/device_connection_table.h"
 #include "control/json_text.h"
+#include "platform/daded/DaDed.h"
+#include "platform/vavedi/VaVedi.h"
 
-// No connection can be named yet: talk start and volume answer 3.
-std::u16string TalkRequest(const Json::Value& /*data*/, int32_t subType) {
-  return MakeResultCode(subType == 0 || subType == 98 ? 3 : 0);
+namespace {
+
+constexpr int32_t kTalkSwitch = 0;
+constexpr int32_t kTalkVolume = 98;
+
+// The device's answer is not looked at: these requests report nothing.
+void SendSimpleCommand(uint32_t deviceId, uint32_t mainCmd, uint32_t subCmd) {
+  auto connection = GetDeviceConnectionTable().FindById(static_cast<int32_t>(deviceId));
+  if (!connection) return;
+  DaDedSimpleCmdRequest cmd{};
+  cmd.mainCmd = mainCmd;
+  cmd.subCmd = subCmd;
+  DaDedSimpleCmd(connection->LoginHandle(), &cmd);
 }
 
-void DeviceCommandRequest(const Json::Value& /*data*/) {}
-void SimpleCommandRequest(const Json::Value& /*data*/) {}
+}  // namespace
+
+std::u16string TalkRequest(const Json::Value& data, int32_t subType) {
+  if (subType != kTalkSwitch && subType != kTalkVolume) return MakeResultCode(0);
+  auto connection = GetDeviceConnectionTable().FindById(JsonReadInt(data, "ID", 0));
+  if (!connection) return MakeResultCode(3);
+  if (subType == kTalkSwitch) {
+    if (JsonReadInt(data, "Switch", 0) != 0) {
+      return MakeResultCode(connection->StartTalk() == 0 ? 0 : 3);
+    }
+    connection->StopTalk();
+    return MakeResultCode(0);
+  }
+  if (const uint32_t instance = connection->TalkPlayInstance()) {
+    VaVediSetPlayVolume_s(instance, JsonReadInt(data, "Volume", 0));
+  }
+  return MakeResultCode(0);
+}
+
+void DeviceCommandRequest(const Json::Value& data) {
+  uint32_t mainCmd = 0;
+  uint32_t subCmd = 0;
+  switch (JsonReadInt(data, "type", 0)) {
+    case 1:  // the device's status report
+      mainCmd = DADED_CMD_REPORT_SUBSCRIBE;
+      subCmd = DADED_REPORT_STATUS;
+      break;
+    case 2:
+      mainCmd = 320;
+      break;
+    default:
+      break;
+  }
+  SendSimpleCommand(JsonReadUInt(data, "ID", 0), mainCmd, subCmd);
+}
+
+void SimpleCommandRequest(const Json::Value& data) {
+  SendSimpleCommand(JsonReadUInt(data, "ID", 0),
+                    static_cast<uint32_t>(JsonReadInt(data, "CmdMainType", 0)),
+                    static_cast<uint32_t>(JsonReadInt(data, "CmdSubType", 0)));
+}

@@ -39,13 +39,13 @@ DADED_API int DaDedTestInjectStatus(DaDedHandle handle, int code);
 // The data is copied. Delivered through the message callback (if any).
 DADED_API int DaDedTestInjectReport(DaDedHandle login, int type, const void* data,
                                     unsigned int length);
-// Blocks until nothing is queued for the handle (connection or stream:
-// status codes, stepped frames) and no callback runs (1), or the timeout
+// Blocks until nothing is queued for the handle (connection, stream or
+// talk: status codes, stepped frames) and no callback runs (1), or the timeout
 // passed (0). Must not be called from the handle's callbacks.
 DADED_API int DaDedTestWaitIdle(DaDedHandle handle, unsigned int timeoutMs);
 
 // ---- holding callbacks (race tests) -----------------------------------------------------
-// handle: a connection or a live stream. The next count callbacks of the
+// handle: a connection, a live stream or a talk. The next count callbacks of the
 // handle stop inside their call, before the user function runs, until
 // released. A held callback counts as running: a stop from another thread
 // waits for it.
@@ -133,6 +133,60 @@ DADED_API int DaDedTestGetParamRecords(const char* profile, int type, int defaul
                                        DaDedTestParamRecords* info, void* block,
                                        unsigned int blockCapacity, void* items,
                                        unsigned int itemsCapacity);
+
+#ifdef __cplusplus
+}  // extern "C"
+#endif
+
+// ==== PTZ =====================================================================================
+// DaDedPTZControl answers from the device's preset table (see profiles/README.md,
+// "ptz"). DaDedTestReset disarms the holds and releases held calls.
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// The next count DaDedPTZControl calls (any handle) stop inside the library,
+// already logged and not yet answered, until released.
+DADED_API void DaDedTestHoldPtz(int count);
+DADED_API int DaDedTestWaitPtzHeld(unsigned int timeoutMs);  // 1 once one is held
+// Lets every call held now go on; 0 when none was held.
+DADED_API int DaDedTestReleasePtz(void);
+
+#ifdef __cplusplus
+}  // extern "C"
+#endif
+
+// ==== two-way talk ==========================================================================
+// A talk (DaDedStartDualtalk, only on a logged-in connection) sends the
+// device's audio on its own thread: one frame of DADED_TEST_TALK_FRAME_BYTES
+// every DADED_TEST_TALK_FRAME_MS in real time, or only when stepped under
+// manual talk pacing; every byte of frame n holds n's low byte. Talk handles
+// work with DaDedTestWaitIdle and the holding functions above. Stopping the
+// connection, or DaDedRelease, stops its talks; DaDedTestReset forgets them.
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+enum { DADED_TEST_TALK_FRAME_BYTES = 320, DADED_TEST_TALK_FRAME_MS = 40 };
+
+// Manual talk pacing (every talk, also those started later).
+DADED_API void DaDedTestSetTalkManualPacing(int on);
+// Each talk sends that many more frames now, on its own thread. talk 0:
+// every talk. Answers the number of talks stepped.
+DADED_API int DaDedTestStepTalk(DaDedHandle talk, int frames);
+DADED_API int DaDedTestOpenTalkCount(void);  // talks not yet stopped
+
+typedef struct DaDedTestTalkInfo {
+  DaDedHandle login;
+  int open;                 // not stopped yet
+  uint64_t framesSent;      // device audio frames delivered to the callback
+  uint64_t bytesSent;
+  uint64_t sendCalls;       // DaDedSendDualtalkData calls the talk took
+  uint64_t bytesReceived;   // ... and their bytes
+} DaDedTestTalkInfo;
+
+// Any talk started since the reset, also a stopped one; 1 when found.
+DADED_API int DaDedTestGetTalkInfo(DaDedHandle talk, DaDedTestTalkInfo* out);
 
 #ifdef __cplusplus
 }  // extern "C"

@@ -9,6 +9,8 @@
 #include "platform/daded/call_log.h"
 #include "platform/daded/library_state.h"
 #include "platform/daded/param_store.h"
+#include "platform/daded/ptz_commands.h"
+#include "platform/daded/talk_table.h"
 
 namespace {
 
@@ -138,35 +140,45 @@ int DaDedSimpleCmd(DaDedHandle login, const DaDedSimpleCmdRequest* cmd) {
   });
 }
 
-// PTZ comes with the PTZ work; refused until then.
+// Checks the handle and the record; the preset read-back answers in param[0]
+// (ptz_commands.cpp).
 int DaDedPTZControl(DaDedHandle login, unsigned int ptzType, DaDedPtzInfo* info) {
   return Logged<int>(__func__, [&](LoggedCall& call) {
     call.Arg(login).Arg(ptzType).Record(info, sizeof *info);
-    return Refused<int>(call);
+    if (!call.Begin()) return 0;
+    return daded_standin::PtzCommands::Get().Control(login, ptzType, info);
   });
 }
 
-// Two-way talk comes with the talk work; refused until then.
+// Two-way talk: device audio on the talk's own thread (talk_table.h).
 DaDedHandle DaDedStartDualtalk(DaDedHandle login, const DaDedTalkStartInfo* info) {
-  return Logged<DaDedHandle>(__func__, [&](LoggedCall& call) {
+  return Logged<DaDedHandle>(__func__, [&](LoggedCall& call) -> DaDedHandle {
     call.Arg(login).Record(info, sizeof *info);
-    return Refused<DaDedHandle>(call);
+    if (!call.Begin() || info == nullptr) return 0;
+    return daded_standin::TalkTable::Get().Start(login, *info);
   });
 }
 
-// Talk: refused until the talk work.
+// Runs per audio chunk on the caller's microphone thread, so it is not
+// entered in the call log; the talk counts the calls and bytes instead.
 int DaDedSendDualtalkData(DaDedHandle talk, const char* data, unsigned int length) {
-  return Logged<int>(__func__, [&](LoggedCall& call) {
-    call.Arg(talk).Arg(length).Extra(data, std::min<std::size_t>(length, kMaxCopiedData));
-    return Refused<int>(call);
-  });
+  try {
+    if (data == nullptr && length != 0) return 0;
+    return daded_standin::TalkTable::Get().Receive(talk, length) ? 1 : 0;
+  } catch (...) {
+    return 0;
+  }
 }
 
-// Talk: refused until the talk work.
+// Returns once no callback of the talk can run (from inside one of them: at
+// once, and that one is the last).
 int DaDedStopDualtalk(DaDedHandle* talk) {
   return Logged<int>(__func__, [&](LoggedCall& call) {
     call.Arg(SlotValue(talk));
-    return Refused<int>(call);
+    if (!call.Begin() || talk == nullptr) return 0;
+    if (!daded_standin::TalkTable::Get().Stop(*talk)) return 0;
+    *talk = 0;
+    return 1;
   });
 }
 

@@ -10,6 +10,7 @@
 #include "platform/daded/call_log.h"
 #include "platform/daded/library_state.h"
 #include "platform/daded/param_store.h"
+#include "platform/daded/ptz_commands.h"
 
 namespace {
 
@@ -41,6 +42,7 @@ void DaDedTestReset(void) {
     LibraryState::Get().Reset();
     CallLog::Get().Reset();
     daded_standin::ParamStore::Get().Reset();
+    daded_standin::PtzCommands::Get().Reset();
     return 0;
   });
 }
@@ -175,5 +177,26 @@ void DaDedTestClearCalls(void) {
 }
 
 uint64_t DaDedTestNextSequence(void) { return CallLog::Get().NextSequence(); }
+
+}  // extern "C"
+
+// ---- PTZ holds --------------------------------------------------------------
+
+extern "C" {
+
+void DaDedTestHoldPtz(int count) {
+  Guarded(0, [&] {
+    daded_standin::PtzCommands::Get().Hold(count);
+    return 0;
+  });
+}
+
+int DaDedTestWaitPtzHeld(unsigned int timeoutMs) {
+  return Guarded(0, [&] { return daded_standin::PtzCommands::Get().WaitHeld(timeoutMs) ? 1 : 0; });
+}
+
+int DaDedTestReleasePtz(void) {
+  return Guarded(0, [] { return daded_standin::PtzCommands::Get().ReleaseHeld() ? 1 : 0; });
+}
 
 }  // extern "C"

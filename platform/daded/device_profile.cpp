@@ -12,12 +12,12 @@
 namespace daded_standin {
 namespace {
 
-// Sections that later work fills (parameter records, recordings, log); kept
+// Sections that other work reads (parameter records, PTZ presets, recordings, log); kept
 // in DeviceProfile::json and not read here.
 constexpr const char* kKnownKeys[] = {"name",       "description",  "address",  "port",
                                       "userName",   "password",     "deviceInfo",
                                       "statusReport", "channels",   "streams",  "params",
-                                      "recordings", "log"};
+                                      "recordings", "log",          "ptz"};
 
 bool Fail(std::string* error, const std::string& text) {
   if (error) *error = text;

@@ -1,5 +1,7 @@
 #include "platform/daded/library_state.h"
 
+#include "platform/daded/talk_table.h"
+
 namespace daded_standin {
 
 LibraryState& LibraryState::Get() {
@@ -73,6 +75,7 @@ bool LibraryState::StopConnection(DaDedHandle handle) {
     }
   }
   StopStreams(streams);
+  TalkTable::Get().StopForLogin(handle);
   connection->Stop();
   std::lock_guard lock(mu_);
   stopping_.erase(handle);
@@ -154,6 +157,7 @@ std::shared_ptr<SimulatedStream> LibraryState::FindOpenStream(DaDedHandle handle
 
 std::shared_ptr<CallbackThread> LibraryState::FindOpenThread(DaDedHandle handle) {
   if (auto connection = Find(handle)) return connection;
+  if (auto talk = TalkTable::Get().FindOpen(handle)) return talk;
   return FindOpenStream(handle);
 }
 
@@ -173,6 +177,7 @@ std::shared_ptr<SimulatedStream> LibraryState::FindAnyStream(DaDedHandle handle)
 
 std::shared_ptr<CallbackThread> LibraryState::FindAnyThread(DaDedHandle handle) {
   if (auto connection = FindAnyConnection(handle)) return connection;
+  if (auto talk = TalkTable::Get().FindAny(handle)) return talk;
   return FindAnyStream(handle);
 }
 
@@ -212,6 +217,7 @@ void LibraryState::StopAll() {
     streams_.clear();
   }
   StopStreams(orphans);
+  TalkTable::Get().StopAll();  // every talk belongs to a login; this guards the rule
   CallbackThread::WaitForDetachedThreads();
 }
 
@@ -225,7 +231,9 @@ void LibraryState::Reset() {
     for (const auto& [handle, stream] : streams_) stream->ReleaseAllHolds();
     for (const auto& [handle, stream] : stoppingStreams_) stream->ReleaseAllHolds();
   }
+  TalkTable::Get().ReleaseAllHolds();
   StopAll();
+  TalkTable::Get().Reset();
   profiles_.ResetToDefaults();
 }
 

@@ -51,7 +51,7 @@ class LibraryState {
 
   // Test control.
   std::shared_ptr<SimulatedStream> FindOpenStream(DaDedHandle handle);  // of any connection
-  std::shared_ptr<CallbackThread> FindOpenThread(DaDedHandle handle);   // a connection or stream
+  std::shared_ptr<CallbackThread> FindOpenThread(DaDedHandle handle);   // a connection, talk or stream
   // Also handles whose stop is in progress.
   std::shared_ptr<CallbackThread> FindAnyThread(DaDedHandle handle);
   std::shared_ptr<SimulatedConnection> FindAnyConnection(DaDedHandle handle);

@@ -119,3 +119,49 @@ VAVEDI_API int VaVediTestReadCard(const uint32_t* argb, int stride, const int re
                                   VaVediTestCard* out);
 
 }  // extern "C"
+
+// ==== two-way talk ==========================================================================
+// VaVediStartDualTalk starts the microphone of a talk instance (kind 3): its
+// own thread captures one chunk of VAVEDI_TEST_TALK_CHUNK_BYTES (16-bit
+// little-endian PCM, every sample holding the chunk number) every
+// VAVEDI_TEST_TALK_CHUNK_MS in real time, or only when stepped under manual
+// talk pacing, and hands it to the registered callback (chunks captured
+// without one are dropped). VaVediInputNetFrame on a talk instance plays the
+// device's audio, counted here. Records last until VaVediTestReset.
+extern "C" {
+
+enum { VAVEDI_TEST_TALK_CHUNK_BYTES = 640, VAVEDI_TEST_TALK_CHUNK_MS = 40 };
+
+// Manual talk pacing (every capture, also those started later).
+VAVEDI_API void VaVediTestSetTalkManualPacing(int on);
+// Each capture takes that many more chunks now, on its own thread.
+// instance 0: every capture. Answers the number of captures stepped.
+VAVEDI_API int VaVediTestStepTalk(VaVediHandle instance, int chunks);
+// Blocks until no step waits and no callback runs (1), or the timeout passed
+// or the instance has no capture (0). Not from the talk's own callback.
+VAVEDI_API int VaVediTestWaitTalkIdle(VaVediHandle instance, unsigned int timeoutMs);
+// The next count microphone callbacks stop inside their call, before the
+// user function runs, until released. A held callback counts as running: a
+// stop from another thread waits for it.
+VAVEDI_API int VaVediTestHoldTalkCallbacks(VaVediHandle instance, int count);
+VAVEDI_API int VaVediTestWaitTalkHeld(VaVediHandle instance, unsigned int timeoutMs);
+VAVEDI_API int VaVediTestReleaseTalkHeld(VaVediHandle instance);
+// 1 once a stop of the capture waits for a running callback.
+VAVEDI_API int VaVediTestWaitTalkStopWaiting(VaVediHandle instance, unsigned int timeoutMs);
+
+typedef struct VaVediTestTalkInfo {
+  int capturing;                    // between VaVediStartDualTalk and its stop
+  VaVediDualTalkCallback callback;  // registered now
+  void* user;
+  VaVediTalkFormat format;          // of the last start
+  uint64_t chunksDelivered;         // microphone chunks handed to callbacks
+  uint64_t bytesDelivered;
+  uint64_t framesPlayed;            // device audio taken by VaVediInputNetFrame
+  uint64_t bytesPlayed;
+} VaVediTestTalkInfo;
+
+// 1 when the instance did anything of talk since the reset (also after its
+// destroy).
+VAVEDI_API int VaVediTestGetTalkInfo(VaVediHandle instance, VaVediTestTalkInfo* out);
+
+}  // extern "C"

@@ -8,11 +8,13 @@
 #include "platform/daded/sim_frame.h"
 
 #include "platform/vavedi/play_library.h"
+#include "platform/vavedi/talk_registry.h"
 
 namespace {
 
 using vavedi_standin::CallEntry;
 using vavedi_standin::PlayLibrary;
+using vavedi_standin::TalkRegistry;
 
 constexpr int kOk = VAVEDI_OK;
 constexpr int kFail = VAVEDI_E_FAIL;
@@ -94,7 +96,9 @@ int VaVediInitPlayLib(int reserved1, int reserved2, const char* folderUtf8) {
 int VaVediDeinitPlayLib(void) {
   return Logged(__func__, kFail, [&](Call& call) {
     if (!call.Begin()) return kFail;
-    return Status(PlayLibrary::Get().Deinit());
+    const bool stopped = PlayLibrary::Get().Deinit();
+    if (stopped) TalkRegistry::Get().StopAll();
+    return Status(stopped);
   });
 }
 
@@ -133,7 +137,9 @@ int VaVediDestroyPlayInstance(VaVediHandle instance) {
   return Logged(__func__, kFail, [&](Call& call) {
     call.Arg(instance);
     if (!call.Begin()) return kFail;
-    return Status(PlayLibrary::Get().Destroy(instance));
+    const bool destroyed = PlayLibrary::Get().Destroy(instance);
+    if (destroyed) TalkRegistry::Get().Forget(instance);  // its microphone stops too
+    return Status(destroyed);
   });
 }
 
@@ -188,6 +194,8 @@ int VaVediInputNetFrame(VaVediHandle instance, const void* data, unsigned int le
   try {
     auto found = PlayLibrary::Get().Find(instance);
     if (!found) return kFail;
+    // A talk instance plays the device's audio.
+    if (found->kind() == VAVEDI_KIND_TALK) return TalkRegistry::Get().Play(instance, data, length);
     return found->Input(data, length, PlayLibrary::Get().renderOff());
   } catch (...) {
     return kFail;  // out of memory for the copy
@@ -362,29 +370,34 @@ int VaVediFishControl(VaVediHandle instance, VaVediFishControlInfo* info) {
   });
 }
 
-// Talk audio comes with the talk work; refused until then.
+// The microphone of a talk instance (kind 3) starts capturing; chunks go to
+// the callback of VaVediRegisterSetDualCallback, registered before or after.
 int VaVediStartDualTalk(VaVediHandle instance, const VaVediTalkFormat* format) {
   return Logged(__func__, kFail, [&](Call& call) {
     call.Arg(instance);
     if (format) call.Arg(format->sampleRate).Arg(format->bitsPerSample).Arg(format->codec);
-    return Refused(call, kFail);
+    if (!call.Begin()) return kFail;
+    return TalkRegistry::Get().Start(instance, format);
   });
 }
 
-// Talk audio: refused until the talk work.
+// Returns once no microphone callback of the instance can run (from inside
+// one of them: at once, and that one is the last).
 int VaVediStopDualTalk(VaVediHandle instance) {
   return Logged(__func__, kFail, [&](Call& call) {
     call.Arg(instance);
-    return Refused(call, kFail);
+    if (!call.Begin()) return kFail;
+    return TalkRegistry::Get().Stop(instance);
   });
 }
 
-// Talk audio: refused until the talk work.
+// A null callback stops the delivery; the capture goes on.
 int VaVediRegisterSetDualCallback(VaVediHandle instance, VaVediDualTalkCallback callback,
                                   void* user) {
   return Logged(__func__, kFail, [&](Call& call) {
     call.Arg(instance).Ptr(reinterpret_cast<const void*>(callback)).Ptr(user);
-    return Refused(call, kFail);
+    if (!call.Begin()) return kFail;
+    return TalkRegistry::Get().Register(instance, callback, user);
   });
 }
 

@@ -5,13 +5,17 @@
 #include <cstring>
 
 #include "platform/vavedi/play_library.h"
+#include "platform/vavedi/talk_registry.h"
 #include "platform/vavedi/test_card.h"
 
 using vavedi_standin::PlayLibrary;
 
 extern "C" {
 
-void VaVediTestReset(void) { PlayLibrary::Get().Reset(); }
+void VaVediTestReset(void) {
+  PlayLibrary::Get().Reset();
+  vavedi_standin::TalkRegistry::Get().Reset();
+}
 
 int VaVediTestIsInitialized(void) { return PlayLibrary::Get().initialized() ? 1 : 0; }
 

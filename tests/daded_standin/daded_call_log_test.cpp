@@ -43,7 +43,7 @@ TEST_F(DaDedTest, LogKeepsCopiesOfRecordsAndTexts) {
   ptz.channel = 3;
   ptz.param[0] = 17;
   ptz.ptzType = 52;
-  EXPECT_EQ(DaDedPTZControl(handle, 52, &ptz), 0);  // refused until the PTZ work
+  EXPECT_EQ(DaDedPTZControl(handle, 52, &ptz), 0);  // refused: the record names no login
   ASSERT_EQ(DaDedTestGetCall("DaDedPTZControl", 0, &call), 1);
   ASSERT_EQ(call.recordSize, sizeof ptz);
   EXPECT_EQ(std::memcmp(call.record, &ptz, sizeof ptz), 0);

@@ -1,6 +1,7 @@
 // Rendering: the test card in the bound window, the draw callback after it on
 // the render thread, and no render left once a stop or destroy returned.
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <future>
 #include <mutex>
@@ -302,8 +303,12 @@ TEST_F(RenderTest, DestroyWhilePlayingAndFeeding) {
     std::atomic<bool> refused{false};
     std::thread feeder([&] {
       const std::vector<uint8_t> frame = MakeFrame({.channel = 1});
-      for (int i = 0; i < 100000 && !refused.load(); ++i)
+      // Feeds until the destroy refuses it (bounded in time, not in count:
+      // a loaded machine may take long to render the first frames).
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+      while (!refused.load() && std::chrono::steady_clock::now() < deadline) {
         if (Input(instance, frame) == VAVEDI_E_FAIL) refused.store(true);
+      }
     });
     ASSERT_EQ(VaVediTestWaitFramesDone(instance, 2, kWaitMs), 1);
     ASSERT_EQ(VaVediDestroyPlayInstance(instance), VAVEDI_OK);

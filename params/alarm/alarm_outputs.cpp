@@ -11,3 +11,7 @@ FieldContext AlarmOutputContext(const CParamBase& page) {
   }
   return ctx;
 }
+
+bool MoreThanOneAlarmOutput(std::span<const uint8_t>, const FieldContext& ctx) {
+  return ctx.counts[kAlarmOutSlot] > 1;
+}

@@ -2,6 +2,9 @@
 // the detection alarm pages.
 #pragma once
 
+#include <cstdint>
+#include <span>
+
 #include "params/core/record_fields.h"
 
 class CParamBase;
@@ -13,3 +16,7 @@ constexpr int kAlarmOutSlot = 0;
 // information of the page's connection (0 without one). The field's own
 // element count still bounds every read and write.
 FieldContext AlarmOutputContext(const CParamBase& page);
+
+// The condition of the "AlarmOutManager" field of the pages that show it only
+// when the device has more than one alarm output.
+bool MoreThanOneAlarmOutput(std::span<const uint8_t> record, const FieldContext& ctx);

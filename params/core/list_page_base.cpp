@@ -11,20 +11,28 @@ FieldContext ListPageBase::MakeGetContext() const {
   return ctx;
 }
 
+int32_t ListPageBase::ParamType() const { return m_spec.type; }
+
+ListPageSpec ListPageBase::SpecNow() const {
+  ListPageSpec spec = m_spec;
+  spec.type = ParamType();
+  return spec;
+}
+
 std::string ListPageBase::GetAll(bool defaults) {
   const FieldContext ctx = MakeGetContext();
-  std::string answer = ListGetAll(LoginHandle(), m_spec, m_records, defaults, ctx);
+  std::string answer = ListGetAll(LoginHandle(), SpecNow(), m_records, defaults, ctx);
   if (answer != "err") m_setContext = ctx;
   return answer;
 }
 
 std::string ListPageBase::GetCachedChannel(int channel) {
   const FieldContext ctx = MakeGetContext();
-  std::string answer = ListGetChannel(LoginHandle(), m_spec, m_records, channel, m_scratch, ctx);
+  std::string answer = ListGetChannel(LoginHandle(), SpecNow(), m_records, channel, m_scratch, ctx);
   if (answer != "err") m_setContext = ctx;
   return answer;
 }
 
 int ListPageBase::SetAll(std::string text) {
-  return ListSetAll(LoginHandle(), m_spec, m_records, text, m_setContext);
+  return ListSetAll(LoginHandle(), SpecNow(), m_records, text, m_setContext);
 }

@@ -15,6 +15,7 @@
 //   LensShade::LensShade() : ListPageBase(kSpec) {}
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "params/core/page_patterns.h"
@@ -36,11 +37,17 @@ class ListPageBase : public CParamBase {
   // the last get, since that get shaped the JSON being sent back.
   virtual FieldContext MakeGetContext() const;
 
+  // The DaDed parameter type of the operation being run: the spec's, unless
+  // the page keeps its records under a type that depends on the device.
+  virtual int32_t ParamType() const;
+
   // Re-reads channel c into its cached record and answers it as one object;
   // "err" without a cached record for c (a GetAll comes first).
   std::string GetCachedChannel(int channel);
 
  private:
+  ListPageSpec SpecNow() const;
+
   const ListPageSpec& m_spec;
   RecordList m_records;
   FieldContext m_setContext;

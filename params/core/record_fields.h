@@ -313,11 +313,31 @@ consteval RecordTable RecordOf(const FieldDesc (&fields)[N], uint32_t size,
   return table;
 }
 
+// The same for fields made by a constexpr function (one layout repeated at
+// several offsets), kept in a constexpr std::array of the page's file: the
+// address of a variable template is no constant under the sanitizer builds.
+template <size_t N>
+consteval RecordTable RecordOf(const std::array<FieldDesc, N>& fields, uint32_t size,
+                               FieldAbsent absent = FieldAbsent::kWriteZero) {
+  const RecordTable table{fields.data(), static_cast<uint32_t>(N), size, true, absent};
+  if (!IsValidTable(table)) throw "invalid record table";
+  return table;
+}
+
 // A structure inside a record (a nested object or an array element); no size word.
 template <size_t N>
 consteval RecordTable StructOf(const FieldDesc (&fields)[N], uint32_t size,
                                FieldAbsent absent = FieldAbsent::kWriteZero) {
   const RecordTable table{fields, static_cast<uint32_t>(N), size, false, absent};
+  if (!IsValidTable(table)) throw "invalid record table";
+  return table;
+}
+
+// StructOf for fields made by a constexpr function (see RecordOf above).
+template <size_t N>
+consteval RecordTable StructOf(const std::array<FieldDesc, N>& fields, uint32_t size,
+                               FieldAbsent absent = FieldAbsent::kWriteZero) {
+  const RecordTable table{fields.data(), static_cast<uint32_t>(N), size, false, absent};
   if (!IsValidTable(table)) throw "invalid record table";
   return table;
 }

@@ -1,0 +1,46 @@
+#include "params/alarm/alarm_ptz.h"
+
+#include <algorithm>
+
+#include "params/core/page_patterns.h"
+#include "params/core/param_json.h"
+
+namespace {
+
+using namespace fields;
+
+// Numbers are read as unsigned ones; absent keys and entries write 0. 4 to 7
+// and 13 to 15 are reserved and sent back as they came.
+constexpr FieldDesc kItemFields[] = {
+    U8("ChnSwitch", 8).Read(FieldRead::kAsUInt),
+    U8("MotionLinkage", 9).Read(FieldRead::kAsUInt),
+    U8("IOLinkage", 10).Read(FieldRead::kAsUInt),
+    U8("PIRLinkage", 11).Read(FieldRead::kAsUInt),
+    U8("IntelliLinkage", 12).Read(FieldRead::kAsUInt),
+    U8("AlarmLinkagePtzChn", 16).Array(32).Read(FieldRead::kAsUInt),
+    U8("LinkagePtzPointIndex", 48).Array(32).Read(FieldRead::kAsUInt),
+    U8("AlarmLinkPtzEnable", 80).Array(32).Read(FieldRead::kAsUInt),
+};
+constexpr RecordTable kItem = RecordOf(kItemFields, AlarmPtz::kItemSize);
+// A set sends the items only: the page text is the "AllChData" array.
+constexpr ListPageSpec kSpec{AlarmPtz::kPageCode, kItem, NullTextRule::kExactNullOnly};
+
+// 256 rows of 256 bytes after an 8-byte header that is not read.
+constexpr FieldDesc kBlockFields[] = {U8("NoChData", 8).Array(256).Rows(256).GetOnly()};
+constexpr RecordTable kBlock = StructOf(kBlockFields, AlarmPtz::kBlockSize);
+
+}  // namespace
+
+AlarmPtz::AlarmPtz() : m_block(kBlockSize), m_items(kItemSize) {}
+
+std::string AlarmPtz::GetAll(bool defaults) {
+  std::fill(m_block.begin(), m_block.end(), uint8_t{0});
+  const ParamValues values = defaults ? ParamValues::kFactoryDefaults : ParamValues::kCurrent;
+  if (!QueryParamRecords(LoginHandle(), kPageCode, m_items, m_block, values)) return "err";
+  Json::Value answer(Json::objectValue);
+  if (!RecordsToJsonArray(kItem, m_items, {}, answer["AllChData"])) return "err";
+  if (!FieldsToJson(kBlock, m_block, answer)) return "err";
+  return WriteParamJson(answer);
+}
+
+int AlarmPtz::SetAll(std::string text) { return ListSetAll(LoginHandle(), kSpec, m_items, text); }

@@ -1,0 +1,12 @@
+#include "params/alarm/human_detection.h"
+
+#include "params/alarm/rule_records.h"
+
+namespace {
+
+constexpr ListPageSpec kSpec{HumanDetection::kPageCode, kDetectionRuleRecord,
+                             NullTextRule::kExactNullOnly};
+
+}  // namespace
+
+HumanDetection::HumanDetection() : ListPageBase(kSpec) {}

@@ -1,0 +1,12 @@
+#include "params/alarm/perimeter_line.h"
+
+#include "params/alarm/rule_records.h"
+
+namespace {
+
+constexpr ListPageSpec kSpec{PerimeterLine::kPageCode, kPerimeterRuleRecord,
+                             NullTextRule::kExactNullOnly};
+
+}  // namespace
+
+PerimeterLine::PerimeterLine() : ListPageBase(kSpec) {}

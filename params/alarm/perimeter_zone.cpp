@@ -1,0 +1,12 @@
+#include "params/alarm/perimeter_zone.h"
+
+#include "params/alarm/rule_records.h"
+
+namespace {
+
+constexpr ListPageSpec kSpec{PerimeterZone::kPageCode, kPerimeterRuleRecord,
+                             NullTextRule::kExactNullOnly};
+
+}  // namespace
+
+PerimeterZone::PerimeterZone() : ListPageBase(kSpec) {}

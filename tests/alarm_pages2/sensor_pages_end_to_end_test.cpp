@@ -12,67 +12,13 @@
 #include "params/core/param_manager.h"
 #include "platform/daded/DaDedTestControl.h"
 #include "tests/control/control_test_support.h"
-#include "tests/param_service/param_test_support.h"
+#include "tests/param_service/page_end_to_end_test.h"
 
 namespace {
 
 using param_test::Parse;
 
-class SensorPagesEndToEndTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    DaDedTestReset();
-    ASSERT_NE(DaDedInit(), 0);
-    const Json::Value reply = Parse(control.Send(
-        R"({"MainType":3,"Data":{"IP":"127.0.0.1","Port":9000,"UserName":"admin","Password":"admin123","Lan":1}})"));
-    auto connection = GetDeviceConnectionTable().FindById(reply["Data"]["DeviceID"].asInt());
-    ASSERT_NE(connection, nullptr);
-    DaDedTestWaitIdle(connection->LoginHandle(), 10000);
-    control.TakeEvents();
-    ASSERT_NE(control->m_paramManager->CurrentConnection(), nullptr);
-  }
-  void TearDown() override {
-    GetDeviceConnectionTable().Clear();
-    DaDedRelease();
-  }
-
-  void Post(int page, int type, int subType, const std::string& param = "") {
-    std::string data = "{\"Page\":" + std::to_string(page) + ",\"Type\":" + std::to_string(type) +
-                       ",\"SubType\":" + std::to_string(subType);
-    if (!param.empty()) data += ",\"Param\":" + param;
-    ASSERT_EQ(control.Send("{\"MainType\":33,\"Data\":" + data + "}}"), "0");
-  }
-  std::vector<Json::Value> Events() {
-    EXPECT_TRUE(control->m_paramManager->WaitIdle(param_test::kWait));
-    std::vector<Json::Value> out;
-    for (const std::string& e : control.TakeEvents()) out.push_back(Parse(e));
-    return out;
-  }
-  Json::Value GetAll(int page) {
-    Post(page, 0, 1000);
-    const std::vector<Json::Value> events = Events();
-    EXPECT_EQ(events.size(), 1u);
-    if (events.empty()) return Json::Value();
-    EXPECT_EQ(events[0]["MainType"].asInt(), 5);
-    EXPECT_EQ(events[0]["SubType"].asInt(), 34);
-    return events[0]["Data"]["ParamData"];
-  }
-  int SetAll(int page, const Json::Value& param) {
-    Post(page, 1, 2000, WriteParamJson(param));
-    const std::vector<Json::Value> events = Events();
-    EXPECT_EQ(events.size(), 1u);
-    if (events.empty()) return -1;
-    EXPECT_EQ(events[0]["SubType"].asInt(), 35);
-    return events[0]["Data"]["ParamData"]["result"].asInt();
-  }
-  uint32_t SetCount(int type) {
-    DaDedTestParamRecords info{};
-    if (DaDedTestGetParamRecords("default", type, 0, &info, nullptr, 0, nullptr, 0) != 1) return 0;
-    return info.setCount;
-  }
-
-  TestControl control;
-};
+using SensorPagesEndToEndTest = PageEndToEndTest;
 
 TEST_F(SensorPagesEndToEndTest, GetsAnswerTheDevicesRecords) {
   const Json::Value io = GetAll(518);
@@ -141,7 +87,7 @@ TEST_F(SensorPagesEndToEndTest, ABadSetChangesNothingOnTheDevice) {
   bad[0]["LinkFlag"] = 3;
   bad[11]["LinkagePtzMode"][7] = -1;
   EXPECT_EQ(SetAll(808, bad), 0);
-  EXPECT_EQ(SetCount(808), 0u);
+  EXPECT_EQ(DeviceSetCount(808), 0u);
   EXPECT_EQ(GetAll(808), before);
 }
 

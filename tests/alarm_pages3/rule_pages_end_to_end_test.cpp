@@ -12,66 +12,13 @@
 #include "params/core/param_manager.h"
 #include "platform/daded/DaDedTestControl.h"
 #include "tests/control/control_test_support.h"
-#include "tests/param_service/param_test_support.h"
+#include "tests/param_service/page_end_to_end_test.h"
 
 namespace {
 
 using param_test::Parse;
 
-class RulePagesEndToEndTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    DaDedTestReset();
-    ASSERT_NE(DaDedInit(), 0);
-    const Json::Value reply = Parse(control.Send(
-        R"({"MainType":3,"Data":{"IP":"127.0.0.1","Port":9000,"UserName":"admin","Password":"admin123","Lan":1}})"));
-    auto connection = GetDeviceConnectionTable().FindById(reply["Data"]["DeviceID"].asInt());
-    ASSERT_NE(connection, nullptr);
-    DaDedTestWaitIdle(connection->LoginHandle(), 10000);
-    control.TakeEvents();
-    ASSERT_NE(control->m_paramManager->CurrentConnection(), nullptr);
-  }
-  void TearDown() override {
-    GetDeviceConnectionTable().Clear();
-    DaDedRelease();
-  }
-
-  void Post(int page, int type, int subType, const std::string& param = "") {
-    std::string data = "{\"Page\":" + std::to_string(page) + ",\"Type\":" + std::to_string(type) +
-                       ",\"SubType\":" + std::to_string(subType);
-    if (!param.empty()) data += ",\"Param\":" + param;
-    ASSERT_EQ(control.Send("{\"MainType\":33,\"Data\":" + data + "}}"), "0");
-  }
-  // The one event of what was posted.
-  Json::Value Event() {
-    EXPECT_TRUE(control->m_paramManager->WaitIdle(param_test::kWait));
-    const std::vector<std::string> events = control.TakeEvents();
-    EXPECT_EQ(events.size(), 1u);
-    if (events.empty()) return Json::Value();
-    const Json::Value event = Parse(events[0]);
-    EXPECT_EQ(event["MainType"].asInt(), 5);
-    return event;
-  }
-  Json::Value GetAll(int page, int operation = 1000) {
-    Post(page, 0, operation);
-    const Json::Value event = Event();
-    EXPECT_EQ(event["SubType"].asInt(), 34);
-    return event["Data"]["ParamData"];
-  }
-  int SetAll(int page, const Json::Value& param) {
-    Post(page, 1, 2000, WriteParamJson(param));
-    const Json::Value event = Event();
-    EXPECT_EQ(event["SubType"].asInt(), 35);
-    return event["Data"]["ParamData"]["result"].asInt();
-  }
-  uint32_t DeviceSetCount(int type) {
-    DaDedTestParamRecords info{};
-    if (DaDedTestGetParamRecords("default", type, 0, &info, nullptr, 0, nullptr, 0) != 1) return 0;
-    return info.setCount;
-  }
-
-  TestControl control;
-};
+using RulePagesEndToEndTest = PageEndToEndTest;
 
 std::string Line(const Json::Value& entry) {
   return std::to_string(entry["x1"].asInt()) + "," + std::to_string(entry["y1"].asInt()) + "," +

@@ -4,7 +4,9 @@
 #include <array>
 #include <cstdio>
 #include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -152,6 +154,40 @@ TEST(HostScript, ParameterGetAndSetAnswerAsEvents) {
   EXPECT_NE(run.out.find("{\"reply\":\"-1\"}"), std::string::npos);
   EXPECT_NE(run.out.find("\\\"MainType\\\":5,\\\"SubType\\\":34"), std::string::npos);
   EXPECT_NE(run.out.find("\\\"MainType\\\":5,\\\"SubType\\\":35"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// An alarm page read, changed and read back, and a bad set refused, through
+// the page host against the default simulated device.
+TEST(HostScript, AlarmPageSetIsReadBackAndABadSetChangesNothing) {
+  const std::string login =
+      "{\"MainType\":3,\"Data\":{\"IP\":\"127.0.0.1\",\"Port\":9000,\"UserName\":\"admin\","
+      "\"Password\":\"admin123\",\"Lan\":1}}\n:until 0 101\n";
+  const std::string get = "{\"MainType\":33,\"Data\":{\"Page\":861,\"Type\":0,\"SubType\":1000}}\n"
+                          ":until 5 34\n";
+  auto set = [](const std::string& param) {
+    return "{\"MainType\":33,\"Data\":{\"Page\":861,\"Type\":1,\"SubType\":2000,\"Param\":" +
+           param + "}}\n:until 5 35\n";
+  };
+  HostRun run = RunHost(login + get + set("[{\"SoundIntensity\":77}]") + get +
+                        set("[{\"SoundIntensity\":\"loud\"}]") + get);
+  EXPECT_EQ(run.status, 0) << run.out;
+  std::vector<std::string> gets, sets;
+  std::istringstream lines(run.out);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find("\\\"SubType\\\":34") != std::string::npos) gets.push_back(line);
+    if (line.find("\\\"SubType\\\":35") != std::string::npos) sets.push_back(line);
+  }
+  ASSERT_EQ(gets.size(), 3u) << run.out;
+  ASSERT_EQ(sets.size(), 2u) << run.out;
+  EXPECT_NE(gets[0].find("\\\"SoundIntensity\\\":50"), std::string::npos);
+  EXPECT_NE(sets[0].find("\\\"result\\\":1"), std::string::npos);
+  EXPECT_NE(gets[1].find("\\\"SoundIntensity\\\":77"), std::string::npos);
+  EXPECT_NE(sets[1].find("\\\"result\\\":0"), std::string::npos);  // refused
+  EXPECT_NE(gets[2].find("\\\"SoundIntensity\\\":77"), std::string::npos);
 }
 
 }  // namespace

@@ -1,0 +1,25 @@
+#include "shell/corvane_app.h"
+
+#include "platform/gdi/wingdi.h"
+#include "shell/corvane_dlg.h"
+
+BOOL CCorvaneApp::InitInstance() {
+  // The common controls need no set-up here: the dialog has none.
+  CWinAppEx::InitInstance();
+  AfxEnableControlContainer();
+  SetRegistryKey(u"Local AppWizard-Generated Applications");
+
+  CCorvaneDlg dlg;
+  m_pMainWnd = &dlg;
+  if (m_shotFile.empty()) {
+    dlg.DoModal();
+  } else if (!dlg.Create()) {
+    m_exitCode = 1;
+  } else {
+    dlg.PumpMessages();  // paints the frame and the page
+    if (!kyplat::RenderWindowToPng(dlg.GetSafeHwnd(), m_shotFile.c_str())) m_exitCode = 1;
+    dlg.DestroyWindow();
+  }
+  m_pMainWnd = nullptr;
+  return FALSE;
+}

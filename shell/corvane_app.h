@@ -1,0 +1,21 @@
+// The application object: shows the main dialog modally and ends with it.
+#pragma once
+
+#include <string>
+
+#include "platform/browser/win_app.h"
+
+class CCorvaneApp : public CWinAppEx {
+ public:
+  CCorvaneApp() = default;
+
+  // Shows the dialog, then answers FALSE so the program ends when it closes.
+  BOOL InitInstance() override;
+
+  // Instead of the modal loop: draw the started dialog into this PNG file and
+  // close it (the exit code is 1 when the picture could not be written).
+  void SetScreenshotFile(std::string path) { m_shotFile = std::move(path); }
+
+ private:
+  std::string m_shotFile;
+};

@@ -1,0 +1,39 @@
+// The main window: an HTML dialog that sets the browser's document mode for
+// this program, takes its title from the ini file, fills the screen and
+// shows the web client's start page from the program's folder.
+#pragma once
+
+#include <string>
+
+#include "platform/browser/dhtml_dialog.h"
+
+class CCorvaneDlg : public CDHtmlDialog {
+ public:
+  static constexpr UINT IDD = 102;  // dialog template
+  static constexpr UINT IDH = 104;  // HTML resource, not carried: the page is navigated to
+  static constexpr LONG kMinTrackWidth = 800;
+  static constexpr LONG kMinTrackHeight = 570;
+
+  explicit CCorvaneDlg(CWnd* parent = nullptr);
+
+  BOOL OnInitDialog() override;
+  // Swallows Enter and Esc for the dialog and every window inside it, so
+  // that neither closes the dialog.
+  BOOL PreTranslateMessage(MSG* msg) override;
+
+  // The program folder, with its trailing separator (set in OnInitDialog).
+  const std::u16string& ProgramFolder() const { return m_strPath; }
+
+ protected:
+  void OnGetMinMaxInfo(MINMAXINFO* info) override;
+
+ private:
+  static DialogTemplate Template();
+
+  std::u16string m_strPath;
+};
+
+// "file://" + program folder + "www/login.html".
+std::u16string LoginPageUrl(const std::u16string& programFolder);
+// Navigates the dialog's browser to the start page beside the program.
+void NavigateToLoginPage(CCorvaneDlg& dlg);

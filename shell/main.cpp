@@ -1,0 +1,25 @@
+// Tessera: the desktop program that shows the web client in its own window.
+// "--shot FILE" starts it, writes the window as a PNG and ends.
+#include <cstring>
+#include <exception>
+#include <iostream>
+
+#include "shell/corvane_app.h"
+
+int main(int argc, char** argv) {
+  CCorvaneApp app;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--shot") == 0 && i + 1 < argc) {
+      app.SetScreenshotFile(argv[++i]);
+    } else {
+      std::cerr << "usage: Tessera [--shot FILE]\n";
+      return 2;
+    }
+  }
+  try {
+    return app.Run();
+  } catch (const std::exception& e) {
+    std::cerr << "Tessera: " << e.what() << "\n";
+    return 1;
+  }
+}

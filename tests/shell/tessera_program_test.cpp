@@ -1,0 +1,81 @@
+// The Tessera program itself, run from a folder of the test's own with the
+// screenshot mode: its title file, registry value, picture and libraries.
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/com/registry.h"
+#include "platform/gdi/wingdi.h"
+#include "shell/browser_emulation.h"
+#include "tests/shell/temp_folder.h"
+
+namespace {
+
+// Runs the command through the shell; answers its exit status.
+int RunCommand(const std::string& command) {
+  const int status = std::system(command.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string Quote(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
+
+TEST(TesseraProgram, ScreenshotRunWritesTitleRegistryAndPicture) {
+  TempFolder dir;
+  const auto exe = dir.Path() / "Tessera";
+  std::filesystem::copy_file(std::filesystem::path(KY_BIN_DIR) / "Tessera", exe);
+  dir.Write("www/login.html", "<html><title>Web Client Login</title></html>");
+  std::filesystem::create_directories(dir.Path() / "cfg");
+  const auto shot = dir.Path() / "shot.png";
+  const auto log = dir.Path() / "loader.log";
+  // The copy finds the platform library in the build folder; the loader's
+  // log lists every library that the run loaded, dynamically loaded ones too.
+  const std::string command = "cd / && KYVIDEO_REGISTRY=" + Quote(dir.Path() / "registry.json") +
+                              " LD_LIBRARY_PATH=" + Quote(KY_BIN_DIR) + " LD_DEBUG=files " +
+                              Quote(exe) + " --shot " + Quote(shot) + " 2>" + Quote(log);
+  ASSERT_EQ(RunCommand(command), 0) << dir.Read("loader.log").substr(0, 2000);
+
+  EXPECT_EQ(dir.Read("cfg/execfg.ini"), "[MAIN]\r\nWindowText=Client\r\n");
+
+  kycom::SetRegistryFile((dir.Path() / "registry.json").string());
+  DWORD mode = 0;
+  EXPECT_EQ(kycom::RegGetDword(HKEY_LOCAL_MACHINE, kBrowserEmulationKey, u"Tessera", &mode),
+            ERROR_SUCCESS);
+  EXPECT_EQ(mode, 11001u);
+  kycom::SetRegistryFile("");
+
+  HBITMAP picture = kyplat::LoadImagePng(shot.c_str());
+  ASSERT_NE(picture, nullptr);
+  BITMAP info;
+  ASSERT_GT(::GetObjectW(picture, sizeof info, &info), 0);
+  EXPECT_EQ(info.bmWidth, 1920);
+  EXPECT_EQ(info.bmHeight, 1080);
+  HDC dc = ::CreateCompatibleDC(nullptr);
+  HGDIOBJ old = ::SelectObject(dc, picture);
+  int dark = 0;
+  for (int y = 16; y < 48; ++y) {
+    for (int x = 16; x < 400; ++x) {
+      const COLORREF c = ::GetPixel(dc, x, y);
+      if (GetRValue(c) + GetGValue(c) + GetBValue(c) < 3 * 128) ++dark;
+    }
+  }
+  EXPECT_GT(dark, 50);
+  EXPECT_EQ(::GetPixel(dc, 960, 600), RGB(255, 255, 255));
+  ::SelectObject(dc, old);
+  ::DeleteDC(dc);
+  ::DeleteObject(picture);
+
+  const std::string loaded = dir.Read("loader.log");
+  EXPECT_NE(loaded.find("libkyplatform.so"), std::string::npos);  // the log is real
+  for (const char* library : {"KyVideo", "DaDed", "VaVedi"}) {
+    EXPECT_EQ(loaded.find(library), std::string::npos) << library;
+  }
+}
+
+TEST(TesseraProgram, RejectsUnknownArguments) {
+  EXPECT_EQ(RunCommand("'" KY_BIN_DIR "/Tessera' --bogus 2>/dev/null"), 2);
+}
+
+}  // namespace

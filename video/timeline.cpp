@@ -1,6 +1,410 @@
 #include "video/timeline.h"
 
-std::u16string TimelineRequest(const Json::Value& /*data*/, CKyVideoCtrl* /*control*/,
-                               int32_t /*subType*/) {
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "control/client_name.h"
+#include "control/event_path.h"
+#include "control/json_text.h"
+#include "control/ky_video_ctrl.h"
+#include "video/preview_style.h"
+
+namespace {
+
+constexpr WPARAM kLeftButtonOnly = 0x0001;  // MK_LBUTTON
+// Rows and margins beyond these would only push drawing far off the window;
+// holding them keeps every coordinate well inside int range.
+constexpr int32_t kMaxRows = 64;
+constexpr uint32_t kMaxMargin = 10000;
+
+int32_t LowSigned(LPARAM v) { return static_cast<int16_t>(LOWORD(static_cast<std::uintptr_t>(v))); }
+int32_t HighSigned(LPARAM v) {
+  return static_cast<int16_t>(HIWORD(static_cast<std::uintptr_t>(v)));
+}
+
+bool IsPresentObject(const Json::Value& json, const char* key) {
+  return JsonIsPresent(json, key) && JsonMember(json, key).isObject();
+}
+
+// An array element read as unsigned; elements that are not numbers give 0 so
+// that parallel arrays stay aligned.
+uint32_t ElementUInt(const Json::Value& element) {
+  Json::Value holder(Json::objectValue);
+  holder["v"] = element;
+  return JsonReadUInt(holder, "v", 0);
+}
+
+// The layer has no screen: a top-level window's rectangle is its screen
+// position, so a screen point is found by walking up the parents.
+POINT ScreenToClientPoint(HWND hwnd, POINT pt) {
+  for (HWND w = hwnd; w; w = ::GetParent(w)) {
+    RECT rc;
+    if (!::GetWindowRect(w, &rc)) break;
+    pt.x -= rc.left;
+    pt.y -= rc.top;
+  }
+  return pt;
+}
+
+}  // namespace
+
+CTimeline::CTimeline() = default;
+
+CTimeline::~CTimeline() {
+  if (m_hWnd) DestroyWindow();
+  if (m_background) {
+    DeleteObject(m_background);
+    m_background = nullptr;
+  }
+}
+
+std::u16string CTimeline::CreateBar(CKyVideoCtrl* control, const Json::Value& style) {
+  if (m_hWnd) return u"1";
+  LoadConfig(style);
+  HWND parent = control ? control->GetSafeHwnd() : nullptr;
+  RECT area{};
+  if (parent) ::GetClientRect(parent, &area);
+  // Created over the control's client area; the control's size handling keeps it so.
+  if (!parent || !CreateEx(0, WS_CHILD, area, parent)) return u"-1";
+  ShowWindow(SW_SHOW);
+  return u"0";
+}
+
+void CTimeline::LoadConfig(const Json::Value& style) {
+  m_backgroundColour = IsPresentObject(style, "wndBgColor")
+                           ? ReadRgb(JsonMember(style, "wndBgColor"))
+                           : RGB(0xFF, 0xFF, 0xFF);
+  if (m_background) DeleteObject(m_background);
+  m_background = CreateSolidBrush(m_backgroundColour);
+  m_scaleColour =
+      IsPresentObject(style, "scaleColor") ? ReadRgb(JsonMember(style, "scaleColor")) : 0;
+  m_borderColour =
+      IsPresentObject(style, "borderColor") ? ReadRgb(JsonMember(style, "borderColor")) : 0;
+
+  uint32_t rows = 0;
+  // No rows would make the row height infinite: such a count is ignored.
+  if (JsonTryReadUInt(style, "rowNum", &rows) && rows >= 1 &&
+      rows <= static_cast<uint32_t>(kMaxRows)) {
+    m_rowCount = static_cast<int32_t>(rows);
+  }
+  uint32_t devType = 0;
+  if (JsonTryReadUInt(style, "DevType", &devType)) m_deviceType = static_cast<int32_t>(devType);
+  if (JsonIsPresent(style, "b24Hour")) m_hour24 = JsonReadBool(style, "b24Hour", false) ? 1 : 0;
+  if (m_deviceType == 6 && IsClientName("BIRKO")) {
+    const uint32_t channels = JsonReadUInt(style, "chNum", 0);
+    if (channels == 8 || channels == 16) m_markerCount = static_cast<int32_t>(channels);
+  }
+  m_markers.assign(static_cast<size_t>(m_markerCount), TimelineMarker{});
+  if (IsPresentObject(style, "curtimecolor"))
+    m_curTimeColour = ReadRgb(JsonMember(style, "curtimecolor"));
+  // "curtimebk" is part of the style but draws nothing.
+  uint32_t margin = 0;
+  if (JsonTryReadUInt(style, "blankRightWidth", &margin)) {
+    m_rightMargin = static_cast<double>(std::min(margin, kMaxMargin));
+  }
+  if (JsonTryReadUInt(style, "blankLeftWidth", &margin)) {
+    m_leftMargin = static_cast<double>(std::min(margin, kMaxMargin));
+  }
+  if (IsPresentObject(style, "selColor")) m_selColour = ReadRgb(JsonMember(style, "selColor"));
+
+  // The style is read once per window: a new read starts the lists afresh.
+  m_recordTypes.clear();
+  m_typeColours.clear();
+  const Json::Value& types = JsonMember(style, "dataTypeArr");
+  if (types.isArray()) {
+    for (const Json::Value& t : types) m_recordTypes.push_back(ElementUInt(t));
+  }
+  const Json::Value& colours = JsonMember(style, "dataTypeColorArr");
+  if (colours.isArray()) {
+    for (const Json::Value& c : colours) m_typeColours.push_back(ReadRgb(c));
+  }
+}
+
+void CTimeline::Repaint() {
+  if (m_hWnd) ::InvalidateRect(m_hWnd, nullptr, FALSE);
+}
+
+double CTimeline::ViewOffset() const {
+  const double v = m_scroll + m_dragOffset;
+  return v < 1.0 ? std::trunc(v) : 0.0;
+}
+
+double CTimeline::ContentOffset(double seconds) const { return seconds * m_unit * Zoom() / 7200.0; }
+
+double CTimeline::TimeToX(double seconds) const {
+  return m_leftMargin + ContentOffset(seconds) + ViewOffset();
+}
+
+int32_t CTimeline::XToSeconds(int32_t x) const {
+  if (m_unit <= 0.0) return 0;
+  double e = x - m_leftMargin - m_scroll - m_dragOffset;
+  e = std::clamp(e, 0.0, std::max(0.0, m_usableWidth - m_scroll));
+  return static_cast<int32_t>(std::trunc(e * (7200 / Zoom()) / m_unit));
+}
+
+void CTimeline::OnSize(int32_t cx, int32_t cy) {
+  m_clientHeight = cy;
+  m_clientWidth = cx;
+  m_rowHeight = (m_clientHeight - m_top - m_bottom) / m_rowCount;
+  m_usableWidth = m_clientWidth - m_leftMargin - m_rightMargin;
+  m_unit = m_usableWidth / 12;
+}
+
+void CTimeline::SelectRow(const Json::Value& data) {
+  m_selectedRow =
+      JsonReadBool(data, "isSel", false)
+          ? static_cast<int32_t>(std::min<uint32_t>(JsonReadUInt(data, "Channel", 0), INT32_MAX))
+          : -1;
+  Repaint();
+}
+
+void CTimeline::SetRecordData(const Json::Value& data) {
+  m_recordData = data;
+  Repaint();
+}
+
+void CTimeline::SetCurrentTime(const Json::Value& data) {
+  const uint32_t chn = JsonReadUInt(data, "chn", 0);
+  // Markers the bar does not have are ignored.
+  if (chn >= m_markers.size()) return;
+  const Json::Value& date = JsonMember(data, "date");
+  const double s = JsonReadUInt(date, "hours", 0) * 3600.0 +
+                   JsonReadUInt(date, "minutes", 0) * 60.0 + JsonReadUInt(date, "seconds", 0);
+  Repaint();
+  const double p = (m_unit > 0.0 ? s * m_unit / (7200 / Zoom()) : 0.0) - std::fabs(m_scroll);
+  TimelineMarker& marker = m_markers[chn];
+  if (p > 0.00001 && p < m_usableWidth && !m_dragging) {
+    marker.visible = 1;
+    marker.x = static_cast<int32_t>(std::trunc(p + m_leftMargin));
+  } else {
+    marker.visible = 0;
+  }
+  Repaint();
+}
+
+void CTimeline::HideMarker(int32_t index) {
+  if (index < 0 || index >= static_cast<int32_t>(m_markers.size())) return;
+  TimelineMarker& marker = m_markers[static_cast<size_t>(index)];
+  if (!marker.visible) return;
+  Repaint();
+  marker.visible = 0;
+}
+
+void CTimeline::HideMarkerCmd(const Json::Value& data) {
+  const uint32_t chn = JsonReadUInt(data, "chn", 0);
+  if (chn < m_markers.size()) HideMarker(static_cast<int32_t>(chn));
+}
+
+void CTimeline::SetSync(const Json::Value& data) {
+  m_sync = JsonReadBool(data, "bSync", false) ? 1 : 0;
+}
+
+void CTimeline::ZoomTo(int32_t index, int32_t anchorX) {
+  index = std::clamp(index, 0, static_cast<int32_t>(kZoomFactors.size()) - 1);
+  if (index == m_zoomIndex) return;
+  for (int32_t i = 0; i < 4; ++i) HideMarker(i);
+  const double oldZoom = Zoom();
+  const double newZoom = kZoomFactors[static_cast<size_t>(index)];
+  const double d = anchorX - m_leftMargin;
+  const double c = newZoom * (d + std::fabs(m_scroll)) / oldZoom - d;
+  const double m = m_unit * 12 * newZoom - m_usableWidth;
+  if (c > m) {
+    m_scroll = -m;
+  } else if (c >= 0) {
+    m_scroll = -c;
+  } else {
+    m_scroll = 0.0;
+  }
+  // A negative largest scroll (no width yet) must not leave scroll above 0.
+  m_scroll = std::min(m_scroll, 0.0);
+  m_zoomIndex = index;
+  Repaint();
+}
+
+void CTimeline::ZoomCmd(const Json::Value& data) {
+  const bool out = JsonReadBool(data, "Zoom", false);
+  int32_t anchor = static_cast<int32_t>(std::trunc(m_leftMargin + m_usableWidth / 2));
+  if (m_selectedRow >= 0 && m_selectedRow < static_cast<int32_t>(m_markers.size())) {
+    const TimelineMarker& marker = m_markers[static_cast<size_t>(m_selectedRow)];
+    if (marker.visible) anchor = marker.x;
+  }
+  ZoomTo(m_zoomIndex + (out ? -1 : 1), anchor);
+}
+
+void CTimeline::SetTypeColor(const Json::Value& data) {
+  if (!JsonIsPresent(data, "type") || !JsonIsPresent(data, "color")) return;
+  int32_t type = 0;
+  if (!JsonTryReadInt(data, "type", &type)) return;
+  const COLORREF colour = ReadRgb(JsonMember(data, "color"));
+  const size_t n = std::min(m_recordTypes.size(), m_typeColours.size());
+  for (size_t i = 0; i < n; ++i) {
+    if (static_cast<int64_t>(m_recordTypes[i]) == type) m_typeColours[i] = colour;
+  }
+}
+
+bool CTimeline::InHitArea(int32_t x, int32_t y) const {
+  // Four rows, or fewer when the bar has fewer, so that a click never names
+  // a row that is not there.
+  const int32_t rows = std::min(m_rowCount, 4);
+  return x >= m_leftMargin && x < m_leftMargin + m_usableWidth && y >= m_top &&
+         y < m_top + rows * m_rowHeight;
+}
+
+int32_t CTimeline::RowAt(int32_t y) const {
+  for (int32_t n = std::min(m_rowCount, 4) - 1; n > 0; --n) {
+    if (m_top + n * m_rowHeight < y) return n;
+  }
+  return 0;
+}
+
+void CTimeline::OnMouseMove(WPARAM keys, int32_t x, int32_t y) {
+  m_noHoverYet = 0;
+  if (keys != kLeftButtonOnly) {
+    m_hoverX = x;
+    m_hoverY = y;
+    Repaint();
+    return;
+  }
+  m_dragging = 1;
+  ClearPressLine();
+  m_dragOffset = x - m_buttonDownX;
+  if (m_dragOffset == 0) return;
+  if (m_scroll + m_dragOffset > 0) {
+    m_dragOffset = -m_scroll;
+  } else if (ContentWidth() < m_usableWidth - (m_scroll + m_dragOffset)) {
+    m_dragOffset = m_usableWidth - m_scroll - ContentWidth();
+  }
+  // Also repainted when held at an end, so the view shows where it stopped.
+  Repaint();
+}
+
+void CTimeline::OnMouseWheel(WPARAM wParam, LPARAM lParam) {
+  const int32_t delta = static_cast<int16_t>(HIWORD(wParam));
+  if (delta == 0) return;
+  const POINT pt = ScreenToClientPoint(m_hWnd, POINT{LowSigned(lParam), HighSigned(lParam)});
+  ZoomTo(m_zoomIndex + (delta > 0 ? 1 : -1), pt.x);
+}
+
+void CTimeline::OnLButtonDown(int32_t x, int32_t y) {
+  // Confining the cursor is left to the host: the window layer has no cursor.
+  m_buttonDownX = x;
+  m_buttonDownY = y;
+  if (!InHitArea(x, y)) return;
+  m_pressed = 1;
+  m_pressX = x;
+  m_pressRow = RowAt(y);
+  Repaint();
+}
+
+void CTimeline::ClearPressLine() {
+  if (!m_pressed) return;
+  Repaint();
+  m_pressed = 0;
+  m_pressX = 0;
+  m_pressRow = 0;
+}
+
+void CTimeline::OnLButtonUp(int32_t x, int32_t y) {
+  if (m_dragging) {
+    m_dragging = 0;
+    m_scroll += m_dragOffset;
+    m_dragOffset = 0.0;
+    Repaint();  // the markers hidden during the drag come back
+    return;
+  }
+  ClearPressLine();
+  if (!InHitArea(x, y)) return;
+  const int32_t row = RowAt(y);
+  const int32_t seconds = XToSeconds(x);
+  const int32_t chn = SingleRowMode() ? m_selectedRow : row;
+  char text[48];
+  std::snprintf(text, sizeof text, "%d:%d:%d", seconds / 3600, seconds % 3600 / 60, seconds % 60);
+  PostTimeEvent(text, chn);
+}
+
+void CTimeline::PostTimeEvent(const std::string& time, int32_t chn) {
+  Json::Value event(Json::objectValue);
+  event["MainType"] = 12;
+  event["SubType"] = kSubTypeClick;
+  event["Data"]["chn"] = chn;
+  event["Data"]["time"] = time;
+  PostWebEventText(::GetParent(m_hWnd), JsonWriteW(event));
+}
+
+LRESULT CTimeline::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+  try {
+    switch (msg) {
+      case WM_PAINT:
+        OnPaint();
+        return 0;
+      case WM_ERASEBKGND:
+        return 1;
+      case WM_SIZE:
+        OnSize(LOWORD(static_cast<std::uintptr_t>(lParam)),
+               HIWORD(static_cast<std::uintptr_t>(lParam)));
+        break;
+      case WM_MOUSEWHEEL:
+        OnMouseWheel(wParam, lParam);
+        return 0;
+      case WM_MOUSEMOVE:
+        OnMouseMove(wParam, LowSigned(lParam), HighSigned(lParam));
+        break;
+      case WM_LBUTTONDOWN:
+        OnLButtonDown(LowSigned(lParam), HighSigned(lParam));
+        return 0;
+      case WM_LBUTTONUP:
+        OnLButtonUp(LowSigned(lParam), HighSigned(lParam));
+        return 0;
+      case WM_DESTROY:
+        if (m_background) {
+          DeleteObject(m_background);
+          m_background = nullptr;
+        }
+        break;
+      default:
+        break;
+    }
+  } catch (...) {
+    // A window procedure never lets an exception into the message loop.
+  }
+  return CWnd::WindowProc(msg, wParam, lParam);
+}
+
+std::u16string TimelineRequest(const Json::Value& data, CKyVideoCtrl* control, int32_t subType) {
+  try {
+    CTimeline* bar = control ? control->m_timeline.get() : nullptr;
+    if (!bar) return u"0";  // released control
+    switch (subType) {
+      case 72:
+        bar->SelectRow(data);
+        break;
+      case 92:
+        bar->CreateBar(control, data);
+        break;
+      case 93:
+        bar->SetRecordData(data);
+        break;
+      case 94:
+        bar->SetCurrentTime(data);
+        break;
+      case 95:
+        bar->HideMarkerCmd(data);
+        break;
+      case 99:
+        bar->SetSync(data);
+        break;
+      case 100:
+        bar->ZoomCmd(data);
+        break;
+      case 108:
+        bar->SetTypeColor(data);
+        break;
+      default:
+        break;
+    }
+  } catch (...) {
+    // Page text never takes the control down.
+  }
   return u"0";
 }

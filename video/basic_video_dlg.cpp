@@ -3,8 +3,9 @@
 #include "control/device_connection_table.h"
 #include "control/event_path.h"
 #include "control/json_text.h"
+#include "video/png_resource.h"
 
-CBasicVideoDlg::CBasicVideoDlg() = default;
+CBasicVideoDlg::CBasicVideoDlg() { InitOsdTable(); }
 
 CBasicVideoDlg::~CBasicVideoDlg() {
   if (HasStream()) StopPreview();
@@ -19,6 +20,9 @@ bool CBasicVideoDlg::CreatePane(HWND parent, uint8_t windowMode, HWND eventWindo
   RECT client;
   GetClientRect(&client);
   m_render.CreateEx(0, WS_CHILD | WS_VISIBLE, client, m_hWnd, 201);
+  m_signalGreen = LoadPngResource(kSignalGreenPictureId);
+  m_signalRed = LoadPngResource(kSignalRedPictureId);
+  OnSize(client.right - client.left, client.bottom - client.top);
   m_windowMode = windowMode;
   m_eventWindow = eventWindow;
   m_channel = channel;
@@ -140,12 +144,13 @@ LRESULT CBasicVideoDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
       if (wParam == kStatusConnected) m_render.HidePicture();
       break;
     case WM_SIZE:
-      if (m_render.GetSafeHwnd()) {
-        RECT client;
-        GetClientRect(&client);
-        m_render.MoveWindow(client, TRUE);
-      }
+      OnSize(LOWORD(lParam), HIWORD(lParam));
       break;
+    case WM_ERASEBKGND:
+      return 1;  // the paint covers everything; erasing first would flicker
+    case WM_PAINT:
+      OnPaint();
+      return 0;
     default:
       break;
   }
@@ -188,6 +193,3 @@ void OnStreamStatus(int code, void* user) {
   }
 }
 
-// Drawing over live video (title, bit rate, on-screen text) comes with the
-// pane's drawing; nothing is drawn yet.
-int OnPaneDraw(void* /*dc*/, int /*width*/, int /*height*/, void* /*user*/, int, int) { return 0; }

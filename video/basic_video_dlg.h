@@ -5,14 +5,20 @@
 
 #include <json/value.h>
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <string>
 
 #include "platform/daded/DaDed.h"
+#include "platform/gdi/gdiplus.h"
 #include "platform/vavedi/VaVedi.h"
 #include "platform/win/cwnd.h"
 #include "video/show_static.h"
+
+class CDeviceConnection;
 
 // Messages of a pane's window.
 constexpr UINT WM_PLAY_NOTIFY = 1027;            // from its play instance; wParam a notice
@@ -25,6 +31,30 @@ enum : uint8_t { kPaneLive = 1, kPanePlayback = 2, kPaneEditor = 7 };
 constexpr int kStatusConnecting = 201;
 constexpr int kStatusConnected = 202;
 constexpr int kLoadingPictureId = 223;
+constexpr int kSignalGreenPictureId = 235;
+constexpr int kSignalRedPictureId = 236;
+
+// Report types that select on-screen text items of their own.
+constexpr int32_t kOsdTypeBitRate = 208;
+constexpr int32_t kOsdTypeResolution = 171218;
+constexpr int kOsdSlotResolution = 34;
+constexpr int kOsdSlotBitRate = 35;
+constexpr int kOsdLetterSlots = 34;  // slots 0 to 33: event letters, laid out in a row
+
+// One slot of the pane's on-screen text table.
+struct OsdEntry {
+  int32_t shown = 0;
+  int32_t picture = 0;  // drawn by the pane itself instead of the play library
+  VaVediOsdItem item{};
+};
+
+// The slot of a report type, -1 for a type without one; and back (0 for a
+// slot without a type).
+int OsdSlotOfType(int32_t reportType);
+int32_t OsdTypeOfSlot(int slot);
+// "%d bps" below 1024 bits per second, else "%4.2f Kbps".
+std::string BitRateTextA(uint64_t bitsPerSecond);
+std::u16string BitRateText(uint64_t bitsPerSecond);
 
 class CBasicVideoDlg : public CWnd {
  public:
@@ -44,6 +74,26 @@ class CBasicVideoDlg : public CWnd {
   // released all the same).
   int StopPreview();
   int SetStreamType(uint32_t streamType);
+
+  // Drawing and on-screen text.
+  void SetOsdItem(int32_t reportType, bool shown, uint8_t red, uint8_t green, uint8_t blue,
+                  bool picture);
+  void RestoreOsdItems();
+  void InvalidateTitleBar();
+  void SetTimeText(const std::u16string& text);
+  void ShowLogo(bool shown, int pictureId);
+  // Slot 3 reads "A" instead of "M" with the second letter set.
+  void SetSecondLetterSet(bool on);
+  const OsdEntry& OsdAt(int slot) const { return m_osd[static_cast<size_t>(slot)]; }
+  VaVediOsdItem PictureItem(int slot) const;
+  CShowStaic& RenderChildWnd() { return m_render; }
+
+  // Local recording and snapshots: JSON answers for the page.
+  Json::Value StartLocalRecord();
+  Json::Value StopLocalRecord();
+  Json::Value CapturePicture();
+  bool IsLocalRecording() const { return m_localRecording != 0; }
+  const std::string& RecordFilePath() const { return m_recordFilePath; }
   // Any thread.
   void PostPaneEvent(const Json::Value& data, int eventCode);
 
@@ -76,6 +126,29 @@ class CBasicVideoDlg : public CWnd {
   bool m_fishActive = false;
   bool m_bitrateShown = false;
 
+  // Drawing members (written by the owner before the window shows, or
+  // between frames; the render thread reads only the picture table and the
+  // signal pictures).
+  uint8_t m_borderWidth = 0;
+  uint32_t m_borderColour = 0xFF000000;     // ARGB, unselected
+  uint32_t m_selectionColour = 0xFF000000;  // ARGB, selected
+  int32_t m_titleShown = 0;
+  int32_t m_titleHeight = 0;
+  uint32_t m_titleColour = 0xFF000000;
+  std::u16string m_titleText;
+  std::u16string m_noVideoText;
+  int32_t m_zeroChannel = 0;
+  std::u16string m_timeText = u"0000-00-00 00:00:00";
+  uint64_t m_bitRate = 0;
+  int32_t m_pictureWidth = 0;
+  int32_t m_pictureHeight = 0;
+  uint8_t m_resolutionShown = 0;
+  int32_t m_osdPosition = 0;
+  int32_t m_secondLetterSet = 0;
+
+  // Set by the grid around the stop and restart of a record split.
+  uint8_t m_splitting = 0;
+
  protected:
   LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
@@ -83,16 +156,38 @@ class CBasicVideoDlg : public CWnd {
   friend int OnPreviewData(const void* data, unsigned int length, void* user);
   friend void OnStreamStatus(int code, void* user);
 
+  friend int OnPaneDraw(void* dc, int width, int height, void* user, int, int);
+
   LRESULT OnPlayMessage(WPARAM wParam, LPARAM lParam);
   void ReleasePlaySide();
+  void OnPaint();
+  void OnSize(int cx, int cy);
+  void InitOsdTable();
+  void LayoutLetters(int slot, bool showing);
+  void ApplyLetters(int slot, bool showing);
+  void SetPictureItem(int slot, const VaVediOsdItem* item);  // null clears
+  void PostRecordEvent(int record);
+  // The file name label of the pane ("CH01", "IP CH02", "W-CH02").
+  std::string MediaLabel(const CDeviceConnection& connection) const;
 
   std::atomic<VaVediHandle> m_playInstance{0};
   DaDedHandle m_previewHandle = 0;
   CShowStaic m_render;
+
+  std::array<OsdEntry, VAVEDI_OSD_SLOTS> m_osd;
+  // Read by the render thread for every picture: guarded, briefly.
+  mutable std::mutex m_pictureMu;
+  std::array<VaVediOsdItem, VAVEDI_OSD_SLOTS> m_pictures{};
+  std::unique_ptr<Gdiplus::Image> m_signalGreen;
+  std::unique_ptr<Gdiplus::Image> m_signalRed;
+
+  int32_t m_localRecording = 0;
+  std::string m_recordFilePath;  // UTF-8
 };
 
 // DaDed's callbacks of live streams; user is the pane.
 int OnPreviewData(const void* data, unsigned int length, void* user);
 void OnStreamStatus(int code, void* user);
-// VaVedi's draw callback of live panes (drawing over the video).
+// VaVedi's draw callback (render thread): draws the pane's own marks and
+// pictures over each rendered picture.
 int OnPaneDraw(void* dc, int width, int height, void* user, int reserved1, int reserved2);

@@ -4,17 +4,23 @@
 
 namespace preview_pane {
 
-namespace {
-Json::Value CodeOnly(int code) {
-  Json::Value reply(Json::objectValue);
-  reply["Code"] = code;
-  return reply;
+void ApplyLook(CBasicVideoDlg& pane, const PaneLook& look) {
+  pane.m_borderColour = look.borderColour;
+  pane.m_selectionColour = look.selectionColour;
+  pane.RenderChildWnd().m_backgroundColour = look.borderColour;
+  pane.m_borderWidth = look.borderWidth;
+  pane.m_titleShown = look.titleShown ? 1 : 0;
+  pane.m_titleColour = look.titleColour;
+  pane.m_titleHeight = look.titleHeight;
+  pane.m_titleText = look.titleText;
+  pane.m_noVideoText = look.noVideoText;
+  pane.m_zeroChannel = look.zeroChannel ? 1 : 0;
+  pane.SetSecondLetterSet(look.secondLetterSet);
+  pane.m_osdPosition = look.osdPosition;
 }
-}  // namespace
-
-void ApplyLook(CBasicVideoDlg&, const PaneLook&) {}
 
 void SetSelected(CBasicVideoDlg& pane, bool selected) {
+  if (pane.m_selected != selected && pane.GetSafeHwnd()) pane.Invalidate();
   pane.m_selected = selected;
   const VaVediHandle instance = pane.PlayInstance();
   if (instance == 0) return;
@@ -29,18 +35,25 @@ void SetSelected(CBasicVideoDlg& pane, bool selected) {
   }
 }
 
-void ShowLogo(CBasicVideoDlg&, bool, int) {}
+void ShowLogo(CBasicVideoDlg& pane, bool shown, int pictureId) { pane.ShowLogo(shown, pictureId); }
 void SetFullScreen(CBasicVideoDlg&, bool) {}
 
-Json::Value CapturePicture(CBasicVideoDlg& pane) { return CodeOnly(pane.HasStream() ? 3 : 1); }
-Json::Value StartLocalRecord(CBasicVideoDlg&) { return CodeOnly(3); }
-Json::Value StopLocalRecord(CBasicVideoDlg&) { return CodeOnly(1); }
-void SetSplitting(CBasicVideoDlg&, bool) {}
+Json::Value CapturePicture(CBasicVideoDlg& pane) { return pane.CapturePicture(); }
+Json::Value StartLocalRecord(CBasicVideoDlg& pane) { return pane.StartLocalRecord(); }
+Json::Value StopLocalRecord(CBasicVideoDlg& pane) { return pane.StopLocalRecord(); }
+void SetSplitting(CBasicVideoDlg& pane, bool splitting) { pane.m_splitting = splitting ? 1 : 0; }
 
-bool SetOsdItem(CBasicVideoDlg&, int32_t, bool, uint8_t, uint8_t, uint8_t, bool) { return false; }
-void InvalidateTitleBar(CBasicVideoDlg&) {}
-void SetBitRate(CBasicVideoDlg&, uint64_t) {}
-void SetPictureSize(CBasicVideoDlg&, int, int) {}
+bool SetOsdItem(CBasicVideoDlg& pane, int32_t kind, bool shown, uint8_t red, uint8_t green,
+                uint8_t blue, bool picture) {
+  pane.SetOsdItem(kind, shown, red, green, blue, picture);
+  return true;
+}
+void InvalidateTitleBar(CBasicVideoDlg& pane) { pane.InvalidateTitleBar(); }
+void SetBitRate(CBasicVideoDlg& pane, uint64_t bitsPerSecond) { pane.m_bitRate = bitsPerSecond; }
+void SetPictureSize(CBasicVideoDlg& pane, int width, int height) {
+  pane.m_pictureWidth = width;
+  pane.m_pictureHeight = height;
+}
 
 void ToggleZoomMode(CBasicVideoDlg&) {}
 void SetRectMode(CBasicVideoDlg&, bool) {}

@@ -1,8 +1,7 @@
-// Pane operations the live grid calls that belong to the pane's drawing,
-// mouse, recording and fisheye work. Until the pane offers them, each one
-// answers as the pane answers a failure, or does nothing where the operation
-// has no answer; the grid's own bookkeeping around them is complete, so only
-// these bodies change when the pane gains the operations.
+// Pane operations the live grid calls. Drawing, on-screen text, recording
+// and snapshots go to the pane; the mouse and fisheye operations are not in
+// the pane yet: each answers as the pane answers a failure, or does nothing
+// where the operation has no answer.
 #pragma once
 
 #include <json/value.h>
@@ -29,21 +28,19 @@ struct PaneLook {
 
 namespace preview_pane {
 
-// Not yet in the pane: colours, border and title bar are drawn by the pane.
+// Colours, border and title bar, before the pane's window is created.
 void ApplyLook(CBasicVideoDlg& pane, const PaneLook& look);
 // The selection flag and the sound that follows it.
 void SetSelected(CBasicVideoDlg& pane, bool selected);
-// Not yet in the pane: nothing is shown.
 void ShowLogo(CBasicVideoDlg& pane, bool shown, int pictureId);
 void SetFullScreen(CBasicVideoDlg& pane, bool fullScreen);
 
-// Not yet in the pane: the failure answers of the pane's operations.
-Json::Value CapturePicture(CBasicVideoDlg& pane);    // {"Code":1} or {"Code":3}
-Json::Value StartLocalRecord(CBasicVideoDlg& pane);  // {"Code":3}
-Json::Value StopLocalRecord(CBasicVideoDlg& pane);   // {"Code":1}: nothing records
+Json::Value CapturePicture(CBasicVideoDlg& pane);
+Json::Value StartLocalRecord(CBasicVideoDlg& pane);
+Json::Value StopLocalRecord(CBasicVideoDlg& pane);
 void SetSplitting(CBasicVideoDlg& pane, bool splitting);
 
-// Not yet in the pane: false, nothing is shown.
+// True: the pane took the item (types without a slot are ignored by it).
 bool SetOsdItem(CBasicVideoDlg& pane, int32_t kind, bool shown, uint8_t red, uint8_t green,
                 uint8_t blue, bool picture);
 void InvalidateTitleBar(CBasicVideoDlg& pane);

@@ -94,6 +94,15 @@ VAVEDI_API int VaVediTestPostNotice(VaVediHandle instance, int notice);
 // path without the drawing. VaVediTestReset switches it on again.
 VAVEDI_API void VaVediTestSetRenderOff(int off);
 
+// ---- on-screen text, local recording, snapshots ------------------------------------------
+// VaVediSetOsdString items are drawn over every card in their colour, from
+// their rectangle's top-left corner, and read back with
+// VaVediGetAllOsdstring. A local recording appends every frame taken from
+// then on, as received, to its file; a second start replaces the file.
+// VaVediCapturePicture writes the play window's picture as a PNG whatever
+// the extension, and fails before the first decoded frame. Paths like
+// "D:\a\b" go through the drive table of the window layer.
+
 // ---- the test card -------------------------------------------------------------------------------
 // Each decoded frame is drawn as a test card: black bars (keep aspect), the
 // channel's background colour (top corners of the picture stay background),

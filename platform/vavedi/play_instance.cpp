@@ -178,6 +178,7 @@ int PlayInstance::Input(const void* data, unsigned int length, bool renderOff) {
     scratch_.resize(length);
     std::memcpy(scratch_.data(), data, length);
     ++taken_;
+    recorder_.Write(data, length);
     DaDedSimFrameHeader header;
     if (Decode(scratch_.data(), scratch_.size(), &header)) {
       KeepLastFrame(header);
@@ -193,6 +194,7 @@ int PlayInstance::Input(const void* data, unsigned int length, bool renderOff) {
     return VAVEDI_E_BUFFER_FULL;
   }
   ++taken_;
+  recorder_.Write(data, length);
   moreDataAsked_ = false;
   work_.notify_one();
   return VAVEDI_OK;
@@ -278,6 +280,7 @@ bool PlayInstance::Render(const FrameQueue::Frame& frame, const Settings& settin
   if (!target) return true;  // the window went away meanwhile
   if (HDC dc = canvas.Prepare(client.right, client.bottom)) {
     DrawCard(dc, client.right, client.bottom, header, settings.keepAspect);
+    osd_.Draw(dc);
     if (BitBlt(target, 0, 0, client.right, client.bottom, dc, 0, 0, SRCCOPY)) {
       std::lock_guard lock(mu_);
       ++drawn_;
@@ -314,6 +317,11 @@ bool PlayInstance::PostNotice(int notice) {
   std::lock_guard lock(mu_);
   ++notices_;
   return true;
+}
+
+HWND PlayInstance::playWindow() {
+  std::lock_guard lock(mu_);
+  return settings_.window;
 }
 
 bool PlayInstance::LastFrame(DaDedSimFrameHeader* out) {

@@ -14,6 +14,8 @@
 #include "platform/daded/sim_frame.h"
 #include "platform/vavedi/VaVediTestControl.h"
 #include "platform/vavedi/frame_queue.h"
+#include "platform/vavedi/local_recorder.h"
+#include "platform/vavedi/osd_table.h"
 
 namespace vavedi_standin {
 
@@ -58,6 +60,11 @@ class PlayInstance : public std::enable_shared_from_this<PlayInstance> {
 
   // The last decoded frame; false when none was decoded yet.
   bool LastFrame(DaDedSimFrameHeader* out);
+
+  // On-screen text and local recording; the snapshot reads the play window.
+  OsdTable& osd() { return osd_; }
+  LocalRecorder& recorder() { return recorder_; }
+  HWND playWindow();
 
   void Describe(VaVediTestInstanceInfo* out);
   void SetBufferCapacity(std::size_t frames);
@@ -120,6 +127,9 @@ class PlayInstance : public std::enable_shared_from_this<PlayInstance> {
   std::uint64_t drawn_ = 0;
   std::uint64_t drawCalls_ = 0;
   std::uint64_t notices_ = 0;
+
+  OsdTable osd_;
+  LocalRecorder recorder_;
 
   std::mutex runMu_;  // serialises Start and Stop of other threads
   std::thread thread_;

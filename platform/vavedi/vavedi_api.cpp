@@ -8,6 +8,7 @@
 #include "platform/daded/sim_frame.h"
 
 #include "platform/vavedi/play_library.h"
+#include "platform/vavedi/snapshot.h"
 #include "platform/vavedi/talk_registry.h"
 
 namespace {
@@ -305,51 +306,67 @@ int VaVediAddSyncPlayInstance(VaVediHandle group, VaVediHandle instance) {
   });
 }
 
-// Local recording comes with the recording work; refused (-1) until then.
+// The frames the instance takes from here on are written to the file as
+// received. -1 when the file cannot be created.
 int VaVediStartlocalrecord(VaVediHandle instance, const char* pathUtf8, int fileType, int flag) {
   return Logged(__func__, -1, [&](Call& call) {
     call.Arg(instance).Arg(fileType).Arg(flag).Text(pathUtf8);
-    return Refused(call, -1);
+    if (!call.Begin()) return -1;
+    auto play = PlayLibrary::Get().Find(instance);
+    if (!play || !play->recorder().Start(pathUtf8)) return -1;
+    return kOk;
   });
 }
 
-// Local recording: refused until the recording work.
+// The outputs are zeroed; nothing of them is simulated.
 int VaVediStoplocalrecord(VaVediHandle instance, uint64_t* out1, uint64_t* out2) {
   return Logged(__func__, kFail, [&](Call& call) {
     call.Arg(instance);
-    return Refused(call, kFail);
+    if (!call.Begin()) return kFail;
+    if (out1) *out1 = 0;
+    if (out2) *out2 = 0;
+    auto play = PlayLibrary::Get().Find(instance);
+    return Status(play && play->recorder().Stop());
   });
 }
 
-// Snapshots come with the recording work; refused until then.
 int VaVediCapturePicture(VaVediHandle instance, const char* pathUtf8) {
   return Logged(__func__, kFail, [&](Call& call) {
     call.Arg(instance).Text(pathUtf8);
-    return Refused(call, kFail);
+    if (!call.Begin()) return kFail;
+    auto play = PlayLibrary::Get().Find(instance);
+    return Status(play && vavedi_standin::WriteSnapshot(*play, pathUtf8));
   });
 }
 
-// On-screen text comes with the video work; refused until then.
 int VaVediSetOsdString(VaVediHandle instance, int slot, const VaVediOsdItem* item) {
   return Logged(__func__, kFail, [&](Call& call) {
     call.Arg(instance).Arg(slot).Text(item ? item->text : nullptr);
-    return Refused(call, kFail);
+    if (item) call.Arg(item->left).Arg(item->top).Arg(item->right).Arg(item->bottom);
+    if (!call.Begin() || !item) return kFail;
+    auto play = PlayLibrary::Get().Find(instance);
+    return Status(play && play->osd().Set(slot, *item));
   });
 }
 
-// On-screen text: refused until the video work.
 int VaVediRemoveOsdstring(VaVediHandle instance, int slot) {
   return Logged(__func__, kFail, [&](Call& call) {
     call.Arg(instance).Arg(slot);
-    return Refused(call, kFail);
+    if (!call.Begin()) return kFail;
+    auto play = PlayLibrary::Get().Find(instance);
+    return Status(play && play->osd().Remove(slot));
   });
 }
 
-// On-screen text: refused until the video work; the buffers are left as given.
+// On failure the buffers are left as given.
 int VaVediGetAllOsdstring(VaVediHandle instance, VaVediOsdItem* items, unsigned char* shown) {
   return Logged(__func__, kFail, [&](Call& call) {
     call.Arg(instance);
-    return Refused(call, kFail);
+    if (!call.Begin()) return kFail;
+    auto play = PlayLibrary::Get().Find(instance);
+    if (!play) return kFail;
+    play->osd().GetAll(items, shown);
+    return kOk;
   });
 }
 

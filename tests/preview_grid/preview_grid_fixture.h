@@ -96,6 +96,9 @@ class PreviewGridTest : public ::testing::Test {
   // Steps every open stream of the grid's first panes and waits until each
   // player drew the frames.
   void StepFrames(std::initializer_list<size_t> panes, int frames) {
+    // Pending paints first: a render child paints its background when it
+    // repaints, so the cards must come after that.
+    kyplat::PumpUntilIdle();
     for (size_t i : panes) {
       CBasicVideoDlg* pane = Grid().PaneAt(i);
       ASSERT_TRUE(pane && pane->HasStream()) << i;

@@ -48,7 +48,8 @@ TEST_F(PreviewPicture, FourPanesWithTestCards) {
     SCOPED_TRACE(i);
     const RECT& r = slots[i];
     ASSERT_EQ(WindowRect(*Grid().PaneAt(i)), r);
-    const int rect[4] = {r.left, r.top, r.right, r.bottom};
+    // The pane draws its 1-pixel border; the card fills its render child inside it.
+    const int rect[4] = {r.left + 1, r.top + 1, r.right - 1, r.bottom - 1};
     VaVediTestCard card{};
     ASSERT_EQ(VaVediTestReadCard(pixels.argb.data(), pixels.width, rect, &card), 1);
     EXPECT_EQ(card.channel, i);
@@ -60,6 +61,8 @@ TEST_F(PreviewPicture, FourPanesWithTestCards) {
     EXPECT_EQ(pixels.ColorAt(r.left - 1, midY), frame);
     EXPECT_EQ(pixels.ColorAt(r.right, midY), frame);
     EXPECT_EQ(pixels.ColorAt((r.left + r.right) / 2, r.top - 1), frame);
+    EXPECT_EQ(pixels.ColorAt(r.left, midY), frame);  // the pane's own border
+    EXPECT_EQ(pixels.ColorAt(r.right - 1, midY), frame);
     EXPECT_EQ(pixels.ColorAt(r.left - 2, midY), background);  // the rest of the gap
   }
   Preview(7, R"({"chnArr":[0,1,2,3]})");

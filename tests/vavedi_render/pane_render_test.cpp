@@ -58,6 +58,8 @@ class PaneRender : public ::testing::Test {
                                 channel));
     pane.MoveWindow(rect);
     pane.ShowWindow(SW_SHOW);
+    // The render child paints its background when shown; the cards come after.
+    kyplat::PumpUntilIdle();
     return pane;
   }
 
@@ -74,6 +76,7 @@ TEST_F(PaneRender, TwoLivePanesShowTheirChannelsCards) {
   right.m_keepAspect = 1;  // a 4:3 pane: the 16:9 picture gets bars
   ASSERT_EQ(left.StartPreview(deviceId, 0), 0);
   ASSERT_EQ(right.StartPreview(deviceId, 0), 0);
+  kyplat::PumpUntilIdle();  // the repaints of the start, before the cards
 
   constexpr int kFrames = 3;
   for (CBasicVideoDlg* pane : {&left, &right}) {

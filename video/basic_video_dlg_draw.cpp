@@ -1,0 +1,153 @@
+// The pane's drawing: border and title bar in its own window, the render
+// child's place, and the draw callback over the video.
+#include <cstdio>
+#include <string>
+
+#include "control/json_text.h"
+#include "video/basic_video_dlg.h"
+
+namespace {
+
+std::u16string Ascii(const char* text) {
+  std::u16string out;
+  for (; *text; ++text) out.push_back(static_cast<char16_t>(static_cast<unsigned char>(*text)));
+  return out;
+}
+
+std::u16string TwoDigits(int value) {
+  char buffer[16];
+  std::snprintf(buffer, sizeof buffer, "%02d", value);
+  return Ascii(buffer);
+}
+
+}  // namespace
+
+std::string BitRateTextA(uint64_t bitsPerSecond) {
+  char buffer[48];
+  if (bitsPerSecond < 1024)
+    std::snprintf(buffer, sizeof buffer, "%d bps", static_cast<int>(bitsPerSecond));
+  else
+    std::snprintf(buffer, sizeof buffer, "%4.2f Kbps", static_cast<double>(bitsPerSecond) / 1024.0);
+  return buffer;
+}
+
+std::u16string BitRateText(uint64_t bitsPerSecond) { return Ascii(BitRateTextA(bitsPerSecond).c_str()); }
+
+void CBasicVideoDlg::OnSize(int cx, int cy) {
+  if (!m_render.GetSafeHwnd()) return;
+  const int b = m_borderWidth;
+  const int title = m_titleShown ? m_titleHeight : 0;
+  const RECT place{b, b + title, b + (cx - 2 * b), b + title + (cy - 2 * b - title)};
+  m_render.MoveWindow(place, TRUE);
+  RestoreOsdItems();
+}
+
+void CBasicVideoDlg::OnPaint() {
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(m_hWnd, &ps);
+  if (!dc) {
+    EndPaint(m_hWnd, &ps);
+    return;
+  }
+  RECT client;
+  GetClientRect(&client);
+  const int width = client.right - client.left;
+  const int height = client.bottom - client.top;
+  HDC memory = CreateCompatibleDC(dc);
+  HBITMAP bitmap = CreateCompatibleBitmap(dc, width, height);
+  HGDIOBJ old = SelectObject(memory, bitmap);
+  {
+    Gdiplus::Graphics graphics(memory);
+    const int b = m_borderWidth;
+    const int d = b / 2;
+    Gdiplus::Pen pen(Gdiplus::Color(m_selected ? m_selectionColour : m_borderColour),
+                     static_cast<Gdiplus::REAL>(2 * b));
+    graphics.DrawRectangle(&pen, d, d, width - 2 * d, height - 2 * d);
+    if (m_titleShown) {
+      Gdiplus::SolidBrush fill{Gdiplus::Color(m_titleColour)};
+      graphics.FillRectangle(&fill, b, b, width - 2 * b, m_titleHeight);
+      Gdiplus::Font font(u"Arial", 8, Gdiplus::FontStyleRegular, Gdiplus::UnitPoint);
+      Gdiplus::SolidBrush white{Gdiplus::Color(255, 255, 255, 255)};
+      const auto y = static_cast<Gdiplus::REAL>(b);
+      auto draw = [&](const std::u16string& text, int x) {
+        if (!text.empty())
+          graphics.DrawString(text.c_str(), static_cast<int>(text.size()), &font,
+                              Gdiplus::PointF(static_cast<Gdiplus::REAL>(x), y), &white);
+      };
+      if (m_windowMode == kPanePlayback) {
+        draw(m_timeText, width - 105);
+        draw(m_recordChannel == -1 ? m_noVideoText : m_titleText + TwoDigits(m_recordChannel + 1),
+             width / 2 - 10);
+      } else if (m_windowMode == kPaneLive) {
+        std::u16string label = m_titleText;
+        if (!m_zeroChannel) label += TwoDigits(m_channel + 1);
+        draw(HasStream() ? label : m_noVideoText, b);
+      }
+      if (m_bitrateShown && HasStream()) draw(BitRateText(m_bitRate), width / 2 - 20);
+    }
+  }
+  BitBlt(dc, 0, 0, width, height, memory, 0, 0, SRCCOPY);
+  SelectObject(memory, old);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  EndPaint(m_hWnd, &ps);
+}
+
+void CBasicVideoDlg::InvalidateTitleBar() {
+  if (!m_hWnd) return;
+  RECT client;
+  GetClientRect(&client);
+  const int b = m_borderWidth;
+  const RECT strip{b, b, client.right - 3 * b, m_titleHeight - b};
+  ::InvalidateRect(m_hWnd, &strip, TRUE);
+}
+
+void CBasicVideoDlg::SetTimeText(const std::u16string& text) {
+  m_timeText = text;
+  if (!m_hWnd) return;
+  RECT client;
+  GetClientRect(&client);
+  const int b = m_borderWidth;
+  const RECT corner{client.right - b - 105, b, client.right - b, m_titleHeight};
+  ::InvalidateRect(m_hWnd, &corner, TRUE);
+}
+
+void CBasicVideoDlg::ShowLogo(bool shown, int pictureId) {
+  m_render.SetPictureShown(shown);
+  // Id 0 keeps the current picture: no client here has a logo of its own.
+  if (pictureId != 0) m_render.LoadPng(pictureId);
+  if (m_render.GetSafeHwnd()) ::InvalidateRect(m_render.GetSafeHwnd(), nullptr, FALSE);
+}
+
+VaVediOsdItem CBasicVideoDlg::PictureItem(int slot) const {
+  std::lock_guard lock(m_pictureMu);
+  return m_pictures[static_cast<size_t>(slot)];
+}
+
+void CBasicVideoDlg::SetPictureItem(int slot, const VaVediOsdItem* item) {
+  std::lock_guard lock(m_pictureMu);
+  m_pictures[static_cast<size_t>(slot)] = item ? *item : VaVediOsdItem{};
+}
+
+int OnPaneDraw(void* dc, int /*width*/, int /*height*/, void* user, int, int) {
+  auto* pane = static_cast<CBasicVideoDlg*>(user);
+  if (!pane || !dc) return 0;
+  try {
+    // The drag rectangle and the fisheye marks come with the mouse and
+    // fisheye work; only the picture items are drawn here.
+    constexpr int kPirSlot = 11;
+    const VaVediOsdItem item = pane->PictureItem(kPirSlot);
+    if (item.faceName[0] == '\0') return 0;
+    Gdiplus::Image* picture = nullptr;
+    if (item.red == 255)
+      picture = pane->m_signalRed.get();
+    else if (item.green == 255)
+      picture = pane->m_signalGreen.get();
+    if (!picture) return 0;
+    Gdiplus::Graphics graphics(static_cast<HDC>(dc));
+    return graphics.DrawImage(picture, item.left, item.top) == Gdiplus::Ok ? 1 : 0;
+  } catch (...) {
+    // Never unwind into the play library's render thread.
+    return 0;
+  }
+}

@@ -1,0 +1,118 @@
+// Local recording and snapshots of a pane, named by device address, date and
+// channel under the configured folders.
+#include <optional>
+
+#include "control/device_connection_table.h"
+#include "control/event_path.h"
+#include "control/globals.h"
+#include "control/json_text.h"
+#include "platform/win/drives.h"
+#include "video/basic_video_dlg.h"
+#include "video/dialog_helpers.h"
+#include "video/local_media_names.h"
+
+namespace {
+
+Json::Value CodeOnly(int code) {
+  Json::Value reply(Json::objectValue);
+  reply["Code"] = code;
+  return reply;
+}
+
+// The folders of a Windows-style path are made where its drive lives here.
+// The ANSI bytes are read back as Latin-1, the code page's printable range.
+void CreateFoldersOf(const std::string& ansiPath) {
+  std::u16string wide;
+  for (char c : ansiPath) wide.push_back(static_cast<char16_t>(static_cast<unsigned char>(c)));
+  std::optional<std::string> native = kyplat::ResolveFilePath(wide);
+  if (native) CreateDirectoryPath(*native);
+}
+
+struct MediaPaths {
+  std::string ansi;
+  std::string utf8;
+};
+
+}  // namespace
+
+std::string CBasicVideoDlg::MediaLabel(const CDeviceConnection& connection) const {
+  const int n = (m_windowMode == kPanePlayback ? m_recordChannel : m_channel) + 1;
+  const DeviceInfoRecord info = connection.DeviceInfo();
+  return MediaFileLabel(n, connection.DeviceClass(), info.analogChNum, m_wireless != 0);
+}
+
+namespace {
+
+MediaPaths BuildPaths(const std::u16string& folder, uint8_t windowMode, const std::string& address,
+                      const std::string& label) {
+  const char* sub = windowMode == kPanePlayback ? "Record" : "Preview";
+  const MediaTime time = LocalMediaTime();
+  const std::string folderName = MediaFolderName(address);
+  return {MediaFilePath(WideToAnsi(folder), sub, folderName, time, label),
+          MediaFilePath(WideToUtf8(folder), sub, folderName, time, label)};
+}
+
+}  // namespace
+
+void CBasicVideoDlg::PostRecordEvent(int record) {
+  Json::Value event(Json::objectValue);
+  event["MainType"] = 1;
+  event["SubType"] = 50002;
+  event["Data"]["Channel"] = m_channel;
+  event["Data"]["Record"] = record;
+  PostWebEventText(m_eventWindow, JsonWriteW(event));
+}
+
+Json::Value CBasicVideoDlg::StartLocalRecord() {
+  const VaVediHandle instance = PlayInstance();
+  auto connection = GetDeviceConnectionTable().FindById(m_deviceId);
+  if (instance == 0 || !connection) return CodeOnly(3);
+  m_localRecording = 1;
+  MediaPaths paths =
+      BuildPaths(g_recordPath, m_windowMode, connection->GetAddress(), MediaLabel(*connection));
+  const std::string extension =
+      RecordFileExtension(g_recFileType, connection->DeviceClass(), connection->DeviceInfo());
+  paths.ansi += extension;
+  paths.utf8 += extension;
+  m_recordFilePath = paths.utf8;
+  CreateFoldersOf(paths.ansi);
+  if (VaVediStartlocalrecord(instance, paths.utf8.c_str(), g_recFileType, 1) == -1) {
+    m_localRecording = 0;
+    return CodeOnly(3);
+  }
+  if (m_windowMode == kPaneLive) PostRecordEvent(1);
+  Json::Value reply = CodeOnly(0);
+  reply["Channel"] = m_channel;
+  return reply;
+}
+
+Json::Value CBasicVideoDlg::StopLocalRecord() {
+  const VaVediHandle instance = PlayInstance();
+  if (instance == 0 || !m_localRecording) return CodeOnly(1);
+  uint64_t out1 = 0;
+  uint64_t out2 = 0;
+  VaVediStoplocalrecord(instance, &out1, &out2);
+  m_localRecording = 0;
+  Json::Value reply = CodeOnly(0);
+  reply["Channel"] = m_channel;
+  reply["Url"] = m_recordFilePath;
+  if (m_windowMode == kPaneLive && !m_splitting) PostRecordEvent(0);
+  return reply;
+}
+
+Json::Value CBasicVideoDlg::CapturePicture() {
+  const VaVediHandle instance = PlayInstance();
+  if (instance == 0) return CodeOnly(1);
+  auto connection = GetDeviceConnectionTable().FindById(m_deviceId);
+  if (!connection) return CodeOnly(3);
+  MediaPaths paths =
+      BuildPaths(g_capturePath, m_windowMode, connection->GetAddress(), MediaLabel(*connection));
+  const std::string extension = "." + CaptureFileExtension(g_capFileType);
+  paths.ansi += extension;
+  paths.utf8 += extension;
+  CreateFoldersOf(paths.ansi);
+  if (VaVediCapturePicture(instance, paths.utf8.c_str()) != 0) return CodeOnly(3);
+  Json::Value reply = CodeOnly(0);
+  reply["Url"] = paths.utf8;
+  return reply;
+}

@@ -1,0 +1,33 @@
+// Names of the local media files of a pane: the channel label, the file
+// extensions by setting and device, and the full paths.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/daded/DaDed.h"
+
+// "CH%02d" of n, or on a class 6 device with fewer analog channels than n
+// "IP CH%02d" / "W-CH%02d" (wireless) of n minus the analog channels.
+std::string MediaFileLabel(int n, int deviceClass, int analogChannels, bool wireless);
+
+// Extension of a local recording (with its dot), empty for none.
+std::string RecordFileExtension(int recFileType, int deviceClass, const DaDedDeviceInfoRecord& info);
+
+// Extension of a snapshot (without dot): "bmp", "png" or "jpg".
+std::string CaptureFileExtension(int capFileType);
+
+struct MediaTime {
+  int year, month, day, hour, minute, second;
+};
+MediaTime LocalMediaTime();
+
+// "{base}\{address}\YYYYMMDD\{label}HHMMSS" with base "{folder}\{sub}".
+std::string MediaFilePath(const std::string& folder, const char* subFolder,
+                          const std::string& address, const MediaTime& time,
+                          const std::string& label);
+
+// The device address as one folder name: separators and the characters a
+// Windows file name cannot hold become '_', and "." or ".." become "_", so
+// an address from the page never leaves the media folder.
+std::string MediaFolderName(const std::string& address);

@@ -1,30 +1,30 @@
 // The channel, video and recording pages.
 #pragma once
 
+#include "params/channel/alarm_encode.h"
+#include "params/channel/analog_ch.h"
+#include "params/channel/capture_jh.h"
+#include "params/channel/capture_set.h"
+#include "params/channel/ch_live.h"
+#include "params/channel/chn_info.h"
+#include "params/channel/email_plan.h"
+#include "params/channel/img_ctrl.h"
+#include "params/channel/intelligent_plan.h"
+#include "params/channel/live_param.h"
+#include "params/channel/main_encode.h"
+#include "params/channel/mobile_encode.h"
+#include "params/channel/rec_config.h"
+#include "params/channel/rec_info.h"
+#include "params/channel/rec_plan.h"
+#include "params/channel/rec_plan_ipc.h"
+#include "params/channel/sub_encode.h"
+#include "params/channel/video_cover.h"
+#include "params/channel/video_output.h"
+#include "params/channel/video_roi.h"
+#include "params/channel/video_set.h"
+#include "params/channel/voice_ctrl.h"
+#include "params/channel/zero_channel.h"
 #include "params/core/placeholder_page.h"
 
 // Not built yet: each keeps the base answers until its page is written.
-KY_PLACEHOLDER_PAGE(ChLive, 573);
 KY_PLACEHOLDER_PAGE(IPCSet, 530);
-KY_PLACEHOLDER_PAGE(AnalogCh, 597);
-KY_PLACEHOLDER_PAGE(ImgCtrl, 587);
-KY_PLACEHOLDER_PAGE(VideoCover, 509);
-KY_PLACEHOLDER_PAGE(RecConfig, 519);
-KY_PLACEHOLDER_PAGE(RecPlan, 520);
-KY_PLACEHOLDER_PAGE(MainEncode, 570);
-KY_PLACEHOLDER_PAGE(AlarmEncode, 815);
-KY_PLACEHOLDER_PAGE(SubEncode, 571);
-KY_PLACEHOLDER_PAGE(MobileEncode, 572);
-KY_PLACEHOLDER_PAGE(CaptureSet, 598);
-KY_PLACEHOLDER_PAGE(CaptureJh, 599);
-KY_PLACEHOLDER_PAGE(EmailPlan, 578);
-KY_PLACEHOLDER_PAGE(RecInfo, 702);
-KY_PLACEHOLDER_PAGE(ChnInfo, 701);
-KY_PLACEHOLDER_PAGE(IntelligentPlan, 522);
-KY_PLACEHOLDER_PAGE(VideoSet, 508);
-KY_PLACEHOLDER_PAGE(LiveParam, 715);
-KY_PLACEHOLDER_PAGE(VideoOutput, 807);
-KY_PLACEHOLDER_PAGE(ZeroChannel, 601);
-KY_PLACEHOLDER_PAGE(VoiceCtrl, 581);
-KY_PLACEHOLDER_PAGE(VideoRoi, 591);
-KY_PLACEHOLDER_PAGE(RecPlanIPC, 160825);

@@ -342,6 +342,16 @@ consteval RecordTable StructOf(const std::array<FieldDesc, N>& fields, uint32_t 
   return table;
 }
 
+// Two constexpr field arrays as one (a shared layout plus a page's own keys).
+template <size_t N, size_t M>
+constexpr std::array<FieldDesc, N + M> JoinFields(const std::array<FieldDesc, N>& a,
+                                                  const std::array<FieldDesc, M>& b) {
+  std::array<FieldDesc, N + M> out{};
+  for (size_t i = 0; i < N; ++i) out[i] = a[i];
+  for (size_t i = 0; i < M; ++i) out[N + i] = b[i];
+  return out;
+}
+
 // ---- field builders ----
 
 namespace fields {

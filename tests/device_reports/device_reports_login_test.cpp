@@ -138,8 +138,12 @@ void ExpectSameValues(const Json::Value& profile, const Json::Value& reply, cons
 }
 
 TEST_F(DeviceReportsLogin, DefaultDeviceLoginReplyAndStatusReports) {
-  char text[16384] = {};
-  ASSERT_GT(DaDedTestGetProfileJson("default", text, sizeof text), 0);
+  // The profile grows with every page the device holds: ask for its size first.
+  const int size = DaDedTestGetProfileJson("default", nullptr, 0);
+  ASSERT_GT(size, 0);
+  std::string text(static_cast<size_t>(size) + 1, '\0');
+  ASSERT_EQ(DaDedTestGetProfileJson("default", text.data(), static_cast<unsigned>(text.size())), size);
+  text.resize(static_cast<size_t>(size));
   Json::Value profile;
   ASSERT_TRUE(Json::Reader().parse(text, profile));
 

@@ -1,0 +1,25 @@
+// Alarm stream encoding of every channel (parameter type 815) side by side
+// with its main stream (type 570): one element per main-stream record, the
+// alarm stream under "AlarmStream".
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "params/core/param_base.h"
+#include "params/core/record_list.h"
+
+class AlarmEncode : public CParamBase {
+ public:
+  static constexpr uint32_t kPageCode = 815;
+  static constexpr int32_t kMainType = 570;
+
+  AlarmEncode();
+
+  std::string GetAll(bool defaults) override;
+  int SetAll(std::string text) override;
+
+ private:
+  RecordList m_mainRecords;   // type 570
+  RecordList m_alarmRecords;  // type 815
+};

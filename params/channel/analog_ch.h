@@ -1,0 +1,27 @@
+// Names and status of the analog channels of a recorder (parameter type 597);
+// a set writes the status alone.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "params/core/param_base.h"
+#include "params/core/record_list.h"
+
+class AnalogCh : public CParamBase {
+ public:
+  static constexpr uint32_t kPageCode = 597;
+  static constexpr uint32_t kRecordSize = 96;
+
+  AnalogCh();
+  std::string GetAll(bool defaults) override;
+  int SetAll(std::string text) override;
+
+ private:
+  // "AnalogChNum" of the connection's device information, read at every
+  // operation; only the channels below it are shown and written.
+  size_t AnalogChannels() const;
+
+  RecordList m_records;
+};

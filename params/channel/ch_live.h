@@ -1,0 +1,30 @@
+// On-screen texts of every channel (parameter type 573): names, date and
+// time with their formats and places, two blocks of rows and the colours.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "params/core/param_base.h"
+#include "params/core/record_list.h"
+
+class ChLive : public CParamBase {
+ public:
+  static constexpr uint32_t kPageCode = 573;
+  static constexpr uint32_t kRecordSize = 1696;
+
+  ChLive();
+  std::string GetAll(bool defaults) override;
+  std::string GetChannel(int channel) override;
+  int SetAll(std::string text) override;
+
+ private:
+  // Devices of class 6 keep one preview-time switch for all channels, held
+  // by channel 0.
+  bool SharesPreviewTime() const;
+  // Cached record i into m_scratch.
+  bool RecordToJson(size_t i);
+
+  RecordList m_records;
+};

@@ -1,0 +1,22 @@
+// Read-only overview of every channel (parameter type 701): alias, status,
+// detection switches and the main, sub and mobile stream settings.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "params/core/param_base.h"
+#include "params/core/record_list.h"
+
+class ChnInfo : public CParamBase {
+ public:
+  static constexpr uint32_t kPageCode = 701;
+  static constexpr uint32_t kRecordSize = 160;
+
+  ChnInfo();
+  // Always the current values, also for the defaults operation.
+  std::string GetAll(bool defaults) override;
+
+ private:
+  RecordList m_records;
+};

@@ -1,0 +1,26 @@
+// Weekly e-mail schedules (parameter type 578): one schedule record per
+// channel and the device-wide event schedule in the block.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "params/core/param_base.h"
+#include "params/core/record_list.h"
+
+class EmailPlan : public CParamBase {
+ public:
+  static constexpr uint32_t kPageCode = 578;
+  static constexpr uint32_t kBlockSize = 1924;
+  static constexpr uint32_t kRecordSize = 392;
+
+  EmailPlan();
+  std::string GetAll(bool defaults) override;
+  // The device-wide schedule comes from the first element alone.
+  int SetAll(std::string text) override;
+
+ private:
+  std::array<uint8_t, kBlockSize> m_block{};
+  RecordList m_records;
+};

@@ -1,0 +1,50 @@
+#include "params/channel/intelligent_plan.h"
+
+#include "control/device_connection.h"
+#include "params/channel/rec_plan_record.h"
+#include "params/core/page_patterns.h"
+
+namespace {
+
+using namespace fields;
+
+constexpr uint8_t kUiTypeWordTable = '2';
+constexpr int32_t kByteTableClass = 6;
+
+// "IntelligentLow", unlike the record schedule page's "IntelligentLo".
+constexpr ScheduleKind kByteKinds[] = {{"Intelligent", "IntelligentLow", "IntelligentHi", 3}};
+constexpr ScheduleLayout kByteSchedule =
+    MakeScheduleLayout(SlotWidth::kByte, kByteKinds, ScheduleWrite::kMerge);
+constexpr ScheduleKind kWordKinds[] = {{"Intelligent", "IntelligentLow", "IntelligentHi", 0}};
+constexpr ScheduleLayout kWordSchedule =
+    MakeScheduleLayout(SlotWidth::kWord, kWordKinds, ScheduleWrite::kMerge);
+
+constexpr FieldDesc kByteFields[] = {Schedule(rec_plan::kSlotBytesAt, kByteSchedule)};
+constexpr RecordTable kByteRecord = RecordOf(kByteFields, rec_plan::kRecordSize);
+constexpr ListPageSpec kByteSpec{rec_plan::kParamType, kByteRecord, NullTextRule::kAnyNull};
+
+constexpr FieldDesc kWordFields[] = {Schedule(rec_plan::kSlotWordsAt, kWordSchedule)};
+constexpr RecordTable kWordRecord = RecordOf(kWordFields, rec_plan::kRecordSize);
+constexpr ListPageSpec kWordSpec{rec_plan::kParamType, kWordRecord, NullTextRule::kAnyNull};
+
+}  // namespace
+
+IntelligentPlan::IntelligentPlan() : m_records(rec_plan::kRecordSize) {}
+
+bool IntelligentPlan::InSlotBytes() const {
+  const CDeviceConnection* connection = Connection();
+  if (connection == nullptr) return false;
+  return connection->DeviceInfo().uiType != kUiTypeWordTable &&
+         connection->DeviceClass() == kByteTableClass;
+}
+
+std::string IntelligentPlan::GetAll(bool defaults) {
+  std::string answer =
+      ListGetAll(LoginHandle(), InSlotBytes() ? kByteSpec : kWordSpec, m_records, defaults);
+  if (answer == "err") m_records.Clear();
+  return answer;
+}
+
+int IntelligentPlan::SetAll(std::string text) {
+  return ListSetAll(LoginHandle(), InSlotBytes() ? kByteSpec : kWordSpec, m_records, text);
+}

@@ -1,0 +1,21 @@
+// Recording status of every channel (parameter type 702), read only.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "params/core/param_base.h"
+#include "params/core/record_list.h"
+
+class RecInfo : public CParamBase {
+ public:
+  static constexpr uint32_t kPageCode = 702;
+  static constexpr uint32_t kRecordSize = 32;
+
+  RecInfo();
+  // Always the current status, also for the defaults operation.
+  std::string GetAll(bool defaults) override;
+
+ private:
+  RecordList m_records;
+};

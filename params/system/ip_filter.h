@@ -1,0 +1,30 @@
+// IPv4 address filter (parameter type 547): a switch and the device's list of
+// entries, each with its own enable byte. Operation 1200 reads the current
+// values.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "params/core/channel_mask.h"
+#include "params/core/param_base.h"
+#include "params/core/record_list.h"
+
+class IPFilter : public CParamBase {
+ public:
+  static constexpr uint32_t kPageCode = 547;
+  static constexpr uint32_t kBlockSize = 8;
+  static constexpr uint32_t kEntrySize = 16;
+
+  IPFilter();
+
+  std::string GetByJson(std::string text) override;
+  std::string GetAll(bool defaults) override;
+  int SetAll(std::string text) override;
+
+ private:
+  std::string Query(const ChannelMask& mask);
+
+  uint8_t m_block[kBlockSize] = {};
+  RecordList m_entries{kEntrySize};
+};

@@ -155,7 +155,7 @@ std::shared_ptr<SimulatedStream> LibraryState::FindOpenStream(DaDedHandle handle
   return it == streams_.end() ? nullptr : it->second;
 }
 
-std::shared_ptr<CallbackThread> LibraryState::FindOpenThread(DaDedHandle handle) {
+std::shared_ptr<kysim::CallbackThread> LibraryState::FindOpenThread(DaDedHandle handle) {
   if (auto connection = Find(handle)) return connection;
   if (auto talk = TalkTable::Get().FindOpen(handle)) return talk;
   return FindOpenStream(handle);
@@ -175,7 +175,7 @@ std::shared_ptr<SimulatedStream> LibraryState::FindAnyStream(DaDedHandle handle)
   return nullptr;
 }
 
-std::shared_ptr<CallbackThread> LibraryState::FindAnyThread(DaDedHandle handle) {
+std::shared_ptr<kysim::CallbackThread> LibraryState::FindAnyThread(DaDedHandle handle) {
   if (auto connection = FindAnyConnection(handle)) return connection;
   if (auto talk = TalkTable::Get().FindAny(handle)) return talk;
   return FindAnyStream(handle);
@@ -218,7 +218,7 @@ void LibraryState::StopAll() {
   }
   StopStreams(orphans);
   TalkTable::Get().StopAll();  // every talk belongs to a login; this guards the rule
-  CallbackThread::WaitForDetachedThreads();
+  kysim::CallbackThread::WaitForDetachedThreads();
 }
 
 void LibraryState::Reset() {

@@ -13,6 +13,7 @@
 #include "platform/daded/profile_store.h"
 #include "platform/daded/simulated_connection.h"
 #include "platform/daded/simulated_stream.h"
+#include "platform/sim/callback_thread.h"
 
 namespace daded_standin {
 
@@ -51,9 +52,10 @@ class LibraryState {
 
   // Test control.
   std::shared_ptr<SimulatedStream> FindOpenStream(DaDedHandle handle);  // of any connection
-  std::shared_ptr<CallbackThread> FindOpenThread(DaDedHandle handle);   // a connection, talk or stream
+  // A connection, talk or stream.
+  std::shared_ptr<kysim::CallbackThread> FindOpenThread(DaDedHandle handle);
   // Also handles whose stop is in progress.
-  std::shared_ptr<CallbackThread> FindAnyThread(DaDedHandle handle);
+  std::shared_ptr<kysim::CallbackThread> FindAnyThread(DaDedHandle handle);
   std::shared_ptr<SimulatedConnection> FindAnyConnection(DaDedHandle handle);
   std::shared_ptr<SimulatedStream> FindAnyStream(DaDedHandle handle);
   void SetManualPacing(bool manual);

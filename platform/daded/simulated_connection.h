@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "platform/daded/DaDed.h"
-#include "platform/daded/callback_thread.h"
 #include "platform/daded/device_profile.h"
+#include "platform/sim/callback_thread.h"
 
 namespace daded_standin {
 
@@ -19,7 +19,7 @@ struct ConnectionCallbacks {
   void* user = nullptr;
 };
 
-class SimulatedConnection : public CallbackThread {
+class SimulatedConnection : public kysim::CallbackThread {
  public:
   // profile: the device the login reached with the right credentials, or
   // null. The thread's first callback reports loginStatus.

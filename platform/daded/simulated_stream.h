@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "platform/daded/DaDed.h"
-#include "platform/daded/callback_thread.h"
 #include "platform/daded/stream_settings.h"
+#include "platform/sim/callback_thread.h"
 
 namespace daded_standin {
 
@@ -25,7 +25,7 @@ struct StreamStart {
   bool manualPacing = false;
 };
 
-class SimulatedStream : public CallbackThread {
+class SimulatedStream : public kysim::CallbackThread {
  public:
   // The thread's first callback reports DADED_STREAM_STATUS_CONNECTING.
   explicit SimulatedStream(const StreamStart& start);

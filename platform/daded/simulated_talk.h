@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/daded/DaDed.h"
-#include "platform/daded/callback_thread.h"
+#include "platform/sim/callback_thread.h"
 
 namespace daded_standin {
 
@@ -18,7 +18,7 @@ struct TalkCounters {
   std::uint64_t bytesReceived = 0;
 };
 
-class SimulatedTalk : public CallbackThread {
+class SimulatedTalk : public kysim::CallbackThread {
  public:
   SimulatedTalk(DaDedHandle handle, DaDedHandle login, DaDedTalkDataCallback callback, void* user,
                 bool manualPacing);

@@ -1,15 +1,16 @@
-#include "platform/daded/callback_thread.h"
+#include "platform/sim/callback_thread.h"
 
 #include <algorithm>
 
-namespace daded_standin {
+namespace kysim {
 namespace {
 
 thread_local bool t_onLibraryThread = false;
 
 // Threads left running by a stop from inside their own callback; they end as
 // soon as that callback returns. Never destroyed: such a thread may still be
-// finishing while the process exits.
+// finishing while the process exits. Each library links its own copy, so it
+// counts only that library's threads.
 struct DetachedThreads {
   std::mutex mu;
   std::condition_variable done;
@@ -154,4 +155,4 @@ void CallbackThread::WaitForDetachedThreads() {
   d.done.wait(lock, [&] { return d.count == 0; });
 }
 
-}  // namespace daded_standin
+}  // namespace kysim

@@ -1,7 +1,8 @@
-// The library thread of one handle (a connection or a stream): it runs the
-// handle's callbacks one at a time and keeps the stop rule of every handle:
-// a stop waits for a callback in progress, except when it comes from inside
-// that callback (then it returns at once and no further callback follows).
+// The thread of one simulated handle (a DaDed connection, stream or talk, a
+// VaVedi microphone): it runs the handle's callbacks one at a time and keeps
+// the stop rule of both libraries: a stop waits for a callback in progress,
+// except when it comes from inside that callback (then it returns at once and
+// no further callback follows).
 #pragma once
 
 #include <chrono>
@@ -10,7 +11,7 @@
 #include <mutex>
 #include <thread>
 
-namespace daded_standin {
+namespace kysim {
 
 class CallbackThread : public std::enable_shared_from_this<CallbackThread> {
  public:
@@ -73,4 +74,4 @@ class CallbackThread : public std::enable_shared_from_this<CallbackThread> {
   std::thread::id threadId_;
 };
 
-}  // namespace daded_standin
+}  // namespace kysim

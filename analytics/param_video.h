@@ -1,51 +1,116 @@
-// Analytics overlay editors: the base dialog and one class per page type.
-// So far they hold their page type and flags and make a window on request.
+// Analytics overlay editors: the base page that shows one channel's live
+// video in one of its panes and paints an editable rule over each picture.
 #pragma once
 
 #include <json/value.h>
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
+#include "platform/gdi/wingdi.h"
 #include "platform/win/cwnd.h"
+#include "platform/win/win32.h"
 
 class CKyVideoCtrl;
+class CBasicVideoDlg;
+
+// Rule coordinates exchanged with the page lie in this space.
+constexpr int kRefWidth = 704;
+constexpr int kRefHeight = 576;
 
 class CParamVideo : public CWnd {
  public:
-  explicit CParamVideo(uint32_t pageType = 7) : m_nPageType(pageType) {}
-  ~CParamVideo() override = default;
+  explicit CParamVideo(uint32_t pageType = 7);
+  // Stops every pane first: no draw callback may reach a page being torn down.
+  ~CParamVideo() override;
 
-  // Creates the editor's window as a child of the control, over its client area.
-  virtual std::u16string CreatePage(CKyVideoCtrl* control, const Json::Value& style);
-  virtual void CloseAll() {}
-  virtual void OpenVideo(const Json::Value& /*data*/) {}
-  virtual void CloseVideo(const Json::Value& /*data*/) {}
-  // The rule as the page reads it; empty until the editor is built.
-  virtual std::u16string GetParam() { return u"0"; }
+  // "1" when the page already has a window, "0" created, "-1" not created.
+  std::u16string CreatePage(CKyVideoCtrl* control, const Json::Value& style);
+  void CloseAll();
+  void OpenVideo(const Json::Value& data);
+  void CloseVideo(const Json::Value& data);
+  void ShowChannel(uint32_t channel);
+  void SetFullScreen(bool on);
+
+  // The rule from and to the page; the base page has none.
   virtual void SetParam(const Json::Value& /*data*/) {}
-  virtual void ShowChannel(uint32_t /*channel*/) {}
-  void SetFullScreen(bool on) { m_bFullScreen = on; }
+  virtual std::u16string GetParam() { return u"0"; }
+
+  size_t PaneCount() const { return m_arrVideo.size(); }
+  CBasicVideoDlg* Pane(size_t index) const {
+    return index < m_arrVideo.size() ? m_arrVideo[index].get() : nullptr;
+  }
 
   uint32_t m_nPageType;
   bool m_bFullScreen = false;
   bool m_bSupportFull = false;
+
+  uint32_t m_clrVideo = 0xFF000000;  // ARGB
+  uint8_t m_nVideoNums = 8;
+  int m_nCurChannel = 0;
+  int m_nRefWidth = kRefWidth;
+  int m_nRefHeight = kRefHeight;
+  RECT m_rcSaved{};
+
+ protected:
+  LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+
+  // Render thread, under m_modelMu.
+  virtual void DrawOverlay(HDC /*dc*/, int /*width*/, int /*height*/, int, int) {}
+  // Mouse handlers of the editors; positions in page client pixels.
+  virtual void OnMouseMove(UINT /*flags*/, POINT /*point*/) {}
+  virtual void OnLButtonDown(UINT /*flags*/, POINT /*point*/) {}
+  virtual void OnLButtonUp(UINT /*flags*/, POINT /*point*/) {}
+
+  // Stops every pane's stream; each editor's destructor calls it too, so the
+  // render thread is done with the editor before its model goes.
+  void StopPanes();
+  // Client size of the page, kept for the render thread.
+  SIZE PageSize() const { return m_pageSize; }
+  HWND ControlWindow() const { return m_ctrlWnd; }
+
+  // Guards the model against the render thread's draw calls.
+  mutable std::mutex m_modelMu;
+
+ private:
+  friend int OnDrawOverlay(void* dc, int width, int height, void* user, int, int);
+
+  void ParseStyle(const Json::Value& style);
+  void CreateVideoWindows();
+  void OnSize();
+  void OnLButtonDblClk();
+
+  std::vector<std::unique_ptr<CBasicVideoDlg>> m_arrVideo;
+  CKyVideoCtrl* m_pCtrl = nullptr;
+  HWND m_ctrlWnd = nullptr;
+  SIZE m_pageSize{};  // under m_modelMu
 };
 
-#define KY_DECLARE_EDITOR(Name, type) \
-  class Name : public CParamVideo {   \
-   public:                            \
-    Name() : CParamVideo(type) {}     \
+// VaVedi's draw callback of an editor's pane: user is the page.
+int OnDrawOverlay(void* dc, int width, int height, void* user, int, int);
+
+// Integer part plus 1 when the first decimal (tenths) or the first two
+// decimals (hundredths) reach 5.
+int RoundTenths(double x);
+int RoundHundredths(double x);
+
+#define KY_DECLARE_EDITOR(Name, type)          \
+  class Name : public CParamVideo {            \
+   public:                                     \
+    Name() : CParamVideo(type) {}              \
+    ~Name() override { StopPanes(); }          \
   };
 
 class CLiveParamVideo : public CParamVideo {
  public:
   explicit CLiveParamVideo(uint32_t deviceId) : CParamVideo(3), m_deviceId(deviceId) {}
+  ~CLiveParamVideo() override { StopPanes(); }
   uint32_t m_deviceId;
 };
 KY_DECLARE_EDITOR(CPrivacyZoneVideo, 5)
-KY_DECLARE_EDITOR(CMotionParamVideo, 6)
 KY_DECLARE_EDITOR(CRoiParamVideo, 8)
 KY_DECLARE_EDITOR(CPLineParamVideo, 9)
 KY_DECLARE_EDITOR(CPZoneParamVideo, 10)
@@ -58,7 +123,6 @@ KY_DECLARE_EDITOR(CPIRParamVideo, 16)
 KY_DECLARE_EDITOR(CIntrusionDetectionVideo, 17)
 KY_DECLARE_EDITOR(CTypeMeterRecognitionVideo, 18)
 KY_DECLARE_EDITOR(CIntelligentNewUserVideo, 19)
-KY_DECLARE_EDITOR(CFloodLightVideo, 20)
 #undef KY_DECLARE_EDITOR
 
 // The editor of a page type (3 to 20 but 7), or null.

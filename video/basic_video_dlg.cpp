@@ -146,6 +146,25 @@ LRESULT CBasicVideoDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_SIZE:
       OnSize(LOWORD(lParam), HIWORD(lParam));
       break;
+    case kSetCursorMessage:
+      if (!m_zoomMode && !m_rectMode) ::PostMessageW(::GetParent(m_hWnd), msg, wParam, lParam);
+      return 0;
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONUP:
+    case kRButtonDblClk:
+    case WM_MOUSEWHEEL:
+      try {
+        OnMouse(msg, wParam, lParam);
+      } catch (...) {
+        // A bad value in the page's marks must not end the window procedure.
+      }
+      break;
+    case WM_COMMAND:
+      OnMenuCommand(static_cast<UINT>(LOWORD(wParam)));
+      return 0;
     case WM_ERASEBKGND:
       return 1;  // the paint covers everything; erasing first would flicker
     case WM_PAINT:

@@ -20,9 +20,44 @@
 
 class CDeviceConnection;
 
+// A rectangle that the render thread reads while the UI thread writes it.
+struct SharedRect {
+  std::atomic<int32_t> left{0}, top{0}, right{0}, bottom{0};
+  RECT Get() const {
+    return RECT{left.load(std::memory_order_relaxed), top.load(std::memory_order_relaxed),
+                right.load(std::memory_order_relaxed), bottom.load(std::memory_order_relaxed)};
+  }
+  void Set(const RECT& r) {
+    left.store(r.left, std::memory_order_relaxed);
+    top.store(r.top, std::memory_order_relaxed);
+    right.store(r.right, std::memory_order_relaxed);
+    bottom.store(r.bottom, std::memory_order_relaxed);
+  }
+};
+
+// One fisheye sub-view position: its centre as an offset from the picture
+// centre, in a space of w x h for the whole render area (y grows upwards).
+struct FishMark {
+  std::atomic<int32_t> x{0}, y{0}, w{0}, h{0}, shown{0};
+};
+
+// Menu commands of the pane's context menu.
+enum : UINT {
+  kCmdAllMain = 30000,
+  kCmdAllSub = 30001,
+  kCmdAllMobile = 30002,
+  kCmdMain = 30003,
+  kCmdSub = 30004,
+  kCmdMobile = 30005,
+  kCmdExitFullScreen = 30006,
+  kCmdShowBitRate = 30007,
+};
+
 // Messages of a pane's window.
 constexpr UINT WM_PLAY_NOTIFY = 1027;            // from its play instance; wParam a notice
 constexpr UINT WM_PANE_STATUS = WM_USER + 11;    // from itself; wParam an event code
+constexpr UINT kSetCursorMessage = 0x0020;       // WM_SETCURSOR
+constexpr UINT kRButtonDblClk = 0x0206;          // WM_RBUTTONDBLCLK
 
 // Window modes of a pane: which owner it serves.
 enum : uint8_t { kPaneLive = 1, kPanePlayback = 2, kPaneEditor = 7 };
@@ -94,6 +129,29 @@ class CBasicVideoDlg : public CWnd {
   Json::Value CapturePicture();
   bool IsLocalRecording() const { return m_localRecording != 0; }
   const std::string& RecordFilePath() const { return m_recordFilePath; }
+  // Mouse, digital zoom and the stream menu.
+  void SetSelected(bool selected);
+  void ToggleZoomMode();
+  // The owner's rectangle request (it sets the picture's aspect itself).
+  void SetRectMode(bool on);
+  // 1 when the picture size is not known yet (nothing changed), else 0.
+  int ApplyZoomRect(RECT rect, int renderWidth, int renderHeight);
+  void ShowContextMenu(const Json::Value& options);
+  bool ZoomMode() const { return m_zoomMode; }
+  bool RectMode() const { return m_rectMode; }
+  RECT DragRect() const { return m_dragRect.Get(); }
+  RECT ZoomRect() const { return m_zoomRect; }
+
+  // Fisheye views.
+  std::u16string SetFishEyeMode(int32_t mode);
+  int FishEyePtz(uint32_t ptzType, uint32_t speed, uint32_t flag);
+  std::u16string GetFishEyeSelect();
+  uint8_t SetFishEyePositions(const Json::Value& request);
+  const FishMark& MarkAt(int i) const { return m_marks[static_cast<size_t>(i)]; }
+  std::atomic<int32_t> m_marksActive{0};
+  std::atomic<int32_t> m_linkMark{0};
+  int32_t m_grabbedMark = -1;
+
   // Any thread.
   void PostPaneEvent(const Json::Value& data, int eventCode);
 
@@ -125,6 +183,7 @@ class CBasicVideoDlg : public CWnd {
   int32_t m_fishMode = 0;
   bool m_fishActive = false;
   bool m_bitrateShown = false;
+  int32_t m_fullScreen = 0;
 
   // Drawing members (written by the owner before the window shows, or
   // between frames; the render thread reads only the picture table and the
@@ -159,6 +218,20 @@ class CBasicVideoDlg : public CWnd {
   friend int OnPaneDraw(void* dc, int width, int height, void* user, int, int);
 
   LRESULT OnPlayMessage(WPARAM wParam, LPARAM lParam);
+  // Mouse messages; true when the message is not passed on to the parent.
+  bool OnMouse(UINT msg, WPARAM wParam, LPARAM lParam);
+  void OnMenuCommand(UINT command);
+  POINT RenderPoint(LPARAM lParam) const;
+  SIZE RenderSize() const;
+  // False when a release in zoom or rectangle mode is dropped unposted.
+  bool ZoomRelease();
+  void RectRelease();
+  void FishMouse(uint32_t action, POINT p, float wheelDelta = 0.0F);
+  bool GrabMark(POINT p);
+  void DragMark(POINT p);
+  void PostMarkPositions();
+  // Render thread: the drag rectangle and the fisheye position marks.
+  void DrawMarks(void* dc) const;
   void ReleasePlaySide();
   void OnPaint();
   void OnSize(int cx, int cy);
@@ -180,6 +253,14 @@ class CBasicVideoDlg : public CWnd {
   std::array<VaVediOsdItem, VAVEDI_OSD_SLOTS> m_pictures{};
   std::unique_ptr<Gdiplus::Image> m_signalGreen;
   std::unique_ptr<Gdiplus::Image> m_signalRed;
+
+  bool m_zoomMode = false;
+  bool m_rectMode = false;
+  bool m_skipNextRelease = false;
+  SharedRect m_dragRect;
+  RECT m_zoomRect{0, 0, 0, 0};
+  std::array<FishMark, 4> m_marks;
+  POINT m_lastMouse{0, 0};
 
   int32_t m_localRecording = 0;
   std::string m_recordFilePath;  // UTF-8

@@ -2,6 +2,7 @@
 // child's place, and the draw callback over the video.
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "control/json_text.h"
 #include "video/basic_video_dlg.h"
@@ -133,8 +134,7 @@ int OnPaneDraw(void* dc, int /*width*/, int /*height*/, void* user, int, int) {
   auto* pane = static_cast<CBasicVideoDlg*>(user);
   if (!pane || !dc) return 0;
   try {
-    // The drag rectangle and the fisheye marks come with the mouse and
-    // fisheye work; only the picture items are drawn here.
+    pane->DrawMarks(dc);
     constexpr int kPirSlot = 11;
     const VaVediOsdItem item = pane->PictureItem(kPirSlot);
     if (item.faceName[0] == '\0') return 0;
@@ -149,5 +149,55 @@ int OnPaneDraw(void* dc, int /*width*/, int /*height*/, void* user, int, int) {
   } catch (...) {
     // Never unwind into the play library's render thread.
     return 0;
+  }
+}
+
+void CBasicVideoDlg::DrawMarks(void* dc) const {
+  RECT drag = m_dragRect.Get();
+  if (drag.left > drag.right) std::swap(drag.left, drag.right);
+  if (drag.top > drag.bottom) std::swap(drag.top, drag.bottom);
+  const bool dragging = drag.right > drag.left && drag.bottom > drag.top;
+  const bool marks = m_marksActive.load(std::memory_order_relaxed) != 0;
+  const bool link = m_linkMark.load(std::memory_order_relaxed) != 0 && m_channel != 0;
+  if (!dragging && !marks && !link) return;
+  const HDC hdc = static_cast<HDC>(dc);
+  Gdiplus::Graphics graphics(hdc);
+  if (dragging) {
+    Gdiplus::Pen pen(Gdiplus::Color(255, 255, 255), 1.0F);
+    graphics.DrawRectangle(&pen, drag.left, drag.top, drag.right - drag.left,
+                           drag.bottom - drag.top);
+  }
+  RECT client{0, 0, 0, 0};
+  if (m_hWnd) ::GetClientRect(m_hWnd, &client);
+  ::SetBkMode(hdc, TRANSPARENT);
+  ::SetTextColor(hdc, RGB(255, 0, 0));
+  if (link) {
+    // Only the first digit of the channel fits the corner.
+    char number[8];
+    std::snprintf(number, sizeof number, "%u", static_cast<unsigned>(m_channel));
+    const char16_t text[2] = {static_cast<char16_t>(number[0]), 0};
+    HFONT font = ::CreateFontW(32, 0, 0, 0, FW_BOLD, 0, 0, 0, 0, 0, 0, 0, 0, u"Arial");
+    HGDIOBJ old = ::SelectObject(hdc, font);
+    RECT corner = client;
+    ::DrawTextW(hdc, text, 1, &corner, DT_SINGLELINE);
+    ::SelectObject(hdc, old);
+    ::DeleteObject(font);
+  }
+  if (!marks) return;
+  // Yellow at a constant alpha of 100 over the picture.
+  Gdiplus::SolidBrush brush(Gdiplus::Color(100, 255, 255, 0));
+  for (size_t i = 1; i < m_marks.size(); ++i) {
+    const FishMark& mark = m_marks[i];
+    const int32_t w = mark.w.load(std::memory_order_relaxed);
+    const int32_t h = mark.h.load(std::memory_order_relaxed);
+    if (mark.shown.load(std::memory_order_relaxed) == 0 || w == 0 || h == 0) continue;
+    const double cx = (mark.x.load(std::memory_order_relaxed) + w / 2.0) / w * client.right;
+    const double cy = (h / 2.0 - mark.y.load(std::memory_order_relaxed)) / h * client.bottom;
+    RECT box{static_cast<int>(cx - 20), static_cast<int>(cy - 20), 0, 0};
+    box.right = box.left + 40;
+    box.bottom = box.top + 40;
+    graphics.FillRectangle(&brush, box.left, box.top, 40, 40);
+    const char16_t number[2] = {static_cast<char16_t>(u'0' + i), 0};
+    ::DrawTextW(hdc, number, 1, &box, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
   }
 }

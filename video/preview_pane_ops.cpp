@@ -19,24 +19,10 @@ void ApplyLook(CBasicVideoDlg& pane, const PaneLook& look) {
   pane.m_osdPosition = look.osdPosition;
 }
 
-void SetSelected(CBasicVideoDlg& pane, bool selected) {
-  if (pane.m_selected != selected && pane.GetSafeHwnd()) pane.Invalidate();
-  pane.m_selected = selected;
-  const VaVediHandle instance = pane.PlayInstance();
-  if (instance == 0) return;
-  if (selected && pane.m_soundWanted) {
-    if (!pane.m_soundOpen) {
-      pane.m_soundOpen = true;
-      VaVediOpenSound(instance);
-    }
-  } else if (pane.m_soundOpen) {
-    pane.m_soundOpen = false;
-    VaVediCloseSound(instance);
-  }
-}
+void SetSelected(CBasicVideoDlg& pane, bool selected) { pane.SetSelected(selected); }
 
 void ShowLogo(CBasicVideoDlg& pane, bool shown, int pictureId) { pane.ShowLogo(shown, pictureId); }
-void SetFullScreen(CBasicVideoDlg&, bool) {}
+void SetFullScreen(CBasicVideoDlg& pane, bool fullScreen) { pane.m_fullScreen = fullScreen ? 1 : 0; }
 
 Json::Value CapturePicture(CBasicVideoDlg& pane) { return pane.CapturePicture(); }
 Json::Value StartLocalRecord(CBasicVideoDlg& pane) { return pane.StartLocalRecord(); }
@@ -55,17 +41,23 @@ void SetPictureSize(CBasicVideoDlg& pane, int width, int height) {
   pane.m_pictureHeight = height;
 }
 
-void ToggleZoomMode(CBasicVideoDlg&) {}
-void SetRectMode(CBasicVideoDlg&, bool) {}
+void ToggleZoomMode(CBasicVideoDlg& pane) { pane.ToggleZoomMode(); }
+void SetRectMode(CBasicVideoDlg& pane, bool on) { pane.SetRectMode(on); }
 
-void SetFishEyePositions(CBasicVideoDlg&, const Json::Value&) {}
-int FishEyePtz(CBasicVideoDlg&, uint32_t, uint32_t, uint32_t) { return 0; }
-std::u16string SetFishEyeMode(CBasicVideoDlg&, int32_t) { return MakeResultCode(3); }
-std::u16string GetFishEyeSelect(CBasicVideoDlg&) { return MakeResultCode(3); }
-void SetLinkMark(CBasicVideoDlg&, bool) {}
-int32_t GrabbedMark(const CBasicVideoDlg&) { return -1; }
-void ClearMarksActive(CBasicVideoDlg&) {}
+void SetFishEyePositions(CBasicVideoDlg& pane, const Json::Value& request) {
+  pane.SetFishEyePositions(request);
+}
+int FishEyePtz(CBasicVideoDlg& pane, uint32_t ptzType, uint32_t speed, uint32_t flag) {
+  return pane.FishEyePtz(ptzType, speed, flag);
+}
+std::u16string SetFishEyeMode(CBasicVideoDlg& pane, int32_t mode) { return pane.SetFishEyeMode(mode); }
+std::u16string GetFishEyeSelect(CBasicVideoDlg& pane) { return pane.GetFishEyeSelect(); }
+void SetLinkMark(CBasicVideoDlg& pane, bool on) { pane.m_linkMark.store(on ? 1 : 0); }
+int32_t GrabbedMark(const CBasicVideoDlg& pane) { return pane.m_grabbedMark; }
+void ClearMarksActive(CBasicVideoDlg& pane) { pane.m_marksActive.store(0); }
 
-void ShowContextMenu(CBasicVideoDlg&, const Json::Value&) {}
+void ShowContextMenu(CBasicVideoDlg& pane, const Json::Value& options) {
+  pane.ShowContextMenu(options);
+}
 
 }  // namespace preview_pane

@@ -1,7 +1,4 @@
-// Pane operations the live grid calls. Drawing, on-screen text, recording
-// and snapshots go to the pane; the mouse and fisheye operations are not in
-// the pane yet: each answers as the pane answers a failure, or does nothing
-// where the operation has no answer.
+// Pane operations the live grid calls, each handed to the pane.
 #pragma once
 
 #include <json/value.h>
@@ -47,20 +44,20 @@ void InvalidateTitleBar(CBasicVideoDlg& pane);
 void SetBitRate(CBasicVideoDlg& pane, uint64_t bitsPerSecond);
 void SetPictureSize(CBasicVideoDlg& pane, int width, int height);
 
-// The pane's zoom and rectangle flags are not there yet; the grid keeps its own.
+// Zoom and rectangle modes.
 void ToggleZoomMode(CBasicVideoDlg& pane);
 void SetRectMode(CBasicVideoDlg& pane, bool on);
 
-// Fisheye: not yet in the pane.
+// Fisheye.
 void SetFishEyePositions(CBasicVideoDlg& pane, const Json::Value& request);
 int FishEyePtz(CBasicVideoDlg& pane, uint32_t ptzType, uint32_t speed, uint32_t flag);
-std::u16string SetFishEyeMode(CBasicVideoDlg& pane, int32_t mode);  // {"Code":3,...}
-std::u16string GetFishEyeSelect(CBasicVideoDlg& pane);               // {"Code":3,...}
+std::u16string SetFishEyeMode(CBasicVideoDlg& pane, int32_t mode);
+std::u16string GetFishEyeSelect(CBasicVideoDlg& pane);  // {"chSelect":n}
 void SetLinkMark(CBasicVideoDlg& pane, bool on);
 int32_t GrabbedMark(const CBasicVideoDlg& pane);  // -1: none
 void ClearMarksActive(CBasicVideoDlg& pane);
 
-// Not yet in the pane: no menu.
+// The stream menu.
 void ShowContextMenu(CBasicVideoDlg& pane, const Json::Value& options);
 
 }  // namespace preview_pane

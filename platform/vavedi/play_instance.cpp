@@ -1,5 +1,6 @@
 #include "platform/vavedi/play_instance.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <utility>
@@ -105,6 +106,11 @@ void PlayInstance::SetSoundOpen(bool open) {
 void PlayInstance::SetKeepAspect(bool keep) {
   std::lock_guard lock(mu_);
   settings_.keepAspect = keep;
+}
+
+void PlayInstance::SetViewArea(int left, int right, int top, int bottom) {
+  std::lock_guard lock(mu_);
+  settings_.cut = RECT{left, top, right, bottom};
 }
 
 void PlayInstance::Start() {
@@ -278,7 +284,33 @@ bool PlayInstance::Render(const FrameQueue::Frame& frame, const Settings& settin
     return true;  // decoded; nowhere to show it
   HDC target = GetDC(settings.window);
   if (!target) return true;  // the window went away meanwhile
-  if (HDC dc = canvas.Prepare(client.right, client.bottom)) {
+  const RECT& cut = settings.cut;
+  const int visibleW = static_cast<int>(header.width) - cut.left - cut.right;
+  const int visibleH = static_cast<int>(header.height) - cut.top - cut.bottom;
+  const bool zoomed = (cut.left | cut.top | cut.right | cut.bottom) != 0 && visibleW > 0 &&
+                      visibleH > 0;
+  if (zoomed) {
+    // The whole card at the size that puts the visible area on the window,
+    // copied from the visible area's place; bounded so a tiny area cannot
+    // ask for a huge picture.
+    constexpr long long kMaxSide = 8192;
+    const long long fullW = std::min(kMaxSide, 1LL * client.right * header.width / visibleW);
+    const long long fullH = std::min(kMaxSide, 1LL * client.bottom * header.height / visibleH);
+    thread_local Canvas zoomCanvas;
+    HDC full = zoomCanvas.Prepare(static_cast<int>(fullW), static_cast<int>(fullH));
+    HDC dc = full ? canvas.Prepare(client.right, client.bottom) : nullptr;
+    if (dc) {
+      DrawCard(full, static_cast<int>(fullW), static_cast<int>(fullH), header, false);
+      const int x = static_cast<int>(1LL * cut.left * fullW / header.width);
+      const int y = static_cast<int>(1LL * cut.top * fullH / header.height);
+      BitBlt(dc, 0, 0, client.right, client.bottom, full, x, y, SRCCOPY);
+      osd_.Draw(dc);
+      if (BitBlt(target, 0, 0, client.right, client.bottom, dc, 0, 0, SRCCOPY)) {
+        std::lock_guard lock(mu_);
+        ++drawn_;
+      }
+    }
+  } else if (HDC dc = canvas.Prepare(client.right, client.bottom)) {
     DrawCard(dc, client.right, client.bottom, header, settings.keepAspect);
     osd_.Draw(dc);
     if (BitBlt(target, 0, 0, client.right, client.bottom, dc, 0, 0, SRCCOPY)) {

@@ -39,6 +39,8 @@ class PlayInstance : public std::enable_shared_from_this<PlayInstance> {
   void SetCushion(bool on, int value);
   void SetSoundOpen(bool open);
   void SetKeepAspect(bool keep);
+  // Digital zoom: source pixels cut away at each side (all 0: whole picture).
+  void SetViewArea(int left, int right, int top, int bottom);
 
   // Starts the render thread (frames buffered before it are played). Again
   // after a stop, the instance plays anew.
@@ -81,6 +83,7 @@ class PlayInstance : public std::enable_shared_from_this<PlayInstance> {
     VaVediDrawCallback draw = nullptr;
     void* drawUser = nullptr;
     bool keepAspect = false;
+    RECT cut{0, 0, 0, 0};  // left, top, right, bottom cuts of the source picture
   };
 
   class Canvas;

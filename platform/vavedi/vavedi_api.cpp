@@ -10,6 +10,7 @@
 #include "platform/vavedi/play_library.h"
 #include "platform/vavedi/snapshot.h"
 #include "platform/vavedi/talk_registry.h"
+#include "platform/vavedi/view_state.h"
 
 namespace {
 
@@ -140,6 +141,7 @@ int VaVediDestroyPlayInstance(VaVediHandle instance) {
     if (!call.Begin()) return kFail;
     const bool destroyed = PlayLibrary::Get().Destroy(instance);
     if (destroyed) TalkRegistry::Get().Forget(instance);  // its microphone stops too
+    if (destroyed) vavedi_standin::ViewStates::Get().Forget(instance);
     return Status(destroyed);
   });
 }
@@ -245,11 +247,16 @@ int VaVediRenderActualProportion(VaVediHandle instance, int keepAspect) {
   });
 }
 
-// Digital zoom comes with the video work; refused until then.
+// Source pixels cut away at each side; all 0 shows the whole picture.
 int VaVediAdjustViewArea(VaVediHandle instance, int left, int right, int top, int bottom) {
   return Logged(__func__, kFail, [&](Call& call) {
     call.Arg(instance).Arg(left).Arg(right).Arg(top).Arg(bottom);
-    return Refused(call, kFail);
+    if (!call.Begin()) return kFail;
+    auto play = PlayLibrary::Get().Find(instance);
+    if (!play || !vavedi_standin::ViewStates::Get().SetArea(instance, left, right, top, bottom))
+      return kFail;
+    play->SetViewArea(left, right, top, bottom);
+    return kOk;
   });
 }
 
@@ -370,20 +377,26 @@ int VaVediGetAllOsdstring(VaVediHandle instance, VaVediOsdItem* items, unsigned 
   });
 }
 
-// Fisheye views come with the fisheye work; refused until then.
+// The de-warp mode is kept as given: its numbers mean nothing here.
 int VaVediFishSetMode(VaVediHandle instance, int mode) {
   return Logged(__func__, kFail, [&](Call& call) {
     call.Arg(instance).Arg(mode);
-    return Refused(call, kFail);
+    if (!call.Begin()) return kFail;
+    if (!PlayLibrary::Get().Find(instance)) return kFail;
+    vavedi_standin::ViewStates::Get().SetFishMode(instance, mode);
+    return kOk;
   });
 }
 
-// Fisheye: refused until the fisheye work.
+// Keeps the request; a selection query answers the selected sub-view.
 int VaVediFishControl(VaVediHandle instance, VaVediFishControlInfo* info) {
   return Logged(__func__, kFail, [&](Call& call) {
     call.Arg(instance);
     if (info) call.Arg(info->kind).Arg(info->action);
-    return Refused(call, kFail);
+    if (!call.Begin()) return kFail;
+    if (info == nullptr || !PlayLibrary::Get().Find(instance)) return kFail;
+    vavedi_standin::ViewStates::Get().FishControl(instance, *info);
+    return kOk;
   });
 }
 

@@ -7,6 +7,7 @@
 #include "platform/vavedi/play_library.h"
 #include "platform/vavedi/talk_registry.h"
 #include "platform/vavedi/test_card.h"
+#include "platform/vavedi/view_state.h"
 
 using vavedi_standin::PlayLibrary;
 
@@ -15,6 +16,7 @@ extern "C" {
 void VaVediTestReset(void) {
   PlayLibrary::Get().Reset();
   vavedi_standin::TalkRegistry::Get().Reset();
+  vavedi_standin::ViewStates::Get().Reset();
 }
 
 int VaVediTestIsInitialized(void) { return PlayLibrary::Get().initialized() ? 1 : 0; }

@@ -91,10 +91,10 @@ TEST_F(PreviewLive, KeepAspectCushionAndPreviewMode) {
   EXPECT_EQ(InfoOf(*Grid().PaneAt(0)).keepAspect, 1);
   EXPECT_EQ(InfoOf(*Grid().PaneAt(3)).keepAspect, 0);  // the zero-channel pane never keeps it
 
-  Preview(29);  // zoom mode: the aspect is left to the zoom
+  Preview(29);  // zoom mode: the picture is stretched while zooming
   EXPECT_EQ(Preview(11, "{\"ID\":" + std::to_string(id) + ",\"RatioType\":0}"),
             "{\"Code\":0,\"Data\":\"null\"}\n");
-  EXPECT_EQ(InfoOf(*Grid().PaneAt(0)).keepAspect, 1);
+  EXPECT_EQ(InfoOf(*Grid().PaneAt(0)).keepAspect, 0);
   EXPECT_EQ(Grid().PaneAt(0)->m_keepAspect, 0);
   Preview(29);
   Preview(11, "{\"ID\":" + std::to_string(id) + ",\"RatioType\":1}");

@@ -82,7 +82,7 @@ TEST_F(PreviewRequests, EverySubTypeWithItsReply) {
       {110, R"({"Flag":1,"Speed":3,"PtzType":1,"Channel":0})", kDefault},
       {111, R"({"Mode":2,"Channel":0})", kDefault},  // a pane without video
       {111, R"({"Mode":2,"Channel":300})", kDefault},
-      {113, R"({"Channel":0})", kDefault},
+      {113, R"({"Channel":0})", "{\"chSelect\":0}\n"},  // no view selected
       {114, R"({"devType":1,"DelayTime":0})", kDefault},
       {115, "{}", kDefault},
       {117, "{}", kDefault},

@@ -1,0 +1,59 @@
+// Motion-area editor (page type 6) and flood-light area editor (page type
+// 20): a block grid or up to four rectangles over the live video.
+#pragma once
+
+#include <json/value.h>
+
+#include <cstdint>
+#include <string>
+
+#include "analytics/block_grid.h"
+#include "analytics/param_video.h"
+#include "analytics/region_rect.h"
+
+class CMotionParamVideo : public CParamVideo {
+ public:
+  static constexpr int kRectSlots = 4;
+
+  CMotionParamVideo() : CMotionParamVideo(6) {}
+  ~CMotionParamVideo() override { StopPanes(); }
+
+  void SetParam(const Json::Value& data) override;
+  std::u16string GetParam() override;
+
+  // Model, for tests and the page; guarded by m_modelMu while the panes draw.
+  uint8_t m_byMode = 0;  // 1 block grid, 0 rectangles, else nothing
+  BlockGrid m_grid;
+  int m_bRectUsed[kRectSlots] = {};
+  RegionRect m_rects[kRectSlots];
+  uint8_t m_byRectNum = kRectSlots;
+  COLORREF m_clrLine = RGB(0, 128, 64);
+  COLORREF m_clrRect = RGB(255, 0, 0);
+
+  int GridCellFromPoint(POINT point) const;
+  void ToggleRectAt(POINT reference);
+  int FirstFreeRect() const;
+
+ protected:
+  explicit CMotionParamVideo(uint32_t pageType) : CParamVideo(pageType) {}
+
+  void DrawOverlay(HDC dc, int width, int height, int, int) override;
+  void OnMouseMove(UINT flags, POINT point) override;
+  void OnLButtonDown(UINT flags, POINT point) override;
+  void OnLButtonUp(UINT flags, POINT point) override;
+
+  // Whether the request's colours are read (flood light only).
+  bool m_bColours = false;
+
+ private:
+  SIZE GridArea() const;
+  void DrawGrid(HDC dc);
+  void DrawRects(HDC dc, int width, int height);
+  void DrawRegionRect(HDC dc, bool selected, int label, const RECT& rc);
+};
+
+class CFloodLightVideo : public CMotionParamVideo {
+ public:
+  CFloodLightVideo() : CMotionParamVideo(20) { m_bColours = true; }
+  ~CFloodLightVideo() override { StopPanes(); }
+};

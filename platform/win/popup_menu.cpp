@@ -1,0 +1,110 @@
+#include "platform/win/popup_menu.h"
+
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+
+struct HMENU__ {
+  std::vector<kyplat::MenuItemInfo> items;
+};
+
+namespace {
+
+struct MenuState {
+  std::mutex lock;
+  std::deque<UINT_PTR> choices;
+  std::vector<kyplat::MenuItemInfo> last;
+  std::map<HMENU, std::unique_ptr<HMENU__>> menus;
+};
+
+MenuState& State() {
+  static MenuState* state = new MenuState;  // outlives static destruction order
+  return *state;
+}
+
+}  // namespace
+
+HMENU CreatePopupMenu() {
+  MenuState& s = State();
+  std::lock_guard lock(s.lock);
+  auto menu = std::make_unique<HMENU__>();
+  HMENU handle = menu.get();
+  s.menus.emplace(handle, std::move(menu));
+  return handle;
+}
+
+static BOOL Append(HMENU menu, kyplat::MenuItemInfo item) {
+  MenuState& s = State();
+  std::lock_guard lock(s.lock);
+  auto it = s.menus.find(menu);
+  if (it == s.menus.end()) return FALSE;
+  it->second->items.push_back(std::move(item));
+  return TRUE;
+}
+
+BOOL AppendMenuW(HMENU menu, UINT flags, UINT_PTR id, LPCWSTR text) {
+  kyplat::MenuItemInfo item;
+  item.flags = flags;
+  item.id = id;
+  if (text != nullptr && (flags & (MF_OWNERDRAW | MF_SEPARATOR)) == 0) item.text = text;
+  return Append(menu, std::move(item));
+}
+
+BOOL AppendMenuItemData(HMENU menu, UINT flags, UINT_PTR id, const void* itemData) {
+  kyplat::MenuItemInfo item;
+  item.flags = flags | MF_OWNERDRAW;
+  item.id = id;
+  item.itemData = itemData;
+  return Append(menu, std::move(item));
+}
+
+BOOL DestroyMenu(HMENU menu) {
+  MenuState& s = State();
+  std::lock_guard lock(s.lock);
+  return s.menus.erase(menu) != 0 ? TRUE : FALSE;
+}
+
+BOOL TrackPopupMenu(HMENU menu, UINT flags, int, int, int, HWND owner, const RECT*) {
+  UINT_PTR chosen = 0;
+  {
+    MenuState& s = State();
+    std::lock_guard lock(s.lock);
+    auto it = s.menus.find(menu);
+    if (it == s.menus.end()) return FALSE;
+    s.last = it->second->items;
+    UINT_PTR wanted = 0;
+    if (!s.choices.empty()) {
+      wanted = s.choices.front();
+      s.choices.pop_front();
+    }
+    for (const auto& item : it->second->items) {
+      if (wanted != 0 && item.id == wanted && (item.flags & MF_SEPARATOR) == 0) chosen = wanted;
+    }
+  }
+  if (flags & TPM_RETURNCMD) return static_cast<BOOL>(chosen);
+  if (chosen != 0 && owner != nullptr) PostMessageW(owner, WM_COMMAND, chosen, 0);
+  return TRUE;
+}
+
+namespace kyplat {
+
+void QueueMenuChoice(UINT_PTR id) {
+  MenuState& s = State();
+  std::lock_guard lock(s.lock);
+  s.choices.push_back(id);
+}
+
+void ClearMenuChoices() {
+  MenuState& s = State();
+  std::lock_guard lock(s.lock);
+  s.choices.clear();
+}
+
+std::vector<MenuItemInfo> LastTrackedMenu() {
+  MenuState& s = State();
+  std::lock_guard lock(s.lock);
+  return s.last;
+}
+
+}  // namespace kyplat

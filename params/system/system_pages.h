@@ -10,20 +10,20 @@
 #include "params/system/net_filter.h"
 #include "params/system/new_net_email.h"
 #include "params/system/rtsp.h"
+#include "params/system/snmp.h"
+#include "params/system/sys_inf_base.h"
+#include "params/system/sys_inf_hdd.h"
+#include "params/system/sys_param_user.h"
+#include "params/system/system_id.h"
+#include "params/system/default_param.h"
+#include "params/system/sys_maintain.h"
+#include "params/system/sys_param_dst.h"
+#include "params/system/sys_param_ptz.h"
+#include "params/system/birko_clo_sto.h"
+#include "params/system/normal_clo_sto.h"
+#include "params/system/pro_manage.h"
+#include "params/system/vend_report.h"
+#include "params/system/wq_https.h"
 
 // Not built yet: each keeps the base answers until its page is written.
-KY_PLACEHOLDER_PAGE(SysInfHdd, 503);
-KY_PLACEHOLDER_PAGE(SysParamPTZ, 510);
-KY_PLACEHOLDER_PAGE(NormalCloSto, 563);
-KY_PLACEHOLDER_PAGE(SysParamDst, 524);
-KY_PLACEHOLDER_PAGE(SysParamUSer, 505);
-KY_PLACEHOLDER_PAGE(CSysInfBase, 502);
-KY_PLACEHOLDER_PAGE(Defaultparam, 521);
-KY_PLACEHOLDER_PAGE(CSysMaintain, 525);
 KY_PLACEHOLDER_PAGE(Devlog, 160608);
-KY_PLACEHOLDER_PAGE(ProManage, 589);
-KY_PLACEHOLDER_PAGE(BirkoCloSto, 805);
-KY_PLACEHOLDER_PAGE(VendReport, 810);
-KY_PLACEHOLDER_PAGE(SNMP, 825);
-KY_PLACEHOLDER_PAGE(WqHTTPS, 827);
-KY_PLACEHOLDER_PAGE(CSystemID, 558);

@@ -2,43 +2,23 @@
 // whose records a test lays down byte by byte.
 #pragma once
 
-#include <gtest/gtest.h>
 #include <json/value.h>
 
 #include <cstdint>
 #include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "control/device_connection.h"
-#include "params/core/param_manager.h"
-#include "tests/param_service/param_test_support.h"
+#include "tests/param_service/page_test_device.h"
 
 namespace alarm_test {
 
-using Bytes = std::vector<uint8_t>;
-
-// A record under construction: zero bytes with its size word set.
-class Rec {
- public:
-  explicit Rec(size_t size, uint8_t fill = 0);
-  Rec& U8(size_t at, uint8_t v);
-  Rec& U16(size_t at, uint16_t v);
-  Rec& U32(size_t at, uint32_t v);
-  Rec& Fill(size_t at, size_t count, uint8_t v);
-  // The 48 cells of day d of the byte schedule at `table`, active from cell
-  // `first` to `last`.
-  Rec& Cells(size_t table, int day, int first, int last, uint8_t v = 1);
-  operator Bytes() const { return m_bytes; }
-  const Bytes& bytes() const { return m_bytes; }
-
- private:
-  Bytes m_bytes;
-};
-
-uint32_t Le32(const Bytes& r, size_t at);
-uint16_t Le16(const Bytes& r, size_t at);
+using page_test::Bytes;
+using page_test::Compact;
+using page_test::Le16;
+using page_test::Le32;
+using page_test::Parse;
+using page_test::Rec;
 
 // The records of one parameter type: current and (when not empty) defaults.
 struct TypeRecords {
@@ -48,23 +28,13 @@ struct TypeRecords {
 
 // "[a,b,...]" of `count` numbers: the given ones, then `rest`.
 std::string Numbers(std::vector<long long> given, size_t count, long long rest = 0);
-// Compact JSON, keys sorted.
-std::string Compact(const Json::Value& value);
-Json::Value Parse(const std::string& text);
 
-class AlarmPageTest : public ::testing::Test {
+class AlarmPageTest : public page_test::PageDeviceTest {
  protected:
-  void SetUp() override;
-  void TearDown() override;
-
   // Adds a device holding these records, logs in and points a manager at it.
   void StartDevice(const std::map<int, TypeRecords>& records, uint8_t alarmOutputs = 2);
   // Changes the alarm output count that the connection reports.
   void SetAlarmOutputs(uint8_t count);
-
-  std::string Get(uint32_t page, int operation = 1000);
-  Json::Value GetJson(uint32_t page, int operation = 1000);
-  int Set(uint32_t page, const std::string& text, int operation = 2000);
 
   // The records of the last set of the type the device took (empty: none).
   std::vector<Bytes> LastSet(int type);
@@ -74,9 +44,10 @@ class AlarmPageTest : public ::testing::Test {
   // Gets, edits element i with `edit`, sets; answers the set's result.
   int EditAndSet(uint32_t page, size_t i, const std::string& editJson);
 
-  param_test::SimLogin login;
-  std::shared_ptr<CDeviceConnection> connection;
-  std::unique_ptr<ParamManager> manager;
+  // The device all alarm page tests talk to, holding `records`.
+  static page_test::DeviceProfile Profile(const std::map<int, TypeRecords>& records,
+                                          uint8_t alarmOutputs);
+  static constexpr char kProfile[] = "alarmdev";
 };
 
 }  // namespace alarm_test

@@ -7,16 +7,7 @@
 
 namespace chan_test {
 
-Rec& PutText(Rec& r, size_t at, const std::string& text) {
-  for (size_t i = 0; i < text.size(); ++i) r.U8(at + i, static_cast<uint8_t>(text[i]));
-  return r;
-}
-
-std::string Repeat(const std::string& text, size_t length) {
-  std::string out;
-  while (out.size() < length) out += text;
-  return out.substr(0, length);
-}
+Rec& PutText(Rec& r, size_t at, const std::string& text) { return r.Text(at, text); }
 
 void ChannelPageTest::SetDevice(int deviceClass, uint8_t analogChannels) {
   DeviceInfoRecord info = connection->DeviceInfo();

@@ -17,11 +17,10 @@ using alarm_test::Le32;
 using alarm_test::Parse;
 using alarm_test::Rec;
 using alarm_test::TypeRecords;
+using page_test::Repeat;
 
 // Writes the bytes of `text` (no terminating zero) at `at`.
 Rec& PutText(Rec& r, size_t at, const std::string& text);
-// `text` repeated to `length` characters.
-std::string Repeat(const std::string& text, size_t length);
 
 class ChannelPageTest : public alarm_test::AlarmPageTest {
  protected:

@@ -36,11 +36,11 @@ constexpr FieldDesc kFields[] = {
     U8("FtpVideoLink", 74),
 };
 constexpr RecordTable kRecord = RecordOf(kFields, AlarmIO::kRecordSize);
-constexpr ListPageSpec kSpec{AlarmIO::kPageCode, kRecord, NullTextRule::kExactNullOnly};
+constexpr ListPageLayout kLayout{AlarmIO::kPageCode, kRecord, NullTextRule::kExactNullOnly};
 
 }  // namespace
 
-AlarmIO::AlarmIO() : ListPageBase(kSpec) {}
+AlarmIO::AlarmIO() : ListPageBase(kLayout) {}
 
 FieldContext AlarmIO::MakeGetContext() const { return AlarmOutputContext(*this); }
 

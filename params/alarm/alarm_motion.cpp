@@ -50,11 +50,11 @@ constexpr FieldDesc kFields[] = {
     U8("AlarmOutManagerEx", 344).Array(32).Rows(3).Read(FieldRead::kAsUInt),
 };
 constexpr RecordTable kRecord = RecordOf(kFields, AlarmMotion::kRecordSize);
-constexpr ListPageSpec kSpec{AlarmMotion::kPageCode, kRecord, NullTextRule::kExactNullOnly};
+constexpr ListPageLayout kLayout{AlarmMotion::kPageCode, kRecord, NullTextRule::kExactNullOnly};
 
 }  // namespace
 
-AlarmMotion::AlarmMotion() : ListPageBase(kSpec) {}
+AlarmMotion::AlarmMotion() : ListPageBase(kLayout) {}
 
 std::string AlarmMotion::GetChannel(int channel) { return GetCachedChannel(channel); }
 

@@ -51,11 +51,11 @@ constexpr FieldDesc kFields[] = {
     Object("DetectArea", 440, kPoint).Array(8).KeepAbsent(),
 };
 constexpr RecordTable kRecord = RecordOf(kFields, AlarmPIR::kRecordSize);
-constexpr ListPageSpec kSpec{AlarmPIR::kPageCode, kRecord, NullTextRule::kExactNullOnly};
+constexpr ListPageLayout kLayout{AlarmPIR::kPageCode, kRecord, NullTextRule::kExactNullOnly};
 
 }  // namespace
 
-AlarmPIR::AlarmPIR() : ListPageBase(kSpec) {}
+AlarmPIR::AlarmPIR() : ListPageBase(kLayout) {}
 
 std::string AlarmPIR::GetChannel(int channel) { return GetCachedChannel(channel); }
 

@@ -23,7 +23,7 @@ constexpr FieldDesc kItemFields[] = {
 };
 constexpr RecordTable kItem = RecordOf(kItemFields, AlarmPtz::kItemSize);
 // A set sends the items only: the page text is the "AllChData" array.
-constexpr ListPageSpec kSpec{AlarmPtz::kPageCode, kItem, NullTextRule::kExactNullOnly};
+constexpr ListPageLayout kLayout{AlarmPtz::kPageCode, kItem, NullTextRule::kExactNullOnly};
 
 // 256 rows of 256 bytes after an 8-byte header that is not read.
 constexpr FieldDesc kBlockFields[] = {U8("NoChData", 8).Array(256).Rows(256).GetOnly()};
@@ -43,4 +43,4 @@ std::string AlarmPtz::GetAll(bool defaults) {
   return WriteParamJson(answer);
 }
 
-int AlarmPtz::SetAll(std::string text) { return ListSetAll(LoginHandle(), kSpec, m_items, text); }
+int AlarmPtz::SetAll(std::string text) { return ListSetAll(LoginHandle(), kLayout, m_items, text); }

@@ -4,9 +4,9 @@
 
 namespace {
 
-constexpr ListPageSpec kSpec{FaceDetection::kPageCode, kDetectionRuleRecord,
+constexpr ListPageLayout kLayout{FaceDetection::kPageCode, kDetectionRuleRecord,
                              NullTextRule::kExactNullOnly};
 
 }  // namespace
 
-FaceDetection::FaceDetection() : ListPageBase(kSpec) {}
+FaceDetection::FaceDetection() : ListPageBase(kLayout) {}

@@ -35,8 +35,8 @@ constexpr FieldDesc kFields[] = {
     U8("loudAlarmLink", 606),
 };
 constexpr RecordTable kRecord = RecordOf(kFields, FloodLight::kRecordSize);
-constexpr ListPageSpec kSpec{FloodLight::kPageCode, kRecord, NullTextRule::kExactNullOnly};
+constexpr ListPageLayout kLayout{FloodLight::kPageCode, kRecord, NullTextRule::kExactNullOnly};
 
 }  // namespace
 
-FloodLight::FloodLight() : ListPageBase(kSpec) {}
+FloodLight::FloodLight() : ListPageBase(kLayout) {}

@@ -38,8 +38,8 @@ constexpr FieldDesc kFields[] = {
     Byte("FtpVideoLink", 429),
 };
 constexpr RecordTable kRecord = RecordOf(kFields, GoodsLostLegacy::kRecordSize);
-constexpr ListPageSpec kSpec{GoodsLostLegacy::kPageCode, kRecord, NullTextRule::kExactNullOnly};
+constexpr ListPageLayout kLayout{GoodsLostLegacy::kPageCode, kRecord, NullTextRule::kExactNullOnly};
 
 }  // namespace
 
-GoodsLostLegacy::GoodsLostLegacy() : ListPageBase(kSpec) {}
+GoodsLostLegacy::GoodsLostLegacy() : ListPageBase(kLayout) {}

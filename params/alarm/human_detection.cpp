@@ -4,9 +4,9 @@
 
 namespace {
 
-constexpr ListPageSpec kSpec{HumanDetection::kPageCode, kDetectionRuleRecord,
+constexpr ListPageLayout kLayout{HumanDetection::kPageCode, kDetectionRuleRecord,
                              NullTextRule::kExactNullOnly};
 
 }  // namespace
 
-HumanDetection::HumanDetection() : ListPageBase(kSpec) {}
+HumanDetection::HumanDetection() : ListPageBase(kLayout) {}

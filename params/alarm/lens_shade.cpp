@@ -22,7 +22,7 @@ constexpr FieldDesc kFields[] = {
 constexpr RecordTable kRecord = RecordOf(kFields, LensShade::kRecordSize);
 // Elements are matched to channels by position only; a defaults request
 // answers the current values.
-constexpr ListPageSpec kSpec{.type = LensShade::kPageCode,
+constexpr ListPageLayout kLayout{.type = LensShade::kPageCode,
                              .table = kRecord,
                              .nullRule = NullTextRule::kExactNullOnly,
                              .channelKey = ChannelKey::kNone,
@@ -30,4 +30,4 @@ constexpr ListPageSpec kSpec{.type = LensShade::kPageCode,
 
 }  // namespace
 
-LensShade::LensShade() : ListPageBase(kSpec) {}
+LensShade::LensShade() : ListPageBase(kLayout) {}

@@ -34,8 +34,8 @@ constexpr FieldDesc kFields[] = {
     Byte("FtpVideoLink", 418),
 };
 constexpr RecordTable kRecord = RecordOf(kFields, PeopleCrossCounting::kRecordSize);
-constexpr ListPageSpec kSpec{PeopleCrossCounting::kPageCode, kRecord, NullTextRule::kExactNullOnly};
+constexpr ListPageLayout kLayout{PeopleCrossCounting::kPageCode, kRecord, NullTextRule::kExactNullOnly};
 
 }  // namespace
 
-PeopleCrossCounting::PeopleCrossCounting() : ListPageBase(kSpec) {}
+PeopleCrossCounting::PeopleCrossCounting() : ListPageBase(kLayout) {}

@@ -4,9 +4,9 @@
 
 namespace {
 
-constexpr ListPageSpec kSpec{PerimeterLine::kPageCode, kPerimeterRuleRecord,
+constexpr ListPageLayout kLayout{PerimeterLine::kPageCode, kPerimeterRuleRecord,
                              NullTextRule::kExactNullOnly};
 
 }  // namespace
 
-PerimeterLine::PerimeterLine() : ListPageBase(kSpec) {}
+PerimeterLine::PerimeterLine() : ListPageBase(kLayout) {}

@@ -4,9 +4,9 @@
 
 namespace {
 
-constexpr ListPageSpec kSpec{PerimeterZone::kPageCode, kPerimeterRuleRecord,
+constexpr ListPageLayout kLayout{PerimeterZone::kPageCode, kPerimeterRuleRecord,
                              NullTextRule::kExactNullOnly};
 
 }  // namespace
 
-PerimeterZone::PerimeterZone() : ListPageBase(kSpec) {}
+PerimeterZone::PerimeterZone() : ListPageBase(kLayout) {}

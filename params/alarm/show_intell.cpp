@@ -14,7 +14,7 @@ constexpr FieldDesc kFields[] = {
     U32("OutCountDisplay", 32).GetOnly(), U8("SceneDisplay", 36).GetOnly(),
 };
 constexpr RecordTable kRecord = RecordOf(kFields, ShowIntell::kRecordSize);
-constexpr ListPageSpec kSpec{.type = ShowIntell::kPageCode,
+constexpr ListPageLayout kLayout{.type = ShowIntell::kPageCode,
                              .table = kRecord,
                              .nullRule = NullTextRule::kExactNullOnly,
                              .channelKey = ChannelKey::kWrite,
@@ -25,5 +25,5 @@ constexpr ListPageSpec kSpec{.type = ShowIntell::kPageCode,
 ShowIntell::ShowIntell() : m_records(kRecordSize) {}
 
 std::string ShowIntell::GetAll(bool defaults) {
-  return ListGetAll(LoginHandle(), kSpec, m_records, defaults);
+  return ListGetAll(LoginHandle(), kLayout, m_records, defaults);
 }

@@ -31,8 +31,8 @@ constexpr FieldDesc kFields[] = {
     U8("FullScreen", 441),
 };
 constexpr RecordTable kRecord = RecordOf(kFields, SoundAlarm::kRecordSize);
-constexpr ListPageSpec kSpec{SoundAlarm::kPageCode, kRecord, NullTextRule::kExactNullOnly};
+constexpr ListPageLayout kLayout{SoundAlarm::kPageCode, kRecord, NullTextRule::kExactNullOnly};
 
 }  // namespace
 
-SoundAlarm::SoundAlarm() : ListPageBase(kSpec) {}
+SoundAlarm::SoundAlarm() : ListPageBase(kLayout) {}

@@ -18,8 +18,8 @@ constexpr ScheduleLayout kSchedule =
 // 4 to 7 and 344 on are reserved and go back as received.
 constexpr FieldDesc kFields[] = {Schedule(8, kSchedule)};
 constexpr RecordTable kRecord = RecordOf(kFields, CaptureJh::kRecordSize);
-constexpr ListPageSpec kSpec{CaptureJh::kPageCode, kRecord, NullTextRule::kAnyNull};
+constexpr ListPageLayout kLayout{CaptureJh::kPageCode, kRecord, NullTextRule::kAnyNull};
 
 }  // namespace
 
-CaptureJh::CaptureJh() : ListPageBase(kSpec) {}
+CaptureJh::CaptureJh() : ListPageBase(kLayout) {}

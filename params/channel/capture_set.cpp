@@ -21,8 +21,8 @@ constexpr FieldDesc kFields[] = {
     U16("SubResolutionHeight", 58).Array(3, kResolutionStride).GetOnly(),
 };
 constexpr RecordTable kRecord = RecordOf(kFields, CaptureSet::kRecordSize);
-constexpr ListPageSpec kSpec{CaptureSet::kPageCode, kRecord, NullTextRule::kAnyNull};
+constexpr ListPageLayout kLayout{CaptureSet::kPageCode, kRecord, NullTextRule::kAnyNull};
 
 }  // namespace
 
-CaptureSet::CaptureSet() : ListPageBase(kSpec) {}
+CaptureSet::CaptureSet() : ListPageBase(kLayout) {}

@@ -21,11 +21,11 @@ constexpr ScheduleLayout kWordSchedule =
 
 constexpr FieldDesc kByteFields[] = {Schedule(rec_plan::kSlotBytesAt, kByteSchedule)};
 constexpr RecordTable kByteRecord = RecordOf(kByteFields, rec_plan::kRecordSize);
-constexpr ListPageSpec kByteSpec{rec_plan::kParamType, kByteRecord, NullTextRule::kAnyNull};
+constexpr ListPageLayout kByteLayout{rec_plan::kParamType, kByteRecord, NullTextRule::kAnyNull};
 
 constexpr FieldDesc kWordFields[] = {Schedule(rec_plan::kSlotWordsAt, kWordSchedule)};
 constexpr RecordTable kWordRecord = RecordOf(kWordFields, rec_plan::kRecordSize);
-constexpr ListPageSpec kWordSpec{rec_plan::kParamType, kWordRecord, NullTextRule::kAnyNull};
+constexpr ListPageLayout kWordLayout{rec_plan::kParamType, kWordRecord, NullTextRule::kAnyNull};
 
 }  // namespace
 
@@ -40,11 +40,11 @@ bool IntelligentPlan::InSlotBytes() const {
 
 std::string IntelligentPlan::GetAll(bool defaults) {
   std::string answer =
-      ListGetAll(LoginHandle(), InSlotBytes() ? kByteSpec : kWordSpec, m_records, defaults);
+      ListGetAll(LoginHandle(), InSlotBytes() ? kByteLayout : kWordLayout, m_records, defaults);
   if (answer == "err") m_records.Clear();
   return answer;
 }
 
 int IntelligentPlan::SetAll(std::string text) {
-  return ListSetAll(LoginHandle(), InSlotBytes() ? kByteSpec : kWordSpec, m_records, text);
+  return ListSetAll(LoginHandle(), InSlotBytes() ? kByteLayout : kWordLayout, m_records, text);
 }

@@ -16,7 +16,7 @@ constexpr std::array<FieldDesc, 2> MobileExtras(uint32_t base) {
 constexpr auto kFields =
     JoinFields(encode_fields::CommonEncodeFields(0), MobileExtras(0));
 constexpr RecordTable kRecord = RecordOf(kFields, encode_fields::kEncodeRecordSize);
-constexpr ListPageSpec kSpec{.type = MobileEncode::kPageCode,
+constexpr ListPageLayout kLayout{.type = MobileEncode::kPageCode,
                              .table = kRecord,
                              .nullRule = NullTextRule::kAnyNull};
 
@@ -36,7 +36,7 @@ constexpr auto kAreaFields = JoinFields(
     std::array<FieldDesc, 4>{U16("res_w", 8).GetOnly(), U16("res_h", 10).GetOnly(),
                              Object("rect", 12, kRect), U8("areaSwitch", 152)});
 constexpr RecordTable kAreaRecord = RecordOf(kAreaFields, MobileEncode::kAreaRecordSize);
-constexpr ListPageSpec kAreaSpec{.type = MobileEncode::kAreaType,
+constexpr ListPageLayout kAreaLayout{.type = MobileEncode::kAreaType,
                                  .table = kAreaRecord,
                                  .nullRule = NullTextRule::kAnyNull,
                                  .defaults = DefaultsRule::kIgnore};
@@ -50,21 +50,21 @@ std::string MobileEncode::GetAll(bool defaults) {
   DeviceInfoRecord info{};
   if (const CDeviceConnection* connection = Connection()) info = connection->DeviceInfo();
   m_areaRecord = (info.pageControl & kPageControlAreaBit) != 0 ? 1 : 0;
-  const ListPageSpec& spec = m_areaRecord != 0 ? kAreaSpec : kSpec;
+  const ListPageLayout& layout = m_areaRecord != 0 ? kAreaLayout : kLayout;
   RecordList& records = m_areaRecord != 0 ? m_areaRecords : m_records;
 
-  const bool askDefaults = defaults && spec.defaults == DefaultsRule::kHonour;
-  if (!QueryParamRecords(LoginHandle(), spec.type, records, {},
+  const bool askDefaults = defaults && layout.defaults == DefaultsRule::kHonour;
+  if (!QueryParamRecords(LoginHandle(), layout.type, records, {},
                          askDefaults ? ParamValues::kFactoryDefaults : ParamValues::kCurrent)) {
     return "err";
   }
   Json::Value all;
-  if (!RecordsToJsonArray(spec.table, records, {}, all)) return "err";
+  if (!RecordsToJsonArray(layout.table, records, {}, all)) return "err";
   for (Json::Value& element : all) element["TvSystem"] = static_cast<Json::Int>(info.videoFormat);
   return WriteParamJson(all);
 }
 
 int MobileEncode::SetAll(std::string text) {
-  if (m_areaRecord != 0) return ListSetAll(LoginHandle(), kAreaSpec, m_areaRecords, text);
-  return ListSetAll(LoginHandle(), kSpec, m_records, text);
+  if (m_areaRecord != 0) return ListSetAll(LoginHandle(), kAreaLayout, m_areaRecords, text);
+  return ListSetAll(LoginHandle(), kLayout, m_records, text);
 }

@@ -63,7 +63,7 @@ constexpr FieldDesc kFields[] = {
     Schedule(rec_plan::kSlotWordsAt, kWordSchedule),
 };
 constexpr RecordTable kRecord = RecordOf(kFields, rec_plan::kRecordSize);
-constexpr ListPageSpec kSpec{rec_plan::kParamType, kRecord, NullTextRule::kAnyNull};
+constexpr ListPageLayout kLayout{rec_plan::kParamType, kRecord, NullTextRule::kAnyNull};
 
 }  // namespace
 
@@ -72,7 +72,7 @@ RecPlan::RecPlan() : m_records(rec_plan::kRecordSize) {}
 std::string RecPlan::GetAll(bool defaults) {
   FieldContext ctx;
   ctx.page = this;
-  std::string answer = ListGetAll(LoginHandle(), kSpec, m_records, defaults, ctx);
+  std::string answer = ListGetAll(LoginHandle(), kLayout, m_records, defaults, ctx);
   if (answer == "err") {
     m_records.Clear();
     return answer;
@@ -86,5 +86,5 @@ std::string RecPlan::GetAll(bool defaults) {
 int RecPlan::SetAll(std::string text) {
   FieldContext ctx;
   ctx.page = this;
-  return ListSetAll(LoginHandle(), kSpec, m_records, text, ctx);
+  return ListSetAll(LoginHandle(), kLayout, m_records, text, ctx);
 }

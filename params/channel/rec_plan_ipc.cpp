@@ -26,8 +26,8 @@ constexpr FieldDesc kFields[] = {
     Schedule(rec_plan::kSlotWordsAt, kWordSchedule),
 };
 constexpr RecordTable kRecord = RecordOf(kFields, rec_plan::kRecordSize);
-constexpr ListPageSpec kSpec{rec_plan::kParamType, kRecord, NullTextRule::kAnyNull};
+constexpr ListPageLayout kLayout{rec_plan::kParamType, kRecord, NullTextRule::kAnyNull};
 
 }  // namespace
 
-RecPlanIPC::RecPlanIPC() : ListPageBase(kSpec) {}
+RecPlanIPC::RecPlanIPC() : ListPageBase(kLayout) {}

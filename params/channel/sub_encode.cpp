@@ -9,10 +9,10 @@ using namespace fields;
 constexpr auto kFields = JoinFields(encode_fields::CommonEncodeFields(0),
                                              std::array<FieldDesc, 1>{U8("VideoSwitch", 116)});
 constexpr RecordTable kRecord = RecordOf(kFields, encode_fields::kEncodeRecordSize);
-constexpr ListPageSpec kSpec{.type = SubEncode::kPageCode,
+constexpr ListPageLayout kLayout{.type = SubEncode::kPageCode,
                              .table = kRecord,
                              .nullRule = NullTextRule::kAnyNull};
 
 }  // namespace
 
-SubEncode::SubEncode() : ListPageBase(kSpec) {}
+SubEncode::SubEncode() : ListPageBase(kLayout) {}

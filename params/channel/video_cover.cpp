@@ -68,10 +68,10 @@ constexpr FieldDesc kFields[] = {
     Custom("regionSonix", kMasksAt, kBitmapSize, kZeroBitmap).GetIf(RectangleMode),
 };
 constexpr RecordTable kRecord = StructOf(kFields, VideoCover::kRecordSize);
-constexpr ListPageSpec kSpec{VideoCover::kPageCode, kRecord, NullTextRule::kAnyNull};
+constexpr ListPageLayout kLayout{VideoCover::kPageCode, kRecord, NullTextRule::kAnyNull};
 
 }  // namespace
 
-VideoCover::VideoCover() : ListPageBase(kSpec) {}
+VideoCover::VideoCover() : ListPageBase(kLayout) {}
 
 std::string VideoCover::GetChannel(int channel) { return GetCachedChannel(channel); }

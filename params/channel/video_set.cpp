@@ -38,7 +38,7 @@ constexpr FieldDesc kFields[] = {
 };
 constexpr RecordTable kRecord = RecordOf(kFields, VideoSet::kRecordSize);
 // Objects carry no "ch"; a defaults request answers the current values.
-constexpr ListPageSpec kSpec{.type = VideoSet::kPageCode,
+constexpr ListPageLayout kLayout{.type = VideoSet::kPageCode,
                              .table = kRecord,
                              .nullRule = NullTextRule::kAnyNull,
                              .channelKey = ChannelKey::kNone,
@@ -101,7 +101,7 @@ void OnImageChannelRecord(const void* record, void* user) {
 
 }  // namespace
 
-VideoSet::VideoSet() : ListPageBase(kSpec) {}
+VideoSet::VideoSet() : ListPageBase(kLayout) {}
 
 std::string VideoSet::GetChannel(int channel) {
   if (channel < 0) return "err";

@@ -1,7 +1,7 @@
 #include "params/core/list_page_base.h"
 
-ListPageBase::ListPageBase(const ListPageSpec& spec)
-    : m_spec(spec), m_records(spec.table.size) {
+ListPageBase::ListPageBase(const ListPageLayout& layout)
+    : m_layout(layout), m_records(layout.table.size) {
   m_setContext.page = this;
 }
 
@@ -11,28 +11,28 @@ FieldContext ListPageBase::MakeGetContext() const {
   return ctx;
 }
 
-int32_t ListPageBase::ParamType() const { return m_spec.type; }
+int32_t ListPageBase::ParamType() const { return m_layout.type; }
 
-ListPageSpec ListPageBase::SpecNow() const {
-  ListPageSpec spec = m_spec;
-  spec.type = ParamType();
-  return spec;
+ListPageLayout ListPageBase::LayoutNow() const {
+  ListPageLayout layout = m_layout;
+  layout.type = ParamType();
+  return layout;
 }
 
 std::string ListPageBase::GetAll(bool defaults) {
   const FieldContext ctx = MakeGetContext();
-  std::string answer = ListGetAll(LoginHandle(), SpecNow(), m_records, defaults, ctx);
+  std::string answer = ListGetAll(LoginHandle(), LayoutNow(), m_records, defaults, ctx);
   if (answer != "err") m_setContext = ctx;
   return answer;
 }
 
 std::string ListPageBase::GetCachedChannel(int channel) {
   const FieldContext ctx = MakeGetContext();
-  std::string answer = ListGetChannel(LoginHandle(), SpecNow(), m_records, channel, m_scratch, ctx);
+  std::string answer = ListGetChannel(LoginHandle(), LayoutNow(), m_records, channel, m_scratch, ctx);
   if (answer != "err") m_setContext = ctx;
   return answer;
 }
 
 int ListPageBase::SetAll(std::string text) {
-  return ListSetAll(LoginHandle(), SpecNow(), m_records, text, m_setContext);
+  return ListSetAll(LoginHandle(), LayoutNow(), m_records, text, m_setContext);
 }

@@ -1,5 +1,5 @@
 // The base of pages that follow the common list pattern: per-channel item
-// records of one DaDed parameter type, described by one ListPageSpec. It
+// records of one DaDed parameter type, described by one ListPageLayout. It
 // offers GetAll and SetAll; a page that also offers the one-channel get
 // overrides GetChannel with GetCachedChannel. A page is then little more than
 // its record table:
@@ -11,8 +11,8 @@
 //     LensShade();
 //   };
 //   // lens_shade.cpp: the table, then
-//   namespace { constexpr ListPageSpec kSpec{LensShade::kPageCode, kRecord}; }
-//   LensShade::LensShade() : ListPageBase(kSpec) {}
+//   namespace { constexpr ListPageLayout kLayout{LensShade::kPageCode, kRecord}; }
+//   LensShade::LensShade() : ListPageBase(kLayout) {}
 #pragma once
 
 #include <cstdint>
@@ -29,15 +29,15 @@ class ListPageBase : public CParamBase {
   int SetAll(std::string text) override;
 
  protected:
-  // `spec` must outlive the page (a constant of the page's file).
-  explicit ListPageBase(const ListPageSpec& spec);
+  // `layout` must outlive the page (a constant of the page's file).
+  explicit ListPageBase(const ListPageLayout& layout);
 
   // The run-time inputs of a conversion, taken at every get (the device's
   // counts, from the operation's connection). A set converts with those of
   // the last get, since that get shaped the JSON being sent back.
   virtual FieldContext MakeGetContext() const;
 
-  // The DaDed parameter type of the operation being run: the spec's, unless
+  // The DaDed parameter type of the operation being run: the layout's, unless
   // the page keeps its records under a type that depends on the device.
   virtual int32_t ParamType() const;
 
@@ -46,9 +46,9 @@ class ListPageBase : public CParamBase {
   std::string GetCachedChannel(int channel);
 
  private:
-  ListPageSpec SpecNow() const;
+  ListPageLayout LayoutNow() const;
 
-  const ListPageSpec& m_spec;
+  const ListPageLayout& m_layout;
   RecordList m_records;
   FieldContext m_setContext;
 };

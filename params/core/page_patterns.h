@@ -3,9 +3,9 @@
 // ListPageBase (list_page_base.h), which runs these for it; a page of its own
 // shape calls them directly:
 //
-//   constexpr ListPageSpec kSpec{516, kMotion, NullTextRule::kExactNullOnly};
+//   constexpr ListPageLayout kLayout{516, kMotion, NullTextRule::kExactNullOnly};
 //   std::string AlarmMotion::GetAll(bool defaults) {
-//     return ListGetAll(LoginHandle(), kSpec, m_records, defaults, Context());
+//     return ListGetAll(LoginHandle(), kLayout, m_records, defaults, Context());
 //   }
 //
 // Gets answer "err" or compact JSON with a line feed; sets answer 1 or 0. A
@@ -31,7 +31,7 @@ enum class DefaultsRule : uint8_t {
   kIgnore,  // queries the current values, as for 1000
 };
 
-struct ListPageSpec {
+struct ListPageLayout {
   int32_t type;               // DaDed parameter type
   const RecordTable& table;   // one item record
   NullTextRule nullRule = NullTextRule::kExactNullOnly;
@@ -39,31 +39,31 @@ struct ListPageSpec {
   DefaultsRule defaults = DefaultsRule::kHonour;
 };
 
-// Queries every channel (or the defaults, as the spec's rule allows) into
-// `records` and answers one object per record ("ch" first as the spec says);
+// Queries every channel (or the defaults, as the layout's rule allows) into
+// `records` and answers one object per record ("ch" first as the layout says);
 // "[]" without records.
-std::string ListGetAll(DaDedHandle login, const ListPageSpec& spec, RecordList& records,
+std::string ListGetAll(DaDedHandle login, const ListPageLayout& layout, RecordList& records,
                        bool defaults, const FieldContext& ctx = {});
 
 // Queries channel c into its cached record and answers that record as one
 // object (kept in `scratch`). "err" when the query fails or channel c has no
 // cached record (a GetAll comes first).
-std::string ListGetChannel(DaDedHandle login, const ListPageSpec& spec, RecordList& records,
+std::string ListGetChannel(DaDedHandle login, const ListPageLayout& layout, RecordList& records,
                            int channel, Json::Value& scratch, const FieldContext& ctx = {});
 
 // Applies the array onto the cached records (all or nothing) and sends every
 // cached record. 0 without sending for a refused text (see CheckSetText).
-int ListSetAll(DaDedHandle login, const ListPageSpec& spec, RecordList& records,
+int ListSetAll(DaDedHandle login, const ListPageLayout& layout, RecordList& records,
                std::string_view text, const FieldContext& ctx = {});
 
 // Applies one object onto cached record c (null: unchanged), writes its size
 // and channel word and sends it alone. The cache keeps the edit even when the
 // device refuses.
-int ListSetChannel(DaDedHandle login, const ListPageSpec& spec, RecordList& records, int channel,
+int ListSetChannel(DaDedHandle login, const ListPageLayout& layout, RecordList& records, int channel,
                    std::string_view text, const FieldContext& ctx = {});
 
 // A page whose record is one block in the page object, read with the Ex form.
-struct BlockPageSpec {
+struct BlockPageLayout {
   int32_t type;
   const RecordTable& table;  // the block
   BlockSizeWord sizeWord = BlockSizeWord::kZero;
@@ -71,9 +71,9 @@ struct BlockPageSpec {
 };
 
 // Answers the block as one object.
-std::string BlockGet(DaDedHandle login, const BlockPageSpec& spec, std::span<uint8_t> block,
+std::string BlockGet(DaDedHandle login, const BlockPageLayout& layout, std::span<uint8_t> block,
                      bool defaults, const FieldContext& ctx = {});
 // Applies one object onto the block (all or nothing) and sends it; a text
 // without elements sends the block unchanged.
-int BlockSet(DaDedHandle login, const BlockPageSpec& spec, std::span<uint8_t> block,
+int BlockSet(DaDedHandle login, const BlockPageLayout& layout, std::span<uint8_t> block,
              std::string_view text, const FieldContext& ctx = {});

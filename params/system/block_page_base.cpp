@@ -9,9 +9,9 @@ BlockPageBase::BlockPageBase(int32_t type, const RecordTable& table, DefaultsRul
 
 std::string BlockPageBase::GetAll(bool defaults) {
   m_loaded = false;
-  const BlockPageSpec spec{m_type, m_table, BlockSizeWord::kWrite, NullTextRule::kAnyNull};
+  const BlockPageLayout layout{m_type, m_table, BlockSizeWord::kWrite, NullTextRule::kAnyNull};
   const bool askDefaults = defaults && m_defaults == DefaultsRule::kHonour;
-  std::string answer = BlockGet(LoginHandle(), spec, m_record, askDefaults);
+  std::string answer = BlockGet(LoginHandle(), layout, m_record, askDefaults);
   m_loaded = answer != "err";
   return answer;
 }

@@ -18,8 +18,8 @@ constexpr FieldDesc kFields[] = {
     Text("SubSourcePath", 164, 120),
 };
 constexpr RecordTable kRecord = RecordOf(kFields, ProManage::kRecordSize);
-constexpr ListPageSpec kSpec{ProManage::kPageCode, kRecord, NullTextRule::kAnyNull};
+constexpr ListPageLayout kLayout{ProManage::kPageCode, kRecord, NullTextRule::kAnyNull};
 
 }  // namespace
 
-ProManage::ProManage() : ListPageBase(kSpec) {}
+ProManage::ProManage() : ListPageBase(kLayout) {}

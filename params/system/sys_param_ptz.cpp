@@ -39,7 +39,7 @@ constexpr FieldDesc kSerialFields[] = {
     U32("Number", kAddressOffset).Read(FieldRead::kLow32OfReal),
 };
 constexpr RecordTable kSerial = StructOf(kSerialFields, SysParamPTZ::kRecordSize);
-constexpr ListPageSpec kSpec{kParamType, kSerial, NullTextRule::kAnyNull};
+constexpr ListPageLayout kLayout{kParamType, kSerial, NullTextRule::kAnyNull};
 
 constexpr FieldDesc kPointFields[] = {
     U8("preset", 0).Read(FieldRead::kAsUInt),
@@ -60,7 +60,7 @@ constexpr RecordTable kCruise = StructOf(kCruiseFields, SysParamPTZ::kRecordSize
 SysParamPTZ::SysParamPTZ() : m_records(kRecordSize) {}
 
 std::string SysParamPTZ::GetAll(bool defaults) {
-  return ListGetAll(LoginHandle(), kSpec, m_records, defaults);
+  return ListGetAll(LoginHandle(), kLayout, m_records, defaults);
 }
 
 bool SysParamPTZ::HasDuplicateAddress() const {

@@ -27,10 +27,10 @@ constexpr char kDevice[] = R"({"name":"pagedev","address":"127.0.0.4","port":910
 
 constexpr FieldDesc kItemFields[] = {U32("Value", 8), U8("Mode", 12)};
 constexpr RecordTable kItem = RecordOf(kItemFields, 16);
-constexpr ListPageSpec kList{600, kItem};
+constexpr ListPageLayout kList{600, kItem};
 constexpr FieldDesc kBlockFields[] = {U16("Code", 4), U8("On", 6)};
 constexpr RecordTable kBlock = RecordOf(kBlockFields, 12);
-constexpr BlockPageSpec kBlockPage{600, kBlock, BlockSizeWord::kWrite};
+constexpr BlockPageLayout kBlockPage{600, kBlock, BlockSizeWord::kWrite};
 
 uint32_t Le32(const uint8_t* p) {
   uint32_t v;
@@ -73,7 +73,7 @@ TEST_F(PagePatternTest, GetAllAnswersOneObjectPerRecord) {
   DaDedTestCall call{};
   ASSERT_EQ(DaDedTestGetCall("DaDedQueryDefaultParam", -1, &call), 1);
   EXPECT_EQ(call.args[1], 217);
-  constexpr ListPageSpec kEmpty{602, kItem};
+  constexpr ListPageLayout kEmpty{602, kItem};
   EXPECT_EQ(ListGetAll(login, kEmpty, records, false), "[]\n");
   DaDedTestFailParam(600, 1);
   EXPECT_EQ(ListGetAll(login, kList, records, false), "err");

@@ -459,14 +459,14 @@ TEST_F(ManagerLoginTest, EndToEndGetAndSetThroughAControl) {
 class TinyPage : public CParamBase {
  public:
   std::string GetAll(bool defaults) override {
-    return ListGetAll(LoginHandle(), kSpec, m_records, defaults);
+    return ListGetAll(LoginHandle(), kLayout, m_records, defaults);
   }
-  int SetAll(std::string text) override { return ListSetAll(LoginHandle(), kSpec, m_records, text); }
+  int SetAll(std::string text) override { return ListSetAll(LoginHandle(), kLayout, m_records, text); }
 
  private:
   static constexpr FieldDesc kFields[] = {fields::U32("Value", 8)};
   static constexpr RecordTable kTable = RecordOf(kFields, 16);
-  static constexpr ListPageSpec kSpec{7001, kTable};
+  static constexpr ListPageLayout kLayout{7001, kTable};
   RecordList m_records{16};
 };
 

@@ -16,7 +16,7 @@
 
 namespace vavedi_render_test {
 
-struct FrameSpec {
+struct FrameShape {
   uint32_t channel = 0;
   uint32_t frameNumber = 0;
   uint8_t streamType = 0;
@@ -27,7 +27,7 @@ struct FrameSpec {
 };
 
 // One whole frame: header, then payload bytes equal to the frame number's low byte.
-inline std::vector<uint8_t> MakeFrame(const FrameSpec& s) {
+inline std::vector<uint8_t> MakeFrame(const FrameShape& s) {
   DaDedSimFrameHeader h{};
   h.magic = DADED_SIM_FRAME_MAGIC;
   h.headerSize = DADED_SIM_FRAME_HEADER_SIZE;

@@ -5,9 +5,13 @@
 
 #include "control/json_text.h"
 
-void BlockGrid::SetRows(uint32_t rows) { m_nMbRow = static_cast<int>(std::min<uint32_t>(rows, kMaxRows)); }
+void BlockGrid::SetRows(uint32_t rows) {
+  m_nMbRow = static_cast<int>(std::min<uint32_t>(rows, kMaxRows));
+}
 
-void BlockGrid::SetCols(uint32_t cols) { m_nMbCol = static_cast<int>(std::min<uint32_t>(cols, kMaxCols)); }
+void BlockGrid::SetCols(uint32_t cols) {
+  m_nMbCol = static_cast<int>(std::min<uint32_t>(cols, kMaxCols));
+}
 
 void BlockGrid::FromJson(const Json::Value& bytes) {
   const int count = m_nMbRow * m_nMbCol;

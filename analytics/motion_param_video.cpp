@@ -235,9 +235,9 @@ void CMotionParamVideo::DrawRects(HDC dc, int width, int height) {
   const SIZE page = PageSize();
   const RECT& band = m_grid.m_rcDrag;
   if (band.right != band.left && band.bottom != band.top && page.cx > 0 && page.cy > 0) {
-    const RECT scaled = Normalised(RECT{band.left * width / page.cx, band.top * height / page.cy,
-                                       band.right * width / page.cx,
-                                       band.bottom * height / page.cy});
+    const RECT scaled =
+        Normalised(RECT{band.left * width / page.cx, band.top * height / page.cy,
+                        band.right * width / page.cx, band.bottom * height / page.cy});
     const int free = FirstFreeRect();
     DrawRegionRect(dc, false, free >= 0 ? free + 1 : 0, scaled);
   }

@@ -97,11 +97,11 @@ int OnDrawOverlay(void* dc, int width, int height, void* user, int, int);
 int RoundTenths(double x);
 int RoundHundredths(double x);
 
-#define KY_DECLARE_EDITOR(Name, type)          \
-  class Name : public CParamVideo {            \
-   public:                                     \
-    Name() : CParamVideo(type) {}              \
-    ~Name() override { StopPanes(); }          \
+#define KY_DECLARE_EDITOR(Name, type) \
+  class Name : public CParamVideo {   \
+   public:                            \
+    Name() : CParamVideo(type) {}     \
+    ~Name() override { StopPanes(); } \
   };
 
 class CLiveParamVideo : public CParamVideo {

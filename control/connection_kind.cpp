@@ -20,17 +20,26 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
 
 ConnectionKind ByClientIndex(uint32_t k) {
   switch (k) {
-    case 1: return {1, kP2pRelayHost, true};
-    case 3: return {3, nullptr, true};
-    case 2: case 4: case 5: case 7: return {k, nullptr, false};
-    case 10: return {10, kPartnerDdnsHost, false};
-    default: return {0, nullptr, false};
+    case 1:
+      return {1, kP2pRelayHost, true};
+    case 3:
+      return {3, nullptr, true};
+    case 2:
+    case 4:
+    case 5:
+    case 7:
+      return {k, nullptr, false};
+    case 10:
+      return {10, kPartnerDdnsHost, false};
+    default:
+      return {0, nullptr, false};
   }
 }
 
 }  // namespace
 
-ConnectionKind ComputeConnectionKind(std::string_view address, int32_t clientIndex, LoginPath path) {
+ConnectionKind ComputeConnectionKind(std::string_view address, int32_t clientIndex,
+                                     LoginPath path) {
   const bool direct = path == LoginPath::Connect
                           ? address.find_first_of(".:") != std::string_view::npos
                           : address.find('.') != std::string_view::npos;

@@ -8,9 +8,9 @@
 enum class LoginPath { Connect, SavePassword };
 
 struct ConnectionKind {
-  uint32_t kind = 0;               // 0 = direct
+  uint32_t kind = 0;                 // 0 = direct
   const char* serverHost = nullptr;  // relay or DDNS host, or none
-  bool zeroPort = false;           // the cloud kinds 1 and 3 take port 0
+  bool zeroPort = false;             // the cloud kinds 1 and 3 take port 0
 };
 
 // Fixed hosts handed to DaDed for kinds 1 and 10.

@@ -5,8 +5,8 @@
 #include <json/value.h>
 
 #include <atomic>
-#include <memory>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -70,7 +70,9 @@ class CDeviceConnection : public std::enable_shared_from_this<CDeviceConnection>
   int32_t ChannelCount() const { return m_channelCount.load(std::memory_order_relaxed); }
   int32_t DeviceClass() const { return m_deviceClass.load(std::memory_order_relaxed); }
   DaDedHandle LoginHandle() const { return m_loginHandle.load(std::memory_order_acquire); }
-  void SetLoginHandle(DaDedHandle handle) { m_loginHandle.store(handle, std::memory_order_release); }
+  void SetLoginHandle(DaDedHandle handle) {
+    m_loginHandle.store(handle, std::memory_order_release);
+  }
 
   // The device information is written by the status callback and read by
   // request handlers on the UI thread: copies in and out under a lock.

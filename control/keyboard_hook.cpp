@@ -37,7 +37,8 @@ void AcquireKeyboardHook() {
   std::lock_guard<std::mutex> lock(HooksLock());
   ThreadHook& entry = Hooks()[::GetCurrentThreadId()];
   if (entry.users++ == 0) {
-    entry.hook = ::SetWindowsHookExW(WH_KEYBOARD, KeyboardHookProc, nullptr, ::GetCurrentThreadId());
+    entry.hook =
+        ::SetWindowsHookExW(WH_KEYBOARD, KeyboardHookProc, nullptr, ::GetCurrentThreadId());
   }
   g_keyboardHook = entry.hook;
 }

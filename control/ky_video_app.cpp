@@ -18,8 +18,7 @@ namespace {
 // The full path of the file this code was loaded from.
 std::string ThisModulePath() {
   Dl_info info{};
-  if (dladdr(reinterpret_cast<void*>(&CKyVideoApp::SetModulePath), &info) == 0 ||
-      !info.dli_fname) {
+  if (dladdr(reinterpret_cast<void*>(&CKyVideoApp::SetModulePath), &info) == 0 || !info.dli_fname) {
     return {};
   }
   char resolved[4096];
@@ -31,7 +30,8 @@ std::string ThisModulePath() {
 
 void CKyVideoApp::SetModulePath(const std::string& fullPathUtf8) {
   size_t slash = fullPathUtf8.find_last_of('/');
-  std::string dir = slash == std::string::npos ? std::string("./") : fullPathUtf8.substr(0, slash + 1);
+  std::string dir =
+      slash == std::string::npos ? std::string("./") : fullPathUtf8.substr(0, slash + 1);
   std::string file = slash == std::string::npos ? fullPathUtf8 : fullPathUtf8.substr(slash + 1);
   std::string base = file.substr(0, file.find_last_of('.'));
   g_moduleDir = Utf8ToWString(dir);

@@ -95,7 +95,8 @@ void CKyVideoCtrl::OnSize() {
   if (!m_hWnd) return;
   RECT rc;
   ::GetClientRect(m_hWnd, &rc);
-  CWnd* children[] = {m_previewDlg.get(), m_playbackDlg.get(), m_paramVideo.get(), m_timeline.get()};
+  CWnd* children[] = {m_previewDlg.get(), m_playbackDlg.get(), m_paramVideo.get(),
+                      m_timeline.get()};
   for (CWnd* child : children) {
     if (child && child->GetSafeHwnd()) child->MoveWindow(rc, TRUE);
   }

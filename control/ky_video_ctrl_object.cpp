@@ -16,9 +16,8 @@ CKyVideoCtrlObject::CKyVideoCtrlObject(kycom::ModuleCounter& module)
       m_control(std::make_unique<CKyVideoCtrl>()),
       m_events(*this, DIID__DKyVideoEvents) {
   // Events are fired on the control's thread from its window procedure.
-  m_control->SetEventSink([this](const std::u16string& text) {
-    m_events.Fire(kDispIdSendMsgToWeb, text);
-  });
+  m_control->SetEventSink(
+      [this](const std::u16string& text) { m_events.Fire(kDispIdSendMsgToWeb, text); });
 }
 
 CKyVideoCtrlObject::~CKyVideoCtrlObject() {
@@ -98,7 +97,8 @@ HRESULT CKyVideoCtrlObject::SetInterfaceSafetyOptions(REFIID riid, DWORD mask, D
   if (mask == 0 && enabled == 0) return S_OK;
   if (!Exposes(riid)) return E_FAIL;
   if (riid == IID_IDispatch) {
-    return mask == INTERFACESAFE_FOR_UNTRUSTED_CALLER && enabled == INTERFACESAFE_FOR_UNTRUSTED_CALLER
+    return mask == INTERFACESAFE_FOR_UNTRUSTED_CALLER &&
+                   enabled == INTERFACESAFE_FOR_UNTRUSTED_CALLER
                ? S_OK
                : E_FAIL;
   }

@@ -14,7 +14,8 @@
 class CKyVideoCtrl;
 
 class CKyVideoCtrlObject final
-    : public kycom::ComObject<CKyVideoCtrlObject, kycom::DispatchImpl<CKyVideoCtrlObject, _DKyVideo>,
+    : public kycom::ComObject<CKyVideoCtrlObject,
+                              kycom::DispatchImpl<CKyVideoCtrlObject, _DKyVideo>,
                               IConnectionPointContainer, IObjectSafety, IOleObject> {
  public:
   explicit CKyVideoCtrlObject(kycom::ModuleCounter& module);

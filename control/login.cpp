@@ -114,7 +114,8 @@ void CDeviceConnection::StartSavePasswordLogin() {
   const ConnectionKind kind = ComputeConnectionKind(m_address, -1, LoginPath::SavePassword);
   DaDedPasswordBlock block{};
   block.size = sizeof(block);
-  std::memcpy(block.password, m_password.data(), std::min(m_password.size(), sizeof(block.password)));
+  std::memcpy(block.password, m_password.data(),
+              std::min(m_password.size(), sizeof(block.password)));
   DaDedSavePasswordStartInfo info{};
   info.address = m_address.c_str();
   info.port = kind.zeroPort ? 0 : m_port;
@@ -145,7 +146,15 @@ void OnConnectStatus(int code, void* user) {
         connection->Notify(101, 0, Json::Value());
         break;
       case 2:
-      case 103: case 104: case 105: case 106: case 107: case 108: case 109: case 110: case 111:
+      case 103:
+      case 104:
+      case 105:
+      case 106:
+      case 107:
+      case 108:
+      case 109:
+      case 110:
+      case 111:
       case 112:
         connection->ZeroDeviceInfo();
         connection->Notify(code, 0, Json::Value());

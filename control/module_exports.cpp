@@ -23,7 +23,7 @@ __attribute__((destructor)) void ModuleUnload() { theApp.ExitInstance(); }
 KYCOM_EXPORT HRESULT DllRegisterServer() {
   const std::u16string path = ModulePath();
   if (FAILED(kycom::RegisterTypeLibrary(KyVideoTypeLibrary(path)))) return SELFREG_E_TYPELIB;
-  kycom::ControlClassInfo control{CLSID_KyVideoCtrl,   kKyVideoCtrlProgId, kIdsKyVideo, path,
+  kycom::ControlClassInfo control{CLSID_KyVideoCtrl,  kKyVideoCtrlProgId, kIdsKyVideo, path,
                                   kKyVideoMiscStatus, LIBID_KyVideoLib};
   if (FAILED(kycom::RegisterControlClass(control))) return SELFREG_E_CLASS;
   kycom::PropertyPageClassInfo page{CLSID_KyVideoPropPage, kKyVideoPropPageProgId,

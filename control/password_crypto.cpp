@@ -43,8 +43,8 @@ constexpr Table MakeSBox() {
   Table sbox{};
   for (int i = 0; i < 256; ++i) {
     const std::uint8_t b = inverse[i];
-    sbox[i] = static_cast<std::uint8_t>(b ^ RotL8(b, 1) ^ RotL8(b, 2) ^ RotL8(b, 3) ^
-                                        RotL8(b, 4) ^ 0x63);
+    sbox[i] =
+        static_cast<std::uint8_t>(b ^ RotL8(b, 1) ^ RotL8(b, 2) ^ RotL8(b, 3) ^ RotL8(b, 4) ^ 0x63);
   }
   return sbox;
 }
@@ -134,7 +134,8 @@ constexpr char kBase64Alphabet[] =
 constexpr std::array<std::int8_t, 256> MakeBase64Values() {
   std::array<std::int8_t, 256> v{};
   v.fill(-1);
-  for (int i = 0; i < 64; ++i) v[static_cast<unsigned char>(kBase64Alphabet[i])] = static_cast<std::int8_t>(i);
+  for (int i = 0; i < 64; ++i)
+    v[static_cast<unsigned char>(kBase64Alphabet[i])] = static_cast<std::int8_t>(i);
   return v;
 }
 

@@ -16,7 +16,8 @@ uint8_t LowByteOf(const Json::Value& v) {
   if (v.isBool()) return v.asBool() ? 1 : 0;
   if (v.isDouble()) {
     const double d = std::trunc(v.asDouble());
-    if (std::isfinite(d) && std::fabs(d) < 9.0e18) return static_cast<uint8_t>(static_cast<int64_t>(d));
+    if (std::isfinite(d) && std::fabs(d) < 9.0e18)
+      return static_cast<uint8_t>(static_cast<int64_t>(d));
   }
   return 0;
 }

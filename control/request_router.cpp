@@ -123,8 +123,9 @@ constexpr std::array kRoutes = {
           }},
 };
 
-static_assert(std::is_sorted(kRoutes.begin(), kRoutes.end(),
-                             [](const Route& a, const Route& b) { return a.mainType < b.mainType; }));
+static_assert(std::is_sorted(kRoutes.begin(), kRoutes.end(), [](const Route& a, const Route& b) {
+  return a.mainType < b.mainType;
+}));
 
 std::u16string Dispatch(CKyVideoCtrl& control, const Json::Value& root) {
   const int32_t mainType = JsonReadInt(root, "MainType", 0);

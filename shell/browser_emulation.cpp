@@ -42,11 +42,16 @@ DWORD LeadingNumber(const std::u16string& text) {
 
 DWORD BrowserEmulationValue(DWORD majorVersion) {
   switch (majorVersion) {
-    case 8: return 8888;
-    case 9: return 9999;
-    case 10: return 10001;
-    case 11: return 11001;
-    default: return 0;
+    case 8:
+      return 8888;
+    case 9:
+      return 9999;
+    case 10:
+      return 10001;
+    case 11:
+      return 11001;
+    default:
+      return 0;
   }
 }
 

@@ -132,7 +132,8 @@ void CBasicVideoDlg::PostPaneEvent(const Json::Value& data, int eventCode) {
   event["Data"] = data.isObject() ? data : Json::Value(Json::objectValue);
   event["Data"]["Channel"] = m_channel;
   PostWebEventText(m_eventWindow, JsonWriteW(event));
-  if (m_statusPicture != 0) ::PostMessageW(m_hWnd, WM_PANE_STATUS, static_cast<WPARAM>(eventCode), 0);
+  if (m_statusPicture != 0)
+    ::PostMessageW(m_hWnd, WM_PANE_STATUS, static_cast<WPARAM>(eventCode), 0);
 }
 
 LRESULT CBasicVideoDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -211,4 +212,3 @@ void OnStreamStatus(int code, void* user) {
     // Never unwind into the device library's thread.
   }
 }
-

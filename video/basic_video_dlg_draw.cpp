@@ -32,7 +32,9 @@ std::string BitRateTextA(uint64_t bitsPerSecond) {
   return buffer;
 }
 
-std::u16string BitRateText(uint64_t bitsPerSecond) { return Ascii(BitRateTextA(bitsPerSecond).c_str()); }
+std::u16string BitRateText(uint64_t bitsPerSecond) {
+  return Ascii(BitRateTextA(bitsPerSecond).c_str());
+}
 
 void CBasicVideoDlg::OnSize(int cx, int cy) {
   if (!m_render.GetSafeHwnd()) return;

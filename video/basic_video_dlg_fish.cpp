@@ -12,18 +12,30 @@ constexpr int kMarkBox = 40;
 // Steering action of each page PtzType from 1 to 21; 11 for the rest.
 uint32_t SteeringAction(uint32_t ptzType) {
   switch (ptzType) {
-    case 1: return 2;
-    case 2: return 3;
-    case 3: return 0;
-    case 4: return 1;
-    case 5: return 4;
-    case 6: return 5;
-    case 7: return 6;
-    case 8: return 7;
-    case 11: return 8;
-    case 12: return 9;
-    case 21: return 10;
-    default: return 11;
+    case 1:
+      return 2;
+    case 2:
+      return 3;
+    case 3:
+      return 0;
+    case 4:
+      return 1;
+    case 5:
+      return 4;
+    case 6:
+      return 5;
+    case 7:
+      return 6;
+    case 8:
+      return 7;
+    case 11:
+      return 8;
+    case 12:
+      return 9;
+    case 21:
+      return 10;
+    default:
+      return 11;
   }
 }
 

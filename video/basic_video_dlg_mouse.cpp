@@ -105,8 +105,7 @@ int CBasicVideoDlg::ApplyZoomRect(RECT rect, int renderWidth, int renderHeight) 
   const double w = renderWidth;
   const double h = renderHeight;
   VaVediAdjustViewArea(instance, static_cast<int>(r.left / w * pw),
-                       static_cast<int>((1.0 - r.right / w) * pw),
-                       static_cast<int>(r.top / h * ph),
+                       static_cast<int>((1.0 - r.right / w) * pw), static_cast<int>(r.top / h * ph),
                        static_cast<int>((1.0 - r.bottom / h) * ph));
   return 0;
 }
@@ -131,8 +130,12 @@ bool CBasicVideoDlg::ZoomRelease() {
   }
   // A zoom inside the zoomed view narrows the current area.
   const RECT zoom = Normalised(m_zoomRect);
-  const float fx = size.cx != 0 ? static_cast<float>(zoom.right - zoom.left) / static_cast<float>(size.cx) : 0.0F;
-  const float fy = size.cy != 0 ? static_cast<float>(zoom.bottom - zoom.top) / static_cast<float>(size.cy) : 0.0F;
+  const float fx = size.cx != 0
+                       ? static_cast<float>(zoom.right - zoom.left) / static_cast<float>(size.cx)
+                       : 0.0F;
+  const float fy = size.cy != 0
+                       ? static_cast<float>(zoom.bottom - zoom.top) / static_cast<float>(size.cy)
+                       : 0.0F;
   RECT next;
   next.left = zoom.left + static_cast<int>(static_cast<float>(drag.left) * fx);
   next.top = zoom.top + static_cast<int>(static_cast<float>(drag.top) * fy);
@@ -262,8 +265,9 @@ bool CBasicVideoDlg::OnMouse(UINT msg, WPARAM wParam, LPARAM lParam) {
         // client area: move it into the pane.
         RECT window{0, 0, 0, 0};
         ::GetWindowRect(m_hWnd, &window);
-        POINT q{static_cast<int16_t>(LOWORD(static_cast<std::uintptr_t>(lParam))) - window.left,
-                static_cast<int16_t>(LOWORD(static_cast<std::uintptr_t>(lParam) >> 16)) - window.top};
+        POINT q{
+            static_cast<int16_t>(LOWORD(static_cast<std::uintptr_t>(lParam))) - window.left,
+            static_cast<int16_t>(LOWORD(static_cast<std::uintptr_t>(lParam) >> 16)) - window.top};
         FishMouse(1, q, static_cast<float>(static_cast<int16_t>(LOWORD(wParam >> 16))));
       }
       break;

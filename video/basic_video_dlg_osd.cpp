@@ -16,9 +16,17 @@ struct SlotType {
 };
 
 constexpr SlotType kSlotTypes[] = {
-    {0, 213, "H", 20},  {1, 212, "R", 20},  {2, 192, "I", 20},   {3, 191, "M", 20},
-    {4, 207, "C", 20},  {5, 215, "L", 20},  {6, 216, "O", 20},   {7, 218, "P", 20},
-    {10, 251, "S", 20}, {11, 187, "PIR", 50}, {kOsdSlotResolution, kOsdTypeResolution, "", 0},
+    {0, 213, "H", 20},
+    {1, 212, "R", 20},
+    {2, 192, "I", 20},
+    {3, 191, "M", 20},
+    {4, 207, "C", 20},
+    {5, 215, "L", 20},
+    {6, 216, "O", 20},
+    {7, 218, "P", 20},
+    {10, 251, "S", 20},
+    {11, 187, "PIR", 50},
+    {kOsdSlotResolution, kOsdTypeResolution, "", 0},
     {kOsdSlotBitRate, kOsdTypeBitRate, "", 0},
 };
 

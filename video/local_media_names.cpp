@@ -13,7 +13,8 @@ std::string MediaFileLabel(int n, int deviceClass, int analogChannels, bool wire
   return buffer;
 }
 
-std::string RecordFileExtension(int recFileType, int deviceClass, const DaDedDeviceInfoRecord& info) {
+std::string RecordFileExtension(int recFileType, int deviceClass,
+                                const DaDedDeviceInfoRecord& info) {
   switch (recFileType) {
     case 1:
       if (deviceClass == 6) return (info.controlBit & 0x40000000u) ? ".rf" : ".264";

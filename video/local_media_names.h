@@ -12,7 +12,8 @@
 std::string MediaFileLabel(int n, int deviceClass, int analogChannels, bool wireless);
 
 // Extension of a local recording (with its dot), empty for none.
-std::string RecordFileExtension(int recFileType, int deviceClass, const DaDedDeviceInfoRecord& info);
+std::string RecordFileExtension(int recFileType, int deviceClass,
+                                const DaDedDeviceInfoRecord& info);
 
 // Extension of a snapshot (without dot): "bmp", "png" or "jpg".
 std::string CaptureFileExtension(int capFileType);

@@ -35,7 +35,8 @@ std::unique_ptr<Gdiplus::Image> LoadPngResource(int id) {
   // The resource bytes are copied into memory and decoded from there.
   std::ifstream in(PngResourceFolder() + file, std::ios::binary);
   if (!in) return nullptr;
-  const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::vector<char> bytes((std::istreambuf_iterator<char>(in)),
+                                std::istreambuf_iterator<char>());
   if (bytes.empty()) return nullptr;
   return std::unique_ptr<Gdiplus::Image>(Gdiplus::Image::FromMemory(bytes.data(), bytes.size()));
 }

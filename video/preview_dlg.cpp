@@ -337,7 +337,7 @@ void CPreViewDlg::OnPaint() {
     RECT r;
     ::GetWindowRect(pane.GetSafeHwnd(), &r);
     RECT frame{r.left - 1, r.top - 1, r.right + 1, r.bottom + 1};
-    const uint32_t argb = pane.m_selected          ? m_style.selectionColour
+    const uint32_t argb = pane.m_selected         ? m_style.selectionColour
                           : i < m_style.videoNums ? m_style.videoColour
                                                   : 0xFF000000u;
     HBRUSH brush = CreateSolidBrush(ToColorRef(argb));

@@ -250,8 +250,7 @@ std::u16string CPreViewDlg::GetFishEyeSelect(const Json::Value& data) {
 void CPreViewDlg::SetCushionRange(const Json::Value& data) {
   const uint32_t deviceType = JsonReadUInt(data, "devType", 0);
   const int32_t delay = static_cast<int32_t>(JsonReadUInt(data, "DelayTime", 0));
-  const size_t count =
-      deviceType == 4 ? 1 : static_cast<size_t>(std::max(m_style.channelCount, 0));
+  const size_t count = deviceType == 4 ? 1 : static_cast<size_t>(std::max(m_style.channelCount, 0));
   for (size_t i = 0; i < count && i < m_panes.size(); ++i) {
     CBasicVideoDlg& pane = *m_panes[i];
     if (pane.m_cushion == delay) continue;
@@ -315,7 +314,8 @@ std::vector<uint32_t> OsdChannels(const Json::Value& data) {
 int CPreViewDlg::ShowBitrateOsd(const Json::Value& data) {
   int32_t flag = 0;
   int32_t interval = 0;
-  if (!JsonTryReadInt(data, "Flag", &flag) || !JsonTryReadInt(data, "Interval", &interval)) return 3;
+  if (!JsonTryReadInt(data, "Flag", &flag) || !JsonTryReadInt(data, "Interval", &interval))
+    return 3;
   const std::vector<uint32_t> channels = OsdChannels(data);
   if (flag != 0) {
     m_bitRateChannels.insert(channels.begin(), channels.end());
@@ -336,7 +336,8 @@ int CPreViewDlg::ShowBitrateOsd(const Json::Value& data) {
 int CPreViewDlg::ShowResolutionOsd(const Json::Value& data) {
   int32_t flag = 0;
   int32_t interval = 0;
-  if (!JsonTryReadInt(data, "Flag", &flag) || !JsonTryReadInt(data, "Interval", &interval)) return 3;
+  if (!JsonTryReadInt(data, "Flag", &flag) || !JsonTryReadInt(data, "Interval", &interval))
+    return 3;
   m_resolutionDisplay = flag != 0;
   const std::vector<uint32_t> channels = OsdChannels(data);
   if (flag != 0) {

@@ -41,12 +41,14 @@ void CPreViewDlg::OnBitRateTimer() {
     // A pane without a connection is skipped; the others still get theirs.
     auto connection = GetDeviceConnectionTable().FindById(pane->m_deviceId);
     if (!connection) continue;
-    const uint64_t bitRate = DaDedGetPreviewBitRate(connection->LoginHandle(), pane->PreviewHandle());
+    const uint64_t bitRate =
+        DaDedGetPreviewBitRate(connection->LoginHandle(), pane->PreviewHandle());
     if (bitRate == 0) continue;
     m_bitRates[c] = bitRate;
     preview_pane::SetBitRate(*pane, bitRate);
     if (c < m_style.videoNums && m_style.title.shown) preview_pane::InvalidateTitleBar(*pane);
-    if (!m_style.title.shown) preview_pane::SetOsdItem(*pane, kOsdBitRate, true, 255, 255, 255, false);
+    if (!m_style.title.shown)
+      preview_pane::SetOsdItem(*pane, kOsdBitRate, true, 255, 255, 255, false);
   }
 }
 

@@ -22,7 +22,9 @@ void ApplyLook(CBasicVideoDlg& pane, const PaneLook& look) {
 void SetSelected(CBasicVideoDlg& pane, bool selected) { pane.SetSelected(selected); }
 
 void ShowLogo(CBasicVideoDlg& pane, bool shown, int pictureId) { pane.ShowLogo(shown, pictureId); }
-void SetFullScreen(CBasicVideoDlg& pane, bool fullScreen) { pane.m_fullScreen = fullScreen ? 1 : 0; }
+void SetFullScreen(CBasicVideoDlg& pane, bool fullScreen) {
+  pane.m_fullScreen = fullScreen ? 1 : 0;
+}
 
 Json::Value CapturePicture(CBasicVideoDlg& pane) { return pane.CapturePicture(); }
 Json::Value StartLocalRecord(CBasicVideoDlg& pane) { return pane.StartLocalRecord(); }
@@ -50,7 +52,9 @@ void SetFishEyePositions(CBasicVideoDlg& pane, const Json::Value& request) {
 int FishEyePtz(CBasicVideoDlg& pane, uint32_t ptzType, uint32_t speed, uint32_t flag) {
   return pane.FishEyePtz(ptzType, speed, flag);
 }
-std::u16string SetFishEyeMode(CBasicVideoDlg& pane, int32_t mode) { return pane.SetFishEyeMode(mode); }
+std::u16string SetFishEyeMode(CBasicVideoDlg& pane, int32_t mode) {
+  return pane.SetFishEyeMode(mode);
+}
 std::u16string GetFishEyeSelect(CBasicVideoDlg& pane) { return pane.GetFishEyeSelect(); }
 void SetLinkMark(CBasicVideoDlg& pane, bool on) { pane.m_linkMark.store(on ? 1 : 0); }
 int32_t GrabbedMark(const CBasicVideoDlg& pane) { return pane.m_grabbedMark; }

@@ -37,8 +37,8 @@ std::vector<int32_t> ReadFlags(const Json::Value& json, const char* key, int32_t
 }  // namespace
 
 uint32_t ReadArgb(const Json::Value& colour) {
-  return Component(colour, "a") << 24 | Component(colour, "r") << 16 |
-         Component(colour, "g") << 8 | Component(colour, "b");
+  return Component(colour, "a") << 24 | Component(colour, "r") << 16 | Component(colour, "g") << 8 |
+         Component(colour, "b");
 }
 
 COLORREF ReadRgb(const Json::Value& colour) {

@@ -7,8 +7,21 @@
 namespace {
 
 constexpr std::array<ShowModeLayout, kShowModeCount> kShowModes = {{
-    {1, 0}, {4, 0}, {6, 0}, {8, 0}, {9, 0}, {10, 0}, {10, 1}, {12, 0},
-    {13, 0}, {13, 1}, {14, 0}, {16, 0}, {20, 0}, {25, 0}, {36, 0},
+    {1, 0},
+    {4, 0},
+    {6, 0},
+    {8, 0},
+    {9, 0},
+    {10, 0},
+    {10, 1},
+    {12, 0},
+    {13, 0},
+    {13, 1},
+    {14, 0},
+    {16, 0},
+    {20, 0},
+    {25, 0},
+    {36, 0},
 }};
 
 // Largest base grid (64 panes).
@@ -20,31 +33,23 @@ struct Block {
 };
 constexpr Block Cell(int row, int col) { return {row, col, row, col}; }
 
-constexpr Block kSix[] = {{0, 0, 1, 1}, Cell(0, 2), Cell(1, 2),
-                          Cell(2, 0),   Cell(2, 1), Cell(2, 2)};
+constexpr Block kSix[] = {{0, 0, 1, 1}, Cell(0, 2), Cell(1, 2), Cell(2, 0), Cell(2, 1), Cell(2, 2)};
 constexpr Block kEight[] = {{0, 0, 2, 2}, Cell(0, 3), Cell(1, 3), Cell(2, 3),
                             Cell(3, 0),   Cell(3, 1), Cell(3, 2), Cell(3, 3)};
-constexpr Block kTenKind0[] = {{0, 0, 3, 3}, Cell(0, 4), Cell(1, 4),
-                               Cell(2, 4),   Cell(3, 4), Cell(4, 0),
-                               Cell(4, 1),   Cell(4, 2), Cell(4, 3),
-                               Cell(4, 4)};
-constexpr Block kTenKind1[] = {{0, 0, 1, 1}, {0, 2, 1, 3}, Cell(2, 0),
-                               Cell(2, 1),   Cell(2, 2),   Cell(2, 3),
-                               Cell(3, 0),   Cell(3, 1),   Cell(3, 2),
-                               Cell(3, 3)};
+constexpr Block kTenKind0[] = {{0, 0, 3, 3}, Cell(0, 4), Cell(1, 4), Cell(2, 4), Cell(3, 4),
+                               Cell(4, 0),   Cell(4, 1), Cell(4, 2), Cell(4, 3), Cell(4, 4)};
+constexpr Block kTenKind1[] = {{0, 0, 1, 1}, {0, 2, 1, 3}, Cell(2, 0), Cell(2, 1), Cell(2, 2),
+                               Cell(2, 3),   Cell(3, 0),   Cell(3, 1), Cell(3, 2), Cell(3, 3)};
 constexpr Block kThirteenKind0[] = {
-    {0, 0, 1, 1}, {0, 2, 1, 3}, Cell(0, 4), Cell(1, 4), {2, 0, 3, 1},
-    {2, 2, 3, 3}, Cell(2, 4),   Cell(3, 4), Cell(4, 0), Cell(4, 1),
-    Cell(4, 2),   Cell(4, 3),   Cell(4, 4)};
+    {0, 0, 1, 1}, {0, 2, 1, 3}, Cell(0, 4), Cell(1, 4), {2, 0, 3, 1}, {2, 2, 3, 3}, Cell(2, 4),
+    Cell(3, 4),   Cell(4, 0),   Cell(4, 1), Cell(4, 2), Cell(4, 3),   Cell(4, 4)};
 // The big pane sits in the centre, so it is slot 5 in reading order.
-constexpr Block kThirteenKind1[] = {
-    Cell(0, 0),   Cell(0, 1), Cell(0, 2), Cell(0, 3), Cell(1, 0),
-    {1, 1, 2, 2}, Cell(1, 3), Cell(2, 0), Cell(2, 3), Cell(3, 0),
-    Cell(3, 1),   Cell(3, 2), Cell(3, 3)};
-constexpr Block kFourteen[] = {
-    {0, 0, 2, 2}, {0, 3, 1, 4}, Cell(2, 3), Cell(2, 4), Cell(3, 0),
-    Cell(3, 1),   Cell(3, 2),   Cell(3, 3), Cell(3, 4), Cell(4, 0),
-    Cell(4, 1),   Cell(4, 2),   Cell(4, 3), Cell(4, 4)};
+constexpr Block kThirteenKind1[] = {Cell(0, 0),   Cell(0, 1), Cell(0, 2), Cell(0, 3), Cell(1, 0),
+                                    {1, 1, 2, 2}, Cell(1, 3), Cell(2, 0), Cell(2, 3), Cell(3, 0),
+                                    Cell(3, 1),   Cell(3, 2), Cell(3, 3)};
+constexpr Block kFourteen[] = {{0, 0, 2, 2}, {0, 3, 1, 4}, Cell(2, 3), Cell(2, 4), Cell(3, 0),
+                               Cell(3, 1),   Cell(3, 2),   Cell(3, 3), Cell(3, 4), Cell(4, 0),
+                               Cell(4, 1),   Cell(4, 2),   Cell(4, 3), Cell(4, 4)};
 
 static_assert(std::size(kSix) == 6 && std::size(kEight) == 8);
 static_assert(std::size(kTenKind0) == 10 && std::size(kTenKind1) == 10);
@@ -57,33 +62,45 @@ struct Arrangement {
   std::span<const Block> blocks;  // empty: slot k is cell k
 };
 
-std::optional<Arrangement> ArrangementFor(int paneCount, int layoutKind,
-                                          int sixChannelFlag) {
+std::optional<Arrangement> ArrangementFor(int paneCount, int layoutKind, int sixChannelFlag) {
   switch (paneCount) {
-    case 1: return Arrangement{1, 1, {}};
-    case 4: return Arrangement{2, 2, {}};
+    case 1:
+      return Arrangement{1, 1, {}};
+    case 4:
+      return Arrangement{2, 2, {}};
     case 6:
       if (sixChannelFlag == 6) return Arrangement{2, 3, {}};
       return Arrangement{3, 3, kSix};
-    case 8: return Arrangement{4, 4, kEight};
-    case 9: return Arrangement{3, 3, {}};
+    case 8:
+      return Arrangement{4, 4, kEight};
+    case 9:
+      return Arrangement{3, 3, {}};
     case 10:
       if (layoutKind == 0) return Arrangement{5, 5, kTenKind0};
       if (layoutKind == 1) return Arrangement{4, 4, kTenKind1};
       return std::nullopt;
-    case 12: return Arrangement{3, 4, {}};
+    case 12:
+      return Arrangement{3, 4, {}};
     case 13:
       if (layoutKind == 0) return Arrangement{5, 5, kThirteenKind0};
       if (layoutKind == 1) return Arrangement{4, 4, kThirteenKind1};
       return std::nullopt;
-    case 14: return Arrangement{5, 5, kFourteen};
-    case 16: return Arrangement{4, 4, {}};
-    case 20: return Arrangement{4, 5, {}};
-    case 25: return Arrangement{5, 5, {}};
-    case 36: return Arrangement{6, 6, {}};
-    case 49: return Arrangement{7, 7, {}};
-    case 64: return Arrangement{8, 8, {}};
-    default: return std::nullopt;
+    case 14:
+      return Arrangement{5, 5, kFourteen};
+    case 16:
+      return Arrangement{4, 4, {}};
+    case 20:
+      return Arrangement{4, 5, {}};
+    case 25:
+      return Arrangement{5, 5, {}};
+    case 36:
+      return Arrangement{6, 6, {}};
+    case 49:
+      return Arrangement{7, 7, {}};
+    case 64:
+      return Arrangement{8, 8, {}};
+    default:
+      return std::nullopt;
   }
 }
 
@@ -94,8 +111,7 @@ std::optional<ShowModeLayout> LookupShowMode(std::int64_t showMode) {
   return kShowModes[static_cast<std::size_t>(showMode)];
 }
 
-int ComputeGridCells(const RECT& area, int rows, int columns, int gap,
-                     std::span<RECT> out) {
+int ComputeGridCells(const RECT& area, int rows, int columns, int gap, std::span<RECT> out) {
   // Both counts must be positive: a product of two negatives is positive but
   // would place cells at negative rows and columns.
   if (rows <= 0 || columns <= 0) return 0;
@@ -104,10 +120,8 @@ int ComputeGridCells(const RECT& area, int rows, int columns, int gap,
 
   // 64-bit so that extreme rectangles or gaps cannot overflow; division
   // truncates toward zero as the layout expects.
-  const std::int64_t spanX = std::int64_t{area.right} - area.left -
-                             std::int64_t{columns - 1} * gap;
-  const std::int64_t spanY = std::int64_t{area.bottom} - area.top -
-                             std::int64_t{rows - 1} * gap;
+  const std::int64_t spanX = std::int64_t{area.right} - area.left - std::int64_t{columns - 1} * gap;
+  const std::int64_t spanY = std::int64_t{area.bottom} - area.top - std::int64_t{rows - 1} * gap;
   const std::int64_t w = spanX / columns, rw = spanX % columns;
   const std::int64_t h = spanY / rows, rh = spanY % rows;
 
@@ -124,8 +138,8 @@ int ComputeGridCells(const RECT& area, int rows, int columns, int gap,
   return static_cast<int>(count);
 }
 
-int ComputeSplitLayout(std::span<RECT> out, int layoutKind, const RECT& area,
-                       int paneCount, int gap, int sixChannelFlag) {
+int ComputeSplitLayout(std::span<RECT> out, int layoutKind, const RECT& area, int paneCount,
+                       int gap, int sixChannelFlag) {
   const auto arrangement = ArrangementFor(paneCount, layoutKind, sixChannelFlag);
   // Callers keep room for 36; 49 and 64 must not run past a shorter array.
   if (!arrangement || out.size() < static_cast<std::size_t>(paneCount)) return 0;

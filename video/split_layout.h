@@ -27,8 +27,7 @@ std::optional<ShowModeLayout> LookupShowMode(std::int64_t showMode);
 // remainder so the outer cells end on the area's right and bottom edges.
 // Returns the number of cells written; 0 (nothing written) for a non-positive
 // row or column count or when `out` has too little room.
-int ComputeGridCells(const RECT& area, int rows, int columns, int gap,
-                     std::span<RECT> out);
+int ComputeGridCells(const RECT& area, int rows, int columns, int gap, std::span<RECT> out);
 
 // Writes the rectangles of the pane slots of one page for the pane counts 1,
 // 4, 6, 8, 9, 10, 12, 13, 14, 16, 20, 25, 36, 49 and 64. `sixChannelFlag` 6
@@ -36,8 +35,8 @@ int ComputeGridCells(const RECT& area, int rows, int columns, int gap,
 // grid. Returns the number of slots written; any other count, a layout kind
 // other than 0 or 1 for 10 or 13 panes, or an `out` shorter than the count
 // leaves `out` untouched and returns 0.
-int ComputeSplitLayout(std::span<RECT> out, int layoutKind, const RECT& area,
-                       int paneCount, int gap, int sixChannelFlag);
+int ComputeSplitLayout(std::span<RECT> out, int layoutKind, const RECT& area, int paneCount,
+                       int gap, int sixChannelFlag);
 
 // Euclid's algorithm; Gcd(a, 0) is a, so Gcd(0, 0) is 0 and a caller that
 // divides by the result must check it.

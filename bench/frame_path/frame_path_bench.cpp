@@ -70,10 +70,9 @@ class FramePath : public benchmark::Fixture {
     DaDedTestSetManualPacing(1);  // the stream threads stay quiet; the benchmark feeds
     VaVediTestSetRenderOff(1);
     // A recorder with a channel for every pane.
-    DaDedTestAddProfile(
-        R"({"name":"nvr36","address":"127.0.0.36","port":9000,"userName":"admin",)"
-        R"("password":"admin123","deviceInfo":{"ChannelNum":36}})",
-        nullptr, 0);
+    DaDedTestAddProfile(R"({"name":"nvr36","address":"127.0.0.36","port":9000,"userName":"admin",)"
+                        R"("password":"admin123","deviceInfo":{"ChannelNum":36}})",
+                        nullptr, 0);
     control_ = std::make_unique<TestControl>();
     const std::string reply = control_->Send(
         R"({"MainType":3,"Data":{"IP":"127.0.0.36","Port":9000,"UserName":"admin","Password":"admin123","Lan":1}})");

@@ -80,7 +80,8 @@ constexpr ScheduleKind kKinds[] = {{"Normal", "NormalLo", "NormalHi", 0},
                                    {"Motion", "MotionLo", "MotionHi", 1},
                                    {"Alarm", "AlarmLo", "AlarmHi", 2},
                                    {"Pir", "PirLo", "PirHi", 7}};
-constexpr ScheduleLayout kWeek = MakeScheduleLayout(SlotWidth::kByte, kKinds, ScheduleWrite::kMerge);
+constexpr ScheduleLayout kWeek =
+    MakeScheduleLayout(SlotWidth::kByte, kKinds, ScheduleWrite::kMerge);
 
 constexpr auto kWideFields = [] {
   std::array<FieldDesc, 102> f{};
@@ -88,7 +89,8 @@ constexpr auto kWideFields = [] {
   uint32_t at = 8;
   for (size_t i = 0; i < 40; ++i, at += 1) f[n++] = U8(kByteKeys.names[i], at);
   for (size_t i = 0; i < 20; ++i, at += 2) f[n++] = U16(kWordKeys.names[i], at);
-  for (size_t i = 0; i < 20; ++i, at += 4) f[n++] = U32(kLongKeys.names[i], at).Read(FieldRead::kLow32OfReal);
+  for (size_t i = 0; i < 20; ++i, at += 4)
+    f[n++] = U32(kLongKeys.names[i], at).Read(FieldRead::kLow32OfReal);
   for (size_t i = 0; i < 10; ++i, at += 4) f[n++] = I32(kIntKeys.names[i], at);
   for (size_t i = 0; i < 6; ++i, at += 32) f[n++] = Text(kTextKeys.names[i], at, 32);
   f[n++] = U8("Region", at).Array(16).Read(FieldRead::kAsUInt).KeepAbsent();
@@ -101,8 +103,8 @@ constexpr auto kWideFields = [] {
   f[n++] = Object("Rect", at, kRect).Array(8);
   return f;
 }();
-constexpr RecordTable kWide{kWideFields.data(), static_cast<uint32_t>(kWideFields.size()), kRecordSize,
-                            true, FieldAbsent::kWriteZero};
+constexpr RecordTable kWide{kWideFields.data(), static_cast<uint32_t>(kWideFields.size()),
+                            kRecordSize, true, FieldAbsent::kWriteZero};
 static_assert(IsValidTable(kWide));
 
 std::vector<uint8_t> MakeRecord() {

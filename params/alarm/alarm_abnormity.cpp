@@ -37,9 +37,7 @@ constexpr FieldDesc kFields[] = {
 constexpr RecordTable kItem = RecordOf(kFields, AlarmAbnormity::kItemSize);
 
 // Element e shows item m(e): 0 and 2 swap places, the others keep theirs.
-constexpr size_t ShownItem(size_t element) {
-  return element == 0 ? 2 : element == 2 ? 0 : element;
-}
+constexpr size_t ShownItem(size_t element) { return element == 0 ? 2 : element == 2 ? 0 : element; }
 
 ElementPlace PlaceItem(size_t element, size_t itemCount) {
   if (element >= itemCount) return {};
@@ -73,7 +71,8 @@ int AlarmAbnormity::SetAll(std::string text) {
   const SetPlan plan = CheckSetText(text, kItemCount, NullTextRule::kExactNullOnly);
   if (plan.action == SetAction::kReject) return 0;
   if (plan.action == SetAction::kApply &&
-      !ApplyPlacedElements(plan.elements, m_items, kItemSize, PlaceItem, AlarmOutputContext(*this))) {
+      !ApplyPlacedElements(plan.elements, m_items, kItemSize, PlaceItem,
+                           AlarmOutputContext(*this))) {
     return 0;
   }
   return SetParamItems(LoginHandle(), kPageCode, m_items.data(), kItemCount) ? 1 : 0;

@@ -46,6 +46,7 @@ FieldContext AlarmIO::MakeGetContext() const { return AlarmOutputContext(*this);
 
 int32_t AlarmIO::ParamType() const {
   const CDeviceConnection* connection = Connection();
-  return connection != nullptr && connection->DeviceClass() == kClass4 ? kClass4Type
-                                                                       : static_cast<int32_t>(kPageCode);
+  return connection != nullptr && connection->DeviceClass() == kClass4
+             ? kClass4Type
+             : static_cast<int32_t>(kPageCode);
 }

@@ -70,7 +70,8 @@ std::string AlarmNewIO::GetAll(bool defaults) {
 }
 
 int AlarmNewIO::SetAll(std::string text) {
-  const SetPlan plan = CheckSetText(text, kBlocks * m_records.Count(), NullTextRule::kExactNullOnly);
+  const SetPlan plan =
+      CheckSetText(text, kBlocks * m_records.Count(), NullTextRule::kExactNullOnly);
   if (plan.action == SetAction::kReject) return 0;
   if (plan.action == SetAction::kApply) {
     const std::span<uint8_t> records(m_records.Data(), m_records.Count() * kRecordSize);

@@ -5,7 +5,7 @@
 namespace {
 
 constexpr ListPageLayout kLayout{FaceDetection::kPageCode, kDetectionRuleRecord,
-                             NullTextRule::kExactNullOnly};
+                                 NullTextRule::kExactNullOnly};
 
 }  // namespace
 

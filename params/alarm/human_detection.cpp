@@ -5,7 +5,7 @@
 namespace {
 
 constexpr ListPageLayout kLayout{HumanDetection::kPageCode, kDetectionRuleRecord,
-                             NullTextRule::kExactNullOnly};
+                                 NullTextRule::kExactNullOnly};
 
 }  // namespace
 

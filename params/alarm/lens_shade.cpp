@@ -23,10 +23,10 @@ constexpr RecordTable kRecord = RecordOf(kFields, LensShade::kRecordSize);
 // Elements are matched to channels by position only; a defaults request
 // answers the current values.
 constexpr ListPageLayout kLayout{.type = LensShade::kPageCode,
-                             .table = kRecord,
-                             .nullRule = NullTextRule::kExactNullOnly,
-                             .channelKey = ChannelKey::kNone,
-                             .defaults = DefaultsRule::kIgnore};
+                                 .table = kRecord,
+                                 .nullRule = NullTextRule::kExactNullOnly,
+                                 .channelKey = ChannelKey::kNone,
+                                 .defaults = DefaultsRule::kIgnore};
 
 }  // namespace
 

@@ -18,8 +18,8 @@ constexpr uint32_t kBytes = 200;
 constexpr uint8_t kFirstRectMbRow = 200;
 constexpr uint8_t kLastRectMbRow = 202;
 
-constexpr FieldDesc kRectFields[] = {fields::I16("x", 0), fields::I16("y", 2),
-                                            fields::I16("w", 4), fields::I16("h", 6)};
+constexpr FieldDesc kRectFields[] = {fields::I16("x", 0), fields::I16("y", 2), fields::I16("w", 4),
+                                     fields::I16("h", 6)};
 constexpr RecordTable kRect = StructOf(kRectFields, 8);
 
 // Missing entries and values write 0.

@@ -34,7 +34,8 @@ constexpr FieldDesc kFields[] = {
     Byte("FtpVideoLink", 418),
 };
 constexpr RecordTable kRecord = RecordOf(kFields, PeopleCrossCounting::kRecordSize);
-constexpr ListPageLayout kLayout{PeopleCrossCounting::kPageCode, kRecord, NullTextRule::kExactNullOnly};
+constexpr ListPageLayout kLayout{PeopleCrossCounting::kPageCode, kRecord,
+                                 NullTextRule::kExactNullOnly};
 
 }  // namespace
 

@@ -5,7 +5,7 @@
 namespace {
 
 constexpr ListPageLayout kLayout{PerimeterLine::kPageCode, kPerimeterRuleRecord,
-                             NullTextRule::kExactNullOnly};
+                                 NullTextRule::kExactNullOnly};
 
 }  // namespace
 

@@ -15,10 +15,10 @@ constexpr FieldDesc kFields[] = {
 };
 constexpr RecordTable kRecord = RecordOf(kFields, ShowIntell::kRecordSize);
 constexpr ListPageLayout kLayout{.type = ShowIntell::kPageCode,
-                             .table = kRecord,
-                             .nullRule = NullTextRule::kExactNullOnly,
-                             .channelKey = ChannelKey::kWrite,
-                             .defaults = DefaultsRule::kIgnore};
+                                 .table = kRecord,
+                                 .nullRule = NullTextRule::kExactNullOnly,
+                                 .channelKey = ChannelKey::kWrite,
+                                 .defaults = DefaultsRule::kIgnore};
 
 }  // namespace
 

@@ -12,7 +12,7 @@ namespace {
 using namespace fields;
 
 constexpr int32_t kParamType = 701;
-constexpr uint32_t kStreamsAt = 10;  // the stream flags; the columns follow
+constexpr uint32_t kStreamsAt = 10;    // the stream flags; the columns follow
 constexpr uint32_t kStreamsSize = 73;  // up to the last frame rate (82)
 
 // Offsets inside the stream bytes (record offset - kStreamsAt).
@@ -31,11 +31,10 @@ void StreamsToJson(const FieldDesc&, std::span<const uint8_t> bytes, Json::Value
       continue;
     }
     char text[64];
-    std::snprintf(text, sizeof text, "%u x %u,%uFps,%uKbps",
-                  unsigned{LoadLe16(&bytes[kWidthsAt + 2 * s])},
-                  unsigned{LoadLe16(&bytes[kHeightsAt + 2 * s])},
-                  unsigned{bytes[kFrameRatesAt + s]},
-                  unsigned{LoadLe32(&bytes[kBitRatesAt + 4 * s])});
+    std::snprintf(
+        text, sizeof text, "%u x %u,%uFps,%uKbps", unsigned{LoadLe16(&bytes[kWidthsAt + 2 * s])},
+        unsigned{LoadLe16(&bytes[kHeightsAt + 2 * s])}, unsigned{bytes[kFrameRatesAt + s]},
+        unsigned{LoadLe32(&bytes[kBitRatesAt + 4 * s])});
     object[kKeys[s]] = text;
   }
 }

@@ -13,14 +13,10 @@ constexpr int32_t kParamType = 578;
 // Several kinds share the "Alarm" keys; bit 5 is reported twice but written
 // from "Pir" alone. Rebuilt in this order, so bit 7 is cleared by every set.
 constexpr ScheduleKind kKinds[] = {
-    {"Motion", "MotionLo", "MotionHi", 0},
-    {"Alarm", "AlarmLo", "AlarmHi", 1},
-    {"QOREvent", "EventLo", "EventHi", 2},
-    {"Intelli", "IntelliLo", "IntelliHi", 3},
-    {"QORAlarm1", "AlarmLo", "AlarmHi", 4},
-    {"QORAlarm2", "AlarmLo", "AlarmHi", 5, true},
-    {"QORAlarm3", "AlarmLo", "AlarmHi", 6},
-    {"Pir", "PirLo", "PirHi", 5},
+    {"Motion", "MotionLo", "MotionHi", 0},  {"Alarm", "AlarmLo", "AlarmHi", 1},
+    {"QOREvent", "EventLo", "EventHi", 2},  {"Intelli", "IntelliLo", "IntelliHi", 3},
+    {"QORAlarm1", "AlarmLo", "AlarmHi", 4}, {"QORAlarm2", "AlarmLo", "AlarmHi", 5, true},
+    {"QORAlarm3", "AlarmLo", "AlarmHi", 6}, {"Pir", "PirLo", "PirHi", 5},
 };
 constexpr ScheduleLayout kSchedule =
     MakeScheduleLayout(SlotWidth::kByte, kKinds, ScheduleWrite::kRebuild);

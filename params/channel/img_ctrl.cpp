@@ -62,8 +62,8 @@ constexpr std::array<FieldDesc, 32> ImageFields(const RecordTable& time) {
 // 26, 41, 45, 52, 53 and 55 to 103 are reserved; the channel word at 4 is
 // the device's and never written.
 constexpr auto kImageFields = JoinFields(
-    ImageFields(kTime), std::array<FieldDesc, 3>{U8("AgcMode", 27).GetOnly(),
-                                                  U8("HideRotate", 46), U8("BackLightZone", 54)});
+    ImageFields(kTime), std::array<FieldDesc, 3>{U8("AgcMode", 27).GetOnly(), U8("HideRotate", 46),
+                                                 U8("BackLightZone", 54)});
 constexpr RecordTable kImage = RecordOf(kImageFields, ImgCtrl::kRecordSize);
 
 // A profile: its own first eight bytes go back as received.

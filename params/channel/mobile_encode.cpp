@@ -13,12 +13,10 @@ constexpr std::array<FieldDesc, 2> MobileExtras(uint32_t base) {
   return {U8("AudioEncType", base + 117), U8("VideoSwitch", base + 116)};
 }
 
-constexpr auto kFields =
-    JoinFields(encode_fields::CommonEncodeFields(0), MobileExtras(0));
+constexpr auto kFields = JoinFields(encode_fields::CommonEncodeFields(0), MobileExtras(0));
 constexpr RecordTable kRecord = RecordOf(kFields, encode_fields::kEncodeRecordSize);
-constexpr ListPageLayout kLayout{.type = MobileEncode::kPageCode,
-                             .table = kRecord,
-                             .nullRule = NullTextRule::kAnyNull};
+constexpr ListPageLayout kLayout{
+    .type = MobileEncode::kPageCode, .table = kRecord, .nullRule = NullTextRule::kAnyNull};
 
 // Negative members are refused: they are read as unsigned.
 constexpr FieldDesc kRectFields[] = {
@@ -31,15 +29,15 @@ constexpr RecordTable kRect = StructOf(kRectFields, 8);
 
 // The encoding record lies at 20 (its own size word is left as received);
 // 4 to 7 and 153 to 159 are reserved.
-constexpr auto kAreaFields = JoinFields(
-    JoinFields(encode_fields::CommonEncodeFields(20), MobileExtras(20)),
-    std::array<FieldDesc, 4>{U16("res_w", 8).GetOnly(), U16("res_h", 10).GetOnly(),
-                             Object("rect", 12, kRect), U8("areaSwitch", 152)});
+constexpr auto kAreaFields =
+    JoinFields(JoinFields(encode_fields::CommonEncodeFields(20), MobileExtras(20)),
+               std::array<FieldDesc, 4>{U16("res_w", 8).GetOnly(), U16("res_h", 10).GetOnly(),
+                                        Object("rect", 12, kRect), U8("areaSwitch", 152)});
 constexpr RecordTable kAreaRecord = RecordOf(kAreaFields, MobileEncode::kAreaRecordSize);
 constexpr ListPageLayout kAreaLayout{.type = MobileEncode::kAreaType,
-                                 .table = kAreaRecord,
-                                 .nullRule = NullTextRule::kAnyNull,
-                                 .defaults = DefaultsRule::kIgnore};
+                                     .table = kAreaRecord,
+                                     .nullRule = NullTextRule::kAnyNull,
+                                     .defaults = DefaultsRule::kIgnore};
 
 }  // namespace
 

@@ -13,12 +13,12 @@ constexpr ScheduleKind kByteKinds[] = {
     {"Alarm", "AlarmLo", "AlarmHi", 2},
     {"Pir", "PirLo", "PirHi", 7},
 };
-constexpr ScheduleLayout kByteSchedule = MakeScheduleLayout(
-    SlotWidth::kByte, kByteKinds, ScheduleWrite::kRebuild, ScheduleForm::kFlat);
+constexpr ScheduleLayout kByteSchedule =
+    MakeScheduleLayout(SlotWidth::kByte, kByteKinds, ScheduleWrite::kRebuild, ScheduleForm::kFlat);
 // Sound alone: every word becomes bit 6 or 0.
 constexpr ScheduleKind kWordKinds[] = {{"Sound", "SoundLo", "SoundHi", 6}};
-constexpr ScheduleLayout kWordSchedule = MakeScheduleLayout(
-    SlotWidth::kWord, kWordKinds, ScheduleWrite::kRebuild, ScheduleForm::kFlat);
+constexpr ScheduleLayout kWordSchedule =
+    MakeScheduleLayout(SlotWidth::kWord, kWordKinds, ScheduleWrite::kRebuild, ScheduleForm::kFlat);
 
 // The smart fields are neither shown nor touched.
 constexpr FieldDesc kFields[] = {

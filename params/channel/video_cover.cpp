@@ -58,7 +58,7 @@ constexpr FieldDesc kFields[] = {
         .KeepAbsent()
         .GetIf(RectangleMode)
         .SetIf(RectangleMode),
-    Custom("VideoCoverArea", kMasksAt, kAreaCount * kAreaSize, kZeroAreas).GetIf(BlockMode),
+    Custom("VideoCoverArea", kMasksAt, kAreaCount* kAreaSize, kZeroAreas).GetIf(BlockMode),
     // Missing entries (and a missing array) clear the bitmap.
     U8("regionSonix", kMasksAt)
         .Array(kBitmapSize)

@@ -1,4 +1,5 @@
-// The device's monitor outputs: per-output sequence time, split mode, resolution and transparency, HDMI overscan (parameter type 807, one block).
+// The device's monitor outputs: per-output sequence time, split mode, resolution and transparency,
+// HDMI overscan (parameter type 807, one block).
 #pragma once
 
 #include <cstdint>

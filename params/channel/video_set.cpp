@@ -39,10 +39,10 @@ constexpr FieldDesc kFields[] = {
 constexpr RecordTable kRecord = RecordOf(kFields, VideoSet::kRecordSize);
 // Objects carry no "ch"; a defaults request answers the current values.
 constexpr ListPageLayout kLayout{.type = VideoSet::kPageCode,
-                             .table = kRecord,
-                             .nullRule = NullTextRule::kAnyNull,
-                             .channelKey = ChannelKey::kNone,
-                             .defaults = DefaultsRule::kIgnore};
+                                 .table = kRecord,
+                                 .nullRule = NullTextRule::kAnyNull,
+                                 .channelKey = ChannelKey::kNone,
+                                 .defaults = DefaultsRule::kIgnore};
 
 // The one-channel answer ("sound" is added from the player).
 constexpr FieldDesc kChannelFields[] = {

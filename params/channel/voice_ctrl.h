@@ -1,4 +1,5 @@
-// The device's audio: voice control, microphone and line-out volume, decoding and sampling (parameter type 581, one block).
+// The device's audio: voice control, microphone and line-out volume, decoding and sampling
+// (parameter type 581, one block).
 #pragma once
 
 #include <cstdint>

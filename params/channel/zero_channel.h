@@ -1,4 +1,5 @@
-// The device's the zero channel: name, position, frame rate, resolution, switch, bit rate, split mode, dwell time and channel list (parameter type 601, one block).
+// The device's the zero channel: name, position, frame rate, resolution, switch, bit rate, split
+// mode, dwell time and channel list (parameter type 601, one block).
 #pragma once
 
 #include <cstdint>

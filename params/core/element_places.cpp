@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <vector>
 
-bool ApplyPlacedElements(const Json::Value& elements, std::span<uint8_t> records,
-                         size_t recordSize, ElementPlacement place, const FieldContext& ctx) {
+bool ApplyPlacedElements(const Json::Value& elements, std::span<uint8_t> records, size_t recordSize,
+                         ElementPlacement place, const FieldContext& ctx) {
   if (!elements.isArray() || place == nullptr || recordSize == 0) return false;
   const size_t count = records.size() / recordSize;
   try {

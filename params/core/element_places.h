@@ -26,5 +26,5 @@ using ElementPlacement = ElementPlace (*)(size_t element, size_t recordCount);
 // converted. False, with `records` untouched, for a value that is not such an
 // array, a place without a table or outside the records, or a table longer
 // than a record. Never throws.
-bool ApplyPlacedElements(const Json::Value& elements, std::span<uint8_t> records,
-                         size_t recordSize, ElementPlacement place, const FieldContext& ctx = {});
+bool ApplyPlacedElements(const Json::Value& elements, std::span<uint8_t> records, size_t recordSize,
+                         ElementPlacement place, const FieldContext& ctx = {});

@@ -39,8 +39,8 @@ int ListSetAll(DaDedHandle login, const ListPageLayout& layout, RecordList& reco
   return SetParamRecords(login, layout.type, {}, &records) ? 1 : 0;
 }
 
-int ListSetChannel(DaDedHandle login, const ListPageLayout& layout, RecordList& records, int channel,
-                   std::string_view text, const FieldContext& ctx) {
+int ListSetChannel(DaDedHandle login, const ListPageLayout& layout, RecordList& records,
+                   int channel, std::string_view text, const FieldContext& ctx) {
   if (channel < 0) return 0;
   const auto cached = records.At(static_cast<size_t>(channel));
   if (cached.empty()) return 0;

@@ -32,8 +32,8 @@ enum class DefaultsRule : uint8_t {
 };
 
 struct ListPageLayout {
-  int32_t type;               // DaDed parameter type
-  const RecordTable& table;   // one item record
+  int32_t type;              // DaDed parameter type
+  const RecordTable& table;  // one item record
   NullTextRule nullRule = NullTextRule::kExactNullOnly;
   ChannelKey channelKey = ChannelKey::kWrite;
   DefaultsRule defaults = DefaultsRule::kHonour;
@@ -59,8 +59,8 @@ int ListSetAll(DaDedHandle login, const ListPageLayout& layout, RecordList& reco
 // Applies one object onto cached record c (null: unchanged), writes its size
 // and channel word and sends it alone. The cache keeps the edit even when the
 // device refuses.
-int ListSetChannel(DaDedHandle login, const ListPageLayout& layout, RecordList& records, int channel,
-                   std::string_view text, const FieldContext& ctx = {});
+int ListSetChannel(DaDedHandle login, const ListPageLayout& layout, RecordList& records,
+                   int channel, std::string_view text, const FieldContext& ctx = {});
 
 // A page whose record is one block in the page object, read with the Ex form.
 struct BlockPageLayout {

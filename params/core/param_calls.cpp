@@ -33,8 +33,8 @@ bool RunQuery(DaDedHandle login, const QueryParamRequest& request, ParamValues v
 
 }  // namespace
 
-bool QueryParamRecords(DaDedHandle login, int32_t type, RecordList& items,
-                       std::span<uint8_t> block, ParamValues values) {
+bool QueryParamRecords(DaDedHandle login, int32_t type, RecordList& items, std::span<uint8_t> block,
+                       ParamValues values) {
   items.Clear();
   const ChannelMask mask = MakeAllChannelsMask();
   ParamSink sink{&items, block, false};

@@ -15,12 +15,18 @@ ParamGetOperation SelectGetOperation(int32_t code) {
   if (InRange(code, 0, 127)) return ParamGetOperation::kChannel;
   if (InRange(code, 300, 427)) return ParamGetOperation::kChannel2;
   switch (code) {
-    case 900: return ParamGetOperation::kByJson;
-    case 1000: return ParamGetOperation::kCurrent;
-    case 1100: return ParamGetOperation::kAux;
-    case 1200: return ParamGetOperation::kDefaults;
-    case 1300: return ParamGetOperation::kExtra;
-    default: return ParamGetOperation::kNone;
+    case 900:
+      return ParamGetOperation::kByJson;
+    case 1000:
+      return ParamGetOperation::kCurrent;
+    case 1100:
+      return ParamGetOperation::kAux;
+    case 1200:
+      return ParamGetOperation::kDefaults;
+    case 1300:
+      return ParamGetOperation::kExtra;
+    default:
+      return ParamGetOperation::kNone;
   }
 }
 
@@ -33,24 +39,36 @@ ParamSetOperation SelectSetOperation(int32_t code) {
 
 std::string CallGetOperation(CParamBase& page, int32_t code, const std::string& text) {
   switch (SelectGetOperation(code)) {
-    case ParamGetOperation::kChannel: return page.GetChannel(code);
-    case ParamGetOperation::kChannel2: return page.GetChannel2(code);
-    case ParamGetOperation::kByJson: return page.GetByJson(text);
-    case ParamGetOperation::kCurrent: return page.GetAll(false);
-    case ParamGetOperation::kAux: return page.GetAux();
-    case ParamGetOperation::kDefaults: return page.GetAll(true);
-    case ParamGetOperation::kExtra: return page.GetExtra();
-    case ParamGetOperation::kNone: break;
+    case ParamGetOperation::kChannel:
+      return page.GetChannel(code);
+    case ParamGetOperation::kChannel2:
+      return page.GetChannel2(code);
+    case ParamGetOperation::kByJson:
+      return page.GetByJson(text);
+    case ParamGetOperation::kCurrent:
+      return page.GetAll(false);
+    case ParamGetOperation::kAux:
+      return page.GetAux();
+    case ParamGetOperation::kDefaults:
+      return page.GetAll(true);
+    case ParamGetOperation::kExtra:
+      return page.GetExtra();
+    case ParamGetOperation::kNone:
+      break;
   }
   return "err";
 }
 
 int CallSetOperation(CParamBase& page, int32_t code, const std::string& text) {
   switch (SelectSetOperation(code)) {
-    case ParamSetOperation::kChannel: return page.SetChannel(code, text);
-    case ParamSetOperation::kByJson2: return page.SetByJson2(text);
-    case ParamSetOperation::kAll: return page.SetAll(text);
-    case ParamSetOperation::kNone: break;
+    case ParamSetOperation::kChannel:
+      return page.SetChannel(code, text);
+    case ParamSetOperation::kByJson2:
+      return page.SetByJson2(text);
+    case ParamSetOperation::kAll:
+      return page.SetAll(text);
+    case ParamSetOperation::kNone:
+      break;
   }
   return 0;
 }

@@ -11,8 +11,8 @@
 // pages.
 class PlaceholderPage : public CParamBase {};
 
-#define KY_PLACEHOLDER_PAGE(ClassName, pageCode)     \
-  class ClassName : public PlaceholderPage {         \
-   public:                                           \
-    static constexpr uint32_t kPageCode = pageCode;  \
+#define KY_PLACEHOLDER_PAGE(ClassName, pageCode)    \
+  class ClassName : public PlaceholderPage {        \
+   public:                                          \
+    static constexpr uint32_t kPageCode = pageCode; \
   }

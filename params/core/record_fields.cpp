@@ -111,7 +111,8 @@ bool FieldToJson(const FieldDesc& f, const uint8_t* record, Json::Value& object,
   }
   Json::Value rows(Json::arrayValue);
   const uint32_t rowStride = FieldRowStride(f);
-  for (uint32_t r = 0; r < f.rows; ++r) rows.append(RowToJson(f, p + size_t{r} * rowStride, n, ctx));
+  for (uint32_t r = 0; r < f.rows; ++r)
+    rows.append(RowToJson(f, p + size_t{r} * rowStride, n, ctx));
   object[f.key] = std::move(rows);
   return true;
 }

@@ -15,8 +15,8 @@
 //       U8("AlarmOutManager", 56).Array(16).CountFrom(kAlarmOutSlot).OmitEmpty(),
 //       Object("Rect", 76, kRect).Array(4).SetIf(IsRectArea),
 //   };
-//   constexpr RecordTable kMotion = RecordOf(kMotionFields, 440);  // a field past 440 fails the build
-//   }  // namespace
+//   constexpr RecordTable kMotion = RecordOf(kMotionFields, 440);  // a field past 440 fails the
+//   build }  // namespace
 //
 //   get: FieldContext ctx; ctx.counts[kAlarmOutSlot] = alarmOutputs;
 //        Json::Value all; if (!RecordsToJsonArray(kMotion, m_records, ctx, all)) return "err";
@@ -45,13 +45,17 @@
 #include <span>
 
 enum class FieldKind : uint8_t {
-  kU8, kU16, kU32,  // get: JSON int (u32: unsigned)
-  kI8, kI16, kI32,  // get: JSON int
-  kText,            // fixed-size byte text
-  kBits,            // bits under a mask of a u8, u16 or u32 (get: int, u32 storage unsigned)
-  kObject,          // a nested JSON object described by a sub-table
-  kSchedule,        // a week-schedule slot table with its kinds (no key of its own)
-  kCustom,          // a read/write pair of the page's own
+  kU8,
+  kU16,
+  kU32,  // get: JSON int (u32: unsigned)
+  kI8,
+  kI16,
+  kI32,       // get: JSON int
+  kText,      // fixed-size byte text
+  kBits,      // bits under a mask of a u8, u16 or u32 (get: int, u32 storage unsigned)
+  kObject,    // a nested JSON object described by a sub-table
+  kSchedule,  // a week-schedule slot table with its kinds (no key of its own)
+  kCustom,    // a read/write pair of the page's own
 };
 
 enum class FieldAccess : uint8_t {
@@ -123,11 +127,11 @@ struct FieldDesc {
   ArrayForm form = ArrayForm::kPlain;
   bool omitEmpty = false;
   int8_t countSlot = -1;
-  uint32_t size = 0;  // element bytes of kText, kBits (1, 2 or 4) and kCustom
-  uint32_t mask = 0;  // kBits
-  uint32_t count = 0;  // 0: one value; n: an array of n elements
-  uint32_t stride = 0;  // bytes between elements; 0: packed
-  uint32_t rows = 0;  // >0: an array of `rows` arrays of `count` elements
+  uint32_t size = 0;       // element bytes of kText, kBits (1, 2 or 4) and kCustom
+  uint32_t mask = 0;       // kBits
+  uint32_t count = 0;      // 0: one value; n: an array of n elements
+  uint32_t stride = 0;     // bytes between elements; 0: packed
+  uint32_t rows = 0;       // >0: an array of `rows` arrays of `count` elements
   uint32_t rowStride = 0;  // bytes between rows; 0: packed
   const RecordTable* sub = nullptr;
   const ScheduleLayout* schedule = nullptr;
@@ -209,8 +213,8 @@ struct FieldDesc {
 struct RecordTable {
   const FieldDesc* fields = nullptr;
   uint32_t fieldCount = 0;
-  uint32_t size = 0;  // bytes the fields may use
-  bool writesSize = false;  // a set writes `size` into the first u32
+  uint32_t size = 0;                             // bytes the fields may use
+  bool writesSize = false;                       // a set writes `size` into the first u32
   FieldAbsent absent = FieldAbsent::kWriteZero;  // rule of kTableRule fields
 };
 
@@ -263,11 +267,13 @@ constexpr bool IsValidField(const FieldDesc& f, uint32_t tableSize) {
   if (f.key == nullptr && !keyless) return false;
   const uint32_t elem = FieldElementSize(f);
   if (elem == 0) return false;
-  if (f.count == 0 && (f.rows != 0 || f.countSlot >= 0 || f.omitEmpty || f.form != ArrayForm::kPlain)) {
+  if (f.count == 0 &&
+      (f.rows != 0 || f.countSlot >= 0 || f.omitEmpty || f.form != ArrayForm::kPlain)) {
     return false;
   }
   if (f.count != 0 && FieldStride(f) < elem) return false;
-  if (f.rows != 0 && FieldRowStride(f) < uint64_t{f.count - 1} * FieldStride(f) + elem) return false;
+  if (f.rows != 0 && FieldRowStride(f) < uint64_t{f.count - 1} * FieldStride(f) + elem)
+    return false;
   if (f.countSlot >= kFieldCountSlots) return false;
   if (uint64_t{f.offset} + FieldExtent(f) > tableSize) return false;
   switch (f.kind) {
@@ -364,12 +370,24 @@ constexpr FieldDesc Scalar(const char* key, uint32_t offset, FieldKind kind) {
   return d;
 }
 
-constexpr FieldDesc U8(const char* key, uint32_t offset) { return Scalar(key, offset, FieldKind::kU8); }
-constexpr FieldDesc U16(const char* key, uint32_t offset) { return Scalar(key, offset, FieldKind::kU16); }
-constexpr FieldDesc U32(const char* key, uint32_t offset) { return Scalar(key, offset, FieldKind::kU32); }
-constexpr FieldDesc I8(const char* key, uint32_t offset) { return Scalar(key, offset, FieldKind::kI8); }
-constexpr FieldDesc I16(const char* key, uint32_t offset) { return Scalar(key, offset, FieldKind::kI16); }
-constexpr FieldDesc I32(const char* key, uint32_t offset) { return Scalar(key, offset, FieldKind::kI32); }
+constexpr FieldDesc U8(const char* key, uint32_t offset) {
+  return Scalar(key, offset, FieldKind::kU8);
+}
+constexpr FieldDesc U16(const char* key, uint32_t offset) {
+  return Scalar(key, offset, FieldKind::kU16);
+}
+constexpr FieldDesc U32(const char* key, uint32_t offset) {
+  return Scalar(key, offset, FieldKind::kU32);
+}
+constexpr FieldDesc I8(const char* key, uint32_t offset) {
+  return Scalar(key, offset, FieldKind::kI8);
+}
+constexpr FieldDesc I16(const char* key, uint32_t offset) {
+  return Scalar(key, offset, FieldKind::kI16);
+}
+constexpr FieldDesc I32(const char* key, uint32_t offset) {
+  return Scalar(key, offset, FieldKind::kI32);
+}
 
 // A text of `size` bytes.
 constexpr FieldDesc Text(const char* key, uint32_t offset, uint32_t size) {
@@ -401,7 +419,8 @@ constexpr FieldDesc Schedule(uint32_t offset, const ScheduleLayout& layout) {
 }
 
 // `size` bytes at `offset` converted by the page's own pair.
-constexpr FieldDesc Custom(const char* key, uint32_t offset, uint32_t size, const CustomField& hooks) {
+constexpr FieldDesc Custom(const char* key, uint32_t offset, uint32_t size,
+                           const CustomField& hooks) {
   FieldDesc d = Scalar(key, offset, FieldKind::kCustom);
   d.size = size;
   d.custom = &hooks;

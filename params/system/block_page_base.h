@@ -17,7 +17,8 @@ class BlockPageBase : public CParamBase {
 
  protected:
   // `defaults` kIgnore: operation 1200 reads the current values too.
-  BlockPageBase(int32_t type, const RecordTable& table, DefaultsRule defaults = DefaultsRule::kHonour);
+  BlockPageBase(int32_t type, const RecordTable& table,
+                DefaultsRule defaults = DefaultsRule::kHonour);
 
  private:
   const int32_t m_type;

@@ -23,6 +23,6 @@ class FTP : public CParamBase {
  private:
   std::vector<uint8_t> m_record;
   uint8_t m_channel[kChannelRecordSize] = {};
-  bool m_loaded = false;         // the last get succeeded
+  bool m_loaded = false;          // the last get succeeded
   bool m_channelArrived = false;  // a channel record came with it
 };

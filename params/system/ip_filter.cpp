@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "params/core/field_read.h"
-#include "params/core/list_page.h"
 #include "params/core/le_bytes.h"
+#include "params/core/list_page.h"
 #include "params/core/param_calls.h"
 #include "params/core/param_json.h"
 #include "params/core/record_fields.h"
@@ -19,8 +19,8 @@ constexpr uint32_t kSwitchAt = 4;
 
 // 4 to 7 and 13 on are reserved.
 constexpr FieldDesc kEntryFields[] = {
-    U8("IPAddr_0", kFirstOctet), U8("IPAddr_1", 9), U8("IPAddr_2", 10), U8("IPAddr_3", 11),
-    U8("Enable", 12),
+    U8("IPAddr_0", kFirstOctet), U8("IPAddr_1", 9), U8("IPAddr_2", 10),
+    U8("IPAddr_3", 11),          U8("Enable", 12),
 };
 constexpr RecordTable kEntry = StructOf(kEntryFields, IPFilter::kEntrySize);
 

@@ -83,11 +83,11 @@ constexpr RecordTable kWifi = StructOf(kWifiFields, NetBase::kRecordSize);
 
 // Only what a get shows; a set adds the credentials and switch addresses.
 constexpr FieldDesc kShownFields[] = {
-    Text("PPPOEuser", 36, kCredential),    Text("Password", 72, kCredential),
-    Text("APN", 108, kCredential),         Text("DialCode", 144, kCredential),
+    Text("PPPOEuser", 36, kCredential),     Text("Password", 72, kCredential),
+    Text("APN", 108, kCredential),          Text("DialCode", 144, kCredential),
     Text("WirelessUser", 180, kCredential), Text("WirelessPwd", 216, kCredential),
-    Text("User3G", 280, kCredential),      Text("Pwd3G", 316, kCredential),
-    U8("switchIPAddr", 352).Array(4),      U8("switchNetMask", 356).Array(4),
+    Text("User3G", 280, kCredential),       Text("Pwd3G", 316, kCredential),
+    U8("switchIPAddr", 352).Array(4),       U8("switchNetMask", 356).Array(4),
     U8("switchGateWay", 360).Array(4),
 };
 constexpr RecordTable kShown = StructOf(kShownFields, NetBase::kRecordSize);

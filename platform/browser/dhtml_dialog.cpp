@@ -16,8 +16,11 @@ constexpr LONG kMinTrackHeight = 39;
 }  // namespace
 
 CDHtmlDialog::CDHtmlDialog(const DialogTemplate& dialogTemplate, UINT htmlResId, CWnd* parent)
-    : m_nIDHTML(htmlResId), m_pParentWnd(parent), m_template(dialogTemplate),
-      m_text(dialogTemplate.caption), m_style(dialogTemplate.style) {}
+    : m_nIDHTML(htmlResId),
+      m_pParentWnd(parent),
+      m_template(dialogTemplate),
+      m_text(dialogTemplate.caption),
+      m_style(dialogTemplate.style) {}
 
 CDHtmlDialog::~CDHtmlDialog() {
   if (m_hWnd) ::DestroyWindow(m_hWnd);  // children first, while this object is whole

@@ -29,7 +29,9 @@ size_t FindNoCase(std::string_view text, std::string_view needle, size_t start) 
   return std::string_view::npos;
 }
 
-bool IsBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f'; }
+bool IsBlank(char16_t c) {
+  return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f';
+}
 
 // A code point as UTF-16; nothing for values that are no character.
 std::u16string CodePoint(std::uint32_t cp) {
@@ -49,20 +51,30 @@ std::u16string Reference(std::u16string_view text, size_t& i) {
   }
   const std::u16string_view name = text.substr(i + 1, semi - i - 1);
   std::u16string out;
-  if (name == u"amp") out = u"&";
-  else if (name == u"lt") out = u"<";
-  else if (name == u"gt") out = u">";
-  else if (name == u"quot") out = u"\"";
-  else if (name == u"apos") out = u"'";
-  else if (name == u"nbsp") out = u" ";
+  if (name == u"amp")
+    out = u"&";
+  else if (name == u"lt")
+    out = u"<";
+  else if (name == u"gt")
+    out = u">";
+  else if (name == u"quot")
+    out = u"\"";
+  else if (name == u"apos")
+    out = u"'";
+  else if (name == u"nbsp")
+    out = u" ";
   else if (name.size() > 1 && name[0] == u'#') {
     const bool hex = name[1] == u'x' || name[1] == u'X';
     std::uint32_t cp = 0;
     bool ok = name.size() > (hex ? 2u : 1u);
     for (size_t k = hex ? 2 : 1; ok && k < name.size(); ++k) {
-      const int d = hex ? HexValue(name[k]) : (name[k] >= u'0' && name[k] <= u'9' ? name[k] - u'0' : -1);
-      if (d < 0) ok = false;
-      else cp = std::min<std::uint32_t>(cp * (hex ? 16 : 10) + static_cast<std::uint32_t>(d), 0x110000);
+      const int d =
+          hex ? HexValue(name[k]) : (name[k] >= u'0' && name[k] <= u'9' ? name[k] - u'0' : -1);
+      if (d < 0)
+        ok = false;
+      else
+        cp =
+            std::min<std::uint32_t>(cp * (hex ? 16 : 10) + static_cast<std::uint32_t>(d), 0x110000);
     }
     if (ok) out = CodePoint(cp);
   }
@@ -114,8 +126,8 @@ std::u16string ExtractPageTitle(std::string_view html) {
     if (open == std::string_view::npos) return {};
     const size_t after = open + 6;
     // "<titles>" is another tag.
-    if (after < html.size() && (html[after] == '>' || IsBlank(static_cast<char16_t>(html[after])) ||
-                                html[after] == '/')) {
+    if (after < html.size() &&
+        (html[after] == '>' || IsBlank(static_cast<char16_t>(html[after])) || html[after] == '/')) {
       break;
     }
     open = after;

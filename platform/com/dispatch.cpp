@@ -91,8 +91,8 @@ HRESULT InvokeStringMethod(IDispatch* object, DISPID dispId, std::u16string_view
   params.cArgs = 1;
   VARIANT result;
   VariantInit(&result);
-  HRESULT hr = object->Invoke(dispId, IID_NULL, 0, DISPATCH_METHOD, &params, &result, nullptr,
-                              nullptr);
+  HRESULT hr =
+      object->Invoke(dispId, IID_NULL, 0, DISPATCH_METHOD, &params, &result, nullptr, nullptr);
   VariantClear(&argument);
   reply->reset();
   if (SUCCEEDED(hr) && result.vt == VT_BSTR && result.bstrVal) {

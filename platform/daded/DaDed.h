@@ -42,16 +42,16 @@ enum {
   // Connection status codes (connection-status callback). The system reacts to
   // 101, 2, 103-112, 125, 126 and 350; the simulation sends these:
   DADED_STATUS_LOGGED_IN = 101,
-  DADED_STATUS_UNREACHABLE = 103,     // no device answers at that address and port
-  DADED_STATUS_LOGIN_REFUSED = 104,   // user name or password refused
+  DADED_STATUS_UNREACHABLE = 103,    // no device answers at that address and port
+  DADED_STATUS_LOGIN_REFUSED = 104,  // user name or password refused
 
-  DADED_CMD_REPORT_SUBSCRIBE = 890,   // DaDedSimpleCmd main command; sub command = report number
-  DADED_REPORT_STATUS = 610,          // StatusReportRecord
-  DADED_REPORT_CHANNELS = 611,        // one ChannelReportRecord per channel
-  DADED_REPORT_ANALYTICS = 612,       // analytics reports (only with IntelligentAnalysis)
+  DADED_CMD_REPORT_SUBSCRIBE = 890,  // DaDedSimpleCmd main command; sub command = report number
+  DADED_REPORT_STATUS = 610,         // StatusReportRecord
+  DADED_REPORT_CHANNELS = 611,       // one ChannelReportRecord per channel
+  DADED_REPORT_ANALYTICS = 612,      // analytics reports (only with IntelligentAnalysis)
   DADED_REPORT_ANALYTICS_EXT = 613,
 
-  DADED_DEFAULT_PARAM_MAGIC = 217,    // third argument of the default-value queries
+  DADED_DEFAULT_PARAM_MAGIC = 217,  // third argument of the default-value queries
 
   // Live stream types (DaDedPreviewStartInfo.streamType).
   DADED_STREAM_MAIN = 0,
@@ -105,19 +105,19 @@ typedef void (*DaDedUpgradeCallback)(int code, intptr_t value, void* user);
 
 // ---- connection start ----------------------------------------------------------------
 typedef struct DaDedConnectionStartInfo {
-  const char* address;             // IPv4/IPv6 address, domain name or cloud ID
-  uint32_t port;                   // 0 for the cloud kinds 1 and 3
+  const char* address;  // IPv4/IPv6 address, domain name or cloud ID
+  uint32_t port;        // 0 for the cloud kinds 1 and 3
   const char* userName;
-  const char* password;            // plain
+  const char* password;  // plain
   uint32_t reserved16;
   uint32_t reserved20;
-  void* user;                      // user value of both callbacks
-  uint32_t messageCallbackOn;      // 1
+  void* user;                  // user value of both callbacks
+  uint32_t messageCallbackOn;  // 1
   DaDedMessageCallback messageCallback;
-  uint32_t statusCallbackOn;       // 1
+  uint32_t statusCallbackOn;  // 1
   DaDedConnectStatusCallback statusCallback;
-  uint32_t kind;                   // connection kind, 0 = direct
-  const char* serverHost;          // relay or DDNS host, or null
+  uint32_t kind;           // connection kind, 0 = direct
+  const char* serverHost;  // relay or DDNS host, or null
   uint8_t lan;
   uint8_t reserved53;
   uint8_t clientType;
@@ -127,8 +127,8 @@ typedef struct DaDedConnectionStartInfo {
 enum { DADED_PASSWORD_BLOCK_SIZE = 516 };
 
 typedef struct DaDedPasswordBlock {
-  uint32_t size;            // 516
-  char password[256];       // plain, zero after the characters
+  uint32_t size;       // 516
+  char password[256];  // plain, zero after the characters
   uint8_t reserved[256];
 } DaDedPasswordBlock;
 
@@ -148,11 +148,11 @@ typedef struct DaDedSavePasswordStartInfo {
 // Bit bytes: see the DADED_INFO_* masks below.
 typedef struct DaDedDeviceInfoRecord {
   uint32_t lowType;
-  uint32_t highType;               // bits 8-11: device class
+  uint32_t highType;  // bits 8-11: device class
   char devVer[36];
   char deviceName[36];
   char macAddr[36];
-  uint32_t deviceId;               // the device's own number
+  uint32_t deviceId;  // the device's own number
   uint32_t userSetRight;
   uint32_t previewChannel;
   uint32_t playBackChannel;
@@ -254,13 +254,13 @@ enum {
 typedef struct DaDedSimpleCmdRequest {
   uint32_t mainCmd;
   uint32_t subCmd;
-  const void* payload;   // command-specific data, or null
+  const void* payload;  // command-specific data, or null
   uint32_t payloadLength;
 } DaDedSimpleCmdRequest;
 
 typedef struct DaDedPtzInfo {
   int32_t channel;
-  uint32_t param[10];    // PTZ type 52 (preset read-back) answers in param[0]
+  uint32_t param[10];  // PTZ type 52 (preset read-back) answers in param[0]
   uint32_t ptzType;
   uint32_t loginHandle;
 } DaDedPtzInfo;
@@ -274,7 +274,7 @@ typedef struct DaDedTalkStartInfo {
 // ---- live and record streams -------------------------------------------------------------------
 typedef struct DaDedPreviewStartInfo {
   uint32_t channel;
-  uint8_t streamType;    // 0 main, 1 sub, 2 mobile, 4 zero channel
+  uint8_t streamType;  // 0 main, 1 sub, 2 mobile, 4 zero channel
   uint8_t reserved5[3];
   uint32_t reserved8;
   uint32_t autoReconnect;
@@ -303,7 +303,8 @@ typedef struct DaDedRepositionRequest {
   DaDedSdkTime end;
 } DaDedRepositionRequest;
 
-// ---- record search and download ---------------------------------------------------------------------
+// ---- record search and download
+// ---------------------------------------------------------------------
 typedef struct DaDedRecordSegment {
   uint32_t first;
   DaDedSdkTime begin;
@@ -315,7 +316,7 @@ typedef struct DaDedRecordSegment {
 // Month search (kind 102): one callback per day holding recordings.
 typedef struct DaDedRecordQueryInfo {
   uint32_t kind;
-  uint32_t channel;      // 0xFFFFFFFF: all
+  uint32_t channel;  // 0xFFFFFFFF: all
   DaDedSdkTime begin;
   DaDedSdkTime end;
   uint32_t recordTypeMask;
@@ -341,9 +342,9 @@ typedef struct DaDedRecordQueryExInfo {
 } DaDedRecordQueryExInfo;
 
 typedef struct DaDedDownloadFileBlock {
-  char path[260];        // ANSI, zero-terminated
-  uint32_t one;          // 1
-  char password[320];    // zero-terminated
+  char path[260];      // ANSI, zero-terminated
+  uint32_t one;        // 1
+  char password[320];  // zero-terminated
 } DaDedDownloadFileBlock;
 
 // The library copies the request, the segment and the file block before the
@@ -352,7 +353,7 @@ typedef struct DaDedDownloadStartInfo {
   uint32_t channel;
   const DaDedRecordSegment* segment;
   const DaDedDownloadFileBlock* fileBlock;
-  uint32_t one;          // 1
+  uint32_t one;  // 1
   uint8_t reserved16;
   uint8_t streamType;
   uint8_t reserved18[258];
@@ -360,11 +361,12 @@ typedef struct DaDedDownloadStartInfo {
   void* user;
 } DaDedDownloadStartInfo;
 
-// ---- parameters ------------------------------------------------------------------------------------------
-// Every parameter record begins with its own 32-bit size.
+// ---- parameters
+// ------------------------------------------------------------------------------------------ Every
+// parameter record begins with its own 32-bit size.
 typedef struct DaDedQueryParamRequest {
   int32_t type;
-  const void* channelMask;        // a DaDedChannelMask (block-only types: the block buffer)
+  const void* channelMask;  // a DaDedChannelMask (block-only types: the block buffer)
   int32_t blockSize;
   DaDedParamCallback blockCallback;
   int32_t itemSize;
@@ -375,7 +377,7 @@ typedef struct DaDedQueryParamRequest {
 
 typedef struct DaDedQueryParamExRequest {
   int32_t type;
-  const void* channelMask;        // null
+  const void* channelMask;  // null
   void* blockBuffer;
   int32_t blockSize;
   void* itemBuffer;
@@ -387,7 +389,7 @@ typedef struct DaDedQueryParamExRequest {
 typedef struct DaDedSetParamRequest {
   int32_t type;
   const void* block;
-  const void* items;              // contiguous item records
+  const void* items;  // contiguous item records
   int32_t itemCount;
   int32_t reserved;
 } DaDedSetParamRequest;
@@ -430,7 +432,8 @@ typedef struct DaDedLogQueryRequest {
   DaDedLogCallback callback;
 } DaDedLogQueryRequest;
 
-// ---- remote tests and upgrade ----------------------------------------------------------------------------------
+// ---- remote tests and upgrade
+// ----------------------------------------------------------------------------------
 typedef struct DaDedRemoteTestCommand {
   uint16_t code;
   uint16_t reserved2;
@@ -442,7 +445,7 @@ typedef struct DaDedRemoteTestCommand {
 } DaDedRemoteTestCommand;
 
 typedef struct DaDedRemoteUpgradeCommand {
-  const char* filePath;           // UTF-8
+  const char* filePath;  // UTF-8
   DaDedUpgradeCallback callback;
   void* user;
   uint32_t upgradeType;
@@ -451,7 +454,8 @@ typedef struct DaDedRemoteUpgradeCommand {
   uint8_t reserved[68];
 } DaDedRemoteUpgradeCommand;
 
-// ---- device reports (message callback) ------------------------------------------------------------------------------
+// ---- device reports (message callback)
+// ------------------------------------------------------------------------------
 typedef struct DaDedStatusReportRecord {  // 610
   DaDedSdkTime alarmTime;
   uint32_t recordEnable;
@@ -488,7 +492,7 @@ typedef struct DaDedStatusReportRecord {  // 610
 } DaDedStatusReportRecord;
 
 typedef struct DaDedChannelReportRecord {  // 611, one per channel
-  uint32_t size;         // 312; the report's stride
+  uint32_t size;                           // 312; the report's stride
   uint32_t reserved4;
   uint32_t devTypeL;
   uint32_t devTypeH;
@@ -514,8 +518,8 @@ typedef struct DaDedChannelReportRecord {  // 611, one per channel
 
 // Alarm reports (187, 191, 192, 215, 216, 218, 251, 272), 189, 190, 259.
 typedef struct DaDedAlarmReportRecord {
-  uint32_t channel;      // 189, 259: mask of channels 0-31
-  int32_t status;        // 189: state bits of channels 0-31
+  uint32_t channel;  // 189, 259: mask of channels 0-31
+  int32_t status;    // 189: state bits of channels 0-31
   DaDedSdkTime alarmTime;
   int8_t recState;
   int8_t curRecType;
@@ -523,13 +527,13 @@ typedef struct DaDedAlarmReportRecord {
   int8_t recEnable;
   uint32_t protocolType;
   uint32_t abilities;
-  uint32_t channelMaskExt[8];   // channels 32 and up
+  uint32_t channelMaskExt[8];  // channels 32 and up
   uint32_t stateExt[8];
   uint32_t ipcDevTypeFlag;
   uint8_t msgValidFlagIpcWeb;
   uint8_t inputNum;
   uint8_t outputNum;
-  uint8_t boxFlags;             // bit 0 enable, bit 1 display
+  uint8_t boxFlags;  // bit 0 enable, bit 1 display
   uint32_t alarmType;
   uint8_t reserved104[448];
   uint8_t chnMode;
@@ -619,7 +623,8 @@ typedef struct DaDedLiveControlReportRecord {  // 258
   uint8_t reserved13[59];
 } DaDedLiveControlReportRecord;
 
-// ---- functions ------------------------------------------------------------------------------------------
+// ---- functions
+// ------------------------------------------------------------------------------------------
 DADED_API int DaDedInit(void);
 DADED_API int DaDedRelease(void);  // stops every open handle first
 DADED_API int DaDedSetEncription(int enable);
@@ -643,12 +648,14 @@ DADED_API int DaDedStopDualtalk(DaDedHandle* talk);
 // in and the device has that channel and stream type. Stopping the
 // connection, or DaDedRelease, stops its streams.
 DADED_API DaDedHandle DaDedStartPreview(DaDedHandle login, const DaDedPreviewStartInfo* info);
-DADED_API int DaDedStopPreview(DaDedHandle login, DaDedHandle* preview);  // zeroes *preview when stopped
+DADED_API int DaDedStopPreview(DaDedHandle login,
+                               DaDedHandle* preview);  // zeroes *preview when stopped
 // Bits per second over the last second of frames delivered (the configured
 // rate until a whole second was delivered); 0 before the first frame.
 DADED_API uint64_t DaDedGetPreviewBitRate(DaDedHandle login, DaDedHandle preview);
 
-DADED_API DaDedHandle DaDedStartRecordPlayEx(DaDedHandle login, const DaDedRecordPlayStartInfo* info);
+DADED_API DaDedHandle DaDedStartRecordPlayEx(DaDedHandle login,
+                                             const DaDedRecordPlayStartInfo* info);
 DADED_API int DaDedStopRecordPlay(DaDedHandle* recordPlay);
 DADED_API int DaDedReqRecordData(DaDedHandle recordPlay);
 DADED_API int DaDedReposRecordData(DaDedHandle recordPlay, const DaDedRepositionRequest* request);
@@ -668,7 +675,8 @@ DADED_API int DaDedQueryParamEx(DaDedHandle login, const DaDedQueryParamExReques
 DADED_API int DaDedQueryDefaultParamEx(DaDedHandle login, const DaDedQueryParamExRequest* request,
                                        int magic);
 DADED_API int DaDedSetParam(DaDedHandle login, const DaDedSetParamRequest* request);
-DADED_API int DaDedQueryTemporaryParam(DaDedHandle login, const DaDedTemporaryQueryRequest* request);
+DADED_API int DaDedQueryTemporaryParam(DaDedHandle login,
+                                       const DaDedTemporaryQueryRequest* request);
 DADED_API int DaDedQueryLog(DaDedHandle login, const DaDedLogQueryRequest* request);
 
 DADED_API int DaDedRemoteTest(DaDedHandle login, const DaDedRemoteTestCommand* command);
@@ -683,7 +691,8 @@ DADED_API int DaDedStopRemoteUpgrade(DaDedHandle* upgrade);
 }  // extern "C"
 #endif
 
-// ---- layout pins ------------------------------------------------------------------------------------------
+// ---- layout pins
+// ------------------------------------------------------------------------------------------
 #ifdef __cplusplus
 #define DADED_STATIC_ASSERT static_assert
 #else
@@ -701,7 +710,8 @@ DADED_STATIC_ASSERT(offsetof(DaDedConnectionStartInfo, lan) == DADED_BY_PTR(52, 
 DADED_STATIC_ASSERT(offsetof(DaDedConnectionStartInfo, clientType) == DADED_BY_PTR(54, 98),
                     "start info");
 DADED_STATIC_ASSERT(sizeof(DaDedPasswordBlock) == DADED_PASSWORD_BLOCK_SIZE, "password block");
-DADED_STATIC_ASSERT(sizeof(DaDedSavePasswordStartInfo) == DADED_BY_PTR(36, 56), "save-password info");
+DADED_STATIC_ASSERT(sizeof(DaDedSavePasswordStartInfo) == DADED_BY_PTR(36, 56),
+                    "save-password info");
 DADED_STATIC_ASSERT(offsetof(DaDedSavePasswordStartInfo, passwordBlockSize) == DADED_BY_PTR(28, 48),
                     "save-password info");
 
@@ -748,7 +758,8 @@ DADED_STATIC_ASSERT(offsetof(DaDedRecordSegment, recordType) == 20, "record segm
 DADED_STATIC_ASSERT(sizeof(DaDedRecordQueryInfo) == DADED_BY_PTR(80, 88), "month search");
 DADED_STATIC_ASSERT(offsetof(DaDedRecordQueryInfo, callback) == 72, "month search");
 DADED_STATIC_ASSERT(sizeof(DaDedRecordQueryExInfo) == DADED_BY_PTR(96, 112), "day search");
-DADED_STATIC_ASSERT(offsetof(DaDedRecordQueryExInfo, streamType) == DADED_BY_PTR(80, 96), "day search");
+DADED_STATIC_ASSERT(offsetof(DaDedRecordQueryExInfo, streamType) == DADED_BY_PTR(80, 96),
+                    "day search");
 DADED_STATIC_ASSERT(sizeof(DaDedDownloadFileBlock) == 584, "download file block");
 DADED_STATIC_ASSERT(sizeof(DaDedDownloadStartInfo) == DADED_BY_PTR(284, 304), "download start");
 DADED_STATIC_ASSERT(offsetof(DaDedDownloadStartInfo, callback) == DADED_BY_PTR(276, 288),
@@ -761,7 +772,8 @@ DADED_STATIC_ASSERT(sizeof(DaDedQueryParamExRequest) == DADED_BY_PTR(32, 56), "q
 DADED_STATIC_ASSERT(offsetof(DaDedQueryParamExRequest, itemCount) == DADED_BY_PTR(24, 44),
                     "query-ex request");
 DADED_STATIC_ASSERT(sizeof(DaDedSetParamRequest) == DADED_BY_PTR(20, 32), "set request");
-DADED_STATIC_ASSERT(offsetof(DaDedSetParamRequest, itemCount) == DADED_BY_PTR(12, 24), "set request");
+DADED_STATIC_ASSERT(offsetof(DaDedSetParamRequest, itemCount) == DADED_BY_PTR(12, 24),
+                    "set request");
 DADED_STATIC_ASSERT(sizeof(DaDedTemporaryQueryRequest) == DADED_BY_PTR(40, 56), "temporary query");
 DADED_STATIC_ASSERT(offsetof(DaDedTemporaryQueryRequest, itemSize) == DADED_BY_PTR(28, 32),
                     "temporary query");
@@ -770,7 +782,8 @@ DADED_STATIC_ASSERT(offsetof(DaDedLogSearchCondition, mainType) == 16, "log cond
 DADED_STATIC_ASSERT(sizeof(DaDedLogQueryRequest) == 3 * sizeof(void*), "log query");
 
 DADED_STATIC_ASSERT(sizeof(DaDedRemoteTestCommand) == DADED_BY_PTR(24, 48), "remote test");
-DADED_STATIC_ASSERT(offsetof(DaDedRemoteTestCommand, timeoutMs) == DADED_BY_PTR(20, 40), "remote test");
+DADED_STATIC_ASSERT(offsetof(DaDedRemoteTestCommand, timeoutMs) == DADED_BY_PTR(20, 40),
+                    "remote test");
 DADED_STATIC_ASSERT(sizeof(DaDedRemoteUpgradeCommand) == DADED_BY_PTR(92, 104), "remote upgrade");
 DADED_STATIC_ASSERT(offsetof(DaDedRemoteUpgradeCommand, upgradeType) == DADED_BY_PTR(12, 24),
                     "remote upgrade");
@@ -779,7 +792,8 @@ DADED_STATIC_ASSERT(sizeof(DaDedStatusReportRecord) == 1928, "status report");
 DADED_STATIC_ASSERT(offsetof(DaDedStatusReportRecord, recordAllStatus) == 300, "status report");
 DADED_STATIC_ASSERT(offsetof(DaDedStatusReportRecord, ftpNewVersFlag) == 332, "status report");
 DADED_STATIC_ASSERT(offsetof(DaDedStatusReportRecord, zeroChSwitch) == 335, "status report");
-DADED_STATIC_ASSERT(offsetof(DaDedStatusReportRecord, intelligentChnStatus) == 344, "status report");
+DADED_STATIC_ASSERT(offsetof(DaDedStatusReportRecord, intelligentChnStatus) == 344,
+                    "status report");
 DADED_STATIC_ASSERT(offsetof(DaDedStatusReportRecord, intelligentStatus) == 372, "status report");
 DADED_STATIC_ASSERT(offsetof(DaDedStatusReportRecord, motionStatusExt) == 384, "status report");
 DADED_STATIC_ASSERT(offsetof(DaDedStatusReportRecord, recordAllStatusExt) == 448, "status report");
@@ -799,7 +813,8 @@ DADED_STATIC_ASSERT(offsetof(DaDedAlarmReportRecord, ipcDevTypeFlag) == 92, "ala
 DADED_STATIC_ASSERT(offsetof(DaDedAlarmReportRecord, alarmType) == 100, "alarm report");
 DADED_STATIC_ASSERT(offsetof(DaDedAlarmReportRecord, chnMode) == 552, "alarm report");
 DADED_STATIC_ASSERT(sizeof(DaDedAlarmReportShortRecord) == 32, "short alarm report");
-DADED_STATIC_ASSERT(offsetof(DaDedAlarmReportShortRecord, ipcDevTypeFlag) == 28, "short alarm report");
+DADED_STATIC_ASSERT(offsetof(DaDedAlarmReportShortRecord, ipcDevTypeFlag) == 28,
+                    "short alarm report");
 DADED_STATIC_ASSERT(sizeof(DaDedTimeReportRecord) == 528, "time report");
 DADED_STATIC_ASSERT(offsetof(DaDedTimeReportRecord, second) == 14, "time report");
 DADED_STATIC_ASSERT(sizeof(DaDedPosReportRecord) == 4, "position report");
@@ -812,4 +827,5 @@ DADED_STATIC_ASSERT(sizeof(DaDedStreamReportRecord) == 16, "stream report");
 DADED_STATIC_ASSERT(sizeof(DaDedZoomFocusReportRecord) == 56, "zoom report");
 DADED_STATIC_ASSERT(offsetof(DaDedZoomFocusReportRecord, autoFocusState) == 24, "zoom report");
 DADED_STATIC_ASSERT(sizeof(DaDedLiveControlReportRecord) == 72, "live control report");
-DADED_STATIC_ASSERT(offsetof(DaDedLiveControlReportRecord, lineOutVolume) == 12, "live control report");
+DADED_STATIC_ASSERT(offsetof(DaDedLiveControlReportRecord, lineOutVolume) == 12,
+                    "live control report");

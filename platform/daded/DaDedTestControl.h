@@ -73,19 +73,20 @@ DADED_API int DaDedTestOpenStreamCount(void);  // streams not yet stopped
 // appear in the call log.
 DADED_API void DaDedTestFailNext(const char* function, int count);
 
-// ---- call log ---------------------------------------------------------------------------------------
+// ---- call log
+// ---------------------------------------------------------------------------------------
 typedef struct DaDedTestCall {
-  uint64_t sequence;        // process-wide order, shared with VaVedi's log
+  uint64_t sequence;  // process-wide order, shared with VaVedi's log
   const char* function;
   int argCount;
-  int64_t args[4];          // scalar arguments in order (handles, numbers, *slot values)
+  int64_t args[4];  // scalar arguments in order (handles, numbers, *slot values)
   int64_t result;
-  const void* record;       // copy of the record argument, or null
+  const void* record;  // copy of the record argument, or null
   unsigned int recordSize;
-  int extraCount;           // copies of data the record points to (password block, payloads)
+  int extraCount;  // copies of data the record points to (password block, payloads)
   const void* extra[4];
   unsigned int extraSize[4];
-  int textCount;            // copies of texts the record points to (address, user, ...)
+  int textCount;  // copies of texts the record points to (address, user, ...)
   const char* text[4];
 } DaDedTestCall;
 
@@ -114,7 +115,7 @@ typedef struct DaDedTestParamRecords {
   uint32_t blockSize;  // 0: no block
   uint32_t itemSize;   // 0: no items
   uint32_t itemCount;
-  uint32_t setCount;   // sets of the type that the device took since the reset
+  uint32_t setCount;  // sets of the type that the device took since the reset
 } DaDedTestParamRecords;
 
 // The next count parameter calls of that type (every query form and
@@ -178,11 +179,11 @@ DADED_API int DaDedTestOpenTalkCount(void);  // talks not yet stopped
 
 typedef struct DaDedTestTalkInfo {
   DaDedHandle login;
-  int open;                 // not stopped yet
-  uint64_t framesSent;      // device audio frames delivered to the callback
+  int open;             // not stopped yet
+  uint64_t framesSent;  // device audio frames delivered to the callback
   uint64_t bytesSent;
-  uint64_t sendCalls;       // DaDedSendDualtalkData calls the talk took
-  uint64_t bytesReceived;   // ... and their bytes
+  uint64_t sendCalls;      // DaDedSendDualtalkData calls the talk took
+  uint64_t bytesReceived;  // ... and their bytes
 } DaDedTestTalkInfo;
 
 // Any talk started since the reset, also a stopped one; 1 when found.

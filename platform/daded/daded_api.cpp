@@ -73,7 +73,8 @@ int DaDedSetEncription(int enable) {
 DaDedHandle DaDedConnectionStartEx(const DaDedConnectionStartInfo* info) {
   return Logged<DaDedHandle>(__func__, [&](LoggedCall& call) -> DaDedHandle {
     call.Record(info, sizeof *info);
-    if (info) call.Text(info->address).Text(info->userName).Text(info->password).Text(info->serverHost);
+    if (info)
+      call.Text(info->address).Text(info->userName).Text(info->password).Text(info->serverHost);
     if (!call.Begin() || info == nullptr || info->address == nullptr) return 0;
     // The callback flags at offsets 28 and 36 are not read: a callback is
     // used when its pointer is set.
@@ -373,7 +374,8 @@ int DaDedQueryLog(DaDedHandle login, const DaDedLogQueryRequest* request) {
 int DaDedRemoteTest(DaDedHandle login, const DaDedRemoteTestCommand* command) {
   return Logged<int>(__func__, [&](LoggedCall& call) {
     call.Arg(login).Record(command, sizeof *command);
-    if (command && command->dataSize <= kMaxCopiedData) call.Extra(command->data, command->dataSize);
+    if (command && command->dataSize <= kMaxCopiedData)
+      call.Extra(command->data, command->dataSize);
     return Refused<int>(call);
   });
 }
@@ -382,7 +384,8 @@ int DaDedRemoteTest(DaDedHandle login, const DaDedRemoteTestCommand* command) {
 DaDedHandle DaDedRemoteTestEx(DaDedHandle login, const DaDedRemoteTestCommand* command) {
   return Logged<DaDedHandle>(__func__, [&](LoggedCall& call) {
     call.Arg(login).Record(command, sizeof *command);
-    if (command && command->dataSize <= kMaxCopiedData) call.Extra(command->data, command->dataSize);
+    if (command && command->dataSize <= kMaxCopiedData)
+      call.Extra(command->data, command->dataSize);
     return Refused<DaDedHandle>(call);
   });
 }

@@ -149,9 +149,8 @@ void DaDedTestSetManualPacing(int on) {
 }
 
 int DaDedTestStepStreams(DaDedHandle handle, int frames) {
-  return Guarded(0, [&] {
-    return frames > 0 ? LibraryState::Get().StepStreams(handle, frames) : 0;
-  });
+  return Guarded(0,
+                 [&] { return frames > 0 ? LibraryState::Get().StepStreams(handle, frames) : 0; });
 }
 
 void DaDedTestFailNext(const char* function, int count) {

@@ -14,10 +14,9 @@ namespace {
 
 // Sections that other work reads (parameter records, PTZ presets, recordings, log); kept
 // in DeviceProfile::json and not read here.
-constexpr const char* kKnownKeys[] = {"name",       "description",  "address",  "port",
-                                      "userName",   "password",     "deviceInfo",
-                                      "statusReport", "channels",   "streams",  "params",
-                                      "recordings", "log",          "ptz"};
+constexpr const char* kKnownKeys[] = {
+    "name",         "description", "address", "port",   "userName",   "password", "deviceInfo",
+    "statusReport", "channels",    "streams", "params", "recordings", "log",      "ptz"};
 
 bool Fail(std::string* error, const std::string& text) {
   if (error) *error = text;

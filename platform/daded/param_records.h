@@ -13,8 +13,8 @@
 namespace daded_standin {
 
 struct ParamRecordSet {
-  std::vector<std::uint8_t> block;                // empty: the type has no block
-  std::vector<std::vector<std::uint8_t>> items;   // in the device's order (channel i = item i)
+  std::vector<std::uint8_t> block;               // empty: the type has no block
+  std::vector<std::vector<std::uint8_t>> items;  // in the device's order (channel i = item i)
 };
 
 struct ParamTypeRecords {

@@ -78,7 +78,8 @@ void CopyOut(const ParamRecordSet& set, std::uint32_t setCount, std::int32_t typ
     info->itemCount = static_cast<std::uint32_t>(set.items.size());
     info->setCount = setCount;
   }
-  if (block) std::memcpy(block, set.block.data(), std::min<std::size_t>(blockCapacity, set.block.size()));
+  if (block)
+    std::memcpy(block, set.block.data(), std::min<std::size_t>(blockCapacity, set.block.size()));
   if (items) {
     auto* out = static_cast<std::uint8_t*>(items);
     std::size_t left = itemsCapacity;
@@ -108,9 +109,8 @@ ParamStore::Device* ParamStore::DeviceOf(DaDedHandle login) {
     device.profile = profile;
     device.created = ++nextCreated_;
     std::string error;
-    device.broken = !ParseParamSection(profile->json.isObject() ? profile->json["params"]
-                                                                : Json::Value(),
-                                       &device.types, &error);
+    device.broken = !ParseParamSection(
+        profile->json.isObject() ? profile->json["params"] : Json::Value(), &device.types, &error);
     it = devices_.emplace(profile.get(), std::move(device)).first;
   }
   return it->second.broken ? nullptr : &it->second;
@@ -146,7 +146,7 @@ bool ParamStore::Query(DaDedHandle login, const DaDedQueryParamRequest& request,
     }
     if (wantBlock) {
       block = set && !set->block.empty() ? Padded(set->block, request.blockSize)
-                                          : ZeroRecord(request.blockSize);
+                                         : ZeroRecord(request.blockSize);
     }
     if (wantItems) {
       // Only a callback query with items reads the mask: block-only pages
@@ -156,14 +156,15 @@ bool ParamStore::Query(DaDedHandle login, const DaDedQueryParamRequest& request,
       if (request.channelMask) {
         std::memcpy(mask, static_cast<const std::uint8_t*>(request.channelMask) + 4, sizeof mask);
       }
-      const bool all = std::all_of(mask, mask + kMaskBytes, [](std::uint8_t b) { return b == 0xFF; });
+      const bool all =
+          std::all_of(mask, mask + kMaskBytes, [](std::uint8_t b) { return b == 0xFF; });
       int selected = 0;
       for (std::uint8_t b : mask) selected += __builtin_popcount(b);
       const std::size_t count = set ? set->items.size() : DeviceChannels(*device->profile);
       for (std::size_t i = 0; i < count; ++i) {
         if (!all && (i >= kMaskBytes * 8 || (mask[i / 8] & (1u << (i % 8))) == 0)) continue;
-        std::vector<std::uint8_t> r = set ? Padded(set->items[i], request.itemSize)
-                                          : ZeroRecord(request.itemSize);
+        std::vector<std::uint8_t> r =
+            set ? Padded(set->items[i], request.itemSize) : ZeroRecord(request.itemSize);
         if (!all && selected == 1 && r.size() >= 8) {
           StoreLe32(r.data() + 4, ChannelWord(static_cast<unsigned>(i)));
         }
@@ -203,7 +204,8 @@ bool ParamStore::QueryEx(DaDedHandle login, const DaDedQueryParamExRequest& requ
   }
   if (wantItems) {
     const std::size_t available = set ? set->items.size() : DeviceChannels(*device->profile);
-    const std::size_t n = std::min<std::size_t>(available, static_cast<std::size_t>(request.itemCount));
+    const std::size_t n =
+        std::min<std::size_t>(available, static_cast<std::size_t>(request.itemCount));
     auto* out = static_cast<std::uint8_t*>(request.itemBuffer);
     for (std::size_t i = 0; i < n; ++i) {
       const auto r = set ? Fitted(set->items[i], request.itemSize) : ZeroRecord(request.itemSize);
@@ -301,8 +303,8 @@ bool ParamStore::LastSet(std::int32_t type, DaDedTestParamRecords* info, void* b
 }
 
 bool ParamStore::Read(const std::string& profile, std::int32_t type, ParamSource source,
-                      DaDedTestParamRecords* info, void* block, unsigned blockCapacity,
-                      void* items, unsigned itemsCapacity) {
+                      DaDedTestParamRecords* info, void* block, unsigned blockCapacity, void* items,
+                      unsigned itemsCapacity) {
   std::lock_guard lock(mu_);
   const Device* newest = nullptr;
   for (const auto& [key, device] : devices_) {

@@ -18,7 +18,8 @@ void DaDedTestFailParam(int type, int count) {
 int DaDedTestLastParamSet(int type, DaDedTestParamRecords* info, void* block,
                           unsigned int blockCapacity, void* items, unsigned int itemsCapacity) {
   try {
-    return ParamStore::Get().LastSet(type, info, block, blockCapacity, items, itemsCapacity) ? 1 : 0;
+    return ParamStore::Get().LastSet(type, info, block, blockCapacity, items, itemsCapacity) ? 1
+                                                                                             : 0;
   } catch (...) {
     return 0;
   }

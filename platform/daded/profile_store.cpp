@@ -1,11 +1,11 @@
 #include "platform/daded/profile_store.h"
 
+#include <strings.h>
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <strings.h>
 #include <system_error>
 
 namespace daded_standin {
@@ -15,7 +15,8 @@ std::vector<std::shared_ptr<const DeviceProfile>> ReadFolder(const std::string& 
   std::vector<std::shared_ptr<const DeviceProfile>> found;
   std::error_code ec;
   std::vector<std::filesystem::path> files;
-  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end;
+       it.increment(ec)) {
     if (it->path().extension() == ".json") files.push_back(it->path());
   }
   std::sort(files.begin(), files.end());  // stable order: later names win a tie

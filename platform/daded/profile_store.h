@@ -14,7 +14,7 @@
 namespace daded_standin {
 
 struct LoginMatch {
-  int status = 0;  // DADED_STATUS_LOGGED_IN or a logged-out code
+  int status = 0;                                // DADED_STATUS_LOGGED_IN or a logged-out code
   std::shared_ptr<const DeviceProfile> profile;  // set when logged in
 };
 
@@ -32,7 +32,7 @@ class ProfileStore {
                    const std::string& password);
 
  private:
-  void EnsureLoaded();  // mu_ held
+  void EnsureLoaded();                                        // mu_ held
   void Insert(std::shared_ptr<const DeviceProfile> profile);  // mu_ held
 
   std::mutex mu_;

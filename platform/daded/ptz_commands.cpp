@@ -36,7 +36,8 @@ bool PresetOf(const DeviceProfile& profile, std::int32_t channel, std::uint32_t*
     std::uint32_t ignored = 0;
     if (!ReadPreset(presets[i], &ignored)) return false;
   }
-  if (channel >= 0 && presets.isArray() && static_cast<Json::ArrayIndex>(channel) < presets.size()) {
+  if (channel >= 0 && presets.isArray() &&
+      static_cast<Json::ArrayIndex>(channel) < presets.size()) {
     return ReadPreset(presets[static_cast<Json::ArrayIndex>(channel)], out);
   }
   *out = static_cast<std::uint32_t>(channel) + 1;

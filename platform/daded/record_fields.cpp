@@ -178,22 +178,14 @@ constexpr FieldDesc kStatusReport[] = {
 };
 
 constexpr FieldDesc kChannelReport[] = {
-    Num("DevTypeH", 12, K::kU32),
-    Num("DevTypeL", 8, K::kU32),
-    Many("CurChnName", 16, K::kText, 20),
-    Num("CurChnState", 36, K::kS8),
-    Num("RecState", 37, K::kS8),
-    Num("CurRecType", 38, K::kS8),
-    Num("MDState", 39, K::kS8),
-    Num("IOState", 40, K::kS8),
-    Num("VLossState", 41, K::kS8),
-    Num("HddState", 42, K::kS8),
-    Num("MDSchedule", 43, K::kS8),
-    Num("AlarmSchedule", 44, K::kS8),
-    Num("ChannelNum", 45, K::kU8),
-    Num("IPCDevTypeFlag", 46, K::kU8),
-    Num("ProtocolType", 48, K::kU32),
-    Num("Abilities", 52, K::kU32),
+    Num("DevTypeH", 12, K::kU32),         Num("DevTypeL", 8, K::kU32),
+    Many("CurChnName", 16, K::kText, 20), Num("CurChnState", 36, K::kS8),
+    Num("RecState", 37, K::kS8),          Num("CurRecType", 38, K::kS8),
+    Num("MDState", 39, K::kS8),           Num("IOState", 40, K::kS8),
+    Num("VLossState", 41, K::kS8),        Num("HddState", 42, K::kS8),
+    Num("MDSchedule", 43, K::kS8),        Num("AlarmSchedule", 44, K::kS8),
+    Num("ChannelNum", 45, K::kU8),        Num("IPCDevTypeFlag", 46, K::kU8),
+    Num("ProtocolType", 48, K::kU32),     Num("Abilities", 52, K::kU32),
     Num("chnMode", 184, K::kS8),
 };
 
@@ -299,7 +291,8 @@ bool StoreNumber(const FieldDesc& f, const Json::Value& v, std::uint8_t* at, std
       hi = (1ll << f.width) - 1;
       if (n < 0 || n > hi) return Fail(error, std::string("out of range: ") + f.key);
       const auto mask = static_cast<std::uint8_t>(hi << f.shift);
-      *at = static_cast<std::uint8_t>((*at & ~mask) | (static_cast<std::uint8_t>(n << f.shift) & mask));
+      *at = static_cast<std::uint8_t>((*at & ~mask) |
+                                      (static_cast<std::uint8_t>(n << f.shift) & mask));
       return true;
     }
     default:
@@ -313,8 +306,8 @@ bool StoreNumber(const FieldDesc& f, const Json::Value& v, std::uint8_t* at, std
 bool StoreTime(const FieldDesc& f, const Json::Value& v, std::uint8_t* at, std::string* error) {
   unsigned y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
   char tail = 0;
-  if (!v.isString() || std::sscanf(v.asCString(), "%u-%u-%u %u:%u:%u%c", &y, &mo, &d, &h, &mi, &s,
-                                   &tail) != 6 ||
+  if (!v.isString() ||
+      std::sscanf(v.asCString(), "%u-%u-%u %u:%u:%u%c", &y, &mo, &d, &h, &mi, &s, &tail) != 6 ||
       y > 0xFFFF || mo > 12 || d > 31 || h > 23 || mi > 59 || s > 59) {
     return Fail(error, std::string("time must read \"YYYY-MM-DD HH:MM:SS\": ") + f.key);
   }
@@ -338,7 +331,8 @@ bool StoreArray(const FieldDesc& f, const Json::Value& v, std::uint8_t* at, std:
     std::uint8_t* element = at + i * elementBytes;
     if (f.kind == K::kU8Rows) {
       const Json::Value& row = v[i];
-      if (!row.isArray() || row.size() > 32) return Fail(error, std::string("rows of 32: ") + f.key);
+      if (!row.isArray() || row.size() > 32)
+        return Fail(error, std::string("rows of 32: ") + f.key);
       for (Json::ArrayIndex j = 0; j < row.size(); ++j) {
         if (!StoreNumber(f, row[j], element + j, error)) return false;
       }
@@ -351,7 +345,8 @@ bool StoreArray(const FieldDesc& f, const Json::Value& v, std::uint8_t* at, std:
 
 bool StoreField(const FieldDesc& f, const Json::Value& v, std::span<std::uint8_t> record,
                 std::string* error) {
-  if (f.offset + FieldBytes(f) > record.size()) return Fail(error, std::string("field outside record: ") + f.key);
+  if (f.offset + FieldBytes(f) > record.size())
+    return Fail(error, std::string("field outside record: ") + f.key);
   std::uint8_t* at = record.data() + f.offset;
   switch (f.kind) {
     case K::kText: {
@@ -376,8 +371,9 @@ bool StoreField(const FieldDesc& f, const Json::Value& v, std::span<std::uint8_t
 const FieldDesc* FindField(std::span<const FieldDesc> fields, const char* group,
                            const std::string& key) {
   for (const FieldDesc& f : fields) {
-    const bool sameGroup = (group == nullptr && f.group == nullptr) ||
-                           (group != nullptr && f.group != nullptr && std::strcmp(group, f.group) == 0);
+    const bool sameGroup =
+        (group == nullptr && f.group == nullptr) ||
+        (group != nullptr && f.group != nullptr && std::strcmp(group, f.group) == 0);
     if (sameGroup && key == f.key) return &f;
   }
   return nullptr;

@@ -12,9 +12,9 @@
 namespace daded_standin {
 
 struct TalkCounters {
-  std::uint64_t framesSent = 0;   // device audio delivered to the callback
+  std::uint64_t framesSent = 0;  // device audio delivered to the callback
   std::uint64_t bytesSent = 0;
-  std::uint64_t sendCalls = 0;    // DaDedSendDualtalkData taken
+  std::uint64_t sendCalls = 0;  // DaDedSendDualtalkData taken
   std::uint64_t bytesReceived = 0;
 };
 
@@ -51,7 +51,7 @@ class SimulatedTalk : public kysim::CallbackThread {
   std::uint32_t nextFrame_ = 0;
   TalkCounters counters_;
 
-  std::uint32_t taken_ = 0;           // the thread's own
+  std::uint32_t taken_ = 0;          // the thread's own
   std::vector<std::uint8_t> frame_;  // the thread's own
 };
 

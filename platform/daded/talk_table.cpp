@@ -18,8 +18,8 @@ DaDedHandle TalkTable::Start(DaDedHandle login, const DaDedTalkStartInfo& info) 
   std::shared_ptr<SimulatedTalk> talk;
   {
     std::lock_guard lock(mu_);
-    talk = std::make_shared<SimulatedTalk>(handle, login, info.dataCallback, info.user,
-                                           manualPacing_);
+    talk =
+        std::make_shared<SimulatedTalk>(handle, login, info.dataCallback, info.user, manualPacing_);
     open_[handle] = talk;
     all_[handle] = talk;
   }

@@ -66,8 +66,8 @@ bool Fill(HDC dest, int x, int y, int width, int height, bool useBrush, COLORREF
   });
 }
 
-BOOL Copy(HDC dest, int x, int y, int width, int height, HDC src, int xSrc, int ySrc,
-          int widthSrc, int heightSrc, DWORD rop) {
+BOOL Copy(HDC dest, int x, int y, int width, int height, HDC src, int xSrc, int ySrc, int widthSrc,
+          int heightSrc, DWORD rop) {
   if (width <= 0 || height <= 0 || widthSrc <= 0 || heightSrc <= 0) return FALSE;
   switch (rop) {
     case BLACKNESS:
@@ -94,8 +94,7 @@ BOOL Copy(HDC dest, int x, int y, int width, int height, HDC src, int xSrc, int 
 
 }  // namespace
 
-BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int xSrc, int ySrc,
-            DWORD rop) {
+BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int xSrc, int ySrc, DWORD rop) {
   return Copy(dest, x, y, width, height, src, xSrc, ySrc, width, height, rop);
 }
 
@@ -118,8 +117,7 @@ BOOL AlphaBlend(HDC dest, int x, int y, int width, int height, HDC src, int xSrc
 }
 
 int StretchDIBits(HDC hdc, int x, int y, int width, int height, int xSrc, int ySrc, int widthSrc,
-                  int heightSrc, const void* bits, const BITMAPINFO* info, UINT usage,
-                  DWORD rop) {
+                  int heightSrc, const void* bits, const BITMAPINFO* info, UINT usage, DWORD rop) {
   if (!bits || !info || usage != DIB_RGB_COLORS || rop != SRCCOPY) return 0;
   const BITMAPINFOHEADER& h = info->bmiHeader;
   if (h.biBitCount != 32 || h.biCompression != BI_RGB || h.biWidth <= 0 || h.biHeight == 0)

@@ -46,8 +46,7 @@ void Draw(cairo_t* out, const Node& node, int x, int y) {
     cairo_set_operator(out, CAIRO_OPERATOR_SOURCE);
     cairo_paint(out);
   });
-  for (const Node& child : node.children)
-    Draw(out, child, x + child.rect.left, y + child.rect.top);
+  for (const Node& child : node.children) Draw(out, child, x + child.rect.left, y + child.rect.top);
   cairo_restore(out);
 }
 
@@ -79,7 +78,8 @@ kyplat::Pixels kyplat::RenderWindowPixels(HWND hwnd) {
   if (!image) return pixels;
   pixels.width = cairo_image_surface_get_width(image);
   pixels.height = cairo_image_surface_get_height(image);
-  pixels.argb.resize(static_cast<std::size_t>(pixels.width) * static_cast<std::size_t>(pixels.height));
+  pixels.argb.resize(static_cast<std::size_t>(pixels.width) *
+                     static_cast<std::size_t>(pixels.height));
   const unsigned char* data = cairo_image_surface_get_data(image);
   const int stride = cairo_image_surface_get_stride(image);
   for (int y = 0; y < pixels.height && data; ++y)

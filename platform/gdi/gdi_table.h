@@ -22,10 +22,10 @@ struct GdiObject {
   bool stock = false;
   int penStyle = PS_SOLID;  // pens
   int penWidth = 1;
-  COLORREF color = 0;       // pens and brushes
-  bool hollow = false;      // PS_NULL pens and NULL_BRUSH
-  LOGFONTW font;            // fonts
-  SurfacePtr bitmap;        // bitmaps
+  COLORREF color = 0;   // pens and brushes
+  bool hollow = false;  // PS_NULL pens and NULL_BRUSH
+  LOGFONTW font;        // fonts
+  SurfacePtr bitmap;    // bitmaps
 };
 using ObjectPtr = std::shared_ptr<const GdiObject>;
 
@@ -50,9 +50,9 @@ enum class DcKind { Window, Memory, Screen };
 
 struct Dc {
   DcKind kind = DcKind::Screen;
-  HWND hwnd = nullptr;      // window contexts
-  SurfacePtr scratch;       // screen contexts: measuring only, pixels go nowhere
-  std::mutex mutex;         // guards state
+  HWND hwnd = nullptr;  // window contexts
+  SurfacePtr scratch;   // screen contexts: measuring only, pixels go nowhere
+  std::mutex mutex;     // guards state
   DcState state;
 
   DcState Snapshot() {

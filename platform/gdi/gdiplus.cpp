@@ -1,7 +1,7 @@
 #include "platform/gdi/gdiplus.h"
 
-#include <atomic>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <string>
 
@@ -18,8 +18,7 @@ namespace {
 constexpr double kDpi = 96.0;
 
 void SetSource(cairo_t* cr, const Color& c) {
-  cairo_set_source_rgba(cr, c.GetR() / 255.0, c.GetG() / 255.0, c.GetB() / 255.0,
-                        c.GetA() / 255.0);
+  cairo_set_source_rgba(cr, c.GetR() / 255.0, c.GetG() / 255.0, c.GetB() / 255.0, c.GetA() / 255.0);
 }
 
 // GDI+ puts pixel centres on whole coordinates: odd widths move half a pixel.
@@ -59,14 +58,24 @@ cairo_status_t ReadChunk(void* closure, unsigned char* out, unsigned int length)
 }  // namespace
 
 Font::Font(const WCHAR* familyName, REAL emSize, INT style, Unit unit) : style_(style) {
-  for (int i = 0; familyName && i < LF_FACESIZE - 1 && familyName[i]; ++i) family_[i] = familyName[i];
+  for (int i = 0; familyName && i < LF_FACESIZE - 1 && familyName[i]; ++i)
+    family_[i] = familyName[i];
   double px = emSize;
   switch (unit) {
-    case UnitPoint: px = emSize * kDpi / 72.0; break;
-    case UnitInch: px = emSize * kDpi; break;
-    case UnitDocument: px = emSize * kDpi / 300.0; break;
-    case UnitMillimeter: px = emSize * kDpi / 25.4; break;
-    default: break;  // world, display and pixel units are pixels here
+    case UnitPoint:
+      px = emSize * kDpi / 72.0;
+      break;
+    case UnitInch:
+      px = emSize * kDpi;
+      break;
+    case UnitDocument:
+      px = emSize * kDpi / 300.0;
+      break;
+    case UnitMillimeter:
+      px = emSize * kDpi / 25.4;
+      break;
+    default:
+      break;  // world, display and pixel units are pixels here
   }
   pixels_ = static_cast<REAL>(px);
   if (!(emSize > 0)) status_ = InvalidParameter;
@@ -138,16 +147,16 @@ Status Graphics::DrawLine(const Pen* pen, INT x1, INT y1, INT x2, INT y2) {
   return last_ = ok ? Ok : WrongState;
 }
 
-Status Graphics::DrawString(const WCHAR* text, INT length, const Font* font,
-                            const PointF& origin, const Brush* brush) {
+Status Graphics::DrawString(const WCHAR* text, INT length, const Font* font, const PointF& origin,
+                            const Brush* brush) {
   if (!text || !font || !brush) return last_ = InvalidParameter;
   const std::u16string content =
       length < 0 ? std::u16string(text) : std::u16string(text, static_cast<std::size_t>(length));
   const std::string utf8 = kycom::Utf16ToUtf8(content);
   const bool ok = DrawOn(hdc_, [&](cairo_t* cr, const DcState&) {
-    const kyplat::gdi::FontMetrics m = kyplat::gdi::SelectFace(
-        cr, font->pixels_, (font->style_ & FontStyleBold) != 0,
-        (font->style_ & FontStyleItalic) != 0);
+    const kyplat::gdi::FontMetrics m =
+        kyplat::gdi::SelectFace(cr, font->pixels_, (font->style_ & FontStyleBold) != 0,
+                                (font->style_ & FontStyleItalic) != 0);
     SetSource(cr, brush->GetColor());
     cairo_move_to(cr, origin.X, origin.Y + m.ascent);
     cairo_show_text(cr, utf8.c_str());
@@ -186,8 +195,7 @@ namespace {
 std::atomic<ULONG_PTR> g_nextToken{1};
 }  // namespace
 
-Status GdiplusStartup(ULONG_PTR* token, const GdiplusStartupInput* input,
-                      GdiplusStartupOutput*) {
+Status GdiplusStartup(ULONG_PTR* token, const GdiplusStartupInput* input, GdiplusStartupOutput*) {
   if (!token || !input || input->GdiplusVersion != 1) return InvalidParameter;
   *token = g_nextToken++;
   return Ok;

@@ -61,10 +61,9 @@ HBRUSH CreateSolidBrush(COLORREF color) {
   return static_cast<HBRUSH>(Add(std::move(o)));
 }
 
-HFONT CreateFontW(int height, int width, int escapement, int orientation, int weight,
-                  DWORD italic, DWORD underline, DWORD strikeOut, DWORD charSet,
-                  DWORD outPrecision, DWORD clipPrecision, DWORD quality, DWORD pitchAndFamily,
-                  LPCWSTR faceName) {
+HFONT CreateFontW(int height, int width, int escapement, int orientation, int weight, DWORD italic,
+                  DWORD underline, DWORD strikeOut, DWORD charSet, DWORD outPrecision,
+                  DWORD clipPrecision, DWORD quality, DWORD pitchAndFamily, LPCWSTR faceName) {
   LOGFONTW lf;
   lf.lfHeight = height;
   lf.lfWidth = width;
@@ -170,7 +169,8 @@ T Exchange(HDC hdc, T failed, Fn&& fn) {
 }  // namespace
 
 COLORREF SetTextColor(HDC hdc, COLORREF color) {
-  return Exchange(hdc, CLR_INVALID, [&](DcState& s) { return std::exchange(s.textColor, color & 0xFFFFFF); });
+  return Exchange(hdc, CLR_INVALID,
+                  [&](DcState& s) { return std::exchange(s.textColor, color & 0xFFFFFF); });
 }
 
 COLORREF GetTextColor(HDC hdc) {
@@ -178,7 +178,8 @@ COLORREF GetTextColor(HDC hdc) {
 }
 
 COLORREF SetBkColor(HDC hdc, COLORREF color) {
-  return Exchange(hdc, CLR_INVALID, [&](DcState& s) { return std::exchange(s.bkColor, color & 0xFFFFFF); });
+  return Exchange(hdc, CLR_INVALID,
+                  [&](DcState& s) { return std::exchange(s.bkColor, color & 0xFFFFFF); });
 }
 
 int SetBkMode(HDC hdc, int mode) {

@@ -17,8 +17,7 @@ cairo_surface_t* NewBlackImage(int width, int height) {
 
 }  // namespace
 
-Surface::Surface(int width, int height)
-    : width_(std::max(width, 1)), height_(std::max(height, 1)) {
+Surface::Surface(int width, int height) : width_(std::max(width, 1)), height_(std::max(height, 1)) {
   image_ = NewBlackImage(width_, height_);
 }
 

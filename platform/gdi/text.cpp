@@ -65,7 +65,9 @@ std::vector<std::u16string> SplitLines(const std::u16string& text, bool single) 
   return lines;
 }
 
-int Width(cairo_t* cr, const std::u16string& text) { return TextWidth(cr, kycom::Utf16ToUtf8(text)); }
+int Width(cairo_t* cr, const std::u16string& text) {
+  return TextWidth(cr, kycom::Utf16ToUtf8(text));
+}
 
 // Greedy word wrap at spaces; a word wider than the box keeps a line of its own.
 std::vector<std::u16string> Wrap(cairo_t* cr, const std::u16string& line, int maxWidth) {
@@ -167,8 +169,10 @@ int DrawTextW(HDC hdc, LPCWSTR text, int length, RECT* rect, UINT format) {
     for (std::size_t i = 0; i < layout.lines.size(); ++i) {
       const int w = layout.widths[i];
       int x = box.left;
-      if (format & DT_CENTER) x = box.left + (box.right - box.left - w) / 2;
-      else if (format & DT_RIGHT) x = box.right - w;
+      if (format & DT_CENTER)
+        x = box.left + (box.right - box.left - w) / 2;
+      else if (format & DT_RIGHT)
+        x = box.right - w;
       ShowLine(cr, s, m, x, y + m.height * static_cast<int>(i), layout.lines[i], w);
     }
     result = y - box.top + height;

@@ -200,10 +200,9 @@ int GetDeviceCaps(HDC hdc, int index);  // 96 dpi; HORZRES/VERTRES: the target's
 // ---- objects ------------------------------------------------------------------------
 HPEN CreatePen(int style, int width, COLORREF color);
 HBRUSH CreateSolidBrush(COLORREF color);
-HFONT CreateFontW(int height, int width, int escapement, int orientation, int weight,
-                  DWORD italic, DWORD underline, DWORD strikeOut, DWORD charSet,
-                  DWORD outPrecision, DWORD clipPrecision, DWORD quality, DWORD pitchAndFamily,
-                  LPCWSTR faceName);
+HFONT CreateFontW(int height, int width, int escapement, int orientation, int weight, DWORD italic,
+                  DWORD underline, DWORD strikeOut, DWORD charSet, DWORD outPrecision,
+                  DWORD clipPrecision, DWORD quality, DWORD pitchAndFamily, LPCWSTR faceName);
 HFONT CreateFontIndirectW(const LOGFONTW* logFont);
 // Opaque black, 32 bits per pixel.
 HBITMAP CreateCompatibleBitmap(HDC hdc, int width, int height);
@@ -248,8 +247,7 @@ BOOL GetTextMetricsW(HDC hdc, TEXTMETRICW* metrics);
 
 // ---- bitmaps between contexts ------------------------------------------------------------
 // SRCCOPY, PATCOPY (current brush), BLACKNESS and WHITENESS; other codes fail.
-BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int xSrc, int ySrc,
-            DWORD rop);
+BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int xSrc, int ySrc, DWORD rop);
 BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC src, int xSrc, int ySrc,
                 int widthSrc, int heightSrc, DWORD rop);
 // Blends (and scales) the source over the destination with the constant

@@ -62,32 +62,32 @@ typedef struct VaVediTalkFormat {
 } VaVediTalkFormat;
 
 typedef struct VaVediOsdItem {
-  char faceName[28];       // narrow, zero-terminated
+  char faceName[28];  // narrow, zero-terminated
   int32_t fontHeight;
   uint8_t red;
   uint8_t green;
   uint8_t blue;
   uint8_t reserved;
-  int32_t left;            // rectangle in render-window pixels
+  int32_t left;  // rectangle in render-window pixels
   int32_t top;
   int32_t right;
   int32_t bottom;
-  char text[128];          // ANSI code page, zero-terminated
+  char text[128];  // ANSI code page, zero-terminated
 } VaVediOsdItem;
 
 typedef struct VaVediFishControlInfo {
   uint32_t reserved0;
-  uint32_t kind;           // 1 mouse action, 0 view steering, 2 selection query
+  uint32_t kind;  // 1 mouse action, 0 view steering, 2 selection query
   uint8_t reserved8[8];
   uint32_t action;
-  float x;                 // mouse: x / width; steering: speed
-  float y;                 // mouse: y / height; steering: direction
+  float x;  // mouse: x / width; steering: speed
+  float y;  // mouse: y / height; steering: direction
   union {
-    float wheelDelta;      // mouse wheel
-    uint8_t stop;          // steering: 1 stops
+    float wheelDelta;  // mouse wheel
+    uint8_t stop;      // steering: 1 stops
   } extra;
   uint8_t reserved32[252];
-  uint32_t result;         // selection query: the selected sub-view (low byte)
+  uint32_t result;  // selection query: the selected sub-view (low byte)
 } VaVediFishControlInfo;
 
 // ---- library ----------------------------------------------------------------------------
@@ -132,26 +132,30 @@ VAVEDI_API int VaVediSetPlayMode(VaVediHandle instance, int mode, int param);
 VAVEDI_API int VaVediClearFrameBuffer(VaVediHandle instance);
 VAVEDI_API int VaVediAddSyncPlayInstance(VaVediHandle group, VaVediHandle instance);
 
-// ---- local recording and snapshots -----------------------------------------------------------------
-// -1 is failure, any other value success.
+// ---- local recording and snapshots
+// ----------------------------------------------------------------- -1 is failure, any other value
+// success.
 VAVEDI_API int VaVediStartlocalrecord(VaVediHandle instance, const char* pathUtf8, int fileType,
                                       int flag);
 VAVEDI_API int VaVediStoplocalrecord(VaVediHandle instance, uint64_t* out1, uint64_t* out2);
 // The extension selects the format; 0 is success.
 VAVEDI_API int VaVediCapturePicture(VaVediHandle instance, const char* pathUtf8);
 
-// ---- on-screen text ------------------------------------------------------------------------------------
+// ---- on-screen text
+// ------------------------------------------------------------------------------------
 VAVEDI_API int VaVediSetOsdString(VaVediHandle instance, int slot, const VaVediOsdItem* item);
 VAVEDI_API int VaVediRemoveOsdstring(VaVediHandle instance, int slot);
 // items: VAVEDI_OSD_SLOTS entries; shown: VAVEDI_OSD_SLOTS flags.
 VAVEDI_API int VaVediGetAllOsdstring(VaVediHandle instance, VaVediOsdItem* items,
                                      unsigned char* shown);
 
-// ---- fisheye --------------------------------------------------------------------------------------------
+// ---- fisheye
+// --------------------------------------------------------------------------------------------
 VAVEDI_API int VaVediFishSetMode(VaVediHandle instance, int mode);
 VAVEDI_API int VaVediFishControl(VaVediHandle instance, VaVediFishControlInfo* info);
 
-// ---- talk audio (instances of kind 3) -------------------------------------------------------------------
+// ---- talk audio (instances of kind 3)
+// -------------------------------------------------------------------
 VAVEDI_API int VaVediStartDualTalk(VaVediHandle instance, const VaVediTalkFormat* format);
 VAVEDI_API int VaVediStopDualTalk(VaVediHandle instance);
 VAVEDI_API int VaVediRegisterSetDualCallback(VaVediHandle instance, VaVediDualTalkCallback callback,

@@ -22,12 +22,12 @@ VAVEDI_API int VaVediTestGetInitFolder(char* buffer, unsigned int size);
 VAVEDI_API void VaVediTestFailNext(const char* function, int count);
 
 typedef struct VaVediTestCall {
-  uint64_t sequence;    // process-wide order, shared with DaDed's log when loaded
+  uint64_t sequence;  // process-wide order, shared with DaDed's log when loaded
   const char* function;
   int argCount;
-  int64_t args[6];      // scalar arguments in order (handles, numbers)
+  int64_t args[6];  // scalar arguments in order (handles, numbers)
   int64_t result;
-  const char* text;     // copy of a text argument (folder, path), or null
+  const char* text;  // copy of a text argument (folder, path), or null
 } VaVediTestCall;
 
 // function null = every call.
@@ -47,7 +47,7 @@ VAVEDI_API int VaVediTestInstanceVolume(VaVediHandle instance, int* volume);
 typedef struct VaVediTestInstanceInfo {
   int kind;
   int volume;
-  int playing;            // between VaVediStartPlay and VaVediStopPlay
+  int playing;  // between VaVediStartPlay and VaVediStopPlay
   int soundOpen;
   int cushionOn;
   int cushionValue;
@@ -59,20 +59,20 @@ typedef struct VaVediTestInstanceInfo {
   VaVediDrawCallback drawCallback;
   void* drawUser;
   unsigned int bufferedFrames;
-  unsigned int bufferCapacity;   // frames
-  uint64_t framesTaken;          // VaVediInputNetFrame answered 0
-  uint64_t framesFull;           // ... answered VAVEDI_E_BUFFER_FULL
-  uint64_t framesRefused;        // ... failed (stopped instance, no data)
-  uint64_t framesRendered;       // decoded and shown
-  uint64_t framesDropped;        // did not decode (not one whole frame)
-  uint64_t framesDrawn;          // test card drawn into the play window
-  uint64_t drawCalls;            // draw callbacks made
+  unsigned int bufferCapacity;  // frames
+  uint64_t framesTaken;         // VaVediInputNetFrame answered 0
+  uint64_t framesFull;          // ... answered VAVEDI_E_BUFFER_FULL
+  uint64_t framesRefused;       // ... failed (stopped instance, no data)
+  uint64_t framesRendered;      // decoded and shown
+  uint64_t framesDropped;       // did not decode (not one whole frame)
+  uint64_t framesDrawn;         // test card drawn into the play window
+  uint64_t drawCalls;           // draw callbacks made
   uint64_t noticesPosted;
-  int hasFrame;                  // a frame was decoded; the last one:
+  int hasFrame;  // a frame was decoded; the last one:
   uint32_t lastChannel;
   uint32_t lastFrameNumber;
   uint64_t lastTimeStampMs;
-  const void* lastInputData;     // data pointer of the last VaVediInputNetFrame
+  const void* lastInputData;  // data pointer of the last VaVediInputNetFrame
 } VaVediTestInstanceInfo;
 
 // 1 when the instance exists.
@@ -103,12 +103,12 @@ VAVEDI_API void VaVediTestSetRenderOff(int off);
 // the extension, and fails before the first decoded frame. Paths like
 // "D:\a\b" go through the drive table of the window layer.
 
-// ---- the test card -------------------------------------------------------------------------------
-// Each decoded frame is drawn as a test card: black bars (keep aspect), the
-// channel's background colour (top corners of the picture stay background),
-// text lines, a mark moving with the frame number, and a band of 48 black and
-// white cells along the bottom carrying the channel (low 8 bits) and the
-// frame number.
+// ---- the test card
+// ------------------------------------------------------------------------------- Each decoded
+// frame is drawn as a test card: black bars (keep aspect), the channel's background colour (top
+// corners of the picture stay background), text lines, a mark moving with the frame number, and a
+// band of 48 black and white cells along the bottom carrying the channel (low 8 bits) and the frame
+// number.
 
 // Background colour of a channel's card, as a COLORREF (0x00BBGGRR).
 VAVEDI_API uint32_t VaVediTestCardColour(uint32_t channel);
@@ -162,10 +162,10 @@ typedef struct VaVediTestTalkInfo {
   int capturing;                    // between VaVediStartDualTalk and its stop
   VaVediDualTalkCallback callback;  // registered now
   void* user;
-  VaVediTalkFormat format;          // of the last start
-  uint64_t chunksDelivered;         // microphone chunks handed to callbacks
+  VaVediTalkFormat format;   // of the last start
+  uint64_t chunksDelivered;  // microphone chunks handed to callbacks
   uint64_t bytesDelivered;
-  uint64_t framesPlayed;            // device audio taken by VaVediInputNetFrame
+  uint64_t framesPlayed;  // device audio taken by VaVediInputNetFrame
   uint64_t bytesPlayed;
 } VaVediTestTalkInfo;
 

@@ -58,8 +58,8 @@ void OsdTable::Draw(HDC dc) {
     const VaVediOsdItem& item = items[i];
     const std::u16string text = Widen(item.text, sizeof item.text);
     if (text.empty()) continue;
-    HFONT font = CreateFontW(-(item.fontHeight > 0 ? item.fontHeight : 16), 0, 0, 0, FW_NORMAL, 0, 0,
-                             0, 1, 0, 0, 0, 0, u"Arial");
+    HFONT font = CreateFontW(-(item.fontHeight > 0 ? item.fontHeight : 16), 0, 0, 0, FW_NORMAL, 0,
+                             0, 0, 1, 0, 0, 0, 0, u"Arial");
     HGDIOBJ oldFont = SelectObject(dc, font);
     SetTextColor(dc, RGB(item.red, item.green, item.blue));
     RECT rect{item.left, item.top, item.right, item.bottom};

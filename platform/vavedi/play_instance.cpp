@@ -207,8 +207,7 @@ int PlayInstance::Input(const void* data, unsigned int length, bool renderOff) {
 }
 
 bool PlayInstance::Decode(const void* data, std::size_t length, DaDedSimFrameHeader* out) {
-  if (length > UINT32_MAX ||
-      !DaDedSimFrameParse(data, static_cast<unsigned int>(length), out))
+  if (length > UINT32_MAX || !DaDedSimFrameParse(data, static_cast<unsigned int>(length), out))
     return false;
   // Every payload byte is the frame number's low byte: a frame cut or mixed
   // with another one does not decode.
@@ -287,8 +286,8 @@ bool PlayInstance::Render(const FrameQueue::Frame& frame, const Settings& settin
   const RECT& cut = settings.cut;
   const int visibleW = static_cast<int>(header.width) - cut.left - cut.right;
   const int visibleH = static_cast<int>(header.height) - cut.top - cut.bottom;
-  const bool zoomed = (cut.left | cut.top | cut.right | cut.bottom) != 0 && visibleW > 0 &&
-                      visibleH > 0;
+  const bool zoomed =
+      (cut.left | cut.top | cut.right | cut.bottom) != 0 && visibleW > 0 && visibleH > 0;
   if (zoomed) {
     // The whole card at the size that puts the visible area on the window,
     // copied from the visible area's place; bounded so a tiny area cannot

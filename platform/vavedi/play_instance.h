@@ -94,7 +94,7 @@ class PlayInstance : public std::enable_shared_from_this<PlayInstance> {
   // Checks that the data is one whole frame; touches no member.
   static bool Decode(const void* data, std::size_t length, DaDedSimFrameHeader* out);
   void KeepLastFrame(const DaDedSimFrameHeader& header);  // mu_ held
-  void NotifyDone();                                       // mu_ held
+  void NotifyDone();                                      // mu_ held
   template <class Pred>
   bool WaitDone(std::unique_lock<std::mutex>& lock, unsigned timeoutMs, Pred pred);
 

@@ -1,8 +1,8 @@
 #include "platform/vavedi/play_library.h"
 
+#include <dlfcn.h>
 #include <algorithm>
 #include <atomic>
-#include <dlfcn.h>
 
 namespace vavedi_standin {
 

@@ -26,7 +26,8 @@ int TalkRegistry::Start(VaVediHandle instance, const VaVediTalkFormat* format) {
     if (record.capture) return VAVEDI_OK;
     record.state.format = *format;
     record.state.capturing = true;
-    capture = std::make_shared<TalkCapture>(record.state.callback, record.state.user, manualPacing_);
+    capture =
+        std::make_shared<TalkCapture>(record.state.callback, record.state.user, manualPacing_);
     record.capture = capture;
   }
   // A destroy takes the instance out of the library before it looks for its

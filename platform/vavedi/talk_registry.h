@@ -44,7 +44,7 @@ class TalkRegistry {
 
   // Test control.
   void SetManualPacing(bool manual);
-  int Step(VaVediHandle instance, int chunks);  // 0: every capture
+  int Step(VaVediHandle instance, int chunks);                      // 0: every capture
   std::shared_ptr<TalkCapture> FindCapture(VaVediHandle instance);  // also while stopping
   bool Describe(VaVediHandle instance, TalkState* out);
   void Reset();  // stops every capture, forgets the records, real-time pacing

@@ -46,11 +46,16 @@ void Fill(HDC dc, const RECT& rect, COLORREF colour) {
 
 const char* StreamName(std::uint8_t type) {
   switch (type) {
-    case 0: return "Main stream";
-    case 1: return "Sub stream";
-    case 2: return "Mobile stream";
-    case 4: return "Zero channel";
-    default: return "Stream";
+    case 0:
+      return "Main stream";
+    case 1:
+      return "Sub stream";
+    case 2:
+      return "Mobile stream";
+    case 4:
+      return "Zero channel";
+    default:
+      return "Stream";
   }
 }
 
@@ -71,7 +76,7 @@ std::string TimeText(std::uint64_t ms) {
 
 COLORREF CardColour(std::uint32_t channel) {
   static constexpr COLORREF kPalette[16] = {
-      RGB(31, 119, 180), RGB(214, 39, 40),  RGB(44, 160, 44),  RGB(148, 103, 189),
+      RGB(31, 119, 180), RGB(214, 39, 40),   RGB(44, 160, 44),   RGB(148, 103, 189),
       RGB(140, 86, 75),  RGB(227, 119, 194), RGB(127, 127, 127), RGB(188, 189, 34),
       RGB(23, 190, 207), RGB(255, 127, 14),  RGB(0, 90, 120),    RGB(120, 0, 60),
       RGB(90, 120, 0),   RGB(60, 40, 140),   RGB(200, 160, 60),  RGB(0, 140, 100)};

@@ -31,7 +31,7 @@ constexpr int kCodeCells = 48;
 constexpr int kMinCodedWidth = 2 * kCodeCells;
 
 struct CardCode {
-  std::uint32_t channel = 0;      // low 8 bits of the frame's channel
+  std::uint32_t channel = 0;  // low 8 bits of the frame's channel
   std::uint32_t frameNumber = 0;
 };
 

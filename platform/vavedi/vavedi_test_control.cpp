@@ -102,11 +102,11 @@ void VaVediTestSetRenderOff(int off) { PlayLibrary::Get().SetRenderOff(off != 0)
 
 uint32_t VaVediTestCardColour(uint32_t channel) { return vavedi_standin::CardColour(channel); }
 
-void VaVediTestPictureRect(int windowWidth, int windowHeight, int pictureWidth,
-                           int pictureHeight, int keepAspect, int rect[4]) {
+void VaVediTestPictureRect(int windowWidth, int windowHeight, int pictureWidth, int pictureHeight,
+                           int keepAspect, int rect[4]) {
   if (!rect) return;
-  const RECT r = vavedi_standin::PictureRect(windowWidth, windowHeight, pictureWidth,
-                                             pictureHeight, keepAspect != 0);
+  const RECT r = vavedi_standin::PictureRect(windowWidth, windowHeight, pictureWidth, pictureHeight,
+                                             keepAspect != 0);
   rect[0] = r.left;
   rect[1] = r.top;
   rect[2] = r.right;

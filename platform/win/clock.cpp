@@ -13,7 +13,8 @@ std::atomic<Tick> g_manualNow{kManualStart};
 
 Tick RealNow() {
   using namespace std::chrono;
-  return static_cast<Tick>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+  return static_cast<Tick>(
+      duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
 }  // namespace

@@ -30,7 +30,9 @@ class CWnd {
   LRESULT SendMessage(UINT msg, WPARAM wParam = 0, LPARAM lParam = 0) {
     return ::SendMessageW(m_hWnd, msg, wParam, lParam);
   }
-  UINT_PTR SetTimer(UINT_PTR id, UINT elapseMs) { return ::SetTimer(m_hWnd, id, elapseMs, nullptr); }
+  UINT_PTR SetTimer(UINT_PTR id, UINT elapseMs) {
+    return ::SetTimer(m_hWnd, id, elapseMs, nullptr);
+  }
   BOOL KillTimer(UINT_PTR id) { return ::KillTimer(m_hWnd, id); }
   void Invalidate() { ::InvalidateRect(m_hWnd, nullptr, TRUE); }
 

@@ -27,7 +27,8 @@ TIMERPROC RegisteredTimerProc(const MSG& msg) {
   }
   if (!queue) return nullptr;
   auto it = std::find_if(queue->timers.begin(), queue->timers.end(), [&](const Timer& t) {
-    return t.hwnd == msg.hwnd && t.id == msg.wParam && reinterpret_cast<LPARAM>(t.proc) == msg.lParam;
+    return t.hwnd == msg.hwnd && t.id == msg.wParam &&
+           reinterpret_cast<LPARAM>(t.proc) == msg.lParam;
   });
   return it == queue->timers.end() ? nullptr : it->proc;
 }

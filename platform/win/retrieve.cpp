@@ -78,7 +78,8 @@ bool Retrieve(MSG* out, const Filter& f, UINT flags, Tick horizon) {
     return true;
   }
   if (queue.quit && f.Takes(WM_QUIT)) {
-    *out = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(queue.quitCode), 0, static_cast<DWORD>(now), {}};
+    *out =
+        MSG{nullptr, WM_QUIT, static_cast<WPARAM>(queue.quitCode), 0, static_cast<DWORD>(now), {}};
     if (remove) queue.quit = false;
     return true;
   }
@@ -89,7 +90,8 @@ bool Retrieve(MSG* out, const Filter& f, UINT flags, Tick horizon) {
   }
   Timer* t = NextTimerLocked(queue, f);
   if (t && t->due <= std::min(now, horizon)) {
-    *out = MSG{t->hwnd, WM_TIMER, t->id, reinterpret_cast<LPARAM>(t->proc), static_cast<DWORD>(now), {}};
+    *out = MSG{t->hwnd, WM_TIMER, t->id, reinterpret_cast<LPARAM>(t->proc), static_cast<DWORD>(now),
+               {}};
     if (remove) t->due = now + t->elapse;  // missed periods collapse into this one
     return true;
   }

@@ -53,11 +53,11 @@ struct Queue {
   std::deque<std::shared_ptr<SentMessage>> sent;
   bool quit = false;
   int quitCode = 0;
-  std::set<std::uintptr_t> dirty;      // invalid windows, oldest first
+  std::set<std::uintptr_t> dirty;  // invalid windows, oldest first
   std::vector<Timer> timers;
-  std::vector<std::uintptr_t> hooks;   // newest first
+  std::vector<std::uintptr_t> hooks;  // newest first
   std::bitset<256> keysDown;
-  std::condition_variable wake;        // waits on State::mutex
+  std::condition_variable wake;  // waits on State::mutex
 };
 
 struct Window {

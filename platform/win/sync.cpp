@@ -82,7 +82,8 @@ BOOL TryEnterCriticalSection(CRITICAL_SECTION* cs) { return MutexOf(cs)->try_loc
 void LeaveCriticalSection(CRITICAL_SECTION* cs) { MutexOf(cs)->unlock(); }
 
 HANDLE CreateEventW(void*, BOOL manualReset, BOOL initialState, LPCWSTR) {
-  return Register(std::make_shared<KernelObject>(manualReset != FALSE, initialState != FALSE, false));
+  return Register(
+      std::make_shared<KernelObject>(manualReset != FALSE, initialState != FALSE, false));
 }
 
 BOOL SetEvent(HANDLE event) {

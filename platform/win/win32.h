@@ -184,8 +184,8 @@ BOOL IsChild(HWND parent, HWND hwnd);
 // Children in creation order (front to back is not modelled). Copies up to
 // capacity handles and returns the number of children.
 std::size_t GetChildWindows(HWND parent, HWND* out, std::size_t capacity);
-BOOL GetClientRect(HWND hwnd, RECT* rect);   // (0,0,width,height)
-BOOL GetWindowRect(HWND hwnd, RECT* rect);   // relative to the parent's client area
+BOOL GetClientRect(HWND hwnd, RECT* rect);  // (0,0,width,height)
+BOOL GetWindowRect(HWND hwnd, RECT* rect);  // relative to the parent's client area
 // Moves and resizes; sends WM_MOVE and (when the size changed) WM_SIZE with
 // the client size in lParam. bRepaint invalidates the window.
 BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL bRepaint);

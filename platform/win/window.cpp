@@ -223,8 +223,9 @@ BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint) {
   }
   SendMessageW(hwnd, WM_MOVE, 0, MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y)));
   if (resized)
-    SendMessageW(hwnd, WM_SIZE, SIZE_RESTORED,
-                 MAKELPARAM(static_cast<WORD>(ClampSize(width)), static_cast<WORD>(ClampSize(height))));
+    SendMessageW(
+        hwnd, WM_SIZE, SIZE_RESTORED,
+        MAKELPARAM(static_cast<WORD>(ClampSize(width)), static_cast<WORD>(ClampSize(height))));
   return TRUE;
 }
 

@@ -50,9 +50,12 @@ TEST_F(AlarmPageFaultTest, LongerArraysWriteOnlyWhatFits) {
   const Case cases[] = {
       {kMotion, "\"RegionSetting\":" + Numbers({}, 40, 9), 52, 2},
       {kMotion, "\"BlockRegion\":" + Numbers({}, 260, 9), 289, 23},
-      {kMotion, "\"AlarmOutManagerEx\":[[1],[1],[1],[1]]", 0, 0},  // a fourth row would leave the record
-      {kPir, "\"DetectArea\":[" + std::string(R"({"x":5,"y":5},)") + R"({"x":5,"y":5},{"x":5,"y":5},{"x":5,"y":5},)"
-                 R"({"x":5,"y":5},{"x":5,"y":5},{"x":5,"y":5},{"x":5,"y":5},{"x":5,"y":5},{"x":5,"y":5}])",
+      {kMotion, "\"AlarmOutManagerEx\":[[1],[1],[1],[1]]", 0,
+       0},  // a fourth row would leave the record
+      {kPir,
+       "\"DetectArea\":[" + std::string(R"({"x":5,"y":5},)") +
+           R"({"x":5,"y":5},{"x":5,"y":5},{"x":5,"y":5},)"
+           R"({"x":5,"y":5},{"x":5,"y":5},{"x":5,"y":5},{"x":5,"y":5},{"x":5,"y":5},{"x":5,"y":5}])",
        0, 0},
       {kPir, rects, 72, 200},  // the last channel is in grid mode: none of this is written
       {kFlood, "\"BlockRegion\":" + Numbers({}, 260, 9), 607, 17},

@@ -79,8 +79,11 @@ TEST_F(AlarmPagesEndToEndTest, AnEditedObjectIsReadBackChanged) {
     int page;
     const char* key;
     int value;
-  } edits[] = {{516, "Sensitivity", 6}, {723, "LoudSpeaker", 1}, {838, "StrobeFrequency", 5},
-               {861, "RiseSensitivity", 77}, {592, "LatchTime", 42}};
+  } edits[] = {{516, "Sensitivity", 6},
+               {723, "LoudSpeaker", 1},
+               {838, "StrobeFrequency", 5},
+               {861, "RiseSensitivity", 77},
+               {592, "LatchTime", 42}};
   for (const auto& e : edits) {
     SCOPED_TRACE(e.page);
     Json::Value all = GetAll(e.page);

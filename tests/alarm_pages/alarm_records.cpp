@@ -21,7 +21,7 @@ Rec DetectionBase(Detector kind) {
     for (int k = 8; k <= 16; ++k) r.U8(272 + k, static_cast<uint8_t>(1 + k));  // 280 to 288
   } else {
     r.U8(280, 9).U8(283, 12).U8(284, 13).U8(285, 14);
-    const uint16_t points[8][2] = {{0, 0},     {704, 0}, {704, 576},  {0, 576},
+    const uint16_t points[8][2] = {{0, 0},     {704, 0}, {704, 576}, {0, 576},
                                    {352, 288}, {1, 2},   {65535, 7}, {9, 9}};
     for (int n = 0; n < 8; ++n) r.U16(440 + 4 * n, points[n][0]).U16(442 + 4 * n, points[n][1]);
   }
@@ -49,7 +49,8 @@ Rec DetectionRectRecord(Detector kind) {
   Rec r = DetectionBase(kind);
   r.U8(52, 201).U8(53, 0);
   r.U8(72, 1).U8(73, 1).U8(74, 0).U8(75, 0);
-  const int16_t rects[4][4] = {{-5, 20, 300, 200}, {400, 300, 200, 150}, {0, 0, 0, 0}, {0, 0, 0, 0}};
+  const int16_t rects[4][4] = {
+      {-5, 20, 300, 200}, {400, 300, 200, 150}, {0, 0, 0, 0}, {0, 0, 0, 0}};
   for (int j = 0; j < 4; ++j) {
     for (int f = 0; f < 4; ++f) r.U16(76 + 8 * j + 2 * f, static_cast<uint16_t>(rects[j][f]));
   }
@@ -72,7 +73,11 @@ std::vector<Bytes> DetectionRecords(Detector kind) {
 Rec FloodBlockRecord() {
   Rec r(624, kReserved);
   r.U8(8, 60).U8(9, 1).U8(10, 80).U8(11, 1).U8(12, 2).U8(13, 18).U8(14, 22).U8(15, 4);
-  r.Fill(16, 336, 0).Cells(16, 0, 36, 47).Cells(16, 1, 0, 0).Cells(16, 1, 47, 47).Cells(16, 2, 0, 47);
+  r.Fill(16, 336, 0)
+      .Cells(16, 0, 36, 47)
+      .Cells(16, 1, 0, 0)
+      .Cells(16, 1, 47, 47)
+      .Cells(16, 2, 0, 47);
   BlockCells(r, 400);
   r.U8(600, 10).U8(601, 30).U8(602, 1).U8(603, 1).U8(604, 1).U8(605, 6).U8(606, 1);
   return r;
@@ -94,7 +99,8 @@ Rec FloodRectRecord() {
 
 std::vector<Bytes> FloodRecords() {
   std::vector<Bytes> out{FloodBlockRecord(), FloodRectRecord()};
-  for (int i = 2; i < 8; ++i) out.push_back(Rec(624).U8(13, 18).U8(14, 22).U8(15, static_cast<uint8_t>(i)));
+  for (int i = 2; i < 8; ++i)
+    out.push_back(Rec(624).U8(13, 18).U8(14, 22).U8(15, static_cast<uint8_t>(i)));
   return out;
 }
 
@@ -119,7 +125,8 @@ std::vector<Bytes> SoundRecords(uint8_t intensity) {
 Rec LensRecord(int i) {
   Rec r(72, kReserved);
   for (int k = 0; k < 10; ++k) r.U8(8 + k, static_cast<uint8_t>(10 * i + k + 1));
-  for (int k = 0; k < 8; ++k) r.U32(24 + 4 * k, k == 0 ? 0xFFFFFFFFu : static_cast<uint32_t>(k * i));
+  for (int k = 0; k < 8; ++k)
+    r.U32(24 + 4 * k, k == 0 ? 0xFFFFFFFFu : static_cast<uint32_t>(k * i));
   return r;
 }
 

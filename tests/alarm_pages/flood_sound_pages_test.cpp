@@ -25,7 +25,8 @@ const std::string kFloodGolden =
     R"("StrobeFrequency":2,"MbRow":18,"MbCol":22,"Sensitivity":4,"Flood":[)"
     R"({"FloodLo":0,"FloodHi":65520},{"FloodLo":1,"FloodHi":32768},)"
     R"({"FloodLo":4294967295,"FloodHi":65535},{"FloodLo":0,"FloodHi":0},{"FloodLo":0,"FloodHi":0},)"
-    R"({"FloodLo":0,"FloodHi":0},{"FloodLo":0,"FloodHi":0}],"BlockRegion":)" + BlockJson() +
+    R"({"FloodLo":0,"FloodHi":0},{"FloodLo":0,"FloodHi":0}],"BlockRegion":)" +
+    BlockJson() +
     R"(,"RectRegion":{"MotionNum":[1,2,0,0],"Rect":[{"x":0,"y":0,"w":0,"h":0},{"x":0,"y":0,"w":0,"h":0},)"
     R"({"x":0,"y":0,"w":0,"h":0},{"x":0,"y":0,"w":0,"h":0}],"Sensitivities":[0,0,0,0]},)"
     R"("AlarmOutTime":10,"RecordDelayTime":30,"EmailLink":1,"RecordSwitch":1,"AlarmOut":1,)"
@@ -33,11 +34,14 @@ const std::string kFloodGolden =
 
 std::string SoundGolden() {
   std::string days;
-  for (int d = 0; d < 7; ++d) days += std::string(d ? "," : "") + R"({"SoundLo":4294901760,"SoundHi":255})";
+  for (int d = 0; d < 7; ++d)
+    days += std::string(d ? "," : "") + R"({"SoundLo":4294901760,"SoundHi":255})";
   return R"({"ch":0,"AudioAlarmSwitch":1,"RiseSwitch":2,"SoundIntensity":50,"RiseSensitivity":4,)"
          R"("DeclineSensitivity":5,"DeclineSwitch":6,"AlarmOut":7,"AlarmOutTime":8,"RecordSwitch":9,)"
          R"("RecordDelayTime":10,"EmailLink":11,"FtpUploadSwitch":12,"AudioInputEnable":13,)"
-         R"("Sound":[)" + days + R"(],"RecordChannel":[4294967295,1,0,0,0,0,0,2147483648],)"
+         R"("Sound":[)" +
+         days +
+         R"(],"RecordChannel":[4294967295,1,0,0,0,0,0,2147483648],)"
          R"("ShowMessage":1,"FullScreen":1})";
 }
 
@@ -83,9 +87,10 @@ TEST_F(FloodSoundTest, GoldenRecordsBothWays) {
   Json::Value all = Parse(flood);
   ASSERT_EQ(all.size(), 9u);
   EXPECT_EQ(Compact(all[0]), Compact(Parse(kFloodGolden)));
-  EXPECT_EQ(Compact(all[1]["RectRegion"]),
-            R"({"MotionNum":[1,1,0,0],"Rect":[{"h":150,"w":200,"x":100,"y":50},{"h":4,"w":3,"x":-1,"y":-2},)"
-            R"({"h":0,"w":0,"x":0,"y":0},{"h":0,"w":0,"x":0,"y":0}],"Sensitivities":[4,2,0,0]})");
+  EXPECT_EQ(
+      Compact(all[1]["RectRegion"]),
+      R"({"MotionNum":[1,1,0,0],"Rect":[{"h":150,"w":200,"x":100,"y":50},{"h":4,"w":3,"x":-1,"y":-2},)"
+      R"({"h":0,"w":0,"x":0,"y":0},{"h":0,"w":0,"x":0,"y":0}],"Sensitivities":[4,2,0,0]})");
   EXPECT_EQ(Compact(all[1]["Flood"][6]), R"({"FloodHi":255,"FloodLo":4294901760})");
   EXPECT_EQ(all[1]["BlockRegion"][199].asInt(), 0x5A);
   floodRecords.pop_back();  // the dirty record is checked on its own below
@@ -113,9 +118,9 @@ TEST_F(FloodSoundTest, ScheduleDaysBothWays) {
     int first;  // active cells first to last (-1: none)
     int last;
   } days[] = {
-      {0, 0, 65520, 36, 47},                 // 18:00 to 24:00
-      {1, 4294901760LL, 255, 16, 39},        // 08:00 to 20:00
-      {2, 4294967295LL, 65535, 0, 47},       // all day
+      {0, 0, 65520, 36, 47},            // 18:00 to 24:00
+      {1, 4294901760LL, 255, 16, 39},   // 08:00 to 20:00
+      {2, 4294967295LL, 65535, 0, 47},  // all day
       {3, 3, 0, 0, 1},
   };
   for (const Schedule& s : kSchedules) {
@@ -132,7 +137,8 @@ TEST_F(FloodSoundTest, ScheduleDaysBothWays) {
     element[s.kind] = week;  // days 4 to 6 absent: cleared
     ASSERT_EQ(Set(s.page, "[" + Compact(element) + "]"), 1);
     const Bytes r = LastSet(s.page)[0];
-    for (const auto& d : days) EXPECT_EQ(DayCells(r, s.table, d.day), Active(d.first, d.last)) << d.day;
+    for (const auto& d : days)
+      EXPECT_EQ(DayCells(r, s.table, d.day), Active(d.first, d.last)) << d.day;
     for (int day = 4; day < 7; ++day) EXPECT_EQ(DayCells(r, s.table, day), Bytes(48, 0)) << day;
     // And the get answers the same numbers.
     const Json::Value back = GetJson(s.page)[0][s.kind];
@@ -149,8 +155,8 @@ TEST_F(FloodSoundTest, AbsentKeysClearTheirFields) {
   Bytes r = LastSet(kFlood)[0];
   EXPECT_EQ(r[8], 0);  // "BrightTime"
   EXPECT_EQ(r[9], 2);
-  EXPECT_EQ(Bytes(r.begin() + 16, r.begin() + 352), Bytes(336, 0));  // the whole schedule
-  EXPECT_EQ(r[13], 18);  // "MbRow" is never written
+  EXPECT_EQ(Bytes(r.begin() + 16, r.begin() + 352), Bytes(336, 0));     // the whole schedule
+  EXPECT_EQ(r[13], 18);                                                 // "MbRow" is never written
   EXPECT_EQ(Bytes(r.begin() + 352, r.begin() + 400), Bytes(48, 0xEE));  // reserved
   EXPECT_EQ(r[400], 1);  // "BlockRegion" absent: cells stay
   EXPECT_EQ(Bytes(r.begin() + 607, r.end()), Bytes(17, 0xEE));
@@ -168,7 +174,10 @@ TEST_F(FloodSoundTest, AbsentKeysClearTheirFields) {
 
 TEST_F(FloodSoundTest, RecordChannelIsNotCutToASignedNumber) {
   ASSERT_NE(Get(kSound), "err");
-  ASSERT_EQ(Set(kSound, R"([{"RecordChannel":[4294967295,0,0,0,0,0,0,0]},{"RecordChannel":[-1,2147483648]}])"), 1);
+  ASSERT_EQ(
+      Set(kSound,
+          R"([{"RecordChannel":[4294967295,0,0,0,0,0,0,0]},{"RecordChannel":[-1,2147483648]}])"),
+      1);
   const std::vector<Bytes> sent = LastSet(kSound);
   EXPECT_EQ(Le32(sent[0], 408), 0xFFFFFFFFu);
   EXPECT_EQ(Le32(sent[1], 408), 0xFFFFFFFFu);
@@ -187,7 +196,8 @@ TEST_F(FloodSoundTest, EveryWrittenCellIsZeroOrOne) {
 
 TEST_F(FloodSoundTest, FloodAreaFollowsTheCachedMbRow) {
   ASSERT_NE(Get(kFlood), "err");
-  const std::string area = R"("BlockRegion":[9,9,9],"RectRegion":{"MotionNum":[3],"Rect":[{"w":-7}],"Sensitivities":[1,2]})";
+  const std::string area =
+      R"("BlockRegion":[9,9,9],"RectRegion":{"MotionNum":[3],"Rect":[{"w":-7}],"Sensitivities":[1,2]})";
   ASSERT_EQ(Set(kFlood, "[{" + area + "},{" + area + "}]"), 1);
   const std::vector<Bytes> sent = LastSet(kFlood);
   // "MbRow" 18: the grid.

@@ -29,12 +29,14 @@ std::string LensJson(int i) {
   return R"({"Alarmout":)" + n(5) + R"(,"EmailLink":)" + n(3) + R"(,"FtpLink":)" + n(4) +
          R"(,"FullScreen":)" + n(10) + R"(,"LatchTime":)" + n(6) + R"(,"ODSwitch":)" + n(1) +
          R"(,"RecordChannel":)" + channels + R"(],"RecordDelayTime":)" + n(8) +
-         R"(,"Sensitivity":)" + n(2) + R"(,"ShowMessage":)" + n(9) + R"(,"sendToFTP":)" + n(7) + "}";
+         R"(,"Sensitivity":)" + n(2) + R"(,"ShowMessage":)" + n(9) + R"(,"sendToFTP":)" + n(7) +
+         "}";
 }
 
 TEST_F(LensShadeTest, GoldenRecordsBothWaysWithoutChannelKeys) {
   const std::string got = Get(kLens);
-  EXPECT_EQ(got, "[" + LensJson(0) + "," + LensJson(1) + "," + LensJson(2) + "," + LensJson(3) + "]\n");
+  EXPECT_EQ(got,
+            "[" + LensJson(0) + "," + LensJson(1) + "," + LensJson(2) + "," + LensJson(3) + "]\n");
   ASSERT_EQ(Set(kLens, got), 1);
   EXPECT_EQ(LastSet(kLens), LensRecords(4));  // reserved bytes as the device gave them
 }
@@ -52,13 +54,10 @@ TEST_F(LensShadeTest, SetRules) {
     size_t at;
     uint8_t stored;
   } cases[] = {
-      {R"({"AlarmOut":1})", 12, 0},         // the key is "Alarmout"
-      {R"({"Alarmout":1})", 12, 1},
-      {R"({"Sensitivity":300})", 9, 44},    // the low byte
-      {R"({"Sensitivity":-1})", 9, 255},
-      {R"({"Sensitivity":2.7})", 9, 2},
-      {R"({"ODSwitch":true})", 8, 1},
-      {R"({"ch":3})", 8, 0},
+      {R"({"AlarmOut":1})", 12, 0},  // the key is "Alarmout"
+      {R"({"Alarmout":1})", 12, 1},      {R"({"Sensitivity":300})", 9, 44},  // the low byte
+      {R"({"Sensitivity":-1})", 9, 255}, {R"({"Sensitivity":2.7})", 9, 2},
+      {R"({"ODSwitch":true})", 8, 1},    {R"({"ch":3})", 8, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.element);

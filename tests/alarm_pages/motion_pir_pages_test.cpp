@@ -29,13 +29,16 @@ const char kZeroRects[] =
 std::string CommonHead() {
   return R"({"ch":0,"Sensitivity":4,"ChnSwitch":1,"SendEmail":1,"BuzzerMooTime":20,)"
          R"("RecordChannel":2147483649,"RecordDelayTime":30,"Record":1,"ShowMessage":1,"FullScreen":0,)"
-         R"("RegionSetting":)" + Range(224, 256) +
+         R"("RegionSetting":)" +
+         Range(224, 256) +
          R"(,"MbRow":18,"MbCol":22,"AlarmOut":1,"AlarmOutTime":10,"AlarmOutManager":[1,0],)"
-         R"("BlockRegion":)" + BlockJson() + R"(,"RectRegion":)" + kZeroRects +
+         R"("BlockRegion":)" +
+         BlockJson() + R"(,"RectRegion":)" + kZeroRects +
          R"(,"FtpLink":1,"PushSwitch":2,"WirelessAlarmSensor":3,"LlluminationRing":4,)"
          R"("AudioAlert":5,"AudioSelect":6,"AlarmDurationTime":7,"CloudNotify":8,)"
          R"("RecordChannel_EX":[4294967295,2,0,0,0,0,0,2147483648],)"
-         R"("AlarmOutManagerEx":[)" + Range(0, 32) + "," + Range(32, 64) + "," + Range(64, 96) + "],";
+         R"("AlarmOutManagerEx":[)" +
+         Range(0, 32) + "," + Range(32, 64) + "," + Range(64, 96) + "],";
 }
 
 std::string MotionGolden() {
@@ -76,10 +79,11 @@ TEST_F(DetectionPageTest, GoldenRecordsBothWays) {
     ASSERT_EQ(all.size(), 8u);
     EXPECT_EQ(Compact(all[0]), Compact(Parse(c.page == kMotion ? MotionGolden() : PirGolden())));
     // The rectangle-mode record: both forms from the same bytes.
-    EXPECT_EQ(Compact(all[1]["RectRegion"]),
-              R"({"MotionNum":[1,1,0,0],"Rect":[{"h":200,"w":300,"x":-5,"y":20},)"
-              R"({"h":150,"w":200,"x":400,"y":300},{"h":0,"w":0,"x":0,"y":0},{"h":0,"w":0,"x":0,"y":0}],)"
-              R"("Sensitivities":[3,5,0,0]})");
+    EXPECT_EQ(
+        Compact(all[1]["RectRegion"]),
+        R"({"MotionNum":[1,1,0,0],"Rect":[{"h":200,"w":300,"x":-5,"y":20},)"
+        R"({"h":150,"w":200,"x":400,"y":300},{"h":0,"w":0,"x":0,"y":0},{"h":0,"w":0,"x":0,"y":0}],)"
+        R"("Sensitivities":[3,5,0,0]})");
     EXPECT_EQ(all[1]["BlockRegion"][0].asInt(), 1);
     EXPECT_EQ(all[1]["BlockRegion"][4].asInt(), 0xFB);  // low byte of x = -5
     EXPECT_EQ(all[1]["BlockRegion"][199].asInt(), 0x5A);
@@ -94,10 +98,12 @@ TEST_F(DetectionPageTest, GoldenRecordsBothWays) {
 }
 
 TEST_F(DetectionPageTest, DefaultsAreHonoured) {
-  StartDevice({{kMotion, {DetectionRecords(Detector::kMotion),
-                          std::vector<Bytes>(8, DetectionPlainRecord(Detector::kMotion, 90))}},
-               {kPir, {DetectionRecords(Detector::kPir),
-                       std::vector<Bytes>(8, DetectionPlainRecord(Detector::kPir, 80))}}});
+  StartDevice({{kMotion,
+                {DetectionRecords(Detector::kMotion),
+                 std::vector<Bytes>(8, DetectionPlainRecord(Detector::kMotion, 90))}},
+               {kPir,
+                {DetectionRecords(Detector::kPir),
+                 std::vector<Bytes>(8, DetectionPlainRecord(Detector::kPir, 80))}}});
   EXPECT_EQ(GetJson(kMotion, 1200)[0]["Sensitivity"].asInt(), 100);
   EXPECT_EQ(GetJson(kPir, 1200)[0]["Sensitivity"].asInt(), 90);
   DaDedTestCall call{};
@@ -115,7 +121,8 @@ TEST_F(DetectionPageTest, AlarmOutputsFollowTheDeviceCount) {
     EXPECT_EQ(Set(c.page, R"([{"AlarmOutManager":[5,6,7,8,9,10]},{}])"), 1);
     Bytes r = LastSet(c.page)[0];
     EXPECT_EQ(Bytes(r.begin() + 56, r.begin() + 72),
-              Bytes({5, 6, 7, 8, 0x77, 0x77, 0x77, 0x77, 0x77, 0x77, 0x77, 0x77, 0x77, 0x77, 0x77, 0x77}));
+              Bytes({5, 6, 7, 8, 0x77, 0x77, 0x77, 0x77, 0x77, 0x77, 0x77, 0x77, 0x77, 0x77, 0x77,
+                     0x77}));
     // Missing entries store 0, within the device's count.
     EXPECT_EQ(Set(c.page, R"([{"AlarmOutManager":[3]}])"), 1);
     r = LastSet(c.page)[0];
@@ -176,15 +183,19 @@ TEST_F(DetectionPageTest, AbsentKeysAndPartialArrays) {
     SCOPED_TRACE(c.page);
     ASSERT_NE(Get(c.page), "err");
     const Bytes before = DetectionBlockRecord(c.kind);
-    ASSERT_EQ(Set(c.page, R"([{"Sensitivity":3,"RegionSetting":[1,1,1,1,1,1,1,1,1,1],"RecordChannel_EX":[7]}])"), 1);
+    ASSERT_EQ(
+        Set(c.page,
+            R"([{"Sensitivity":3,"RegionSetting":[1,1,1,1,1,1,1,1,1,1],"RecordChannel_EX":[7]}])"),
+        1);
     Bytes r = LastSet(c.page)[0];
     EXPECT_EQ(r[8], 3);
-    EXPECT_EQ(r[10], 0);                  // "SendEmail" absent
-    EXPECT_EQ(Le32(r, 12), 0u);           // "RecordChannel" absent
+    EXPECT_EQ(r[10], 0);         // "SendEmail" absent
+    EXPECT_EQ(Le32(r, 12), 0u);  // "RecordChannel" absent
     for (int at = 20; at < 30; ++at) EXPECT_EQ(r[at], 1) << at;
     for (int at = 30; at < 52; ++at) EXPECT_EQ(r[at], before[at]) << at;
-    EXPECT_EQ(Bytes(r.begin() + 72, r.begin() + 272), Bytes(before.begin() + 72, before.begin() + 272));
-    EXPECT_EQ(r[272], 0);                 // "FtpLink" absent
+    EXPECT_EQ(Bytes(r.begin() + 72, r.begin() + 272),
+              Bytes(before.begin() + 72, before.begin() + 272));
+    EXPECT_EQ(r[272], 0);  // "FtpLink" absent
     EXPECT_EQ(Le32(r, 312), 7u);
     for (int at = 316; at < 440; ++at) EXPECT_EQ(r[at], 0) << at;  // missing entries 0
     EXPECT_EQ(Le32(r, 0), before.size());
@@ -203,12 +214,13 @@ TEST_F(DetectionPageTest, RecordChannelKeepsTheLow32BitsOfTheNumber) {
   const struct {
     const char* value;
     uint32_t stored;
-  } cases[] = {{"4294967295", 0xFFFFFFFFu}, {"-1", 0xFFFFFFFFu}, {"4294967297", 1},
-               {"2.9", 2},                  {"-2.9", 0xFFFFFFFEu}, {"true", 1}};
+  } cases[] = {{"4294967295", 0xFFFFFFFFu}, {"-1", 0xFFFFFFFFu}, {"4294967297", 1}, {"2.9", 2},
+               {"-2.9", 0xFFFFFFFEu},       {"true", 1}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value);
     const std::string v = c.value;
-    ASSERT_EQ(Set(kMotion, "[{\"RecordChannel\":" + v + ",\"RecordChannel_EX\":[0," + v + "]}]"), 1);
+    ASSERT_EQ(Set(kMotion, "[{\"RecordChannel\":" + v + ",\"RecordChannel_EX\":[0," + v + "]}]"),
+              1);
     const Bytes r = LastSet(kMotion)[0];
     EXPECT_EQ(Le32(r, 12), c.stored);
     EXPECT_EQ(Le32(r, 316), c.stored);
@@ -228,11 +240,13 @@ TEST_F(DetectionPageTest, ReadOnlyKeysAreIgnored) {
     std::vector<int> offsets;
   };
   const Case cases[] = {
-      {Detector::kMotion, kMotion,
+      {Detector::kMotion,
+       kMotion,
        R"([{"Pirflag":1,"onlySDexit":1,"PageBit":1,"MbRow":200,"MbCol":1,"ch":5}])",
        {52, 53, 280, 282, 287}},
       // PIR: its flag, and 281, 282 and 286 to 311 are reserved there.
-      {Detector::kPir, kPir,
+      {Detector::kPir,
+       kPir,
        R"([{"PIRFlag":1,"MbRow":200,"MbCol":1,"SensitivityExNight":1,"onlySDexit":1,"Distance":1,"PageBit":1,"sendToFTP":1}])",
        {52, 53, 280, 281, 282, 286, 287, 288, 300, 311}},
   };

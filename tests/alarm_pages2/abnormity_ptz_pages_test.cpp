@@ -45,10 +45,12 @@ TEST_F(AbnormityTest, GoldenItemsBothWaysWithTheFirstAndThirdSwapped) {
   const Json::Value all = Parse(got);
   ASSERT_EQ(all.size(), 5u);
   // Element 0 shows the third item the device returned.
-  EXPECT_EQ(all[0], Parse(R"({"ch":0,"StructSize":128,"Enable":2,"BuzzerMooTime":12,"ShowMessage":22,
+  EXPECT_EQ(all[0],
+            Parse(R"({"ch":0,"StructSize":128,"Enable":2,"BuzzerMooTime":12,"ShowMessage":22,
       "SendEmail":32,"AlarmOut":42,"AlarmOutTime":52,
       "AlarmOutManager":[{"item":92},{"item":93},{"item":94}],
-      "AlarmOutManagerEx":[)" + Series(102, 32) + "," + Series(134, 32) + "," + Series(166, 32) + "]}"));
+      "AlarmOutManagerEx":[)" +
+                  Series(102, 32) + "," + Series(134, 32) + "," + Series(166, 32) + "]}"));
   const int shownItem[] = {2, 1, 0, 3, 4};
   for (Json::ArrayIndex e = 0; e < 5; ++e) {
     EXPECT_EQ(all[e]["ch"].asInt(), static_cast<int>(e));
@@ -143,9 +145,9 @@ TEST_F(AlarmPtzTest, GoldenTableAndItemsBothWays) {
   const Json::Value& items = answer["AllChData"];
   ASSERT_EQ(items.size(), 4u);
   EXPECT_EQ(items[1], Parse(R"({"ch":1,"ChnSwitch":2,"MotionLinkage":3,"IOLinkage":4,"PIRLinkage":5,
-      "IntelliLinkage":6,"AlarmLinkagePtzChn":)" + Series(32, 32) +
-                             R"(,"LinkagePtzPointIndex":)" + Series(200, 32) +
-                             R"(,"AlarmLinkPtzEnable":)" + Alternating(1, 32) + "}"));
+      "IntelliLinkage":6,"AlarmLinkagePtzChn":)" +
+                            Series(32, 32) + R"(,"LinkagePtzPointIndex":)" + Series(200, 32) +
+                            R"(,"AlarmLinkPtzEnable":)" + Alternating(1, 32) + "}"));
   const Json::Value& table = answer["NoChData"];
   ASSERT_EQ(table.size(), 256u);
   for (Json::ArrayIndex r = 0; r < 256; ++r) {

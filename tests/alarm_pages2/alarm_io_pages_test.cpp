@@ -61,8 +61,11 @@ TEST_F(AlarmIOTest, ParameterTypeFollowsTheDeviceClass) {
     uint32_t highType;
     int type;
     size_t records;
-  } cases[] = {{0x0400, kAlarmIOClass4, 1}, {0x0600, kAlarmIO, 2}, {0x0300, kAlarmIO, 2},
-               {0x0000, kAlarmIO, 2},       {0x0401, kAlarmIOClass4, 1}};
+  } cases[] = {{0x0400, kAlarmIOClass4, 1},
+               {0x0600, kAlarmIO, 2},
+               {0x0300, kAlarmIO, 2},
+               {0x0000, kAlarmIO, 2},
+               {0x0401, kAlarmIOClass4, 1}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.highType);
     SetHighType(c.highType);
@@ -85,7 +88,8 @@ TEST_F(AlarmIOTest, AlarmOutputsShownAboveOneAndWrittenAsCountedByTheGet) {
     uint8_t outputs;
     bool shown;
     size_t written;  // entries the set writes
-  } cases[] = {{0, false, 0}, {1, false, 1}, {2, true, 2}, {4, true, 4}, {16, true, 16}, {255, true, 16}};
+  } cases[] = {{0, false, 0}, {1, false, 1},  {2, true, 2},
+               {4, true, 4},  {16, true, 16}, {255, true, 16}};
   for (const auto& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.outputs));
     SetAlarmOutputs(c.outputs);
@@ -100,7 +104,7 @@ TEST_F(AlarmIOTest, AlarmOutputsShownAboveOneAndWrittenAsCountedByTheGet) {
     for (size_t j = 0; j < 16; ++j) {
       EXPECT_EQ(r[20 + j], j < c.written ? 9 : original[20 + j]) << j;
     }
-    EXPECT_EQ(r[36], original[36]);  // "Record" right after the field
+    EXPECT_EQ(r[36], original[36]);                       // "Record" right after the field
     ASSERT_EQ(Set(AlarmIO::kPageCode, Compact(all)), 1);  // restore
   }
 }
@@ -111,7 +115,8 @@ TEST_F(AlarmIOTest, OneOutputShowsNoArrayYetItsEntryIsWritten) {
   const Bytes r = SetFirst("{}");  // the object as the get answered it
   ASSERT_EQ(r.size(), kIoSize);
   EXPECT_EQ(r[20], 0);
-  EXPECT_EQ(Bytes(r.begin() + 21, r.begin() + 36), Bytes(original.begin() + 21, original.begin() + 36));
+  EXPECT_EQ(Bytes(r.begin() + 21, r.begin() + 36),
+            Bytes(original.begin() + 21, original.begin() + 36));
 }
 
 TEST_F(AlarmIOTest, ConversionsOfASet) {
@@ -126,7 +131,7 @@ TEST_F(AlarmIOTest, ConversionsOfASet) {
       {R"({"c2CloudNotify":null})", 39, 160, 1},  // kept as the device gave it
       {R"({"c2CloudNotify":0})", 39, 0, 1},
       {R"({"c2CloudNotify":7})", 39, 7, 1},
-      {R"({"IoAlarmSet":-1})", 8, 255, 1},         // signed reads keep the low byte
+      {R"({"IoAlarmSet":-1})", 8, 255, 1},  // signed reads keep the low byte
       {R"({"SendEmail":300})", 18, 44, 1},
       {R"({"FtpVideoLink":2.9})", 74, 2, 1},
       {R"({"RecordChannel":-1})", 12, 0xFFFFFFFFu, 4},
@@ -234,8 +239,8 @@ TEST_F(AlarmNewIOTest, ElementsEditTheirOwnBlockAndEveryRecordIsSent) {
   EXPECT_EQ(sent[0], expected[0]);
   EXPECT_EQ(sent[1][1328 + 256], 5);
   EXPECT_EQ(sent[1][1328 + 257], 0);
-  EXPECT_EQ(sent[1][8 + 152], 0);                     // its "IoAlarmSet"
-  EXPECT_EQ(sent[1][8], expected[1][8]);              // block 0 as it was
+  EXPECT_EQ(sent[1][8 + 152], 0);         // its "IoAlarmSet"
+  EXPECT_EQ(sent[1][8], expected[1][8]);  // block 0 as it was
   EXPECT_EQ(sent[1][2864 + 255], 1);
   EXPECT_EQ(sent[1][8 + 152 + 6], expected[1][8 + 152 + 6]);  // reserved bytes of the block stay
   EXPECT_EQ(sent[1][8 + 152 + 137], expected[1][8 + 152 + 137]);

@@ -44,10 +44,10 @@ TEST(ElementPlaces, AnyFailureLeavesEveryRecordAsItWas) {
   } cases[] = {
       {R"([{"a":1},{"a":-1}])", Reversed, 8},  // the second cannot be read
       {R"([{"a":1},7])", Reversed, 8},
-      {R"([{},{},{},{}])", Reversed, 8},      // more elements than places
+      {R"([{},{},{},{}])", Reversed, 8},  // more elements than places
       {R"([{"a":1}])", PastTheEnd, 8},
-      {R"([{"a":1}])", TooWide, 8},           // a table longer than a record
-      {R"({"a":1})", Reversed, 8},            // not an array
+      {R"([{"a":1}])", TooWide, 8},  // a table longer than a record
+      {R"({"a":1})", Reversed, 8},   // not an array
       {R"([{"a":1}])", nullptr, 8},
       {R"([{"a":1}])", Reversed, 0},
   };

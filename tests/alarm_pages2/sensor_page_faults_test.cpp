@@ -20,7 +20,8 @@ class SensorPageFaultTest : public SensorPageTest {
   void SetUp() override {
     SensorPageTest::SetUp();
     Device device;
-    for (int type : {kAlarmIO, kAlarmNewIO, kAbnormity, kAlarmPtz}) device.records[type] = {Original(type), {}};
+    for (int type : {kAlarmIO, kAlarmNewIO, kAbnormity, kAlarmPtz})
+      device.records[type] = {Original(type), {}};
     device.blocks[kAlarmPtz] = PtzBlock();
     StartDevice(device);
   }
@@ -126,7 +127,7 @@ TEST_F(SensorPageFaultTest, LongerArraysWriteOnlyWhatFits) {
     int page;
     size_t element;  // the element given; the ones before it as the get answered
     std::string object;
-    size_t record;   // the record it lands in
+    size_t record;    // the record it lands in
     size_t from, to;  // bytes [from, to) of it that must keep their value
   };
   const Case cases[] = {

@@ -15,7 +15,7 @@ class SensorPageTest : public AlarmPageTest {
     std::map<int, TypeRecords> records;
     std::map<int, Bytes> blocks;  // current values (the defaults follow)
     uint8_t alarmOutputs = 2;
-    uint32_t highType = 0x0600;   // device class 6
+    uint32_t highType = 0x0600;  // device class 6
   };
   // As AlarmPageTest::StartDevice, under the same profile name.
   void StartDevice(const Device& device);

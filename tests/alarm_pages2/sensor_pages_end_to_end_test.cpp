@@ -67,7 +67,9 @@ TEST_F(SensorPagesEndToEndTest, AnEditedObjectIsReadBackChanged) {
     Json::ArrayIndex element;
     const char* key;
     int value;
-  } edits[] = {{518, 3, "SendEmail", 1}, {808, 5, "LinkFlag", 9}, {517, 0, "Enable", 1},
+  } edits[] = {{518, 3, "SendEmail", 1},
+               {808, 5, "LinkFlag", 9},
+               {517, 0, "Enable", 1},
                {814, 2, "PIRLinkage", 1}};
   for (const auto& e : edits) {
     SCOPED_TRACE(e.page);

@@ -28,7 +28,9 @@ Rec IoRecord(int i) {
   return r;
 }
 
-std::vector<Bytes> IoRecords(int count) { return Many(count, [](int i) { return Bytes(IoRecord(i)); }); }
+std::vector<Bytes> IoRecords(int count) {
+  return Many(count, [](int i) { return Bytes(IoRecord(i)); });
+}
 
 Rec NewIoRecord(int r) {
   Rec rec(kNewIoSize);
@@ -49,7 +51,9 @@ Rec AbnormityItem(int i) {
   return r;
 }
 
-std::vector<Bytes> AbnormityItems() { return Many(5, [](int i) { return Bytes(AbnormityItem(i)); }); }
+std::vector<Bytes> AbnormityItems() {
+  return Many(5, [](int i) { return Bytes(AbnormityItem(i)); });
+}
 
 Bytes PtzBlock() {
   Bytes b(kPtzBlockSize, kReserved);
@@ -68,6 +72,8 @@ Rec PtzItem(int i) {
   return r;
 }
 
-std::vector<Bytes> PtzItems(int count) { return Many(count, [](int i) { return Bytes(PtzItem(i)); }); }
+std::vector<Bytes> PtzItems(int count) {
+  return Many(count, [](int i) { return Bytes(PtzItem(i)); });
+}
 
 }  // namespace alarm_test

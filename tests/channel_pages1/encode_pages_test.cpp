@@ -60,8 +60,20 @@ TEST_F(EncodePagesTest, MainSetWritesItsFourteenKeysCutToTheirWidths) {
                          {"item":7},{"item":8},{"item":9},{"item":10},{"item":11}],"BitrateRange":[{"item":1}],"ch":1}])"),
             1);
   Rec want = GoldenEncode(0);
-  want.U8(8, 11).U8(9, 12).U16(10, 4464).U8(12, 14).U8(13, 15).U8(14, 1).U8(16, 17).U8(17, 44)
-      .U8(18, 255).U8(117, 20).U8(118, 21).U8(119, 22).U8(120, 23).U8(121, 24);
+  want.U8(8, 11)
+      .U8(9, 12)
+      .U16(10, 4464)
+      .U8(12, 14)
+      .U8(13, 15)
+      .U8(14, 1)
+      .U8(16, 17)
+      .U8(17, 44)
+      .U8(18, 255)
+      .U8(117, 20)
+      .U8(118, 21)
+      .U8(119, 22)
+      .U8(120, 23)
+      .U8(121, 24);
   // Fewer elements than records: the rest are sent as they came.
   EXPECT_EQ(LastSet(kMain), (std::vector<Bytes>{want, GoldenEncode(10)}));
 }
@@ -91,15 +103,15 @@ TEST_F(EncodePagesTest, SetsThatMustSendNothing) {
       "null",
       "null\n",
       "[{",
-      R"({"Fps":1})",                      // an object with members
-      R"([{},{},{}])",                     // more elements than records
-      R"([{"Fps":"25"}])",                 // a text
-      R"([{"Fps":[25]}])",                 // an array
-      R"([{"Fps":{"v":25}}])",             // an object
-      R"([{"Fps":2147483648}])",           // beyond the signed 32-bit range
+      R"({"Fps":1})",             // an object with members
+      R"([{},{},{}])",            // more elements than records
+      R"([{"Fps":"25"}])",        // a text
+      R"([{"Fps":[25]}])",        // an array
+      R"([{"Fps":{"v":25}}])",    // an object
+      R"([{"Fps":2147483648}])",  // beyond the signed 32-bit range
       R"([{"Fps":-2147483649}])",
       R"([{"Fps":1},{"CustomBitrate":"x"}])",  // a bad second element spoils the first
-      R"([5])",                            // an element that is no object
+      R"([5])",                                // an element that is no object
   };
   for (const std::string& text : refused) ExpectRefused(kMain, text, kMain);
   // Nothing of the refused texts reached the cache.
@@ -117,7 +129,8 @@ TEST_F(EncodePagesTest, TextsWithoutElementsSendTheCachedRecordsUnchanged) {
 }
 
 TEST_F(EncodePagesTest, FlagByteBits) {
-  StartDevice({{kMain, {{Rec(132).U8(123, 0x03), Rec(132).U8(123, 0x02), Rec(132).U8(123, 0xFC)}, {}}}});
+  StartDevice(
+      {{kMain, {{Rec(132).U8(123, 0x03), Rec(132).U8(123, 0x02), Rec(132).U8(123, 0xFC)}, {}}}});
   const Json::Value all = GetJson(kMain);
   ASSERT_EQ(all.size(), 3u);
   const int want[3][2] = {{1, 1}, {0, 1}, {0, 0}};

@@ -15,14 +15,36 @@ constexpr uint32_t kPage = 587;
 constexpr int kProfiles = 712;
 
 // The documented layout: every key at its offset.
-const std::vector<std::pair<const char*, size_t>> kImageKeys = {
-    {"IRCutMode", 8}, {"IRCutDelay", 9}, {"IRCutSensitive", 10}, {"Mirror", 11}, {"Flip", 12},
-    {"Rotate", 13}, {"BackLightMode", 14}, {"BackLightLevel", 15}, {"R3dnrMode", 16},
-    {"R3dnrThreshTarget", 17}, {"DwdrMode", 18}, {"DwdrStrength", 19}, {"GainControlMode", 20},
-    {"WBMode", 21}, {"Rgain", 22}, {"Ggain", 23}, {"Bgain", 24}, {"ShutterMode", 25},
-    {"FlickerCtrl", 32}, {"DefogMode", 33}, {"DefogStrength", 34}, {"IRISMode", 35},
-    {"autoFocus", 36}, {"LEDEnable", 37}, {"GainSwitch", 47}, {"ColorGain", 48},
-    {"BrightGain", 49}, {"R2dnrMode", 50}, {"DefogFakeLottery", 51}, {"BackLightZone", 54}};
+const std::vector<std::pair<const char*, size_t>> kImageKeys = {{"IRCutMode", 8},
+                                                                {"IRCutDelay", 9},
+                                                                {"IRCutSensitive", 10},
+                                                                {"Mirror", 11},
+                                                                {"Flip", 12},
+                                                                {"Rotate", 13},
+                                                                {"BackLightMode", 14},
+                                                                {"BackLightLevel", 15},
+                                                                {"R3dnrMode", 16},
+                                                                {"R3dnrThreshTarget", 17},
+                                                                {"DwdrMode", 18},
+                                                                {"DwdrStrength", 19},
+                                                                {"GainControlMode", 20},
+                                                                {"WBMode", 21},
+                                                                {"Rgain", 22},
+                                                                {"Ggain", 23},
+                                                                {"Bgain", 24},
+                                                                {"ShutterMode", 25},
+                                                                {"FlickerCtrl", 32},
+                                                                {"DefogMode", 33},
+                                                                {"DefogStrength", 34},
+                                                                {"IRISMode", 35},
+                                                                {"autoFocus", 36},
+                                                                {"LEDEnable", 37},
+                                                                {"GainSwitch", 47},
+                                                                {"ColorGain", 48},
+                                                                {"BrightGain", 49},
+                                                                {"R2dnrMode", 50},
+                                                                {"DefogFakeLottery", 51},
+                                                                {"BackLightZone", 54}};
 // Set fields beside the bytes of kImageKeys: eShutterSpeed, hours and minutes.
 const std::vector<size_t> kMoreSetBytes = {28, 29, 30, 31, 38, 39, 42, 43};
 
@@ -147,7 +169,8 @@ TEST_F(ImgCtrlTest, ProfileGetAndSet) {
 TEST_F(ImgCtrlTest, AnItemArrayLongerThanThreeStopsAtTheRecordsEnd) {
   ASSERT_NE(manager->RunGet(kPage, 900, "{}"), "err");
   // Record 3 is the last of the list: a fourth profile would lie past it.
-  ASSERT_EQ(Set(kPage, R"([{"ch":3,"mode":4,"item":[{},{},{},{"IRCutMode":9},{"IRCutMode":9}]}])"), 1);
+  ASSERT_EQ(Set(kPage, R"([{"ch":3,"mode":4,"item":[{},{},{},{"IRCutMode":9},{"IRCutMode":9}]}])"),
+            1);
   Rec want = GoldenProfile(3, 3);
   want.U8(8, 4);
   for (size_t k = 0; k < 3; ++k) {
@@ -188,14 +211,24 @@ TEST_F(ImgCtrlTest, SetsThatMustSendNothing) {
   ASSERT_NE(Get(kPage), "err");
   ASSERT_NE(manager->RunGet(kPage, 900, "{}"), "err");
   const std::vector<std::string> refused = {
-      "null", "null\n", "{}", "[]", "[5]", "{\"ch\":1}", "[{",
-      R"([{"ch":8}])", R"([{"ch":-1}])", R"([{"ch":"1"}])",
+      "null",
+      "null\n",
+      "{}",
+      "[]",
+      "[5]",
+      "{\"ch\":1}",
+      "[{",
+      R"([{"ch":8}])",
+      R"([{"ch":-1}])",
+      R"([{"ch":"1"}])",
       R"([{},{},{},{},{},{},{},{},{}])",
       R"([{"ch":0,"eShutterSpeed":4294967295}])",
       R"([{"ch":0,"StartTime":3}])",
       R"([{},{"Flip":[1]}])",
-      R"([{"ch":4,"mode":1}])", R"([{"ch":0,"mode":"1"}])",
-      R"([{"ch":0,"mode":1,"item":[5]}])", R"([{"ch":0,"mode":1,"item":{"a":1}}])",
+      R"([{"ch":4,"mode":1}])",
+      R"([{"ch":0,"mode":"1"}])",
+      R"([{"ch":0,"mode":1,"item":[5]}])",
+      R"([{"ch":0,"mode":1,"item":{"a":1}}])",
       R"([{"ch":0,"mode":1,"item":[{"Rgain":-2147483649}]}])",
   };
   for (const std::string& text : refused) {

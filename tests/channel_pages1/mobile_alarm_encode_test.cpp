@@ -21,8 +21,15 @@ Rec GoldenArea(uint8_t tag = 0) {
   Rec r(160);
   const Bytes inner = GoldenEncode(tag);
   for (size_t i = 0; i < inner.size(); ++i) r.U8(20 + i, inner[i]);
-  r.U32(4, 0x01020304).U16(8, 1920).U16(10, 1080).U16(12, 10).U16(14, 20).U16(16, 300)
-      .U16(18, 200).U8(152, 1).Fill(153, 7, 0x5A);
+  r.U32(4, 0x01020304)
+      .U16(8, 1920)
+      .U16(10, 1080)
+      .U16(12, 10)
+      .U16(14, 20)
+      .U16(16, 300)
+      .U16(18, 200)
+      .U8(152, 1)
+      .Fill(153, 7, 0x5A);
   return r;
 }
 
@@ -47,7 +54,8 @@ TEST_F(MobileEncodeTest, EncodingRecordsAnswerTvSystemAndBothStreamSwitches) {
 }
 
 TEST_F(MobileEncodeTest, AreaRecordsBothWays) {
-  StartDevice({{kMobile, {{GoldenEncode(0)}, {}}}, {kArea, {{GoldenArea(), GoldenArea(5)}, {GoldenArea(9)}}}});
+  StartDevice({{kMobile, {{GoldenEncode(0)}, {}}},
+               {kArea, {{GoldenArea(), GoldenArea(5)}, {GoldenArea(9)}}}});
   SetDeviceWords(0x10, 1);
   // A defaults request answers the current area records.
   const std::string text = Get(kMobile, 1200);
@@ -61,7 +69,9 @@ TEST_F(MobileEncodeTest, AreaRecordsBothWays) {
   EXPECT_EQ(LastSet(kArea), (std::vector<Bytes>{GoldenArea(), GoldenArea(5)}));
   EXPECT_EQ(SetCount(kMobile), 0u);
 
-  ASSERT_EQ(Set(kMobile, R"([{"rect":{"x":70000,"y":1},"res_w":1,"res_h":2,"areaSwitch":0,"Fps":12}])"), 1);
+  ASSERT_EQ(
+      Set(kMobile, R"([{"rect":{"x":70000,"y":1},"res_w":1,"res_h":2,"areaSwitch":0,"Fps":12}])"),
+      1);
   Rec want = GoldenArea();
   for (size_t at : {8, 9, 12, 13, 14, 16, 17, 18, 116, 117, 118, 119, 120}) want.U8(20 + at, 0);
   want.U16(30, 0).U8(37, 12).U16(12, 4464).U16(14, 1).U16(16, 0).U16(18, 0).U8(152, 0);
@@ -98,7 +108,8 @@ TEST_F(AlarmEncodeTest, ElementsMergeTheMainAndAlarmRecordsOfOneIndex) {
   const std::string text = Get(kAlarm);
   const Json::Value all = Parse(text);
   ASSERT_EQ(all.size(), 2u);
-  Json::Value want = Merge(GoldenEncodeCommonJson(0), R"({"ch":0,"AMRSwitch":7,"SoleResolutionMode":9})");
+  Json::Value want =
+      Merge(GoldenEncodeCommonJson(0), R"({"ch":0,"AMRSwitch":7,"SoleResolutionMode":9})");
   want["AlarmStream"] =
       Merge(GoldenEncodeCommonJson(10), R"({"ch":0,"AMRSwitch":17,"SoleResolutionMode":9})");
   EXPECT_EQ(all[0], want);
@@ -137,7 +148,8 @@ TEST_F(AlarmEncodeTest, FewerAlarmRecordsLimitWhatASetMayEdit) {
 }
 
 TEST_F(AlarmEncodeTest, RefusedSetsSendNeitherType) {
-  StartDevice({{kMainType, {{GoldenEncode(0)}, {}}}, {static_cast<int>(kAlarm), {{GoldenEncode(10)}, {}}}});
+  StartDevice(
+      {{kMainType, {{GoldenEncode(0)}, {}}}, {static_cast<int>(kAlarm), {{GoldenEncode(10)}, {}}}});
   ExpectRefused(kAlarm, "[]", kMainType);  // nothing cached yet
   ASSERT_NE(Get(kAlarm), "err");
   for (const char* text : {"null\n", "null", R"([{"AlarmStream":5}])",

@@ -81,9 +81,9 @@ TEST_F(VideoSetTest, GetAllAnswersTheGoldenRecordAndTheSetKeepsWhatItDoesNotName
 TEST_F(VideoSetTest, ListSetsThatMustSendNothing) {
   ExpectRefused(kPage, "[]", kType);
   ASSERT_NE(Get(kPage), "err");
-  for (const char* text : {"null", "null\n", "[{", R"({"Chroma":1})", "[{},{},{},{},{}]", "[3]",
-                           R"([{"Gamma":"1"}])", R"([{"SunSetTime":[1]}])",
-                           R"([{"SunSetTime":{"Minute":2147483648}}])"}) {
+  for (const char* text :
+       {"null", "null\n", "[{", R"({"Chroma":1})", "[{},{},{},{},{}]", "[3]", R"([{"Gamma":"1"}])",
+        R"([{"SunSetTime":[1]}])", R"([{"SunSetTime":{"Minute":2147483648}}])"}) {
     ExpectRefused(kPage, text, kType);
   }
 }
@@ -106,15 +106,14 @@ struct KeyCase {
 
 TEST_F(VideoSetTest, EachKeyChangesItsOneByteAndTheTimes) {
   const KeyCase cases[] = {
-      {R"({"key":1,"Brightness":40})", 9, 40},   {R"({"key":2,"contrast":41})", 10, 41},
-      {R"({"key":3,"saturation":42})", 11, 42},  {R"({"key":4,"Chroma":300})", 8, 44},
-      {R"({"key":6,"Brightness":1})", 12, 1},    {R"({"key":7,"Sharpness":-1})", 13, 255},
-      {R"({"key":8,"LoadBalancing":7})", 15, 0xF3},
-      {R"({"key":9,"Gamma":45})", 16, 45},       {R"({"key":10,"ColorBright2":46})", 18, 46},
-      {R"({"key":10,"Brightness2":46})", 18, 0}, {R"({"key":11,"contrast2":47})", 19, 47},
-      {R"({"key":12,"saturation2":48})", 20, 48}, {R"({"key":13,"Chroma2":49})", 17, 49},
-      {R"({"key":14,"Sharpness2":50})", 21, 50}, {R"({"key":99,"Gamma":1})", 12, 0},
-      {R"({"Gamma":1})", 12, 0},
+      {R"({"key":1,"Brightness":40})", 9, 40},      {R"({"key":2,"contrast":41})", 10, 41},
+      {R"({"key":3,"saturation":42})", 11, 42},     {R"({"key":4,"Chroma":300})", 8, 44},
+      {R"({"key":6,"Brightness":1})", 12, 1},       {R"({"key":7,"Sharpness":-1})", 13, 255},
+      {R"({"key":8,"LoadBalancing":7})", 15, 0xF3}, {R"({"key":9,"Gamma":45})", 16, 45},
+      {R"({"key":10,"ColorBright2":46})", 18, 46},  {R"({"key":10,"Brightness2":46})", 18, 0},
+      {R"({"key":11,"contrast2":47})", 19, 47},     {R"({"key":12,"saturation2":48})", 20, 48},
+      {R"({"key":13,"Chroma2":49})", 17, 49},       {R"({"key":14,"Sharpness2":50})", 21, 50},
+      {R"({"key":99,"Gamma":1})", 12, 0},           {R"({"Gamma":1})", 12, 0},
   };
   // Each set edits what the device holds after the one before.
   Rec want = GoldenColour(3);
@@ -161,11 +160,11 @@ TEST_F(VideoSetTest, ChannelSetsThatMustSendNothing) {
   ExpectRefused(kPage, R"({"key":1,"Brightness":1})", kType, 1);
 
   ASSERT_NE(Get(kPage, 1), "err");
-  for (const char* text : {"null", "null\n", "[1]", "5", "{", R"({"key":"1","Brightness":1})",
-                           R"({"key":1,"Brightness":"40"})", R"({"key":5,"Chroma":[80]})",
-                           R"({"key":8,"LoadBalancing":{}})",
-                           R"({"key":1,"Brightness":1,"SunRiseTime":7})",
-                           R"({"key":1,"SunRiseTime":{"Hour":"6"}})"}) {
+  for (const char* text :
+       {"null", "null\n", "[1]", "5", "{", R"({"key":"1","Brightness":1})",
+        R"({"key":1,"Brightness":"40"})", R"({"key":5,"Chroma":[80]})",
+        R"({"key":8,"LoadBalancing":{}})", R"({"key":1,"Brightness":1,"SunRiseTime":7})",
+        R"({"key":1,"SunRiseTime":{"Hour":"6"}})"}) {
     ExpectRefused(kPage, text, kType, 1);
   }
   EXPECT_EQ(VaVediGetPlayVolume(), 35);  // the refused key 5 did not reach the player

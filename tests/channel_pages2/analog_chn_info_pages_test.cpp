@@ -71,7 +71,8 @@ TEST_F(AnalogChPageTest, CountsAndTextsDecideWhatIsSent) {
   for (const std::string& text :
        {std::string("null\n"), std::string("x"), std::string(R"({"Status":1})"),
         std::string(R"([{},{},{},{},{}])"), std::string(R"([{"Status":"on"}])"),
-        std::string(R"([{"Status":[1]}])"), std::string(R"([7])"), std::string(R"([{},{"Status":1e20}])")}) {
+        std::string(R"([{"Status":[1]}])"), std::string(R"([7])"),
+        std::string(R"([{},{"Status":1e20}])")}) {
     EXPECT_EQ(Set(kAnalog, text), 0) << text;
   }
   EXPECT_EQ(Sets(kAnalog), before);
@@ -83,7 +84,7 @@ TEST_F(AnalogChPageTest, CountsAndTextsDecideWhatIsSent) {
   EXPECT_EQ(sent[0][28], 44);  // low eight bits
   EXPECT_EQ(sent[1][28], 0);   // absent counts 0
   EXPECT_EQ(sent[2][28], 0xFF);
-  EXPECT_EQ(sent[3][28], 4);   // no element: unchanged
+  EXPECT_EQ(sent[3][28], 4);  // no element: unchanged
 }
 
 TEST_F(AnalogChPageTest, DefaultsComeFromTheDefaultsQuery) {
@@ -116,7 +117,8 @@ TEST_F(ChannelPageTest, ChannelInformationListsEveryChannelReadOnly) {
   StartDevice({{kInfo, t}});
   const Json::Value expected = Parse(R"([
     {"ch":0,"ChnNo":0,"ChnStatus":1,"MotionDetection":1,"PrivacyZone":1,"NewChnAliasFlag":1,
-     "ChnAlias":")" + Repeat("a", 36) + R"(","ExtendChnAliasMask":"alias",
+     "ChnAlias":")" + Repeat("a", 36) +
+                                     R"(","ExtendChnAliasMask":"alias",
      "Mainstream":"1920 x 1080,25Fps,4096Kbps","Substream":0,
      "Mobilestream":"352 x 288,10Fps,4294967295Kbps"},
     {"ch":1},
@@ -125,7 +127,7 @@ TEST_F(ChannelPageTest, ChannelInformationListsEveryChannelReadOnly) {
      "Mobilestream":0}])");
   EXPECT_EQ(Compact(GetJson(kInfo)), Compact(expected));
   EXPECT_EQ(Compact(GetJson(kInfo, 1200)), Compact(expected));  // never the defaults
-  EXPECT_EQ(Set(kInfo, R"([{"ChnStatus":0}])"), 1);            // the base answer
+  EXPECT_EQ(Set(kInfo, R"([{"ChnStatus":0}])"), 1);             // the base answer
   EXPECT_TRUE(LastSet(kInfo).empty());
   DaDedTestFailParam(kInfo, 1);
   EXPECT_EQ(Get(kInfo), "err");

@@ -41,7 +41,8 @@ Json::Value Texts(size_t count, std::vector<std::pair<size_t, std::string>> give
 }
 
 Json::Value GoldenJson() {
-  Json::Value v = Parse(R"({"AHD_QESwitch":6,"ChnName":"Door","ChnName2":"Second","ChnName2Enable":8,
+  Json::Value v =
+      Parse(R"({"AHD_QESwitch":6,"ChnName":"Door","ChnName2":"Second","ChnName2Enable":8,
       "ChnNameFlag":1,"ChnNamePosX2":100,"ChnNamePosY2":200,"ChnNamePos_X":16,"ChnNamePos_Y":32,
       "ColorArr":[[1,2,3,4],[5,6,7,8],[9,10,11,12],[13,14,15,16]],"Covert":3,"DateMode":1,
       "DateTimePos_X":400,"DateTimePos_Y":32,"DisplayRule":2,"FlickerCtrl":1,
@@ -59,7 +60,8 @@ class ChLivePageTest : public ChannelPageTest {
   void Start(size_t channels = 3) {
     TypeRecords t;
     t.current.push_back(Golden());
-    for (size_t i = 1; i < channels; ++i) t.current.push_back(Rec(kSize).U8(57, static_cast<uint8_t>(i + 1)));
+    for (size_t i = 1; i < channels; ++i)
+      t.current.push_back(Rec(kSize).U8(57, static_cast<uint8_t>(i + 1)));
     StartDevice({{kPage, t}});
   }
   // Gets, lets `edit` change element 0, sets; answers the set's result.
@@ -110,11 +112,15 @@ TEST_F(ChLivePageTest, DateAndTimeFormatsShareOneByte) {
     Json::Value time, date;
     uint8_t byte;
   };
-  const Case cases[] = {{2, 1, 0x12}, {18, 1, 0x12}, {15, 15, 0xFF}, {0, 33, 0x10},
-                        {Json::Value(), 4, 0x40}, {-1, 0, 0x0F}};
+  const Case cases[] = {
+      {2, 1, 0x12}, {18, 1, 0x12}, {15, 15, 0xFF}, {0, 33, 0x10}, {Json::Value(), 4, 0x40},
+      {-1, 0, 0x0F}};
   for (const Case& c : cases) {
     ASSERT_EQ(EditFirst([&](Json::Value& e) {
-                if (c.time.isNull()) e.removeMember("TimeMode"); else e["TimeMode"] = c.time;
+                if (c.time.isNull())
+                  e.removeMember("TimeMode");
+                else
+                  e["TimeMode"] = c.time;
                 e["DateMode"] = c.date;
               }),
               1);
@@ -220,11 +226,20 @@ TEST_F(ChLivePageTest, OneChannelGetRefreshesOnlyItsCachedRecord) {
 TEST_F(ChLivePageTest, RefusedSetsSendNothingAndKeepTheCache) {
   Start();
   Json::Value all = GetJson(kPage);
-  const std::vector<std::string> refused = {
-      "null\n", "null", "[1,2", "{\"ChnName\":\"x\"}", "[1]", "[{},{},{},{}]",
-      R"([{"ChnName":["x"]}])", R"([{"ChnNamePos_X":"12"}])", R"([{"ColorArr":5}])",
-      R"([{"ColorArr":[[1,2,3,"a"]]}])", R"([{"MulitRowOsdContent":{"a":1}}])",
-      R"([{"TimeMode":[2]}])", R"([{"MulitRowOsdPosY":1e30}])", R"([{},{"Covert":{}}])"};
+  const std::vector<std::string> refused = {"null\n",
+                                            "null",
+                                            "[1,2",
+                                            "{\"ChnName\":\"x\"}",
+                                            "[1]",
+                                            "[{},{},{},{}]",
+                                            R"([{"ChnName":["x"]}])",
+                                            R"([{"ChnNamePos_X":"12"}])",
+                                            R"([{"ColorArr":5}])",
+                                            R"([{"ColorArr":[[1,2,3,"a"]]}])",
+                                            R"([{"MulitRowOsdContent":{"a":1}}])",
+                                            R"([{"TimeMode":[2]}])",
+                                            R"([{"MulitRowOsdPosY":1e30}])",
+                                            R"([{},{"Covert":{}}])"};
   const uint32_t before = Sets(kPage);
   for (const std::string& text : refused) EXPECT_EQ(Set(kPage, text), 0) << text;
   EXPECT_EQ(Sets(kPage), before);

@@ -23,7 +23,8 @@ class LiveParamPageTest : public ChannelPageTest {
  protected:
   void Start(int channels = 4) {
     TypeRecords t;
-    for (int i = 0; i < channels; ++i) t.current.push_back(LiveRecord(static_cast<uint8_t>(0x10 + i)));
+    for (int i = 0; i < channels; ++i)
+      t.current.push_back(LiveRecord(static_cast<uint8_t>(0x10 + i)));
     StartDevice({{kPage, t}});
   }
   int SetChannel(int channel, const std::string& text) { return Set(kPage, text, channel); }
@@ -49,8 +50,8 @@ TEST_F(LiveParamPageTest, GoldenRecordReadsAndWritesBack) {
   sent = LastSet(kPage);
   Rec edited = LiveRecord(0x12);
   edited.U32(4, 4).U32(8, 0xFFFFFFFFu).U8(13, 3).U8(14, 10).U8(15, 0);
-  edited.U8(16, 0);   // no "FlashLight": 0
-  edited.U8(17, 44);  // 300, low eight bits
+  edited.U8(16, 0);                    // no "FlashLight": 0
+  edited.U8(17, 44);                   // 300, low eight bits
   EXPECT_EQ(sent[0], edited.bytes());  // preview audio and reserved bytes kept
   EXPECT_EQ(Stored(kPage)[2], edited.bytes());
 }

@@ -42,7 +42,8 @@ Rec NeitherChannel() { return Rec(kSize).U32(4, 4).U8(8, 0x0A).U8(9, 2).Fill(12,
 
 std::string ZeroAreas() {
   std::string out = "[";
-  for (int k = 0; k < 8; ++k) out += std::string(k ? "," : "") + R"({"CoverSwitch":0,"x":0,"y":0,"w":0,"h":0})";
+  for (int k = 0; k < 8; ++k)
+    out += std::string(k ? "," : "") + R"({"CoverSwitch":0,"x":0,"y":0,"w":0,"h":0})";
   return out + "]";
 }
 
@@ -75,11 +76,11 @@ class VideoCoverPageTest : public ChannelPageTest {
 TEST_F(VideoCoverPageTest, EachModeListsItsOwnKeys) {
   std::vector<long long> bitmap;
   for (int i = 0; i < 48; ++i) bitmap.push_back(i * 5);
-  const Json::Value expected = Parse(
-      R"([{"ch":0,"VideoCoverSwitch":1,"ShelterMode":0,"VideoCoverNum":4,"VideoCoverArea":)" +
-      RectAreas() + R"(,"regionSonix":)" + alarm_test::Numbers({}, 48) + R"(},
+  const Json::Value expected =
+      Parse(R"([{"ch":0,"VideoCoverSwitch":1,"ShelterMode":0,"VideoCoverNum":4,"VideoCoverArea":)" +
+            RectAreas() + R"(,"regionSonix":)" + alarm_test::Numbers({}, 48) + R"(},
           {"ch":1,"VideoCoverSwitch":1,"ShelterMode":1,"VideoCoverNum":1,"VideoCoverArea":)" +
-      ZeroAreas() + R"(,"regionSonix":)" + alarm_test::Numbers(bitmap, 48) + R"(},
+            ZeroAreas() + R"(,"regionSonix":)" + alarm_test::Numbers(bitmap, 48) + R"(},
           {"ch":2,"VideoCoverSwitch":2,"ShelterMode":2,"VideoCoverNum":2}])");
   const Json::Value all = GetJson(kPage);
   EXPECT_EQ(Compact(all), Compact(expected));
@@ -106,7 +107,8 @@ TEST_F(VideoCoverPageTest, RectangleSetsKeepAreasBeyondTheArrayAndNeverChangeThe
   EXPECT_EQ(LastSet(kPage)[0], expected.bytes());
 
   std::string ten = "[";
-  for (int k = 0; k < 10; ++k) ten += std::string(k ? "," : "") + "{\"CoverSwitch\":1,\"x\":" + std::to_string(k) + "}";
+  for (int k = 0; k < 10; ++k)
+    ten += std::string(k ? "," : "") + "{\"CoverSwitch\":1,\"x\":" + std::to_string(k) + "}";
   ASSERT_EQ(SetElement(0, R"({"VideoCoverSwitch":2,"VideoCoverArea":)" + ten + "]}"), 1);
   Rec tenSet = RectChannel();
   tenSet.U8(8, 0xF2);
@@ -125,7 +127,9 @@ TEST_F(VideoCoverPageTest, BlockSetsFillTheBitmapFromItsFirstEntries) {
 
   std::vector<long long> many;
   for (int i = 0; i < 60; ++i) many.push_back(i == 1 ? 256 + 7 : 200);
-  ASSERT_EQ(SetElement(1, R"({"VideoCoverSwitch":1,"regionSonix":)" + alarm_test::Numbers(many, 60) + "}"), 1);
+  ASSERT_EQ(SetElement(
+                1, R"({"VideoCoverSwitch":1,"regionSonix":)" + alarm_test::Numbers(many, 60) + "}"),
+            1);
   Rec full = BlockChannel();
   full.Fill(12, 48, 200).U8(13, 7);
   EXPECT_EQ(LastSet(kPage)[1], full.bytes());  // bytes 60-203 untouched
@@ -136,7 +140,8 @@ TEST_F(VideoCoverPageTest, BlockSetsFillTheBitmapFromItsFirstEntries) {
   EXPECT_EQ(LastSet(kPage)[1], two.bytes());
 
   // A channel of neither mode takes the switch alone.
-  ASSERT_EQ(SetElement(2, R"({"VideoCoverSwitch":0,"regionSonix":[1],"VideoCoverArea":[{"x":1}]})"), 1);
+  ASSERT_EQ(SetElement(2, R"({"VideoCoverSwitch":0,"regionSonix":[1],"VideoCoverArea":[{"x":1}]})"),
+            1);
   EXPECT_EQ(LastSet(kPage)[2], NeitherChannel().U8(8, 0x08).bytes());
 }
 
@@ -146,9 +151,10 @@ TEST_F(VideoCoverPageTest, RefusedSetsSendNothingAndKeepTheCache) {
   const uint32_t before = Sets(kPage);
   for (const std::string& text :
        {std::string("null\n"), std::string("null"), std::string("[{"), std::string(R"({"ch":0})"),
-        std::string("[{},{},{},{}]"), std::string("[[]]"), std::string(R"([{"VideoCoverSwitch":-1}])"),
-        std::string(R"([{"VideoCoverSwitch":"1"}])"), std::string(R"([{},{"regionSonix":[1,-2]}])"),
-        std::string(R"([{},{"regionSonix":5}])"), std::string(R"([{"VideoCoverArea":[{"x":"left"}]}])"),
+        std::string("[{},{},{},{}]"), std::string("[[]]"),
+        std::string(R"([{"VideoCoverSwitch":-1}])"), std::string(R"([{"VideoCoverSwitch":"1"}])"),
+        std::string(R"([{},{"regionSonix":[1,-2]}])"), std::string(R"([{},{"regionSonix":5}])"),
+        std::string(R"([{"VideoCoverArea":[{"x":"left"}]}])"),
         std::string(R"([{"VideoCoverArea":{"x":1}}])"), std::string(R"([{"VideoCoverArea":[3]}])"),
         std::string(R"([{"VideoCoverArea":[{"w":4294967296}]}])")}) {
     EXPECT_EQ(Set(kPage, text), 0) << text;

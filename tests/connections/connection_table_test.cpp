@@ -132,7 +132,8 @@ TEST_F(ConnectionTable, ControlReleaseLeavesEveryConnection) {
   first->AddSubscriber(a->control.get());
   second->AddSubscriber(a->control.get());
   // MainType 4 names one connection; the control leaves both.
-  EXPECT_EQ(a->Send("{\"MainType\":4,\"Data\":{\"ID\":" + std::to_string(first->DeviceId()) + "}}"), "0");
+  EXPECT_EQ(a->Send("{\"MainType\":4,\"Data\":{\"ID\":" + std::to_string(first->DeviceId()) + "}}"),
+            "0");
   EXPECT_EQ(table.Count(), 0u);
   EXPECT_EQ(first->SubscriberCount() + second->SubscriberCount(), 0u);
   EXPECT_EQ(DaDedTestOpenHandleCount(), 0);

@@ -83,10 +83,9 @@ TEST(ControlLifecycle, EditorTableOfMainType32) {
     int reported;  // -1: no editor
   };
   // 7 is the "hide everything" SubType: no wait, the editor stays (hidden).
-  const Case cases[] = {{3, 3},   {4, 7},   {5, 5},   {6, 6},   {7, 6},   {8, 8},
-                        {9, 9},   {10, 10}, {11, 11}, {12, 12}, {13, 13}, {14, 14},
-                        {15, 15}, {16, 16}, {17, 17}, {18, 18}, {19, 19}, {20, 20},
-                        {21, -1}, {0, -1},  {-3, -1}};
+  const Case cases[] = {{3, 3},   {4, 7},   {5, 5},   {6, 6},   {7, 6},   {8, 8},   {9, 9},
+                        {10, 10}, {11, 11}, {12, 12}, {13, 13}, {14, 14}, {15, 15}, {16, 16},
+                        {17, 17}, {18, 18}, {19, 19}, {20, 20}, {21, -1}, {0, -1},  {-3, -1}};
   TestControl control;
   for (const Case& c : cases) {
     std::string request = "{\"MainType\":32,\"SubType\":" + std::to_string(c.pageType) + "}";

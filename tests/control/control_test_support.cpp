@@ -5,7 +5,9 @@
 #include "control/json_text.h"
 
 namespace {
-LRESULT FrameProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) { return DefWindowProcW(hwnd, msg, w, l); }
+LRESULT FrameProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
+  return DefWindowProcW(hwnd, msg, w, l);
+}
 }  // namespace
 
 TestControl::TestControl(int width, int height) {

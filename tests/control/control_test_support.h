@@ -13,8 +13,8 @@ class TestControl {
   explicit TestControl(int width = 1280, int height = 720);
   ~TestControl();
 
-  std::string Send(const std::string& request);   // "<null>" for a null reply
-  std::vector<std::string> TakeEvents();          // pumps first
+  std::string Send(const std::string& request);  // "<null>" for a null reply
+  std::vector<std::string> TakeEvents();         // pumps first
   CKyVideoCtrl& operator*() { return *control; }
   CKyVideoCtrl* operator->() { return control.get(); }
 

@@ -86,7 +86,7 @@ TEST(RequestRouter, BadInputCountsAsAbsent) {
       {R"({"MainType":"91"})", "-1"},
       {R"({"MainType":{"a":91}})", "-1"},
       {R"({"MainType":[91]})", "-1"},
-      {R"({"MainType":4294967387})", "-1"},   // 91 + 2^32 must not wrap to 91
+      {R"({"MainType":4294967387})", "-1"},  // 91 + 2^32 must not wrap to 91
       {R"({"MainType":-4294967205})", "-1"},
       {R"({"MainType":1e300})", "-1"},
       {R"({"MainType":true})", "{\"Code\":1,\"Data\":\"null\"}\n"},  // true counts as 1
@@ -118,13 +118,17 @@ TEST(RequestRouter, EmbeddedNulEndsTheRequest) {
 
 TEST(RequestRouter, RequestsAfterReleaseTouchNothingFreed) {
   TestControl control;
-  EXPECT_EQ(control.Send(R"({"MainType":62,"SubType":69,"Data":{"Preview":{},"Playback":{}}})"), "0");
+  EXPECT_EQ(control.Send(R"({"MainType":62,"SubType":69,"Data":{"Preview":{},"Playback":{}}})"),
+            "0");
   EXPECT_EQ(control.Send(R"({"MainType":4})"), "0");
   EXPECT_EQ(control.Send(R"({"MainType":4})"), "0");
-  const char* after[] = {R"({"MainType":30,"Data":{"ID":1}})", R"({"MainType":32,"SubType":1})",
-                         R"({"MainType":32,"SubType":6})", R"({"MainType":62,"SubType":69})",
+  const char* after[] = {R"({"MainType":30,"Data":{"ID":1}})",
+                         R"({"MainType":32,"SubType":1})",
+                         R"({"MainType":32,"SubType":6})",
+                         R"({"MainType":62,"SubType":69})",
                          R"({"MainType":85,"SubType":34,"Data":{"PageType":6}})",
-                         R"({"MainType":610,"Data":{"Channel":0}})", R"({"MainType":33,"Data":{"Page":516,"Type":0,"SubType":1}})"};
+                         R"({"MainType":610,"Data":{"Channel":0}})",
+                         R"({"MainType":33,"Data":{"Page":516,"Type":0,"SubType":1}})"};
   for (const char* request : after) EXPECT_NE(control.Send(request), "<null>") << request;
   EXPECT_EQ(control->m_previewDlg, nullptr);
   EXPECT_EQ(control->m_paramVideo, nullptr);

@@ -41,7 +41,8 @@ TEST_F(DeviceInfo, DefaultProfileIsTheDocumentedFile) {
   ASSERT_TRUE(in);
   std::stringstream file;
   file << in.rdbuf();
-  std::string builtIn(static_cast<std::size_t>(DaDedTestGetProfileJson("default", nullptr, 0)), '\0');
+  std::string builtIn(static_cast<std::size_t>(DaDedTestGetProfileJson("default", nullptr, 0)),
+                      '\0');
   ASSERT_FALSE(builtIn.empty());
   DaDedTestGetProfileJson("default", builtIn.data(), static_cast<unsigned>(builtIn.size() + 1));
   EXPECT_EQ(ParseJson(builtIn), ParseJson(file.str()));
@@ -82,7 +83,7 @@ TEST_F(DeviceInfo, ProfileKeysLandAtTheirOffsetsAndBits) {
   EXPECT_EQ(bytes[230], 0x1E);
   EXPECT_EQ(std::string(info.deviceName, sizeof info.deviceName),
             "123456789012345678901234567890123456");  // fills the field, no terminator
-  EXPECT_EQ(bytes[80], 0);  // the next field starts clean
+  EXPECT_EQ(bytes[80], 0);                            // the next field starts clean
   EXPECT_EQ(info.uiType, 50);
   EXPECT_EQ(info.pageControl, 16u);
   EXPECT_EQ(bytes[420], 1);
@@ -96,7 +97,7 @@ TEST_F(DeviceInfo, ShortBufferGetsOnlyItsSize) {
   std::uint8_t buffer[200];
   std::memset(buffer, 0xAB, sizeof buffer);
   ASSERT_EQ(DaDedGetDevInfo(handle, reinterpret_cast<DaDedDeviceInfoRecord*>(buffer), 120), 1);
-  EXPECT_EQ(buffer[119], 0);   // last byte of DeviceID, inside
+  EXPECT_EQ(buffer[119], 0);     // last byte of DeviceID, inside
   EXPECT_EQ(buffer[120], 0xAB);  // outside the given size
 }
 

@@ -36,17 +36,17 @@ TEST_P(LoginOutcome, ReportsOneStatusOnTheLibraryThread) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, LoginOutcome,
-    ::testing::Values(LoginCase{"Accepted", {}, DADED_STATUS_LOGGED_IN},
-                      LoginCase{"WrongPassword", {"127.0.0.1", 9000, "admin", "admin124"},
-                                DADED_STATUS_LOGIN_REFUSED},
-                      LoginCase{"WrongUser", {"127.0.0.1", 9000, "Admin", "admin123"},
-                                DADED_STATUS_LOGIN_REFUSED},
-                      LoginCase{"UnknownAddress", {"10.1.2.3", 9000, "admin", "admin123"},
-                                DADED_STATUS_UNREACHABLE},
-                      LoginCase{"WrongPort", {"127.0.0.1", 9001, "admin", "admin123"},
-                                DADED_STATUS_UNREACHABLE},
-                      LoginCase{"CloudKindPortZero", {"127.0.0.1", 0, "admin", "admin123"},
-                                DADED_STATUS_LOGGED_IN}),
+    ::testing::Values(
+        LoginCase{"Accepted", {}, DADED_STATUS_LOGGED_IN},
+        LoginCase{
+            "WrongPassword", {"127.0.0.1", 9000, "admin", "admin124"}, DADED_STATUS_LOGIN_REFUSED},
+        LoginCase{
+            "WrongUser", {"127.0.0.1", 9000, "Admin", "admin123"}, DADED_STATUS_LOGIN_REFUSED},
+        LoginCase{
+            "UnknownAddress", {"10.1.2.3", 9000, "admin", "admin123"}, DADED_STATUS_UNREACHABLE},
+        LoginCase{"WrongPort", {"127.0.0.1", 9001, "admin", "admin123"}, DADED_STATUS_UNREACHABLE},
+        LoginCase{
+            "CloudKindPortZero", {"127.0.0.1", 0, "admin", "admin123"}, DADED_STATUS_LOGGED_IN}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(DaDedTest, AddedProfileAnswersAtItsDomainWhateverTheCase) {
@@ -70,8 +70,8 @@ TEST_F(DaDedTest, AddedProfileAnswersAtItsDomainWhateverTheCase) {
 }
 
 TEST_F(DaDedTest, SavePasswordLoginComparesOnlyThePasswordBlock) {
-  for (const auto& [password, expected] :
-       {std::pair{"admin123", DADED_STATUS_LOGGED_IN}, std::pair{"admin", DADED_STATUS_LOGIN_REFUSED}}) {
+  for (const auto& [password, expected] : {std::pair{"admin123", DADED_STATUS_LOGGED_IN},
+                                           std::pair{"admin", DADED_STATUS_LOGIN_REFUSED}}) {
     Recorder r;
     DaDedPasswordBlock block{};
     block.size = DADED_PASSWORD_BLOCK_SIZE;

@@ -34,7 +34,6 @@ struct Trace {
   }
 };
 
-
 // A guard against a hang, not a speed goal.
 constexpr auto kWait = std::chrono::seconds(20);
 constexpr unsigned kWaitMs = 20000;

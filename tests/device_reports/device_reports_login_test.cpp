@@ -35,7 +35,6 @@ std::vector<int> SubTypes(const std::vector<Json::Value>& events) {
 
 class DeviceReportsLogin : public SimulatedDeviceTest {
  protected:
-
   static void AddProfile(const std::string& json) {
     char error[256] = {};
     ASSERT_EQ(DaDedTestAddProfile(json.c_str(), error, sizeof error), 1) << error;
@@ -44,10 +43,10 @@ class DeviceReportsLogin : public SimulatedDeviceTest {
   // Logs in and returns the login handle once the device has gone quiet.
   static DaDedHandle LogIn(TestControl& control, const std::string& address, int port,
                            const std::string& user, const std::string& password) {
-    const int id = LoginAndWait(
-        control, R"({"MainType":3,"Data":{"IP":")" + address + R"(","Port":)" +
-                     std::to_string(port) + R"(,"UserName":")" + user + R"(","Password":")" +
-                     password + R"(","Lan":1}})");
+    const int id =
+        LoginAndWait(control, R"({"MainType":3,"Data":{"IP":")" + address + R"(","Port":)" +
+                                  std::to_string(port) + R"(,"UserName":")" + user +
+                                  R"(","Password":")" + password + R"(","Lan":1}})");
     auto connection = GetDeviceConnectionTable().FindById(id);
     return connection ? connection->LoginHandle() : 0;
   }
@@ -142,7 +141,8 @@ TEST_F(DeviceReportsLogin, DefaultDeviceLoginReplyAndStatusReports) {
   const int size = DaDedTestGetProfileJson("default", nullptr, 0);
   ASSERT_GT(size, 0);
   std::string text(static_cast<size_t>(size) + 1, '\0');
-  ASSERT_EQ(DaDedTestGetProfileJson("default", text.data(), static_cast<unsigned>(text.size())), size);
+  ASSERT_EQ(DaDedTestGetProfileJson("default", text.data(), static_cast<unsigned>(text.size())),
+            size);
   text.resize(static_cast<size_t>(size));
   Json::Value profile;
   ASSERT_TRUE(Json::Reader().parse(text, profile));

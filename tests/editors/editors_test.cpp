@@ -71,7 +71,8 @@ class Editors : public ::testing::Test {
 
 TEST_F(Editors, MainType32CreatesTheEditorWithItsWindowAndPanes) {
   Start(640, 480);
-  Send(R"({"MainType":62,"SubType":69,"Data":{"Paramvideo":{"videoNums":3,"videoColor":{"r":255,"g":0,"b":0}}}})");
+  Send(
+      R"({"MainType":62,"SubType":69,"Data":{"Paramvideo":{"videoNums":3,"videoColor":{"r":255,"g":0,"b":0}}}})");
   for (int type : {6, 20}) {
     Send(R"({"MainType":32,"SubType":)" + std::to_string(type) + "}");
     ASSERT_NE(Motion(), nullptr) << type;
@@ -102,10 +103,11 @@ TEST_F(Editors, StyleGivesPaneCountAndColour) {
     size_t panes;
     uint32_t colour;
   };
-  const Case cases[] = {{"{}", 8, 0xFF000000u},
-                        {R"({"videoNums":300})", 44, 0xFF000000u},
-                        {R"({"videoNums":0,"videoColor":{"r":1,"g":2,"b":3,"a":260}})", 0, 0x04010203u},
-                        {R"({"videoNums":"x","videoColor":7})", 8, 0u}};
+  const Case cases[] = {
+      {"{}", 8, 0xFF000000u},
+      {R"({"videoNums":300})", 44, 0xFF000000u},
+      {R"({"videoNums":0,"videoColor":{"r":1,"g":2,"b":3,"a":260}})", 0, 0x04010203u},
+      {R"({"videoNums":"x","videoColor":7})", 8, 0u}};
   for (const Case& c : cases) {
     CMotionParamVideo page;
     EXPECT_EQ(page.CreatePage(control->control.get(), Parse(c.style)), u"0");
@@ -210,9 +212,10 @@ TEST_F(Editors, RuleJsonRoundTrip) {
   EXPECT_EQ(reply["Data"]["BlockRegion"][2].asInt(), 0);
 
   // Rectangles; surplus elements are ignored.
-  Send(R"({"MainType":85,"SubType":35,"Data":{"PageType":6,"MotionMode":0,"RectNum":3,)"
-       R"("RectRegion":{"MotionNum":[1,0,true,0,1],"Rect":[{"x":10,"y":20,"w":30,"h":40,"Select":1},)"
-       R"({"x":1,"y":2,"w":3,"h":4},{"x":100,"y":100,"w":50,"h":60,"Select":0},{},{"x":9}]}}})");
+  Send(
+      R"({"MainType":85,"SubType":35,"Data":{"PageType":6,"MotionMode":0,"RectNum":3,)"
+      R"("RectRegion":{"MotionNum":[1,0,true,0,1],"Rect":[{"x":10,"y":20,"w":30,"h":40,"Select":1},)"
+      R"({"x":1,"y":2,"w":3,"h":4},{"x":100,"y":100,"w":50,"h":60,"Select":0},{},{"x":9}]}}})");
   reply = Parse(get(6));
   const Json::Value& region = reply["Data"]["RectRegion"];
   ASSERT_EQ(region["MotionNum"].size(), 4u);
@@ -231,8 +234,9 @@ TEST_F(Editors, RuleJsonRoundTrip) {
   Send(R"({"MainType":85,"SubType":35,"Data":{"PageType":6,"lineColor":[255,255,0]}})");
   EXPECT_EQ(Motion()->m_clrLine, RGB(0, 128, 64));
   Send(R"({"MainType":32,"SubType":20})");
-  Send(R"({"MainType":85,"SubType":35,"Data":{"PageType":20,"MotionMode":9,"lineColor":[255,511,0],)"
-       R"("rectColor":[1,2,3]}})");
+  Send(
+      R"({"MainType":85,"SubType":35,"Data":{"PageType":20,"MotionMode":9,"lineColor":[255,511,0],)"
+      R"("rectColor":[1,2,3]}})");
   EXPECT_EQ(Motion()->m_clrLine, RGB(255, 255, 0));
   EXPECT_EQ(Motion()->m_clrRect, RGB(1, 2, 3));
 }
@@ -298,7 +302,8 @@ TEST_P(EditorGridMouse, DragsMarkBlocksOnce) {
   const SIZE size = GetParam();
   Start(size.cx, size.cy);
   Send(R"({"MainType":32,"SubType":6})");
-  Send(R"({"MainType":85,"SubType":35,"Data":{"PageType":6,"MotionMode":1,"MbRow":15,"MbCol":15}})");
+  Send(
+      R"({"MainType":85,"SubType":35,"Data":{"PageType":6,"MotionMode":1,"MbRow":15,"MbCol":15}})");
   CMotionParamVideo& page = *Motion();
   // Centre of cell (row, col) in page pixels.
   auto at = [&](int row, int col) {
@@ -364,8 +369,9 @@ TEST_F(Editors, RubberBandsStoreRectanglesInReferenceUnits) {
 
   // A click inside two overlapping rectangles flips both; RectNum 2 lets no
   // band start though slots are free.
-  Send(R"({"MainType":85,"SubType":35,"Data":{"PageType":6,"RectNum":2,"RectRegion":{)"
-       R"("MotionNum":[1,1],"Rect":[{"x":0,"y":0,"w":100,"h":100},{"x":50,"y":50,"w":100,"h":100}]}}})");
+  Send(
+      R"({"MainType":85,"SubType":35,"Data":{"PageType":6,"RectNum":2,"RectRegion":{)"
+      R"("MotionNum":[1,1],"Rect":[{"x":0,"y":0,"w":100,"h":100},{"x":50,"y":50,"w":100,"h":100}]}}})");
   Drag(POINT{140, 140}, POINT{300, 300});  // reference (70, 70)
   EXPECT_EQ(page.m_rects[0].Select, 1);
   EXPECT_EQ(page.m_rects[1].Select, 1);

@@ -1,14 +1,14 @@
 // Runs the page host as a person or a script would and compares its output.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
 #include <array>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 
@@ -98,8 +98,9 @@ TEST(HostScript, LoginToTheSimulatedDevice) {
       ":until 0 104\n"
       "{\"MainType\":46,\"Data\":{\"ID\":1}}\n");
   EXPECT_EQ(run.status, 0) << run.out;
-  EXPECT_EQ(run.out.rfind("{\"reply\":\"{\\\"Code\\\":1,\\\"Data\\\":{\\\"DeviceID\\\":1}}\\n\"}\n", 0),
-            0u)
+  EXPECT_EQ(
+      run.out.rfind("{\"reply\":\"{\\\"Code\\\":1,\\\"Data\\\":{\\\"DeviceID\\\":1}}\\n\"}\n", 0),
+      0u)
       << run.out;
   EXPECT_NE(run.out.find("\\\"DeviceName\\\":\\\"KySim NVR\\\""), std::string::npos);
   EXPECT_NE(run.out.find("\\\"EncodePWD\\\":\\\""), std::string::npos);
@@ -149,7 +150,8 @@ TEST(HostScript, ParameterGetAndSetAnswerAsEvents) {
   EXPECT_EQ(run.out.find("timeout"), std::string::npos) << run.out;
   // Both requests were queued ("0"), the one without "Page" refused ("-1").
   size_t queued = 0;
-  for (size_t at = 0; (at = run.out.find("{\"reply\":\"0\"}", at)) != std::string::npos; ++at) ++queued;
+  for (size_t at = 0; (at = run.out.find("{\"reply\":\"0\"}", at)) != std::string::npos; ++at)
+    ++queued;
   EXPECT_EQ(queued, 2u);
   EXPECT_NE(run.out.find("{\"reply\":\"-1\"}"), std::string::npos);
   EXPECT_NE(run.out.find("\\\"MainType\\\":5,\\\"SubType\\\":34"), std::string::npos);
@@ -166,8 +168,9 @@ TEST(HostScript, AlarmPageSetIsReadBackAndABadSetChangesNothing) {
   const std::string login =
       "{\"MainType\":3,\"Data\":{\"IP\":\"127.0.0.1\",\"Port\":9000,\"UserName\":\"admin\","
       "\"Password\":\"admin123\",\"Lan\":1}}\n:until 0 101\n";
-  const std::string get = "{\"MainType\":33,\"Data\":{\"Page\":861,\"Type\":0,\"SubType\":1000}}\n"
-                          ":until 5 34\n";
+  const std::string get =
+      "{\"MainType\":33,\"Data\":{\"Page\":861,\"Type\":0,\"SubType\":1000}}\n"
+      ":until 5 34\n";
   auto set = [](const std::string& param) {
     return "{\"MainType\":33,\"Data\":{\"Page\":861,\"Type\":1,\"SubType\":2000,\"Param\":" +
            param + "}}\n:until 5 35\n";

@@ -18,14 +18,14 @@ TEST(ConnectionKind, TableForBothLoginPaths) {
   const Case cases[] = {
       {"192.168.1.10", -1, 0, 0},
       {"camera.example.com", -1, 0, 0},
-      {"fe80::1", -1, 0, 4},            // IPv6 without a dot
+      {"fe80::1", -1, 0, 4},  // IPv6 without a dot
       {"SN12345678", -1, 1, 1},
       {"sn", -1, 1, 1},
-      {"s", -1, 4, 4},                   // shorter than any prefix
+      {"s", -1, 4, 4},  // shorter than any prefix
       {"ai00000001", -1, 3, 3},
       {"cha4567890", -1, 5, 5},
-      {std::string("CHA") + std::string(16, 'x'), -1, 5, 5},   // 19 long
-      {std::string("CHA") + std::string(17, 'x'), -1, 4, 4},   // 20 long
+      {std::string("CHA") + std::string(16, 'x'), -1, 5, 5},  // 19 long
+      {std::string("CHA") + std::string(17, 'x'), -1, 4, 4},  // 20 long
       {std::string("KyV") + std::string(17, 'x'), -1, 4, 4},
       {"kyv123", -1, 7, 7},
       {"bsc0001", -1, 13, 4},
@@ -45,12 +45,13 @@ TEST(ConnectionKind, TableForBothLoginPaths) {
       {"anything", A5(8), 0, 4},
       {"anything", A5(10), 10, 4},
       {"anything", A5(255), 0, 4},
-      {"SN12345678", A5(0), 1, 1},      // k = 0: the prefix rules
-      {"SN12345678", 0x1A5, 1, 1},      // low 16 bits not 0xA5
-      {"10.0.0.1", A5(2), 0, 0},        // a dotted address is always direct
+      {"SN12345678", A5(0), 1, 1},  // k = 0: the prefix rules
+      {"SN12345678", 0x1A5, 1, 1},  // low 16 bits not 0xA5
+      {"10.0.0.1", A5(2), 0, 0},    // a dotted address is always direct
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(ComputeConnectionKind(c.address, c.clientIndex, LoginPath::Connect).kind, c.connectKind)
+    EXPECT_EQ(ComputeConnectionKind(c.address, c.clientIndex, LoginPath::Connect).kind,
+              c.connectKind)
         << c.address << " " << c.clientIndex;
     EXPECT_EQ(ComputeConnectionKind(c.address, c.clientIndex, LoginPath::SavePassword).kind,
               c.saveKind)

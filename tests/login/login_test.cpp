@@ -16,7 +16,6 @@ constexpr char kRefused[] = "{\"Code\":1,\"Data\":\"null\"}\n";
 
 class LoginTest : public SimulatedDeviceTest {
  protected:
-
   static std::string LoginRequest(const std::string& fields) {
     return "{\"MainType\":3,\"Data\":{" + fields + "}}";
   }
@@ -62,7 +61,8 @@ TEST_F(LoginTest, StartRecordOfADirectLogin) {
   std::string reply = control.Send(LoginRequest(
       R"("IP":"10.1.2.3","Port":80,"UserName":"u","Password":"p","Lan":257,"LoginClientType":770)"));
   ASSERT_GT(DeviceIdOf(reply), 0);
-  EXPECT_EQ(reply, "{\"Code\":1,\"Data\":{\"DeviceID\":" + std::to_string(DeviceIdOf(reply)) + "}}\n");
+  EXPECT_EQ(reply,
+            "{\"Code\":1,\"Data\":{\"DeviceID\":" + std::to_string(DeviceIdOf(reply)) + "}}\n");
   DaDedTestCall call{};
   ASSERT_EQ(DaDedTestGetCall("DaDedConnectionStartEx", -1, &call), 1);
   ASSERT_EQ(call.recordSize, sizeof(DaDedConnectionStartInfo));
@@ -132,7 +132,7 @@ TEST_F(LoginTest, StatusTable) {
     int code;
     size_t events;
   };
-  const Case cases[] = {{2, 1}, {103, 1}, {104, 1}, {112, 1}, {125, 2}, {126, 2},
+  const Case cases[] = {{2, 1},   {103, 1}, {104, 1}, {112, 1}, {125, 2}, {126, 2},
                         {350, 1}, {102, 0}, {113, 0}, {200, 0}, {0, 0}};
   for (const Case& c : cases) {
     ASSERT_EQ(DaDedTestInjectStatus(handle, c.code), 1);
@@ -157,9 +157,10 @@ TEST_F(LoginTest, LogoutReleasesTheConnection) {
 
 TEST_F(LoginTest, SavePasswordLoginHandsTheBlockOver) {
   TestControl control;
-  EXPECT_EQ(control.Send(
-                R"({"MainType":112,"Data":{"IP":"fe80::1","Port":9000,"UserName":"admin","Password":"admin123"}})"),
-            kRefused);
+  EXPECT_EQ(
+      control.Send(
+          R"({"MainType":112,"Data":{"IP":"fe80::1","Port":9000,"UserName":"admin","Password":"admin123"}})"),
+      kRefused);
   DaDedTestCall call{};
   ASSERT_EQ(DaDedTestGetCall("DaDedStartSavePasword", -1, &call), 1);
   DaDedSavePasswordStartInfo info;

@@ -28,9 +28,9 @@ TEST(ControlSafety, InterfaceSafetyTable) {
     DWORD enabled;
   };
   const GetCase gets[] = {
-      {&IID_IDispatch, S_OK, 1},           {&IID_IPersistPropertyBag, S_OK, 2},
-      {&IID_IPersistStreamInit, S_OK, 2},  {&IID_IPersistStorage, S_OK, 2},
-      {&IID_IPersistMemory, S_OK, 2},      {&IID_IConnectionPointContainer, E_NOINTERFACE, 0},
+      {&IID_IDispatch, S_OK, 1},          {&IID_IPersistPropertyBag, S_OK, 2},
+      {&IID_IPersistStreamInit, S_OK, 2}, {&IID_IPersistStorage, S_OK, 2},
+      {&IID_IPersistMemory, S_OK, 2},     {&IID_IConnectionPointContainer, E_NOINTERFACE, 0},
       {&kUnknownIid, E_NOINTERFACE, 0},
   };
   for (const GetCase& c : gets) {
@@ -49,10 +49,14 @@ TEST(ControlSafety, InterfaceSafetyTable) {
     HRESULT result;
   };
   const SetCase sets[] = {
-      {&IID_IDispatch, 1, 1, S_OK},          {&IID_IDispatch, 1, 0, E_FAIL},
-      {&IID_IDispatch, 2, 2, E_FAIL},        {&IID_IDispatch, 0, 0, S_OK},
-      {&IID_IPersistStreamInit, 2, 2, S_OK}, {&IID_IPersistMemory, 1, 1, E_FAIL},
-      {&kUnknownIid, 0, 0, S_OK},            {&kUnknownIid, 1, 1, E_FAIL},
+      {&IID_IDispatch, 1, 1, S_OK},
+      {&IID_IDispatch, 1, 0, E_FAIL},
+      {&IID_IDispatch, 2, 2, E_FAIL},
+      {&IID_IDispatch, 0, 0, S_OK},
+      {&IID_IPersistStreamInit, 2, 2, S_OK},
+      {&IID_IPersistMemory, 1, 1, E_FAIL},
+      {&kUnknownIid, 0, 0, S_OK},
+      {&kUnknownIid, 1, 1, E_FAIL},
       {&IID_IConnectionPointContainer, 1, 1, E_FAIL},
   };
   for (const SetCase& c : sets) {
@@ -65,8 +69,7 @@ TEST(ControlSafety, InterfaceSafetyTable) {
 }
 
 // The event side of the page.
-class Sink final
-    : public kycom::ComObject<Sink, kycom::DispatchImpl<Sink, _DKyVideoEvents>> {
+class Sink final : public kycom::ComObject<Sink, kycom::DispatchImpl<Sink, _DKyVideoEvents>> {
  public:
   static std::span<const kycom::DispatchMember> DispatchMembers() {
     static constexpr kycom::DispatchMember kMembers[] = {{u"SendMsgToWeb", 1}};
@@ -114,14 +117,18 @@ TEST_F(ComControl, RegisterCreateUseUnregister) {
 
   const std::u16string clsid = u"CLSID\\" + kycom::GuidToString(CLSID_KyVideoCtrl);
   std::u16string text;
-  ASSERT_EQ(kycom::RegGetString(HKEY_CLASSES_ROOT, clsid + u"\\InprocServer32", u"ThreadingModel", &text),
-            ERROR_SUCCESS);
+  ASSERT_EQ(
+      kycom::RegGetString(HKEY_CLASSES_ROOT, clsid + u"\\InprocServer32", u"ThreadingModel", &text),
+      ERROR_SUCCESS);
   EXPECT_EQ(text, u"Apartment");
   ASSERT_EQ(kycom::RegGetString(HKEY_CLASSES_ROOT, clsid + u"\\ProgID", u"", &text), ERROR_SUCCESS);
   EXPECT_EQ(text, kKyVideoCtrlProgId);
-  ASSERT_EQ(kycom::RegGetString(HKEY_CLASSES_ROOT, clsid + u"\\MiscStatus", u"", &text), ERROR_SUCCESS);
+  ASSERT_EQ(kycom::RegGetString(HKEY_CLASSES_ROOT, clsid + u"\\MiscStatus", u"", &text),
+            ERROR_SUCCESS);
   EXPECT_EQ(text, u"131473");
-  ASSERT_EQ(kycom::RegGetString(HKEY_CLASSES_ROOT, u"TypeLib\\" + kycom::GuidToString(LIBID_KyVideoLib) + u"\\1.0", u"", &text),
+  ASSERT_EQ(kycom::RegGetString(HKEY_CLASSES_ROOT,
+                                u"TypeLib\\" + kycom::GuidToString(LIBID_KyVideoLib) + u"\\1.0",
+                                u"", &text),
             ERROR_SUCCESS);
   EXPECT_EQ(text, u"KyVideoLib");
   EXPECT_TRUE(kycom::RegKeyExists(HKEY_CLASSES_ROOT, kKyVideoPropPageProgId));
@@ -150,8 +157,9 @@ TEST_F(ComControl, RegisterCreateUseUnregister) {
   EXPECT_EQ(ole->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, nullptr, 0, frame, &rect), S_OK);
   ole->Release();
   IConnectionPointContainer* container = nullptr;
-  ASSERT_EQ(control->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(&container)),
-            S_OK);
+  ASSERT_EQ(
+      control->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(&container)),
+      S_OK);
   IConnectionPoint* point = nullptr;
   ASSERT_EQ(container->FindConnectionPoint(DIID__DKyVideoEvents, &point), S_OK);
   container->Release();

@@ -25,7 +25,7 @@ TEST(Module, ExportsExactlyTheFourEntryPoints) {
   }
   pclose(pipe);
   EXPECT_EQ(exported, (std::set<std::string>{"DllCanUnloadNow", "DllGetClassObject",
-                                              "DllRegisterServer", "DllUnregisterServer"}));
+                                             "DllRegisterServer", "DllUnregisterServer"}));
 }
 
 TEST(Module, ModulePathGivesFolderAndOcxName) {

@@ -14,8 +14,16 @@ namespace {
 // ---- RTSP ----
 
 Rec RtspRecord() {
-  return Rec(84).U32(4, 554).U32(8, 2).U32(12, 1).Text(16, "viewer").Text(48, "s3cret")
-      .U8(80, 1).U8(81, 0).U8(82, 1).U8(83, 0x5A);
+  return Rec(84)
+      .U32(4, 554)
+      .U32(8, 2)
+      .U32(12, 1)
+      .Text(16, "viewer")
+      .Text(48, "s3cret")
+      .U8(80, 1)
+      .U8(81, 0)
+      .U8(82, 1)
+      .U8(83, 0x5A);
 }
 
 class RtspPageTest : public NetPageTest {
@@ -34,10 +42,17 @@ TEST_F(RtspPageTest, GoldenRecordBothWays) {
       "RtspUserName":"viewer","RtspPassword":"s3cret","Checkflag":1,"anonymousLogin":0,
       "IpEyeEnable":1})"));
   ASSERT_EQ(Set(548, R"({"RtspPort":8554,"enAuthMode":-1,"RtspEnable":0,"RtspUserName":"u2",
-      "RtspPassword":"p2","Checkflag":257,"anonymousLogin":1,"IpEyeEnable":0})"), 1);
+      "RtspPassword":"p2","Checkflag":257,"anonymousLogin":1,"IpEyeEnable":0})"),
+            1);
   const Bytes sent = LastSet(548).block;
-  const Bytes expected = Rec(84).U32(4, 8554).U32(8, 0xFFFFFFFFu).Text(16, "u2").Text(48, "p2")
-      .U8(80, 1).U8(81, 1).U8(83, 0x5A);
+  const Bytes expected = Rec(84)
+                             .U32(4, 8554)
+                             .U32(8, 0xFFFFFFFFu)
+                             .Text(16, "u2")
+                             .Text(48, "p2")
+                             .U8(80, 1)
+                             .U8(81, 1)
+                             .U8(83, 0x5A);
   EXPECT_EQ(sent, expected);
   EXPECT_EQ(StoredBlock(548), expected);
 }
@@ -101,9 +116,19 @@ INSTANTIATE_TEST_SUITE_P(Pages, BlockRefusalTest, ::testing::Range(0, 4));
 // ---- DDNS ----
 
 Rec DdnsRecord() {
-  return Rec(176).Text(4, "cam.example.org").Text(40, "acct").Text(76, "ddnspw").U32(112, 3)
-      .U8(116, 5).U8(117, 1).U8(118, 0x77).U8(119, 1).Text(120, "ID12345678AB")
-      .Text(132, "p2p-key").U32(168, 0x80000001u).U8(172, 0x66);
+  return Rec(176)
+      .Text(4, "cam.example.org")
+      .Text(40, "acct")
+      .Text(76, "ddnspw")
+      .U32(112, 3)
+      .U8(116, 5)
+      .U8(117, 1)
+      .U8(118, 0x77)
+      .U8(119, 1)
+      .Text(120, "ID12345678AB")
+      .Text(132, "p2p-key")
+      .U32(168, 0x80000001u)
+      .U8(172, 0x66);
 }
 
 class DdnsPageTest : public NetPageTest {
@@ -123,11 +148,19 @@ TEST_F(DdnsPageTest, GoldenRecordBothWays) {
       "DDNSID":"ID12345678AB","P2pKeyID":"p2p-key","extendDDNS":2147483649})"));
   ASSERT_EQ(Set(512, R"({"UserName":"a2","UserPW":"p2","ServerAddr":300,"UseDDNS":0,
       "c112UseLoginFlag":0,"DDNSID":"ABCDEFGHIJKLMNOPQRST","P2pKeyID":"changed",
-      "DDNSUseFlag":9,"extendDDNS":9})"), 1);
+      "DDNSUseFlag":9,"extendDDNS":9})"),
+            1);
   const Bytes sent = LastSet(512).block;
-  const Bytes expected = Rec(176).Text(40, "a2").Text(76, "p2").U32(112, 3).U8(116, 44)
-      .U8(118, 0x77).Text(120, "ABCDEFGHIJKL").Text(132, "p2p-key").U32(168, 0x80000001u)
-      .U8(172, 0x66);
+  const Bytes expected = Rec(176)
+                             .Text(40, "a2")
+                             .Text(76, "p2")
+                             .U32(112, 3)
+                             .U8(116, 44)
+                             .U8(118, 0x77)
+                             .Text(120, "ABCDEFGHIJKL")
+                             .Text(132, "p2p-key")
+                             .U32(168, 0x80000001u)
+                             .U8(172, 0x66);
   EXPECT_EQ(sent, expected);  // left-out "HostName" is empty; get-only fields stay
   EXPECT_EQ(GetJson(512)["DDNSID"].asString(), "ABCDEFGHIJKL");
 }

@@ -13,7 +13,13 @@ namespace {
 // ---- IPFilter ----
 
 Rec Entry(uint8_t a, uint8_t b, uint8_t c, uint8_t d, uint8_t enable) {
-  return Rec(16).U32(4, 0xA5A5A5A5u).U8(8, a).U8(9, b).U8(10, c).U8(11, d).U8(12, enable)
+  return Rec(16)
+      .U32(4, 0xA5A5A5A5u)
+      .U8(8, a)
+      .U8(9, b)
+      .U8(10, c)
+      .U8(11, d)
+      .U8(12, enable)
       .U8(13, 0x3C);
 }
 
@@ -59,7 +65,8 @@ TEST_F(IpFilterPageTest, ShorterListFreesTheEntriesBeyondIt) {
   ASSERT_EQ(Set(547, "{}"), 0);  // no entries before a get
   GetJson(547);
   ASSERT_EQ(Set(547, R"({"FilterSwitch":258,"IpInfo":[
-      {"IPAddr_0":192,"IPAddr_1":168,"IPAddr_2":1,"IPAddr_3":300,"Enable":1},null]})"), 1);
+      {"IPAddr_0":192,"IPAddr_1":168,"IPAddr_2":1,"IPAddr_3":300,"Enable":1},null]})"),
+            1);
   const SetRecords sent = LastSet(547);
   EXPECT_EQ(sent.block, Bytes(Rec(8).U8(4, 2).U8(5, 0xEE)));
   ASSERT_EQ(sent.items.size(), 16u);
@@ -93,7 +100,7 @@ TEST_F(IpFilterPageTest, GetByJsonSelectsChannelsZeroToSevenForChZero) {
     const char* param;
     const char* answer;
   } cases[] = {{"{\"ch\":0}\n", "8"}, {"null\n", "8"}, {"{\"ch\":5}\n", "16"},
-               {"null", "err"}, {"{", "err"}, {"{\"ch\":\"0\"}\n", "err"}};
+               {"null", "err"},       {"{", "err"},    {"{\"ch\":\"0\"}\n", "err"}};
   for (const Case& c : cases) {
     const std::string text = Get(547, 900, c.param);
     if (std::string(c.answer) == "err") {
@@ -148,7 +155,8 @@ TEST_F(NetFilterPageTest, GoldenRecordBothWays) {
       {"Type":0,"AddressArr":[0,1,2,3,4,5,6,7]},{"Type":1,"AddressArr":[16,17,18,19,20,21,22,23]}]})"));
   EXPECT_EQ(GetJson(809, 1200), GetJson(809));  // never the factory defaults
   ASSERT_EQ(Set(809, R"({"FilterEnable":0,"FilterMode":257,"RowNum":9,"RowsData":[
-      {"Type":7,"AddressArr":[9,8,7,6,5,4,3,2,1,0]},{"Type":2,"AddressArr":[1]},{}]})"), 1);
+      {"Type":7,"AddressArr":[9,8,7,6,5,4,3,2,1,0]},{"Type":2,"AddressArr":[1]},{}]})"),
+            1);
   Bytes expected = NetFilterRecord(3);
   for (size_t i = 0; i < 8; ++i) expected[8 + i] = static_cast<uint8_t>(9 - i);
   for (size_t i = 0; i < 8; ++i) expected[24 + i] = i == 0 ? 1 : 0;
@@ -185,8 +193,12 @@ TEST_F(NetFilterPageTest, RefusedSetsSendNothing) {
   GetJson(809);
   Json::Value tooMany(Json::objectValue);
   for (int i = 0; i < 17; ++i) tooMany["RowsData"].append(Json::Value(Json::objectValue));
-  const std::string refused[] = {"null\n", "null", Compact(tooMany), R"({"RowsData":{}})",
-                                 R"({"RowsData":[5]})", R"({"RowsData":[{"Type":-1}]})",
+  const std::string refused[] = {"null\n",
+                                 "null",
+                                 Compact(tooMany),
+                                 R"({"RowsData":{}})",
+                                 R"({"RowsData":[5]})",
+                                 R"({"RowsData":[{"Type":-1}]})",
                                  R"({"RowsData":[{"AddressArr":7}]})",
                                  R"({"RowsData":[{"AddressArr":["1"]}]})",
                                  R"({"FilterEnable":-1})"};

@@ -90,10 +90,10 @@ TEST_F(FtpPageTest, SetCutsTextsFillsShortArraysAndKeepsReservedBytes) {
 TEST_F(FtpPageTest, RefusedSetsSendNothing) {
   EXPECT_EQ(Set(549, "{}"), 0);  // before the first get
   GetJson(549);
-  for (const char* text : {"null\n", "null", "[]", R"({"UseFtp":"1"})", R"({"FtpPort":3e9})",
-                           R"({"FilePath":["a"]})", R"({"CertPem":{}})",
-                           R"({"NormalVideoSwitch":3})", R"({"NormalVideoSwitch":[[1]]})",
-                           R"({"ReqTypeMask":[1]})"}) {
+  for (const char* text :
+       {"null\n", "null", "[]", R"({"UseFtp":"1"})", R"({"FtpPort":3e9})", R"({"FilePath":["a"]})",
+        R"({"CertPem":{}})", R"({"NormalVideoSwitch":3})", R"({"NormalVideoSwitch":[[1]]})",
+        R"({"ReqTypeMask":[1]})"}) {
     EXPECT_EQ(Set(549, text), 0) << text;
   }
   EXPECT_EQ(SetCount(549), 0u);

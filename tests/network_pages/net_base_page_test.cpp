@@ -35,11 +35,17 @@ Rec NetRecord(uint8_t useIpv6) {
 }
 
 Rec Ipv6Record() {
-  return Rec(136).U32(4, 64).Text(8, "fe80::1").Text(48, "2001:db8::10").Text(88, "2001:db8::53")
+  return Rec(136)
+      .U32(4, 64)
+      .Text(8, "fe80::1")
+      .Text(48, "2001:db8::10")
+      .Text(88, "2001:db8::53")
       .U8(128, 0x99);
 }
 
-Rec RtspRecord() { return Rec(84).U32(4, 554).U32(8, 1).U32(12, 1).Text(16, "rtsp").Text(48, "rtsppw"); }
+Rec RtspRecord() {
+  return Rec(84).U32(4, 554).U32(8, 1).U32(12, 1).Text(16, "rtsp").Text(48, "rtsppw");
+}
 
 constexpr char kGolden[] = R"({
   "IPAddr":[{"item":192},{"item":168},{"item":1},{"item":10}],
@@ -165,7 +171,8 @@ TEST_F(NetBasePageTest, ModeByteOrCurPageChoosesTheCredentials) {
 
 TEST_F(NetBasePageTest, LongCredentialFillsItsFieldWithoutSpillingIntoTheNext) {
   Start(0);
-  ASSERT_EQ(Edit(R"({"NetworkMode":1,"PPPOEuser":")" + Repeat('u', 40) + R"(","Password":"pw"})"), 1);
+  ASSERT_EQ(Edit(R"({"NetworkMode":1,"PPPOEuser":")" + Repeat('u', 40) + R"(","Password":"pw"})"),
+            1);
   const Bytes net = LastSet(511).block;
   EXPECT_EQ(Slice(net, 36, 36), Repeat('u', 36));
   EXPECT_EQ(Slice(net, 72, 3), std::string("pw\0", 3));
@@ -226,8 +233,8 @@ TEST_F(NetBasePageTest, FailedSideQueriesLeaveTheirKeysOut) {
   DaDedTestFailParam(548, 1);
   const Json::Value object = GetJson(kPage);
   EXPECT_EQ(object["Port"].asUInt(), 9000u);
-  for (const char* key : {"prefixlen", "Local_ipv6_addr", "Global_ipv6_addr", "ipv6_dns_addr",
-                          "RtspPort"}) {
+  for (const char* key :
+       {"prefixlen", "Local_ipv6_addr", "Global_ipv6_addr", "ipv6_dns_addr", "RtspPort"}) {
     EXPECT_FALSE(object.isMember(key)) << key;
   }
   // The unread RTSP record is not sent: it would blank the RTSP login.
@@ -254,12 +261,24 @@ TEST_F(NetBasePageTest, RefusedSetsSendNothing) {
   EXPECT_EQ(Set(kPage, Compact(Parse(kGolden))), 0);  // before any get
   GetJson(kPage);
   const char* refused[] = {
-      "null\n", "null", "{", "[]", "5",
-      R"({"Port":"9000"})", R"({"Port":4294967295})", R"({"IPAddr":5})",
-      R"({"IPAddr":[5]})", R"({"IPAddr":[{"item":[1]}]})", R"({"PPPOEuser":[1],"NetworkMode":1})",
-      R"({"NetworkMode":0,"curPage":"2"})", R"({"P2Pswitch":{}})",
-      R"({"switchIPAddr":[-1]})", R"({"switchIPAddr":[1],"switchGateWay":7})",
-      R"({"RtspPort":"554"})", R"({"prefixlen":1e12})", R"({"Local_ipv6_addr":{}})",
+      "null\n",
+      "null",
+      "{",
+      "[]",
+      "5",
+      R"({"Port":"9000"})",
+      R"({"Port":4294967295})",
+      R"({"IPAddr":5})",
+      R"({"IPAddr":[5]})",
+      R"({"IPAddr":[{"item":[1]}]})",
+      R"({"PPPOEuser":[1],"NetworkMode":1})",
+      R"({"NetworkMode":0,"curPage":"2"})",
+      R"({"P2Pswitch":{}})",
+      R"({"switchIPAddr":[-1]})",
+      R"({"switchIPAddr":[1],"switchGateWay":7})",
+      R"({"RtspPort":"554"})",
+      R"({"prefixlen":1e12})",
+      R"({"Local_ipv6_addr":{}})",
   };
   for (const char* text : refused) {
     EXPECT_EQ(Set(kPage, text), 0) << text;

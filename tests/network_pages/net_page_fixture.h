@@ -25,9 +25,9 @@ std::string Repeat(char c, size_t n);
 
 // What the device holds of one parameter type.
 struct TypeRecords {
-  Bytes block;                 // empty: none
+  Bytes block;  // empty: none
   std::vector<Bytes> items;
-  Bytes defaultBlock;          // empty: the current one
+  Bytes defaultBlock;  // empty: the current one
 };
 
 using SetRecords = page_test::Sent;

@@ -64,7 +64,8 @@ TEST_F(GridWiring, SnapshotRecordAndOsdThroughRequests) {
   ASSERT_EQ(reply["Data"][0]["Code"].asInt(), 0);
   EXPECT_NE(reply["Path"].asString().find("D:\\Rec\\Preview\\127.0.0.1\\"), std::string::npos);
 
-  reply = Parse(Send(R"({"MainType":610,"SubType":213,"Data":{"Channel":0,"bshow":true,"r":255,"g":0,"b":0}})"));
+  reply = Parse(Send(
+      R"({"MainType":610,"SubType":213,"Data":{"Channel":0,"bshow":true,"r":255,"g":0,"b":0}})"));
   EXPECT_EQ(reply["Code"].asInt(), 0);
   VaVediOsdItem items[VAVEDI_OSD_SLOTS] = {};
   unsigned char shown[VAVEDI_OSD_SLOTS] = {};

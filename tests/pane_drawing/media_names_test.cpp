@@ -12,8 +12,8 @@ TEST(MediaNames, Labels) {
     const char* label;
   };
   const Case cases[] = {
-      {1, 4, 0, false, "CH01"},     {6, 6, 4, false, "IP CH02"}, {6, 6, 4, true, "W-CH02"},
-      {3, 6, 4, false, "CH03"},     {4, 6, 4, false, "CH04"},    {12, 3, 0, true, "CH12"},
+      {1, 4, 0, false, "CH01"}, {6, 6, 4, false, "IP CH02"}, {6, 6, 4, true, "W-CH02"},
+      {3, 6, 4, false, "CH03"}, {4, 6, 4, false, "CH04"},    {12, 3, 0, true, "CH12"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(MediaFileLabel(c.n, c.deviceClass, c.analog, c.wireless), c.label) << c.n;
@@ -33,15 +33,17 @@ TEST(MediaNames, Extensions) {
     const char* extension;
   };
   const Case cases[] = {
-      {1, 6, &rfBit, ".rf"}, {1, 6, &plain, ".264"}, {1, 3, &special, ".264"}, {1, 3, &plain, ".rf"},
-      {1, 4, &plain, ".rf"}, {1, 5, &plain, ""},     {2, 5, &plain, ".avi"},   {4, 6, &plain, ".mp4"},
-      {3, 4, &plain, ""},    {0, 4, &plain, ""},
+      {1, 6, &rfBit, ".rf"},  {1, 6, &plain, ".264"}, {1, 3, &special, ".264"},
+      {1, 3, &plain, ".rf"},  {1, 4, &plain, ".rf"},  {1, 5, &plain, ""},
+      {2, 5, &plain, ".avi"}, {4, 6, &plain, ".mp4"}, {3, 4, &plain, ""},
+      {0, 4, &plain, ""},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(RecordFileExtension(c.fileType, c.deviceClass, *c.info), c.extension)
         << c.fileType << " " << c.deviceClass;
   }
-  const std::pair<int, const char*> snapshots[] = {{0, "bmp"}, {1, "png"}, {2, "jpg"}, {5, "bmp"}, {-1, "bmp"}};
+  const std::pair<int, const char*> snapshots[] = {
+      {0, "bmp"}, {1, "png"}, {2, "jpg"}, {5, "bmp"}, {-1, "bmp"}};
   for (auto [type, extension] : snapshots) EXPECT_EQ(CaptureFileExtension(type), extension);
 }
 

@@ -87,11 +87,11 @@ class PaneTest : public ::testing::Test {
     ASSERT_EQ(VaVediTestGetInstanceInfo(pane.PlayInstance(), &info), 1);
     ASSERT_EQ(DaDedTestStepStreams(pane.PreviewHandle(), frames), 1);
     ASSERT_EQ(DaDedTestWaitIdle(pane.PreviewHandle(), kWaitMs), 1);
-    ASSERT_EQ(VaVediTestWaitFramesDone(pane.PlayInstance(),
-                                       info.framesRendered + info.framesDropped +
-                                           static_cast<uint64_t>(frames),
-                                       kWaitMs),
-              1);
+    ASSERT_EQ(
+        VaVediTestWaitFramesDone(
+            pane.PlayInstance(),
+            info.framesRendered + info.framesDropped + static_cast<uint64_t>(frames), kWaitMs),
+        1);
   }
 
   // Events of SubType 50002 as (channel, record) pairs.

@@ -34,7 +34,8 @@ TEST_F(PaneOsd, LettersFollowEachOtherAndCloseUp) {
     const char* text;
     int left, right;
   };
-  for (const Expect& e : {Expect{0, "H", 10, 30}, Expect{1, "R", 30, 50}, Expect{11, "PIR", 50, 100}}) {
+  for (const Expect& e :
+       {Expect{0, "H", 10, 30}, Expect{1, "R", 30, 50}, Expect{11, "PIR", 50, 100}}) {
     SCOPED_TRACE(e.slot);
     ASSERT_TRUE(items.shown[e.slot]);
     EXPECT_STREQ(items.item[e.slot].text, e.text);
@@ -67,7 +68,8 @@ TEST_F(PaneOsd, LettersFollowEachOtherAndCloseUp) {
 TEST_F(PaneOsd, NarrowPaneWrapsAndPositionOneMirrors) {
   CBasicVideoDlg& pane = MakePane(kPaneLive, 0, 100, 150);  // base line 140
   ASSERT_EQ(pane.StartPreview(deviceId, 0), 0);
-  for (int32_t type : {213, 212, 192, 191, 207, 215}) pane.SetOsdItem(type, true, 255, 255, 255, false);
+  for (int32_t type : {213, 212, 192, 191, 207, 215})
+    pane.SetOsdItem(type, true, 255, 255, 255, false);
   Items items = Player(pane);
   // The table keeps one line; the player's copies wrap 25 pixels higher from x 10.
   EXPECT_EQ(pane.OsdAt(5).item.left, 110);
@@ -157,9 +159,9 @@ TEST_F(PaneOsd, SecondLetterSetAndSlotTypes) {
   EXPECT_STREQ(pane.OsdAt(3).item.text, "A");
   EXPECT_EQ(pane.OsdAt(11).item.right, 50);
   EXPECT_EQ(pane.OsdAt(8).item.right, 0);
-  const std::pair<int32_t, int> table[] = {{213, 0}, {212, 1}, {192, 2}, {191, 3}, {207, 4},
-                                           {215, 5}, {216, 6}, {218, 7}, {251, 10}, {187, 11},
-                                           {171218, 34}, {208, 35}};
+  const std::pair<int32_t, int> table[] = {{213, 0},  {212, 1},  {192, 2},     {191, 3},
+                                           {207, 4},  {215, 5},  {216, 6},     {218, 7},
+                                           {251, 10}, {187, 11}, {171218, 34}, {208, 35}};
   for (auto [type, slot] : table) {
     EXPECT_EQ(OsdSlotOfType(type), slot);
     EXPECT_EQ(OsdTypeOfSlot(slot), type);

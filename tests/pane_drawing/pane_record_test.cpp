@@ -93,7 +93,7 @@ TEST_F(PaneRecord, PlaybackPaneNamedAfterRecordChannelWithoutEvent) {
   g_recFileType = 2;
   CBasicVideoDlg& pane = MakePane(kPanePlayback, 1);
   ASSERT_EQ(pane.StartPreview(deviceId, 0), 0);  // an instance to record from
-  pane.m_recordChannel = 2;  // an analog channel of the built-in device
+  pane.m_recordChannel = 2;                      // an analog channel of the built-in device
   const Json::Value started = pane.StartLocalRecord();
   EXPECT_EQ(started["Code"].asInt(), 0);
   EXPECT_EQ(started["Channel"].asInt(), 1);

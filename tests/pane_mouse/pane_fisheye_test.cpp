@@ -37,7 +37,7 @@ TEST_F(PaneMouse, FisheyeModeSteeringAndSelection) {
     float direction;
     uint8_t stop;
   };
-  const Case cases[] = {{1, 1, 2, 0.0F, 0},  {4, 1, 1, 0.0F, 0},  {8, 0, 7, 0.0F, 1},
+  const Case cases[] = {{1, 1, 2, 0.0F, 0},  {4, 1, 1, 0.0F, 0},   {8, 0, 7, 0.0F, 1},
                         {11, 1, 8, 1.0F, 0}, {12, 1, 9, -1.0F, 0}, {21, 1, 10, 0.0F, 0},
                         {0, 1, 11, 0.0F, 0}, {9, 1, 11, 0.0F, 0},  {22, 0, 11, 0.0F, 1}};
   for (const Case& c : cases) {
@@ -64,8 +64,11 @@ TEST_F(PaneMouse, FisheyeMouseGoesToTheView) {
     UINT msg;
     uint32_t action;
   };
-  const Case cases[] = {{WM_MOUSEMOVE, 0}, {WM_LBUTTONDOWN, 2}, {WM_LBUTTONUP, 3},
-                        {WM_LBUTTONDBLCLK, 4}, {kRButtonDblClk, 5}};
+  const Case cases[] = {{WM_MOUSEMOVE, 0},
+                        {WM_LBUTTONDOWN, 2},
+                        {WM_LBUTTONUP, 3},
+                        {WM_LBUTTONDBLCLK, 4},
+                        {kRButtonDblClk, 5}};
   for (const Case& c : cases) {
     Mouse(pane, c.msg, 100, 50, c.msg == WM_MOUSEMOVE ? 0 : 1);
     const VaVediFishControlInfo info = View(pane).lastFish;
@@ -76,8 +79,8 @@ TEST_F(PaneMouse, FisheyeMouseGoesToTheView) {
   }
   // No click event from a fisheye pane.
   for (const Json::Value& e : TakeEvents()) EXPECT_NE(e["SubType"].asInt(), 50000);
-  SendMessageW(pane.GetSafeHwnd(), WM_MOUSEWHEEL, static_cast<WPARAM>(static_cast<uint16_t>(-120)) << 16,
-               MAKELPARAM(30, 40));
+  SendMessageW(pane.GetSafeHwnd(), WM_MOUSEWHEEL,
+               static_cast<WPARAM>(static_cast<uint16_t>(-120)) << 16, MAKELPARAM(30, 40));
   EXPECT_EQ(View(pane).lastFish.action, 1u);
   EXPECT_EQ(View(pane).lastFish.extra.wheelDelta, -120.0F);
   // The stream's end ends fisheye play.

@@ -64,7 +64,8 @@ void PaneMouse::TearDown() {
 
 CBasicVideoDlg& PaneMouse::MakePane(uint8_t channel) {
   panes.push_back(std::make_unique<CBasicVideoDlg>());
-  EXPECT_TRUE(panes.back()->CreatePane(parent->GetSafeHwnd(), kPaneLive, parent->GetSafeHwnd(), channel));
+  EXPECT_TRUE(
+      panes.back()->CreatePane(parent->GetSafeHwnd(), kPaneLive, parent->GetSafeHwnd(), channel));
   return *panes.back();
 }
 

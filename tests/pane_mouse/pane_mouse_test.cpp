@@ -211,8 +211,8 @@ TEST_F(PaneMouse, StreamMenuItemsAndChoices) {
   EXPECT_EQ(MenuItems(), (Items{{30000, false}, {30001, false}, {30002, false}}));
   pane.m_fullScreen = 1;
   pane.ShowContextMenu(Json::Value(Json::objectValue));
-  EXPECT_EQ(MenuItems(), (Items{{30000, false}, {30001, false}, {30002, false}, {0, false},
-                                {30006, false}}));
+  EXPECT_EQ(MenuItems(),
+            (Items{{30000, false}, {30001, false}, {30002, false}, {0, false}, {30006, false}}));
   pane.m_fullScreen = 0;
 
   pane.m_streamType = 1;
@@ -223,8 +223,14 @@ TEST_F(PaneMouse, StreamMenuItemsAndChoices) {
   options["Mobilestream"] = 0;
   kyplat::QueueMenuChoice(30004);
   pane.ShowContextMenu(options);
-  EXPECT_EQ(MenuItems(), (Items{{30000, false}, {30001, false}, {30002, false}, {0, false},
-                                {30003, false}, {30004, true}, {0, false}, {30007, false}}));
+  EXPECT_EQ(MenuItems(), (Items{{30000, false},
+                                {30001, false},
+                                {30002, false},
+                                {0, false},
+                                {30003, false},
+                                {30004, true},
+                                {0, false},
+                                {30007, false}}));
   // The choice arrives as a command and becomes event 8.
   Take();
   struct Case {

@@ -86,7 +86,8 @@ TEST_F(PagePatternTest, GetChannelRefreshesOnlyThatCachedRecord) {
   RecordList changed(16);
   ASSERT_NE(ListGetAll(login, kList, changed, false), "err");
   ASSERT_EQ(ListSetAll(login, kList, changed, R"([{},{"Value":91},{"Value":92}])"), 1);
-  EXPECT_EQ(ListGetChannel(login, kList, records, 2, scratch), "{\"Mode\":0,\"Value\":92,\"ch\":2}\n");
+  EXPECT_EQ(ListGetChannel(login, kList, records, 2, scratch),
+            "{\"Mode\":0,\"Value\":92,\"ch\":2}\n");
   EXPECT_EQ(scratch["ch"].asInt(), 2);
   EXPECT_EQ(Le32(records.At(1).data() + 8), 11u);
   EXPECT_EQ(ListGetChannel(login, kList, records, 7, scratch), "err");
@@ -97,13 +98,9 @@ TEST_F(PagePatternTest, RefusedSetsLeaveCacheAndDeviceUntouched) {
   ASSERT_NE(ListGetAll(login, kList, records, false), "err");
   const Bytes cached = Cache(records);
   const int setsBefore = DaDedTestCallCount("DaDedSetParam");
-  const char* refused[] = {"null",
-                           "not json",
-                           R"([{},{},{},{},{}])",
-                           R"([{"Value":"x"}])",
-                           R"([5])",
-                           R"({"Value":1})",
-                           R"([{"Value":1},{"Value":[1]}])"};
+  const char* refused[] = {
+      "null",   "not json",       R"([{},{},{},{},{}])",           R"([{"Value":"x"}])",
+      R"([5])", R"({"Value":1})", R"([{"Value":1},{"Value":[1]}])"};
   for (const char* text : refused) {
     EXPECT_EQ(ListSetAll(login, kList, records, text), 0) << text;
     EXPECT_EQ(Cache(records), cached) << text;

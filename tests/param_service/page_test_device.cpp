@@ -21,9 +21,7 @@ std::vector<Bytes> Split(const DaDedTestParamRecords& info, const Bytes& all) {
 
 }  // namespace
 
-Rec::Rec(size_t size, uint8_t fill) : m_bytes(size, fill) {
-  U32(0, static_cast<uint32_t>(size));
-}
+Rec::Rec(size_t size, uint8_t fill) : m_bytes(size, fill) { U32(0, static_cast<uint32_t>(size)); }
 
 Rec& Rec::U8(size_t at, uint8_t v) {
   m_bytes.at(at) = v;

@@ -58,8 +58,9 @@ class ManagerTest : public ::testing::Test {
     manager->SetCurrentConnection(connection);
   }
   std::string Post(int type, int subType, const std::string& param = "") {
-    std::string data = "{\"Page\":" + std::to_string(kProbeCode) + ",\"Type\":" +
-                       std::to_string(type) + ",\"SubType\":" + std::to_string(subType);
+    std::string data = "{\"Page\":" + std::to_string(kProbeCode) +
+                       ",\"Type\":" + std::to_string(type) +
+                       ",\"SubType\":" + std::to_string(subType);
     if (!param.empty()) data += ",\"Param\":" + param;
     return control.Send("{\"MainType\":33,\"Data\":" + data + "}}");
   }
@@ -85,13 +86,20 @@ TEST_F(ManagerTest, OperationTableForGetsAndSets) {
     const char* setOp;  // null: not called, 0
   };
   const Case cases[] = {
-      {-1, nullptr, nullptr},          {0, "GetChannel", "SetChannel"},
-      {127, "GetChannel", "SetChannel"}, {128, nullptr, nullptr},
-      {299, nullptr, nullptr},         {300, "GetChannel2", nullptr},
-      {427, "GetChannel2", nullptr},   {428, nullptr, nullptr},
-      {800, nullptr, "SetByJson2"},    {900, "GetByJson", nullptr},
-      {1000, "GetAll", nullptr},       {1100, "GetAux", nullptr},
-      {1200, "GetAll", nullptr},       {1300, "GetExtra", nullptr},
+      {-1, nullptr, nullptr},
+      {0, "GetChannel", "SetChannel"},
+      {127, "GetChannel", "SetChannel"},
+      {128, nullptr, nullptr},
+      {299, nullptr, nullptr},
+      {300, "GetChannel2", nullptr},
+      {427, "GetChannel2", nullptr},
+      {428, nullptr, nullptr},
+      {800, nullptr, "SetByJson2"},
+      {900, "GetByJson", nullptr},
+      {1000, "GetAll", nullptr},
+      {1100, "GetAux", nullptr},
+      {1200, "GetAll", nullptr},
+      {1300, "GetExtra", nullptr},
       {2000, nullptr, "SetAll"},
   };
   probe->setResult = 7;
@@ -146,8 +154,8 @@ TEST_F(ManagerTest, QueuedResultsBecomeMainType5Events) {
   EXPECT_EQ(Post(0, 5), "0");
   EXPECT_EQ(Post(0, 128), "0");
   EXPECT_EQ(Post(2, 2000), "0");
-  EXPECT_EQ(Post(-1, 1000), "0");   // any type but 0 is a set
-  EXPECT_EQ(Post(0, 900), "0");     // no "Param": the text "null" and a line feed
+  EXPECT_EQ(Post(-1, 1000), "0");  // any type but 0 is a set
+  EXPECT_EQ(Post(0, 900), "0");    // no "Param": the text "null" and a line feed
   EXPECT_EQ(Post(0, 900, R"({"b":1,"a":[2,"x"]})"), "0");
   auto events = Events();
   ASSERT_EQ(events.size(), 6u);
@@ -354,27 +362,69 @@ TEST_F(ManagerTest, SynchronousSaveWaitsForTheWorkersPage) {
 
 TEST(ParamRegistry, SixtyThreePagesWithTheirClassNames) {
   const std::map<uint32_t, std::string> expected = {
-      {573, "ChLive"},          {530, "IPCSet"},         {705, "HumanDetection"},
-      {706, "FaceDetection"},   {707, "PeopleCrossCounting"}, {597, "AnalogCh"},
-      {587, "ImgCtrl"},         {509, "VideoCover"},     {519, "RecConfig"},
-      {520, "RecPlan"},         {570, "MainEncode"},     {815, "AlarmEncode"},
-      {571, "SubEncode"},       {572, "MobileEncode"},   {598, "CaptureSet"},
-      {599, "CaptureJh"},       {511, "NetBase"},        {514, "NetEmail"},
-      {813, "NewNetEmail"},     {578, "EmailPlan"},      {512, "NetDNS"},
-      {548, "RTSP"},            {549, "FTP"},            {516, "AlarmMotion"},
-      {518, "AlarmIO"},         {503, "SysInfHdd"},      {510, "SysParamPTZ"},
-      {563, "NormalCloSto"},    {524, "SysParamDst"},    {505, "SysParamUSer"},
-      {502, "CSysInfBase"},     {702, "RecInfo"},        {701, "ChnInfo"},
-      {521, "Defaultparam"},    {517, "AlarmAbnormity"}, {525, "CSysMaintain"},
-      {160608, "Devlog"},       {589, "ProManage"},      {522, "IntelligentPlan"},
-      {703, "PerimeterZone"},   {566, "PerimeterLine"},  {568, "GoodsLostLegacy"},
-      {708, "ShowIntell"},      {508, "VideoSet"},       {805, "BirkoCloSto"},
-      {809, "NetFilter"},       {810, "VendReport"},     {814, "AlarmPtz"},
-      {723, "AlarmPIR"},        {715, "LiveParam"},      {808, "AlarmNewIO"},
-      {838, "FloodLight"},      {807, "VideoOutput"},    {601, "ZeroChannel"},
-      {825, "SNMP"},            {827, "WqHTTPS"},        {861, "SoundAlarm"},
-      {592, "LensShade"},       {558, "CSystemID"},      {581, "VoiceCtrl"},
-      {591, "VideoRoi"},        {547, "IPFilter"},       {160825, "RecPlanIPC"},
+      {573, "ChLive"},
+      {530, "IPCSet"},
+      {705, "HumanDetection"},
+      {706, "FaceDetection"},
+      {707, "PeopleCrossCounting"},
+      {597, "AnalogCh"},
+      {587, "ImgCtrl"},
+      {509, "VideoCover"},
+      {519, "RecConfig"},
+      {520, "RecPlan"},
+      {570, "MainEncode"},
+      {815, "AlarmEncode"},
+      {571, "SubEncode"},
+      {572, "MobileEncode"},
+      {598, "CaptureSet"},
+      {599, "CaptureJh"},
+      {511, "NetBase"},
+      {514, "NetEmail"},
+      {813, "NewNetEmail"},
+      {578, "EmailPlan"},
+      {512, "NetDNS"},
+      {548, "RTSP"},
+      {549, "FTP"},
+      {516, "AlarmMotion"},
+      {518, "AlarmIO"},
+      {503, "SysInfHdd"},
+      {510, "SysParamPTZ"},
+      {563, "NormalCloSto"},
+      {524, "SysParamDst"},
+      {505, "SysParamUSer"},
+      {502, "CSysInfBase"},
+      {702, "RecInfo"},
+      {701, "ChnInfo"},
+      {521, "Defaultparam"},
+      {517, "AlarmAbnormity"},
+      {525, "CSysMaintain"},
+      {160608, "Devlog"},
+      {589, "ProManage"},
+      {522, "IntelligentPlan"},
+      {703, "PerimeterZone"},
+      {566, "PerimeterLine"},
+      {568, "GoodsLostLegacy"},
+      {708, "ShowIntell"},
+      {508, "VideoSet"},
+      {805, "BirkoCloSto"},
+      {809, "NetFilter"},
+      {810, "VendReport"},
+      {814, "AlarmPtz"},
+      {723, "AlarmPIR"},
+      {715, "LiveParam"},
+      {808, "AlarmNewIO"},
+      {838, "FloodLight"},
+      {807, "VideoOutput"},
+      {601, "ZeroChannel"},
+      {825, "SNMP"},
+      {827, "WqHTTPS"},
+      {861, "SoundAlarm"},
+      {592, "LensShade"},
+      {558, "CSystemID"},
+      {581, "VoiceCtrl"},
+      {591, "VideoRoi"},
+      {547, "IPFilter"},
+      {160825, "RecPlanIPC"},
   };
   ASSERT_EQ(expected.size(), 63u);
   ParamManager manager;
@@ -398,7 +448,8 @@ TEST(ParamRegistry, PagesNotYetBuiltGiveTheBaseAnswers) {
     for (int get : {0, 127, 300, 900, 1000, 1100, 1200, 1300}) {
       EXPECT_EQ(manager.RunGet(code, get, "null\n"), "err") << get;
     }
-    for (int set : {0, 5, 800, 2000}) EXPECT_EQ(manager.RunSet(code, set, "[]\n"), "{\"result\":1}\n");
+    for (int set : {0, 5, 800, 2000})
+      EXPECT_EQ(manager.RunSet(code, set, "[]\n"), "{\"result\":1}\n");
   }
 }
 
@@ -445,8 +496,12 @@ TEST_F(ManagerLoginTest, EndToEndGetAndSetThroughAControl) {
   Login(control);
   // A page that is not built yet answers with the base answers.
   const std::string page = std::to_string(kProbeCode);
-  EXPECT_EQ(control.Send(R"({"MainType":33,"Data":{"Page":)" + page + R"(,"Type":0,"SubType":1000}})"), "0");
-  EXPECT_EQ(control.Send(R"({"MainType":33,"Data":{"Page":)" + page + R"(,"Type":1,"SubType":2000,"Param":[]}})"), "0");
+  EXPECT_EQ(
+      control.Send(R"({"MainType":33,"Data":{"Page":)" + page + R"(,"Type":0,"SubType":1000}})"),
+      "0");
+  EXPECT_EQ(control.Send(R"({"MainType":33,"Data":{"Page":)" + page +
+                         R"(,"Type":1,"SubType":2000,"Param":[]}})"),
+            "0");
   ASSERT_TRUE(control->m_paramManager->WaitIdle(param_test::kWait));
   auto events = control.TakeEvents();
   ASSERT_EQ(events.size(), 2u);
@@ -461,7 +516,9 @@ class TinyPage : public CParamBase {
   std::string GetAll(bool defaults) override {
     return ListGetAll(LoginHandle(), kLayout, m_records, defaults);
   }
-  int SetAll(std::string text) override { return ListSetAll(LoginHandle(), kLayout, m_records, text); }
+  int SetAll(std::string text) override {
+    return ListSetAll(LoginHandle(), kLayout, m_records, text);
+  }
 
  private:
   static constexpr FieldDesc kFields[] = {fields::U32("Value", 8)};
@@ -475,7 +532,8 @@ TEST_F(ManagerLoginTest, EndToEndWithAPageOnTheDevice) {
   control->m_paramManager->RegisterPage(7001, std::make_unique<TinyPage>());
   Login(control);
   control.Send(R"({"MainType":33,"Data":{"Page":7001,"Type":0,"SubType":1000}})");
-  control.Send(R"({"MainType":33,"Data":{"Page":7001,"Type":1,"SubType":2000,"Param":[{"Value":5}]}})");
+  control.Send(
+      R"({"MainType":33,"Data":{"Page":7001,"Type":1,"SubType":2000,"Param":[{"Value":5}]}})");
   control.Send(R"({"MainType":33,"Data":{"Page":7001,"Type":0,"SubType":1000}})");
   ASSERT_TRUE(control->m_paramManager->WaitIdle(param_test::kWait));
   auto events = control.TakeEvents();

@@ -15,12 +15,14 @@ TEST(ChannelMask, OneChannelSetsExactlyItsBit) {
     int byte;
     uint8_t value;
   };
-  const Case cases[] = {{0, 0, 0x01}, {9, 1, 0x02}, {127, 15, 0x80}, {255, 31, 0x80}, {32, 4, 0x01}};
+  const Case cases[] = {
+      {0, 0, 0x01}, {9, 1, 0x02}, {127, 15, 0x80}, {255, 31, 0x80}, {32, 4, 0x01}};
   for (const Case& c : cases) {
     const ChannelMask mask = MakeChannelMask(c.channel);
     EXPECT_EQ(mask.size, 36u);
     for (int b = 0; b < 32; ++b) {
-      EXPECT_EQ(mask.bits[b], b == c.byte ? c.value : 0) << "channel " << c.channel << " byte " << b;
+      EXPECT_EQ(mask.bits[b], b == c.byte ? c.value : 0)
+          << "channel " << c.channel << " byte " << b;
     }
     EXPECT_TRUE(ChannelMaskHas(mask, c.channel));
   }
@@ -48,8 +50,14 @@ TEST(ChannelWord, WordOfEachChannelAndBack) {
   const struct {
     int channel;
     uint32_t word;
-  } cases[] = {{0, 1u},           {1, 2u},           {2, 4u},           {31, 0x80000000u},
-               {32, 0xFFFF0020u}, {40, 0xFFFF0028u}, {127, 0xFFFF007Fu}, {255, 0xFFFF00FFu}};
+  } cases[] = {{0, 1u},
+               {1, 2u},
+               {2, 4u},
+               {31, 0x80000000u},
+               {32, 0xFFFF0020u},
+               {40, 0xFFFF0028u},
+               {127, 0xFFFF007Fu},
+               {255, 0xFFFF00FFu}};
   for (const auto& c : cases) {
     EXPECT_EQ(MakeChannelMaskWord(c.channel), c.word) << c.channel;
     EXPECT_EQ(ChannelFromMaskWord(c.word), std::optional<uint32_t>(c.channel)) << c.channel;
@@ -62,8 +70,8 @@ TEST(ChannelWord, WordOfEachChannelAndBack) {
 }
 
 TEST(ChannelWord, WordsNamingNoSingleChannel) {
-  for (uint32_t word : {0u, 6u, 0x80000001u, 0xFFFF0005u, 0xFFFF001Fu, 0xFFFF0100u, 0xFFFE0028u,
-                        0xFFFFFFFFu}) {
+  for (uint32_t word :
+       {0u, 6u, 0x80000001u, 0xFFFF0005u, 0xFFFF001Fu, 0xFFFF0100u, 0xFFFE0028u, 0xFFFFFFFFu}) {
     EXPECT_EQ(ChannelFromMaskWord(word), std::nullopt) << std::hex << word;
   }
 }
@@ -97,16 +105,18 @@ TEST(RecordList, OneChannelCallbackOverwritesOnlyTheNamedRecord) {
     uint32_t word;
     std::optional<size_t> overwritten;
   } cases[] = {
-      {8, 4u, 2},                 // and not record 34, 66...
-      {64, 4u, 2},                // word 4 also has bit 2 mod 32 for record 34: must stay
-      {64, 0xFFFF0028u, 40},      // bits 3, 5, 16-31 must not hit records 3, 5, 16-31, 35...
+      {8, 4u, 2},             // and not record 34, 66...
+      {64, 4u, 2},            // word 4 also has bit 2 mod 32 for record 34: must stay
+      {64, 0xFFFF0028u, 40},  // bits 3, 5, 16-31 must not hit records 3, 5, 16-31, 35...
       {8, 0xFFFF0028u, std::nullopt},
       {8, 6u, std::nullopt},
       {8, 0u, std::nullopt},
   };
   for (const auto& c : cases) {
     RecordList list(12);
-    for (size_t i = 0; i < c.cached; ++i) list.Append(Record(MakeChannelMaskWord(static_cast<int>(i)), 100 + static_cast<uint32_t>(i)).data());
+    for (size_t i = 0; i < c.cached; ++i)
+      list.Append(
+          Record(MakeChannelMaskWord(static_cast<int>(i)), 100 + static_cast<uint32_t>(i)).data());
     const std::vector<uint8_t> answer = Record(c.word, 7777);
     EXPECT_EQ(list.OverwriteFromOneChannel(answer.data()), c.overwritten.has_value());
     EXPECT_EQ(list.Count(), c.cached);  // appends nothing

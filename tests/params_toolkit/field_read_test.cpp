@@ -72,8 +72,8 @@ TEST(FieldRead, TextFollowsAsStringWithoutThrowing) {
     const char* json;
     std::optional<std::string> text;
   } cases[] = {
-      {"null", ""}, {"\"abc\"", "abc"}, {"12", "12"}, {"-3", "-3"}, {"true", "true"},
-      {"false", "false"}, {"[]", std::nullopt}, {"{\"a\":1}", std::nullopt},
+      {"null", ""},     {"\"abc\"", "abc"}, {"12", "12"},         {"-3", "-3"},
+      {"true", "true"}, {"false", "false"}, {"[]", std::nullopt}, {"{\"a\":1}", std::nullopt},
   };
   for (const auto& c : cases) {
     std::string text = "untouched";

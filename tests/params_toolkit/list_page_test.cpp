@@ -74,14 +74,15 @@ TEST(SetPrecheck, DecidesBeforeAnythingIsEdited) {
 TEST(ListSet, AppliesElementsToTheirRecordsAndLeavesTheRestAlone) {
   RecordList list = Cached(4);
   const RecordList before = list;
-  ASSERT_TRUE(ApplySetText(R"([{"A":1,"T":"hello"},null])", kItem, list, {}, NullTextRule::kAnyNull));
+  ASSERT_TRUE(
+      ApplySetText(R"([{"A":1,"T":"hello"},null])", kItem, list, {}, NullTextRule::kAnyNull));
   const auto r0 = list.At(0);
-  EXPECT_EQ(r0[0], 16);   // size word written
+  EXPECT_EQ(r0[0], 16);    // size word written
   EXPECT_EQ(r0[4], 0x40);  // channel word kept
   EXPECT_EQ(r0[8], 1);
-  EXPECT_EQ(r0[9], 0);    // absent: 0
+  EXPECT_EQ(r0[9], 0);  // absent: 0
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(&r0[10]), 4), "hell");
-  EXPECT_EQ(r0[14], 0x40);  // not a field
+  EXPECT_EQ(r0[14], 0x40);     // not a field
   const auto r1 = list.At(1);  // a null element: every key absent
   EXPECT_EQ(r1[8] | r1[9] | r1[10], 0);
   for (size_t i = 2; i < 4; ++i) {

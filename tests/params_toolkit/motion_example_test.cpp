@@ -25,8 +25,9 @@ bool IsBlockArea(std::span<const uint8_t> rec, const FieldContext& ctx) {
 
 constexpr FieldDesc kRectFields[] = {I16("x", 0), I16("y", 2), I16("w", 4), I16("h", 6)};
 constexpr RecordTable kRect = StructOf(kRectFields, 8);
-constexpr FieldDesc kRectRegionFields[] = {
-    U8("MotionNum", 0).Array(4), Object("Rect", 4, kRect).Array(4), U8("Sensitivities", 36).Array(4)};
+constexpr FieldDesc kRectRegionFields[] = {U8("MotionNum", 0).Array(4),
+                                           Object("Rect", 4, kRect).Array(4),
+                                           U8("Sensitivities", 36).Array(4)};
 constexpr RecordTable kRectRegion = StructOf(kRectRegionFields, 40);
 
 constexpr FieldDesc kMotionFields[] = {
@@ -101,7 +102,8 @@ TEST(MotionExample, CachedMbRowChoosesTheAreaLayout) {
 TEST(MotionExample, ScalarsAndVariableLengthArrays) {
   RecordList records(440);
   records.Append(MotionRecord(12).data());
-  std::string set = R"([{"Sensitivity":3,"RecordChannel":4294967295,"RegionSetting":[1,1,1,1,1,1,1,1,1,1]}])";
+  std::string set =
+      R"([{"Sensitivity":3,"RecordChannel":4294967295,"RegionSetting":[1,1,1,1,1,1,1,1,1,1]}])";
   ASSERT_TRUE(ApplySetText(set, kMotion, records, {}, NullTextRule::kExactNullOnly));
   auto r = records.At(0);
   EXPECT_EQ(r[8], 3);

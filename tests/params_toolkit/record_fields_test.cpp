@@ -151,17 +151,17 @@ TEST(FieldConverterSet, AbsentKeysFollowTheFieldAndTableRules) {
   Record r = Pattern(1);
   const Record before = r;
   ASSERT_TRUE(Set(r, "{}", Ctx(4)));
-  EXPECT_EQ(Get32(r, 0), fixture::kSize);   // size written
+  EXPECT_EQ(Get32(r, 0), fixture::kSize);    // size written
   EXPECT_EQ(Get32(r, 4), Get32(before, 4));  // channel word kept
   EXPECT_EQ(r[8], 0);
   EXPECT_EQ(r[14], 0);
-  EXPECT_EQ(r[15], before[15]);  // get only
-  EXPECT_EQ(r[33], before[33]);  // keep absent
+  EXPECT_EQ(r[15], before[15]);                                   // get only
+  EXPECT_EQ(r[33], before[33]);                                   // keep absent
   for (int i = 36; i < 44; ++i) EXPECT_EQ(r[i], before[i]) << i;  // variable-length array: none
-  for (int i = 44; i < 68; ++i) EXPECT_EQ(r[i], 0) << i;         // fixed arrays: zero
-  for (int i = 68; i < 72; ++i) EXPECT_EQ(r[i], 0) << i;         // 4 outputs: zero
-  for (int i = 72; i < 84; ++i) EXPECT_EQ(r[i], before[i]) << i; // beyond the count: kept
-  for (int i = 84; i < 104; ++i) EXPECT_EQ(r[i], 0) << i;        // objects, texts, custom
+  for (int i = 44; i < 68; ++i) EXPECT_EQ(r[i], 0) << i;          // fixed arrays: zero
+  for (int i = 68; i < 72; ++i) EXPECT_EQ(r[i], 0) << i;          // 4 outputs: zero
+  for (int i = 72; i < 84; ++i) EXPECT_EQ(r[i], before[i]) << i;  // beyond the count: kept
+  for (int i = 84; i < 104; ++i) EXPECT_EQ(r[i], 0) << i;         // objects, texts, custom
   EXPECT_EQ(Get32(r, 104), Get32(before, 104) & 0x7FFFFFFFu);
   for (int s = 0; s < 336; ++s) ASSERT_EQ(r[108 + s], before[108 + s] & 0xFC) << s;
   EXPECT_EQ(r[446], before[446]);  // between strided elements
@@ -257,7 +257,8 @@ TEST(FieldConverterSet, TextsAreZeroFilledCutAndNeverReadPastTheField) {
   EXPECT_EQ(Compact(obj["Rows"]), R"(["x","tool"])");
 
   ASSERT_TRUE(Set(r, R"({"Name":12})"));
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(&r[24]), 8), std::string("12\0\0\0\0\0\0", 8));
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(&r[24]), 8),
+            std::string("12\0\0\0\0\0\0", 8));
   ASSERT_TRUE(Set(r, R"({"Name":true})"));
   EXPECT_EQ(Get(r)["Name"].asString(), "true");
   ASSERT_TRUE(Set(r, "{}"));
@@ -273,7 +274,8 @@ TEST(FieldConverterSet, ArraysNeverPassTheirField) {
   for (int i = 0; i < 300; ++i) longOuts.append(1);
   json["Outs"] = longOuts;
   json["Plain"] = ParseJson("[9,9,9,9,9,9,9,9,9,9,9,9,9,9,9,9,9,9,9,9]");
-  json["Grid"] = ParseJson("[[6,6,6,6,6,6],[6,6,6,6,6,6],[6,6,6,6,6,6],[6,6,6,6,6,6],[6,6,6,6,6,6]]");
+  json["Grid"] =
+      ParseJson("[[6,6,6,6,6,6],[6,6,6,6,6,6],[6,6,6,6,6,6],[6,6,6,6,6,6],[6,6,6,6,6,6]]");
   json["Pos"] = ParseJson(R"([{"x":1},{"x":1},{"x":1},{"x":1}])");
   json["Strided"] = ParseJson("[1,1,1]");
   Record r = a;

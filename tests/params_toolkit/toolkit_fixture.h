@@ -36,7 +36,8 @@ constexpr RecordTable kPoint = StructOf(kPointFields, 4);
 
 constexpr ScheduleKind kKinds[] = {{"Normal", "NormalLo", "NormalHi", 0},
                                    {"Motion", "MotionLo", "MotionHi", 1}};
-constexpr ScheduleLayout kSchedule = MakeScheduleLayout(SlotWidth::kByte, kKinds, ScheduleWrite::kMerge);
+constexpr ScheduleLayout kSchedule =
+    MakeScheduleLayout(SlotWidth::kByte, kKinds, ScheduleWrite::kMerge);
 
 constexpr FieldDesc kFields[] = {
     U8("U8", 8),
@@ -79,6 +80,8 @@ inline uint32_t Get32(const std::vector<uint8_t>& r, size_t at) {
   return v;
 }
 
-inline void Put32(std::vector<uint8_t>& r, size_t at, uint32_t v) { std::memcpy(r.data() + at, &v, 4); }
+inline void Put32(std::vector<uint8_t>& r, size_t at, uint32_t v) {
+  std::memcpy(r.data() + at, &v, 4);
+}
 
 }  // namespace fixture

@@ -33,10 +33,10 @@ std::string Week(const std::string& day, int days = 7) {
 
 TEST(WeekSchedule, GetDayValuesFromSlotBits) {
   Table t = ByteTable();
-  t[0] = 0x02;           // day 0 slot 0
-  t[47] = 0x02;          // day 0 slot 47
-  t[48 * 6 + 31] = 0x02; // day 6 slot 31
-  t[48 * 3] = 0x01;      // another kind's bit
+  t[0] = 0x02;            // day 0 slot 0
+  t[47] = 0x02;           // day 0 slot 47
+  t[48 * 6 + 31] = 0x02;  // day 6 slot 31
+  t[48 * 3] = 0x01;       // another kind's bit
   const Json::Value days = WeekScheduleToJson(t, SlotWidth::kByte, 1, "MotionLo", "MotionHi");
   ASSERT_EQ(days.size(), 7u);
   EXPECT_EQ(Compact(days[0]), R"({"MotionHi":32768,"MotionLo":1})");
@@ -47,7 +47,8 @@ TEST(WeekSchedule, GetDayValuesFromSlotBits) {
 
   const Table all = ByteTable(0xFF);
   const Json::Value full = WeekScheduleToJson(all, SlotWidth::kByte, 7, "PirLo", "PirHi");
-  for (const Json::Value& day : full) EXPECT_EQ(Compact(day), R"({"PirHi":65535,"PirLo":4294967295})");
+  for (const Json::Value& day : full)
+    EXPECT_EQ(Compact(day), R"({"PirHi":65535,"PirLo":4294967295})");
 }
 
 TEST(WeekSchedule, SetReadsLoAndHiByTheRealTruncationRule) {
@@ -60,7 +61,8 @@ TEST(WeekSchedule, SetReadsLoAndHiByTheRealTruncationRule) {
       {"1", "32768", (uint64_t{1} << 47) | 1},
       {"4294967295", "65535", (uint64_t{1} << 48) - 1},
       {"3", "0", 3},
-      {"0", "4294967295", ((uint64_t{1} << 48) - 1) & ~uint64_t{0xFFFFFFFF}},  // bits 16-31 of Hi dropped
+      {"0", "4294967295",
+       ((uint64_t{1} << 48) - 1) & ~uint64_t{0xFFFFFFFF}},  // bits 16-31 of Hi dropped
       {"-1", "0", 0xFFFFFFFF},
       {"3.9", "0", 3},
       {"true", "false", 1},
@@ -69,9 +71,10 @@ TEST(WeekSchedule, SetReadsLoAndHiByTheRealTruncationRule) {
   };
   for (const auto& c : cases) {
     Table t = ByteTable(0xFF);
-    const Json::Value source = ParseJson(std::string("[{\"ALo\":") + c.lo + ",\"AHi\":" + c.hi + "}]");
-    ASSERT_TRUE(WeekScheduleFromJson(source, ScheduleForm::kNested, "ALo", "AHi", t, SlotWidth::kByte,
-                                     0, SlotWrite::kMerge))
+    const Json::Value source =
+        ParseJson(std::string("[{\"ALo\":") + c.lo + ",\"AHi\":" + c.hi + "}]");
+    ASSERT_TRUE(WeekScheduleFromJson(source, ScheduleForm::kNested, "ALo", "AHi", t,
+                                     SlotWidth::kByte, 0, SlotWrite::kMerge))
         << c.lo;
     const WeekDays days = ReadWeekDays(t, SlotWidth::kByte, 0);
     EXPECT_EQ(days[0], c.slots) << c.lo << " " << c.hi;
@@ -106,14 +109,14 @@ TEST(WeekSchedule, ExactlySevenDaysAreRead) {
 
 TEST(WeekSchedule, WrongJsonTypesFailAndLeaveTheTableAlone) {
   const char* bad[] = {
-      R"({"ALo":1})",                     // kind value an object
-      R"("x")",                           // kind value a text
-      R"([5])",                           // day a number
-      R"([[1]])",                         // day an array
-      R"([{"ALo":"1"}])",                 // Lo a text
-      R"([null,{"AHi":[1]}])",            // Hi an array
-      R"([null,null,{"ALo":{}}])",        // Lo an object
-      R"([{"ALo":1e300}])",               // outside the 64-bit range
+      R"({"ALo":1})",               // kind value an object
+      R"("x")",                     // kind value a text
+      R"([5])",                     // day a number
+      R"([[1]])",                   // day an array
+      R"([{"ALo":"1"}])",           // Lo a text
+      R"([null,{"AHi":[1]}])",      // Hi an array
+      R"([null,null,{"ALo":{}}])",  // Lo an object
+      R"([{"ALo":1e300}])",         // outside the 64-bit range
   };
   for (const char* json : bad) {
     Table t = ByteTable(0x5A);
@@ -137,10 +140,8 @@ TEST(WeekSchedule, SlotWriteModes) {
     uint32_t inactiveAfter;
   } cases[] = {
       {SlotWrite::kMerge, 0xA1, 0xA5, 0xA1},  // bit 2: others kept
-      {SlotWrite::kMerge, 0xA5, 0xA5, 0xA1},
-      {SlotWrite::kReplace, 0xA1, 0x04, 0x00},
-      {SlotWrite::kOr, 0xA1, 0xA5, 0xA1},
-      {SlotWrite::kAssign, 0xA1, 0x01, 0x00},
+      {SlotWrite::kMerge, 0xA5, 0xA5, 0xA1}, {SlotWrite::kReplace, 0xA1, 0x04, 0x00},
+      {SlotWrite::kOr, 0xA1, 0xA5, 0xA1},    {SlotWrite::kAssign, 0xA1, 0x01, 0x00},
   };
   for (const auto& c : cases) {
     Table t = ByteTable(static_cast<uint8_t>(c.before));
@@ -158,8 +159,10 @@ constexpr ScheduleKind kRecKinds[] = {{"Normal", "NormalLo", "NormalHi", 0},
                                       {"Motion", "MotionLo", "MotionHi", 1},
                                       {"Alarm", "AlarmLo", "AlarmHi", 2},
                                       {"Pir", "PirLo", "PirHi", 7}};
-constexpr ScheduleLayout kRecPlan = MakeScheduleLayout(SlotWidth::kByte, kRecKinds, ScheduleWrite::kMerge);
-constexpr ScheduleKind kIntelligentKinds[] = {{"Intelligent", "IntelligentLow", "IntelligentHi", 0}};
+constexpr ScheduleLayout kRecPlan =
+    MakeScheduleLayout(SlotWidth::kByte, kRecKinds, ScheduleWrite::kMerge);
+constexpr ScheduleKind kIntelligentKinds[] = {
+    {"Intelligent", "IntelligentLow", "IntelligentHi", 0}};
 constexpr ScheduleLayout kIntelligentWord =
     MakeScheduleLayout(SlotWidth::kWord, kIntelligentKinds, ScheduleWrite::kMerge);
 // Snapshot schedule: rebuild in the order Normal, Motion, Intelligent, Alarm, Pir.
@@ -168,19 +171,19 @@ constexpr ScheduleKind kCaptureKinds[] = {{"Normal", "NormalLo", "NormalHi", 0},
                                           {"Intelligent", "IntelligentLo", "IntelligentHi", 3},
                                           {"Alarm", "AlarmLo", "AlarmHi", 2},
                                           {"Pir", "PirLo", "PirHi", 7}};
-constexpr ScheduleLayout kCapture = MakeScheduleLayout(SlotWidth::kByte, kCaptureKinds, ScheduleWrite::kRebuild);
+constexpr ScheduleLayout kCapture =
+    MakeScheduleLayout(SlotWidth::kByte, kCaptureKinds, ScheduleWrite::kRebuild);
 // E-mail schedule: bit 5 is answered as "QORAlarm2" and "Pir", written from "Pir" only.
-constexpr ScheduleKind kEmailKinds[] = {{"Motion", "MotionLo", "MotionHi", 0},
-                                        {"Alarm", "AlarmLo", "AlarmHi", 1},
-                                        {"QOREvent", "EventLo", "EventHi", 2},
-                                        {"Intelli", "IntelliLo", "IntelliHi", 3},
-                                        {"QORAlarm1", "AlarmLo", "AlarmHi", 4},
-                                        {"QORAlarm2", "AlarmLo", "AlarmHi", 5, true},
-                                        {"QORAlarm3", "AlarmLo", "AlarmHi", 6},
-                                        {"Pir", "PirLo", "PirHi", 5}};
-constexpr ScheduleLayout kEmail = MakeScheduleLayout(SlotWidth::kByte, kEmailKinds, ScheduleWrite::kRebuild);
+constexpr ScheduleKind kEmailKinds[] = {
+    {"Motion", "MotionLo", "MotionHi", 0},  {"Alarm", "AlarmLo", "AlarmHi", 1},
+    {"QOREvent", "EventLo", "EventHi", 2},  {"Intelli", "IntelliLo", "IntelliHi", 3},
+    {"QORAlarm1", "AlarmLo", "AlarmHi", 4}, {"QORAlarm2", "AlarmLo", "AlarmHi", 5, true},
+    {"QORAlarm3", "AlarmLo", "AlarmHi", 6}, {"Pir", "PirLo", "PirHi", 5}};
+constexpr ScheduleLayout kEmail =
+    MakeScheduleLayout(SlotWidth::kByte, kEmailKinds, ScheduleWrite::kRebuild);
 constexpr ScheduleKind kEventKind[] = {{"Event", "EventLo", "EventHi", 0}};
-constexpr ScheduleLayout kEvent = MakeScheduleLayout(SlotWidth::kByte, kEventKind, ScheduleWrite::kAssign);
+constexpr ScheduleLayout kEvent =
+    MakeScheduleLayout(SlotWidth::kByte, kEventKind, ScheduleWrite::kAssign);
 // IP-channel record schedule: set in the flat form; Sound alone in the word table.
 constexpr ScheduleLayout kRecPlanIpc =
     MakeScheduleLayout(SlotWidth::kByte, kRecKinds, ScheduleWrite::kRebuild, ScheduleForm::kFlat);
@@ -190,8 +193,10 @@ constexpr ScheduleLayout kSoundFlat =
 static_assert(IsValidScheduleLayout(kRecPlan) && IsValidScheduleLayout(kEmail) &&
               IsValidScheduleLayout(kSoundFlat));
 constexpr ScheduleKind kBadBit[] = {{"X", "XLo", "XHi", 8}};
-static_assert(!IsValidScheduleLayout(MakeScheduleLayout(SlotWidth::kByte, kBadBit, ScheduleWrite::kMerge)));
-static_assert(IsValidScheduleLayout(MakeScheduleLayout(SlotWidth::kWord, kBadBit, ScheduleWrite::kMerge)));
+static_assert(!IsValidScheduleLayout(MakeScheduleLayout(SlotWidth::kByte, kBadBit,
+                                                        ScheduleWrite::kMerge)));
+static_assert(IsValidScheduleLayout(MakeScheduleLayout(SlotWidth::kWord, kBadBit,
+                                                       ScheduleWrite::kMerge)));
 
 const std::string kAllWeek = Week(R"({"%Lo":4294967295,"%Hi":65535})");
 
@@ -209,13 +214,15 @@ TEST(WeekScheduleLayout, MergeKeepsBitsOfKindsThePageDoesNotRead) {
   for (uint8_t slot : bytes) EXPECT_EQ(slot, 0x79);  // Normal on, Motion/Alarm/Pir absent: off
 
   Table words = WordTable(0x40);  // "Sound" bit 6 of the word table
-  const Json::Value intel = ParseJson(R"({"Intelligent":)" + AllWeek("IntelligentLow", "IntelligentHi") + "}");
+  const Json::Value intel =
+      ParseJson(R"({"Intelligent":)" + AllWeek("IntelligentLow", "IntelligentHi") + "}");
   ASSERT_TRUE(ScheduleFromJson(intel, kIntelligentWord, words));
   for (int s = 0; s < kScheduleSlots; ++s) ASSERT_EQ(Word(words, s), 0x41u);
 
   Json::Value out(Json::objectValue);
   ScheduleToJson(words, kIntelligentWord, out);
-  EXPECT_EQ(Compact(out["Intelligent"][6]), R"({"IntelligentHi":65535,"IntelligentLow":4294967295})");
+  EXPECT_EQ(Compact(out["Intelligent"][6]),
+            R"({"IntelligentHi":65535,"IntelligentLow":4294967295})");
 }
 
 TEST(WeekScheduleLayout, RebuildClearsBitsOfOtherKinds) {

@@ -35,7 +35,8 @@ AesKeySchedule DefaultSchedule() {
 
 std::string Base64(const std::string& bytes) {
   std::string out(Base64EncodedSize(bytes.size()), '?');
-  EXPECT_TRUE(Base64Encode({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}, out));
+  EXPECT_TRUE(
+      Base64Encode({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}, out));
   return out;
 }
 
@@ -92,8 +93,13 @@ TEST(Aes, KeyExpansionMatchesStandard) {
 // RFC 4648 section 10.
 TEST(Base64, StandardVectorsEncodeAndDecode) {
   const std::pair<std::string, std::string> cases[] = {
-      {"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},        {"foo", "Zm9v"},
-      {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"},
+      {"", ""},
+      {"f", "Zg=="},
+      {"fo", "Zm8="},
+      {"foo", "Zm9v"},
+      {"foob", "Zm9vYg=="},
+      {"fooba", "Zm9vYmE="},
+      {"foobar", "Zm9vYmFy"},
   };
   for (const auto& [bytes, text] : cases) {
     SCOPED_TRACE(text);
@@ -109,14 +115,14 @@ TEST(Base64, StandardVectorsEncodeAndDecode) {
 
 TEST(Base64, DecodeRefusesMalformedTextAndStaysInItsBuffer) {
   const std::string cases[] = {
-      "Zg=",        // not a whole group
-      "Zh==",       // unused bits set
-      "Zm9=",       // unused bits set
-      "Z===",       // fill too early
-      "====",       // fill only
-      "Zg==Zm9v",   // fill inside
-      "Zm=v",       // fill before a character
-      "Zm9*",       // outside the alphabet
+      "Zg=",       // not a whole group
+      "Zh==",      // unused bits set
+      "Zm9=",      // unused bits set
+      "Z===",      // fill too early
+      "====",      // fill only
+      "Zg==Zm9v",  // fill inside
+      "Zm=v",      // fill before a character
+      "Zm9*",      // outside the alphabet
       std::string("Zm\0v", 4),
       "Zm\xC3\xA9",  // non-ASCII
   };
@@ -155,9 +161,10 @@ TEST(StoredPassword, EveryLengthRoundTripsInA172CharacterForm) {
 
 // Pages keep stored forms across versions: the default key must not change.
 TEST(StoredPassword, DefaultKeyFormIsStable) {
-  EXPECT_EQ(EncodeStoredPassword(DefaultSchedule(), "admin"),
-            "0QU2AbdliG9UmW5yITbSW1lB2GFf1s7XlusqRPEZqItZQdhhX9bO15brKkTxGaiLWUHYYV/WzteW6ypE8Rmoi1lB"
-            "2GFf1s7XlusqRPEZqItZQdhhX9bO15brKkTxGaiLWUHYYV/WzteW6ypE8Rmoi1lB2GFf1s7XlusqRPEZqIs=");
+  EXPECT_EQ(
+      EncodeStoredPassword(DefaultSchedule(), "admin"),
+      "0QU2AbdliG9UmW5yITbSW1lB2GFf1s7XlusqRPEZqItZQdhhX9bO15brKkTxGaiLWUHYYV/WzteW6ypE8Rmoi1lB"
+      "2GFf1s7XlusqRPEZqItZQdhhX9bO15brKkTxGaiLWUHYYV/WzteW6ypE8Rmoi1lB2GFf1s7XlusqRPEZqIs=");
 }
 
 TEST(StoredPassword, LongerPasswordIsCutToTheDeviceField) {
@@ -184,7 +191,8 @@ TEST(StoredPassword, ShortPasswordIsOneBlockAndSevenEqualBlocks) {
     AesEncryptBlock(first);
     EXPECT_TRUE(std::equal(first.begin(), first.end(), cipher.begin()));
     for (std::size_t offset = kAesBlockSize; offset < kPasswordBufferSize; offset += kAesBlockSize)
-      EXPECT_TRUE(std::equal(zeroBlock.begin(), zeroBlock.end(), cipher.begin() + offset)) << offset;
+      EXPECT_TRUE(std::equal(zeroBlock.begin(), zeroBlock.end(), cipher.begin() + offset))
+          << offset;
     if (length == 0) {
       EXPECT_EQ(first, zeroBlock);
     }
@@ -244,7 +252,8 @@ TEST(PasswordKey, OnlyExactly32HexDigitsOverrideTheDefault) {
     SelectPasswordKey(text, key);
     EXPECT_TRUE(std::equal(key, key + kAesKeySize, fallback));
   }
-  for (const char* text : {"000102030405060708090a0b0c0d0e0f", "000102030405060708090A0B0C0D0E0F"}) {
+  for (const char* text :
+       {"000102030405060708090a0b0c0d0e0f", "000102030405060708090A0B0C0D0E0F"}) {
     SCOPED_TRACE(text);
     std::uint8_t key[kAesKeySize];
     SelectPasswordKey(text, key);

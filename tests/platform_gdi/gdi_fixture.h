@@ -49,9 +49,8 @@ inline HWND MakePainter(Painter* painter, HWND parent, RECT r, DWORD style = WS_
     return RegisterClassW(&wc);
   }();
   EXPECT_NE(atom, 0);
-  return CreateWindowExW(0, u"GdiTestPainter", u"", style | (parent ? WS_CHILD : 0), r.left,
-                         r.top, r.right - r.left, r.bottom - r.top, parent, nullptr, nullptr,
-                         painter);
+  return CreateWindowExW(0, u"GdiTestPainter", u"", style | (parent ? WS_CHILD : 0), r.left, r.top,
+                         r.right - r.left, r.bottom - r.top, parent, nullptr, nullptr, painter);
 }
 
 // The box around every pixel that differs from the background colour.

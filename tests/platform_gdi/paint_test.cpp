@@ -127,7 +127,7 @@ TEST_F(Paint, TheImageFollowsTheWindowSize) {
   kyplat::Pixels px = kyplat::RenderWindowPixels(w);
   ASSERT_EQ(px.width, 30);
   ASSERT_EQ(px.height, 15);
-  EXPECT_EQ(px.ColorAt(19, 9), kRed);    // old pixels kept
+  EXPECT_EQ(px.ColorAt(19, 9), kRed);     // old pixels kept
   EXPECT_EQ(px.ColorAt(25, 12), kBlack);  // new ones black until painted
   HDC hdc = GetDC(w);
   EXPECT_EQ(GetDeviceCaps(hdc, HORZRES), 30);

@@ -69,8 +69,14 @@ TEST_F(Shapes, PixelsLandWhereGdiPutsThem) {
          WithPenBrush(dc, CreatePen(PS_SOLID, 1, kBlack), CreateSolidBrush(kRed),
                       [&] { Rectangle(dc, 10, 10, 20, 20); });
        },
-       {{10, 10, kBlack}, {19, 19, kBlack}, {19, 15, kBlack}, {15, 15, kRed}, {11, 11, kRed},
-        {20, 20, kWhite}, {9, 10, kWhite}, {20, 15, kWhite}}},
+       {{10, 10, kBlack},
+        {19, 19, kBlack},
+        {19, 15, kBlack},
+        {15, 15, kRed},
+        {11, 11, kRed},
+        {20, 20, kWhite},
+        {9, 10, kWhite},
+        {20, 15, kWhite}}},
       {"rectangle without outline fills one pixel less",
        [](HDC dc) {
          WithPenBrush(dc, CreatePen(PS_NULL, 1, 0), CreateSolidBrush(kRed),
@@ -136,7 +142,11 @@ TEST_F(Shapes, PixelsLandWhereGdiPutsThem) {
          WithPenBrush(dc, CreatePen(PS_SOLID, 1, kBlack), CreateSolidBrush(kRed),
                       [&] { Ellipse(dc, 10, 10, 31, 31); });
        },
-       {{20, 20, kRed}, {10, 20, kBlack}, {30, 20, kBlack}, {20, 10, kBlack}, {11, 11, kWhite},
+       {{20, 20, kRed},
+        {10, 20, kBlack},
+        {30, 20, kBlack},
+        {20, 10, kBlack},
+        {11, 11, kWhite},
         {31, 20, kWhite}}},
       {"polygon fills its inside",
        [](HDC dc) {

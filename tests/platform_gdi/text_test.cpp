@@ -45,7 +45,7 @@ TEST_F(Text, AlignmentFlagsPlaceTheTextInItsBox) {
     UINT format;
     int centreX;  // expected ink centre, -1 when not checked
     int centreY;
-    int left;     // expected ink edges, -1 when not checked
+    int left;  // expected ink edges, -1 when not checked
     int right;
     int top;
     int bottom;

@@ -89,12 +89,9 @@ TEST_F(Hooks, KeyFlagsFollowTheKeyState) {
     bool release;  // bit 31
   };
   const Case cases[] = {
-      {VK_ESCAPE, true, false, false},
-      {VK_ESCAPE, true, true, false},  // auto-repeat
-      {'A', true, false, false},       // keys are tracked apart
-      {VK_ESCAPE, false, true, true},
-      {VK_ESCAPE, false, false, true},
-      {'A', false, true, true},
+      {VK_ESCAPE, true, false, false}, {VK_ESCAPE, true, true, false},  // auto-repeat
+      {'A', true, false, false},                                        // keys are tracked apart
+      {VK_ESCAPE, false, true, true},  {VK_ESCAPE, false, false, true}, {'A', false, true, true},
   };
   g_calls.clear();
   g_a = SetWindowsHookExW(WH_KEYBOARD, &HookA, nullptr, 0);

@@ -34,7 +34,8 @@ TEST_F(Messages, PeekFiltersByWindowAndRangeKeepingPostingOrder) {
     ASSERT_TRUE(PeekMessageW(&msg, c.hwnd, c.min, c.max, PM_NOREMOVE));
     EXPECT_EQ(msg.message, c.expected[0].second) << "no-remove peeks the first without taking it";
     std::vector<std::pair<HWND, UINT>> got;
-    while (PeekMessageW(&msg, c.hwnd, c.min, c.max, PM_REMOVE)) got.emplace_back(msg.hwnd, msg.message);
+    while (PeekMessageW(&msg, c.hwnd, c.min, c.max, PM_REMOVE))
+      got.emplace_back(msg.hwnd, msg.message);
     EXPECT_EQ(got, c.expected);
   }
   DestroyWindow(a);

@@ -58,7 +58,8 @@ DWORD WaitThenReply(LPVOID param) {
 }
 
 TEST(Threads, HandleSignalsWhenTheThreadEndsWithItsExitCode) {
-  Gate gate{CreateEventW(nullptr, FALSE, FALSE, nullptr), CreateEventW(nullptr, FALSE, FALSE, nullptr)};
+  Gate gate{CreateEventW(nullptr, FALSE, FALSE, nullptr),
+            CreateEventW(nullptr, FALSE, FALSE, nullptr)};
   DWORD id = 0;
   HANDLE thread = CreateThread(nullptr, 0, &WaitThenReply, &gate, 0, &id);
   ASSERT_NE(thread, nullptr);
@@ -84,7 +85,8 @@ TEST(Threads, HandleSignalsWhenTheThreadEndsWithItsExitCode) {
 }
 
 TEST(Threads, ClosingTheHandleOfARunningThreadDetachesIt) {
-  Gate gate{CreateEventW(nullptr, FALSE, FALSE, nullptr), CreateEventW(nullptr, FALSE, FALSE, nullptr)};
+  Gate gate{CreateEventW(nullptr, FALSE, FALSE, nullptr),
+            CreateEventW(nullptr, FALSE, FALSE, nullptr)};
   HANDLE thread = CreateThread(nullptr, 0, &WaitThenReply, &gate, 0, nullptr);
   EXPECT_TRUE(CloseHandle(thread));
   SetEvent(gate.go);
@@ -99,10 +101,13 @@ TEST(Threads, IdsAreStableNonZeroAndDistinct) {
   EXPECT_NE(mine, 0u);
   EXPECT_EQ(GetCurrentThreadId(), mine);
   std::atomic<DWORD> other{0};
-  HANDLE thread = CreateThread(nullptr, 0, [](LPVOID p) -> DWORD {
-    *static_cast<std::atomic<DWORD>*>(p) = GetCurrentThreadId();
-    return 0;
-  }, &other, 0, nullptr);
+  HANDLE thread = CreateThread(
+      nullptr, 0,
+      [](LPVOID p) -> DWORD {
+        *static_cast<std::atomic<DWORD>*>(p) = GetCurrentThreadId();
+        return 0;
+      },
+      &other, 0, nullptr);
   WaitForSingleObject(thread, INFINITE);
   CloseHandle(thread);
   EXPECT_NE(other.load(), 0u);
@@ -120,13 +125,16 @@ TEST(CriticalSections, AreRecursiveForTheOwnerAndExcludeOthers) {
     std::atomic<int> got{-1};
   } probe{&cs};
   auto tryFromOtherThread = [&] {
-    HANDLE t = CreateThread(nullptr, 0, [](LPVOID p) -> DWORD {
-      auto* pr = static_cast<Probe*>(p);
-      const BOOL got = TryEnterCriticalSection(pr->cs);
-      if (got) LeaveCriticalSection(pr->cs);
-      pr->got = got;
-      return 0;
-    }, &probe, 0, nullptr);
+    HANDLE t = CreateThread(
+        nullptr, 0,
+        [](LPVOID p) -> DWORD {
+          auto* pr = static_cast<Probe*>(p);
+          const BOOL got = TryEnterCriticalSection(pr->cs);
+          if (got) LeaveCriticalSection(pr->cs);
+          pr->got = got;
+          return 0;
+        },
+        &probe, 0, nullptr);
     WaitForSingleObject(t, INFINITE);
     CloseHandle(t);
     return probe.got.load();

@@ -62,7 +62,8 @@ TEST_F(CrossThread, SendRunsOnTheOwnerAndReturnsItsResult) {
   WindowThread worker(&log);
   EXPECT_NE(worker.id, GetCurrentThreadId());
   EXPECT_EQ(GetWindowThreadProcessId(worker.hwnd, nullptr), worker.id);
-  for (WPARAM i = 0; i < 20; ++i) EXPECT_EQ(SendMessageW(worker.hwnd, WM_USER, i, 0), worker.id * 1000 + i);
+  for (WPARAM i = 0; i < 20; ++i)
+    EXPECT_EQ(SendMessageW(worker.hwnd, WM_USER, i, 0), worker.id * 1000 + i);
 }
 
 TEST_F(CrossThread, NestedSendsBetweenTwoThreadsDoNotDeadlock) {
@@ -127,16 +128,21 @@ TEST_F(CrossThread, PostsFromSeveralThreadsArriveOnceAndInOrderPerPoster) {
   for (WPARAM p = 0; p < kPosters; ++p) posters.push_back({hwnd, p});
   std::vector<HANDLE> threads;
   for (Poster& p : posters)
-    threads.push_back(CreateThread(nullptr, 0, [](LPVOID param) -> DWORD {
-      auto* poster = static_cast<Poster*>(param);
-      for (WPARAM i = 0; i < kEach; ++i)
-        if (!PostMessageW(poster->hwnd, WM_USER, poster->index, static_cast<LPARAM>(i))) return 1;
-      return 0;
-    }, &p, 0, nullptr));
+    threads.push_back(CreateThread(
+        nullptr, 0,
+        [](LPVOID param) -> DWORD {
+          auto* poster = static_cast<Poster*>(param);
+          for (WPARAM i = 0; i < kEach; ++i)
+            if (!PostMessageW(poster->hwnd, WM_USER, poster->index, static_cast<LPARAM>(i)))
+              return 1;
+          return 0;
+        },
+        &p, 0, nullptr));
 
   std::vector<LPARAM> next(kPosters, 0);
   MSG msg;
-  for (std::size_t received = 0; received < kPosters * kEach && GetMessageW(&msg, hwnd, 0, 0) > 0; ++received) {
+  for (std::size_t received = 0; received < kPosters * kEach && GetMessageW(&msg, hwnd, 0, 0) > 0;
+       ++received) {
     ASSERT_EQ(msg.message, WM_USER);
     ASSERT_LT(msg.wParam, kPosters);
     ASSERT_EQ(msg.lParam, next[msg.wParam]) << "poster " << msg.wParam;
@@ -161,15 +167,18 @@ TEST_F(CrossThread, ABlockedGetMessageWakesWhenTheManualClockMoves) {
     HANDLE armed;
     std::atomic<DWORD>* firedAt;
   } args{armed, &firedAt};
-  HANDLE thread = CreateThread(nullptr, 0, [](LPVOID param) -> DWORD {
-    auto* a = static_cast<Args*>(param);
-    const UINT_PTR id = SetTimer(nullptr, 0, 100, nullptr);
-    SetEvent(a->armed);
-    MSG msg;
-    if (GetMessageW(&msg, nullptr, 0, 0) && msg.message == WM_TIMER) *a->firedAt = msg.time;
-    KillTimer(nullptr, id);
-    return 0;
-  }, &args, 0, nullptr);
+  HANDLE thread = CreateThread(
+      nullptr, 0,
+      [](LPVOID param) -> DWORD {
+        auto* a = static_cast<Args*>(param);
+        const UINT_PTR id = SetTimer(nullptr, 0, 100, nullptr);
+        SetEvent(a->armed);
+        MSG msg;
+        if (GetMessageW(&msg, nullptr, 0, 0) && msg.message == WM_TIMER) *a->firedAt = msg.time;
+        KillTimer(nullptr, id);
+        return 0;
+      },
+      &args, 0, nullptr);
   WaitForSingleObject(armed, INFINITE);
   kyplat::AdvanceClock(60);
   kyplat::AdvanceClock(40);
@@ -188,16 +197,20 @@ TEST_F(CrossThread, AThreadsWindowsHooksAndQueueGoWhenItEnds) {
     HWND* hwnd;
     HWND* child;
   } args{&log, &hwnd, &child};
-  HANDLE thread = CreateThread(nullptr, 0, [](LPVOID param) -> DWORD {
-    auto* a = static_cast<Args*>(param);
-    *a->hwnd = MakeWindow(a->log, nullptr, WS_VISIBLE);
-    *a->child = MakeWindow(a->log, *a->hwnd);
-    SetTimer(*a->hwnd, 1, 10, nullptr);
-    PostMessageW(*a->hwnd, WM_USER, 0, 0);
-    SetWindowsHookExW(WH_KEYBOARD, [](int c, WPARAM w, LPARAM l) { return CallNextHookEx(nullptr, c, w, l); },
-                      nullptr, 0);
-    return 0;  // leaves everything behind
-  }, &args, 0, &id);
+  HANDLE thread = CreateThread(
+      nullptr, 0,
+      [](LPVOID param) -> DWORD {
+        auto* a = static_cast<Args*>(param);
+        *a->hwnd = MakeWindow(a->log, nullptr, WS_VISIBLE);
+        *a->child = MakeWindow(a->log, *a->hwnd);
+        SetTimer(*a->hwnd, 1, 10, nullptr);
+        PostMessageW(*a->hwnd, WM_USER, 0, 0);
+        SetWindowsHookExW(
+            WH_KEYBOARD, [](int c, WPARAM w, LPARAM l) { return CallNextHookEx(nullptr, c, w, l); },
+            nullptr, 0);
+        return 0;  // leaves everything behind
+      },
+      &args, 0, &id);
   WaitForSingleObject(thread, INFINITE);
   CloseHandle(thread);
   EXPECT_FALSE(IsWindow(hwnd));
@@ -214,10 +227,13 @@ TEST_F(CrossThread, RealClockWaitsAndPumps) {
   HWND hwnd = MakeWindow(&log);
   EXPECT_EQ(MsgWaitForInput(20), WAIT_TIMEOUT);
 
-  HANDLE poster = CreateThread(nullptr, 0, [](LPVOID param) -> DWORD {
-    PostMessageW(static_cast<HWND>(param), WM_USER, 0, 0);
-    return 0;
-  }, hwnd, 0, nullptr);
+  HANDLE poster = CreateThread(
+      nullptr, 0,
+      [](LPVOID param) -> DWORD {
+        PostMessageW(static_cast<HWND>(param), WM_USER, 0, 0);
+        return 0;
+      },
+      hwnd, 0, nullptr);
   EXPECT_EQ(MsgWaitForInput(INFINITE), WAIT_OBJECT_0);
   WaitForSingleObject(poster, INFINITE);
   CloseHandle(poster);

@@ -34,7 +34,13 @@ TEST_F(Timers, FallDueOnTheManualClock) {
       {"two timers, earliest first", [&] { SetTimer(hwnd, 2, 100, nullptr); }, 300, {2, 1}},
       {"killed", [&] { EXPECT_TRUE(KillTimer(hwnd, 1)); }, 1000, {2}},
       {"killed twice fails", [&] { EXPECT_FALSE(KillTimer(hwnd, 1)); }, 0, {}},
-      {"short periods count as 10 ms", [&] { KillTimer(hwnd, 2); SetTimer(hwnd, 3, 1, nullptr); }, 9, {}},
+      {"short periods count as 10 ms",
+       [&] {
+         KillTimer(hwnd, 2);
+         SetTimer(hwnd, 3, 1, nullptr);
+       },
+       9,
+       {}},
       {"10 ms", [] {}, 1, {3}},
   };
   for (const Step& s : steps) {
@@ -50,7 +56,9 @@ struct ProcCall {
   DWORD time;
 };
 std::vector<ProcCall> g_procCalls;
-void RecordingTimerProc(HWND hwnd, UINT, UINT_PTR id, DWORD time) { g_procCalls.push_back({hwnd, id, time}); }
+void RecordingTimerProc(HWND hwnd, UINT, UINT_PTR id, DWORD time) {
+  g_procCalls.push_back({hwnd, id, time});
+}
 
 TEST_F(Timers, TimerProcsAreCalledByDispatchInsteadOfTheWindow) {
   g_procCalls.clear();

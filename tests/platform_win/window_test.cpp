@@ -12,7 +12,8 @@ TEST_F(Window, CreationSendsNcCreateCreateSizeWithTheCreateStruct) {
   MessageLog log;
   std::vector<CREATESTRUCTW> structs;
   log.handler = [&](HWND, UINT msg, WPARAM, LPARAM l) -> std::optional<LRESULT> {
-    if (msg == WM_NCCREATE || msg == WM_CREATE) structs.push_back(*reinterpret_cast<CREATESTRUCTW*>(l));
+    if (msg == WM_NCCREATE || msg == WM_CREATE)
+      structs.push_back(*reinterpret_cast<CREATESTRUCTW*>(l));
     return std::nullopt;
   };
   HWND hwnd = MakeWindow(&log, nullptr, 0, {10, 20, 110, 70});
@@ -57,9 +58,11 @@ TEST_F(Window, ClassesRegisterOnceAndStayWhileWindowsUseThem) {
   wc.lpszClassName = u"TestOnce";
   EXPECT_NE(RegisterClassW(&wc), 0);
   EXPECT_EQ(RegisterClassW(&wc), 0);
-  EXPECT_EQ(CreateWindowExW(0, u"NoSuchClass", u"", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr),
-            nullptr);
-  HWND hwnd = CreateWindowExW(0, u"TestOnce", u"", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+  EXPECT_EQ(
+      CreateWindowExW(0, u"NoSuchClass", u"", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr),
+      nullptr);
+  HWND hwnd =
+      CreateWindowExW(0, u"TestOnce", u"", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
   ASSERT_NE(hwnd, nullptr);
   EXPECT_FALSE(UnregisterClassW(u"TestOnce", nullptr));
   DestroyWindow(hwnd);
@@ -81,11 +84,11 @@ TEST_F(Window, DestroyGoesDeepestFirstAndDiscardsQueuedMessages) {
   std::vector<std::pair<HWND, UINT>> order;
   for (const Seen& s : log.All()) order.emplace_back(s.hwnd, s.message);
   EXPECT_EQ(order, (std::vector<std::pair<HWND, UINT>>{{grandchild, WM_DESTROY},
-                                                        {grandchild, WM_NCDESTROY},
-                                                        {child, WM_DESTROY},
-                                                        {child, WM_NCDESTROY},
-                                                        {parent, WM_DESTROY},
-                                                        {parent, WM_NCDESTROY}}));
+                                                       {grandchild, WM_NCDESTROY},
+                                                       {child, WM_DESTROY},
+                                                       {child, WM_NCDESTROY},
+                                                       {parent, WM_DESTROY},
+                                                       {parent, WM_NCDESTROY}}));
   for (HWND h : {parent, child, grandchild}) {
     EXPECT_FALSE(IsWindow(h));
     EXPECT_FALSE(PostMessageW(h, WM_USER, 0, 0));
@@ -103,7 +106,8 @@ TEST_F(Window, BogusHandlesAreNeverWindows) {
   MessageLog log;
   HWND gone = MakeWindow(&log);
   DestroyWindow(gone);
-  for (HWND h : {HWND{}, reinterpret_cast<HWND>(0x1234), reinterpret_cast<HWND>(~std::uintptr_t{0}), gone}) {
+  for (HWND h :
+       {HWND{}, reinterpret_cast<HWND>(0x1234), reinterpret_cast<HWND>(~std::uintptr_t{0}), gone}) {
     EXPECT_FALSE(IsWindow(h));
     EXPECT_FALSE(PostMessageW(h ? h : gone, WM_USER, 0, 0));
     RECT r;
@@ -204,9 +208,10 @@ TEST_F(Window, MoveWindowSendsMoveAndSizeWhenTheSizeChanges) {
     EXPECT_TRUE(MoveWindow(hwnd, c.to.left, c.to.top, w, h, FALSE));
     EXPECT_EQ(log.Messages(), c.messages);
     for (const Seen& s : log.All()) {
-      const LPARAM expected = s.message == WM_SIZE ? MAKELPARAM(static_cast<WORD>(w), static_cast<WORD>(h))
-                                                   : MAKELPARAM(static_cast<WORD>(c.to.left),
-                                                                static_cast<WORD>(c.to.top));
+      const LPARAM expected =
+          s.message == WM_SIZE
+              ? MAKELPARAM(static_cast<WORD>(w), static_cast<WORD>(h))
+              : MAKELPARAM(static_cast<WORD>(c.to.left), static_cast<WORD>(c.to.top));
       EXPECT_EQ(s.lParam, expected);
     }
     RECT client, window;
@@ -228,7 +233,8 @@ TEST_F(Window, WindowLongsHoldUserDataAndTheProcedure) {
   HWND hwnd = MakeWindow(&log);
   EXPECT_EQ(GetWindowLongPtrW(hwnd, GWLP_USERDATA), reinterpret_cast<LONG_PTR>(&log));
   EXPECT_EQ(GetWindowLongPtrW(hwnd, GWLP_WNDPROC), reinterpret_cast<LONG_PTR>(&LogProc));
-  const LONG_PTR old = SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CountingSubclass));
+  const LONG_PTR old =
+      SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CountingSubclass));
   EXPECT_EQ(old, reinterpret_cast<LONG_PTR>(&LogProc));
   EXPECT_EQ(SendMessageW(hwnd, WM_USER, 0, 0), 42);
   EXPECT_EQ(SendMessageW(hwnd, WM_USER + 1, 0, 0), 0);

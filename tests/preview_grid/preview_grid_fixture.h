@@ -64,15 +64,17 @@ class PreviewGridTest : public ::testing::Test {
 
   // MainType 62 with the given "Preview" style, then MainType 32 shows it.
   void CreateGrid(const std::string& style = "{}") {
-    ASSERT_EQ(Send(R"({"MainType":62,"SubType":69,"Data":{"Playback":{},"Preview":)" + style + "}}"),
-              "0");
+    ASSERT_EQ(
+        Send(R"({"MainType":62,"SubType":69,"Data":{"Playback":{},"Preview":)" + style + "}}"),
+        "0");
     ASSERT_EQ(Send(R"({"MainType":32,"SubType":1})"), "0");
     kyplat::PumpUntilIdle();
   }
 
   std::string Send(const std::string& request) { return control->Send(request); }
   std::string Preview(int subType, const std::string& data = "{}") {
-    return Send("{\"MainType\":5,\"SubType\":" + std::to_string(subType) + ",\"Data\":" + data + "}");
+    return Send("{\"MainType\":5,\"SubType\":" + std::to_string(subType) + ",\"Data\":" + data +
+                "}");
   }
   std::string Open(int deviceId, const std::string& channels) {
     return Preview(6, "{\"ID\":" + std::to_string(deviceId) + ",\"chnArr\":" + channels + "}");
@@ -88,9 +90,8 @@ class PreviewGridTest : public ::testing::Test {
     const RECT area{client.left + padding, client.top + padding, client.right - padding,
                     client.bottom - padding};
     std::vector<RECT> slots(kMaxPanesPerPage);
-    slots.resize(static_cast<size_t>(ComputeSplitLayout(slots, Grid().LayoutKind(), area,
-                                                        Grid().PanesPerPage(), gap,
-                                                        sixChannelFlag)));
+    slots.resize(static_cast<size_t>(ComputeSplitLayout(
+        slots, Grid().LayoutKind(), area, Grid().PanesPerPage(), gap, sixChannelFlag)));
     return slots;
   }
   // Steps every open stream of the grid's first panes and waits until each
@@ -104,9 +105,9 @@ class PreviewGridTest : public ::testing::Test {
       ASSERT_TRUE(pane && pane->HasStream()) << i;
       ASSERT_EQ(DaDedTestStepStreams(pane->PreviewHandle(), frames), 1);
       ASSERT_EQ(DaDedTestWaitIdle(pane->PreviewHandle(), kWaitMs), 1);
-      ASSERT_EQ(VaVediTestWaitFramesDone(pane->PlayInstance(), static_cast<uint64_t>(frames),
-                                         kWaitMs),
-                1);
+      ASSERT_EQ(
+          VaVediTestWaitFramesDone(pane->PlayInstance(), static_cast<uint64_t>(frames), kWaitMs),
+          1);
     }
     kyplat::PumpUntilIdle();
   }

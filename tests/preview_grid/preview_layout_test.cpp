@@ -96,8 +96,7 @@ TEST_F(PreviewLayout, PagingByPageIndex) {
   };
   const Step steps[] = {
       {2, 2, {8, 9, 10, 11}},  // channels 8 and 9, then two fillers
-      {1, 1, {4, 5, 6, 7}},
-      {0, 0, {0, 1, 2, 3}},
+      {1, 1, {4, 5, 6, 7}},   {0, 0, {0, 1, 2, 3}},
       {3, 0, {0, 1, 2, 3}},  // beyond the last page: refused
       {-1, 0, {0, 1, 2, 3}},
   };

@@ -15,10 +15,9 @@ using PreviewPicture = PreviewGridTest;
 
 TEST_F(PreviewPicture, FourPanesWithTestCards) {
   const int id = Login();
-  CreateGrid(
-      R"({"showMode":1,"videoNums":4,"ChannelNum":4,"padding":12,"margin":6,)"
-      R"("wndBgColor":{"r":20,"g":40,"b":200},"videoColor":{"r":0,"g":160,"b":0,"a":255},)"
-      R"("selColor":{"r":255,"g":0,"b":0,"a":255}})");
+  CreateGrid(R"({"showMode":1,"videoNums":4,"ChannelNum":4,"padding":12,"margin":6,)"
+             R"("wndBgColor":{"r":20,"g":40,"b":200},"videoColor":{"r":0,"g":160,"b":0,"a":255},)"
+             R"("selColor":{"r":255,"g":0,"b":0,"a":255}})");
   ASSERT_EQ(Open(id, "[0,1,2,3]").find("\"Code\":3"), std::string::npos);
   Preview(50000, R"({"Channel":2})");
   constexpr int kFrames = 3;
@@ -40,7 +39,7 @@ TEST_F(PreviewPicture, FourPanesWithTestCards) {
   ASSERT_EQ(pixels.width, width);
   ASSERT_EQ(pixels.height, height);
   const COLORREF background = RGB(20, 40, 200);
-  EXPECT_EQ(pixels.ColorAt(3, 3), background);                  // padding
+  EXPECT_EQ(pixels.ColorAt(3, 3), background);                   // padding
   EXPECT_EQ(pixels.ColorAt(width / 2, height - 4), background);  // padding below the gap
   const std::vector<RECT> slots = ExpectedSlots(12, 6);
   ASSERT_EQ(slots.size(), 4u);
@@ -54,7 +53,8 @@ TEST_F(PreviewPicture, FourPanesWithTestCards) {
     ASSERT_EQ(VaVediTestReadCard(pixels.argb.data(), pixels.width, rect, &card), 1);
     EXPECT_EQ(card.channel, i);
     EXPECT_EQ(card.frameNumber, static_cast<uint32_t>(kFrames - 1));
-    EXPECT_EQ(pixels.ColorAt(r.right - 2, r.top + 1), VaVediTestCardColour(static_cast<uint32_t>(i)));
+    EXPECT_EQ(pixels.ColorAt(r.right - 2, r.top + 1),
+              VaVediTestCardColour(static_cast<uint32_t>(i)));
     // A one-pixel frame in the gap: red around the selected pane, else the video colour.
     const COLORREF frame = i == 2 ? RGB(255, 0, 0) : RGB(0, 160, 0);
     const int midY = (r.top + r.bottom) / 2;

@@ -32,8 +32,9 @@ TEST_F(PreviewRequests, BeforeThePreviewExists) {
     EXPECT_EQ(Preview(c.subType, c.data), c.reply) << c.subType << " " << c.data;
   }
   EXPECT_EQ(Send(R"({"MainType":44,"Data":{"Flag":1,"Interval":1000}})"), "-1");
-  EXPECT_EQ(Send(R"({"MainType":610,"SubType":208,"Data":{"Channel":0,"bshow":true,"r":1,"g":2,"b":3}})"),
-            kDefault);
+  EXPECT_EQ(
+      Send(R"({"MainType":610,"SubType":208,"Data":{"Channel":0,"bshow":true,"r":1,"g":2,"b":3}})"),
+      kDefault);
 }
 
 // In order: some cases change what later ones see (layout, modes).
@@ -42,7 +43,8 @@ TEST_F(PreviewRequests, EverySubTypeWithItsReply) {
   const Case cases[] = {
       {6, R"({"ID":4242,"chnArr":[0,1]})",
        "{\"Code\":0,\"Data\":[{\"Channel\":0,\"Code\":3},{\"Channel\":1,\"Code\":3}]}\n"},
-      {6, R"({"ID":4242,"chnArr":[0],"PlayType":1})", "{\"Code\":0,\"Data\":[{\"Channel\":0,\"Code\":3}]}\n"},
+      {6, R"({"ID":4242,"chnArr":[0],"PlayType":1})",
+       "{\"Code\":0,\"Data\":[{\"Channel\":0,\"Code\":3}]}\n"},
       {6, R"({"chnArr":[0]})", kMissing},
       {6, R"({"ID":4242})", kMissing},
       {6, R"({"ID":"x","chnArr":[0]})", kMissing},
@@ -56,11 +58,13 @@ TEST_F(PreviewRequests, EverySubTypeWithItsReply) {
       {8, R"({"ID":0})", "0"},
       {8, R"({"ID":1,"chnArr":[0,200],"StreamTypeArr":[2]})", "0"},
       {9, "{}", kMissing},
-      {9, R"({"chArr":[0,77]})", "{\"Code\":0,\"Data\":[{\"Code\":1},{\"Code\":3}],\"Path\":\"\"}\n"},
+      {9, R"({"chArr":[0,77]})",
+       "{\"Code\":0,\"Data\":[{\"Code\":1},{\"Code\":3}],\"Path\":\"\"}\n"},
       {10, R"({"chArr":[0]})", kMissing},
       {10, R"({"Record":true})", kMissing},
       {10, R"({"Record":true,"chArr":[0]})", "{\"Code\":0,\"Data\":[{\"Code\":3}]}\n"},
-      {10, R"({"Record":false,"chArr":[0]})", "{\"Code\":0,\"Data\":[{\"Code\":1}],\"Path\":\"\"}\n"},
+      {10, R"({"Record":false,"chArr":[0]})",
+       "{\"Code\":0,\"Data\":[{\"Code\":1}],\"Path\":\"\"}\n"},
       {11, R"({"RatioType":1})", kMissing},
       {11, R"({"ID":1})", kMissing},
       {11, R"({"ID":1,"RatioType":1})", kOk},
@@ -111,7 +115,7 @@ TEST_F(PreviewRequests, EverySubTypeWithItsReply) {
   EXPECT_EQ(Grid().PaneAt(0)->m_cushion, 0);
   EXPECT_EQ(Grid().PaneAt(1)->m_autoReconnect, 1);
   EXPECT_EQ(Grid().PaneAt(2)->m_autoReconnect, 0);
-  EXPECT_EQ(Grid().Style().autoConnect.size(), 8u);  // the longer array is not taken beyond it
+  EXPECT_EQ(Grid().Style().autoConnect.size(), 8u);    // the longer array is not taken beyond it
   EXPECT_EQ(DaDedTestCallCount("DaDedSimpleCmd"), 0);  // no such device: nothing sent
 }
 

@@ -7,7 +7,8 @@ namespace {
 using PreviewWindow = PreviewGridTest;
 
 LPARAM PointAt(const RECT& r) {
-  return MAKELPARAM(static_cast<WORD>((r.left + r.right) / 2), static_cast<WORD>((r.top + r.bottom) / 2));
+  return MAKELPARAM(static_cast<WORD>((r.left + r.right) / 2),
+                    static_cast<WORD>((r.top + r.bottom) / 2));
 }
 
 // A press on the pane at `from` (as the pane reports it), a move later, and
@@ -57,14 +58,15 @@ TEST_F(PreviewWindow, DragsThatChangeNothing) {
     const char* style;
     const char* before;  // a MainType 5 request sent first, or null
     int from;
-    int to;              // target position; -1 a gap between panes; -2 outside the grid
+    int to;  // target position; -1 a gap between panes; -2 outside the grid
   };
   constexpr const char* kFill = R"({"MainType":5,"SubType":58,"Data":{"ShowMode":11}})";
   const Case cases[] = {
       {"not draggable", R"({"showMode":1})", nullptr, 0, 1},
       {"one pane per page", R"({"bDragable":true,"showMode":0})", nullptr, 0, 0},
       {"zoom mode", R"({"bDragable":true,"showMode":1})", R"({"MainType":5,"SubType":29})", 0, 1},
-      {"rectangle mode", R"({"bDragable":true,"showMode":1})", R"({"MainType":5,"SubType":117})", 0, 1},
+      {"rectangle mode", R"({"bDragable":true,"showMode":1})", R"({"MainType":5,"SubType":117})", 0,
+       1},
       {"onto a filler", R"({"bDragable":true,"showMode":11})", kFill, 2, 9},
       {"from a filler", R"({"bDragable":true,"showMode":11})", kFill, 12, 2},
       {"onto itself", R"({"bDragable":true,"showMode":1})", nullptr, 1, 1},
@@ -150,7 +152,8 @@ TEST_F(PreviewWindow, CreatedByMainType62AndShownByMainType32) {
   EXPECT_FALSE(Grid().IsWindowVisible());
   EXPECT_EQ(WindowRect(Grid()), (RECT{0, 0, width, height}));
   EXPECT_EQ(Grid().PoolSize(), 4u);
-  for (size_t i = 0; i < 4; ++i) EXPECT_EQ(GetParent(Grid().PaneAt(i)->GetSafeHwnd()), GridWindow());
+  for (size_t i = 0; i < 4; ++i)
+    EXPECT_EQ(GetParent(Grid().PaneAt(i)->GetSafeHwnd()), GridWindow());
 
   ASSERT_EQ(Send(R"({"MainType":32,"SubType":1})"), "0");
   EXPECT_TRUE(Grid().IsWindowVisible());

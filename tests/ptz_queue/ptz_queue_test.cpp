@@ -113,8 +113,8 @@ TEST_F(PtzQueueTest, RecordsSentForEachSubType) {
   struct Case {
     int subType;
     std::string fields;
-    std::map<int, uint32_t> words;   // parameter word -> value
-    std::map<int, uint8_t> bytes;    // byte offset -> value (cruise)
+    std::map<int, uint32_t> words;  // parameter word -> value
+    std::map<int, uint8_t> bytes;   // byte offset -> value (cruise)
   };
   std::string thirtyFive = "[";
   for (int i = 0; i < 35; ++i) thirtyFive += (i ? "," : "") + std::to_string(100 + i);
@@ -128,14 +128,21 @@ TEST_F(PtzQueueTest, RecordsSentForEachSubType) {
       {0, R"("PtzType":104,"Speed":7)", {{1, 7}}, {}},
       {0, R"("PtzType":105,"Speed":7)", {{1, 70}}, {}},
       {0, R"("PtzType":1,"Speed":"fast","Flag":null)", {}, {}},
-      {1, R"("PtzType":3,"Flag":1,"No":4,"Time":30,"LineSpeed":6)", {{0, 1}, {1, 4}, {2, 30}, {3, 6}}, {}},
+      {1,
+       R"("PtzType":3,"Flag":1,"No":4,"Time":30,"LineSpeed":6)",
+       {{0, 1}, {1, 4}, {2, 30}, {3, 6}},
+       {}},
       {1, R"("PtzType":3,"Flag":1,"No":4,"Time":null)", {{0, 1}, {1, 4}}, {}},
       {2, R"("PtzType":9,"Index":12)", {{0, 12}}, {}},
       {3, R"("PtzType":50,"PresetNum":-3)", {{0, 0xFFFFFFFDu}}, {}},
-      {4, R"("PtzType":60,"CruiseIndex":2,"PpCount":3,"PauseSecs":10,"Speed":4,"Pps":[4,5,6,7])",
-       {{0, 2}}, {{8, 3}, {9, 10}, {10, 4}, {12, 4}, {13, 5}, {14, 6}}},
+      {4,
+       R"("PtzType":60,"CruiseIndex":2,"PpCount":3,"PauseSecs":10,"Speed":4,"Pps":[4,5,6,7])",
+       {{0, 2}},
+       {{8, 3}, {9, 10}, {10, 4}, {12, 4}, {13, 5}, {14, 6}}},
       // Missing elements give 0; only the low byte of each element is sent.
-      {4, R"("PpCount":4,"PauseSecs":266,"Pps":[260,-1,"x"])", {},
+      {4,
+       R"("PpCount":4,"PauseSecs":266,"Pps":[260,-1,"x"])",
+       {},
        {{8, 4}, {9, 10}, {12, 4}, {13, 0xFF}}},
       // More points than the record holds: the first 32 are sent and counted.
       {4, R"("PpCount":40,"Pps":)" + thirtyFive, {}, thirtyTwoPoints},
@@ -182,7 +189,8 @@ TEST_F(PtzQueueTest, SpeedOfTheClientQorIsSentAsGiven) {
   WaitIdle(control);
   const auto calls = Calls();
   ASSERT_EQ(calls.size(), std::size(cases));
-  for (size_t i = 0; i < calls.size(); ++i) EXPECT_EQ(calls[i].record.param[1], cases[i].speedWord) << i;
+  for (size_t i = 0; i < calls.size(); ++i)
+    EXPECT_EQ(calls[i].record.param[1], cases[i].speedWord) << i;
 }
 
 TEST_F(PtzQueueTest, CommandsRunInArrivalOrder) {
@@ -311,7 +319,8 @@ TEST_F(PtzQueueTest, CommandsOfAReleasedConnectionAreDropped) {
     const char* name;
     std::function<void(TestControl&, int)> release;
   } cases[] = {
-      {"logout", [](TestControl& c, int id) {
+      {"logout",
+       [](TestControl& c, int id) {
          EXPECT_EQ(c.Send("{\"MainType\":46,\"Data\":{\"ID\":" + std::to_string(id) + "}}"), "0");
        }},
       // Stopped, while the table still holds it.

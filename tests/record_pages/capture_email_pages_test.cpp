@@ -15,11 +15,21 @@ constexpr int kEmailType = 578;
 
 Bytes CaptureRecord() {
   Rec r(344);
-  r.U32(4, 0x01020304).U8(8, 1).U8(9, 1).U8(10, 2).U8(11, 5).U8(12, 6).U8(13, 0x55).U8(14, 3)
-      .U8(15, 4).U8(16, 0x44);
+  r.U32(4, 0x01020304)
+      .U8(8, 1)
+      .U8(9, 1)
+      .U8(10, 2)
+      .U8(11, 5)
+      .U8(12, 6)
+      .U8(13, 0x55)
+      .U8(14, 3)
+      .U8(15, 4)
+      .U8(16, 0x44);
   for (int k = 0; k < 3; ++k) {
-    r.U16(20 + 12 * k, static_cast<uint16_t>(1920 - k)).U16(22 + 12 * k, static_cast<uint16_t>(1080 - k));
-    r.U16(56 + 12 * k, static_cast<uint16_t>(704 - k)).U16(58 + 12 * k, static_cast<uint16_t>(576 - k));
+    r.U16(20 + 12 * k, static_cast<uint16_t>(1920 - k))
+        .U16(22 + 12 * k, static_cast<uint16_t>(1080 - k));
+    r.U16(56 + 12 * k, static_cast<uint16_t>(704 - k))
+        .U16(58 + 12 * k, static_cast<uint16_t>(576 - k));
     r.U8(24 + 12 * k, 0x99);
   }
   return r.U8(343, 0x42);
@@ -40,9 +50,11 @@ TEST_F(CaptureSetTest, GoldenRecordBothWaysAndKeptBytes) {
 
   // Absent quality and index stay; absent switches write 0; 300 keeps 44;
   // the resolutions are never written.
-  ASSERT_EQ(Set(CaptureSet::kPageCode,
-                std::string(R"([{"NormalCapInterv":300,"MainResolutionWidth":[1,2,3,4],"AlarmCapEncIndex":null}])")),
-            1);
+  ASSERT_EQ(
+      Set(CaptureSet::kPageCode,
+          std::string(
+              R"([{"NormalCapInterv":300,"MainResolutionWidth":[1,2,3,4],"AlarmCapEncIndex":null}])")),
+      1);
   Bytes expected = CaptureRecord();
   for (size_t at : {8, 9, 10, 12}) expected[at] = 0;
   expected[11] = 44;
@@ -53,9 +65,9 @@ TEST_F(CaptureSetTest, RefusedSetsSendNothing) {
   StartDevice({{kSetType, {{}, {CaptureRecord()}}}});
   EXPECT_EQ(Set(CaptureSet::kPageCode, std::string("[{}]")), 0);
   ASSERT_NE(Get(CaptureSet::kPageCode), "err");
-  for (const char* text : {"null\n", "null", "x", R"([{},{}])", R"([{"ChnEnable":"1"}])",
-                           R"([{"AlarmCapQuality":[1]}])", R"([{"StreamType":-2147483649}])",
-                           R"({"ChnEnable":1})"}) {
+  for (const char* text :
+       {"null\n", "null", "x", R"([{},{}])", R"([{"ChnEnable":"1"}])",
+        R"([{"AlarmCapQuality":[1]}])", R"([{"StreamType":-2147483649}])", R"({"ChnEnable":1})"}) {
     EXPECT_EQ(Set(CaptureSet::kPageCode, std::string(text)), 0) << text;
   }
   EXPECT_EQ(SetCount(kSetType), 0u);
@@ -74,8 +86,7 @@ TEST_F(CaptureJhTest, GoldenRecordAndRebuild) {
   const Json::Value all = GetJson(CaptureJh::kPageCode);
   const Json::Value& e = all[0];
   EXPECT_EQ(e.getMemberNames().size(), 6u);
-  EXPECT_EQ(Days(e["Normal"], "NormalLo", "NormalHi"),
-            "4294967295/65535 0/0 0/0 0/0 0/0 0/0 0/0");
+  EXPECT_EQ(Days(e["Normal"], "NormalLo", "NormalHi"), "4294967295/65535 0/0 0/0 0/0 0/0 0/0 0/0");
   EXPECT_EQ(Days(e["Motion"], "MotionLo", "MotionHi"), "0/0 1/0 0/0 0/0 0/0 0/0 0/0");
   EXPECT_EQ(Days(e["Alarm"], "AlarmLo", "AlarmHi"), "0/0 1/0 0/0 0/0 0/0 0/0 0/0");
   EXPECT_EQ(Days(e["Intelligent"], "IntelligentLo", "IntelligentHi"),
@@ -160,7 +171,7 @@ TEST_F(EmailPlanTest, PirAloneWritesBitFiveAndEventComesFromTheFirstElement) {
   all[0]["QORAlarm2"] = Nested("AlarmLo", "AlarmHi", 4294967295u, 65535);
   all[0].removeMember("Pir");
   all[1]["Event"] = Nested("EventLo", "EventHi", 4294967295u, 65535);  // ignored
-  all[0].removeMember("Event");  // clears the table
+  all[0].removeMember("Event");                                        // clears the table
   ASSERT_EQ(Set(EmailPlan::kPageCode, all), 1);
   const Sent sent = LastSet(kEmailType);
   for (size_t s = 0; s < 336; ++s) {
@@ -181,8 +192,9 @@ TEST_F(EmailPlanTest, RefusedSetsSendNothing) {
   StartDevice({{kEmailType, {EmailBlock(), {EmailRecord(1)}}}});
   EXPECT_EQ(Set(EmailPlan::kPageCode, std::string("[{}]")), 0);
   ASSERT_NE(Get(EmailPlan::kPageCode), "err");
-  for (const char* text : {"null\n", "null", "{", R"([{"Event":5}])", R"([{"Pir":[[]]}])",
-                           R"([{},{}])", R"({"Motion":[]})", R"([{"QORAlarm1":[{"AlarmLo":"a"}]}])"}) {
+  for (const char* text :
+       {"null\n", "null", "{", R"([{"Event":5}])", R"([{"Pir":[[]]}])", R"([{},{}])",
+        R"({"Motion":[]})", R"([{"QORAlarm1":[{"AlarmLo":"a"}]}])"}) {
     EXPECT_EQ(Set(EmailPlan::kPageCode, std::string(text)), 0) << text;
   }
   EXPECT_EQ(SetCount(kEmailType), 0u);

@@ -32,12 +32,13 @@ TEST_F(BlockPagesTest, VideoOutputBothWays) {
   StartDevice({{kOutputType, {OutputBlock(), {}, Rec(88).U8(84, 7), {}}}});
   EXPECT_EQ(Set(VideoOutput::kPageCode, std::string("{}")), 0);  // no block yet
   const Json::Value got = GetJson(VideoOutput::kPageCode);
-  EXPECT_EQ(Compact(got),
-            R"({"AutoSEQTime":[3000000000,3000000001,3000000002,3000000003],"HDMIOverscan":1,)"
-            R"("HideNCD":2,"OutputDevFlag":4294967294,)"
-            R"("ResolutionMask":[10,11,12,13],"SeqSplitMode":[1,2,3,4],)"
-            R"("SplitModeMask":[20,21,22,23],"UseMask":[2147483648,2147483649,2147483650,2147483651],)"
-            R"("resolution":[5,6,7,8],"transparency":[9,10,11,12]})");
+  EXPECT_EQ(
+      Compact(got),
+      R"({"AutoSEQTime":[3000000000,3000000001,3000000002,3000000003],"HDMIOverscan":1,)"
+      R"("HideNCD":2,"OutputDevFlag":4294967294,)"
+      R"("ResolutionMask":[10,11,12,13],"SeqSplitMode":[1,2,3,4],)"
+      R"("SplitModeMask":[20,21,22,23],"UseMask":[2147483648,2147483649,2147483650,2147483651],)"
+      R"("resolution":[5,6,7,8],"transparency":[9,10,11,12]})");
   EXPECT_EQ(Get(VideoOutput::kPageCode, 1200), Get(VideoOutput::kPageCode));  // defaults ignored
   EXPECT_EQ(GetJson(VideoOutput::kPageCode, 1200)["HDMIOverscan"].asInt(), 1);
   ASSERT_EQ(Set(VideoOutput::kPageCode, got), 1);
@@ -45,9 +46,11 @@ TEST_F(BlockPagesTest, VideoOutputBothWays) {
 
   // Short arrays zero the rest; absent "HideNCD" stays, absent
   // "HDMIOverscan" writes 0; read-only masks are never written.
-  ASSERT_EQ(Set(VideoOutput::kPageCode,
-                std::string(R"({"AutoSEQTime":[7,8],"resolution":[300],"UseMask":[0,0,0,0],"OutputDevFlag":0})")),
-            1);
+  ASSERT_EQ(
+      Set(VideoOutput::kPageCode,
+          std::string(
+              R"({"AutoSEQTime":[7,8],"resolution":[300],"UseMask":[0,0,0,0],"OutputDevFlag":0})")),
+      1);
   Bytes expected = OutputBlock();
   for (int k = 0; k < 4; ++k) {
     expected[56 + 4 * k] = static_cast<uint8_t>(k == 0 ? 7 : k == 1 ? 8 : 0);
@@ -111,8 +114,9 @@ TEST_F(BlockPagesTest, ZeroChannelNameListAndBounds) {
 }
 
 TEST_F(BlockPagesTest, VoiceCtrlNeverWritesTheSampleSwitch) {
-  const Bytes block = Rec(24).U8(4, 1).U8(5, 80).U8(6, 70).U8(7, 2).U8(8, 0xA1).U8(9, 0xA2)
-                          .U8(10, 3).U8(11, 1).U8(23, 0xA3);
+  const Bytes block =
+      Rec(24).U8(4, 1).U8(5, 80).U8(6, 70).U8(7, 2).U8(8, 0xA1).U8(9, 0xA2).U8(10, 3).U8(11, 1).U8(
+          23, 0xA3);
   StartDevice({{kVoiceType, {block, {}}}});
   const Json::Value got = GetJson(VoiceCtrl::kPageCode);
   EXPECT_EQ(Compact(got),
@@ -120,7 +124,8 @@ TEST_F(BlockPagesTest, VoiceCtrlNeverWritesTheSampleSwitch) {
             R"("MicInVolume":80,"VoiceCtrl":1})");
   ASSERT_EQ(Set(VoiceCtrl::kPageCode, got), 1);
   EXPECT_EQ(LastSet(kVoiceType).block, block);
-  ASSERT_EQ(Set(VoiceCtrl::kPageCode, std::string(R"({"AudioSampleEnable":0,"MicInVolume":-1})")), 1);
+  ASSERT_EQ(Set(VoiceCtrl::kPageCode, std::string(R"({"AudioSampleEnable":0,"MicInVolume":-1})")),
+            1);
   const Bytes expected = Rec(24).U8(5, 255).U8(8, 0xA1).U8(9, 0xA2).U8(11, 1).U8(23, 0xA3);
   EXPECT_EQ(LastSet(kVoiceType).block, expected);
 }
@@ -144,22 +149,22 @@ TEST_P(BlockRefusalTest, SendsNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, BlockRefusalTest,
-    ::testing::Values(
-        Refusal{kOutputType, VideoOutput::kPageCode, "null\n"},
-        Refusal{kOutputType, VideoOutput::kPageCode, "null"},
-        Refusal{kOutputType, VideoOutput::kPageCode, "{"},
-        Refusal{kOutputType, VideoOutput::kPageCode, "[]"},
-        Refusal{kOutputType, VideoOutput::kPageCode, R"({"HDMIOverscan":-1})"},
-        Refusal{kOutputType, VideoOutput::kPageCode, R"({"AutoSEQTime":[4294967296]})"},
-        Refusal{kOutputType, VideoOutput::kPageCode, R"({"HideNCD":"1"})"},
-        Refusal{kOutputType, VideoOutput::kPageCode, R"({"resolution":5})"},
-        Refusal{kZeroType, ZeroChannel::kPageCode, R"({"ChnName":["a"]})"},
-        Refusal{kZeroType, ZeroChannel::kPageCode, R"({"ChnName":{"a":1}})"},
-        Refusal{kZeroType, ZeroChannel::kPageCode, R"({"ChnList":[-1]})"},
-        Refusal{kZeroType, ZeroChannel::kPageCode, "null\n"},
-        Refusal{kVoiceType, VoiceCtrl::kPageCode, R"({"VoiceCtrl":2147483648})"},
-        Refusal{kVoiceType, VoiceCtrl::kPageCode, R"({"LineOutVolume":[1]})"},
-        Refusal{kVoiceType, VoiceCtrl::kPageCode, "5"}));
+    ::testing::Values(Refusal{kOutputType, VideoOutput::kPageCode, "null\n"},
+                      Refusal{kOutputType, VideoOutput::kPageCode, "null"},
+                      Refusal{kOutputType, VideoOutput::kPageCode, "{"},
+                      Refusal{kOutputType, VideoOutput::kPageCode, "[]"},
+                      Refusal{kOutputType, VideoOutput::kPageCode, R"({"HDMIOverscan":-1})"},
+                      Refusal{kOutputType, VideoOutput::kPageCode,
+                              R"({"AutoSEQTime":[4294967296]})"},
+                      Refusal{kOutputType, VideoOutput::kPageCode, R"({"HideNCD":"1"})"},
+                      Refusal{kOutputType, VideoOutput::kPageCode, R"({"resolution":5})"},
+                      Refusal{kZeroType, ZeroChannel::kPageCode, R"({"ChnName":["a"]})"},
+                      Refusal{kZeroType, ZeroChannel::kPageCode, R"({"ChnName":{"a":1}})"},
+                      Refusal{kZeroType, ZeroChannel::kPageCode, R"({"ChnList":[-1]})"},
+                      Refusal{kZeroType, ZeroChannel::kPageCode, "null\n"},
+                      Refusal{kVoiceType, VoiceCtrl::kPageCode, R"({"VoiceCtrl":2147483648})"},
+                      Refusal{kVoiceType, VoiceCtrl::kPageCode, R"({"LineOutVolume":[1]})"},
+                      Refusal{kVoiceType, VoiceCtrl::kPageCode, "5"}));
 
 TEST_F(BlockPagesTest, FailedQueryLeavesNoBlock) {
   StartDevice({{kVoiceType, {Rec(24).U8(4, 1), {}}}});
@@ -175,7 +180,10 @@ Bytes RoiRecord(uint8_t seed) {
   r.U32(4, 1000u + seed);
   for (uint32_t k = 0; k < 8; ++k) {
     const size_t at = 8 + 24 * k;
-    r.U8(at, static_cast<uint8_t>(k)).U8(at + 1, 1).U8(at + 2, seed).U8(at + 3, static_cast<uint8_t>(k + 2));
+    r.U8(at, static_cast<uint8_t>(k))
+        .U8(at + 1, 1)
+        .U8(at + 2, seed)
+        .U8(at + 3, static_cast<uint8_t>(k + 2));
     r.U8(at + 4, 15).U8(at + 5, 0xEE).U8(at + 7, 0xEF);
     r.U32(at + 8, 10 * k).U32(at + 12, 20 * k).U32(at + 16, 3000u + k).U32(at + 20, 40 * k);
   }
@@ -250,11 +258,10 @@ TEST_F(VideoRoiTest, NoRecordIsAnErrorAndRefusedSetsSendNothing) {
   StartDevice({{kRoiType, {{}, {RoiRecord(0)}}}});
   EXPECT_EQ(Set(VideoRoi::kPageCode, std::string(R"({"data":[]})")), 0);  // no get yet
   ASSERT_NE(Get(VideoRoi::kPageCode), "err");
-  for (const char* text : {"null\n", "null", "[{}]", "3", R"({"data":{}})", R"({"data":[5]})",
-                           R"({"data":[{"roi":[{"Rect_x":"1"}]}]})",
-                           R"({"data":[{"roi":{"Rect_x":1}}]})",
-                           R"({"data":[{"roi":[[1]]}]})",
-                           R"({"data":[{"roi":[{"Rect_w":1e300}]}]})"}) {
+  for (const char* text :
+       {"null\n", "null", "[{}]", "3", R"({"data":{}})", R"({"data":[5]})",
+        R"({"data":[{"roi":[{"Rect_x":"1"}]}]})", R"({"data":[{"roi":{"Rect_x":1}}]})",
+        R"({"data":[{"roi":[[1]]}]})", R"({"data":[{"roi":[{"Rect_w":1e300}]}]})"}) {
     EXPECT_EQ(Set(VideoRoi::kPageCode, std::string(text)), 0) << text;
   }
   EXPECT_EQ(SetCount(kRoiType), 0u);

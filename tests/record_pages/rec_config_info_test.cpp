@@ -61,7 +61,8 @@ TEST_F(RecConfigTest, GoldenRecordsBothWays) {
 }
 
 TEST_F(RecConfigTest, BlockComesFromTheElementThatCurChNames) {
-  StartDevice({{kConfigType, {Block(1, 60, 5, 1), {ConfigRecord(1), ConfigRecord(2), ConfigRecord(3)}}}});
+  StartDevice(
+      {{kConfigType, {Block(1, 60, 5, 1), {ConfigRecord(1), ConfigRecord(2), ConfigRecord(3)}}}});
   Json::Value all = GetJson(RecConfig::kPageCode);
   all[0]["curCh"] = 2;
   all[0]["PackTime"] = 10;
@@ -93,9 +94,9 @@ TEST_F(RecConfigTest, RefusedSetsSendNothing) {
   ASSERT_NE(Get(RecConfig::kPageCode), "err");
   for (const char* text :
        {"null\n", "null", "[", "[]", "{}", "7", R"([{"curCh":2},{}])", R"([{"curCh":-1}])",
-        R"([{"curCh":"0"}])", R"([{"curCh":4294967296}])", R"([{},{},{}])",
-        R"([{"PackTime":"5"}])", R"([{},{"ChnCloseOrOpen":[1]}])",
-        R"([{"RecordMode":2147483648}])", R"({"PackTime":5})", R"([{},3])"}) {
+        R"([{"curCh":"0"}])", R"([{"curCh":4294967296}])", R"([{},{},{}])", R"([{"PackTime":"5"}])",
+        R"([{},{"ChnCloseOrOpen":[1]}])", R"([{"RecordMode":2147483648}])", R"({"PackTime":5})",
+        R"([{},3])"}) {
     EXPECT_EQ(Set(RecConfig::kPageCode, std::string(text)), 0) << text;
   }
   EXPECT_EQ(SetCount(kConfigType), 0u);
@@ -127,8 +128,17 @@ TEST_F(RecConfigTest, QueryFailureForgetsTheCache) {
 class RecInfoTest : public RecordPageTest {};
 
 TEST_F(RecInfoTest, StatusRecordsAndTheEmptyOne) {
-  const Bytes status = Rec(32).U32(4, 1).U8(8, 1).U8(9, 2).U8(10, 25).U8(11, 9).U32(12, 0xFFFFFFF0u)
-                           .U16(16, 1920).U16(18, 1080).U8(20, 1).U8(21, 1);
+  const Bytes status = Rec(32)
+                           .U32(4, 1)
+                           .U8(8, 1)
+                           .U8(9, 2)
+                           .U8(10, 25)
+                           .U8(11, 9)
+                           .U32(12, 0xFFFFFFF0u)
+                           .U16(16, 1920)
+                           .U16(18, 1080)
+                           .U8(20, 1)
+                           .U8(21, 1);
   const Bytes empty = Rec(32).U8(8, 5).U16(16, 640);
   StartDevice({{kInfoType, {{}, {status, empty}}}});
   const std::string expected =

@@ -35,10 +35,10 @@ Bytes Golden(uint8_t smart = 1) {
     r.U32(156 + 4 * d, static_cast<uint32_t>(-d)).U32(188 + 4 * d, 100 + d);
     r.U32(220 + 4 * d, d).U32(252 + 4 * d, 2 * d);
   }
-  r.Cells(kBytes, 0, 0, 31, 0x01);           // Normal day 0, slots 0-31
-  r.U8(kBytes + 48 + 47, 0x82);              // Motion + Pir day 1, slot 47
-  r.U8(kBytes + 96, 0x08);                   // intelligent in bit 3, day 2
-  r.U32(kWords, 0x41);                       // Intelligent + Sound day 0 slot 0
+  r.Cells(kBytes, 0, 0, 31, 0x01);  // Normal day 0, slots 0-31
+  r.U8(kBytes + 48 + 47, 0x82);     // Motion + Pir day 1, slot 47
+  r.U8(kBytes + 96, 0x08);          // intelligent in bit 3, day 2
+  r.U32(kWords, 0x41);              // Intelligent + Sound day 0 slot 0
   return r;
 }
 
@@ -177,16 +177,29 @@ TEST_F(RecPlanTest, RefusedSetsSendNothing) {
   EXPECT_EQ(Set(RecPlan::kPageCode, std::string("[{}]")), 0);  // no get yet
   ASSERT_NE(Get(RecPlan::kPageCode), "err");
   const char* refused[] = {
-      "null\n", "null", "[{", R"([{},{},{}])", R"({"ScheduleMode":1})", R"([5])",
-      R"([{"ScheduleMode":"1"}])", R"([{"ScheduleMode":4294967296}])",
-      R"([{"SubNormalHour":[[1]]}])", R"([{"SubNormalHour":{"item":1}}])",
-      R"([{"Normal":"x"}])", R"([{"Normal":[5]}])", R"([{"Normal":[{"NormalLo":"1"}]}])",
+      "null\n",
+      "null",
+      "[{",
+      R"([{},{},{}])",
+      R"({"ScheduleMode":1})",
+      R"([5])",
+      R"([{"ScheduleMode":"1"}])",
+      R"([{"ScheduleMode":4294967296}])",
+      R"([{"SubNormalHour":[[1]]}])",
+      R"([{"SubNormalHour":{"item":1}}])",
+      R"([{"Normal":"x"}])",
+      R"([{"Normal":[5]}])",
+      R"([{"Normal":[{"NormalLo":"1"}]}])",
       R"([{}, {"Intelligent":{"IntelligentLo":1}}])",
   };
   for (const char* text : refused) EXPECT_EQ(Set(RecPlan::kPageCode, std::string(text)), 0) << text;
   EXPECT_EQ(SetCount(kType), 0u);
   // More entries than the field: only 7 written.
-  ASSERT_EQ(Set(RecPlan::kPageCode, std::string(R"([{"SubNormalHour":[{"item":1},{"item":1},{"item":1},{"item":1},{"item":1},{"item":1},{"item":1},{"item":9},{"item":9}]}])")), 1);
+  ASSERT_EQ(
+      Set(RecPlan::kPageCode,
+          std::string(
+              R"([{"SubNormalHour":[{"item":1},{"item":1},{"item":1},{"item":1},{"item":1},{"item":1},{"item":1},{"item":9},{"item":9}]}])")),
+      1);
   const Bytes r = LastSet(kType).items.at(0);
   EXPECT_EQ(Le32(r, 220 + 24), 1u);
   EXPECT_EQ(r[248], 0x00);
@@ -224,13 +237,14 @@ TEST_F(RecPlanIpcTest, NestedGetFlatSetRebuildsBothTables) {
   EXPECT_EQ(r[kBytes], 0x01);
   EXPECT_EQ(r[kBytes + 1], 0x80);
   EXPECT_EQ(r[kBytes + 48 + 47], 0x00);
-  EXPECT_EQ(r[kBytes + 96], 0x00);          // bit 3 cleared
+  EXPECT_EQ(r[kBytes + 96], 0x00);           // bit 3 cleared
   EXPECT_EQ(r[kBytes + 2 * 48 + 32], 0x80);  // Hi 1 of day 2
-  EXPECT_EQ(Le32(r, kWords), 0u);           // intelligent bit cleared
+  EXPECT_EQ(Le32(r, kWords), 0u);            // intelligent bit cleared
   EXPECT_EQ(Le32(r, kWords + 4 * (48 + 2)), 0x40u);
   // The smart fields and byte 136 are not touched.
   const Bytes golden = Golden();
-  EXPECT_EQ(Bytes(r.begin() + 136, r.begin() + 280), Bytes(golden.begin() + 136, golden.begin() + 280));
+  EXPECT_EQ(Bytes(r.begin() + 136, r.begin() + 280),
+            Bytes(golden.begin() + 136, golden.begin() + 280));
 }
 
 TEST_F(RecPlanIpcTest, TheNestedFormItGotClearsEverySchedule) {
@@ -246,8 +260,8 @@ TEST_F(RecPlanIpcTest, TheNestedFormItGotClearsEverySchedule) {
 TEST_F(RecPlanIpcTest, WrongFlatTypesAreRefused) {
   StartDevice({{kType, {{}, {Golden()}}}});
   ASSERT_NE(Get(RecPlanIPC::kPageCode), "err");
-  for (const char* text : {R"([{"NormalLo":5}])", R"([{"SoundHi":{"a":1}}])",
-                           R"([{"PirLo":["1"]}])", "null\n"}) {
+  for (const char* text :
+       {R"([{"NormalLo":5}])", R"([{"SoundHi":{"a":1}}])", R"([{"PirLo":["1"]}])", "null\n"}) {
     EXPECT_EQ(Set(RecPlanIPC::kPageCode, std::string(text)), 0) << text;
   }
   EXPECT_EQ(SetCount(kType), 0u);

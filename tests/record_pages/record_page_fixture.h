@@ -33,8 +33,7 @@ class RecordPageTest : public page_test::PageDeviceTest {
  protected:
   // Adds a device holding these records, of device class `deviceClass` and
   // that "UiType", logs in and points a manager at it.
-  void StartDevice(const std::map<int, TypeData>& records, int deviceClass = 6,
-                   uint8_t uiType = 0);
+  void StartDevice(const std::map<int, TypeData>& records, int deviceClass = 6, uint8_t uiType = 0);
 
   using PageDeviceTest::Set;
   int Set(uint32_t page, const Json::Value& value) { return Set(page, Compact(value)); }

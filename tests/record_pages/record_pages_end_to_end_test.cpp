@@ -53,7 +53,6 @@ TEST_F(RecordPagesEndToEndTest, GetsAnswerTheDevicesRecords) {
   EXPECT_EQ(roi["data"][0]["roi"][0]["Rect_w"].asUInt(), 100u);
 }
 
-
 TEST_F(RecordPagesEndToEndTest, SetsReachTheDevice) {
   Json::Value config = GetAll(519);
   config[0]["PackTime"] = 30;

@@ -11,9 +11,7 @@ namespace {
 
 using kybrowser::CBrowserWindow;
 
-std::u16string FileUrl(const std::filesystem::path& path) {
-  return u"file://" + path.u16string();
-}
+std::u16string FileUrl(const std::filesystem::path& path) { return u"file://" + path.u16string(); }
 
 // Dark pixels (text) inside the rectangle.
 int DarkPixels(const kyplat::Pixels& p, int left, int top, int right, int bottom) {
@@ -32,8 +30,8 @@ class BrowserWindowTest : public ::testing::Test {
   void SetUp() override {
     kycom::SetRegistryFile((m_dir.Path() / "registry.json").string());
     RECT frame{0, 0, 640, 200};
-    ASSERT_NE(m_frame = ::CreateWindowExW(0, FrameClass(), u"", WS_VISIBLE, 0, 0, 640, 200,
-                                          nullptr, nullptr, nullptr, nullptr),
+    ASSERT_NE(m_frame = ::CreateWindowExW(0, FrameClass(), u"", WS_VISIBLE, 0, 0, 640, 200, nullptr,
+                                          nullptr, nullptr, nullptr),
               nullptr);
     ASSERT_TRUE(m_browser.Create(m_frame, frame));
   }
@@ -64,7 +62,8 @@ class BrowserWindowTest : public ::testing::Test {
 };
 
 TEST_F(BrowserWindowTest, ShowsTheTitleOfAnExistingPage) {
-  const auto page = m_dir.Write("www/login.html", "<html><title>Sign in</title><script>x()</script>");
+  const auto page =
+      m_dir.Write("www/login.html", "<html><title>Sign in</title><script>x()</script>");
   EXPECT_TRUE(m_browser.Navigate(FileUrl(page)));
   EXPECT_EQ(m_browser.LocationURL(), FileUrl(page));
   EXPECT_EQ(m_browser.LocationName(), u"Sign in");
@@ -117,8 +116,8 @@ TEST_F(BrowserWindowTest, RegistersTheBrowserVersionOnlyWhenMissing) {
             ERROR_SUCCESS);
   CBrowserWindow second;
   ASSERT_TRUE(second.Create(m_frame, RECT{0, 0, 10, 10}));
-  kycom::RegGetString(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Microsoft\\Internet Explorer",
-                      u"svcVersion", &version);
+  kycom::RegGetString(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Microsoft\\Internet Explorer", u"svcVersion",
+                      &version);
   EXPECT_EQ(version, u"10.0.1");
 }
 

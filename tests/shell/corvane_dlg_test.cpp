@@ -124,8 +124,11 @@ TEST_F(CorvaneDlgTest, FrameNeverGoesBelowTheMinimumSize) {
     int width, height;
     LONG expectWidth, expectHeight;
   };
-  const Case cases[] = {{300, 200, 800, 570}, {799, 1000, 800, 1000}, {1024, 569, 1024, 570},
-                        {800, 570, 800, 570}, {1200, 700, 1200, 700}};
+  const Case cases[] = {{300, 200, 800, 570},
+                        {799, 1000, 800, 1000},
+                        {1024, 569, 1024, 570},
+                        {800, 570, 800, 570},
+                        {1200, 700, 1200, 700}};
   for (const Case& c : cases) {
     dlg.ResizeFrame(c.width, c.height);
     RECT client;

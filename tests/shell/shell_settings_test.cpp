@@ -109,7 +109,7 @@ TEST_F(BrowserEmulationTest, ValueFollowsTheInstalledVersion) {
       {nullptr, u"8.0.7601.17514", 8888},
       {u"10.0.9200.16384", nullptr, 10001},
       {nullptr, u"7.0.6000.16386", std::nullopt},
-      {u"11", u"9.0.1", 9999},      // a version without '.' does not count
+      {u"11", u"9.0.1", 9999},        // a version without '.' does not count
       {nullptr, u"9", std::nullopt},  // Version without '.' stops
       {u"12.0.1", u"9.0.1", std::nullopt},
       {nullptr, nullptr, std::nullopt},

@@ -39,25 +39,99 @@ const std::vector<LayoutCase>& LayoutCases() {
       {6, 0, 6, 2, 3, {}},
       {6, 0, 0, 3, 3, {{0, 0, 1, 1}, C(0, 2), C(1, 2), C(2, 0), C(2, 1), C(2, 2)}},
       {6, 0, 4, 3, 3, {{0, 0, 1, 1}, C(0, 2), C(1, 2), C(2, 0), C(2, 1), C(2, 2)}},
-      {8, 0, 0, 4, 4,
+      {8,
+       0,
+       0,
+       4,
+       4,
        {{0, 0, 2, 2}, C(0, 3), C(1, 3), C(2, 3), C(3, 0), C(3, 1), C(3, 2), C(3, 3)}},
       {9, 0, 0, 3, 3, {}},
-      {10, 0, 0, 5, 5,
-       {{0, 0, 3, 3}, C(0, 4), C(1, 4), C(2, 4), C(3, 4), C(4, 0), C(4, 1), C(4, 2), C(4, 3),
+      {10,
+       0,
+       0,
+       5,
+       5,
+       {{0, 0, 3, 3},
+        C(0, 4),
+        C(1, 4),
+        C(2, 4),
+        C(3, 4),
+        C(4, 0),
+        C(4, 1),
+        C(4, 2),
+        C(4, 3),
         C(4, 4)}},
-      {10, 1, 0, 4, 4,
-       {{0, 0, 1, 1}, {0, 2, 1, 3}, C(2, 0), C(2, 1), C(2, 2), C(2, 3), C(3, 0), C(3, 1),
-        C(3, 2), C(3, 3)}},
+      {10,
+       1,
+       0,
+       4,
+       4,
+       {{0, 0, 1, 1},
+        {0, 2, 1, 3},
+        C(2, 0),
+        C(2, 1),
+        C(2, 2),
+        C(2, 3),
+        C(3, 0),
+        C(3, 1),
+        C(3, 2),
+        C(3, 3)}},
       {12, 0, 0, 3, 4, {}},
-      {13, 0, 0, 5, 5,
-       {{0, 0, 1, 1}, {0, 2, 1, 3}, C(0, 4), C(1, 4), {2, 0, 3, 1}, {2, 2, 3, 3}, C(2, 4),
-        C(3, 4), C(4, 0), C(4, 1), C(4, 2), C(4, 3), C(4, 4)}},
-      {13, 1, 0, 4, 4,
-       {C(0, 0), C(0, 1), C(0, 2), C(0, 3), C(1, 0), {1, 1, 2, 2}, C(1, 3), C(2, 0), C(2, 3),
-        C(3, 0), C(3, 1), C(3, 2), C(3, 3)}},
-      {14, 0, 0, 5, 5,
-       {{0, 0, 2, 2}, {0, 3, 1, 4}, C(2, 3), C(2, 4), C(3, 0), C(3, 1), C(3, 2), C(3, 3),
-        C(3, 4), C(4, 0), C(4, 1), C(4, 2), C(4, 3), C(4, 4)}},
+      {13,
+       0,
+       0,
+       5,
+       5,
+       {{0, 0, 1, 1},
+        {0, 2, 1, 3},
+        C(0, 4),
+        C(1, 4),
+        {2, 0, 3, 1},
+        {2, 2, 3, 3},
+        C(2, 4),
+        C(3, 4),
+        C(4, 0),
+        C(4, 1),
+        C(4, 2),
+        C(4, 3),
+        C(4, 4)}},
+      {13,
+       1,
+       0,
+       4,
+       4,
+       {C(0, 0),
+        C(0, 1),
+        C(0, 2),
+        C(0, 3),
+        C(1, 0),
+        {1, 1, 2, 2},
+        C(1, 3),
+        C(2, 0),
+        C(2, 3),
+        C(3, 0),
+        C(3, 1),
+        C(3, 2),
+        C(3, 3)}},
+      {14,
+       0,
+       0,
+       5,
+       5,
+       {{0, 0, 2, 2},
+        {0, 3, 1, 4},
+        C(2, 3),
+        C(2, 4),
+        C(3, 0),
+        C(3, 1),
+        C(3, 2),
+        C(3, 3),
+        C(3, 4),
+        C(4, 0),
+        C(4, 1),
+        C(4, 2),
+        C(4, 3),
+        C(4, 4)}},
       {16, 0, 0, 4, 4, {}},
       {20, 0, 0, 4, 5, {}},
       {25, 0, 0, 5, 5, {}},
@@ -70,17 +144,15 @@ const std::vector<LayoutCase>& LayoutCases() {
 
 constexpr RECT kSentinel{-7, -7, -7, -7};
 
-std::int64_t Area(const RECT& r) {
-  return std::int64_t{r.right - r.left} * (r.bottom - r.top);
-}
+std::int64_t Area(const RECT& r) { return std::int64_t{r.right - r.left} * (r.bottom - r.top); }
 
 // Every layout over an area that divides evenly: each slot is exactly its
 // block of cells, and the slots tile the area without overlap.
 TEST(SplitLayout, EveryLayoutGivesItsBlocksInReadingOrder) {
   constexpr int kLeft = 10, kTop = 20, kCellW = 30, kCellH = 40;
   for (const LayoutCase& lc : LayoutCases()) {
-    SCOPED_TRACE(testing::Message() << lc.panes << " panes, kind " << lc.kind << ", flag "
-                                    << lc.sixChannelFlag);
+    SCOPED_TRACE(testing::Message()
+                 << lc.panes << " panes, kind " << lc.kind << ", flag " << lc.sixChannelFlag);
     const RECT area{kLeft, kTop, kLeft + lc.columns * kCellW, kTop + lc.rows * kCellH};
     std::array<RECT, 64> out;
     out.fill(kSentinel);
@@ -106,8 +178,21 @@ TEST(SplitLayout, EveryLayoutGivesItsBlocksInReadingOrder) {
 
 TEST(SplitLayout, ShowModeTableAndEveryModeFitsTheCallersRoom) {
   const std::array<ShowModeLayout, kShowModeCount> want = {{
-      {1, 0}, {4, 0}, {6, 0}, {8, 0}, {9, 0}, {10, 0}, {10, 1}, {12, 0},
-      {13, 0}, {13, 1}, {14, 0}, {16, 0}, {20, 0}, {25, 0}, {36, 0},
+      {1, 0},
+      {4, 0},
+      {6, 0},
+      {8, 0},
+      {9, 0},
+      {10, 0},
+      {10, 1},
+      {12, 0},
+      {13, 0},
+      {13, 1},
+      {14, 0},
+      {16, 0},
+      {20, 0},
+      {25, 0},
+      {36, 0},
   }};
   const RECT area{0, 0, 1920, 1080};
   for (int mode = 0; mode < kShowModeCount; ++mode) {
@@ -129,8 +214,8 @@ TEST(SplitLayout, ShowModeTableAndEveryModeFitsTheCallersRoom) {
 TEST(SplitLayout, WorkedExamples) {
   std::array<RECT, kMaxPanesPerPage> out;
   ASSERT_EQ(ComputeSplitLayout(out, 0, RECT{0, 0, 600, 600}, 8, 0, 0), 8);
-  const RECT even[] = {{0, 0, 450, 450},     {450, 0, 600, 150},   {450, 150, 600, 300},
-                       {450, 300, 600, 450}, {0, 450, 150, 600},   {150, 450, 300, 600},
+  const RECT even[] = {{0, 0, 450, 450},     {450, 0, 600, 150},  {450, 150, 600, 300},
+                       {450, 300, 600, 450}, {0, 450, 150, 600},  {150, 450, 300, 600},
                        {300, 450, 450, 600}, {450, 450, 600, 600}};
   for (int k = 0; k < 8; ++k) EXPECT_EQ(out[k], even[k]) << "slot " << k;
 
@@ -148,16 +233,27 @@ TEST(SplitLayout, UnknownCountsKindsAndShortOutputLeaveOutputUntouched) {
     int panes, kind;
     std::size_t room;
   };
-  const Case cases[] = {{0, 0, 36},  {2, 0, 36},  {3, 0, 36},  {5, 0, 36},  {7, 0, 36},
-                        {11, 0, 36}, {15, 0, 36}, {65, 0, 64}, {-4, 0, 36}, {10, 2, 36},
-                        {13, 2, 36}, {10, -1, 36},
+  const Case cases[] = {{0, 0, 36},
+                        {2, 0, 36},
+                        {3, 0, 36},
+                        {5, 0, 36},
+                        {7, 0, 36},
+                        {11, 0, 36},
+                        {15, 0, 36},
+                        {65, 0, 64},
+                        {-4, 0, 36},
+                        {10, 2, 36},
+                        {13, 2, 36},
+                        {10, -1, 36},
                         // 49 and 64 exist but do not fit the callers' 36; 4 in 3.
-                        {49, 0, 36}, {64, 0, 36}, {4, 0, 3}};
+                        {49, 0, 36},
+                        {64, 0, 36},
+                        {4, 0, 3}};
   for (const Case& c : cases) {
     std::array<RECT, 64> out;
     out.fill(kSentinel);
-    EXPECT_EQ(ComputeSplitLayout(std::span<RECT>(out.data(), c.room), c.kind,
-                                 RECT{0, 0, 100, 100}, c.panes, 0, 0),
+    EXPECT_EQ(ComputeSplitLayout(std::span<RECT>(out.data(), c.room), c.kind, RECT{0, 0, 100, 100},
+                                 c.panes, 0, 0),
               0)
         << c.panes << " panes, kind " << c.kind;
     for (const RECT& r : out) EXPECT_EQ(r, kSentinel) << c.panes << " panes, kind " << c.kind;
@@ -193,8 +289,8 @@ TEST(SplitLayoutGridCells, BadCountsWriteNothing) {
     int rows, columns;
     std::size_t room;
   };
-  const Case cases[] = {{0, 3, 9}, {3, 0, 9}, {-1, 3, 9}, {-3, -3, 9}, {3, 3, 8},
-                        {INT_MAX, INT_MAX, 9}};
+  const Case cases[] = {{0, 3, 9},   {3, 0, 9}, {-1, 3, 9},
+                        {-3, -3, 9}, {3, 3, 8}, {INT_MAX, INT_MAX, 9}};
   for (const Case& c : cases) {
     std::array<RECT, 9> out;
     out.fill(kSentinel);

@@ -15,7 +15,7 @@ TEST_F(TalkTest, RepliesAndEffectsInOrder) {
     bool activeAfter;
   };
   const Step steps[] = {
-      {0, R"({"ID":)" + id + R"(,"Switch":0})", kCode0, false},   // stop without talk
+      {0, R"({"ID":)" + id + R"(,"Switch":0})", kCode0, false},    // stop without talk
       {0, R"({"ID":)" + id + "}", kCode0, false},                  // no "Switch": a stop
       {98, R"({"ID":)" + id + R"(,"Volume":30})", kCode0, false},  // volume before talk
       {0, R"({"ID":987654,"Switch":1})", kCode3, false},

@@ -60,13 +60,16 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Ending{"Logout", true,
                [](TalkTest&, TestControl& c, int id) {
-                 EXPECT_EQ(c.Send(R"({"MainType":46,"Data":{"ID":)" + std::to_string(id) + "}}"), "0");
+                 EXPECT_EQ(c.Send(R"({"MainType":46,"Data":{"ID":)" + std::to_string(id) + "}}"),
+                           "0");
                }},
         Ending{"ReleaseControl", true,
                [](TalkTest&, TestControl& c, int id) {
-                 EXPECT_EQ(c.Send(R"({"MainType":4,"Data":{"ID":)" + std::to_string(id) + "}}"), "0");
+                 EXPECT_EQ(c.Send(R"({"MainType":4,"Data":{"ID":)" + std::to_string(id) + "}}"),
+                           "0");
                }},
-        Ending{"TableClear", true, [](TalkTest&, TestControl&, int) { GetDeviceConnectionTable().Clear(); }},
+        Ending{"TableClear", true,
+               [](TalkTest&, TestControl&, int) { GetDeviceConnectionTable().Clear(); }},
         // Talk belongs to the connection: another control may stop it.
         Ending{"SecondControlSwitchesOff", false,
                [](TalkTest&, TestControl&, int id) {

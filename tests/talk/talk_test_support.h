@@ -53,8 +53,8 @@ class TalkTest : public ::testing::Test {
     return id;
   }
   std::string Talk(int subType, const std::string& data) {
-    return control->Send(R"({"MainType":101,"SubType":)" + std::to_string(subType) +
-                         R"(,"Data":)" + data + "}");
+    return control->Send(R"({"MainType":101,"SubType":)" + std::to_string(subType) + R"(,"Data":)" +
+                         data + "}");
   }
   std::string Switch(int on, int id = -1) {
     return Talk(0, R"({"ID":)" + std::to_string(id < 0 ? deviceId : id) + R"(,"Switch":)" +

@@ -54,8 +54,8 @@ class PaneRender : public ::testing::Test {
   CBasicVideoDlg& ShowPane(uint8_t channel, const RECT& rect) {
     panes.push_back(std::make_unique<CBasicVideoDlg>());
     CBasicVideoDlg& pane = *panes.back();
-    EXPECT_TRUE(pane.CreatePane((*control)->GetSafeHwnd(), kPaneLive, (*control)->EventWindow(),
-                                channel));
+    EXPECT_TRUE(
+        pane.CreatePane((*control)->GetSafeHwnd(), kPaneLive, (*control)->EventWindow(), channel));
     pane.MoveWindow(rect);
     pane.ShowWindow(SW_SHOW);
     // The render child paints its background when shown; the cards come after.
@@ -87,9 +87,8 @@ TEST_F(PaneRender, TwoLivePanesShowTheirChannelsCards) {
   kyplat::PumpUntilIdle();
 
   const HWND window = (*control)->GetSafeHwnd();
-  const std::filesystem::path png =
-      std::filesystem::temp_directory_path() /
-      ("vavedi_two_panes_" + std::to_string(getpid()) + ".png");
+  const std::filesystem::path png = std::filesystem::temp_directory_path() /
+                                    ("vavedi_two_panes_" + std::to_string(getpid()) + ".png");
   ASSERT_TRUE(kyplat::RenderWindowToPng(window, png.c_str()));
   {
     std::ifstream in(png, std::ios::binary);

@@ -80,8 +80,8 @@ TEST_F(InputTest, RefusedWithoutAPlayingInstanceOrData) {
       ASSERT_EQ(VaVediDestroyPlayInstance(instance), VAVEDI_OK);
     }
     if (c.unknownHandle) instance = 0xDEAD;
-    const int result = c.nullData ? VaVediInputNetFrame(instance, nullptr, 100)
-                                  : Input(instance, frame);
+    const int result =
+        c.nullData ? VaVediInputNetFrame(instance, nullptr, 100) : Input(instance, frame);
     EXPECT_EQ(result, VAVEDI_E_FAIL) << c.name;
     if (!c.destroy && !c.unknownHandle) {
       EXPECT_EQ(Info(instance).framesRefused, 1u) << c.name;
@@ -113,8 +113,8 @@ TEST_F(InputTest, SettingsAndLastPictureAreKept) {
 
   VaVediSetPlayWnd(instance, window.GetSafeHwnd());
   VaVediStartPlay(instance);
-  ASSERT_EQ(Input(instance, MakeFrame({.frameNumber = 4, .width = 704, .height = 576,
-                                       .timeStampMs = 5000})),
+  ASSERT_EQ(Input(instance,
+                  MakeFrame({.frameNumber = 4, .width = 704, .height = 576, .timeStampMs = 5000})),
             VAVEDI_OK);
   ASSERT_EQ(VaVediTestWaitFramesDone(instance, 1, kWaitMs), 1);
   EXPECT_EQ(VaVediGetPlayPicSize(instance, &width, &height), VAVEDI_OK);

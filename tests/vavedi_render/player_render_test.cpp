@@ -92,18 +92,20 @@ TEST_F(RenderTest, KeepAspectLetterboxes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     VaVediRenderActualProportion(instance, 0);
-    ASSERT_EQ(Input(instance, MakeFrame({.channel = 9, .frameNumber = n++, .width = c.width,
-                                         .height = c.height})),
-              VAVEDI_OK);
+    ASSERT_EQ(
+        Input(instance,
+              MakeFrame({.channel = 9, .frameNumber = n++, .width = c.width, .height = c.height})),
+        VAVEDI_OK);
     ASSERT_EQ(VaVediTestWaitFramesDone(instance, n, kWaitMs), 1);
     kyplat::Pixels stretched = kyplat::RenderWindowPixels(window.GetSafeHwnd());
     EXPECT_EQ(stretched.ColorAt(200, 1), VaVediTestCardColour(9));
     EXPECT_EQ(stretched.ColorAt(398, 1), VaVediTestCardColour(9));
 
     VaVediRenderActualProportion(instance, 1);
-    ASSERT_EQ(Input(instance, MakeFrame({.channel = 9, .frameNumber = n++, .width = c.width,
-                                         .height = c.height})),
-              VAVEDI_OK);
+    ASSERT_EQ(
+        Input(instance,
+              MakeFrame({.channel = 9, .frameNumber = n++, .width = c.width, .height = c.height})),
+        VAVEDI_OK);
     ASSERT_EQ(VaVediTestWaitFramesDone(instance, n, kWaitMs), 1);
     int rect[4];
     VaVediTestPictureRect(400, 300, c.width, c.height, 1, rect);
@@ -153,9 +155,9 @@ TEST_F(RenderTest, DrawCallbackRunsOnTheRenderThreadWithTheWindowDcAfterTheCard)
   ASSERT_EQ(VaVediRegisterDrawFun(instance, RecordDraw, &log), VAVEDI_OK);
   VaVediStartPlay(instance);
   for (uint32_t n = 0; n < 3; ++n)
-    ASSERT_EQ(Input(instance, MakeFrame({.channel = n, .frameNumber = n, .width = 704,
-                                         .height = 576})),
-              VAVEDI_OK);
+    ASSERT_EQ(
+        Input(instance, MakeFrame({.channel = n, .frameNumber = n, .width = 704, .height = 576})),
+        VAVEDI_OK);
   ASSERT_EQ(VaVediTestWaitFramesDone(instance, 3, kWaitMs), 1);
   VaVediStopPlay(instance);
 
@@ -203,11 +205,12 @@ TEST_F(RenderTest, StopReturnsOnlyAfterTheRunningDrawCallbackAndNoneAfter) {
     VaVediSetPlayWnd(instance, window.GetSafeHwnd());
     VaVediRegisterDrawFun(instance, HeldDraw, &gate);
     VaVediStartPlay(instance);
-    for (uint32_t n = 0; n < 4; ++n) ASSERT_EQ(Input(instance, MakeFrame({.frameNumber = n})), VAVEDI_OK);
+    for (uint32_t n = 0; n < 4; ++n)
+      ASSERT_EQ(Input(instance, MakeFrame({.frameNumber = n})), VAVEDI_OK);
     {
       std::unique_lock lock(gate.mu);
-      ASSERT_TRUE(gate.cv.wait_for(lock, std::chrono::milliseconds(kWaitMs),
-                                   [&] { return gate.entered; }));
+      ASSERT_TRUE(
+          gate.cv.wait_for(lock, std::chrono::milliseconds(kWaitMs), [&] { return gate.entered; }));
     }
     std::atomic<bool> stopReturned{false};
     bool callbackDoneAtReturn = false;

@@ -70,12 +70,16 @@ TEST_F(VideoPane, StartPreviewCallOrderAndStartRecord) {
   ASSERT_EQ(pane.StartPreview(deviceId, 0), 0);
   EXPECT_NE(pane.PlayInstance(), 0u);
   EXPECT_NE(pane.PreviewHandle(), 0u);
-  const uint64_t order[] = {
-      Seq("VaVediCreatePlayInstance", false), Seq("VaVediSetCallbackMessage", false),
-      Seq("VaVediSetPlayWnd", false),         Seq("VaVediRegisterDrawFun", false),
-      Seq("VaVediStartPlay", false),          Seq("VaVediSetCushionRange", false),
-      Seq("VaVediSetPlayVolume_s", false),    Seq("DaDedStartPreview", true),
-      Seq("DaDedSimpleCmd", true),            Seq("VaVediRenderActualProportion", false)};
+  const uint64_t order[] = {Seq("VaVediCreatePlayInstance", false),
+                            Seq("VaVediSetCallbackMessage", false),
+                            Seq("VaVediSetPlayWnd", false),
+                            Seq("VaVediRegisterDrawFun", false),
+                            Seq("VaVediStartPlay", false),
+                            Seq("VaVediSetCushionRange", false),
+                            Seq("VaVediSetPlayVolume_s", false),
+                            Seq("DaDedStartPreview", true),
+                            Seq("DaDedSimpleCmd", true),
+                            Seq("VaVediRenderActualProportion", false)};
   for (size_t i = 0; i < std::size(order); ++i) {
     ASSERT_NE(order[i], 0u) << i;
     if (i > 0) {

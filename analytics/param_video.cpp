@@ -9,11 +9,6 @@
 
 namespace {
 
-// Low 8 bits of an integer member; absent or unreadable counts 0.
-uint32_t ColourByte(const Json::Value& obj, const char* key) {
-  return static_cast<uint32_t>(JsonReadInt(obj, key, 0)) & 0xFFu;
-}
-
 SIZE ScreenSize() {
   HDC screen = GetDC(nullptr);
   SIZE size{GetDeviceCaps(screen, HORZRES), GetDeviceCaps(screen, VERTRES)};
@@ -61,8 +56,7 @@ std::u16string CParamVideo::CreatePage(CKyVideoCtrl* control, const Json::Value&
 void CParamVideo::ParseStyle(const Json::Value& style) {
   const Json::Value& colour = JsonMember(style, "videoColor");
   if (!colour.isNull()) {
-    m_clrVideo = ColourByte(colour, "a") << 24 | ColourByte(colour, "r") << 16 |
-                 ColourByte(colour, "g") << 8 | ColourByte(colour, "b");
+    m_clrVideo = JsonReadArgb(colour);
   } else {
     m_clrVideo = 0xFF000000;
   }

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/protocol.h"
 #include "control/customer_table.h"
 #include "control/globals.h"
 #include "control/json_text.h"
@@ -127,14 +128,14 @@ std::u16string ChooseSettingsFolder() {
   info.lpszTitle = u"";
   info.ulFlags = BIF_RETURNONLYFSDIRS;
   PIDLIST_ABSOLUTE item = SHBrowseForFolderW(&info);
-  if (!item) return MakeResultCode(3);
+  if (!item) return MakeResultCode(kReplyFailed);
   char16_t folder[MAX_PATH] = {};
   const bool fileSystem = SHGetPathFromIDListW(item, folder) != FALSE;
   CoTaskMemFree(item);
-  if (!fileSystem) return MakeResultCode(3);
+  if (!fileSystem) return MakeResultCode(kReplyFailed);
   Json::Value data(Json::objectValue);
   data["Path"] = WideToUtf8(folder);
-  return MakeResultJson(0, data);
+  return MakeResultJson(kReplyOk, data);
 }
 
 std::u16string SetSettings(const Json::Value& data) {
@@ -142,13 +143,13 @@ std::u16string SetSettings(const Json::Value& data) {
   // cannot be read counts as missing.
   const char* const pathKeys[] = {"RecPath", "CapPath", "PlayBackDownloadPath"};
   for (const char* key : pathKeys) {
-    if (!JsonMember(data, key).isString()) return MakeResultCode(3);
+    if (!JsonMember(data, key).isString()) return MakeResultCode(kReplyFailed);
   }
   int32_t recFileType = 0;
   int32_t switchTime = 0;
   if (!JsonTryReadInt(data, "RecFileType", &recFileType) ||
       !JsonTryReadInt(data, "SwitchTime", &switchTime)) {
-    return MakeResultCode(3);
+    return MakeResultCode(kReplyFailed);
   }
   g_recordPath = Member(data, "RecPath");
   g_capturePath = Member(data, "CapPath");
@@ -165,7 +166,7 @@ std::u16string SetSettings(const Json::Value& data) {
     WritePath(u"DownPath", g_downloadPath, file);
     WriteNumber(u"CAP_FILETYPE", u"CapFileType", g_capFileType, file);
   }
-  return MakeResultCode(0);
+  return MakeResultCode(kReplyOk);
 }
 
 }  // namespace
@@ -177,14 +178,15 @@ std::u16string InitClient(const Json::Value& data) {
     int32_t row = -1;
     JsonTryReadInt(data, "ClientIndex", &row);
     std::optional<std::u16string> name = CustomerName(row);
-    if (!name) return MakeResultCode(1);
+    if (!name) return MakeResultCode(kReplyInvalid);
     g_clientName = *name;
   } else if (JsonMember(data, "ClientName").isString()) {
     g_clientName = Member(data, "ClientName");
   } else {
-    return MakeResultCode(1);
+    return MakeResultCode(kReplyInvalid);
   }
-  return MakeResultCode(LoadLocalSettings(JsonMember(data, "Path")) ? 0 : 4);
+  return MakeResultCode(LoadLocalSettings(JsonMember(data, "Path")) ? kReplyOk
+                                                                    : kReplySettingsFailed);
 }
 
 bool EnumFixedDrives(std::vector<std::u16string>& drives) {
@@ -218,7 +220,7 @@ bool LoadLocalSettings(const Json::Value& path) {
 
 std::u16string LocalSettingsRequest(const Json::Value& data, int32_t subType) {
   switch (subType) {
-    case 19: {
+    case kSettingsGet: {
       Json::Value settings(Json::objectValue);
       settings["CapFileType"] = g_capFileType;
       settings["CapPath"] = WideToUtf8(g_capturePath);
@@ -226,13 +228,13 @@ std::u16string LocalSettingsRequest(const Json::Value& data, int32_t subType) {
       settings["RecFileType"] = g_recFileType;
       settings["RecPath"] = WideToUtf8(g_recordPath);
       settings["SwitchTime"] = g_switchTime;
-      return MakeResultJson(0, settings);
+      return MakeResultJson(kReplyOk, settings);
     }
-    case 20:
+    case kSettingsChooseFolder:
       return ChooseSettingsFolder();
-    case 21:
+    case kSettingsSet:
       return SetSettings(data);
     default:
-      return MakeResultCode(3);
+      return MakeResultCode(kReplyFailed);
   }
 }

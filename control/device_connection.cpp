@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/protocol.h"
 #include "control/device_info_json.h"
 #include "control/event_path.h"
 #include "control/ky_video_ctrl.h"
@@ -83,12 +84,13 @@ void CDeviceConnection::Notify(int32_t subType, int32_t mainType, Json::Value da
     Json::Value event(Json::objectValue);
     event["MainType"] = static_cast<Json::UInt>(mainType);
     event["SubType"] = static_cast<Json::UInt>(subType);
-    if (mainType == 0) {
-      if (subType == 101) {
+    if (mainType == kEventConnection) {
+      if (subType == kConnectionLoggedIn) {
         event["Data"]["LoginRsp"] = DeviceInfoToJson(DeviceInfo());
         event["Data"]["EncodePWD"] = m_encodedPassword;
       }
-    } else if (mainType == 3 || mainType == 5 || mainType == 6 || mainType == 7) {
+    } else if (mainType == kEventDeviceReport || mainType == kEventParamResult ||
+               mainType == kEventUpgrade || mainType == kEventRemoteTest) {
       event["Data"] = data;
     }
     PostJsonToWeb(control, std::move(event));

@@ -6,6 +6,7 @@
 #include <span>
 #include <vector>
 
+#include "base/protocol.h"
 #include "control/device_connection.h"
 #include "control/record_json.h"
 #include "control/report_records.h"
@@ -359,8 +360,8 @@ int OnDeviceMessage(int type, const void* data, unsigned int length, void* user)
       DaDedSimpleCmd(connection->LoginHandle(), &cmd);
     }
     if (report.send) {
-      connection->Notify(static_cast<int32_t>(static_cast<uint32_t>(type) & 0xFFFFu), 3,
-                         std::move(report.data));
+      connection->Notify(static_cast<int32_t>(static_cast<uint32_t>(type) & 0xFFFFu),
+                         kEventDeviceReport, std::move(report.data));
     }
   } catch (...) {
     // A callback thread of the device library must never unwind into it.

@@ -1,6 +1,7 @@
 #include "control/ky_video_ctrl.h"
 
 #include "analytics/param_video.h"
+#include "base/protocol.h"
 #include "control/device_connection_table.h"
 #include "control/event_path.h"
 #include "control/globals.h"
@@ -67,8 +68,8 @@ LRESULT CKyVideoCtrl::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
       break;
     case WM_ESC_EXIT: {
       Json::Value event(Json::objectValue);
-      event["MainType"] = 15;
-      event["SubType"] = 50003;
+      event["MainType"] = kEventEsc;
+      event["SubType"] = kEscPressed;
       FireSendMsgToWeb(JsonWriteW(event));
       break;
     }
@@ -121,7 +122,7 @@ void CKyVideoCtrl::ExitFullScreen(LPARAM keyData, int hookCode) {
 }
 
 std::u16string CKyVideoCtrl::InitPages(int32_t subType, const Json::Value& data) {
-  if (subType != 69 || m_released) return u"0";
+  if (subType != kInitPagesCreate || m_released) return u"0";
   m_playbackDlg->CreatePage(this, JsonMember(data, "Playback"));
   m_previewDlg->CreatePreview(this, JsonMember(data, "Preview"));
   m_editorStyle = JsonMember(data, "Paramvideo");
@@ -134,17 +135,17 @@ std::u16string CKyVideoCtrl::ShowPage(int32_t subType, const Json::Value& data) 
     if (wnd && wnd->GetSafeHwnd()) wnd->ShowWindow(cmd);
   };
   switch (subType) {
-    case 1:
+    case kShowPreview:
       show(m_playbackDlg.get(), SW_HIDE);
       show(m_paramVideo.get(), SW_HIDE);
       show(m_previewDlg.get(), SW_SHOW);
       break;
-    case 2:
+    case kShowPlayback:
       show(m_previewDlg.get(), SW_HIDE);
       show(m_paramVideo.get(), SW_HIDE);
       show(m_playbackDlg.get(), SW_SHOW);
       break;
-    case 7:
+    case kShowNone:
       show(m_previewDlg.get(), SW_HIDE);
       show(m_playbackDlg.get(), SW_HIDE);
       show(m_paramVideo.get(), SW_HIDE);
@@ -173,25 +174,25 @@ void CKyVideoCtrl::CreateParamVideoPage(uint32_t pageType, uint32_t deviceId) {
 std::u16string CKyVideoCtrl::ParamVideoRequest(const Json::Value& data, int32_t subType) {
   if (!m_paramVideo) return u"0";
   switch (subType) {
-    case 6:
+    case kEditorOpenVideo:
       m_paramVideo->OpenVideo(data);
       break;
-    case 7:
+    case kEditorCloseVideo:
       m_paramVideo->CloseVideo(data);
       break;
-    case 34:
+    case kEditorGetParam:
       if (JsonIsPresent(data, "PageType") &&
           JsonReadUInt(data, "PageType", 0) == m_paramVideo->m_nPageType) {
         return m_paramVideo->GetParam();
       }
       break;
-    case 35:
+    case kEditorSetParam:
       if (JsonIsPresent(data, "PageType") &&
           JsonReadUInt(data, "PageType", 0) == m_paramVideo->m_nPageType) {
         m_paramVideo->SetParam(data);
       }
       break;
-    case 86:
+    case kEditorShowChannel:
       m_paramVideo->ShowChannel(JsonReadUInt(data, "Channel", 0));
       break;
     default:

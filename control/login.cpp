@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 
+#include "base/protocol.h"
 #include "control/connection_kind.h"
 #include "control/device_connection_table.h"
 #include "control/device_reports.h"
@@ -35,14 +36,14 @@ bool ReadAddressFields(const Json::Value& data, LoginFields* out) {
   for (const char* key : {"IP", "Port", "UserName", "Password"}) {
     if (!JsonIsPresent(data, key)) return false;
   }
-  if (!data["IP"].isString() || !data["UserName"].isString() || !data["Password"].isString()) {
-    return false;
+  for (const char* key : {"IP", "UserName", "Password"}) {
+    if (!JsonMember(data, key).isString()) return false;
   }
   uint32_t port = 0;
   if (!JsonTryReadUInt(data, "Port", &port) || port > 65535) return false;
-  out->address = data["IP"].asString();
-  out->user = data["UserName"].asString();
-  out->password = data["Password"].asString();
+  out->address = JsonReadString(data, "IP", "");
+  out->user = JsonReadString(data, "UserName", "");
+  out->password = JsonReadString(data, "Password", "");
   out->port = port;
   return true;
 }
@@ -60,12 +61,12 @@ std::shared_ptr<CDeviceConnection> CreateAttached(CKyVideoCtrl* control, const L
 std::u16string Login(CKyVideoCtrl* control, const Json::Value& data) {
   LoginFields fields;
   if (!ReadAddressFields(data, &fields) || !JsonTryReadInt(data, "Lan", &fields.lan)) {
-    return MakeResultCode(1);
+    return MakeResultCode(kReplyInvalid);
   }
   if (JsonReadBool(data, "bEncryPsw", false)) {
     // Only a well-formed stored form is accepted.
     std::string plain;
-    if (!DecodeStoredPassword(fields.password, &plain)) return MakeResultCode(1);
+    if (!DecodeStoredPassword(fields.password, &plain)) return MakeResultCode(kReplyInvalid);
     fields.password = std::move(plain);
   }
   fields.clientType = JsonReadInt(data, "LoginClientType", 0);
@@ -75,13 +76,13 @@ std::u16string Login(CKyVideoCtrl* control, const Json::Value& data) {
   connection->Connect();
   Json::Value reply(Json::objectValue);
   reply["DeviceID"] = static_cast<Json::UInt>(connection->DeviceId());
-  return MakeResultJson(1, reply);
+  return MakeResultJson(kReplyInvalid, reply);
 }
 
 std::u16string SavePasswordLoginRequest(const Json::Value& data, CKyVideoCtrl* control) {
   LoginFields fields;
   if (ReadAddressFields(data, &fields)) CreateAttached(control, fields)->StartSavePasswordLogin();
-  return MakeResultCode(1);
+  return MakeResultCode(kReplyInvalid);
 }
 
 int Logout(const Json::Value& data, CKyVideoCtrl* control) {
@@ -140,10 +141,10 @@ void OnConnectStatus(int code, void* user) {
   { std::lock_guard<std::recursive_mutex> started(g_loginStartLock); }
   try {
     switch (code) {
-      case 101:
+      case kConnectionLoggedIn:
         connection->QueryDeviceInfo();
         connection->LinkSubscribers();
-        connection->Notify(101, 0, Json::Value());
+        connection->Notify(kConnectionLoggedIn, kEventConnection, Json::Value());
         break;
       case 2:
       case 103:
@@ -157,16 +158,16 @@ void OnConnectStatus(int code, void* user) {
       case 111:
       case 112:
         connection->ZeroDeviceInfo();
-        connection->Notify(code, 0, Json::Value());
+        connection->Notify(code, kEventConnection, Json::Value());
         break;
       case 125:
       case 126:
-        connection->Notify(code, 0, Json::Value());
+        connection->Notify(code, kEventConnection, Json::Value());
         connection->ZeroDeviceInfo();
-        connection->Notify(code, 0, Json::Value());
+        connection->Notify(code, kEventConnection, Json::Value());
         break;
       case 350:
-        connection->Notify(code, 0, Json::Value());
+        connection->Notify(code, kEventConnection, Json::Value());
         break;
       default:
         break;  // every other code is dropped

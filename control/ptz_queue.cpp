@@ -3,6 +3,7 @@
 #include <system_error>
 #include <utility>
 
+#include "base/protocol.h"
 #include "control/device_connection_table.h"
 #include "control/event_path.h"
 #include "control/json_text.h"
@@ -34,7 +35,7 @@ void PtzQueue::Stop() {
 std::u16string PtzQueue::PostCommand(const Json::Value& data, int32_t subType) {
   const auto id = static_cast<int32_t>(JsonReadUInt(data, "ID", 0));
   std::shared_ptr<CDeviceConnection> connection = GetDeviceConnectionTable().FindById(id);
-  if (!connection) return MakeResultCode(3);
+  if (!connection) return MakeResultCode(kReplyFailed);
 
   Command command{BuildPtzRecord(data, subType), connection};
   command.record.loginHandle = connection->LoginHandle();
@@ -48,7 +49,7 @@ std::u16string PtzQueue::PostCommand(const Json::Value& data, int32_t subType) {
       m_wake.notify_one();
     }
   }
-  return MakeResultCode(0);
+  return MakeResultCode(kReplyOk);
 }
 
 uint32_t PtzQueue::ThreadProc(CKyVideoCtrl* control) {
@@ -93,8 +94,8 @@ void PtzQueue::Run(CKyVideoCtrl* control, Command& command) noexcept {
     const int result = DaDedPTZControl(record.loginHandle, record.ptzType, &record);
     if (result != 1 || record.ptzType != kPresetReadBack) return;
     Json::Value event(Json::objectValue);
-    event["MainType"] = 14;
-    event["SubType"] = 0;
+    event["MainType"] = kEventPtzPreset;
+    event["SubType"] = kPtzPresetNumber;
     event["Data"]["PresetNum"] = static_cast<int32_t>(record.param[0]);
     PostJsonToWeb(control, std::move(event));
   } catch (...) {
@@ -113,6 +114,6 @@ bool PtzQueue::WaitUntilIdle(std::chrono::milliseconds timeout) {
 }
 
 std::u16string PtzRequest(int32_t subType, CKyVideoCtrl* control, const Json::Value& data) {
-  if (!control || !control->m_ptzQueue) return MakeResultCode(3);
+  if (!control || !control->m_ptzQueue) return MakeResultCode(kReplyFailed);
   return control->m_ptzQueue->PostCommand(data, subType);
 }

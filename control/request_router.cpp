@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 
+#include "base/protocol.h"
 #include "control/client_settings.h"
 #include "control/ddns_lists.h"
 #include "control/json_text.h"
@@ -40,85 +41,85 @@ std::u16string IntReply(int value) {
 
 // Sorted by MainType.
 constexpr std::array kRoutes = {
-    Route{1, [](CKyVideoCtrl&, int32_t, const Json::Value& d) -> Reply { return InitClient(d); }},
-    Route{3, [](CKyVideoCtrl& c, int32_t, const Json::Value& d) -> Reply { return Login(&c, d); }},
-    Route{4, [](CKyVideoCtrl& c, int32_t, const Json::Value& d) -> Reply { return c.ReleaseRequest(d); }},
-    Route{5, [](CKyVideoCtrl& c, int32_t s, const Json::Value& d) -> Reply {
+    Route{kReqInitClient, [](CKyVideoCtrl&, int32_t, const Json::Value& d) -> Reply { return InitClient(d); }},
+    Route{kReqLogin, [](CKyVideoCtrl& c, int32_t, const Json::Value& d) -> Reply { return Login(&c, d); }},
+    Route{kReqRelease, [](CKyVideoCtrl& c, int32_t, const Json::Value& d) -> Reply { return c.ReleaseRequest(d); }},
+    Route{kReqPreview, [](CKyVideoCtrl& c, int32_t s, const Json::Value& d) -> Reply {
             return PreviewRequest(s, d, &c);
           }},
-    Route{18, [](CKyVideoCtrl&, int32_t s, const Json::Value& d) -> Reply {
+    Route{kReqLocalSettings, [](CKyVideoCtrl&, int32_t s, const Json::Value& d) -> Reply {
             return LocalSettingsRequest(d, s);
           }},
-    Route{25, [](CKyVideoCtrl&, int32_t s, const Json::Value& d) -> Reply {
+    Route{kReqOpenPath, [](CKyVideoCtrl&, int32_t s, const Json::Value& d) -> Reply {
             return OpenPictureOrFolder(s, d);
           }},
-    Route{28, [](CKyVideoCtrl&, int32_t, const Json::Value&) -> Reply { return GetPluginVersion(); }},
-    Route{30, [](CKyVideoCtrl& c, int32_t s, const Json::Value& d) -> Reply {
+    Route{kReqVersion, [](CKyVideoCtrl&, int32_t, const Json::Value&) -> Reply { return GetPluginVersion(); }},
+    Route{kReqPtz, [](CKyVideoCtrl& c, int32_t s, const Json::Value& d) -> Reply {
             return PtzRequest(s, &c, d);
           }},
-    Route{31, [](CKyVideoCtrl&, int32_t, const Json::Value&) -> Reply { return GetFirstDayOfWeek(); }},
-    Route{32, [](CKyVideoCtrl& c, int32_t s, const Json::Value& d) -> Reply { return c.ShowPage(s, d); }},
-    Route{33, [](CKyVideoCtrl& c, int32_t, const Json::Value& d) -> Reply {
+    Route{kReqFirstDayOfWeek, [](CKyVideoCtrl&, int32_t, const Json::Value&) -> Reply { return GetFirstDayOfWeek(); }},
+    Route{kReqShowPage, [](CKyVideoCtrl& c, int32_t s, const Json::Value& d) -> Reply { return c.ShowPage(s, d); }},
+    Route{kReqParam, [](CKyVideoCtrl& c, int32_t, const Json::Value& d) -> Reply {
             return IntReply(PostParamRequest(d, &c));
           }},
-    Route{36, [](CKyVideoCtrl& c, int32_t s, const Json::Value& d) -> Reply {
+    Route{kReqUpgradeCloud, [](CKyVideoCtrl& c, int32_t s, const Json::Value& d) -> Reply {
             return RemoteUpgradeAndCloud(&c, d, s);
           }},
-    Route{41, [](CKyVideoCtrl& c, int32_t s, const Json::Value& d) -> Reply {
+    Route{kReqRemoteTest, [](CKyVideoCtrl& c, int32_t s, const Json::Value& d) -> Reply {
             return IntReply(RemoteTestRequest(d, &c, s));
           }},
-    Route{44, [](CKyVideoCtrl& c, int32_t, const Json::Value& d) -> Reply {
+    Route{kReqBitrateOsd, [](CKyVideoCtrl& c, int32_t, const Json::Value& d) -> Reply {
             PreviewBitrateOsdRequest(d, &c);
             return std::nullopt;
           }},
-    Route{46, [](CKyVideoCtrl& c, int32_t, const Json::Value& d) -> Reply {
+    Route{kReqLogout, [](CKyVideoCtrl& c, int32_t, const Json::Value& d) -> Reply {
             return IntReply(Logout(d, &c));
           }},
-    Route{54, [](CKyVideoCtrl&, int32_t s, const Json::Value&) -> Reply {
+    Route{kReqChooseParamFile, [](CKyVideoCtrl&, int32_t s, const Json::Value&) -> Reply {
             return ChooseParamFileRequest(s);
           }},
-    Route{62, [](CKyVideoCtrl& c, int32_t s, const Json::Value& d) -> Reply { return c.InitPages(s, d); }},
-    Route{75, [](CKyVideoCtrl& c, int32_t s, const Json::Value& d) -> Reply {
+    Route{kReqInitPages, [](CKyVideoCtrl& c, int32_t s, const Json::Value& d) -> Reply { return c.InitPages(s, d); }},
+    Route{kReqPlayback, [](CKyVideoCtrl& c, int32_t s, const Json::Value& d) -> Reply {
             return PlaybackRequest(s, d, &c);
           }},
-    Route{85, [](CKyVideoCtrl& c, int32_t s, const Json::Value& d) -> Reply {
+    Route{kReqEditor, [](CKyVideoCtrl& c, int32_t s, const Json::Value& d) -> Reply {
             return c.ParamVideoRequest(d, s);
           }},
-    Route{90, [](CKyVideoCtrl& c, int32_t s, const Json::Value& d) -> Reply {
+    Route{kReqTimeline, [](CKyVideoCtrl& c, int32_t s, const Json::Value& d) -> Reply {
             return TimelineRequest(d, &c, s);
           }},
-    Route{91, [](CKyVideoCtrl&, int32_t, const Json::Value&) -> Reply { return NoOpRequest(); }},
-    Route{101, [](CKyVideoCtrl&, int32_t s, const Json::Value& d) -> Reply { return TalkRequest(d, s); }},
-    Route{105, [](CKyVideoCtrl&, int32_t, const Json::Value& d) -> Reply {
+    Route{kReqNoOp, [](CKyVideoCtrl&, int32_t, const Json::Value&) -> Reply { return NoOpRequest(); }},
+    Route{kReqTalk, [](CKyVideoCtrl&, int32_t s, const Json::Value& d) -> Reply { return TalkRequest(d, s); }},
+    Route{kReqDeviceCommand, [](CKyVideoCtrl&, int32_t, const Json::Value& d) -> Reply {
             DeviceCommandRequest(d);
             return std::nullopt;
           }},
-    Route{106, [](CKyVideoCtrl& c, int32_t, const Json::Value& d) -> Reply {
+    Route{kReqSaveParam, [](CKyVideoCtrl& c, int32_t, const Json::Value& d) -> Reply {
             return SaveParamSync(d, &c);
           }},
-    Route{109, [](CKyVideoCtrl&, int32_t, const Json::Value& d) -> Reply { return ExportExcel(d); }},
-    Route{112, [](CKyVideoCtrl& c, int32_t, const Json::Value& d) -> Reply {
+    Route{kReqExport, [](CKyVideoCtrl&, int32_t, const Json::Value& d) -> Reply { return ExportExcel(d); }},
+    Route{kReqSavePasswordLogin, [](CKyVideoCtrl& c, int32_t, const Json::Value& d) -> Reply {
             return SavePasswordLoginRequest(d, &c);
           }},
-    Route{123, [](CKyVideoCtrl& c, int32_t, const Json::Value& d) -> Reply {
+    Route{kReqResolutionOsd, [](CKyVideoCtrl& c, int32_t, const Json::Value& d) -> Reply {
             PreviewResolutionOsdRequest(&c, d);
             return std::nullopt;
           }},
-    Route{125, [](CKyVideoCtrl&, int32_t, const Json::Value& d) -> Reply {
+    Route{kReqSimpleCommand, [](CKyVideoCtrl&, int32_t, const Json::Value& d) -> Reply {
             SimpleCommandRequest(d);
             return std::nullopt;
           }},
-    Route{127, [](CKyVideoCtrl&, int32_t, const Json::Value& d) -> Reply { return CheckPassword(d); }},
-    Route{128, [](CKyVideoCtrl&, int32_t s, const Json::Value& d) -> Reply {
+    Route{kReqCheckPassword, [](CKyVideoCtrl&, int32_t, const Json::Value& d) -> Reply { return CheckPassword(d); }},
+    Route{kReqDdnsLists, [](CKyVideoCtrl&, int32_t s, const Json::Value& d) -> Reply {
             return GetDdnsLists(d, s);
           }},
-    Route{132, [](CKyVideoCtrl& c, int32_t, const Json::Value& d) -> Reply {
+    Route{kReqSupportFull, [](CKyVideoCtrl& c, int32_t, const Json::Value& d) -> Reply {
             c.SetSupportFull(d);
             return std::nullopt;
           }},
-    Route{610, [](CKyVideoCtrl& c, int32_t s, const Json::Value& d) -> Reply {
+    Route{kReqChannelOsd, [](CKyVideoCtrl& c, int32_t s, const Json::Value& d) -> Reply {
             // After MainType 4 there are no panes: answered as an empty pool.
-            if (!c.m_previewDlg) return MakeResultCode(3);
+            if (!c.m_previewDlg) return MakeResultCode(kReplyFailed);
             return c.m_previewDlg->SetChannelOsd(s, d);
           }},
 };

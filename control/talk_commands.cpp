@@ -1,14 +1,12 @@
 #include "control/talk_commands.h"
 
+#include "base/protocol.h"
 #include "control/device_connection_table.h"
 #include "control/json_text.h"
 #include "platform/daded/DaDed.h"
 #include "platform/vavedi/VaVedi.h"
 
 namespace {
-
-constexpr int32_t kTalkSwitch = 0;
-constexpr int32_t kTalkVolume = 98;
 
 // The device's answer is not looked at: these requests report nothing.
 void SendSimpleCommand(uint32_t deviceId, uint32_t mainCmd, uint32_t subCmd) {
@@ -23,20 +21,20 @@ void SendSimpleCommand(uint32_t deviceId, uint32_t mainCmd, uint32_t subCmd) {
 }  // namespace
 
 std::u16string TalkRequest(const Json::Value& data, int32_t subType) {
-  if (subType != kTalkSwitch && subType != kTalkVolume) return MakeResultCode(0);
+  if (subType != kTalkSwitch && subType != kTalkVolume) return MakeResultCode(kReplyOk);
   auto connection = GetDeviceConnectionTable().FindById(JsonReadInt(data, "ID", 0));
-  if (!connection) return MakeResultCode(3);
+  if (!connection) return MakeResultCode(kReplyFailed);
   if (subType == kTalkSwitch) {
     if (JsonReadInt(data, "Switch", 0) != 0) {
-      return MakeResultCode(connection->StartTalk() == 0 ? 0 : 3);
+      return MakeResultCode(connection->StartTalk() == 0 ? kReplyOk : kReplyFailed);
     }
     connection->StopTalk();
-    return MakeResultCode(0);
+    return MakeResultCode(kReplyOk);
   }
   if (const uint32_t instance = connection->TalkPlayInstance()) {
     VaVediSetPlayVolume_s(instance, JsonReadInt(data, "Volume", 0));
   }
-  return MakeResultCode(0);
+  return MakeResultCode(kReplyOk);
 }
 
 void DeviceCommandRequest(const Json::Value& data) {

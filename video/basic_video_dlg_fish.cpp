@@ -82,7 +82,7 @@ uint8_t CBasicVideoDlg::SetFishEyePositions(const Json::Value& request) {
     mark.h = 0;
     mark.shown = 0;
   }
-  const Json::Value& positions = request["posArr"];
+  const Json::Value& positions = JsonMember(request, "posArr");
   if (positions.isArray()) {
     for (Json::ArrayIndex i = 0; i < positions.size() && i < m_marks.size(); ++i) {
       FishMark& mark = m_marks[i];

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "base/json_read.h"
 #include "platform/win/popup_menu.h"
 
 namespace {
@@ -294,15 +295,8 @@ void CBasicVideoDlg::ShowContextMenu(const Json::Value& options) {
     AppendMenuItemData(menu, MF_OWNERDRAW | MF_SEPARATOR, 0, data.get());
     items.push_back(std::move(data));
   };
-  auto offered = [&](const char* key) {
-    const Json::Value& v = options.isObject() ? options[key] : Json::Value::nullSingleton();
-    if (v.isNull()) return false;
-    try {
-      return v.asUInt() != 0;
-    } catch (...) {
-      return false;  // a value that is no number offers nothing
-    }
-  };
+  // A value that is no number offers nothing.
+  auto offered = [&](const char* key) { return JsonReadUInt(options, key, 0) != 0; };
   add(kCmdAllMain, u"All MainStream", false);
   add(kCmdAllSub, u"All SubStream", false);
   add(kCmdAllMobile, u"All MobileStream", false);

@@ -10,13 +10,6 @@
 
 namespace {
 
-// An array element read by the unsigned rule of the request fields.
-bool ElementUInt(const Json::Value& element, uint32_t* out) {
-  Json::Value holder(Json::objectValue);
-  holder["v"] = element;
-  return JsonTryReadUInt(holder, "v", out);
-}
-
 const Json::Value& ArrayOf(const Json::Value& data, const char* key) {
   static const Json::Value empty(Json::arrayValue);
   const Json::Value& value = JsonMember(data, key);
@@ -61,7 +54,7 @@ std::u16string CPreViewDlg::OpenPreview(const Json::Value& data) {
   for (const Json::Value& element : ArrayOf(data, "chnArr")) {
     uint32_t c = 0;
     // Channels the pool does not have are refused one by one.
-    if (!ElementUInt(element, &c) || c >= m_panes.size()) {
+    if (!JsonToUInt(element, &c) || c >= m_panes.size()) {
       results.append(ChannelCode(element, 3));
       continue;
     }
@@ -77,7 +70,7 @@ std::u16string CPreViewDlg::ClosePreview(const Json::Value& data) {
   Json::Value results(Json::arrayValue);
   for (const Json::Value& element : ArrayOf(data, "chnArr")) {
     uint32_t c = 0;
-    if (!ElementUInt(element, &c) || c >= m_panes.size()) {
+    if (!JsonToUInt(element, &c) || c >= m_panes.size()) {
       results.append(ChannelCode(element, 3));
       continue;
     }
@@ -95,8 +88,8 @@ std::u16string CPreViewDlg::SwitchStreamType(const Json::Value& data) {
   for (Json::ArrayIndex i = 0; i < channels.size(); ++i) {
     uint32_t c = 0;
     uint32_t type = 0;
-    if (!ElementUInt(channels[i], &c) || c >= m_panes.size()) continue;
-    if (i < types.size()) ElementUInt(types[i], &type);
+    if (!JsonToUInt(channels[i], &c) || c >= m_panes.size()) continue;
+    if (i < types.size()) JsonToUInt(types[i], &type);
     m_panes[c]->SetStreamType(type);
   }
   return u"0";
@@ -107,7 +100,7 @@ std::u16string CPreViewDlg::SnapshotCmd(const Json::Value& data) {
   Json::Value results(Json::arrayValue);
   for (const Json::Value& element : ArrayOf(data, "chArr")) {
     uint32_t c = 0;
-    if (!ElementUInt(element, &c) || c >= m_panes.size()) {
+    if (!JsonToUInt(element, &c) || c >= m_panes.size()) {
       results.append(CodeOnly(3));
       continue;
     }
@@ -126,7 +119,7 @@ std::u16string CPreViewDlg::LocalRecordCmd(const Json::Value& data) {
   Json::Value results(Json::arrayValue);
   for (const Json::Value& element : ArrayOf(data, "chArr")) {
     uint32_t c = 0;
-    const bool known = ElementUInt(element, &c) && c < m_panes.size();
+    const bool known = JsonToUInt(element, &c) && c < m_panes.size();
     if (record) {
       results.append(known ? preview_pane::StartLocalRecord(*m_panes[c]) : CodeOnly(3));
       // A split period of 0 would split all the time: no split then.
@@ -265,7 +258,7 @@ std::u16string CPreViewDlg::SetAutoConnect(const Json::Value& data) {
   const Json::Value& flags = ArrayOf(data, "arrAutoConn");
   for (Json::ArrayIndex i = 0; i < flags.size(); ++i) {
     uint32_t value = 0;
-    ElementUInt(flags[i], &value);
+    JsonToUInt(flags[i], &value);
     // Entries beyond the channel count or the pool have nothing to change.
     if (i < m_style.autoConnect.size()) m_style.autoConnect[i] = static_cast<int32_t>(value);
     if (i < m_panes.size()) m_panes[i]->m_autoReconnect = static_cast<int32_t>(value);
@@ -304,7 +297,7 @@ std::vector<uint32_t> OsdChannels(const Json::Value& data) {
   std::vector<uint32_t> channels;
   for (const Json::Value& element : JsonMember(data, "chnArr")) {
     uint32_t c = 0;
-    if (ElementUInt(element, &c)) channels.push_back(c);
+    if (JsonToUInt(element, &c)) channels.push_back(c);
   }
   return channels;
 }

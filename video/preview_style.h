@@ -46,11 +46,6 @@ struct PreviewStyle {
   PreviewTitleStyle title;
 };
 
-// {"r","g","b","a"} as a << 24 | r << 16 | g << 8 | b; missing parts count 0.
-uint32_t ReadArgb(const Json::Value& colour);
-// {"r","g","b"} as a Windows colour value.
-COLORREF ReadRgb(const Json::Value& colour);
-
 // Reads the page's style over `style`: keys with a default take it when
 // absent, flags keep their value. Returns the "showMode" to apply: the
 // given one when it is 0 to 14, 5 when absent, nothing for a larger value.

@@ -24,7 +24,6 @@ struct TimelineMarker {
 class CTimeline : public CWnd {
  public:
   static constexpr std::array<int32_t, 6> kZoomFactors{1, 2, 4, 8, 12, 24};
-  static constexpr int32_t kSubTypeClick = 50000;
 
   CTimeline();
   ~CTimeline() override;

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/json_read.h"
 #include "params/core/channel_mask.h"
-#include "params/core/field_read.h"
 #include "params/core/le_bytes.h"
 #include "params/core/list_page.h"
 #include "params/core/param_calls.h"
@@ -107,7 +107,7 @@ void OnImgCtrlChannelRecord(const void* record, void* user) {
 // "ch" of a set element, read as asInt and taken unsigned.
 bool ReadIndex(const Json::Value& element, size_t& index) {
   uint32_t bits = 0;
-  if (!ReadFieldNumber(FieldMember(element, "ch"), FieldRead::kAsInt, bits)) return false;
+  if (!ReadFieldNumber(JsonMember(element, "ch"), FieldRead::kAsInt, bits)) return false;
   index = bits;
   return true;
 }
@@ -131,15 +131,9 @@ std::string ImgCtrl::GetByJson(std::string text) {
   Json::Value request;
   if (!ParseParamJson(text, request)) return "err";
   if (!request.isNull() && !request.isObject()) return "err";
-  const Json::Value& isDefault = FieldMember(request, "isDefault");
   bool defaults = false;
-  if (isDefault.isBool()) {
-    defaults = isDefault.asBool();
-  } else if (isDefault.isNumeric()) {
-    defaults = isDefault.asDouble() != 0;
-  } else if (!isDefault.isNull()) {
-    return "err";  // asBool refuses texts, arrays and objects
-  }
+  // asBool refuses texts, arrays and objects.
+  if (!ReadFieldBool(JsonMember(request, "isDefault"), defaults)) return "err";
   if (!QueryParamRecords(LoginHandle(), kProfileType, m_profiles, {},
                          defaults ? ParamValues::kFactoryDefaults : ParamValues::kCurrent)) {
     return "err";
@@ -174,7 +168,7 @@ int ImgCtrl::SetAll(std::string text) {
   const Json::Value& first = value[0u];
   if (!first.isNull() && !first.isObject()) return 0;
 
-  if (!FieldMember(first, "mode").isNull()) {
+  if (!JsonMember(first, "mode").isNull()) {
     // One channel's profiles: only that record is sent.
     size_t b = 0;
     if (!ReadIndex(first, b) || b >= m_profiles.Count()) return 0;

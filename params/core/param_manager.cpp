@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "base/protocol.h"
 #include "control/device_connection.h"
 #include "control/json_text.h"
 #include "control/ky_video_ctrl.h"
@@ -10,10 +11,6 @@
 #include "params/core/param_operations.h"
 
 namespace {
-
-constexpr int32_t kParamEventMainType = 5;
-constexpr int32_t kGetResultSubType = 34;
-constexpr int32_t kSetResultSubType = 35;
 
 // A get's answer as the value sent to the page. An answer that is neither a
 // plain word nor JSON is reported as a failure rather than dropped, so the
@@ -119,8 +116,7 @@ void ParamManager::RunQueued(const ParamRequest& request) {
         SetResultValue(RunSetWith(connection, request.page, request.operation, request.text));
   }
   if (!connection) return;
-  connection->Notify(isGet ? kGetResultSubType : kSetResultSubType, kParamEventMainType,
-                     std::move(data));
+  connection->Notify(isGet ? kParamGetResult : kParamSetResult, kEventParamResult, std::move(data));
 }
 
 std::string ParamManager::RunGetWith(const std::shared_ptr<CDeviceConnection>& connection,
@@ -212,23 +208,23 @@ int PostParamRequest(const Json::Value& data, CKyVideoCtrl* control) {
 
 std::u16string SaveParamSync(const Json::Value& data, CKyVideoCtrl* control) {
   ParamManager* manager = control ? control->m_paramManager.get() : nullptr;
-  if (!manager) return MakeResultCode(1);
+  if (!manager) return MakeResultCode(kReplyInvalid);
   uint32_t operation = 0;
   uint32_t page = 0;
   // Absent reads 0; a value of a type that cannot be read fails the save.
   if (JsonIsPresent(data, "saveType") && !JsonTryReadUInt(data, "saveType", &operation)) {
-    return MakeResultCode(1);
+    return MakeResultCode(kReplyInvalid);
   }
   if (JsonIsPresent(data, "nPage") && !JsonTryReadUInt(data, "nPage", &page)) {
-    return MakeResultCode(1);
+    return MakeResultCode(kReplyInvalid);
   }
   const Json::Value& text = JsonMember(data, "pswVal");
-  if (!text.isString()) return MakeResultCode(1);
+  if (!text.isString()) return MakeResultCode(kReplyInvalid);
   int n = 0;
   try {
     n = manager->RunSetResult(page, static_cast<int32_t>(operation), text.asString());
   } catch (...) {
     n = 0;
   }
-  return MakeResultCode(n == 1 ? 0 : 1);
+  return MakeResultCode(n == 1 ? kReplyOk : kReplyInvalid);
 }

@@ -10,7 +10,7 @@
 #include "control/kyvideo_ids.h"
 #include "platform/com/activation.h"
 #include "platform/com/registry.h"
-#include "platform/com/utf16.h"
+#include "platform/win/utf16.h"
 #include "platform/win/win32.h"
 
 namespace {

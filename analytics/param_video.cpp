@@ -141,33 +141,29 @@ void CParamVideo::OnLButtonDblClk() {
 }
 
 LRESULT CParamVideo::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
-  try {
-    const POINT point{static_cast<int16_t>(LOWORD(static_cast<std::uintptr_t>(lParam))),
-                      static_cast<int16_t>(HIWORD(static_cast<std::uintptr_t>(lParam)))};
-    const UINT flags = static_cast<UINT>(wParam);
-    switch (msg) {
-      case WM_SIZE: {
-        const LRESULT result = CWnd::WindowProc(msg, wParam, lParam);
-        OnSize();
-        return result;
-      }
-      case WM_MOUSEMOVE:
-        OnMouseMove(flags, point);
-        break;
-      case WM_LBUTTONDOWN:
-        OnLButtonDown(flags, point);
-        break;
-      case WM_LBUTTONUP:
-        OnLButtonUp(flags, point);
-        break;
-      case WM_LBUTTONDBLCLK:
-        OnLButtonDblClk();
-        break;
-      default:
-        break;
+  const POINT point{static_cast<int16_t>(LOWORD(static_cast<std::uintptr_t>(lParam))),
+                    static_cast<int16_t>(HIWORD(static_cast<std::uintptr_t>(lParam)))};
+  const UINT flags = static_cast<UINT>(wParam);
+  switch (msg) {
+    case WM_SIZE: {
+      const LRESULT result = CWnd::WindowProc(msg, wParam, lParam);
+      OnSize();
+      return result;
     }
-  } catch (...) {
-    // A handler's failure must not unwind into the message loop.
+    case WM_MOUSEMOVE:
+      OnMouseMove(flags, point);
+      break;
+    case WM_LBUTTONDOWN:
+      OnLButtonDown(flags, point);
+      break;
+    case WM_LBUTTONUP:
+      OnLButtonUp(flags, point);
+      break;
+    case WM_LBUTTONDBLCLK:
+      OnLButtonDblClk();
+      break;
+    default:
+      break;
   }
   return CWnd::WindowProc(msg, wParam, lParam);
 }

@@ -50,12 +50,9 @@ std::optional<std::u16string> CKyVideoCtrl::SendMsgToPlugin(const std::u16string
 }
 
 void CKyVideoCtrl::FireSendMsgToWeb(const std::u16string& text) {
-  if (!m_eventSink) return;
-  try {
-    m_eventSink(text);
-  } catch (...) {
-    // The page's handler failing must not take the host down.
-  }
+  // A handler that throws is caught by the shared window procedure, the
+  // only caller: the page's handler failing never takes the host down.
+  if (m_eventSink) m_eventSink(text);
 }
 
 LRESULT CKyVideoCtrl::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {

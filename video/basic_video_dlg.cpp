@@ -147,7 +147,7 @@ LRESULT CBasicVideoDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_SIZE:
       OnSize(LOWORD(lParam), HIWORD(lParam));
       break;
-    case kSetCursorMessage:
+    case WM_SETCURSOR:
       if (!m_zoomMode && !m_rectMode) ::PostMessageW(::GetParent(m_hWnd), msg, wParam, lParam);
       return 0;
     case WM_MOUSEMOVE:
@@ -155,13 +155,9 @@ LRESULT CBasicVideoDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_LBUTTONUP:
     case WM_LBUTTONDBLCLK:
     case WM_RBUTTONUP:
-    case kRButtonDblClk:
+    case WM_RBUTTONDBLCLK:
     case WM_MOUSEWHEEL:
-      try {
-        OnMouse(msg, wParam, lParam);
-      } catch (...) {
-        // A bad value in the page's marks must not end the window procedure.
-      }
+      OnMouse(msg, wParam, lParam);
       break;
     case WM_COMMAND:
       OnMenuCommand(static_cast<UINT>(LOWORD(wParam)));

@@ -11,7 +11,6 @@ namespace {
 
 // The owners' WM_PANE_CLICK: wParam the pane's display channel.
 constexpr UINT kPaneClick = WM_USER + 4;
-constexpr WPARAM kLeftButton = 0x0001;  // MK_LBUTTON
 constexpr int kMinZoom = 10;
 
 RECT Normalised(RECT r) {
@@ -192,7 +191,7 @@ bool CBasicVideoDlg::OnMouse(UINT msg, WPARAM wParam, LPARAM lParam) {
         if (m_skipNextRelease) {
           r = RECT{p.x, p.y, p.x + (r.right - r.left), p.y + (r.bottom - r.top)};
           m_dragRect.Set(r);
-        } else if (wParam == kLeftButton) {
+        } else if (wParam == MK_LBUTTON) {
           r.right = p.x;
           r.bottom = p.y;
           if (r.top < 0) {
@@ -202,7 +201,7 @@ bool CBasicVideoDlg::OnMouse(UINT msg, WPARAM wParam, LPARAM lParam) {
           m_dragRect.Set(r);
         }
       } else if (m_marksActive.load() != 0) {
-        if (wParam == kLeftButton) DragMark(p);
+        if (wParam == MK_LBUTTON) DragMark(p);
       } else if (m_fishActive) {
         FishMouse(0, p);
       }
@@ -257,7 +256,7 @@ bool CBasicVideoDlg::OnMouse(UINT msg, WPARAM wParam, LPARAM lParam) {
         PostPaneEvent(Json::Value(Json::objectValue), 50005);
       }
       break;
-    case kRButtonDblClk:
+    case WM_RBUTTONDBLCLK:
       if (m_fishActive) FishMouse(5, p);
       break;
     case WM_MOUSEWHEEL:

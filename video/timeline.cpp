@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr WPARAM kLeftButtonOnly = 0x0001;  // MK_LBUTTON
 // Rows and margins beyond these would only push drawing far off the window;
 // holding them keeps every coordinate well inside int range.
 constexpr int32_t kMaxRows = 64;
@@ -256,7 +255,7 @@ int32_t CTimeline::RowAt(int32_t y) const {
 
 void CTimeline::OnMouseMove(WPARAM keys, int32_t x, int32_t y) {
   m_noHoverYet = 0;
-  if (keys != kLeftButtonOnly) {
+  if (keys != MK_LBUTTON) {
     m_hoverX = x;
     m_hoverY = y;
     Repaint();
@@ -329,40 +328,36 @@ void CTimeline::PostTimeEvent(const std::string& time, int32_t chn) {
 }
 
 LRESULT CTimeline::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
-  try {
-    switch (msg) {
-      case WM_PAINT:
-        OnPaint();
-        return 0;
-      case WM_ERASEBKGND:
-        return 1;
-      case WM_SIZE:
-        OnSize(LOWORD(static_cast<std::uintptr_t>(lParam)),
-               HIWORD(static_cast<std::uintptr_t>(lParam)));
-        break;
-      case WM_MOUSEWHEEL:
-        OnMouseWheel(wParam, lParam);
-        return 0;
-      case WM_MOUSEMOVE:
-        OnMouseMove(wParam, LowSigned(lParam), HighSigned(lParam));
-        break;
-      case WM_LBUTTONDOWN:
-        OnLButtonDown(LowSigned(lParam), HighSigned(lParam));
-        return 0;
-      case WM_LBUTTONUP:
-        OnLButtonUp(LowSigned(lParam), HighSigned(lParam));
-        return 0;
-      case WM_DESTROY:
-        if (m_background) {
-          DeleteObject(m_background);
-          m_background = nullptr;
-        }
-        break;
-      default:
-        break;
-    }
-  } catch (...) {
-    // A window procedure never lets an exception into the message loop.
+  switch (msg) {
+    case WM_PAINT:
+      OnPaint();
+      return 0;
+    case WM_ERASEBKGND:
+      return 1;
+    case WM_SIZE:
+      OnSize(LOWORD(static_cast<std::uintptr_t>(lParam)),
+             HIWORD(static_cast<std::uintptr_t>(lParam)));
+      break;
+    case WM_MOUSEWHEEL:
+      OnMouseWheel(wParam, lParam);
+      return 0;
+    case WM_MOUSEMOVE:
+      OnMouseMove(wParam, LowSigned(lParam), HighSigned(lParam));
+      break;
+    case WM_LBUTTONDOWN:
+      OnLButtonDown(LowSigned(lParam), HighSigned(lParam));
+      return 0;
+    case WM_LBUTTONUP:
+      OnLButtonUp(LowSigned(lParam), HighSigned(lParam));
+      return 0;
+    case WM_DESTROY:
+      if (m_background) {
+        DeleteObject(m_background);
+        m_background = nullptr;
+      }
+      break;
+    default:
+      break;
   }
   return CWnd::WindowProc(msg, wParam, lParam);
 }

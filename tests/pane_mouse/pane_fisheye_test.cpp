@@ -68,7 +68,7 @@ TEST_F(PaneMouse, FisheyeMouseGoesToTheView) {
                         {WM_LBUTTONDOWN, 2},
                         {WM_LBUTTONUP, 3},
                         {WM_LBUTTONDBLCLK, 4},
-                        {kRButtonDblClk, 5}};
+                        {WM_RBUTTONDBLCLK, 5}};
   for (const Case& c : cases) {
     Mouse(pane, c.msg, 100, 50, c.msg == WM_MOUSEMOVE ? 0 : 1);
     const VaVediFishControlInfo info = View(pane).lastFish;

@@ -24,7 +24,7 @@ LRESULT RecordingParent::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     posted.push_back({msg, 0, 0, text ? WideToUtf8(text->text) : std::string()});
     return 0;
   }
-  if (msg >= WM_USER || msg == kSetCursorMessage || (msg >= WM_MOUSEMOVE && msg <= WM_MOUSEWHEEL)) {
+  if (msg >= WM_USER || msg == WM_SETCURSOR || (msg >= WM_MOUSEMOVE && msg <= WM_MOUSEWHEEL)) {
     posted.push_back({msg, wParam, lParam, {}});
   }
   return CWnd::WindowProc(msg, wParam, lParam);

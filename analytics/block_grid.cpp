@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "control/json_text.h"
+#include "base/json_text.h"
 
 void BlockGrid::SetRows(uint32_t rows) {
   m_nMbRow = static_cast<int>(std::min<uint32_t>(rows, kMaxRows));

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "base/json_text.h"
 #include "base/protocol.h"
-#include "control/json_text.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "control/json_text.h"
-#include "control/ky_video_ctrl.h"
+#include "base/control_host.h"
+#include "base/json_text.h"
 #include "platform/vavedi/VaVedi.h"
 #include "video/basic_video_dlg.h"
 
@@ -39,11 +39,11 @@ void CParamVideo::StopPanes() {
   for (auto& pane : m_arrVideo) pane->StopPreview();
 }
 
-std::u16string CParamVideo::CreatePage(CKyVideoCtrl* control, const Json::Value& style) {
+std::u16string CParamVideo::CreatePage(const ControlHost* control, const Json::Value& style) {
   if (m_hWnd) return u"1";
   ParseStyle(style);
   m_pCtrl = control;
-  m_ctrlWnd = control ? control->GetSafeHwnd() : nullptr;
+  m_ctrlWnd = control ? control->ControlWindow() : nullptr;
   if (!m_ctrlWnd) return u"-1";
   RECT rc{};
   ::GetClientRect(m_ctrlWnd, &rc);

@@ -14,7 +14,7 @@
 #include "platform/win/cwnd.h"
 #include "platform/win/win32.h"
 
-class CKyVideoCtrl;
+class ControlHost;
 class CBasicVideoDlg;
 
 // Rule coordinates exchanged with the page lie in this space.
@@ -28,7 +28,7 @@ class CParamVideo : public CWnd {
   ~CParamVideo() override;
 
   // "1" when the page already has a window, "0" created, "-1" not created.
-  std::u16string CreatePage(CKyVideoCtrl* control, const Json::Value& style);
+  std::u16string CreatePage(const ControlHost* control, const Json::Value& style);
   void CloseAll();
   void OpenVideo(const Json::Value& data);
   void CloseVideo(const Json::Value& data);
@@ -84,7 +84,7 @@ class CParamVideo : public CWnd {
   void OnLButtonDblClk();
 
   std::vector<std::unique_ptr<CBasicVideoDlg>> m_arrVideo;
-  CKyVideoCtrl* m_pCtrl = nullptr;
+  const ControlHost* m_pCtrl = nullptr;
   HWND m_ctrlWnd = nullptr;
   SIZE m_pageSize{};  // under m_modelMu
 };

@@ -70,6 +70,8 @@ enum ReplyCode : int32_t {
   kReplyOk = 0,
   // A required field is missing or invalid, or the operation failed.
   kReplyInvalid = 1,
+  // Both login requests answer 1 in every case.
+  kReplyLogin = 1,
   // The panes addressed do not exist, or their dialog has no window yet.
   kReplyNoPanes = 2,
   // Failure, no such device connection, or an unsupported SubType.

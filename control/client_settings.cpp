@@ -6,10 +6,10 @@
 #include <string>
 #include <string_view>
 
+#include "base/globals.h"
+#include "base/json_text.h"
 #include "base/protocol.h"
 #include "control/customer_table.h"
-#include "control/globals.h"
-#include "control/json_text.h"
 #include "platform/win/drives.h"
 #include "platform/win/private_profile.h"
 #include "platform/win/shell_dialogs.h"
@@ -171,7 +171,8 @@ std::u16string SetSettings(const Json::Value& data) {
 
 }  // namespace
 
-std::u16string InitClient(const Json::Value& data) {
+std::u16string InitClient(const Request& request) {
+  const Json::Value& data = request.data;
   const Json::Value& index = JsonMember(data, "ClientIndex");
   if (index.isNumeric()) {
     // An index without a row is refused like a missing client.
@@ -218,8 +219,8 @@ bool LoadLocalSettings(const Json::Value& path) {
   return ReadSettings(drives.front(), path, file);
 }
 
-std::u16string LocalSettingsRequest(const Json::Value& data, int32_t subType) {
-  switch (subType) {
+std::u16string LocalSettingsRequest(const Request& request) {
+  switch (request.subType) {
     case kSettingsGet: {
       Json::Value settings(Json::objectValue);
       settings["CapFileType"] = g_capFileType;
@@ -233,7 +234,7 @@ std::u16string LocalSettingsRequest(const Json::Value& data, int32_t subType) {
     case kSettingsChooseFolder:
       return ChooseSettingsFolder();
     case kSettingsSet:
-      return SetSettings(data);
+      return SetSettings(request.data);
     default:
       return MakeResultCode(kReplyFailed);
   }

@@ -3,8 +3,8 @@
 #include <array>
 #include <span>
 
+#include "base/json_text.h"
 #include "base/protocol.h"
-#include "control/json_text.h"
 
 namespace {
 
@@ -51,8 +51,9 @@ std::u16string ListReply(std::span<const char* const> entries) {
 
 }  // namespace
 
-std::u16string GetDdnsLists(const Json::Value& data, int32_t subType) {
-  switch (subType) {
+std::u16string GetDdnsLists(const Request& request) {
+  const Json::Value& data = request.data;
+  switch (request.subType) {
     case kDdnsProviderList: {
       uint32_t index = 0;
       if (!JsonIsPresent(data, "index")) return MakeResultCode(kReplyInvalid);

@@ -1,11 +1,10 @@
 #include "control/ky_video_ctrl.h"
 
 #include "analytics/param_video.h"
+#include "base/device_connection_table.h"
+#include "base/event_path.h"
+#include "base/json_text.h"
 #include "base/protocol.h"
-#include "control/device_connection_table.h"
-#include "control/event_path.h"
-#include "control/globals.h"
-#include "control/json_text.h"
 #include "control/keyboard_hook.h"
 #include "control/ptz_queue.h"
 #include "control/request_router.h"
@@ -22,7 +21,7 @@ CKyVideoCtrl::CKyVideoCtrl() {
   m_timeline = std::make_unique<CTimeline>();
   m_ptzQueue = std::make_unique<PtzQueue>();
   m_ptzQueue->Start(this);
-  m_paramManager = std::make_unique<ParamManager>(this);
+  m_paramManager = std::make_unique<ParamManager>();
   m_remoteTest = std::make_unique<CParamRemoteTest>();
   m_remoteUpgrade = std::make_unique<CParamRemoteUpgrade>();
 
@@ -118,15 +117,23 @@ void CKyVideoCtrl::ExitFullScreen(LPARAM keyData, int hookCode) {
   PostMessage(WM_SIZE, 0, 0);
 }
 
-std::u16string CKyVideoCtrl::InitPages(int32_t subType, const Json::Value& data) {
-  if (subType != kInitPagesCreate || m_released) return u"0";
+void CKyVideoCtrl::OnConnectionLoggedIn(const std::weak_ptr<CDeviceConnection>& connection) {
+  // The connection's subscriber lock is held: the control leaves every
+  // connection (ReleaseControl) before it deletes its manager.
+  if (m_paramManager) m_paramManager->SetCurrentConnection(connection);
+}
+
+std::u16string CKyVideoCtrl::InitPages(const Request& request) {
+  const Json::Value& data = request.data;
+  if (request.subType != kInitPagesCreate || m_released) return u"0";
   m_playbackDlg->CreatePage(this, JsonMember(data, "Playback"));
   m_previewDlg->CreatePreview(this, JsonMember(data, "Preview"));
   m_editorStyle = JsonMember(data, "Paramvideo");
   return u"0";
 }
 
-std::u16string CKyVideoCtrl::ShowPage(int32_t subType, const Json::Value& data) {
+std::u16string CKyVideoCtrl::ShowPage(const Request& request) {
+  const int32_t subType = request.subType;
   if (m_released) return u"0";
   auto show = [](CWnd* wnd, int cmd) {
     if (wnd && wnd->GetSafeHwnd()) wnd->ShowWindow(cmd);
@@ -150,7 +157,7 @@ std::u16string CKyVideoCtrl::ShowPage(int32_t subType, const Json::Value& data) 
     default:
       show(m_previewDlg.get(), SW_HIDE);
       show(m_playbackDlg.get(), SW_HIDE);
-      CreateParamVideoPage(static_cast<uint32_t>(subType), JsonReadUInt(data, "ID", 0));
+      CreateParamVideoPage(static_cast<uint32_t>(subType), JsonReadUInt(request.data, "ID", 0));
       ::Sleep(500);  // lets the editor's video start before it is shown
       show(m_paramVideo.get(), SW_SHOW);
       break;
@@ -168,9 +175,10 @@ void CKyVideoCtrl::CreateParamVideoPage(uint32_t pageType, uint32_t deviceId) {
   if (m_paramVideo) m_paramVideo->CreatePage(this, m_editorStyle);
 }
 
-std::u16string CKyVideoCtrl::ParamVideoRequest(const Json::Value& data, int32_t subType) {
+std::u16string CKyVideoCtrl::ParamVideoRequest(const Request& request) {
+  const Json::Value& data = request.data;
   if (!m_paramVideo) return u"0";
-  switch (subType) {
+  switch (request.subType) {
     case kEditorOpenVideo:
       m_paramVideo->OpenVideo(data);
       break;
@@ -198,10 +206,11 @@ std::u16string CKyVideoCtrl::ParamVideoRequest(const Json::Value& data, int32_t 
   return u"0";
 }
 
-void CKyVideoCtrl::SetSupportFull(const Json::Value& data) {
-  if (m_paramVideo && JsonIsPresent(data, "bSupportFull")) {
-    m_paramVideo->m_bSupportFull = JsonReadBool(data, "bSupportFull", false);
+std::u16string CKyVideoCtrl::SetSupportFull(const Request& request) {
+  if (m_paramVideo && JsonIsPresent(request.data, "bSupportFull")) {
+    m_paramVideo->m_bSupportFull = JsonReadBool(request.data, "bSupportFull", false);
   }
+  return NoReply();
 }
 
 void CKyVideoCtrl::LeaveRegistry() {
@@ -233,8 +242,8 @@ void CKyVideoCtrl::ReleaseControl() {
   m_released = true;
 }
 
-std::u16string CKyVideoCtrl::ReleaseRequest(const Json::Value& data) {
+std::u16string CKyVideoCtrl::ReleaseRequest(const Request& request) {
   ReleaseControl();
-  GetDeviceConnectionTable().Release(this, JsonReadInt(data, "ID", 0));
+  GetDeviceConnectionTable().Release(this, JsonReadInt(request.data, "ID", 0));
   return u"0";
 }

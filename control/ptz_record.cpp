@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/client_name.h"
+#include "base/json_text.h"
 #include "base/protocol.h"
-#include "control/client_name.h"
-#include "control/json_text.h"
 
 namespace {
 

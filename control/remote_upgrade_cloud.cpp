@@ -5,12 +5,11 @@
 #include <filesystem>
 #include <memory>
 
+#include "base/device_connection_table.h"
+#include "base/globals.h"
+#include "base/json_text.h"
 #include "base/protocol.h"
 #include "control/cloud_cert_record.h"
-#include "control/device_connection_table.h"
-#include "control/globals.h"
-#include "control/json_text.h"
-#include "control/ky_video_ctrl.h"
 #include "params/system/param_remote_test.h"
 #include "params/system/param_remote_upgrade.h"
 #include "platform/daded/DaDed.h"
@@ -46,12 +45,11 @@ std::u16string FileChoiceReply(const std::u16string& requestedFilter) {
   return JsonWriteW(reply);
 }
 
-std::u16string StartUpgrade(CKyVideoCtrl* control, const Json::Value& data) {
+std::u16string StartUpgrade(CParamRemoteUpgrade* upgradePart, const Json::Value& data) {
   int32_t id = 0;
-  if (!control || !control->m_remoteUpgrade || !JsonTryReadInt(data, "ID", &id) ||
-      !JsonIsPresent(data, "FilePath"))
+  if (!upgradePart || !JsonTryReadInt(data, "ID", &id) || !JsonIsPresent(data, "FilePath"))
     return CodeOnly(kReplyFailed);
-  CParamRemoteUpgrade& upgrade = *control->m_remoteUpgrade;
+  CParamRemoteUpgrade& upgrade = *upgradePart;
   upgrade.SetConnection(GetDeviceConnectionTable().FindById(id));
   // Refusals reach the page only as status events.
   upgrade.Start(WideToUtf8(TextOf(data, "FilePath")), JsonReadInt(data, "Filetype", 0),
@@ -59,9 +57,9 @@ std::u16string StartUpgrade(CKyVideoCtrl* control, const Json::Value& data) {
   return CodeOnly(kReplyOk);
 }
 
-std::u16string StopUpgrade(CKyVideoCtrl* control) {
-  if (!control || !control->m_remoteUpgrade) return CodeOnly(kReplyFailed);
-  CParamRemoteUpgrade& upgrade = *control->m_remoteUpgrade;
+std::u16string StopUpgrade(CParamRemoteUpgrade* upgradePart) {
+  if (!upgradePart) return CodeOnly(kReplyFailed);
+  CParamRemoteUpgrade& upgrade = *upgradePart;
   if (upgrade.m_upgradeHandle != 0) {
     DaDedStopRemoteUpgrade(&upgrade.m_upgradeHandle);
     upgrade.m_upgradeHandle = 0;
@@ -154,15 +152,15 @@ int ChooseUpgradeFile(const std::u16string& requestedFilter, std::u16string* pat
   return 0;
 }
 
-std::u16string RemoteUpgradeAndCloud(CKyVideoCtrl* control, const Json::Value& data,
-                                     int32_t subType) {
-  switch (subType) {
+std::u16string RemoteUpgradeAndCloud(CParamRemoteUpgrade* upgrade, const Request& request) {
+  const Json::Value& data = request.data;
+  switch (request.subType) {
     case kUpgradeChooseFile:
       return FileChoiceReply(TextOf(data, "FilePath"));
     case kUpgradeStart:
-      return StartUpgrade(control, data);
+      return StartUpgrade(upgrade, data);
     case kUpgradeStop:
-      return StopUpgrade(control);
+      return StopUpgrade(upgrade);
     case kCloudChooseFile:
       return FileChoiceReply(TextOf(data, "Filetype"));
     case kCloudReadActivation:
@@ -174,10 +172,9 @@ std::u16string RemoteUpgradeAndCloud(CKyVideoCtrl* control, const Json::Value& d
   }
 }
 
-int RemoteTestRequest(const Json::Value& data, CKyVideoCtrl* control, int32_t subType) {
+std::u16string RemoteTestRequest(CParamRemoteTest* test, const Request& request) {
   int32_t id = 0;
-  if (!JsonTryReadInt(data, "ID", &id) || !control || !control->m_remoteTest) return -1;
-  CParamRemoteTest& test = *control->m_remoteTest;
-  test.SetConnection(GetDeviceConnectionTable().FindById(id));
-  return test.StartTest(JsonMember(data, "RemoteTestData"), subType);
+  if (!JsonTryReadInt(request.data, "ID", &id) || !test) return IntReply(-1);
+  test->SetConnection(GetDeviceConnectionTable().FindById(id));
+  return IntReply(test->StartTest(JsonMember(request.data, "RemoteTestData"), request.subType));
 }

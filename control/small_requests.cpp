@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <vector>
 
+#include "base/globals.h"
+#include "base/json_text.h"
 #include "base/protocol.h"
-#include "control/globals.h"
-#include "control/json_text.h"
 #include "platform/win/drives.h"
 #include "platform/win/locale_info.h"
 #include "platform/win/shell_dialogs.h"
@@ -51,7 +51,9 @@ void OpenFolder(const std::u16string& folder) {
 
 }  // namespace
 
-std::u16string OpenPictureOrFolder(int32_t subType, const Json::Value& data) {
+std::u16string OpenPictureOrFolder(const Request& request) {
+  const int32_t subType = request.subType;
+  const Json::Value& data = request.data;
   if (subType != kOpenPicture && subType != kOpenFolder) return u"";
   const char* key = subType == kOpenPicture ? "PicPath" : "DirPath";
   if (!JsonMember(data, key).isString()) return MakeResultCode(kReplyInvalid);
@@ -125,7 +127,8 @@ int ChooseParamFile(std::u16string& path) {
   return 0;
 }
 
-std::u16string ChooseParamFileRequest(int32_t subType) {
+std::u16string ChooseParamFileRequest(const Request& request) {
+  const int32_t subType = request.subType;
   Json::Value reply(Json::objectValue);
   reply["Code"] = kReplyOk;
   std::u16string path;

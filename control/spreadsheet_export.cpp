@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "base/json_text.h"
 #include "base/protocol.h"
-#include "control/json_text.h"
 #include "platform/com/activation.h"
 #include "platform/com/com_ptr.h"
 
@@ -108,7 +108,8 @@ HRESULT InvokeDispatch(WORD kind, VARIANT* result, IDispatch* object, std::u16st
                         nullptr);
 }
 
-std::u16string ExportExcel(const Json::Value& data) {
+std::u16string ExportExcel(const Request& request) {
+  const Json::Value& data = request.data;
   if (!JsonIsPresent(data, "Path") || !JsonIsPresent(data, "FileName") ||
       !JsonIsPresent(data, "FileData"))
     return MakeResultCode(kReplyInvalid);

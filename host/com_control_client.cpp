@@ -5,10 +5,10 @@
 #include <climits>
 #include <span>
 
-#include "control/kyvideo_ids.h"
 #include "platform/com/activation.h"
 #include "platform/com/com_object.h"
 #include "platform/com/dispatch.h"
+#include "resources/kyvideo_ids.h"
 
 namespace {
 

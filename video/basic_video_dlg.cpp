@@ -1,8 +1,8 @@
 #include "video/basic_video_dlg.h"
 
-#include "control/device_connection_table.h"
-#include "control/event_path.h"
-#include "control/json_text.h"
+#include "base/device_connection_table.h"
+#include "base/event_path.h"
+#include "base/json_text.h"
 #include "video/png_resource.h"
 
 CBasicVideoDlg::CBasicVideoDlg() { InitOsdTable(); }

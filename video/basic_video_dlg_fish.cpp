@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "control/event_path.h"
-#include "control/json_text.h"
+#include "base/event_path.h"
+#include "base/json_text.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 // channel under the configured folders.
 #include <optional>
 
-#include "control/device_connection_table.h"
-#include "control/event_path.h"
-#include "control/globals.h"
-#include "control/json_text.h"
+#include "base/device_connection_table.h"
+#include "base/event_path.h"
+#include "base/globals.h"
+#include "base/json_text.h"
 #include "platform/win/drives.h"
 #include "video/basic_video_dlg.h"
 #include "video/dialog_helpers.h"

@@ -1,8 +1,8 @@
 #include "video/preview_dlg.h"
 
-#include "control/globals.h"
-#include "control/json_text.h"
-#include "control/ky_video_ctrl.h"
+#include "base/control_host.h"
+#include "base/globals.h"
+#include "base/json_text.h"
 #include "video/preview_pane_ops.h"
 #include "video/split_layout.h"
 
@@ -37,10 +37,10 @@ CPreViewDlg::~CPreViewDlg() {
   if (m_background) DeleteObject(m_background);
 }
 
-std::u16string CPreViewDlg::CreatePreview(CKyVideoCtrl* control, const Json::Value& style) {
+std::u16string CPreViewDlg::CreatePreview(const ControlHost* control, const Json::Value& style) {
   if (m_hWnd) return u"1";
   LoadConfig(style);
-  HWND parent = control ? control->GetSafeHwnd() : nullptr;
+  HWND parent = control ? control->ControlWindow() : nullptr;
   RECT area{};
   if (parent) ::GetClientRect(parent, &area);
   if (!parent || !CreateEx(0, WS_CHILD | WS_CLIPCHILDREN, area, parent)) return u"-1";
@@ -282,7 +282,7 @@ void CPreViewDlg::SetFullScreen(bool on) {
     ::MoveWindow(m_hWnd, 0, 0, screen.cx, screen.cy, TRUE);
     ShowWindow(SW_SHOW);
   } else {
-    ::SetParent(m_hWnd, m_owner ? m_owner->GetSafeHwnd() : nullptr);
+    ::SetParent(m_hWnd, m_owner ? m_owner->ControlWindow() : nullptr);
     ShowWindow(SW_SHOW);
     ::MoveWindow(m_hWnd, 0, 0, m_savedSize.right - m_savedSize.left,
                  m_savedSize.bottom - m_savedSize.top, TRUE);

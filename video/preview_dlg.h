@@ -19,7 +19,7 @@
 #include "video/preview_pane_ops.h"
 #include "video/preview_style.h"
 
-class CKyVideoCtrl;
+class ControlHost;
 
 // Messages of the grid's window.
 constexpr UINT WM_PANE_CLICK = WM_USER + 4;  // from a pane; wParam its display channel
@@ -45,7 +45,7 @@ class CPreViewDlg : public CWnd {
 
   // MainType 62: "1" when the window exists, "0" when it was created, "-1"
   // when it could not be created (the object stays usable).
-  std::u16string CreatePreview(CKyVideoCtrl* control, const Json::Value& style);
+  std::u16string CreatePreview(const ControlHost* control, const Json::Value& style);
   void LoadConfig(const Json::Value& style);
   void LoadTitleConfig(const Json::Value& title);
   void CreatePanes();
@@ -147,7 +147,7 @@ class CPreViewDlg : public CWnd {
   PreviewStyle m_style;
   std::map<int, CBasicVideoDlg*> m_positions;
   std::vector<std::unique_ptr<CBasicVideoDlg>> m_panes;
-  CKyVideoCtrl* m_owner = nullptr;
+  const ControlHost* m_owner = nullptr;
   HBRUSH m_background = nullptr;
   uint8_t m_panesPerPage = 0;
   uint8_t m_layoutKind = 0;

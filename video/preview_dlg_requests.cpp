@@ -2,9 +2,9 @@
 #include <algorithm>
 #include <limits>
 
-#include "control/device_connection_table.h"
-#include "control/globals.h"
-#include "control/json_text.h"
+#include "base/device_connection_table.h"
+#include "base/globals.h"
+#include "base/json_text.h"
 #include "video/preview_dlg.h"
 #include "video/preview_pane_ops.h"
 

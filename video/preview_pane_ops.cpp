@@ -1,6 +1,6 @@
 #include "video/preview_pane_ops.h"
 
-#include "control/json_text.h"
+#include "base/json_text.h"
 
 namespace preview_pane {
 

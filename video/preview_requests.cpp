@@ -1,24 +1,15 @@
 #include "video/preview_requests.h"
 
+#include "base/json_text.h"
 #include "base/protocol.h"
-#include "control/json_text.h"
-#include "control/ky_video_ctrl.h"
 #include "video/preview_dlg.h"
 
-namespace {
-
-CPreViewDlg* GridOf(CKyVideoCtrl* control) {
-  return control ? control->m_previewDlg.get() : nullptr;
-}
-
-}  // namespace
-
-std::u16string PreviewRequest(int32_t subType, const Json::Value& data, CKyVideoCtrl* control) {
+std::u16string PreviewRequest(CPreViewDlg* grid, const Request& request) {
+  const Json::Value& data = request.data;
   const std::u16string fallback = MakeResultCode(kReplyFailed);
-  CPreViewDlg* grid = GridOf(control);
   if (!grid) return fallback;  // released control
   try {
-    switch (subType) {
+    switch (request.subType) {
       case kPreviewOpen:
         return grid->OpenPreview(data);
       case kPreviewClose:
@@ -98,20 +89,26 @@ std::u16string PreviewRequest(int32_t subType, const Json::Value& data, CKyVideo
   return fallback;
 }
 
-void PreviewBitrateOsdRequest(const Json::Value& data, CKyVideoCtrl* control) {
-  CPreViewDlg* grid = GridOf(control);
-  if (!grid || !grid->GetSafeHwnd()) return;
+std::u16string PreviewBitrateOsdRequest(CPreViewDlg* grid, const Request& request) {
+  if (!grid || !grid->GetSafeHwnd()) return NoReply();
   try {
-    grid->ShowBitrateOsd(data);
+    grid->ShowBitrateOsd(request.data);
   } catch (...) {
   }
+  return NoReply();
 }
 
-void PreviewResolutionOsdRequest(CKyVideoCtrl* control, const Json::Value& data) {
-  CPreViewDlg* grid = GridOf(control);
-  if (!grid || !grid->GetSafeHwnd()) return;
+std::u16string PreviewResolutionOsdRequest(CPreViewDlg* grid, const Request& request) {
+  if (!grid || !grid->GetSafeHwnd()) return NoReply();
   try {
-    grid->ShowResolutionOsd(data);
+    grid->ShowResolutionOsd(request.data);
   } catch (...) {
   }
+  return NoReply();
+}
+
+std::u16string PreviewChannelOsdRequest(CPreViewDlg* grid, const Request& request) {
+  // After MainType 4 there are no panes: answered as an empty pool.
+  if (!grid) return MakeResultCode(kReplyFailed);
+  return grid->SetChannelOsd(request.subType, request.data);
 }

@@ -4,11 +4,11 @@
 #include <cmath>
 #include <cstdio>
 
+#include "base/client_name.h"
+#include "base/control_host.h"
+#include "base/event_path.h"
+#include "base/json_text.h"
 #include "base/protocol.h"
-#include "control/client_name.h"
-#include "control/event_path.h"
-#include "control/json_text.h"
-#include "control/ky_video_ctrl.h"
 #include "video/preview_style.h"
 
 namespace {
@@ -47,10 +47,10 @@ CTimeline::~CTimeline() {
   }
 }
 
-std::u16string CTimeline::CreateBar(CKyVideoCtrl* control, const Json::Value& style) {
+std::u16string CTimeline::CreateBar(const ControlHost* control, const Json::Value& style) {
   if (m_hWnd) return u"1";
   LoadConfig(style);
-  HWND parent = control ? control->GetSafeHwnd() : nullptr;
+  HWND parent = control ? control->ControlWindow() : nullptr;
   RECT area{};
   if (parent) ::GetClientRect(parent, &area);
   // Created over the control's client area; the control's size handling keeps it so.
@@ -362,16 +362,16 @@ LRESULT CTimeline::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
   return CWnd::WindowProc(msg, wParam, lParam);
 }
 
-std::u16string TimelineRequest(const Json::Value& data, CKyVideoCtrl* control, int32_t subType) {
+std::u16string TimelineRequest(CTimeline* bar, const Request& request) {
+  const Json::Value& data = request.data;
   try {
-    CTimeline* bar = control ? control->m_timeline.get() : nullptr;
     if (!bar) return u"0";  // released control
-    switch (subType) {
+    switch (request.subType) {
       case kTimelineSelectRow:
         bar->SelectRow(data);
         break;
       case kTimelineCreate:
-        bar->CreateBar(control, data);
+        bar->CreateBar(request.control, data);
         break;
       case kTimelineRecordData:
         bar->SetRecordData(data);

@@ -2,10 +2,9 @@
 
 #include <utility>
 
+#include "base/device_connection.h"
+#include "base/json_text.h"
 #include "base/protocol.h"
-#include "control/device_connection.h"
-#include "control/json_text.h"
-#include "control/ky_video_ctrl.h"
 #include "params/core/param_base.h"
 #include "params/core/param_json.h"
 #include "params/core/param_operations.h"
@@ -30,7 +29,7 @@ Json::Value SetResultValue(int n) {
 
 }  // namespace
 
-ParamManager::ParamManager(CKyVideoCtrl* /*control*/) {
+ParamManager::ParamManager() {
   // The worker only waits until the first request, which cannot arrive
   // before the constructor returned.
   m_worker = std::thread([this] { WorkerLoop(); });
@@ -191,23 +190,23 @@ bool ParamManager::WaitIdle(std::chrono::milliseconds timeout) const {
                          [this] { return (m_queue.empty() || m_stop) && !m_running; });
 }
 
-int PostParamRequest(const Json::Value& data, CKyVideoCtrl* control) {
+std::u16string PostParamRequest(ParamManager* manager, const Request& request) {
+  const Json::Value& data = request.data;
   uint32_t page = 0;
   int32_t type = 0;
   int32_t operation = 0;
   if (!JsonTryReadUInt(data, "Page", &page) || !JsonTryReadInt(data, "Type", &type) ||
       !JsonTryReadInt(data, "SubType", &operation)) {
-    return -1;
+    return IntReply(-1);
   }
-  ParamManager* manager = control ? control->m_paramManager.get() : nullptr;
-  if (!manager) return -1;
+  if (!manager) return IntReply(-1);
   // Only a stopped manager refuses: a request is never reported as queued
   // and then lost.
-  return manager->PostRequest(page, type, operation, JsonMember(data, "Param")) ? 0 : -1;
+  return IntReply(manager->PostRequest(page, type, operation, JsonMember(data, "Param")) ? 0 : -1);
 }
 
-std::u16string SaveParamSync(const Json::Value& data, CKyVideoCtrl* control) {
-  ParamManager* manager = control ? control->m_paramManager.get() : nullptr;
+std::u16string SaveParamSync(ParamManager* manager, const Request& request) {
+  const Json::Value& data = request.data;
   if (!manager) return MakeResultCode(kReplyInvalid);
   uint32_t operation = 0;
   uint32_t page = 0;

@@ -1,6 +1,6 @@
 #include "params/system/param_remote_upgrade.h"
 
-#include "control/device_connection.h"
+#include "base/device_connection.h"
 
 void CParamRemoteUpgrade::SetConnection(std::weak_ptr<CDeviceConnection> connection) {
   std::lock_guard<std::mutex> lock(m_lock);

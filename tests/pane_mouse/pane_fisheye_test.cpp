@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "control/json_text.h"
+#include "base/json_text.h"
 #include "platform/vavedi/VaVediTestControl.h"
 #include "platform/vavedi/VaVediViewTestControl.h"
 #include "tests/pane_mouse/pane_mouse_fixture.h"

@@ -6,7 +6,7 @@
 #include <array>
 #include <string>
 
-#include "control/json_text.h"
+#include "base/json_text.h"
 #include "control/spreadsheet_export.h"
 #include "platform/com/activation.h"
 #include "platform/com/registry.h"
@@ -22,7 +22,7 @@ const std::string kRefused = "{\"Code\":1,\"Data\":\"null\"}\n";
 std::string Export(const std::string& data) {
   Json::Value value;
   EXPECT_TRUE(Json::Reader().parse(data, value)) << data;
-  return WideToUtf8(ExportExcel(value));
+  return WideToUtf8(ExportExcel({0, value}));
 }
 
 // {"Path","FileName","FileData":[rows],"FileRow","FileCol"} with rows "tN"/"nN".

@@ -1,4 +1,4 @@
-#include "control/json_text.h"
+#include "base/json_text.h"
 
 #include <exception>
 

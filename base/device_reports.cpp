@@ -1,4 +1,4 @@
-#include "control/device_reports.h"
+#include "base/device_reports.h"
 
 #include <algorithm>
 #include <cstring>
@@ -6,10 +6,10 @@
 #include <span>
 #include <vector>
 
+#include "base/device_connection.h"
 #include "base/protocol.h"
-#include "control/device_connection.h"
-#include "control/record_json.h"
-#include "control/report_records.h"
+#include "base/record_json.h"
+#include "base/report_records.h"
 #include "platform/daded/DaDed.h"
 
 namespace {

@@ -88,8 +88,8 @@ TEST_F(Editors, MainType32CreatesTheEditorWithItsWindowAndPanes) {
     ASSERT_EQ(Page()->PaneCount(), 3u);
     EXPECT_EQ(Page()->m_clrVideo, 0x00FF0000u);
     for (size_t i = 0; i < 3; ++i) {
-      EXPECT_EQ(Page()->Pane(i)->m_windowMode, kPaneEditor);
-      EXPECT_EQ(Page()->Pane(i)->m_channel, i);
+      EXPECT_EQ(Page()->Pane(i)->WindowMode(), kPaneEditor);
+      EXPECT_EQ(Page()->Pane(i)->Channel(), i);
       EXPECT_FALSE(Page()->Pane(i)->IsWindowVisible());
     }
     EXPECT_EQ(Page()->CreatePage(control->control.get(), Json::Value()), u"1");
@@ -128,7 +128,7 @@ TEST_F(Editors, LiveVideoDrawsTheOverlayAndCloseAllStopsIt) {
   OpenChannel(2);
   CBasicVideoDlg* pane = Page()->Pane(2);
   ASSERT_TRUE(pane->HasStream());
-  EXPECT_EQ(pane->m_streamType, 1u);
+  EXPECT_EQ(pane->StreamType(), 1u);
   EXPECT_TRUE(pane->IsWindowVisible());
   EXPECT_EQ(Page()->m_nCurChannel, 2);
   for (size_t i : {0u, 1u, 3u}) EXPECT_FALSE(Page()->Pane(i)->IsWindowVisible());
@@ -262,7 +262,7 @@ TEST_F(Editors, FullScreenByDoubleClickOnTheBasePageOnly) {
     ASSERT_TRUE(Page()->m_bFullScreen) << byEsc;
     EXPECT_EQ(::GetParent(page), nullptr);
     EXPECT_TRUE(Page()->IsWindowVisible());
-    EXPECT_EQ(Page()->Pane(1)->m_streamType, 0u);
+    EXPECT_EQ(Page()->Pane(1)->StreamType(), 0u);
     RECT rc{};
     Page()->GetClientRect(&rc);
     HDC screen = GetDC(nullptr);
@@ -280,7 +280,7 @@ TEST_F(Editors, FullScreenByDoubleClickOnTheBasePageOnly) {
     kyplat::PumpUntilIdle();
     EXPECT_FALSE(Page()->m_bFullScreen);
     EXPECT_EQ(::GetParent(page), ctrl);
-    EXPECT_EQ(Page()->Pane(1)->m_streamType, 1u);
+    EXPECT_EQ(Page()->Pane(1)->StreamType(), 1u);
     Page()->GetClientRect(&rc);
     EXPECT_EQ(rc.right, 640);
     EXPECT_EQ(rc.bottom, 480);

@@ -38,7 +38,7 @@ VaVediTestViewInfo View(const CBasicVideoDlg& pane) {
 
 TEST_F(PaneMouse, ClicksPostTheirEventsAndAreForwarded) {
   CBasicVideoDlg& pane = MakePane(3);
-  pane.m_displayChannel = 5;
+  pane.SetDisplayChannel(5);
   Mouse(pane, WM_LBUTTONDOWN, 30, 40, 1);
   auto posted = Take();
   ASSERT_EQ(Messages(posted), (std::vector<UINT>{kPaneClick, WM_WEB_EVENT, WM_LBUTTONDOWN}));
@@ -53,8 +53,10 @@ TEST_F(PaneMouse, ClicksPostTheirEventsAndAreForwarded) {
   EXPECT_EQ(EventCode(posted[0]), 50005);
 
   // A double click reports its point in the render area and the area.
-  pane.m_titleShown = 1;
-  pane.m_titleHeight = 20;
+  PaneLook look = pane.Look();
+  look.titleShown = true;
+  look.titleHeight = 20;
+  pane.SetLook(look);
   Mouse(pane, WM_LBUTTONDBLCLK, 50, 70);
   posted = Take();
   ASSERT_EQ(Messages(posted), (std::vector<UINT>{WM_WEB_EVENT, WM_LBUTTONDBLCLK}));
@@ -119,7 +121,7 @@ TEST_F(PaneMouse, RectangleModeReportsTheDragInReferenceSpace) {
 
 TEST_F(PaneMouse, ZoomCutsTheSourcePictureAndNests) {
   CBasicVideoDlg& pane = MakePane(1);
-  pane.m_keepAspect = 1;
+  pane.SetKeepAspect(1);
   StartWithPicture(pane);
   int pw = 0;
   int ph = 0;
@@ -209,13 +211,13 @@ TEST_F(PaneMouse, StreamMenuItemsAndChoices) {
   using Items = std::vector<std::pair<UINT_PTR, bool>>;
   pane.ShowContextMenu(Json::Value(Json::objectValue));
   EXPECT_EQ(MenuItems(), (Items{{30000, false}, {30001, false}, {30002, false}}));
-  pane.m_fullScreen = 1;
+  pane.SetFullScreen(true);
   pane.ShowContextMenu(Json::Value(Json::objectValue));
   EXPECT_EQ(MenuItems(),
             (Items{{30000, false}, {30001, false}, {30002, false}, {0, false}, {30006, false}}));
-  pane.m_fullScreen = 0;
+  pane.SetFullScreen(false);
 
-  pane.m_streamType = 1;
+  pane.SetStreamType(1);
   StartWithPicture(pane);
   Json::Value options;
   options["Mainstream"] = 1;
@@ -248,7 +250,7 @@ TEST_F(PaneMouse, StreamMenuItemsAndChoices) {
   };
   for (const Case& c : cases) {
     kyplat::QueueMenuChoice(c.command);
-    pane.m_fullScreen = 1;
+    pane.SetFullScreen(true);
     pane.ShowContextMenu(options);
     auto posted = Take();
     ASSERT_EQ(posted.size(), 1u) << c.command;
@@ -264,13 +266,13 @@ TEST_F(PaneMouse, StreamMenuItemsAndChoices) {
   EXPECT_TRUE(Take().empty());
   // The page's answer to event 8 switches the stream.
   EXPECT_EQ(pane.SetStreamType(0), 0);
-  EXPECT_EQ(pane.m_streamType, 0u);
+  EXPECT_EQ(pane.StreamType(), 0u);
   EXPECT_TRUE(pane.HasStream());
 }
 
 TEST_F(PaneMouse, SelectionMovesTheSound) {
   CBasicVideoDlg& pane = MakePane(1);
-  pane.m_soundWanted = true;
+  pane.SetSoundWanted(true);
   StartWithPicture(pane);
   pane.SetSelected(true);
   VaVediTestInstanceInfo info{};

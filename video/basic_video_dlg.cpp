@@ -149,6 +149,8 @@ int CBasicVideoDlg::StopPreview() {
   }
   ReleasePlaySide();
   Invalidate();
+  // The modes stay on; a zoom area belongs to the stream that closed.
+  if (m_zoomMode || m_rectMode) m_zoomRect = RECT{0, 0, 0, 0};
   m_bitrateShown = false;
   return connection ? 0 : 3;
 }

@@ -186,6 +186,53 @@ TEST_F(PaneMouse, ZoomCutsTheSourcePictureAndNests) {
   EXPECT_FALSE(pane.ZoomMode());
 }
 
+// Closing the stream forgets the zoom area (the modes stay): after a stream
+// switch the next drag zooms into the whole picture, not into the old area.
+TEST_F(PaneMouse, ClosingTheStreamEmptiesTheZoomRectangle) {
+  CBasicVideoDlg& pane = MakePane(1);
+  StartWithPicture(pane);
+  pane.ToggleZoomMode();
+  RECT render;
+  pane.RenderChildWnd().GetClientRect(&render);
+  const double W = render.right;
+  const double H = render.bottom;
+  auto zoom = [&] {
+    Mouse(pane, WM_LBUTTONDOWN, 20, 30, 1);
+    Mouse(pane, WM_MOUSEMOVE, 120, 130, 1);
+    Mouse(pane, WM_LBUTTONUP, 120, 130);
+    int pw = 0;
+    int ph = 0;
+    VaVediGetPlayPicSize(pane.PlayInstance(), &pw, &ph);
+    const VaVediTestViewInfo view = View(pane);
+    EXPECT_GT(pw, 0);
+    EXPECT_EQ(view.cutLeft, static_cast<int>(20 / W * pw));
+    EXPECT_EQ(view.cutRight, static_cast<int>((1 - 120 / W) * pw));
+    EXPECT_EQ(view.cutTop, static_cast<int>(30 / H * ph));
+    EXPECT_EQ(view.cutBottom, static_cast<int>((1 - 130 / H) * ph));
+  };
+  zoom();
+  // The stream menu's choice as the page answers it: stop, then start anew.
+  ASSERT_EQ(pane.SetStreamType(1), 0);
+  DaDedTestStepStreams(pane.PreviewHandle(), 1);
+  DaDedTestWaitIdle(pane.PreviewHandle(), 5000);
+  ASSERT_EQ(VaVediTestWaitFramesDone(pane.PlayInstance(), 1, 5000), 1);
+  EXPECT_TRUE(pane.ZoomMode());
+  const RECT zoomRect = pane.ZoomRect();
+  EXPECT_EQ(zoomRect.right - zoomRect.left, 0);
+  zoom();
+  pane.ToggleZoomMode();
+
+  // Rectangle mode keeps the last reported rectangle until the stream closes.
+  pane.SetRectMode(true);
+  Mouse(pane, WM_LBUTTONDOWN, 10, 20, 1);
+  Mouse(pane, WM_MOUSEMOVE, 110, 90, 1);
+  Mouse(pane, WM_LBUTTONUP, 110, 90);
+  ASSERT_GT(pane.ZoomRect().right, 0);
+  pane.StopPreview();
+  EXPECT_TRUE(pane.RectMode());
+  EXPECT_EQ(pane.ZoomRect().right, 0);
+}
+
 TEST_F(PaneMouse, ZoomWithoutAPictureSizeChangesNothing) {
   CBasicVideoDlg& pane = MakePane(1);
   ASSERT_EQ(pane.StartPreview(deviceId, 0), 0);  // no picture decoded yet

@@ -9,10 +9,6 @@ bool Contains(const RECT& r, POINT p) {
   return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
 }
 
-COLORREF ToColorRef(uint32_t argb) {
-  return RGB(static_cast<BYTE>(argb >> 16), static_cast<BYTE>(argb >> 8), static_cast<BYTE>(argb));
-}
-
 }  // namespace
 
 CPaneGrid::~CPaneGrid() {
@@ -173,7 +169,7 @@ void CPaneGrid::ShowPageFrom(int64_t first, bool stopAtPoolEnd) {
     pane->ShowWindow(SW_SHOW);
     if (stopAtPoolEnd) pane->Invalidate();
   }
-  Invalidate();  // background and frames
+  Invalidate();  // the background where panes were
 }
 
 void CPaneGrid::ShowPrevPage() {
@@ -244,7 +240,6 @@ void CPaneGrid::SelectPane(uint32_t index) {
   if (CBasicVideoDlg* old = PaneAt(m_selected)) old->SetSelected(false);
   m_selected = static_cast<uint8_t>(index);
   m_panes[index]->SetSelected(true);
-  Invalidate();
 }
 
 void CPaneGrid::SetFullScreen(bool on) {
@@ -267,27 +262,13 @@ void CPaneGrid::SetFullScreen(bool on) {
 bool CPaneGrid::IsFixedPosition(int position) const { return position >= GridStyle().videoNums; }
 
 void CPaneGrid::OnPaint() {
+  // Only the background between and around the panes: each pane draws its
+  // own border.
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(m_hWnd, &ps);
   RECT client;
   GetClientRect(&client);
   if (m_background) FillRect(dc, &client, m_background);
-  // Each shown pane gets a frame in the gap around it: the selection colour
-  // on the selected pane, the video colour on channel panes, black on fillers.
-  const PaneGridStyle& style = GridStyle();
-  for (size_t i = 0; i < m_panes.size(); ++i) {
-    CBasicVideoDlg& pane = *m_panes[i];
-    if (!pane.IsWindowVisible()) continue;
-    RECT r;
-    ::GetWindowRect(pane.GetSafeHwnd(), &r);
-    RECT frame{r.left - 1, r.top - 1, r.right + 1, r.bottom + 1};
-    const uint32_t argb = pane.IsSelected()     ? style.selectionColour
-                          : i < style.videoNums ? style.videoColour
-                                                : 0xFF000000u;
-    HBRUSH brush = CreateSolidBrush(ToColorRef(argb));
-    FrameRect(dc, &frame, brush);
-    DeleteObject(brush);
-  }
   EndPaint(m_hWnd, &ps);
 }
 
@@ -341,7 +322,6 @@ void CPaneGrid::OnPaneDrop(WPARAM target) {
   m_positions[static_cast<size_t>(dest)] = a;
   a->MoveWindow(rb, TRUE);
   b->MoveWindow(ra, TRUE);
-  Invalidate();
 }
 
 LRESULT CPaneGrid::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {

@@ -62,6 +62,7 @@ void CParamVideo::CreateVideoWindows() {
   look.borderWidth = 0;
   look.borderColour = m_clrVideo;
   look.selectionColour = m_clrVideo;
+  look.videoColour = m_clrVideo;
   for (uint8_t i = 0; i < m_nVideoNums; ++i) {
     std::unique_ptr<CBasicVideoDlg> pane = CreateVideoPane(m_hWnd, kPaneEditor, events, i, look);
     if (!pane) break;

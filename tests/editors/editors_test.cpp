@@ -122,6 +122,22 @@ TEST_F(Editors, StyleGivesPaneCountAndColour) {
   }
 }
 
+// A shown pane without video is the style's video colour, border and all.
+TEST_F(Editors, APaneWithoutVideoShowsTheVideoColour) {
+  Start(320, 240);
+  Send(R"({"MainType":62,"SubType":69,"Data":{"Paramvideo":{"videoNums":2,)"
+       R"("videoColor":{"r":0,"g":40,"b":200,"a":255}}}})");
+  Send(R"({"MainType":32,"SubType":6})");
+  Send(R"({"MainType":85,"SubType":86,"Data":{"Channel":1}})");
+  kyplat::PumpUntilIdle();
+  ASSERT_TRUE(Page()->Pane(1)->IsWindowVisible());
+  const kyplat::Pixels pixels = kyplat::RenderWindowPixels(Page()->GetSafeHwnd());
+  ASSERT_EQ(pixels.width, 320);
+  for (auto [x, y] : {std::pair{160, 120}, {0, 0}, {319, 239}, {5, 200}}) {
+    EXPECT_EQ(pixels.ColorAt(x, y), RGB(0, 40, 200)) << x << "," << y;
+  }
+}
+
 TEST_F(Editors, LiveVideoDrawsTheOverlayAndCloseAllStopsIt) {
   Start();
   Send(R"({"MainType":32,"SubType":20})");

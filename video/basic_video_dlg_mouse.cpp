@@ -8,8 +8,6 @@
 
 namespace {
 
-// The owners' WM_PANE_CLICK: wParam the pane's display channel.
-constexpr UINT kPaneClick = WM_USER + 4;
 constexpr WPARAM kLeftButton = 0x0001;  // MK_LBUTTON
 constexpr int kMinZoom = 10;
 
@@ -34,7 +32,7 @@ struct MenuItemData {
 POINT CBasicVideoDlg::RenderPoint(LPARAM lParam) const {
   POINT p{static_cast<int16_t>(LOWORD(static_cast<std::uintptr_t>(lParam))),
           static_cast<int16_t>(LOWORD(static_cast<std::uintptr_t>(lParam) >> 16))};
-  if (m_titleShown != 0) p.y -= m_titleHeight;
+  if (m_look.titleShown) p.y -= m_look.titleHeight;
   return p;
 }
 
@@ -50,7 +48,7 @@ void CBasicVideoDlg::SetSelected(bool selected) {
     // Only the border ring repaints.
     RECT client;
     GetClientRect(&client);
-    const int b = m_borderWidth;
+    const int b = m_look.borderWidth;
     const RECT strips[] = {{client.left, client.top, client.right, client.top + b},
                            {client.left, client.bottom - b, client.right, client.bottom},
                            {client.left, client.top, client.left + b, client.bottom},
@@ -211,7 +209,7 @@ bool CBasicVideoDlg::OnMouse(UINT msg, WPARAM wParam, LPARAM lParam) {
       if (modes) {
         m_dragRect.Set(RECT{p.x, p.y, p.x, p.y});
       } else {
-        ::PostMessageW(parent, kPaneClick, m_displayChannel, 0);
+        ::PostMessageW(parent, WM_PANE_CLICK, m_displayChannel, 0);
       }
       if (GrabMark(p)) break;
       if (m_fishActive) {
@@ -306,7 +304,7 @@ void CBasicVideoDlg::ShowContextMenu(const Json::Value& options) {
   add(kCmdAllMain, u"All MainStream", false);
   add(kCmdAllSub, u"All SubStream", false);
   add(kCmdAllMobile, u"All MobileStream", false);
-  if (HasStream() && m_zeroChannel == 0) {
+  if (HasStream() && !m_look.zeroChannel) {
     separator();
     if (offered("Mainstream")) add(kCmdMain, u"MainStream", m_streamType == 0);
     if (offered("Substream")) add(kCmdSub, u"SubStream", m_streamType == 1);

@@ -36,16 +36,16 @@ struct MediaPaths {
 }  // namespace
 
 std::string CBasicVideoDlg::MediaLabel(const CDeviceConnection& connection) const {
-  const int n = (m_windowMode == kPanePlayback ? m_recordChannel : m_channel) + 1;
+  const int n = (m_role.showsRecordings ? m_recordChannel : m_channel) + 1;
   const DeviceInfoRecord info = connection.DeviceInfo();
   return MediaFileLabel(n, connection.DeviceClass(), info.analogChNum, m_wireless != 0);
 }
 
 namespace {
 
-MediaPaths BuildPaths(const std::u16string& folder, uint8_t windowMode, const std::string& address,
-                      const std::string& label) {
-  const char* sub = windowMode == kPanePlayback ? "Record" : "Preview";
+MediaPaths BuildPaths(const std::u16string& folder, const PaneRole& role,
+                      const std::string& address, const std::string& label) {
+  const char* sub = role.showsRecordings ? "Record" : "Preview";
   const MediaTime time = LocalMediaTime();
   const std::string folderName = MediaFolderName(address);
   return {MediaFilePath(WideToAnsi(folder), sub, folderName, time, label),
@@ -69,7 +69,7 @@ Json::Value CBasicVideoDlg::StartLocalRecord() {
   if (instance == 0 || !connection) return CodeOnly(3);
   m_localRecording = 1;
   MediaPaths paths =
-      BuildPaths(g_recordPath, m_windowMode, connection->GetAddress(), MediaLabel(*connection));
+      BuildPaths(g_recordPath, m_role, connection->GetAddress(), MediaLabel(*connection));
   const std::string extension =
       RecordFileExtension(g_recFileType, connection->DeviceClass(), connection->DeviceInfo());
   paths.ansi += extension;
@@ -80,7 +80,7 @@ Json::Value CBasicVideoDlg::StartLocalRecord() {
     m_localRecording = 0;
     return CodeOnly(3);
   }
-  if (m_windowMode == kPaneLive) PostRecordEvent(1);
+  if (m_role.reportsLocalRecording) PostRecordEvent(1);
   Json::Value reply = CodeOnly(0);
   reply["Channel"] = m_channel;
   return reply;
@@ -96,7 +96,7 @@ Json::Value CBasicVideoDlg::StopLocalRecord() {
   Json::Value reply = CodeOnly(0);
   reply["Channel"] = m_channel;
   reply["Url"] = m_recordFilePath;
-  if (m_windowMode == kPaneLive && !m_splitting) PostRecordEvent(0);
+  if (m_role.reportsLocalRecording && !m_splitting) PostRecordEvent(0);
   return reply;
 }
 
@@ -106,7 +106,7 @@ Json::Value CBasicVideoDlg::CapturePicture() {
   auto connection = GetDeviceConnectionTable().FindById(m_deviceId);
   if (!connection) return CodeOnly(3);
   MediaPaths paths =
-      BuildPaths(g_capturePath, m_windowMode, connection->GetAddress(), MediaLabel(*connection));
+      BuildPaths(g_capturePath, m_role, connection->GetAddress(), MediaLabel(*connection));
   const std::string extension = "." + CaptureFileExtension(g_capFileType);
   paths.ansi += extension;
   paths.utf8 += extension;

@@ -88,8 +88,8 @@ TEST_F(Editors, MainType32CreatesTheEditorWithItsWindowAndPanes) {
     ASSERT_EQ(Page()->PaneCount(), 3u);
     EXPECT_EQ(Page()->m_clrVideo, 0x00FF0000u);
     for (size_t i = 0; i < 3; ++i) {
-      EXPECT_EQ(Page()->Pane(i)->m_windowMode, kPaneEditor);
-      EXPECT_EQ(Page()->Pane(i)->m_channel, i);
+      EXPECT_EQ(Page()->Pane(i)->WindowMode(), kPaneEditor);
+      EXPECT_EQ(Page()->Pane(i)->Channel(), i);
       EXPECT_FALSE(Page()->Pane(i)->IsWindowVisible());
     }
     EXPECT_EQ(Page()->CreatePage(control->control.get(), Json::Value()), u"1");
@@ -122,13 +122,29 @@ TEST_F(Editors, StyleGivesPaneCountAndColour) {
   }
 }
 
+// A shown pane without video is the style's video colour, border and all.
+TEST_F(Editors, APaneWithoutVideoShowsTheVideoColour) {
+  Start(320, 240);
+  Send(R"({"MainType":62,"SubType":69,"Data":{"Paramvideo":{"videoNums":2,)"
+       R"("videoColor":{"r":0,"g":40,"b":200,"a":255}}}})");
+  Send(R"({"MainType":32,"SubType":6})");
+  Send(R"({"MainType":85,"SubType":86,"Data":{"Channel":1}})");
+  kyplat::PumpUntilIdle();
+  ASSERT_TRUE(Page()->Pane(1)->IsWindowVisible());
+  const kyplat::Pixels pixels = kyplat::RenderWindowPixels(Page()->GetSafeHwnd());
+  ASSERT_EQ(pixels.width, 320);
+  for (auto [x, y] : {std::pair{160, 120}, {0, 0}, {319, 239}, {5, 200}}) {
+    EXPECT_EQ(pixels.ColorAt(x, y), RGB(0, 40, 200)) << x << "," << y;
+  }
+}
+
 TEST_F(Editors, LiveVideoDrawsTheOverlayAndCloseAllStopsIt) {
   Start();
   Send(R"({"MainType":32,"SubType":20})");
   OpenChannel(2);
   CBasicVideoDlg* pane = Page()->Pane(2);
   ASSERT_TRUE(pane->HasStream());
-  EXPECT_EQ(pane->m_streamType, 1u);
+  EXPECT_EQ(pane->StreamType(), 1u);
   EXPECT_TRUE(pane->IsWindowVisible());
   EXPECT_EQ(Page()->m_nCurChannel, 2);
   for (size_t i : {0u, 1u, 3u}) EXPECT_FALSE(Page()->Pane(i)->IsWindowVisible());
@@ -262,7 +278,7 @@ TEST_F(Editors, FullScreenByDoubleClickOnTheBasePageOnly) {
     ASSERT_TRUE(Page()->m_bFullScreen) << byEsc;
     EXPECT_EQ(::GetParent(page), nullptr);
     EXPECT_TRUE(Page()->IsWindowVisible());
-    EXPECT_EQ(Page()->Pane(1)->m_streamType, 0u);
+    EXPECT_EQ(Page()->Pane(1)->StreamType(), 0u);
     RECT rc{};
     Page()->GetClientRect(&rc);
     HDC screen = GetDC(nullptr);
@@ -280,7 +296,7 @@ TEST_F(Editors, FullScreenByDoubleClickOnTheBasePageOnly) {
     kyplat::PumpUntilIdle();
     EXPECT_FALSE(Page()->m_bFullScreen);
     EXPECT_EQ(::GetParent(page), ctrl);
-    EXPECT_EQ(Page()->Pane(1)->m_streamType, 1u);
+    EXPECT_EQ(Page()->Pane(1)->StreamType(), 1u);
     Page()->GetClientRect(&rc);
     EXPECT_EQ(rc.right, 640);
     EXPECT_EQ(rc.bottom, 480);

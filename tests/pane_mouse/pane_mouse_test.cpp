@@ -38,7 +38,7 @@ VaVediTestViewInfo View(const CBasicVideoDlg& pane) {
 
 TEST_F(PaneMouse, ClicksPostTheirEventsAndAreForwarded) {
   CBasicVideoDlg& pane = MakePane(3);
-  pane.m_displayChannel = 5;
+  pane.SetDisplayChannel(5);
   Mouse(pane, WM_LBUTTONDOWN, 30, 40, 1);
   auto posted = Take();
   ASSERT_EQ(Messages(posted), (std::vector<UINT>{kPaneClick, WM_WEB_EVENT, WM_LBUTTONDOWN}));
@@ -53,8 +53,10 @@ TEST_F(PaneMouse, ClicksPostTheirEventsAndAreForwarded) {
   EXPECT_EQ(EventCode(posted[0]), 50005);
 
   // A double click reports its point in the render area and the area.
-  pane.m_titleShown = 1;
-  pane.m_titleHeight = 20;
+  PaneLook look = pane.Look();
+  look.titleShown = true;
+  look.titleHeight = 20;
+  pane.SetLook(look);
   Mouse(pane, WM_LBUTTONDBLCLK, 50, 70);
   posted = Take();
   ASSERT_EQ(Messages(posted), (std::vector<UINT>{WM_WEB_EVENT, WM_LBUTTONDBLCLK}));
@@ -119,7 +121,7 @@ TEST_F(PaneMouse, RectangleModeReportsTheDragInReferenceSpace) {
 
 TEST_F(PaneMouse, ZoomCutsTheSourcePictureAndNests) {
   CBasicVideoDlg& pane = MakePane(1);
-  pane.m_keepAspect = 1;
+  pane.SetKeepAspect(1);
   StartWithPicture(pane);
   int pw = 0;
   int ph = 0;
@@ -184,6 +186,53 @@ TEST_F(PaneMouse, ZoomCutsTheSourcePictureAndNests) {
   EXPECT_FALSE(pane.ZoomMode());
 }
 
+// Closing the stream forgets the zoom area (the modes stay): after a stream
+// switch the next drag zooms into the whole picture, not into the old area.
+TEST_F(PaneMouse, ClosingTheStreamEmptiesTheZoomRectangle) {
+  CBasicVideoDlg& pane = MakePane(1);
+  StartWithPicture(pane);
+  pane.ToggleZoomMode();
+  RECT render;
+  pane.RenderChildWnd().GetClientRect(&render);
+  const double W = render.right;
+  const double H = render.bottom;
+  auto zoom = [&] {
+    Mouse(pane, WM_LBUTTONDOWN, 20, 30, 1);
+    Mouse(pane, WM_MOUSEMOVE, 120, 130, 1);
+    Mouse(pane, WM_LBUTTONUP, 120, 130);
+    int pw = 0;
+    int ph = 0;
+    VaVediGetPlayPicSize(pane.PlayInstance(), &pw, &ph);
+    const VaVediTestViewInfo view = View(pane);
+    EXPECT_GT(pw, 0);
+    EXPECT_EQ(view.cutLeft, static_cast<int>(20 / W * pw));
+    EXPECT_EQ(view.cutRight, static_cast<int>((1 - 120 / W) * pw));
+    EXPECT_EQ(view.cutTop, static_cast<int>(30 / H * ph));
+    EXPECT_EQ(view.cutBottom, static_cast<int>((1 - 130 / H) * ph));
+  };
+  zoom();
+  // The stream menu's choice as the page answers it: stop, then start anew.
+  ASSERT_EQ(pane.SetStreamType(1), 0);
+  DaDedTestStepStreams(pane.PreviewHandle(), 1);
+  DaDedTestWaitIdle(pane.PreviewHandle(), 5000);
+  ASSERT_EQ(VaVediTestWaitFramesDone(pane.PlayInstance(), 1, 5000), 1);
+  EXPECT_TRUE(pane.ZoomMode());
+  const RECT zoomRect = pane.ZoomRect();
+  EXPECT_EQ(zoomRect.right - zoomRect.left, 0);
+  zoom();
+  pane.ToggleZoomMode();
+
+  // Rectangle mode keeps the last reported rectangle until the stream closes.
+  pane.SetRectMode(true);
+  Mouse(pane, WM_LBUTTONDOWN, 10, 20, 1);
+  Mouse(pane, WM_MOUSEMOVE, 110, 90, 1);
+  Mouse(pane, WM_LBUTTONUP, 110, 90);
+  ASSERT_GT(pane.ZoomRect().right, 0);
+  pane.StopPreview();
+  EXPECT_TRUE(pane.RectMode());
+  EXPECT_EQ(pane.ZoomRect().right, 0);
+}
+
 TEST_F(PaneMouse, ZoomWithoutAPictureSizeChangesNothing) {
   CBasicVideoDlg& pane = MakePane(1);
   ASSERT_EQ(pane.StartPreview(deviceId, 0), 0);  // no picture decoded yet
@@ -209,13 +258,13 @@ TEST_F(PaneMouse, StreamMenuItemsAndChoices) {
   using Items = std::vector<std::pair<UINT_PTR, bool>>;
   pane.ShowContextMenu(Json::Value(Json::objectValue));
   EXPECT_EQ(MenuItems(), (Items{{30000, false}, {30001, false}, {30002, false}}));
-  pane.m_fullScreen = 1;
+  pane.SetFullScreen(true);
   pane.ShowContextMenu(Json::Value(Json::objectValue));
   EXPECT_EQ(MenuItems(),
             (Items{{30000, false}, {30001, false}, {30002, false}, {0, false}, {30006, false}}));
-  pane.m_fullScreen = 0;
+  pane.SetFullScreen(false);
 
-  pane.m_streamType = 1;
+  pane.SetStreamType(1);
   StartWithPicture(pane);
   Json::Value options;
   options["Mainstream"] = 1;
@@ -248,7 +297,7 @@ TEST_F(PaneMouse, StreamMenuItemsAndChoices) {
   };
   for (const Case& c : cases) {
     kyplat::QueueMenuChoice(c.command);
-    pane.m_fullScreen = 1;
+    pane.SetFullScreen(true);
     pane.ShowContextMenu(options);
     auto posted = Take();
     ASSERT_EQ(posted.size(), 1u) << c.command;
@@ -264,13 +313,13 @@ TEST_F(PaneMouse, StreamMenuItemsAndChoices) {
   EXPECT_TRUE(Take().empty());
   // The page's answer to event 8 switches the stream.
   EXPECT_EQ(pane.SetStreamType(0), 0);
-  EXPECT_EQ(pane.m_streamType, 0u);
+  EXPECT_EQ(pane.StreamType(), 0u);
   EXPECT_TRUE(pane.HasStream());
 }
 
 TEST_F(PaneMouse, SelectionMovesTheSound) {
   CBasicVideoDlg& pane = MakePane(1);
-  pane.m_soundWanted = true;
+  pane.SetSoundWanted(true);
   StartWithPicture(pane);
   pane.SetSelected(true);
   VaVediTestInstanceInfo info{};

@@ -34,8 +34,8 @@ TEST_F(PreviewWindow, DraggingOnePaneOntoAnotherSwapsThem) {
   EXPECT_FALSE(grid.IsDragging());
   EXPECT_EQ(WindowRect(*three), at5);
   EXPECT_EQ(WindowRect(*five), at3);
-  EXPECT_EQ(three->m_displayChannel, 5);
-  EXPECT_EQ(five->m_displayChannel, 3);
+  EXPECT_EQ(three->DisplayChannel(), 5);
+  EXPECT_EQ(five->DisplayChannel(), 3);
   EXPECT_EQ(grid.PaneAtPosition(3), five);
   EXPECT_EQ(Preview(74), "{\"Code\":0,\"Data\":[0,1,2,5,4,3,6,7,8,9,10,11,12,13,14,15]}\n");
 
@@ -45,7 +45,7 @@ TEST_F(PreviewWindow, DraggingOnePaneOntoAnotherSwapsThem) {
   Drag(GridWindow(), 3, PointAt(at5));
   Preview(73);
   EXPECT_EQ(Preview(74), "{\"Code\":0,\"Data\":[0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15]}\n");
-  EXPECT_EQ(three->m_displayChannel, 3);
+  EXPECT_EQ(three->DisplayChannel(), 3);
   EXPECT_EQ(WindowRect(*three), at5);  // nothing moves before the next layout
   Preview(58, R"({"ShowMode":11})");
   EXPECT_EQ(WindowRect(*three), at3);
@@ -95,7 +95,7 @@ TEST_F(PreviewWindow, DragsThatChangeNothing) {
     EXPECT_FALSE(grid.IsDragging());
     for (size_t i = 0; i < grid.PoolSize(); ++i) {
       EXPECT_EQ(WindowRect(*grid.PaneAt(i)), before[i]) << i;
-      EXPECT_EQ(grid.PaneAt(i)->m_displayChannel, i);
+      EXPECT_EQ(grid.PaneAt(i)->DisplayChannel(), i);
     }
   }
 }

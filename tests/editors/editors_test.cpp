@@ -122,6 +122,34 @@ TEST_F(Editors, StyleGivesPaneCountAndColour) {
   }
 }
 
+// Opening or closing the video of a pane the page does not have ends the
+// request without a reply text ("-1"), as a failed request does.
+TEST_F(Editors, VideoOfAPaneOutsideThePageAnswersNoReplyText) {
+  Start();
+  const std::string id = std::to_string(deviceId);
+  auto video = [&](int subType, const std::string& channel) {
+    return Send(R"({"MainType":85,"SubType":)" + std::to_string(subType) +
+                R"(,"Data":{"StreamType":1,"ID":)" + id + R"(,"Channel":)" + channel + "}}");
+  };
+  EXPECT_EQ(video(6, "0"), "0");  // no page yet: nothing to do
+  Send(R"({"MainType":62,"SubType":69,"Data":{"Paramvideo":{"videoNums":3}}})");
+  Send(R"({"MainType":32,"SubType":6})");
+  const struct {
+    int subType;
+    const char* channel;
+    const char* reply;
+  } cases[] = {{6, "2", "0"},    {7, "2", "0"},           {6, "3", "-1"},    {7, "3", "-1"},
+               {6, "255", "-1"}, {7, "4294967295", "-1"}, {6, "\"x\"", "0"}, {86, "3", "0"}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(video(c.subType, c.channel), c.reply) << c.subType << " " << c.channel;
+  }
+  EXPECT_EQ(DaDedTestOpenStreamCount(), 1);  // the text channel read as 0
+  Send(R"({"MainType":62,"SubType":69,"Data":{"Paramvideo":{"videoNums":0}}})");
+  Send(R"({"MainType":32,"SubType":20})");
+  ASSERT_EQ(Page()->PaneCount(), 0u);
+  EXPECT_EQ(video(6, "3"), "0");  // a page without panes does nothing
+}
+
 TEST_F(Editors, LiveVideoDrawsTheOverlayAndCloseAllStopsIt) {
   Start();
   Send(R"({"MainType":32,"SubType":20})");

@@ -206,6 +206,36 @@ TEST_F(Editors, LiveVideoDrawsTheOverlayAndCloseAllStopsIt) {
   EXPECT_EQ(VaVediTestInstanceCount(), 0);
 }
 
+// A rectangle in the 704 x 576 reference space is drawn where it lies on the
+// picture of the pane, not at the stream's pixels: on a 1280 x 720 control
+// with the 704 x 576 sub stream, (100, 300, 300 x 30) covers (181, 375) to
+// (727, 412).
+TEST_F(Editors, RectanglesAreDrawnOnThePictureOfTheControlsSize) {
+  Start(1280, 720);
+  Send(R"({"MainType":32,"SubType":6})");
+  OpenChannel(0);
+  CBasicVideoDlg* pane = Page()->Pane(0);
+  ASSERT_TRUE(pane->HasStream());
+  Send(R"({"MainType":85,"SubType":35,"Data":{"PageType":6,"MotionMode":0,"RectRegion":{)"
+       R"("MotionNum":[1],"Rect":[{"x":100,"y":300,"w":300,"h":30}]}}})");
+  kyplat::PumpUntilIdle();
+  DaDedTestStepStreams(pane->PreviewHandle(), 1);
+  DaDedTestWaitIdle(pane->PreviewHandle(), 5000);
+  ASSERT_EQ(VaVediTestWaitFramesDone(pane->PlayInstance(), 1, 5000), 1);
+  const kyplat::Pixels pixels = kyplat::RenderWindowPixels(Page()->GetSafeHwnd());
+  ASSERT_EQ(pixels.width, 1280);
+  const COLORREF blue = RGB(0, 0, 255);
+  // The outline's four sides, and nothing of it where the stream's pixels
+  // would have put it.
+  EXPECT_EQ(pixels.ColorAt(181, 395), blue);
+  EXPECT_EQ(pixels.ColorAt(726, 395), blue);
+  EXPECT_EQ(pixels.ColorAt(450, 375), blue);
+  EXPECT_EQ(pixels.ColorAt(450, 411), blue);
+  EXPECT_NE(pixels.ColorAt(180, 395), blue);
+  EXPECT_NE(pixels.ColorAt(727, 395), blue);
+  EXPECT_NE(pixels.ColorAt(250, 300), blue);
+}
+
 TEST_F(Editors, RuleJsonRoundTrip) {
   Start();
   Send(R"({"MainType":32,"SubType":6})");

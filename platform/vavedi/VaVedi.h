@@ -142,7 +142,8 @@ VAVEDI_API int VaVediAddSyncPlayInstance(VaVediHandle group, VaVediHandle instan
 VAVEDI_API int VaVediStartlocalrecord(VaVediHandle instance, const char* pathUtf8, int fileType,
                                       int flag);
 VAVEDI_API int VaVediStoplocalrecord(VaVediHandle instance, uint64_t* out1, uint64_t* out2);
-// The extension selects the format; 0 is success.
+// The extension selects the format: ".bmp", ".jpg" or ".jpeg", ".png", in any
+// case; another extension fails. 0 is success.
 VAVEDI_API int VaVediCapturePicture(VaVediHandle instance, const char* pathUtf8);
 
 // ---- on-screen text

@@ -5,6 +5,7 @@
 #include "platform/gdi/wingdi.h"
 #include "platform/vavedi/VaVediTestControl.h"
 #include "platform/vavedi/VaVediViewTestControl.h"
+#include "platform/win/input.h"
 #include "platform/win/popup_menu.h"
 #include "tests/pane_mouse/pane_mouse_fixture.h"
 
@@ -63,6 +64,36 @@ TEST_F(PaneMouse, ClicksPostTheirEventsAndAreForwarded) {
   EXPECT_EQ(data["point"]["x"].asInt(), 50);
   EXPECT_EQ(data["point"]["y"].asInt(), 50);
   EXPECT_EQ(data["rect"]["right"].asInt(), pane.RenderChild().GetSafeHwnd() ? 283 : 0);
+}
+
+// Through the window layer a click over the picture reaches the pane: its
+// render child is disabled, so the pane gets the mouse in its own client
+// coordinates, and two quick clicks make a double click.
+TEST_F(PaneMouse, InjectedClicksOverThePictureReachThePane) {
+  CBasicVideoDlg& pane = MakePane(3);
+  pane.m_titleShown = 1;
+  pane.m_titleHeight = 20;
+  ::ShowWindow(parent->GetSafeHwnd(), SW_SHOW);
+  pane.ShowWindow(SW_SHOW);
+  Take();
+  POINT at{50, 70};
+  ASSERT_TRUE(ClientToScreen(pane.GetSafeHwnd(), &at));
+  ASSERT_EQ(WindowFromPoint(at), pane.GetSafeHwnd());
+  for (kyplat::InputAction action :
+       {kyplat::InputAction::kLeftDown, kyplat::InputAction::kLeftUp,
+        kyplat::InputAction::kLeftDown, kyplat::InputAction::kLeftUp}) {
+    kyplat::InputEvent event;
+    event.action = action;
+    event.point = at;
+    kyplat::InjectInput(event);
+    kyplat::PumpUntilIdle();
+  }
+  const std::vector<Json::Value> events = TakeEvents();
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0]["SubType"].asInt(), 50000);
+  EXPECT_EQ(events[1]["SubType"].asInt(), 50001);
+  EXPECT_EQ(events[1]["Data"]["point"]["x"].asInt(), 50);
+  EXPECT_EQ(events[1]["Data"]["point"]["y"].asInt(), 50);  // below the title bar
 }
 
 TEST_F(PaneMouse, RectangleModeReportsTheDragInReferenceSpace) {

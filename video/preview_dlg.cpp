@@ -3,6 +3,7 @@
 #include "control/globals.h"
 #include "control/json_text.h"
 #include "control/ky_video_ctrl.h"
+#include "platform/win/input.h"
 #include "video/preview_pane_ops.h"
 #include "video/split_layout.h"
 
@@ -349,6 +350,7 @@ void CPreViewDlg::OnPaint() {
 
 void CPreViewDlg::OnPaneClick(WPARAM displayChannel) {
   if (m_panesPerPage == 1 || m_zoomMode || m_rectMode || !m_style.draggable) return;
+  ::SetCapture(m_hWnd);  // the release comes here wherever the cursor is
   m_dragStart = GetTickCount();
   m_dragging = true;
   m_dragSource = static_cast<int32_t>(displayChannel & 0xFF);
@@ -360,11 +362,14 @@ void CPreViewDlg::OnMouseMove() {
   if (m_lastMove - m_dragStart > 200) m_dragCursor = true;
 }
 
-void CPreViewDlg::OnLButtonUp(LPARAM point) {
+void CPreViewDlg::OnLButtonUp() {
   if (!m_dragging) return;
-  // Under capture the release arrives here in the grid's client coordinates.
-  const POINT p{static_cast<int16_t>(LOWORD(static_cast<std::uintptr_t>(point))),
-                static_cast<int16_t>(HIWORD(static_cast<std::uintptr_t>(point)))};
+  // The cursor, not the message's point: a release that a pane passes on
+  // carries that pane's coordinates.
+  POINT p{};
+  ::GetCursorPos(&p);
+  ::ReleaseCapture();
+  ::ScreenToClient(m_hWnd, &p);
   RECT client;
   GetClientRect(&client);
   if (Contains(client, p)) {
@@ -414,7 +419,7 @@ LRESULT CPreViewDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         OnMouseMove();
         break;
       case WM_LBUTTONUP:
-        OnLButtonUp(lParam);
+        OnLButtonUp();
         break;
       case WM_LBUTTONDBLCLK:
         if (m_doubleClickFullScreen) SetFullScreen(!m_fullScreen);

@@ -141,7 +141,7 @@ class CPreViewDlg : public CWnd {
   void OnFishEyeLinkTimer();
   void OnPaneClick(WPARAM displayChannel);
   void OnMouseMove();
-  void OnLButtonUp(LPARAM point);
+  void OnLButtonUp();
   void OnPaneDrop(WPARAM target);
 
   PreviewStyle m_style;

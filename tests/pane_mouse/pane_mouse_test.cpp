@@ -293,6 +293,19 @@ TEST_F(PaneMouse, StreamMenuItemsAndChoices) {
   pane.ShowContextMenu(options);
   pane.ShowContextMenu(options);
   EXPECT_TRUE(Take().empty());
+  // An answer by place counts the entries a person sees: the fourth is
+  // "MainStream", after the three "All" items and a separator; none beyond
+  // the last, and 0, choose nothing.
+  for (size_t place : {size_t{0}, size_t{7}, size_t{4}}) {
+    kyplat::QueueMenuChoiceAt(place);
+    pane.m_fullScreen = 0;
+    pane.ShowContextMenu(options);
+  }
+  auto posted = Take();
+  ASSERT_EQ(posted.size(), 1u);
+  Json::Value mainStream;
+  Json::Reader().parse(R"({"All":0,"Channel":4,"stream":0})", mainStream);
+  EXPECT_EQ(EventData(posted[0]), mainStream);
   // The page's answer to event 8 switches the stream.
   EXPECT_EQ(pane.SetStreamType(0), 0);
   EXPECT_EQ(pane.m_streamType, 0u);

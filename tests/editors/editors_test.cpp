@@ -11,6 +11,7 @@
 #include "platform/daded/DaDedTestControl.h"
 #include "platform/gdi/wingdi.h"
 #include "platform/vavedi/VaVediTestControl.h"
+#include "resources/cursor_resources.h"
 #include "tests/control/control_test_support.h"
 #include "video/basic_video_dlg.h"
 
@@ -343,6 +344,19 @@ TEST_F(Editors, FullScreenByDoubleClickOnTheBasePageOnly) {
     EXPECT_EQ(rc.right, 640);
     EXPECT_EQ(rc.bottom, 480);
   }
+}
+
+// The editors' cursors are resources of the module, beside the standard ones.
+TEST(EditorCursors, ModuleResourcesLoadByTheirIds) {
+  const HCURSOR handle = LoadCursorW(KyVideoResources(), MAKEINTRESOURCEW(kHandleCursorId));
+  const HCURSOR move = LoadCursorW(KyVideoResources(), MAKEINTRESOURCEW(kMoveCursorId));
+  ASSERT_NE(handle, nullptr);
+  ASSERT_NE(move, nullptr);
+  EXPECT_NE(handle, move);
+  EXPECT_NE(handle, LoadCursorW(nullptr, IDC_ARROW));
+  EXPECT_EQ(LoadCursorW(KyVideoResources(), MAKEINTRESOURCEW(kMoveCursorId)), move);
+  EXPECT_NE(LoadCursorW(KyVideoResources(), MAKEINTRESOURCEW(kDragCursorId)), nullptr);
+  EXPECT_EQ(LoadCursorW(KyVideoResources(), MAKEINTRESOURCEW(209)), nullptr);
 }
 
 TEST(EditorRounding, TenthsAndHundredths) {

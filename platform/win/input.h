@@ -139,8 +139,8 @@ HCURSOR AddCursorResource(HINSTANCE module, WORD id);
 //   visible enabled window under the cursor (WindowFromPoint); without one
 //   the event goes nowhere (the cursor and the button state still change);
 // - without capture the target first gets WM_SETCURSOR (wParam the target,
-//   lParam HTCLIENT and the mouse message); DefWindowProcW offers it to the
-//   parent and then shows the arrow;
+//   lParam HTCLIENT and the mouse message; none for the wheel);
+//   DefWindowProcW offers it to the parent and then shows the arrow;
 // - then WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_LBUTTONUP, WM_RBUTTONDOWN,
 //   WM_RBUTTONUP with the key state (MK_*, after the event) in wParam and the
 //   point in the target's client coordinates (signed 16-bit words) in lParam;

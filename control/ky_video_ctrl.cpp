@@ -170,15 +170,21 @@ void CKyVideoCtrl::CreateParamVideoPage(uint32_t pageType, uint32_t deviceId) {
   if (m_paramVideo) m_paramVideo->CreatePage(this, m_editorStyle);
 }
 
-std::u16string CKyVideoCtrl::ParamVideoRequest(const Json::Value& data, int32_t subType) {
+std::optional<std::u16string> CKyVideoCtrl::ParamVideoRequest(const Json::Value& data,
+                                                              int32_t subType) {
   if (!m_paramVideo) return u"0";
   switch (subType) {
     case 6:
-      m_paramVideo->OpenVideo(data);
+    case 7: {
+      // A pane the page does not have fails the request: it answers no text.
+      const size_t panes = m_paramVideo->PaneCount();
+      if (panes != 0 && JsonReadUInt(data, "Channel", 0) >= panes) return std::nullopt;
+      if (subType == 6)
+        m_paramVideo->OpenVideo(data);
+      else
+        m_paramVideo->CloseVideo(data);
       break;
-    case 7:
-      m_paramVideo->CloseVideo(data);
-      break;
+    }
     case 34:
       if (JsonIsPresent(data, "PageType") &&
           JsonReadUInt(data, "PageType", 0) == m_paramVideo->m_nPageType) {

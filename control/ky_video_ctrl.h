@@ -47,7 +47,8 @@ class CKyVideoCtrl : public CWnd {
   // Request handlers of the control itself.
   std::u16string InitPages(int32_t subType, const Json::Value& data);
   std::u16string ShowPage(int32_t subType, const Json::Value& data);
-  std::u16string ParamVideoRequest(const Json::Value& data, int32_t subType);
+  // nullopt: no reply text (the video of a pane the page does not have).
+  std::optional<std::u16string> ParamVideoRequest(const Json::Value& data, int32_t subType);
   void SetSupportFull(const Json::Value& data);
   std::u16string ReleaseRequest(const Json::Value& data);
 

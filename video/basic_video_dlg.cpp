@@ -3,6 +3,7 @@
 #include "control/device_connection_table.h"
 #include "control/event_path.h"
 #include "control/json_text.h"
+#include "platform/win/input.h"
 #include "video/png_resource.h"
 
 PaneRole PaneRoleFor(uint8_t windowMode) {
@@ -39,7 +40,8 @@ bool CBasicVideoDlg::CreatePane(HWND parent, uint8_t windowMode, HWND eventWindo
   if (!CreateEx(0, WS_CHILD | WS_CLIPCHILDREN, rect, parent)) return false;
   RECT client;
   GetClientRect(&client);
-  m_render.CreateEx(0, WS_CHILD | WS_VISIBLE, client, m_hWnd, 201);
+  // Disabled, as in the pane's template: the mouse goes to the pane.
+  m_render.CreateEx(0, WS_CHILD | WS_VISIBLE | WS_DISABLED, client, m_hWnd, 201);
   m_signalGreen = LoadPngResource(kSignalGreenPictureId);
   m_signalRed = LoadPngResource(kSignalRedPictureId);
   OnSize(client.right - client.left, client.bottom - client.top);

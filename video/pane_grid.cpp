@@ -1,5 +1,6 @@
 #include "video/pane_grid.h"
 
+#include "platform/win/input.h"
 #include "video/pane_grid_helpers.h"
 #include "video/split_layout.h"
 
@@ -274,6 +275,7 @@ void CPaneGrid::OnPaint() {
 
 void CPaneGrid::OnPaneClick(WPARAM displayChannel) {
   if (m_panesPerPage == 1 || PaneModesOn() || !DragAllowed()) return;
+  ::SetCapture(m_hWnd);  // the release comes here wherever the cursor is
   m_dragStart = GetTickCount();
   m_dragging = true;
   m_dragSource = static_cast<int32_t>(displayChannel & 0xFF);
@@ -285,11 +287,14 @@ void CPaneGrid::OnMouseMove() {
   if (m_lastMove - m_dragStart > 200) m_dragCursor = true;
 }
 
-void CPaneGrid::OnLButtonUp(LPARAM point) {
+void CPaneGrid::OnLButtonUp() {
   if (!m_dragging) return;
-  // Under capture the release arrives here in the grid's client coordinates.
-  const POINT p{static_cast<int16_t>(LOWORD(static_cast<std::uintptr_t>(point))),
-                static_cast<int16_t>(HIWORD(static_cast<std::uintptr_t>(point)))};
+  // The cursor, not the message's point: a release that a pane passes on
+  // carries that pane's coordinates.
+  POINT p{};
+  ::GetCursorPos(&p);
+  ::ReleaseCapture();
+  ::ScreenToClient(m_hWnd, &p);
   RECT client;
   GetClientRect(&client);
   if (Contains(client, p)) {
@@ -337,7 +342,7 @@ LRESULT CPaneGrid::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         OnMouseMove();
         break;
       case WM_LBUTTONUP:
-        OnLButtonUp(lParam);
+        OnLButtonUp();
         break;
       case WM_LBUTTONDBLCLK:
         if (m_doubleClickFullScreen) SetFullScreen(!m_fullScreen);

@@ -120,7 +120,7 @@ class CPaneGrid : public CWnd {
   // let go over the target, which is dropped on.
   void OnPaneClick(WPARAM displayChannel);
   void OnMouseMove();
-  void OnLButtonUp(LPARAM point);
+  void OnLButtonUp();
   void OnPaneDrop(WPARAM target);
 
   const PaneGridRules m_rules;

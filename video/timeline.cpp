@@ -8,6 +8,7 @@
 #include "control/event_path.h"
 #include "control/json_text.h"
 #include "control/ky_video_ctrl.h"
+#include "platform/win/input.h"
 #include "video/preview_style.h"
 
 namespace {
@@ -35,15 +36,8 @@ uint32_t ElementUInt(const Json::Value& element) {
   return JsonReadUInt(holder, "v", 0);
 }
 
-// The layer has no screen: a top-level window's rectangle is its screen
-// position, so a screen point is found by walking up the parents.
 POINT ScreenToClientPoint(HWND hwnd, POINT pt) {
-  for (HWND w = hwnd; w; w = ::GetParent(w)) {
-    RECT rc;
-    if (!::GetWindowRect(w, &rc)) break;
-    pt.x -= rc.left;
-    pt.y -= rc.top;
-  }
+  ::ScreenToClient(hwnd, &pt);
   return pt;
 }
 
@@ -287,7 +281,13 @@ void CTimeline::OnMouseWheel(WPARAM wParam, LPARAM lParam) {
 }
 
 void CTimeline::OnLButtonDown(int32_t x, int32_t y) {
-  // Confining the cursor is left to the host: the window layer has no cursor.
+  // The cursor stays on the bar until the release.
+  RECT bar{};
+  GetClientRect(&bar);
+  POINT corner{0, 0};
+  ::ClientToScreen(m_hWnd, &corner);
+  const RECT onScreen{corner.x, corner.y, corner.x + bar.right, corner.y + bar.bottom};
+  ::ClipCursor(&onScreen);
   m_buttonDownX = x;
   m_buttonDownY = y;
   if (!InHitArea(x, y)) return;
@@ -306,6 +306,7 @@ void CTimeline::ClearPressLine() {
 }
 
 void CTimeline::OnLButtonUp(int32_t x, int32_t y) {
+  ::ClipCursor(nullptr);
   if (m_dragging) {
     m_dragging = 0;
     m_scroll += m_dragOffset;

@@ -47,8 +47,12 @@ enum {
 };
 
 // Called on the render thread for every picture, after the picture was
-// drawn: dc is the HDC of the play window (VaVediSetPlayWnd), width and
-// height the decoded picture's size in pixels.
+// drawn and before it is shown: dc is the HDC of the picture area of the
+// render surface, (0, 0) its top left corner, and width and height its size
+// in pixels on the play window (VaVediSetPlayWnd): the window's client size
+// when the picture is stretched or zoomed, the picture's place between the
+// black bars when it keeps its aspect. What the callback draws is shown with
+// the picture, in the same step.
 typedef int (*VaVediDrawCallback)(void* dc, int width, int height, void* user, int reserved1,
                                   int reserved2);
 // Microphone audio of a talk instance, on a library thread; returns 1.
@@ -138,7 +142,8 @@ VAVEDI_API int VaVediAddSyncPlayInstance(VaVediHandle group, VaVediHandle instan
 VAVEDI_API int VaVediStartlocalrecord(VaVediHandle instance, const char* pathUtf8, int fileType,
                                       int flag);
 VAVEDI_API int VaVediStoplocalrecord(VaVediHandle instance, uint64_t* out1, uint64_t* out2);
-// The extension selects the format; 0 is success.
+// The extension selects the format: ".bmp", ".jpg" or ".jpeg", ".png", in any
+// case; another extension fails. 0 is success.
 VAVEDI_API int VaVediCapturePicture(VaVediHandle instance, const char* pathUtf8);
 
 // ---- on-screen text

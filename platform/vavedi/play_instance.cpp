@@ -52,6 +52,15 @@ class PlayInstance::Canvas {
   int height_ = 0;
 };
 
+// The render thread's off-screen pictures: the window's, the picture area's
+// when bars leave it smaller than the window, and the whole card a digital
+// zoom cuts its visible part from.
+struct PlayInstance::Canvases {
+  Canvas window;
+  Canvas picture;
+  Canvas zoom;
+};
+
 PlayInstance::PlayInstance(int kind) : kind_(kind) {}
 
 PlayInstance::~PlayInstance() {
@@ -233,7 +242,7 @@ void PlayInstance::KeepLastFrame(const DaDedSimFrameHeader& header) {
 }
 
 void PlayInstance::RenderLoop() {
-  Canvas canvas;
+  Canvases canvases;
   for (;;) {
     FrameQueue::Frame frame;
     Settings settings;
@@ -244,7 +253,7 @@ void PlayInstance::RenderLoop() {
       frame = queue_.Pop();
       settings = settings_;
     }
-    const bool decoded = Render(frame, settings, canvas);
+    const bool decoded = Render(frame, settings, canvases);
     bool askMore = false;
     {
       std::lock_guard lock(mu_);
@@ -269,8 +278,48 @@ void PlayInstance::RenderLoop() {
   }
 }
 
+void PlayInstance::DrawPicture(HDC picture, int width, int height,
+                               const DaDedSimFrameHeader& header, const Settings& settings,
+                               Canvases& canvases) {
+  const RECT& cut = settings.cut;
+  const int visibleW = static_cast<int>(header.width) - cut.left - cut.right;
+  const int visibleH = static_cast<int>(header.height) - cut.top - cut.bottom;
+  const bool zoomed =
+      (cut.left | cut.top | cut.right | cut.bottom) != 0 && visibleW > 0 && visibleH > 0;
+  HDC full = nullptr;
+  long long fullW = 0;
+  long long fullH = 0;
+  if (zoomed) {
+    // The whole card at the size that puts the visible area on the picture,
+    // copied from the visible area's place; bounded so a tiny area cannot
+    // ask for a huge picture.
+    constexpr long long kMaxSide = 8192;
+    fullW = std::min(kMaxSide, 1LL * width * header.width / visibleW);
+    fullH = std::min(kMaxSide, 1LL * height * header.height / visibleH);
+    full = canvases.zoom.Prepare(static_cast<int>(fullW), static_cast<int>(fullH));
+  }
+  if (full) {
+    DrawCard(full, static_cast<int>(fullW), static_cast<int>(fullH), header, false);
+    const int x = static_cast<int>(1LL * cut.left * fullW / header.width);
+    const int y = static_cast<int>(1LL * cut.top * fullH / header.height);
+    BitBlt(picture, 0, 0, width, height, full, x, y, SRCCOPY);
+  } else {
+    DrawCard(picture, width, height, header, false);
+  }
+  if (!settings.draw) return;
+  {
+    std::lock_guard lock(mu_);
+    ++drawCalls_;
+  }
+  try {
+    settings.draw(picture, width, height, settings.drawUser, 0, 0);
+  } catch (...) {
+    // The caller's code must not end the render thread.
+  }
+}
+
 bool PlayInstance::Render(const FrameQueue::Frame& frame, const Settings& settings,
-                          Canvas& canvas) {
+                          Canvases& canvases) {
   DaDedSimFrameHeader header;
   if (!Decode(frame.data(), frame.size(), &header)) return false;
   {
@@ -281,52 +330,33 @@ bool PlayInstance::Render(const FrameQueue::Frame& frame, const Settings& settin
   if (!settings.window || !GetClientRect(settings.window, &client) || client.right <= 0 ||
       client.bottom <= 0)
     return true;  // decoded; nowhere to show it
+  HDC dc = canvases.window.Prepare(client.right, client.bottom);
+  if (!dc) return true;
+  // A zoomed picture is stretched over the window whatever the aspect.
+  const bool zoomed =
+      (settings.cut.left | settings.cut.top | settings.cut.right | settings.cut.bottom) != 0;
+  const RECT area = PictureRect(client.right, client.bottom, header.width, header.height,
+                                settings.keepAspect && !zoomed);
+  const int width = area.right - area.left;
+  const int height = area.bottom - area.top;
+  const bool bars = width != client.right || height != client.bottom;
+  HDC picture = bars ? canvases.picture.Prepare(width, height) : dc;
+  if (bars) {
+    HBRUSH black = CreateSolidBrush(RGB(0, 0, 0));
+    FillRect(dc, &client, black);
+    DeleteObject(black);
+  }
+  if (picture && width > 0 && height > 0) {
+    // The callback draws on the picture before anything of it is shown.
+    DrawPicture(picture, width, height, header, settings, canvases);
+    if (bars) BitBlt(dc, area.left, area.top, width, height, picture, 0, 0, SRCCOPY);
+  }
+  osd_.Draw(dc);
   HDC target = GetDC(settings.window);
   if (!target) return true;  // the window went away meanwhile
-  const RECT& cut = settings.cut;
-  const int visibleW = static_cast<int>(header.width) - cut.left - cut.right;
-  const int visibleH = static_cast<int>(header.height) - cut.top - cut.bottom;
-  const bool zoomed =
-      (cut.left | cut.top | cut.right | cut.bottom) != 0 && visibleW > 0 && visibleH > 0;
-  if (zoomed) {
-    // The whole card at the size that puts the visible area on the window,
-    // copied from the visible area's place; bounded so a tiny area cannot
-    // ask for a huge picture.
-    constexpr long long kMaxSide = 8192;
-    const long long fullW = std::min(kMaxSide, 1LL * client.right * header.width / visibleW);
-    const long long fullH = std::min(kMaxSide, 1LL * client.bottom * header.height / visibleH);
-    thread_local Canvas zoomCanvas;
-    HDC full = zoomCanvas.Prepare(static_cast<int>(fullW), static_cast<int>(fullH));
-    HDC dc = full ? canvas.Prepare(client.right, client.bottom) : nullptr;
-    if (dc) {
-      DrawCard(full, static_cast<int>(fullW), static_cast<int>(fullH), header, false);
-      const int x = static_cast<int>(1LL * cut.left * fullW / header.width);
-      const int y = static_cast<int>(1LL * cut.top * fullH / header.height);
-      BitBlt(dc, 0, 0, client.right, client.bottom, full, x, y, SRCCOPY);
-      osd_.Draw(dc);
-      if (BitBlt(target, 0, 0, client.right, client.bottom, dc, 0, 0, SRCCOPY)) {
-        std::lock_guard lock(mu_);
-        ++drawn_;
-      }
-    }
-  } else if (HDC dc = canvas.Prepare(client.right, client.bottom)) {
-    DrawCard(dc, client.right, client.bottom, header, settings.keepAspect);
-    osd_.Draw(dc);
-    if (BitBlt(target, 0, 0, client.right, client.bottom, dc, 0, 0, SRCCOPY)) {
-      std::lock_guard lock(mu_);
-      ++drawn_;
-    }
-  }
-  if (settings.draw) {
-    {
-      std::lock_guard lock(mu_);
-      ++drawCalls_;
-    }
-    try {
-      settings.draw(target, header.width, header.height, settings.drawUser, 0, 0);
-    } catch (...) {
-      // The caller's code must not end the render thread.
-    }
+  if (BitBlt(target, 0, 0, client.right, client.bottom, dc, 0, 0, SRCCOPY)) {
+    std::lock_guard lock(mu_);
+    ++drawn_;
   }
   ReleaseDC(settings.window, target);
   return true;

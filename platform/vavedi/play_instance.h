@@ -1,7 +1,8 @@
 // One play instance of the simulated player: its settings, its play buffer
 // and, while playing, its render thread, which decodes each frame of the
-// simulated format, draws its test card into the bound window and then calls
-// the draw callback with that window's device context.
+// simulated format, draws its test card off screen, lets the draw callback
+// draw over it, and then shows the whole picture in the bound window in one
+// step.
 #pragma once
 
 #include <condition_variable>
@@ -87,10 +88,15 @@ class PlayInstance : public std::enable_shared_from_this<PlayInstance> {
   };
 
   class Canvas;
+  struct Canvases;
 
   void RenderLoop();
   // Decodes and shows one frame; false when it did not decode.
-  bool Render(const FrameQueue::Frame& frame, const Settings& settings, Canvas& canvas);
+  bool Render(const FrameQueue::Frame& frame, const Settings& settings, Canvases& canvases);
+  // Draws the frame's card into the picture area (picture x height) and, when
+  // set, the draw callback over it.
+  void DrawPicture(HDC picture, int width, int height, const DaDedSimFrameHeader& header,
+                   const Settings& settings, Canvases& canvases);
   // Checks that the data is one whole frame; touches no member.
   static bool Decode(const void* data, std::size_t length, DaDedSimFrameHeader* out);
   void KeepLastFrame(const DaDedSimFrameHeader& header);  // mu_ held

@@ -76,6 +76,7 @@ struct Window {
 struct WindowClass {
   WORD atom = 0;
   WNDPROC proc = nullptr;
+  UINT style = 0;
 };
 
 struct Hook {
@@ -125,6 +126,10 @@ void RunWindowDestroyHooks(const std::vector<HWND>& removed);
 // Handles the oldest message sent to the queue by another thread; the lock is
 // released while the window procedure runs.
 void HandleSentLocked(Lock& lock, Queue& queue);
+
+// Runs the calling thread's keyboard hooks for a key and records its state;
+// answers the chain's result and, in keyData, the key data the hooks got.
+LRESULT RunKeyboardHooks(UINT virtualKey, bool down, LPARAM* keyData);
 
 // The layer's clock in ms (real monotonic or manual).
 Tick Now();

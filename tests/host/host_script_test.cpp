@@ -194,3 +194,102 @@ TEST(HostScript, AlarmPageSetIsReadBackAndABadSetChangesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+const char kLogin[] =
+    "{\"MainType\":3,\"Data\":{\"IP\":\"127.0.0.1\",\"Port\":9000,\"UserName\":\"admin\","
+    "\"Password\":\"admin123\",\"Lan\":1}}\n:until 0 101\n";
+
+// The replies of a run, in order, as the control's texts.
+std::vector<std::string> Replies(const std::string& out) {
+  std::vector<std::string> replies;
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("{\"reply\":", 0) != 0) continue;
+    replies.push_back(line);
+  }
+  return replies;
+}
+
+// Pane 0 dragged onto pane 3 of a 2 x 2 page on the 1280 x 720 host: the
+// grid reports them swapped.
+TEST(HostScript, DragThroughTheHostSwapsTwoPanes) {
+  HostRun run = RunHost(
+      "{\"MainType\":62,\"SubType\":69,\"Data\":{\"Preview\":{\"bDragable\":true,\"showMode\":1}}}"
+      "\n{\"MainType\":32,\"SubType\":1}\n"
+      ":drag 324 184 955 535\n"
+      "{\"MainType\":5,\"SubType\":74}\n");
+  EXPECT_EQ(run.status, 0) << run.out;
+  const std::vector<std::string> replies = Replies(run.out);
+  ASSERT_EQ(replies.size(), 3u) << run.out;
+  EXPECT_EQ(replies[2], "{\"reply\":\"{\\\"Code\\\":0,\\\"Data\\\":[3,1,2,0,4,5,6,7]}\\n\"}")
+      << run.out;
+}
+
+// A click on the time bar's rows: 100 pixels into the strip of 1220 (two
+// hours per 101.67 pixels) is 1:58:1, in row 1.
+TEST(HostScript, ClickOnTheTimeBarFiresItsEvent) {
+  HostRun run = RunHost(
+      "{\"MainType\":90,\"SubType\":92,\"Data\":{}}\n"
+      ":click 130 200\n"
+      ":until 12 50000 2000\n");
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_NE(run.out.find("{\"event\":\"{\\\"Data\\\":{\\\"chn\\\":1,\\\"time\\\":\\\"1:58:1\\\"},"
+                         "\\\"MainType\\\":12,\\\"SubType\\\":50000}\\n\"}"),
+            std::string::npos)
+      << run.out;
+}
+
+// A rubber band dragged over the motion editor's live video becomes its
+// first rectangle, in reference units of 704 x 576.
+TEST(HostScript, DragOnTheMotionEditorChangesItsRule) {
+  HostRun run =
+      RunHost(std::string(kLogin) +
+              "{\"MainType\":62,\"SubType\":69,\"Data\":{\"Paramvideo\":{\"videoNums\":"
+              "4}}}\n"
+              "{\"MainType\":32,\"SubType\":6}\n"
+              "{\"MainType\":85,\"SubType\":6,\"Data\":{\"Channel\":0,\"StreamType\":1,"
+              "\"ID\":1}}\n"
+              "{\"MainType\":85,\"SubType\":86,\"Data\":{\"Channel\":0}}\n"
+              "{\"MainType\":85,\"SubType\":35,\"Data\":{\"PageType\":6,\"MotionMode\":0}}"
+              "\n{\"MainType\":85,\"SubType\":34,\"Data\":{\"PageType\":6}}\n"
+              ":drag 128 72 640 360\n"
+              "{\"MainType\":85,\"SubType\":34,\"Data\":{\"PageType\":6}}\n");
+  EXPECT_EQ(run.status, 0) << run.out;
+  const std::vector<std::string> replies = Replies(run.out);
+  ASSERT_EQ(replies.size(), 8u) << run.out;
+  const std::string empty = "{\\\"h\\\":0,\\\"Select\\\":0,\\\"w\\\":0,\\\"x\\\":0,\\\"y\\\":0}";
+  EXPECT_NE(replies[6].find("\\\"MotionNum\\\":[0,0,0,0]"), std::string::npos) << replies[6];
+  EXPECT_NE(replies[7].find("\\\"MotionNum\\\":[1,0,0,0]"), std::string::npos) << replies[7];
+  EXPECT_NE(replies[7].find("\\\"Rect\\\":[{\\\"Select\\\":0,\\\"h\\\":230,\\\"w\\\":281,"
+                            "\\\"x\\\":71,\\\"y\\\":58},"),
+            std::string::npos)
+      << replies[7];
+}
+
+// A right click on a pane asks the page for its menu; the page's answer
+// shows it and ":menu 4" picks its fourth entry, "MainStream". Keys the
+// system does not handle and lines the host cannot use change nothing.
+TEST(HostScript, RightClickMenuAndKeys) {
+  HostRun run = RunHost(std::string(kLogin) +
+                        "{\"MainType\":62,\"SubType\":69,\"Data\":{\"Preview\":{\"showMode\":1}}}\n"
+                        "{\"MainType\":32,\"SubType\":1}\n"
+                        "{\"MainType\":5,\"SubType\":6,\"Data\":{\"ID\":1,\"chnArr\":[0]}}\n"
+                        ":rclick 324 184\n"
+                        ":until 1 50005\n"
+                        ":menu 4\n"
+                        "{\"MainType\":5,\"SubType\":50005,\"Data\":{\"Channel\":0,"
+                        "\"Mainstream\":1,\"Substream\":1}}\n"
+                        ":until 1 8\n"
+                        ":key enter\n:key f13\n:click 99999 5\n:drag 1 2 3\n:menu x\n"
+                        "{\"MainType\":91}\n");
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_NE(run.out.find("\\\"Data\\\":{\\\"All\\\":0,\\\"Channel\\\":0,\\\"stream\\\":0},"
+                         "\\\"MainType\\\":1,\\\"SubType\\\":8"),
+            std::string::npos)
+      << run.out;
+  EXPECT_EQ(Replies(run.out).back(), "{\"reply\":\"0\"}");
+}
+
+}  // namespace

@@ -5,6 +5,7 @@
 #include "platform/gdi/wingdi.h"
 #include "platform/vavedi/VaVediTestControl.h"
 #include "platform/vavedi/VaVediViewTestControl.h"
+#include "platform/win/input.h"
 #include "platform/win/popup_menu.h"
 #include "tests/pane_mouse/pane_mouse_fixture.h"
 
@@ -65,6 +66,38 @@ TEST_F(PaneMouse, ClicksPostTheirEventsAndAreForwarded) {
   EXPECT_EQ(data["point"]["x"].asInt(), 50);
   EXPECT_EQ(data["point"]["y"].asInt(), 50);
   EXPECT_EQ(data["rect"]["right"].asInt(), pane.RenderChild().GetSafeHwnd() ? 283 : 0);
+}
+
+// Through the window layer a click over the picture reaches the pane: its
+// render child is disabled, so the pane gets the mouse in its own client
+// coordinates, and two quick clicks make a double click.
+TEST_F(PaneMouse, InjectedClicksOverThePictureReachThePane) {
+  CBasicVideoDlg& pane = MakePane(3);
+  PaneLook look = pane.Look();
+  look.titleShown = true;
+  look.titleHeight = 20;
+  pane.SetLook(look);
+  ::ShowWindow(parent->GetSafeHwnd(), SW_SHOW);
+  pane.ShowWindow(SW_SHOW);
+  Take();
+  POINT at{50, 70};
+  ASSERT_TRUE(ClientToScreen(pane.GetSafeHwnd(), &at));
+  ASSERT_EQ(WindowFromPoint(at), pane.GetSafeHwnd());
+  for (kyplat::InputAction action :
+       {kyplat::InputAction::kLeftDown, kyplat::InputAction::kLeftUp,
+        kyplat::InputAction::kLeftDown, kyplat::InputAction::kLeftUp}) {
+    kyplat::InputEvent event;
+    event.action = action;
+    event.point = at;
+    kyplat::InjectInput(event);
+    kyplat::PumpUntilIdle();
+  }
+  const std::vector<Json::Value> events = TakeEvents();
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0]["SubType"].asInt(), 50000);
+  EXPECT_EQ(events[1]["SubType"].asInt(), 50001);
+  EXPECT_EQ(events[1]["Data"]["point"]["x"].asInt(), 50);
+  EXPECT_EQ(events[1]["Data"]["point"]["y"].asInt(), 50);  // below the title bar
 }
 
 TEST_F(PaneMouse, RectangleModeReportsTheDragInReferenceSpace) {
@@ -311,6 +344,19 @@ TEST_F(PaneMouse, StreamMenuItemsAndChoices) {
   pane.ShowContextMenu(options);
   pane.ShowContextMenu(options);
   EXPECT_TRUE(Take().empty());
+  // An answer by place counts the entries a person sees: the fourth is
+  // "MainStream", after the three "All" items and a separator; none beyond
+  // the last, and 0, choose nothing.
+  for (size_t place : {size_t{0}, size_t{7}, size_t{4}}) {
+    kyplat::QueueMenuChoiceAt(place);
+    pane.SetFullScreen(false);
+    pane.ShowContextMenu(options);
+  }
+  auto posted = Take();
+  ASSERT_EQ(posted.size(), 1u);
+  Json::Value mainStream;
+  Json::Reader().parse(R"({"All":0,"Channel":4,"stream":0})", mainStream);
+  EXPECT_EQ(EventData(posted[0]), mainStream);
   // The page's answer to event 8 switches the stream.
   EXPECT_EQ(pane.SetStreamType(0), 0);
   EXPECT_EQ(pane.StreamType(), 0u);

@@ -108,7 +108,9 @@ VAVEDI_API void VaVediTestSetRenderOff(int off);
 // frame is drawn as a test card: black bars (keep aspect), the channel's background colour (top
 // corners of the picture stay background), text lines, a mark moving with the frame number, and a
 // band of 48 black and white cells along the bottom carrying the channel (low 8 bits) and the frame
-// number.
+// number. The card of a recorded frame (an instance of kind 1) says "Playback"
+// above the channel and carries a second band above the first: its time stamp
+// (seconds since 1970 and the milliseconds to 4 ms).
 
 // Background colour of a channel's card, as a COLORREF (0x00BBGGRR).
 VAVEDI_API uint32_t VaVediTestCardColour(uint32_t channel);
@@ -120,6 +122,8 @@ VAVEDI_API void VaVediTestPictureRect(int windowWidth, int windowHeight, int pic
 typedef struct VaVediTestCard {
   uint32_t channel;
   uint32_t frameNumber;
+  int recorded;             // a recorded frame's card: its time band was read
+  uint64_t recordedTimeMs;  // the frame's time stamp, to 4 ms
 } VaVediTestCard;
 // Reads the card drawn at rect (left, top, right, bottom) of a picture of
 // premultiplied ARGB32 pixels, rows of stride pixels (such as

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "platform/gdi/wingdi.h"
-#include "platform/vavedi/test_card.h"
+#include "platform/sim/test_card.h"
 
 namespace vavedi_standin {
 
@@ -299,7 +299,7 @@ bool PlayInstance::Render(const FrameQueue::Frame& frame, const Settings& settin
     HDC full = zoomCanvas.Prepare(static_cast<int>(fullW), static_cast<int>(fullH));
     HDC dc = full ? canvas.Prepare(client.right, client.bottom) : nullptr;
     if (dc) {
-      DrawCard(full, static_cast<int>(fullW), static_cast<int>(fullH), header, false);
+      kysim::DrawCard(full, static_cast<int>(fullW), static_cast<int>(fullH), header, false);
       const int x = static_cast<int>(1LL * cut.left * fullW / header.width);
       const int y = static_cast<int>(1LL * cut.top * fullH / header.height);
       BitBlt(dc, 0, 0, client.right, client.bottom, full, x, y, SRCCOPY);
@@ -310,7 +310,7 @@ bool PlayInstance::Render(const FrameQueue::Frame& frame, const Settings& settin
       }
     }
   } else if (HDC dc = canvas.Prepare(client.right, client.bottom)) {
-    DrawCard(dc, client.right, client.bottom, header, settings.keepAspect);
+    kysim::DrawCard(dc, client.right, client.bottom, header, settings.keepAspect);
     osd_.Draw(dc);
     if (BitBlt(target, 0, 0, client.right, client.bottom, dc, 0, 0, SRCCOPY)) {
       std::lock_guard lock(mu_);

@@ -73,14 +73,19 @@ typedef struct VaVediTestInstanceInfo {
   uint32_t lastFrameNumber;
   uint64_t lastTimeStampMs;
   const void* lastInputData;  // data pointer of the last VaVediInputNetFrame
+  int playMode;               // last VaVediSetPlayMode (1 before any)
+  int playModeParam;
+  uint64_t framesSkipped;  // passed by the play clock without being shown
+  int ended;               // a record instance showed its end of stream
+  int inGroup;
 } VaVediTestInstanceInfo;
 
 // 1 when the instance exists.
 VAVEDI_API int VaVediTestGetInstanceInfo(VaVediHandle instance, VaVediTestInstanceInfo* out);
 // Play buffer size in frames (at least 1); 1 when the instance exists.
 VAVEDI_API int VaVediTestSetBufferCapacity(VaVediHandle instance, unsigned int frames);
-// Blocks until the instance rendered or dropped count frames in all (1), or
-// the timeout passed or the instance is gone (0).
+// Blocks until the instance rendered, dropped or skipped count frames in all
+// (1), or the timeout passed or the instance is gone (0).
 VAVEDI_API int VaVediTestWaitFramesDone(VaVediHandle instance, uint64_t count,
                                         unsigned int timeoutMs);
 // 1 once a VaVediStopPlay or VaVediDestroyPlayInstance of the instance waits
@@ -93,6 +98,16 @@ VAVEDI_API int VaVediTestPostNotice(VaVediHandle instance, int notice);
 // counts each frame at once and nothing is drawn: for measuring the frame
 // path without the drawing. VaVediTestReset switches it on again.
 VAVEDI_API void VaVediTestSetRenderOff(int off);
+
+// ---- the play clock of record instances and groups ------------------------------------------
+// Real time by default. With the manual clock on (every instance; it starts
+// at 0) it moves only by VaVediTestAdvanceClock. VaVediTestReset switches
+// it off.
+VAVEDI_API void VaVediTestSetManualClock(int on);
+VAVEDI_API void VaVediTestAdvanceClock(unsigned int ms);
+// Blocks until the instance (a group: each member) has shown every frame its
+// clock has reached, on its render thread (1), or the timeout passed (0).
+VAVEDI_API int VaVediTestWaitCaughtUp(VaVediHandle instance, unsigned int timeoutMs);
 
 // ---- on-screen text, local recording, snapshots ------------------------------------------
 // VaVediSetOsdString items are drawn over every card in their colour, from

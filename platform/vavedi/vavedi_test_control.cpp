@@ -100,6 +100,25 @@ int VaVediTestPostNotice(VaVediHandle instance, int notice) {
 
 void VaVediTestSetRenderOff(int off) { PlayLibrary::Get().SetRenderOff(off != 0); }
 
+void VaVediTestSetManualClock(int on) {
+  vavedi_standin::SetManualWall(on != 0);
+  PlayLibrary::Get().WakeAll();
+}
+
+void VaVediTestAdvanceClock(unsigned int ms) {
+  vavedi_standin::AdvanceManualWall(ms);
+  PlayLibrary::Get().WakeAll();
+}
+
+int VaVediTestWaitCaughtUp(VaVediHandle instance, unsigned int timeoutMs) {
+  try {
+    const auto found = PlayLibrary::Get().Find(instance);
+    return found && found->WaitCaughtUp(timeoutMs) ? 1 : 0;
+  } catch (...) {
+    return 0;
+  }
+}
+
 uint32_t VaVediTestCardColour(uint32_t channel) { return kysim::CardColour(channel); }
 
 void VaVediTestPictureRect(int windowWidth, int windowHeight, int pictureWidth, int pictureHeight,

@@ -238,7 +238,8 @@ int SimulatedRecordPlay::speed() {
 
 void SimulatedRecordPlay::Step(int frames) {
   std::lock_guard lock(mu_);
-  if (stopping_ || frames <= 0) return;
+  // Steps while held after a reposition, or after the end, send nothing.
+  if (stopping_ || frames <= 0 || paused_ || ended_) return;
   steps_ += frames;
   changed_.notify_all();
 }

@@ -136,12 +136,14 @@ std::optional<std::int64_t> PlaySync::ClockTime(std::int64_t now) {
   return TimeAt(now);
 }
 
-std::int64_t PlaySync::Schedule(std::int64_t now) {
+std::int64_t PlaySync::Schedule() {
   std::vector<std::shared_ptr<PlayInstance>> members;
-  std::shared_ptr<PlayInstance> endOwner;
   std::int64_t next = kNever;
   {
     std::lock_guard lock(mu_);
+    // Read under the lock: a schedule that waited for it must not apply a
+    // time older than one that ran before it.
+    const std::int64_t now = WallNowMs();
     if (!started_) return kNever;
     for (const auto& m : members_)
       if (auto locked = m.lock()) members.push_back(std::move(locked));
@@ -149,6 +151,7 @@ std::int64_t PlaySync::Schedule(std::int64_t now) {
     views.reserve(members.size());
     for (const auto& m : members) views.push_back(m->View());
     bool anyActive = false, allEnded = true, anyResync = false, allReady = true, starved = false;
+    std::int64_t lastShown = std::numeric_limits<std::int64_t>::min();
     std::int64_t minFront = kNever, minFrame = kNever;
     for (const MemberView& v : views) {
       if (!v.active) continue;
@@ -156,6 +159,7 @@ std::int64_t PlaySync::Schedule(std::int64_t now) {
       if (v.ended) continue;
       allEnded = false;
       anyResync = anyResync || v.resync;
+      if (v.hasShown) lastShown = std::max(lastShown, v.shownMs);
       if (!v.hasFront) {
         allReady = false;
         starved = true;
@@ -167,8 +171,10 @@ std::int64_t PlaySync::Schedule(std::int64_t now) {
     if (!anyActive) return kNever;
     if (allEnded) {
       if (group_ && !endPosted_) {
+        // Posted under the lock: a schedule that finds it posted finds the
+        // notice queued.
         endPosted_ = true;
-        endOwner = owner_.lock();
+        if (auto owner = owner_.lock()) owner->PostNotice(VAVEDI_NOTICE_PLAY_ENDED);
       }
     } else {
       bool clearResync = false;
@@ -195,7 +201,8 @@ std::int64_t PlaySync::Schedule(std::int64_t now) {
           }
         } else {
           starveSince_ = kNever;
-          if (minFront != kNever && allReady &&
+          // Once the clock has passed the last picture shown.
+          if (minFront != kNever && allReady && t > lastShown &&
               (minFront > t + kGapMs ||
                (minFrame != kNever && minFrame < t - kGapMs && minFront < t - kGapMs))) {
             Anchor(minFrame != kNever ? minFrame : minFront, now);  // a gap every member has
@@ -214,7 +221,6 @@ std::int64_t PlaySync::Schedule(std::int64_t now) {
       }
     }
   }
-  if (endOwner) endOwner->PostNotice(VAVEDI_NOTICE_PLAY_ENDED);
   return next;
 }
 

@@ -34,6 +34,8 @@ struct MemberView {
   bool frontIsEnd = false;
   std::int64_t frontMs = 0;
   bool resync = false;  // waits for the clock to take its next frame's time
+  bool hasShown = false;
+  std::int64_t shownMs = 0;  // the last frame shown
 };
 
 class PlaySync : public std::enable_shared_from_this<PlaySync> {
@@ -53,7 +55,7 @@ class PlaySync : public std::enable_shared_from_this<PlaySync> {
   // Moves the clock to now and hands every member the time up to which it
   // shows frames. Any thread without a member's lock. Answers when to look
   // again (wall ms) or kNever.
-  std::int64_t Schedule(std::int64_t now);
+  std::int64_t Schedule();
   // The clock's time in ms, when it runs.
   std::optional<std::int64_t> ClockTime(std::int64_t now);
 

@@ -136,7 +136,7 @@ void PlayInstance::Start() {
     }
     group->SetStarted(true);
     for (const auto& member : group->Members()) member->Start();
-    group->Schedule(WallNowMs());
+    group->Schedule();
     return;
   }
   if (kind_ == VAVEDI_KIND_RECORD) {
@@ -524,7 +524,7 @@ void PlayInstance::RecordLoop() {
       seenSeq = wakeSeq_;
     }
     // Moves the clock (of the whole group) and hands out the times to show.
-    const std::int64_t next = clock ? clock->Schedule(WallNowMs()) : kNever;
+    const std::int64_t next = clock ? clock->Schedule() : kNever;
     FrameQueue::Frame show;
     bool haveShow = false, reachedEnd = false, askMore = false;
     Settings settings;
@@ -550,6 +550,8 @@ void PlayInstance::RecordLoop() {
         }
         show = queue_.Pop();
         haveShow = true;
+        hasShown_ = true;
+        shownMs_ = ms;
       }
       skipped_ += skipped;
       if (!ended_ && state_ == State::Playing) {
@@ -604,6 +606,8 @@ MemberView PlayInstance::View() {
   v.ended = ended_;
   v.resync = resync_;
   v.hasFront = FrontTime(&v.frontMs, &v.frontIsEnd);
+  v.hasShown = hasShown_;
+  v.shownMs = shownMs_;
   if (!v.hasFront && !queue_.Empty()) {
     v.hasFront = true;  // not a frame: shows (and is dropped) at once
     v.frontMs = hasTarget_ ? target_ : 0;
@@ -647,12 +651,12 @@ bool PlayInstance::CaughtUpLocked() const {
 bool PlayInstance::WaitCaughtUp(unsigned timeoutMs) {
   if (kind_ == VAVEDI_KIND_SYNC_GROUP) {
     const auto group = sync();
-    group->Schedule(WallNowMs());
+    group->Schedule();
     for (const auto& member : group->Members())
       if (!member->WaitCaughtUp(timeoutMs)) return false;
     return true;
   }
-  if (auto clock = sync()) clock->Schedule(WallNowMs());
+  if (auto clock = sync()) clock->Schedule();
   std::unique_lock lock(mu_);
   return WaitDone(lock, timeoutMs, [&] { return CaughtUpLocked(); });
 }

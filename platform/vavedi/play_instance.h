@@ -168,6 +168,8 @@ class PlayInstance : public std::enable_shared_from_this<PlayInstance> {
   int playMode_ = 1;
   int playModeParam_ = 0;
   std::uint64_t skipped_ = 0;
+  bool hasShown_ = false;  // taken out to be shown (the clock's view of the picture)
+  std::int64_t shownMs_ = 0;
   bool hasFrame_ = false;
   DaDedSimFrameHeader lastFrame_{};
   const void* lastInput_ = nullptr;

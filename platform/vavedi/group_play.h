@@ -56,6 +56,13 @@ class PlaySync : public std::enable_shared_from_this<PlaySync> {
   // shows frames. Any thread without a member's lock. Answers when to look
   // again (wall ms) or kNever.
   std::int64_t Schedule();
+  // Runs fn under the clock's lock: a member's resync then falls wholly
+  // before or after a schedule's look at the members.
+  template <class Fn>
+  void Locked(Fn&& fn) {
+    std::lock_guard lock(mu_);
+    fn();
+  }
   // The clock's time in ms, when it runs.
   std::optional<std::int64_t> ClockTime(std::int64_t now);
 

@@ -673,13 +673,8 @@ bool PlayInstance::SetPlayMode(int mode, int param) {
     if (kind_ != VAVEDI_KIND_RECORD && kind_ != VAVEDI_KIND_SYNC_GROUP) return true;
     clock = sync_;
     member = inGroup_;
-    if (kind_ == VAVEDI_KIND_RECORD && mode == 2) {
-      queue_.Clear();
-      resync_ = true;
-      ++wakeSeq_;
-      work_.notify_all();
-    }
   }
+  if (kind_ == VAVEDI_KIND_RECORD && mode == 2) ClearBuffer();
   if (kind_ == VAVEDI_KIND_SYNC_GROUP && mode == 2) {
     for (const auto& m : clock->Members()) m->SetPlayMode(2, 0);
   }
@@ -695,11 +690,18 @@ bool PlayInstance::SetPlayMode(int mode, int param) {
 }
 
 void PlayInstance::ClearBuffer() {
-  std::lock_guard lock(mu_);
-  queue_.Clear();
-  if (kind_ == VAVEDI_KIND_RECORD) resync_ = true;
-  ++wakeSeq_;
-  work_.notify_all();
+  auto clear = [this] {
+    std::lock_guard lock(mu_);
+    queue_.Clear();
+    if (kind_ == VAVEDI_KIND_RECORD) resync_ = true;
+    ++wakeSeq_;
+    work_.notify_all();
+  };
+  if (auto clock = sync()) {
+    clock->Locked(clear);
+  } else {
+    clear();
+  }
 }
 
 bool PlayInstance::JoinGroup(PlayInstance& group) {

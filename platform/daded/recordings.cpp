@@ -151,7 +151,7 @@ bool RecordingPlan::Read(const Json::Value& recordings, unsigned channelCount, s
       return Fail(error,
                   where + "\"begin\" and \"end\" must be times \"HH:MM:SS\", end after begin");
     }
-    if (!ReadType(s["type"], &rule.type)) {
+    if (s.isMember("type") && !ReadType(s["type"], &rule.type)) {
       return Fail(error, where + "\"type\" must be a record type name or a number from 1");
     }
     if (s.isMember("channels")) {

@@ -54,7 +54,7 @@ class RecordingPlan {
     std::vector<std::int64_t> dates;      // days since 1970
     std::int64_t beginSec = 0;
     std::int64_t endSec = 0;
-    std::uint32_t type = 1;
+    std::uint32_t type = 1;  // continuous unless named
     std::int64_t every = 0;  // 0: one segment
     std::int64_t length = 0;
   };

@@ -258,9 +258,12 @@ bool VideoFileWriter::Write(const EncodedRecording& rec, std::size_t index) {
     data = joined.data();
     size = joined.size();
   }
+  // The recording's own bytes, not a copy: the muxer writes them out
+  // before av_write_frame returns.
   AVPacket* packet = impl_->packet;
-  if (av_new_packet(packet, static_cast<int>(size)) < 0) return false;
-  std::memcpy(packet->data, data, size);
+  av_packet_unref(packet);
+  packet->data = const_cast<std::uint8_t*>(data);
+  packet->size = static_cast<int>(size);
   packet->stream_index = impl_->stream->index;
   packet->flags = p.key ? AV_PKT_FLAG_KEY : 0;
   // Times in the recording's own frame units, rescaled to the stream's.

@@ -108,6 +108,10 @@ VAVEDI_API void VaVediTestAdvanceClock(unsigned int ms);
 // Blocks until the instance (a group: each member) has shown every frame its
 // clock has reached, on its render thread (1), or the timeout passed (0).
 VAVEDI_API int VaVediTestWaitCaughtUp(VaVediHandle instance, unsigned int timeoutMs);
+// One tick of the instance's clock (a group: the group's clock), on the
+// calling thread, as the render threads run it; 1 when the instance has a
+// clock (for measuring).
+VAVEDI_API int VaVediTestTickClock(VaVediHandle instance);
 
 // ---- on-screen text, local recording, snapshots ------------------------------------------
 // VaVediSetOsdString items are drawn over every card in their colour, from

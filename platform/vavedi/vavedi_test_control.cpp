@@ -110,6 +110,18 @@ void VaVediTestAdvanceClock(unsigned int ms) {
   PlayLibrary::Get().WakeAll();
 }
 
+int VaVediTestTickClock(VaVediHandle instance) {
+  try {
+    const auto found = PlayLibrary::Get().Find(instance);
+    const auto clock = found ? found->sync() : nullptr;
+    if (!clock) return 0;
+    clock->Schedule();
+    return 1;
+  } catch (...) {
+    return 0;
+  }
+}
+
 int VaVediTestWaitCaughtUp(VaVediHandle instance, unsigned int timeoutMs) {
   try {
     const auto found = PlayLibrary::Get().Find(instance);

@@ -57,13 +57,18 @@ class PlayInstance::Canvas {
 PlayInstance::PlayInstance(int kind) : kind_(kind) {}
 
 void PlayInstance::InitClock() {
-  std::lock_guard lock(mu_);
-  if (kind_ == VAVEDI_KIND_SYNC_GROUP) {
-    sync_ = std::make_shared<PlaySync>(true, weak_from_this());
-  } else if (kind_ == VAVEDI_KIND_RECORD) {
-    sync_ = std::make_shared<PlaySync>(false, weak_from_this());
-    sync_->Add(shared_from_this());
+  std::shared_ptr<PlaySync> own;
+  {
+    std::lock_guard lock(mu_);
+    if (kind_ == VAVEDI_KIND_SYNC_GROUP) {
+      sync_ = std::make_shared<PlaySync>(true, weak_from_this());
+    } else if (kind_ == VAVEDI_KIND_RECORD) {
+      sync_ = std::make_shared<PlaySync>(false, weak_from_this());
+      own = sync_;
+    }
   }
+  // The clock's lock comes before a member's, never inside it.
+  if (own) own->Add(shared_from_this());
 }
 
 PlayInstance::~PlayInstance() {

@@ -111,7 +111,7 @@ bool RecordingPlan::Read(const Json::Value& recordings, unsigned channelCount, s
       std::uint32_t* field = nullptr;
       std::uint64_t low = 1, high = 0;
       if (key == "bytesPerSecond") {
-        field = &download_.bytesPerSecond, low = 1000, high = 1000000000;
+        field = &download_.bytesPerSecond, low = 0, high = 1000000000;
       } else if (key == "width" || key == "height") {
         field = key == "width" ? &download_.width : &download_.height, low = 16, high = 1920;
       } else if (key == "fps") {
@@ -122,7 +122,8 @@ bool RecordingPlan::Read(const Json::Value& recordings, unsigned channelCount, s
         return Fail(error, "download: unknown key: " + key);
       }
       std::uint64_t value = 0;
-      if (!ReadUnsigned(download[key], low, high, &value)) {
+      if (!ReadUnsigned(download[key], low, high, &value) ||
+          (key == "bytesPerSecond" && value != 0 && value < 1000)) {
         return Fail(error, "download: \"" + key + "\" must be a whole number from " +
                                std::to_string(low) + " to " + std::to_string(high));
       }

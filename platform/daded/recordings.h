@@ -26,7 +26,7 @@ struct RecordedSegment {
 // How the device writes a downloaded segment into a video file and how fast
 // it transfers it.
 struct DownloadSettings {
-  std::uint32_t bytesPerSecond = 8000000;
+  std::uint32_t bytesPerSecond = 8000000;  // 0: as fast as the file takes it
   std::uint32_t width = 320;
   std::uint32_t height = 180;
   std::uint32_t fps = 2;          // frames per second of recording in the file

@@ -67,9 +67,7 @@ bool SimulatedDownload::TakeNext(Clock::time_point* wakeAt) {
     --steps_;
   } else {
     const std::uint32_t rate = start_.device->recordings.download().bytesPerSecond;
-    const auto due =
-        transferStart_ + std::chrono::duration_cast<Clock::duration>(
-                             std::chrono::duration<double>(static_cast<double>(bytesSent_) / rate));
+    const auto due = rate == 0 ? now : transferStart_ + SentTime();
     if (now < due) {
       *wakeAt = due;
       return false;
@@ -90,6 +88,13 @@ bool SimulatedDownload::TakeNext(Clock::time_point* wakeAt) {
   }
   taken_.kind = Taken::kChunk;
   return true;
+}
+
+SimulatedDownload::Clock::duration SimulatedDownload::SentTime() const {
+  const std::uint32_t rate = start_.device->recordings.download().bytesPerSecond;
+  if (rate == 0) return Clock::duration::zero();
+  return std::chrono::duration_cast<Clock::duration>(
+      std::chrono::duration<double>(static_cast<double>(bytesSent_) / rate));
 }
 
 int SimulatedDownload::Percent() const {
@@ -216,10 +221,7 @@ void SimulatedDownload::Step(int chunks) {
 void SimulatedDownload::SetManualPacing(bool manual) {
   std::lock_guard lock(mu_);
   manual_ = manual;
-  transferStart_ =
-      Clock::now() -
-      std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(
-          static_cast<double>(bytesSent_) / start_.device->recordings.download().bytesPerSecond));
+  transferStart_ = Clock::now() - SentTime();
   changed_.notify_all();
 }
 
@@ -228,10 +230,7 @@ bool SimulatedDownload::Resume() {
   if (phase_ != Phase::Stalled) return false;
   phase_ = Phase::Transfer;
   stallNoticed_ = true;  // the planned stall happened
-  transferStart_ =
-      Clock::now() -
-      std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(
-          static_cast<double>(bytesSent_) / start_.device->recordings.download().bytesPerSecond));
+  transferStart_ = Clock::now() - SentTime();
   changed_.notify_all();
   return true;
 }

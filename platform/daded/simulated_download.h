@@ -59,8 +59,9 @@ class SimulatedDownload : public kysim::CallbackThread {
   };
 
   void Notify(int code, int value);
-  void EndWithFailure(int notice);  // on the thread
-  int Percent() const;              // mu_ held
+  void EndWithFailure(int notice);   // on the thread
+  int Percent() const;               // mu_ held
+  Clock::duration SentTime() const;  // mu_ held: the time the bytes sent take at the rate
 
   const DownloadStart start_;
   Phase phase_ = Phase::Prepare;

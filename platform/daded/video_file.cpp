@@ -1,5 +1,9 @@
 #include "platform/daded/video_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 #include <list>
@@ -189,12 +193,41 @@ std::string ContainerFor(const std::string& path) {
   return "m4v";
 }
 
+// The file is written through a buffer of this size: few, large writes.
+constexpr int kIoBuffer = 1 << 20;
+
 struct VideoFileWriter::Impl {
   AVFormatContext* format = nullptr;
   AVStream* stream = nullptr;
   AVPacket* packet = nullptr;
-  bool bare = false;  // m4v: the stream header goes in front of the first frame
+  AVIOContext* io = nullptr;
+  int fd = -1;
+  bool failed = false;  // a write or seek of the file failed
+  bool bare = false;    // m4v: the stream header goes in front of the first frame
   bool headerWritten = false;
+
+  static int WriteFile(void* opaque, std::uint8_t* data, int size) {
+    auto* impl = static_cast<Impl*>(opaque);
+    for (int done = 0; done < size;) {
+      const ssize_t n = ::write(impl->fd, data + done, static_cast<std::size_t>(size - done));
+      if (n <= 0) {
+        impl->failed = true;
+        return AVERROR(EIO);
+      }
+      done += static_cast<int>(n);
+    }
+    return size;
+  }
+  static std::int64_t SeekFile(void* opaque, std::int64_t offset, int whence) {
+    auto* impl = static_cast<Impl*>(opaque);
+    if (whence & AVSEEK_SIZE) {
+      struct stat st;
+      return ::fstat(impl->fd, &st) == 0 ? st.st_size : AVERROR(EIO);
+    }
+    const off_t at = ::lseek(impl->fd, static_cast<off_t>(offset), whence & ~AVSEEK_FORCE);
+    if (at < 0) impl->failed = true;
+    return at < 0 ? AVERROR(EIO) : at;
+  }
 };
 
 VideoFileWriter::VideoFileWriter() = default;
@@ -204,10 +237,15 @@ void VideoFileWriter::Abandon() { Close(); }
 
 void VideoFileWriter::Close() {
   if (!impl_) return;
+  if (impl_->io) {
+    av_freep(&impl_->io->buffer);
+    avio_context_free(&impl_->io);
+  }
   if (impl_->format) {
-    if (impl_->format->pb) avio_closep(&impl_->format->pb);
+    impl_->format->pb = nullptr;
     avformat_free_context(impl_->format);
   }
+  if (impl_->fd >= 0) ::close(impl_->fd);
   av_packet_free(&impl_->packet);
   impl_.reset();
 }
@@ -240,7 +278,17 @@ bool VideoFileWriter::Open(const std::string& path, const std::string& format,
   }
   impl_->stream->time_base = AVRational{rec.timeBaseNum, rec.timeBaseDen};
   impl_->stream->avg_frame_rate = AVRational{rec.timeBaseDen, rec.timeBaseNum};
-  if (avio_open(&impl_->format->pb, path.c_str(), AVIO_FLAG_WRITE) < 0) return false;
+  impl_->fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (impl_->fd < 0) return false;
+  auto* buffer = static_cast<std::uint8_t*>(av_malloc(kIoBuffer));
+  if (!buffer) return false;
+  impl_->io = avio_alloc_context(buffer, kIoBuffer, 1, impl_.get(), nullptr, &Impl::WriteFile,
+                                 &Impl::SeekFile);
+  if (!impl_->io) {
+    av_free(buffer);
+    return false;
+  }
+  impl_->format->pb = impl_->io;
   if (avformat_write_header(impl_->format, nullptr) < 0) return false;
   impl_->headerWritten = true;
   return true;
@@ -271,7 +319,7 @@ bool VideoFileWriter::Write(const EncodedRecording& rec, std::size_t index) {
   packet->pts = av_rescale_q(static_cast<std::int64_t>(index), frameBase, impl_->stream->time_base);
   packet->dts = packet->pts;
   packet->duration = av_rescale_q(1, frameBase, impl_->stream->time_base);
-  const bool ok = av_write_frame(impl_->format, packet) >= 0;
+  const bool ok = av_write_frame(impl_->format, packet) >= 0 && !impl_->failed;
   av_packet_unref(packet);
   return ok;
 }
@@ -279,7 +327,10 @@ bool VideoFileWriter::Write(const EncodedRecording& rec, std::size_t index) {
 bool VideoFileWriter::Finish() {
   if (!impl_ || !impl_->headerWritten) return false;
   bool ok = av_write_trailer(impl_->format) >= 0;
-  if (impl_->format->pb) ok = avio_closep(&impl_->format->pb) >= 0 && ok;
+  avio_flush(impl_->io);
+  ok = ok && !impl_->failed && impl_->io->error == 0;
+  ok = ::close(impl_->fd) == 0 && ok;
+  impl_->fd = -1;
   Close();
   return ok;
 }

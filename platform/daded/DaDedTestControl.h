@@ -192,3 +192,53 @@ DADED_API int DaDedTestGetTalkInfo(DaDedHandle talk, DaDedTestTalkInfo* out);
 #ifdef __cplusplus
 }  // extern "C"
 #endif
+
+// ==== recordings: search, record play, downloads ===============================================
+// What a device recorded comes from its profile ("recordings", see
+// profiles/README.md), laid out around the device's current date. Record
+// plays and downloads work with DaDedTestWaitIdle and the holding functions
+// above; DaDedTestSetManualPacing applies to record plays and downloads too,
+// and DaDedTestStepStreams steps record plays (one frame per step) as it
+// steps live streams. DaDedTestReset releases held searches, forgets planned
+// trouble and unpins the date.
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// The device's current date (0, 0, 0: the machine's local date again).
+DADED_API void DaDedTestSetDeviceDate(int year, int month, int day);
+
+// Searches made while holding is on wait unanswered until released, in any
+// order: a late answer, or answers out of order.
+DADED_API void DaDedTestHoldSearches(int on);
+DADED_API int DaDedTestHeldSearchCount(void);
+// Answers the index-th held search (0 = the oldest still held); 1 when found.
+DADED_API int DaDedTestReleaseSearch(int index);
+// The next count searches fail on the device: a month search finds nothing,
+// a day search ends with its null record at once.
+DADED_API void DaDedTestFailSearches(int count);
+
+DADED_API int DaDedTestOpenRecordPlayCount(void);
+// The recorded intervals a record play will send (merged, begin and end in
+// ms as if UTC), up to capacity pairs; answers the number of intervals, -1
+// for an unknown handle.
+DADED_API int DaDedTestRecordPlayIntervals(DaDedHandle recordPlay, int64_t* pairs, int capacity);
+// The play's speed as last asked by DaDedReqRecordPlayCtrol; -1 when unknown.
+DADED_API int DaDedTestRecordPlaySpeed(DaDedHandle recordPlay);
+
+enum {
+  DADED_TEST_DOWNLOAD_FAIL = 1,         // ends with FAILED once the percent is reached
+  DADED_TEST_DOWNLOAD_STALL = 2,        // stops there: STALLED, then on after a resume
+  DADED_TEST_DOWNLOAD_LOSE_DEVICE = 3,  // DEVICE_LOST and FAILED there
+};
+// Trouble for the next download started (kind 0: none).
+DADED_API void DaDedTestPlanDownloadTrouble(int kind, int percent);
+DADED_API int DaDedTestResumeDownload(DaDedHandle download);  // 1 when it was stalled
+// Under manual pacing a download transfers only when stepped: one chunk of up
+// to 64 KiB per step. handle: a download, a login or 0 (every download).
+DADED_API int DaDedTestStepDownloads(DaDedHandle handle, int chunks);
+DADED_API int DaDedTestOpenDownloadCount(void);
+
+#ifdef __cplusplus
+}  // extern "C"
+#endif

@@ -61,6 +61,7 @@ const std::string& DefaultProfileJson() {
     "UiType": 0,
     "ChipNum": 1,
     "AnalogChNum": 4,
+    "RecordSpeedCtrl": 2,
     "hybirdDVRFlag": 1,
     "GetAlarmChns": 1,
     "ZeroChFlag": 1,
@@ -101,6 +102,29 @@ const std::string& DefaultProfileJson() {
     {"CurChnName": "Front door", "RecState": 1, "MDState": 0},
     {"CurChnName": "Yard", "RecState": 1, "MDState": 1}
   ],
+  "recordings": {
+    "segments": [
+      {"channels": [0, 1, 2, 3], "days": [-6, -5, -4, -3, -1, 0], "begin": "00:00:00", "end": "11:30:00", "type": "continuous"},
+      {"channels": [0, 1, 3], "days": [-6, -5, -4, -3, -1, 0], "begin": "11:45:00", "end": "23:59:59", "type": "continuous"},
+      {"channels": [2], "days": [-6, -5, -4, -3, -1, 0], "begin": "11:45:00", "end": "13:00:00", "type": "continuous"},
+      {"channels": [2], "days": [-6, -5, -4, -3, -1, 0], "begin": "14:00:00", "end": "23:59:59", "type": "continuous"},
+      {"channels": [0, 1], "days": [-1, 0], "begin": "08:00:00", "end": "20:00:00", "every": 1800, "length": 120, "type": "motion"},
+      {"channels": [1], "days": [0], "begin": "10:10:00", "end": "10:12:30", "type": "alarm"},
+      {"channels": [1], "days": [0], "begin": "15:31:00", "end": "15:33:00", "type": "alarm"},
+      {"channels": [4], "days": [-3, -1, 0], "begin": "07:00:00", "end": "19:00:00", "every": 600, "length": 60, "type": "motion"},
+      {"channels": [5], "days": [0], "begin": "14:00:00", "end": "14:30:00", "type": "manual"},
+      {"channels": [5], "days": [0], "begin": "16:00:00", "end": "16:05:00", "type": "pir"},
+      {"channels": [6], "days": [0], "begin": "09:00:00", "end": "09:10:00", "type": "analytics"},
+      {"channels": [6], "days": [0], "begin": "09:05:00", "end": "09:06:00", "type": "face"},
+      {"channels": [6], "days": [0], "begin": "09:20:00", "end": "09:21:00", "type": "human"},
+      {"channels": [6], "days": [0], "begin": "09:30:00", "end": "09:31:00", "type": "vehicle"},
+      {"channels": [6], "days": [0], "begin": "09:40:00", "end": "09:41:00", "type": "perimeter"},
+      {"channels": [6], "days": [0], "begin": "09:50:00", "end": "09:51:00", "type": "lineCrossing"},
+      {"channels": [6], "days": [0], "begin": "10:00:00", "end": "10:01:00", "type": "sound"},
+      {"channels": [6], "days": [0], "begin": "10:10:00", "end": "10:11:00", "type": "objectLeft"},
+      {"channels": [6], "days": [0], "begin": "10:20:00", "end": "10:21:00", "type": "peopleCounting"}
+    ]
+  },
   "params": {
     "825": {
       "block": {"size": 296, "u32": {"4": 161, "8": 162}, "u8": {"12": 1, "81": 3, "184": 1, "185": 1, "240": 2},

@@ -12,7 +12,7 @@
 namespace daded_standin {
 namespace {
 
-// Sections that other work reads (parameter records, PTZ presets, recordings, log); kept
+// Sections that other work reads (parameter records, PTZ presets, log); kept
 // in DeviceProfile::json and not read here.
 constexpr const char* kKnownKeys[] = {
     "name",         "description", "address", "port",   "userName",   "password", "deviceInfo",
@@ -85,6 +85,9 @@ bool Fill(const Json::Value& root, DeviceProfile* p, std::string* error) {
   if (!FillChannels(root["channels"], p, error)) return false;
   if (!p->streams.Read(root["streams"], p->info.channelNum, &inner)) {
     return Fail(error, "streams: " + inner);
+  }
+  if (!p->recordings.Read(root["recordings"], p->info.channelNum, &inner)) {
+    return Fail(error, "recordings: " + inner);
   }
   return true;
 }

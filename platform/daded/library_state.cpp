@@ -1,5 +1,6 @@
 #include "platform/daded/library_state.h"
 
+#include "platform/daded/simulated_records.h"
 #include "platform/daded/talk_table.h"
 
 namespace daded_standin {
@@ -76,6 +77,7 @@ bool LibraryState::StopConnection(DaDedHandle handle) {
   }
   StopStreams(streams);
   TalkTable::Get().StopForLogin(handle);
+  RecordWork::Get().StopForLogin(handle);
   connection->Stop();
   std::lock_guard lock(mu_);
   stopping_.erase(handle);
@@ -158,6 +160,7 @@ std::shared_ptr<SimulatedStream> LibraryState::FindOpenStream(DaDedHandle handle
 std::shared_ptr<kysim::CallbackThread> LibraryState::FindOpenThread(DaDedHandle handle) {
   if (auto connection = Find(handle)) return connection;
   if (auto talk = TalkTable::Get().FindOpen(handle)) return talk;
+  if (auto record = RecordWork::Get().FindOpenThread(handle)) return record;
   return FindOpenStream(handle);
 }
 
@@ -178,18 +181,20 @@ std::shared_ptr<SimulatedStream> LibraryState::FindAnyStream(DaDedHandle handle)
 std::shared_ptr<kysim::CallbackThread> LibraryState::FindAnyThread(DaDedHandle handle) {
   if (auto connection = FindAnyConnection(handle)) return connection;
   if (auto talk = TalkTable::Get().FindAny(handle)) return talk;
+  if (auto record = RecordWork::Get().FindAnyThread(handle)) return record;
   return FindAnyStream(handle);
 }
 
 void LibraryState::SetManualPacing(bool manual) {
+  RecordWork::Get().SetManualPacing(manual);
   std::lock_guard lock(mu_);
   manualPacing_ = manual;
   for (const auto& [handle, stream] : streams_) stream->SetManualPacing(manual);
 }
 
 int LibraryState::StepStreams(DaDedHandle handle, int frames) {
+  int stepped = RecordWork::Get().StepPlays(handle, frames);
   std::lock_guard lock(mu_);
-  int stepped = 0;
   for (const auto& [h, stream] : streams_) {
     if (handle == 0 || h == handle || stream->login() == handle) {
       stream->Step(frames);
@@ -218,6 +223,7 @@ void LibraryState::StopAll() {
   }
   StopStreams(orphans);
   TalkTable::Get().StopAll();  // every talk belongs to a login; this guards the rule
+  RecordWork::Get().StopAll();
   kysim::CallbackThread::WaitForDetachedThreads();
 }
 
@@ -232,8 +238,10 @@ void LibraryState::Reset() {
     for (const auto& [handle, stream] : stoppingStreams_) stream->ReleaseAllHolds();
   }
   TalkTable::Get().ReleaseAllHolds();
+  RecordWork::Get().ReleaseAllHolds();
   StopAll();
   TalkTable::Get().Reset();
+  RecordWork::Get().Reset();
   profiles_.ResetToDefaults();
 }
 

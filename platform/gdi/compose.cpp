@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/gdi/gdi_table.h"
 #include "platform/gdi/window_surfaces.h"
 #include "platform/win/state.h"
 
@@ -87,6 +88,27 @@ kyplat::Pixels kyplat::RenderWindowPixels(HWND hwnd) {
                 data + static_cast<std::size_t>(y) * static_cast<std::size_t>(stride),
                 static_cast<std::size_t>(pixels.width) * 4);
   cairo_surface_destroy(image);
+  return pixels;
+}
+
+kyplat::Pixels kyplat::ReadDcPixels(HDC hdc) {
+  Pixels pixels;
+  gdi::DcPtr dc = gdi::FindDc(hdc);
+  if (!dc) return pixels;
+  gdi::SurfacePtr target = gdi::TargetOf(*dc, dc->Snapshot());
+  if (!target) return pixels;
+  target->With([&](cairo_surface_t* image, int width, int height) {
+    cairo_surface_flush(image);
+    pixels.width = width;
+    pixels.height = height;
+    pixels.argb.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    const unsigned char* data = cairo_image_surface_get_data(image);
+    const int stride = cairo_image_surface_get_stride(image);
+    for (int y = 0; y < height && data; ++y)
+      std::memcpy(&pixels.argb[static_cast<std::size_t>(y) * static_cast<std::size_t>(width)],
+                  data + static_cast<std::size_t>(y) * static_cast<std::size_t>(stride),
+                  static_cast<std::size_t>(width) * 4);
+  });
   return pixels;
 }
 

@@ -293,6 +293,9 @@ struct Pixels {
 // shown: pump the window's thread first. A window that never painted shows
 // black. Empty for a handle that is not a window.
 Pixels RenderWindowPixels(HWND hwnd);
+// The pixels of what a device context draws into (a memory context: its
+// bitmap); empty for a stale handle.
+Pixels ReadDcPixels(HDC hdc);
 // Writes the same picture as a PNG of the window's client size.
 bool RenderWindowToPng(HWND hwnd, const char* path);
 // Number of live device contexts and objects, stock objects excluded (leak checks).

@@ -352,12 +352,14 @@ int DaDedSetParam(DaDedHandle login, const DaDedSetParamRequest* request) {
   });
 }
 
-// The camera search comes with the IP channel page; refused until then.
+// The search for cameras on the recorder's network (type 310): one record per
+// camera, inside the call.
 int DaDedQueryTemporaryParam(DaDedHandle login, const DaDedTemporaryQueryRequest* request) {
   return Logged<int>(__func__, [&](LoggedCall& call) {
     call.Arg(login).Record(request, sizeof *request);
     if (request && request->inputSize <= 4096) call.Extra(request->input, request->inputSize);
-    return Refused<int>(call);
+    if (!call.Begin() || request == nullptr) return 0;
+    return daded_standin::ParamStore::Get().SearchCameras(login, *request) ? 1 : 0;
   });
 }
 

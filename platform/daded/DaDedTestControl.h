@@ -192,3 +192,20 @@ DADED_API int DaDedTestGetTalkInfo(DaDedHandle talk, DaDedTestTalkInfo* out);
 #ifdef __cplusplus
 }  // extern "C"
 #endif
+
+// ==== device log ============================================================================
+// DaDedQueryLog answers from the device's "log" (see profiles/README.md, "Device
+// log"). DaDedTestReset forgets the planned answer.
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// The next DaDedQueryLog (any device) delivers these size bytes, with the size
+// value sizeValue (cut to size), in place of the device's answer; size 0: no
+// block at all.
+DADED_API void DaDedTestSetNextLogAnswer(const void* block, unsigned int size,
+                                         unsigned int sizeValue);
+
+#ifdef __cplusplus
+}  // extern "C"
+#endif

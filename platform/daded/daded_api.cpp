@@ -10,6 +10,7 @@
 #include "platform/daded/library_state.h"
 #include "platform/daded/param_store.h"
 #include "platform/daded/ptz_commands.h"
+#include "platform/daded/simulated_log.h"
 #include "platform/daded/talk_table.h"
 
 namespace {
@@ -363,12 +364,14 @@ int DaDedQueryTemporaryParam(DaDedHandle login, const DaDedTemporaryQueryRequest
   });
 }
 
-// The device log comes with the log page; refused until then.
+// The device log: the entries of the condition in one block, inside the call
+// (none when nothing matches).
 int DaDedQueryLog(DaDedHandle login, const DaDedLogQueryRequest* request) {
   return Logged<int>(__func__, [&](LoggedCall& call) {
     call.Arg(login).Record(request, sizeof *request);
     if (request) call.Extra(request->condition, sizeof(DaDedLogSearchCondition));
-    return Refused<int>(call);
+    if (!call.Begin() || request == nullptr) return 0;
+    return daded_standin::LogStore::Get().Query(login, *request) ? 1 : 0;
   });
 }
 

@@ -150,6 +150,23 @@ const std::string& DefaultProfileJson() {
      "Manufacturer": "KySim", "mask": "255.255.255.0", "GateWay": [192, 168, 1, 1], "IEport": 80,
      "P2pUID": "KYSIM-P2P-0006"}
   ],
+  "log": {
+    "generate": {"seed": 20240301, "from": "2024-03-01", "days": 3, "perDay": 40},
+    "entries": [
+      {"time": "2024-03-04 08:00:05", "MainType": 1, "SubType": 1, "Level": 1, "Operation": 1,
+       "LogInfo": {"UserName": "admin", "IPaddr": "192.168.1.20"}},
+      {"time": "2024-03-04 08:02:10", "MainType": 6, "SubType": 2, "Level": 1, "Operation": 4,
+       "LogInfo": {"UserName": "admin", "Record": 1, "IPaddr": "192.168.1.20"}},
+      {"time": "2024-03-04 09:15:00", "MainType": 2, "SubType": 1, "Level": 2, "Operation": 2,
+       "LogInfo": {"ChnID": 3, "Record": 1}},
+      {"time": "2024-03-04 12:00:00", "MainType": 5, "SubType": 3, "Level": 3, "Operation": 7,
+       "LogInfo": {"UserName": "admin", "HddID": 1, "SeriorNo": "WD-KYSIM0001", "Result": -1,
+                   "IPaddr": "192.168.1.20"}},
+      {"time": "2024-03-04 18:30:00", "MainType": 1, "SubType": 2, "Level": 1, "Operation": 2,
+       "LogInfo": {"UserName": "admin", "IPaddr": "192.168.1.20"}},
+      {"time": "2024-03-04 23:59:59", "MainType": 7, "SubType": 1, "Level": 2, "Operation": 9}
+    ]
+  },
   "params": {
     "825": {
       "block": {"size": 296, "u32": {"4": 161, "8": 162}, "u8": {"12": 1, "81": 3, "184": 1, "185": 1, "240": 2},

@@ -1,5 +1,7 @@
 #include "platform/daded/library_state.h"
 
+#include "platform/daded/simulated_remote_test.h"
+#include "platform/daded/simulated_upgrade.h"
 #include "platform/daded/talk_table.h"
 
 namespace daded_standin {
@@ -76,6 +78,8 @@ bool LibraryState::StopConnection(DaDedHandle handle) {
   }
   StopStreams(streams);
   TalkTable::Get().StopForLogin(handle);
+  RemoteTestTable::Get().StopForLogin(handle);
+  UpgradeTable::Get().LoginStopped(handle);
   connection->Stop();
   std::lock_guard lock(mu_);
   stopping_.erase(handle);
@@ -158,6 +162,8 @@ std::shared_ptr<SimulatedStream> LibraryState::FindOpenStream(DaDedHandle handle
 std::shared_ptr<kysim::CallbackThread> LibraryState::FindOpenThread(DaDedHandle handle) {
   if (auto connection = Find(handle)) return connection;
   if (auto talk = TalkTable::Get().FindOpen(handle)) return talk;
+  if (auto test = RemoteTestTable::Get().FindOpen(handle)) return test;
+  if (auto upgrade = UpgradeTable::Get().FindOpen(handle)) return upgrade;
   return FindOpenStream(handle);
 }
 
@@ -178,6 +184,8 @@ std::shared_ptr<SimulatedStream> LibraryState::FindAnyStream(DaDedHandle handle)
 std::shared_ptr<kysim::CallbackThread> LibraryState::FindAnyThread(DaDedHandle handle) {
   if (auto connection = FindAnyConnection(handle)) return connection;
   if (auto talk = TalkTable::Get().FindAny(handle)) return talk;
+  if (auto test = RemoteTestTable::Get().FindAny(handle)) return test;
+  if (auto upgrade = UpgradeTable::Get().FindAny(handle)) return upgrade;
   return FindAnyStream(handle);
 }
 
@@ -218,6 +226,9 @@ void LibraryState::StopAll() {
   }
   StopStreams(orphans);
   TalkTable::Get().StopAll();  // every talk belongs to a login; this guards the rule
+  // Late test answers and upgrades outlive their login, not the library.
+  RemoteTestTable::Get().StopAll();
+  UpgradeTable::Get().StopAll();
   kysim::CallbackThread::WaitForDetachedThreads();
 }
 
@@ -232,8 +243,12 @@ void LibraryState::Reset() {
     for (const auto& [handle, stream] : stoppingStreams_) stream->ReleaseAllHolds();
   }
   TalkTable::Get().ReleaseAllHolds();
+  RemoteTestTable::Get().ReleaseAllHolds();
+  UpgradeTable::Get().ReleaseAllHolds();
   StopAll();
   TalkTable::Get().Reset();
+  RemoteTestTable::Get().Reset();
+  UpgradeTable::Get().Reset();
   profiles_.ResetToDefaults();
 }
 

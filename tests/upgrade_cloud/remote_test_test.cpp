@@ -32,12 +32,6 @@ std::string Compact(const Json::Value& value) {
   return Json::writeString(builder, value);
 }
 
-uint32_t Le32(const Bytes& b, size_t at) {
-  uint32_t v = 0;
-  std::memcpy(&v, b.data() + at, 4);
-  return v;
-}
-
 std::string TextAt(const Bytes& b, size_t at, size_t width) {
   const auto* p = reinterpret_cast<const char*>(b.data() + at);
   return std::string(p, strnlen(p, width));
@@ -331,11 +325,13 @@ TEST_F(RemoteTestsTest, LongEmailTestKeepsItsHandleForTheStop) {
 
 TEST_F(RemoteTestsTest, AnswerGoesToTheConnectionNamedWhenItArrives) {
   ASSERT_EQ(Test(403, "{}"), "1");
+  const DaDedHandle test = DaDedTestLastRemoteTest();
   // A later request names no connection: the answer has nowhere to go.
   EXPECT_EQ(control.Send(R"({"MainType":41,"SubType":403,"Data":{"ID":999}})"), "-1");
   EXPECT_FALSE(control->m_remoteTest->HasConnection());
-  DaDedTestStepRemoteTests(0);
-  for (int i = 0; i < 2; ++i) DaDedTestWaitIdle(DaDedTestLastRemoteTest(), 10000);
+  DaDedTestStepRemoteTests(test);
+  EXPECT_EQ(DaDedTestWaitIdle(test, 10000), 1);
+  EXPECT_EQ(DaDedTestOpenRemoteTestCount(), 0);  // it did answer
   EXPECT_TRUE(Events().empty());
 }
 

@@ -51,11 +51,13 @@ std::u16string StartUpgrade(CKyVideoCtrl* control, const Json::Value& data) {
       !JsonIsPresent(data, "FilePath"))
     return CodeOnly(3);
   CParamRemoteUpgrade& upgrade = *control->m_remoteUpgrade;
-  upgrade.SetConnection(GetDeviceConnectionTable().FindById(id));
-  // Refusals reach the page only as status events.
-  upgrade.Start(WideToUtf8(TextOf(data, "FilePath")), JsonReadInt(data, "Filetype", 0),
-                JsonReadInt(data, "Channelmask", 0), JsonReadInt(data, "time_sleep", 0));
-  return CodeOnly(0);
+  upgrade.SetConnection(MakeRemoteDevice(GetDeviceConnectionTable().FindById(id)));
+  // A start that did not happen (no connection, an upgrade not stopped yet,
+  // the device refused) sends no status event either: the reply tells.
+  const int started =
+      upgrade.Start(WideToUtf8(TextOf(data, "FilePath")), JsonReadInt(data, "Filetype", 0),
+                    JsonReadInt(data, "Channelmask", 0), JsonReadInt(data, "time_sleep", 0));
+  return CodeOnly(started == 0 ? 0 : 3);
 }
 
 std::u16string StopUpgrade(CKyVideoCtrl* control) {
@@ -174,6 +176,19 @@ int RemoteTestRequest(const Json::Value& data, CKyVideoCtrl* control, int32_t su
   int32_t id = 0;
   if (!JsonTryReadInt(data, "ID", &id) || !control || !control->m_remoteTest) return -1;
   CParamRemoteTest& test = *control->m_remoteTest;
-  test.SetConnection(GetDeviceConnectionTable().FindById(id));
+  test.SetConnection(MakeRemoteDevice(GetDeviceConnectionTable().FindById(id)));
   return test.StartTest(JsonMember(data, "RemoteTestData"), subType);
+}
+
+RemoteDevice MakeRemoteDevice(const std::shared_ptr<CDeviceConnection>& connection) {
+  RemoteDevice device;
+  if (!connection) return device;
+  device.owner = connection;
+  device.loginHandle = connection->LoginHandle();
+  device.upgradeType = connection->DeviceInfo().upgradeType;
+  std::weak_ptr<CDeviceConnection> weak = connection;
+  device.notify = [weak](int32_t subType, int32_t mainType, const Json::Value& data) {
+    if (const auto target = weak.lock()) target->Notify(subType, mainType, data);
+  };
+  return device;
 }

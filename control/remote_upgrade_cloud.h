@@ -4,8 +4,12 @@
 #include <json/value.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
+#include "params/system/remote_device.h"
+
+class CDeviceConnection;
 class CKyVideoCtrl;
 
 // The system's file-open dialog for an upgrade or activation file. 0 with the
@@ -15,3 +19,6 @@ int ChooseUpgradeFile(const std::u16string& requestedFilter, std::u16string* pat
 std::u16string RemoteUpgradeAndCloud(CKyVideoCtrl* control, const Json::Value& data,
                                      int32_t subType);
 int RemoteTestRequest(const Json::Value& data, CKyVideoCtrl* control, int32_t subType);
+
+// What a remote test or upgrade needs of a connection (null: no connection).
+RemoteDevice MakeRemoteDevice(const std::shared_ptr<CDeviceConnection>& connection);

@@ -12,8 +12,11 @@
 #include "platform/daded/ptz_commands.h"
 #include "platform/daded/recordings.h"
 #include "platform/daded/simulated_download.h"
+#include "platform/daded/simulated_log.h"
 #include "platform/daded/simulated_record_play.h"
 #include "platform/daded/simulated_records.h"
+#include "platform/daded/simulated_remote_test.h"
+#include "platform/daded/simulated_upgrade.h"
 #include "platform/daded/talk_table.h"
 
 namespace {
@@ -409,67 +412,82 @@ int DaDedSetParam(DaDedHandle login, const DaDedSetParamRequest* request) {
   });
 }
 
-// The camera search comes with the IP channel page; refused until then.
+// The search for cameras on the recorder's network (type 310): one record per
+// camera, inside the call.
 int DaDedQueryTemporaryParam(DaDedHandle login, const DaDedTemporaryQueryRequest* request) {
   return Logged<int>(__func__, [&](LoggedCall& call) {
     call.Arg(login).Record(request, sizeof *request);
     if (request && request->inputSize <= 4096) call.Extra(request->input, request->inputSize);
-    return Refused<int>(call);
+    if (!call.Begin() || request == nullptr) return 0;
+    return daded_standin::ParamStore::Get().SearchCameras(login, *request) ? 1 : 0;
   });
 }
 
-// The device log comes with the log page; refused until then.
+// The device log: the entries of the condition in one block, inside the call
+// (none when nothing matches).
 int DaDedQueryLog(DaDedHandle login, const DaDedLogQueryRequest* request) {
   return Logged<int>(__func__, [&](LoggedCall& call) {
     call.Arg(login).Record(request, sizeof *request);
     if (request) call.Extra(request->condition, sizeof(DaDedLogSearchCondition));
-    return Refused<int>(call);
+    if (!call.Begin() || request == nullptr) return 0;
+    return daded_standin::LogStore::Get().Query(login, *request) ? 1 : 0;
   });
 }
 
-// Remote tests come with the maintenance work; refused until then.
+// Remote tests: the answer comes later on the test's own thread.
 int DaDedRemoteTest(DaDedHandle login, const DaDedRemoteTestCommand* command) {
   return Logged<int>(__func__, [&](LoggedCall& call) {
     call.Arg(login).Record(command, sizeof *command);
     if (command && command->dataSize <= kMaxCopiedData)
       call.Extra(command->data, command->dataSize);
-    return Refused<int>(call);
+    if (!call.Begin() || command == nullptr) return 0;
+    return daded_standin::RemoteTestTable::Get().Start(login, *command, false) != 0 ? 1 : 0;
   });
 }
 
-// Remote tests: refused until the maintenance work.
+// A test that keeps its handle until DaDedRemoteTestStopEx.
 DaDedHandle DaDedRemoteTestEx(DaDedHandle login, const DaDedRemoteTestCommand* command) {
-  return Logged<DaDedHandle>(__func__, [&](LoggedCall& call) {
+  return Logged<DaDedHandle>(__func__, [&](LoggedCall& call) -> DaDedHandle {
     call.Arg(login).Record(command, sizeof *command);
     if (command && command->dataSize <= kMaxCopiedData)
       call.Extra(command->data, command->dataSize);
-    return Refused<DaDedHandle>(call);
+    if (!call.Begin() || command == nullptr) return 0;
+    return daded_standin::RemoteTestTable::Get().Start(login, *command, true);
   });
 }
 
-// Remote tests: refused until the maintenance work.
+// No callback of the stopped test follows; the stop command is answered like
+// a test.
 int DaDedRemoteTestStopEx(DaDedHandle login, const DaDedRemoteTestCommand* command,
                           DaDedHandle test) {
   return Logged<int>(__func__, [&](LoggedCall& call) {
     call.Arg(login).Arg(test).Record(command, sizeof *command);
-    return Refused<int>(call);
+    if (command && command->dataSize <= kMaxCopiedData)
+      call.Extra(command->data, command->dataSize);
+    if (!call.Begin() || command == nullptr) return 0;
+    return daded_standin::RemoteTestTable::Get().StopLong(login, *command, test) ? 1 : 0;
   });
 }
 
-// The remote upgrade comes with the maintenance work; refused until then.
+// The upgrade reads the file and reports on its own thread
+// (simulated_upgrade.h).
 DaDedHandle DaDedStartRemoteUpgradeEx(DaDedHandle login, const DaDedRemoteUpgradeCommand* command) {
-  return Logged<DaDedHandle>(__func__, [&](LoggedCall& call) {
+  return Logged<DaDedHandle>(__func__, [&](LoggedCall& call) -> DaDedHandle {
     call.Arg(login).Record(command, sizeof *command);
     if (command) call.Text(command->filePath);
-    return Refused<DaDedHandle>(call);
+    if (!call.Begin() || command == nullptr) return 0;
+    return daded_standin::UpgradeTable::Get().Start(login, *command);
   });
 }
 
-// Remote upgrade: refused until the maintenance work.
+// Returns once no report of the upgrade can follow; zeroes the handle.
 int DaDedStopRemoteUpgrade(DaDedHandle* upgrade) {
   return Logged<int>(__func__, [&](LoggedCall& call) {
     call.Arg(SlotValue(upgrade));
-    return Refused<int>(call);
+    if (!call.Begin() || upgrade == nullptr) return 0;
+    if (!daded_standin::UpgradeTable::Get().Stop(*upgrade)) return 0;
+    *upgrade = 0;
+    return 1;
   });
 }
 

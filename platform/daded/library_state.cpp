@@ -1,6 +1,8 @@
 #include "platform/daded/library_state.h"
 
 #include "platform/daded/simulated_records.h"
+#include "platform/daded/simulated_remote_test.h"
+#include "platform/daded/simulated_upgrade.h"
 #include "platform/daded/talk_table.h"
 
 namespace daded_standin {
@@ -78,6 +80,8 @@ bool LibraryState::StopConnection(DaDedHandle handle) {
   StopStreams(streams);
   TalkTable::Get().StopForLogin(handle);
   RecordWork::Get().StopForLogin(handle);
+  RemoteTestTable::Get().StopForLogin(handle);
+  UpgradeTable::Get().LoginStopped(handle);
   connection->Stop();
   std::lock_guard lock(mu_);
   stopping_.erase(handle);
@@ -161,6 +165,8 @@ std::shared_ptr<kysim::CallbackThread> LibraryState::FindOpenThread(DaDedHandle 
   if (auto connection = Find(handle)) return connection;
   if (auto talk = TalkTable::Get().FindOpen(handle)) return talk;
   if (auto record = RecordWork::Get().FindOpenThread(handle)) return record;
+  if (auto test = RemoteTestTable::Get().FindOpen(handle)) return test;
+  if (auto upgrade = UpgradeTable::Get().FindOpen(handle)) return upgrade;
   return FindOpenStream(handle);
 }
 
@@ -182,6 +188,8 @@ std::shared_ptr<kysim::CallbackThread> LibraryState::FindAnyThread(DaDedHandle h
   if (auto connection = FindAnyConnection(handle)) return connection;
   if (auto talk = TalkTable::Get().FindAny(handle)) return talk;
   if (auto record = RecordWork::Get().FindAnyThread(handle)) return record;
+  if (auto test = RemoteTestTable::Get().FindAny(handle)) return test;
+  if (auto upgrade = UpgradeTable::Get().FindAny(handle)) return upgrade;
   return FindAnyStream(handle);
 }
 
@@ -224,6 +232,9 @@ void LibraryState::StopAll() {
   StopStreams(orphans);
   TalkTable::Get().StopAll();  // every talk belongs to a login; this guards the rule
   RecordWork::Get().StopAll();
+  // Late test answers and upgrades outlive their login, not the library.
+  RemoteTestTable::Get().StopAll();
+  UpgradeTable::Get().StopAll();
   kysim::CallbackThread::WaitForDetachedThreads();
 }
 
@@ -242,6 +253,12 @@ void LibraryState::Reset() {
   StopAll();
   TalkTable::Get().Reset();
   RecordWork::Get().Reset();
+  RemoteTestTable::Get().ReleaseAllHolds();
+  UpgradeTable::Get().ReleaseAllHolds();
+  StopAll();
+  TalkTable::Get().Reset();
+  RemoteTestTable::Get().Reset();
+  UpgradeTable::Get().Reset();
   profiles_.ResetToDefaults();
 }
 

@@ -1,11 +1,13 @@
 // Runs the page host as a person or a script would and compares its output.
 #include <gtest/gtest.h>
 
+#include <json/json.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <array>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -197,9 +199,120 @@ TEST(HostScript, AlarmPageSetIsReadBackAndABadSetChangesNothing) {
 
 namespace {
 
-const char kLogin[] =
+const std::string kLogin =
     "{\"MainType\":3,\"Data\":{\"IP\":\"127.0.0.1\",\"Port\":9000,\"UserName\":\"admin\","
     "\"Password\":\"admin123\",\"Lan\":1}}\n:until 0 101\n";
+
+// The events the host printed, parsed, in order.
+std::vector<Json::Value> EventsOf(const std::string& out) {
+  std::vector<Json::Value> events;
+  std::istringstream lines(out);
+  Json::Reader reader;
+  for (std::string line; std::getline(lines, line);) {
+    Json::Value printed, event;
+    if (!reader.parse(line, printed) || !printed.isObject() || !printed["event"].isString())
+      continue;
+    if (reader.parse(printed["event"].asString(), event)) events.push_back(event);
+  }
+  return events;
+}
+
+std::vector<Json::Value> Of(const std::vector<Json::Value>& events, int mainType, int subType) {
+  std::vector<Json::Value> out;
+  for (const Json::Value& e : events) {
+    if (e["MainType"].asInt() == mainType && e["SubType"].asInt() == subType) out.push_back(e);
+  }
+  return out;
+}
+
+// List the IP channels, search the recorder's network, bind a camera found
+// there to a free channel, and see the list and the search change.
+TEST(HostScript, BindAFoundCameraToAnIpChannel) {
+  const std::string get =
+      "{\"MainType\":33,\"Data\":{\"Page\":530,\"Type\":0,\"SubType\":1000}}\n"
+      ":until 5 34\n";
+  const std::string search =
+      "{\"MainType\":33,\"Data\":{\"Page\":530,\"Type\":0,\"SubType\":1100}}\n:until 5 34\n";
+  const std::string bind =
+      "{\"MainType\":33,\"Data\":{\"Page\":530,\"Type\":1,\"SubType\":2000,\"Param\":{\"type\":0,"
+      "\"data\":[{\"boundchannel\":7,\"ip\":\"192.168.1.67\",\"port\":80,\"protocol\":1,"
+      "\"username\":\"admin\",\"password\":\"admin123\"}]}}}\n:until 5 35\n";
+  HostRun run = RunHost(kLogin + get + search + bind + get + search);
+  EXPECT_EQ(run.status, 0) << run.out;
+  const std::vector<Json::Value> gets = Of(EventsOf(run.out), 5, 34);
+  ASSERT_EQ(gets.size(), 4u) << run.out;
+  auto addresses = [](const Json::Value& found) {
+    std::vector<std::string> out;
+    for (const Json::Value& c : found["Data"]["ParamData"]) out.push_back(c["IPAddr"].asString());
+    return out;
+  };
+  const Json::Value before = gets[0]["Data"]["ParamData"][7];
+  EXPECT_EQ(before["Enable"].asInt(), 0);
+  EXPECT_EQ(addresses(gets[1]),
+            (std::vector<std::string>{"192.168.1.65", "192.168.1.66", "192.168.1.67",
+                                      "192.168.1.68", "192.168.1.101"}));
+  const std::vector<Json::Value> sets = Of(EventsOf(run.out), 5, 35);
+  ASSERT_EQ(sets.size(), 1u);
+  EXPECT_EQ(sets[0]["Data"]["ParamData"]["result"].asInt(), 1);
+  const Json::Value after = gets[2]["Data"]["ParamData"][7];
+  EXPECT_EQ(after["Enable"].asInt(), 1);
+  EXPECT_EQ(after["sIPAddr"].asString(), "192.168.1.67");
+  EXPECT_EQ(after["IP3"].asInt(), 67);
+  EXPECT_EQ(after["IPChnStatus"].asInt(), 1);
+  EXPECT_EQ(after["IpcName"].asString(), "Porch");
+  EXPECT_EQ(addresses(gets[3]), (std::vector<std::string>{"192.168.1.65", "192.168.1.66",
+                                                          "192.168.1.68", "192.168.1.101"}));
+}
+
+// The device log of one day, counted by kind.
+TEST(HostScript, DeviceLogOfADayByKind) {
+  HostRun run =
+      RunHost(kLogin +
+              "{\"MainType\":33,\"Data\":{\"Page\":160608,\"Type\":0,\"SubType\":900,\"Param\":"
+              "{\"year1\":2024,\"month1\":3,\"day1\":4,\"year2\":2024,\"month2\":3,\"day2\":4,"
+              "\"hour2\":23,\"minute2\":59,\"second2\":59,\"MainType\":255}}}\n:until 5 34\n");
+  EXPECT_EQ(run.status, 0) << run.out;
+  const std::vector<Json::Value> gets = Of(EventsOf(run.out), 5, 34);
+  ASSERT_EQ(gets.size(), 1u) << run.out;
+  std::map<int, int> byKind;
+  for (const Json::Value& e : gets[0]["Data"]["ParamData"]["logArr"])
+    ++byKind[e["MainType"].asInt()];
+  EXPECT_EQ(byKind, (std::map<int, int>{{1, 2}, {2, 1}, {5, 1}, {6, 1}, {7, 1}}));
+}
+
+TEST(HostScript, EmailTestAnswersAsAMainType7Event) {
+  HostRun run = RunHost(kLogin +
+                        "{\"MainType\":41,\"SubType\":301,\"Data\":{\"ID\":1,\"RemoteTestData\":"
+                        "{\"SMTP\":\"smtp.example.com\",\"RecvEmail\":\"me@example.com\"}}}\n"
+                        ":until 7 301\n");
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_NE(run.out.find("{\"reply\":\"1\"}"), std::string::npos) << run.out;
+  const std::vector<Json::Value> answers = Of(EventsOf(run.out), 7, 301);
+  ASSERT_EQ(answers.size(), 1u) << run.out;
+  EXPECT_EQ(answers[0]["Data"]["RetVal"].asInt(), 0);
+  EXPECT_EQ(answers[0]["Data"]["RetMsg"].asString(),
+            "Test e-mail sent to me@example.com through smtp.example.com");
+}
+
+TEST(HostScript, UpgradeWithAFileReportsToTheEnd) {
+  const std::string firmware = ::testing::TempDir() + "host_fw_" + std::to_string(getpid()) + ".sw";
+  std::ofstream(firmware, std::ios::binary) << "KYFW V9.3.0\n" << std::string(88, 'x');
+  std::string script = kLogin +
+                       "{\"MainType\":36,\"SubType\":38,\"Data\":{\"ID\":1,\"FilePath\":\"" +
+                       firmware + "\",\"Filetype\":0}}\n";
+  for (int i = 0; i < 14; ++i) script += ":until 6 0\n";
+  HostRun run = RunHost(script);
+  unlink(firmware.c_str());
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_NE(run.out.find("{\"reply\":\"{\\\"Code\\\":0}\\n\"}"), std::string::npos) << run.out;
+  std::vector<int> statuses;
+  for (const Json::Value& e : Of(EventsOf(run.out), 6, 0)) {
+    EXPECT_EQ(e["Data"]["upgradetype"].asInt(), 0);
+    statuses.push_back(e["Data"]["status"].asInt());
+  }
+  EXPECT_EQ(statuses,
+            (std::vector<int>{390, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 391, 392, 393}));
+}
 
 // The replies of a run, in order, as the control's texts.
 std::vector<std::string> Replies(const std::string& out) {
@@ -216,7 +329,8 @@ std::vector<std::string> Replies(const std::string& out) {
 // grid reports them swapped.
 TEST(HostScript, DragThroughTheHostSwapsTwoPanes) {
   HostRun run = RunHost(
-      "{\"MainType\":62,\"SubType\":69,\"Data\":{\"Preview\":{\"bDragable\":true,\"showMode\":1}}}"
+      "{\"MainType\":62,\"SubType\":69,\"Data\":{\"Preview\":{\"bDragable\":true,\"showMode\":1}}"
+      "}"
       "\n{\"MainType\":32,\"SubType\":1}\n"
       ":drag 324 184 955 535\n"
       "{\"MainType\":5,\"SubType\":74}\n");

@@ -295,6 +295,13 @@ struct Pixels {
 Pixels RenderWindowPixels(HWND hwnd);
 // Writes the same picture as a PNG of the window's client size.
 bool RenderWindowToPng(HWND hwnd, const char* path);
+// Called after something was drawn into a window: its window context was
+// released (ReleaseDC or EndPaint), on the thread that drew (a render
+// thread too), without any lock of the layers held. For hosts that show the
+// windows' pictures elsewhere and must know when to look again. Hooks stay
+// for the process's life.
+using WindowPaintHook = void (*)(HWND hwnd);
+void AddWindowPaintHook(WindowPaintHook hook);
 // Number of live device contexts and objects, stock objects excluded (leak checks).
 std::size_t GdiDcCount();
 std::size_t GdiObjectCount();

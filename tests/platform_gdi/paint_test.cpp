@@ -3,7 +3,10 @@
 #include <cairo.h>
 
 #include <cstdio>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "gdi_fixture.h"
 
@@ -166,6 +169,41 @@ TEST_F(Paint, ThePictureIsWrittenAsAReadablePng) {
   DestroyWindow(root);
   EXPECT_FALSE(kyplat::RenderWindowToPng(root, path.c_str()));
   EXPECT_FALSE(kyplat::RenderWindowToPng(nullptr, path.c_str()));
+}
+
+// Hosts that show the pictures elsewhere hear of every drawing into a
+// window, by paint or by a window context from another thread; memory
+// contexts are not windows.
+std::vector<HWND>* g_painted = nullptr;
+std::mutex g_paintedMutex;
+
+TEST_F(Paint, PaintHookHearsEveryDrawingIntoAWindow) {
+  std::vector<HWND> painted;
+  {
+    std::lock_guard lock(g_paintedMutex);
+    g_painted = &painted;
+  }
+  static const bool added = [] {
+    kyplat::AddWindowPaintHook([](HWND hwnd) {
+      std::lock_guard lock(g_paintedMutex);
+      if (g_painted) g_painted->push_back(hwnd);
+    });
+    return true;
+  }();
+  (void)added;
+  Painter p;
+  p.paint = FillWith(kRed);
+  HWND w = MakePainter(&p, nullptr, RECT{0, 0, 40, 30});
+  kyplat::PumpUntilIdle();
+  std::thread([w] { Clear(w, kGreen); }).join();
+  HDC memory = CreateCompatibleDC(nullptr);
+  DeleteDC(memory);
+  {
+    std::lock_guard lock(g_paintedMutex);
+    EXPECT_EQ(painted, (std::vector<HWND>{w, w}));
+    g_painted = nullptr;
+  }
+  DestroyWindow(w);
 }
 
 }  // namespace

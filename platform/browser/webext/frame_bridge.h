@@ -1,0 +1,65 @@
+// The controls of one document: what its script created, through the page's
+// side of the bridge (bridge.js), hosted here in the web process as a browser
+// hosts in-process controls.
+#pragma once
+
+#include <jsc/jsc.h>
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "platform/com/control_site.h"
+
+namespace kywebext {
+
+struct HostedControl {
+  int id = 0;
+  kycom::ControlSite site;
+  HWND siteWindow = nullptr;  // the box the control lives in; null for a windowless object
+  std::atomic<bool> dirty{false};
+};
+
+class FrameBridge {
+ public:
+  explicit FrameBridge(JSCContext* context);
+  ~FrameBridge();
+  FrameBridge(const FrameBridge&) = delete;
+  FrameBridge& operator=(const FrameBridge&) = delete;
+
+  // Runs the page's side of the bridge in the document.
+  bool Install();
+  // Releases every control (the document is going).
+  void ReleaseAll();
+  // Hands every control whose picture changed to the page.
+  void Present();
+  std::size_t ControlCount() const { return m_controls.size(); }
+  // Marks every embedded control for a fresh picture.
+  void MarkAllDirty();
+
+ private:
+  static JSCValue* Create(GPtrArray* args, FrameBridge* self);
+  static JSCValue* Invoke(GPtrArray* args, FrameBridge* self);
+  static JSCValue* Resize(GPtrArray* args, FrameBridge* self);
+  static JSCValue* CopyPicture(GPtrArray* args, FrameBridge* self);
+  static JSCValue* Input(GPtrArray* args, FrameBridge* self);
+  static JSCValue* ReleaseAllCall(GPtrArray* args, FrameBridge* self);
+  static JSCValue* SetCallbacks(GPtrArray* args, FrameBridge* self);
+
+  HostedControl* Find(JSCValue* id);
+  void Fire(int id, const std::u16string& name, DISPPARAMS* params);
+  void Call(JSCValue* function, JSCValue* const* args, guint count);
+
+  JSCContext* m_context;
+  JSCValue* m_fire = nullptr;
+  JSCValue* m_paint = nullptr;
+  std::map<int, std::unique_ptr<HostedControl>> m_controls;
+  int m_nextId = 1;
+};
+
+// Whether the picture of a site window may have changed (any thread).
+void MarkSiteDirty(HWND anyWindowOfTheSite);
+
+}  // namespace kywebext

@@ -243,6 +243,9 @@ BOOL CBrowserWindow::Create(HWND parent, const RECT& rect) {
   WebKitSettings* settings = webkit_web_view_get_settings(engine->View());
   webkit_settings_set_enable_developer_extras(settings, FALSE);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  // The local pages of the client are one site, as the system browser's
+  // local machine zone treats them (their own script errors keep their text).
+  webkit_settings_set_allow_file_access_from_file_urls(settings, TRUE);
   g_signal_connect(engine->view, "load-changed", G_CALLBACK(Engine::OnLoadChanged), engine.get());
   g_signal_connect(engine->view, "load-failed", G_CALLBACK(Engine::OnLoadFailed), engine.get());
   g_signal_connect(engine->view, "notify::title", G_CALLBACK(Engine::OnTitle), engine.get());

@@ -29,7 +29,9 @@ struct WebProcessState {
   std::uint32_t controls = 0;       // controls held for pages
   std::uint32_t windows = 0;        // windows of the window layer
   std::uint32_t loadedServers = 0;  // control modules loaded
-  std::uint32_t threads = 0;        // threads of the process
+  // Threads without a name of their own (the engine names its threads):
+  // those that controls and their libraries started.
+  std::uint32_t threads = 0;
 };
 
 class CBrowserWindow : public CWnd {

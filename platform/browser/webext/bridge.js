@@ -20,7 +20,11 @@
   function report(error) {
     // An error in a page's handler is the page's script error; the next
     // handler and the next event still run.
-    setTimeout(() => { throw error; }, 0);
+    if (typeof window.reportError === "function") {
+      window.reportError(error);
+    } else {
+      setTimeout(() => { throw error; }, 0);
+    }
   }
 
   function bindMembers(target, record) {

@@ -10,8 +10,10 @@
 #include <dirent.h>
 #include <atomic>
 #include <cstdlib>
+#include <fstream>
 #include <map>
 #include <memory>
+#include <string>
 
 #include "platform/browser/message_source.h"
 #include "platform/browser/webext/frame_bridge.h"
@@ -106,11 +108,24 @@ GSourceFuncs g_presentFuncs = {PresentPrepare, PresentCheck, PresentDispatch,
 
 // ---- the browser's messages ---------------------------------------------------------------
 
-std::size_t ThreadCount() {
+std::string ThreadName(const std::string& task) {
+  std::ifstream in("/proc/self/task/" + task + "/comm");
+  std::string name;
+  std::getline(in, name);
+  return name;
+}
+
+// Threads other than the main one that carry its name: the engine names its
+// own threads, so these are the ones that controls and their libraries
+// started.
+std::size_t UnnamedThreadCount() {
+  const std::string main = ThreadName(std::to_string(::getpid()));
   std::size_t count = 0;
   if (DIR* dir = ::opendir("/proc/self/task")) {
     while (dirent* entry = ::readdir(dir)) {
-      if (entry->d_name[0] != '.') ++count;
+      const std::string task = entry->d_name;
+      if (task[0] == '.' || task == std::to_string(::getpid())) continue;
+      if (ThreadName(task) == main) ++count;
     }
     ::closedir(dir);
   }
@@ -136,10 +151,11 @@ gboolean OnUserMessage(WebKitWebPage*, WebKitUserMessage* message, gpointer) {
     // What is left of the controls in this process, for the browser's checks.
     std::size_t controls = 0;
     for (auto& [id, bridge] : TheFrames().byFrame) controls += bridge->ControlCount();
-    GVariant* state = g_variant_new(
-        "(uuuuu)", static_cast<guint32>(::getpid()), static_cast<guint32>(controls),
-        static_cast<guint32>(kyplat::WindowCount()),
-        static_cast<guint32>(kycom::LoadedServerCount()), static_cast<guint32>(ThreadCount()));
+    GVariant* state =
+        g_variant_new("(uuuuu)", static_cast<guint32>(::getpid()), static_cast<guint32>(controls),
+                      static_cast<guint32>(kyplat::WindowCount()),
+                      static_cast<guint32>(kycom::LoadedServerCount()),
+                      static_cast<guint32>(UnnamedThreadCount()));
     webkit_user_message_send_reply(message, webkit_user_message_new("KyVideo.State", state));
     return TRUE;
   }

@@ -219,8 +219,9 @@ bool FrameBridge::Install() {
     jsc_value_object_set_property(native, f.name, fn);
     g_object_unref(fn);
   }
-  JSCValue* setup =
-      jsc_context_evaluate_with_source_uri(m_context, kBridgeScript, -1, "kyvideo:bridge.js", 1);
+  // No source of its own: errors of the page's handlers that it reports
+  // keep their text for the page.
+  JSCValue* setup = jsc_context_evaluate(m_context, kBridgeScript, -1);
   bool ok = false;
   if (setup && jsc_value_is_function(setup)) {
     JSCValue* result = jsc_value_function_call(setup, JSC_TYPE_VALUE, native, G_TYPE_NONE);

@@ -438,10 +438,18 @@ std::optional<WebProcessState> CBrowserWindow::QueryWebProcess(unsigned timeoutM
             webkit_web_view_send_message_to_page_finish(WEBKIT_WEB_VIEW(view), result, nullptr);
         if (reply) {
           GVariant* params = webkit_user_message_get_parameters(reply);
-          if (params && g_variant_is_of_type(params, G_VARIANT_TYPE("(uuuuu)"))) {
+          if (params && g_variant_is_of_type(params, G_VARIANT_TYPE("(uuuuutttttt)"))) {
             WebProcessState s;
-            g_variant_get(params, "(uuuuu)", &s.pid, &s.controls, &s.windows, &s.loadedServers,
-                          &s.threads);
+            guint64 values[6];
+            g_variant_get(params, "(uuuuutttttt)", &s.pid, &s.controls, &s.windows,
+                          &s.loadedServers, &s.threads, &values[0], &values[1], &values[2],
+                          &values[3], &values[4], &values[5]);
+            s.presents = values[0];
+            s.presentUs = values[1];
+            s.presentMaxUs = values[2];
+            s.copyUs = values[3];
+            s.latencyUs = values[4];
+            s.latencyMaxUs = values[5];
             q->state = s;
           }
           g_object_unref(reply);

@@ -2,17 +2,24 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <vector>
 
 #include "platform/gdi/wingdi.h"
 
 namespace kybrowser {
 
 void ComposeInto(HWND window, std::uint8_t* rgba, int width, int height) {
-  const kyplat::Pixels picture = kyplat::RenderWindowPixels(window);
-  const int rows = std::min(height, picture.height);
-  const int columns = std::min(width, picture.width);
+  RECT client;
+  if (!rgba || width <= 0 || height <= 0 || !::GetClientRect(window, &client)) return;
+  const int columns = std::min<int>(width, client.right);
+  const int rows = std::min<int>(height, client.bottom);
+  if (columns <= 0 || rows <= 0) return;
+  // Kept between pictures: a page shows many a second.
+  thread_local std::vector<std::uint32_t> argb;
+  argb.resize(static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows));
+  if (!kyplat::RenderWindowInto(window, argb.data(), columns, rows, columns * 4)) return;
   for (int y = 0; y < rows; ++y) {
-    const std::uint32_t* in = picture.argb.data() + static_cast<std::size_t>(y) * picture.width;
+    const std::uint32_t* in = argb.data() + static_cast<std::size_t>(y) * columns;
     std::uint8_t* out = rgba + static_cast<std::size_t>(y) * static_cast<std::size_t>(width) * 4;
     for (int x = 0; x < columns; ++x, out += 4) {
       const std::uint32_t p = in[x];

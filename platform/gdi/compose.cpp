@@ -50,16 +50,18 @@ void Draw(cairo_t* out, const Node& node, int x, int y) {
   cairo_restore(out);
 }
 
+bool CopyTree(HWND hwnd, Node* root) {
+  using namespace kyplat::detail;
+  State& s = GlobalState();
+  Lock lock(s.mutex);
+  CopyTreeLocked(hwnd, *root);
+  return root->hwnd != nullptr;
+}
+
 // The composed picture, or null for a handle that is not a window.
 cairo_surface_t* Compose(HWND hwnd) {
   Node root;
-  {
-    using namespace kyplat::detail;
-    State& s = GlobalState();
-    Lock lock(s.mutex);
-    CopyTreeLocked(hwnd, root);
-  }
-  if (!root.hwnd) return nullptr;
+  if (!CopyTree(hwnd, &root)) return nullptr;
   const int width = root.rect.right - root.rect.left;
   const int height = root.rect.bottom - root.rect.top;
   cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
@@ -88,6 +90,21 @@ kyplat::Pixels kyplat::RenderWindowPixels(HWND hwnd) {
                 static_cast<std::size_t>(pixels.width) * 4);
   cairo_surface_destroy(image);
   return pixels;
+}
+
+bool kyplat::RenderWindowInto(HWND hwnd, std::uint32_t* argb, int width, int height, int stride) {
+  Node root;
+  if (!argb || width <= 0 || height <= 0 || stride < width * 4 || !CopyTree(hwnd, &root)) {
+    return false;
+  }
+  cairo_surface_t* image = cairo_image_surface_create_for_data(
+      reinterpret_cast<unsigned char*>(argb), CAIRO_FORMAT_ARGB32, width, height, stride);
+  cairo_t* cr = cairo_create(image);
+  Draw(cr, root, 0, 0);
+  cairo_destroy(cr);
+  cairo_surface_flush(image);
+  cairo_surface_destroy(image);
+  return true;
 }
 
 bool kyplat::RenderWindowToPng(HWND hwnd, const char* path) {

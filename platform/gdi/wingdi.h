@@ -293,6 +293,11 @@ struct Pixels {
 // shown: pump the window's thread first. A window that never painted shows
 // black. Empty for a handle that is not a window.
 Pixels RenderWindowPixels(HWND hwnd);
+// The same picture drawn into a buffer of the caller's (premultiplied ARGB32,
+// width x height pixels, rows stride bytes apart) from its top left, clipped
+// to it; false for a handle that is not a window. For callers that show the
+// picture many times a second and keep their buffer.
+bool RenderWindowInto(HWND hwnd, std::uint32_t* argb, int width, int height, int stride);
 // Writes the same picture as a PNG of the window's client size.
 bool RenderWindowToPng(HWND hwnd, const char* path);
 // Called after something was drawn into a window: its window context was

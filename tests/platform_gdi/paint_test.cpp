@@ -102,6 +102,12 @@ TEST_F(Paint, ChildrenAreComposedAtTheirOffsetsInCreationOrder) {
   EXPECT_EQ(px.ColorAt(45, 35), kRed);
   EXPECT_EQ(px.ColorAt(60, 40), kGreen);  // the later child is on top
   EXPECT_EQ(px.ColorAt(99, 79), kGreen);  // clipped to the parent
+  // Into a buffer of the caller's: the same picture from its top left, clipped.
+  std::vector<std::uint32_t> buffer(60 * 40, 0);
+  ASSERT_TRUE(kyplat::RenderWindowInto(root, buffer.data(), 60, 40, 60 * 4));
+  for (int y = 0; y < 40; ++y) {
+    for (int x = 0; x < 60; ++x) ASSERT_EQ(buffer[static_cast<size_t>(y * 60 + x)], px.At(x, y));
+  }
 
   ShowWindow(c, SW_HIDE);  // a hidden child and its children are left out
   px = kyplat::RenderWindowPixels(root);
@@ -120,6 +126,7 @@ TEST_F(Paint, ChildrenAreComposedAtTheirOffsetsInCreationOrder) {
   EXPECT_EQ(px.ColorAt(5, 5), kBlue);
   DestroyWindow(root);
   EXPECT_TRUE(kyplat::RenderWindowPixels(root).argb.empty());
+  EXPECT_FALSE(kyplat::RenderWindowInto(root, buffer.data(), 60, 40, 60 * 4));
 }
 
 TEST_F(Paint, TheImageFollowsTheWindowSize) {

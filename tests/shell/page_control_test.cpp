@@ -204,7 +204,12 @@ TEST_F(PageControlTest, ReloadAndCloseReleaseTheControl) {
   // The reloaded page has a fresh control; nothing of the old one is left.
   Browser().Reload();
   ASSERT_TRUE(Browser().WaitForLoad());
-  const std::optional<kybrowser::WebProcessState> reloaded = Browser().QueryWebProcess();
+  // Threads of the old control's libraries may take a moment to end.
+  std::optional<kybrowser::WebProcessState> reloaded;
+  WaitFor([&] {
+    reloaded = Browser().QueryWebProcess();
+    return reloaded && reloaded->threads == fresh->threads && reloaded->windows == fresh->windows;
+  });
   ASSERT_TRUE(reloaded);
   EXPECT_EQ(reloaded->pid, fresh->pid);
   EXPECT_EQ(reloaded->controls, 1u);

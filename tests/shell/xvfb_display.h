@@ -5,49 +5,33 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdlib>
-#include <string>
+#include "tests/shell/xvfb_server.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <dlfcn.h>
+extern "C" void __asan_init();
+#endif
 
 class XvfbDisplay : public ::testing::Environment {
  public:
   void SetUp() override {
-    int fds[2];
-    ASSERT_EQ(::pipe(fds), 0);
-    m_pid = ::fork();
-    ASSERT_GE(m_pid, 0);
-    if (m_pid == 0) {
-      ::close(fds[0]);
-      const std::string fd = std::to_string(fds[1]);
-      ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1080x24",
-               "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
-      ::_exit(127);
+    ASSERT_TRUE(m_server.Start()) << "Xvfb did not start (is it installed?)";
+#if defined(__SANITIZE_ADDRESS__)
+    // The engine's processes load our instrumented extension: they need the
+    // sanitizer's runtime first; the engine's own leaks are not ours to find.
+    Dl_info info{};
+    if (::dladdr(reinterpret_cast<void*>(&__asan_init), &info) && info.dli_fname) {
+      ::setenv("LD_PRELOAD", info.dli_fname, 1);
     }
-    ::close(fds[1]);
-    // Xvfb writes the display number it took once it accepts clients.
-    std::string number;
-    char c;
-    while (::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    ::close(fds[0]);
-    ASSERT_FALSE(number.empty()) << "Xvfb did not start (is it installed?)";
-    ::setenv("DISPLAY", (":" + number).c_str(), 1);
-    // Accessibility and desktop services are not part of what is tested.
-    ::setenv("NO_AT_BRIDGE", "1", 1);
-    ::setenv("GTK_A11Y", "none", 1);
+    const char* options = std::getenv("ASAN_OPTIONS");
+    ::setenv("ASAN_OPTIONS", (std::string(options ? options : "") + ":detect_leaks=0").c_str(), 1);
+#endif
   }
-  void TearDown() override {
-    if (m_pid > 0) {
-      ::kill(m_pid, SIGTERM);
-      ::waitpid(m_pid, nullptr, 0);
-      m_pid = -1;
-    }
-  }
+  void TearDown() override { m_server.Stop(); }
 
  private:
-  pid_t m_pid = -1;
+  XvfbServer m_server;
 };
 
 // Registers the display for the test program (once, from any test file).

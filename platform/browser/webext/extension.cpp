@@ -40,8 +40,8 @@ Frames& TheFrames() {
 std::atomic<bool> g_presentWanted{false};
 gint64 g_lastPresent = 0;
 
-void MarkAllDirty() {
-  for (auto& [id, bridge] : TheFrames().byFrame) bridge->MarkAllDirty();
+void CheckLayouts() {
+  for (auto& [id, bridge] : TheFrames().byFrame) bridge->CheckLayouts();
 }
 
 // ---- releasing documents --------------------------------------------------------
@@ -144,18 +144,22 @@ gboolean OnUserMessage(WebKitWebPage*, WebKitUserMessage* message, gpointer) {
       DeliverKey(key, down);
     } catch (...) {
     }
-    MarkAllDirty();
+    CheckLayouts();
     return TRUE;
   }
   if (g_strcmp0(name, "KyVideo.State") == 0) {
     // What is left of the controls in this process, for the browser's checks.
     std::size_t controls = 0;
     for (auto& [id, bridge] : TheFrames().byFrame) controls += bridge->ControlCount();
-    GVariant* state =
-        g_variant_new("(uuuuu)", static_cast<guint32>(::getpid()), static_cast<guint32>(controls),
-                      static_cast<guint32>(kyplat::WindowCount()),
-                      static_cast<guint32>(kycom::LoadedServerCount()),
-                      static_cast<guint32>(UnnamedThreadCount()));
+    const PresentStats& stats = Stats();
+    GVariant* state = g_variant_new(
+        "(uuuuutttttt)", static_cast<guint32>(::getpid()), static_cast<guint32>(controls),
+        static_cast<guint32>(kyplat::WindowCount()),
+        static_cast<guint32>(kycom::LoadedServerCount()),
+        static_cast<guint32>(UnnamedThreadCount()), static_cast<guint64>(stats.presents),
+        static_cast<guint64>(stats.presentUs), static_cast<guint64>(stats.presentMaxUs),
+        static_cast<guint64>(stats.copyUs), static_cast<guint64>(stats.latencyUs),
+        static_cast<guint64>(stats.latencyMaxUs));
     webkit_user_message_send_reply(message, webkit_user_message_new("KyVideo.State", state));
     return TRUE;
   }
@@ -215,7 +219,7 @@ extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize(WebKitWebExtensi
   // pictures of changed controls follow them.
   kybrowser::AttachMessageSource([] {
     kyplat::PumpUntilIdle();
-    MarkAllDirty();
+    CheckLayouts();
   });
   GSource* present = g_source_new(&g_presentFuncs, sizeof(GSource));
   g_source_set_name(present, "control pictures");

@@ -39,6 +39,34 @@ HWND RootOf(HWND hwnd) {
 
 void OnWindowPainted(HWND hwnd) { MarkSiteDirty(hwnd); }
 
+// A fingerprint of the visible window tree under hwnd: handles, places and sizes.
+std::uint64_t LayoutOf(HWND hwnd) {
+  std::uint64_t hash = 1469598103934665603ull;
+  auto mix = [&hash](std::uint64_t value) {
+    hash ^= value;
+    hash *= 1099511628211ull;
+  };
+  std::vector<HWND> pending{hwnd};
+  while (!pending.empty()) {
+    const HWND w = pending.back();
+    pending.pop_back();
+    RECT r;
+    if (!::IsWindowVisible(w) || !::GetWindowRect(w, &r)) continue;
+    mix(reinterpret_cast<std::uintptr_t>(w));
+    for (LONG v : {r.left, r.top, r.right, r.bottom}) mix(static_cast<std::uint32_t>(v));
+    std::vector<HWND> children(::GetChildWindows(w, nullptr, 0));
+    children.resize(::GetChildWindows(w, children.data(), children.size()));
+    pending.insert(pending.end(), children.begin(), children.end());
+  }
+  return hash;
+}
+
+void MarkDirty(HostedControl& control) {
+  std::int64_t none = 0;
+  control.dirtySince.compare_exchange_strong(none, g_get_monotonic_time());
+  control.dirty = true;
+}
+
 HWND CreateSiteWindow() {
   static const bool registered = [] {
     WNDCLASSW wc;
@@ -183,9 +211,14 @@ void MarkSiteDirty(HWND anyWindowOfTheSite) {
     std::lock_guard lock(sites.mutex);
     auto it = sites.controls.find(root);
     if (it == sites.controls.end()) return;
-    it->second->dirty = true;
+    MarkDirty(*it->second);
   }
   RequestPresent();
+}
+
+PresentStats& Stats() {
+  static PresentStats stats;
+  return stats;
 }
 
 FrameBridge::FrameBridge(JSCContext* context)
@@ -254,10 +287,15 @@ void FrameBridge::ReleaseAll() {
   if (!going.empty()) CoFreeUnusedLibraries();
 }
 
-void FrameBridge::MarkAllDirty() {
+void FrameBridge::CheckLayouts() {
   bool any = false;
   for (auto& [id, control] : m_controls) {
-    if (control->siteWindow) control->dirty = any = true;
+    if (!control->siteWindow) continue;
+    const std::uint64_t layout = LayoutOf(control->siteWindow);
+    if (layout == control->layout) continue;
+    control->layout = layout;
+    MarkDirty(*control);
+    any = true;
   }
   if (any) RequestPresent();
 }
@@ -268,10 +306,24 @@ void FrameBridge::Present() {
     if (control->siteWindow && control->dirty.exchange(false)) ids.push_back(id);
   }
   for (int id : ids) {
-    if (!m_paint || !m_controls.count(id)) continue;
+    auto it = m_controls.find(id);
+    if (!m_paint || it == m_controls.end()) continue;
+    const std::int64_t since = it->second->dirtySince.exchange(0);
+    const std::int64_t start = g_get_monotonic_time();
     JSCValue* arg = jsc_value_new_number(m_context, id);
     Call(m_paint, &arg, 1);
     g_object_unref(arg);
+    const std::int64_t end = g_get_monotonic_time();
+    PresentStats& stats = Stats();
+    const auto cost = static_cast<std::uint64_t>(end - start);
+    ++stats.presents;
+    stats.presentUs += cost;
+    stats.presentMaxUs = std::max(stats.presentMaxUs, cost);
+    if (since > 0) {
+      const auto latency = static_cast<std::uint64_t>(end - since);
+      stats.latencyUs += latency;
+      stats.latencyMaxUs = std::max(stats.latencyMaxUs, latency);
+    }
   }
 }
 
@@ -396,7 +448,7 @@ JSCValue* FrameBridge::Invoke(GPtrArray* args, FrameBridge* self) {
   VariantClear(&result);
   // A request may have shown, hidden or moved the control's windows.
   if (auto it = self->m_controls.find(id); it != self->m_controls.end() && it->second->siteWindow) {
-    it->second->dirty = true;
+    MarkDirty(*it->second);
     RequestPresent();
   }
   return answer;
@@ -409,7 +461,7 @@ JSCValue* FrameBridge::Resize(GPtrArray* args, FrameBridge* self) {
   const int height = std::clamp(IntArg(args, 2), 0, kMaxBoxSide);
   ::MoveWindow(control->siteWindow, 0, 0, width, height, TRUE);
   if (HWND window = control->site.Window()) ::MoveWindow(window, 0, 0, width, height, TRUE);
-  control->dirty = true;
+  MarkDirty(*control);
   RequestPresent();
   return Undefined();
 }
@@ -430,7 +482,9 @@ JSCValue* FrameBridge::CopyPicture(GPtrArray* args, FrameBridge* self) {
   if (!rgba || length < static_cast<gsize>(width) * static_cast<gsize>(height) * 4) {
     return jsc_value_new_boolean(context, FALSE);
   }
+  const std::int64_t start = g_get_monotonic_time();
   kybrowser::ComposeInto(control->siteWindow, rgba, width, height);
+  Stats().copyUs += static_cast<std::uint64_t>(g_get_monotonic_time() - start);
   return jsc_value_new_boolean(context, TRUE);
 }
 
@@ -447,7 +501,7 @@ JSCValue* FrameBridge::Input(GPtrArray* args, FrameBridge* self) {
   mouse.keys = IntArg(args, 6);
   mouse.wheelDelta = IntArg(args, 7);
   DeliverMouse(control->siteWindow, mouse);
-  control->dirty = true;
+  MarkDirty(*control);
   RequestPresent();
   return Undefined();
 }

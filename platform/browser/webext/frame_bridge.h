@@ -20,7 +20,20 @@ struct HostedControl {
   kycom::ControlSite site;
   HWND siteWindow = nullptr;  // the box the control lives in; null for a windowless object
   std::atomic<bool> dirty{false};
+  std::atomic<std::int64_t> dirtySince{0};  // monotonic us of the oldest change not yet shown
+  std::uint64_t layout = 0;                 // the window tree's shape when last looked at
 };
+
+// What presenting pictures cost in this process (main thread only).
+struct PresentStats {
+  std::uint64_t presents = 0;
+  std::uint64_t presentUs = 0;  // handing pictures to pages: copy and drawing in the page
+  std::uint64_t presentMaxUs = 0;
+  std::uint64_t copyUs = 0;     // of that, composing and copying into the page's pixels
+  std::uint64_t latencyUs = 0;  // from the first change of a window to its picture in the page
+  std::uint64_t latencyMaxUs = 0;
+};
+PresentStats& Stats();
 
 class FrameBridge {
  public:
@@ -36,8 +49,10 @@ class FrameBridge {
   // Hands every control whose picture changed to the page.
   void Present();
   std::size_t ControlCount() const { return m_controls.size(); }
-  // Marks every embedded control for a fresh picture.
-  void MarkAllDirty();
+  // Marks the embedded controls whose window tree changed shape (a window
+  // shown, hidden, moved or made) for a fresh picture: such changes need
+  // not draw anything.
+  void CheckLayouts();
 
  private:
   static JSCValue* Create(GPtrArray* args, FrameBridge* self);

@@ -5,11 +5,13 @@
 //                          RGBA pixels (no engine)
 //   PageFrame/1280x720     in the engine: one live pane of 1280 x 720 at
 //                          25 fps in an <object> of that size. present_ms is
-//                          the bridge's work per frame (compose, copy and the
-//                          page's putImageData), copy_ms its native part,
-//                          latency_ms the time from a window's first change
-//                          to its picture being in the page (it includes the
-//                          wait for the next presentation slot, at most 20 ms)
+//                          the bridge's processor time per frame (compose,
+//                          copy and the page's putImageData), copy_ms its
+//                          native part, latency_ms the real time from a
+//                          window's first change to its picture being in the
+//                          page (it includes the wait for the next
+//                          presentation slot, at most 20 ms, and whatever
+//                          else the machine runs)
 //   PageGrid16/25fps       in the engine: a 16-pane live grid at 25 fps in a
 //                          1280 x 720 object. web_process_core is the share of
 //                          one core the whole web process took, bridge_core

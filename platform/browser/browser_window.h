@@ -32,10 +32,10 @@ struct WebProcessState {
   // Threads without a name of their own (the engine names its threads):
   // those that controls and their libraries started.
   std::uint32_t threads = 0;
-  // Pictures handed to pages since the process started: how many, the time
-  // it took (all and the longest one), of that the time spent composing and
-  // copying the pixels, and the time from a window's change to its picture
-  // being in the page (all and the longest).
+  // Pictures handed to pages since the process started: how many, the
+  // processor time they took (all and the longest one), of that the time
+  // spent composing and copying the pixels, and the real time from a
+  // window's change to its picture being in the page (all and the longest).
   std::uint64_t presents = 0;
   std::uint64_t presentUs = 0;
   std::uint64_t presentMaxUs = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <mutex>
 #include <vector>
 
@@ -38,6 +39,14 @@ HWND RootOf(HWND hwnd) {
 }
 
 void OnWindowPainted(HWND hwnd) { MarkSiteDirty(hwnd); }
+
+// Processor time of the calling thread: what presenting costs, whatever else
+// the machine runs.
+std::int64_t ThreadCpuMicros() {
+  timespec t{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<std::int64_t>(t.tv_sec) * 1000000 + t.tv_nsec / 1000;
+}
 
 // A fingerprint of the visible window tree under hwnd: handles, places and sizes.
 std::uint64_t LayoutOf(HWND hwnd) {
@@ -309,13 +318,13 @@ void FrameBridge::Present() {
     auto it = m_controls.find(id);
     if (!m_paint || it == m_controls.end()) continue;
     const std::int64_t since = it->second->dirtySince.exchange(0);
-    const std::int64_t start = g_get_monotonic_time();
+    const std::int64_t start = ThreadCpuMicros();
     JSCValue* arg = jsc_value_new_number(m_context, id);
     Call(m_paint, &arg, 1);
     g_object_unref(arg);
     const std::int64_t end = g_get_monotonic_time();
     PresentStats& stats = Stats();
-    const auto cost = static_cast<std::uint64_t>(end - start);
+    const auto cost = static_cast<std::uint64_t>(ThreadCpuMicros() - start);
     ++stats.presents;
     stats.presentUs += cost;
     stats.presentMaxUs = std::max(stats.presentMaxUs, cost);
@@ -482,9 +491,9 @@ JSCValue* FrameBridge::CopyPicture(GPtrArray* args, FrameBridge* self) {
   if (!rgba || length < static_cast<gsize>(width) * static_cast<gsize>(height) * 4) {
     return jsc_value_new_boolean(context, FALSE);
   }
-  const std::int64_t start = g_get_monotonic_time();
+  const std::int64_t start = ThreadCpuMicros();
   kybrowser::ComposeInto(control->siteWindow, rgba, width, height);
-  Stats().copyUs += static_cast<std::uint64_t>(g_get_monotonic_time() - start);
+  Stats().copyUs += static_cast<std::uint64_t>(ThreadCpuMicros() - start);
   return jsc_value_new_boolean(context, TRUE);
 }
 

@@ -27,9 +27,11 @@ struct HostedControl {
 // What presenting pictures cost in this process (main thread only).
 struct PresentStats {
   std::uint64_t presents = 0;
-  std::uint64_t presentUs = 0;  // handing pictures to pages: copy and drawing in the page
+  // Processor time of handing pictures to pages (copy and drawing in the
+  // page), and of that the time composing and copying into the page's pixels.
+  std::uint64_t presentUs = 0;
   std::uint64_t presentMaxUs = 0;
-  std::uint64_t copyUs = 0;     // of that, composing and copying into the page's pixels
+  std::uint64_t copyUs = 0;
   std::uint64_t latencyUs = 0;  // from the first change of a window to its picture in the page
   std::uint64_t latencyMaxUs = 0;
 };

@@ -170,6 +170,31 @@ TEST_F(PageControlTest, SamplePageLogsInAndShowsFourLivePanesInTheObjectBox) {
             "true");
 }
 
+// The grid's full screen view covers the page; Esc leaves it.
+TEST_F(PageControlTest, FullScreenViewCoversThePageUntilEsc) {
+  ASSERT_EQ(Eval("login() > 0"), "true");
+  ASSERT_TRUE(WaitForEvent(0, 101));
+  ASSERT_EQ(Eval("JSON.parse(openLive(4)).Code"), "0");
+  const Box box = CanvasBox();
+  ASSERT_TRUE(WaitFor([&] { return CountCards(Browser().Snapshot(), box).inside[3] > 0; }));
+  Eval("fullScreen()");
+  ASSERT_TRUE(WaitUntil("document.querySelector('canvas[data-ky-full-screen]') !== null"));
+  // The cards now lie over the whole page, beyond the object's box.
+  EXPECT_TRUE(WaitFor([&] {
+    const Cards cards = CountCards(Browser().Snapshot(), box);
+    return cards.outside[1] > 2000 && cards.outside[3] > 2000;
+  }));
+  auto* frame = static_cast<GtkWidget*>(m_dlg->FrameWindow());
+  SendKey(frame, GDK_KEY_Escape, true);
+  SendKey(frame, GDK_KEY_Escape, false);
+  ASSERT_TRUE(WaitForEvent(15, 50003));
+  ASSERT_TRUE(WaitUntil("document.querySelector('canvas[data-ky-full-screen]') === null"));
+  EXPECT_TRUE(WaitFor([&] {
+    const Cards cards = CountCards(Browser().Snapshot(), box);
+    return cards.inside[3] > 2000 && cards.outside[3] == 0;
+  }));
+}
+
 TEST_F(PageControlTest, EscInThePageReachesTheControlsKeyboardHookAndNotThePage) {
   ASSERT_EQ(Eval("window.keys = []; addEventListener('keydown', e => keys.push(e.key), true); "
                  "document.getElementById('user').focus(); true"),

@@ -105,18 +105,42 @@
     }
   }
 
-  // Called by the extension when the control's picture changed.
+  // Called by the extension when the control's picture changed: into the
+  // object's box, or over the whole page while the control shows its full
+  // screen view.
   function paint(id) {
     const record = records.get(id);
     if (!record || !record.canvas) return;
-    const canvas = record.canvas;
+    const canvas = record.overlay || record.canvas;
+    const context = canvas.getContext("2d");
     if (!canvas.width || !canvas.height) return;
     if (!record.image || record.image.width !== canvas.width || record.image.height !== canvas.height) {
-      record.image = record.context.createImageData(canvas.width, canvas.height);
+      record.image = context.createImageData(canvas.width, canvas.height);
     }
     if (native.copyPicture(id, record.image.data, canvas.width, canvas.height)) {
-      record.context.putImageData(record.image, 0, 0);
+      context.putImageData(record.image, 0, 0);
     }
+  }
+
+  // Called by the extension when the control's full screen view comes and goes.
+  function fullScreen(id, on) {
+    const record = records.get(id);
+    if (!record || !record.canvas) return;
+    if (on && !record.overlay) {
+      const overlay = document.createElement("canvas");
+      overlay.style.cssText = "position:fixed;left:0;top:0;width:100vw;height:100vh;" +
+          "z-index:2147483647;margin:0;border:0;background:#000";
+      overlay.width = window.innerWidth;
+      overlay.height = window.innerHeight;
+      overlay.dataset.kyFullScreen = String(id);
+      for (const type of kInputEvents) overlay.addEventListener(type, (e) => forwardInput(record, e, overlay));
+      document.documentElement.appendChild(overlay);
+      record.overlay = overlay;
+    } else if (!on && record.overlay) {
+      record.overlay.remove();
+      record.overlay = null;
+    }
+    paint(id);
   }
 
   function create(name) {
@@ -141,8 +165,8 @@
 
   const kInputEvents = ["mousedown", "mouseup", "mousemove", "dblclick", "contextmenu", "wheel"];
 
-  function forwardInput(record, event) {
-    const box = record.canvas.getBoundingClientRect();
+  function forwardInput(record, event, target) {
+    const box = target.getBoundingClientRect();
     const x = Math.floor(event.clientX - box.left);
     const y = Math.floor(event.clientY - box.top);
     const keys = (event.shiftKey ? 1 : 0) | (event.ctrlKey ? 2 : 0) | (event.altKey ? 4 : 0);
@@ -176,7 +200,6 @@
     canvas.tabIndex = 0;
     canvas.dataset.kyControl = String(record.id);
     record.canvas = canvas;
-    record.context = canvas.getContext("2d");
     element.style.display = "none";
     element.after(canvas);
     new ResizeObserver(() => {
@@ -188,7 +211,7 @@
       native.resize(record.id, w, h);
       paint(record.id);
     }).observe(canvas);
-    for (const type of kInputEvents) canvas.addEventListener(type, (e) => forwardInput(record, e));
+    for (const type of kInputEvents) canvas.addEventListener(type, (e) => forwardInput(record, e, canvas));
   }
 
   function upgradeAll(root) {
@@ -209,5 +232,5 @@
     native.releaseAll();
   });
 
-  native.setCallbacks(fire, paint);
+  native.setCallbacks(fire, paint, fullScreen);
 })

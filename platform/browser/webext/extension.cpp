@@ -8,6 +8,7 @@
 #include <webkit2/webkit-web-extension.h>
 
 #include <dirent.h>
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
@@ -23,8 +24,10 @@
 namespace kywebext {
 namespace {
 
-// Pictures are handed to the page at most this often.
+// Pictures are handed to the page at most this often, and never more than
+// a third of the main thread goes to them: the page's own work comes first.
 constexpr gint64 kPresentIntervalUs = 20000;
+constexpr gint64 kPresentCostShare = 3;
 
 struct Frames {
   std::map<guint64, std::unique_ptr<FrameBridge>> byFrame;
@@ -39,6 +42,7 @@ Frames& TheFrames() {
 
 std::atomic<bool> g_presentWanted{false};
 gint64 g_lastPresent = 0;
+gint64 g_interval = kPresentIntervalUs;
 
 void CheckLayouts() {
   for (auto& [id, bridge] : TheFrames().byFrame) bridge->CheckLayouts();
@@ -79,7 +83,7 @@ void ReleaseEverything() {
 gboolean PresentPrepare(GSource*, gint* timeout) {
   *timeout = -1;
   if (!g_presentWanted.load()) return FALSE;
-  const gint64 wait = g_lastPresent + kPresentIntervalUs - g_get_monotonic_time();
+  const gint64 wait = g_lastPresent + g_interval - g_get_monotonic_time();
   if (wait <= 0) return TRUE;
   *timeout = static_cast<gint>((wait + 999) / 1000);
   return FALSE;
@@ -100,6 +104,8 @@ gboolean PresentDispatch(GSource*, GSourceFunc, gpointer) {
   } catch (...) {
     // A picture that cannot be made is skipped; the next change tries again.
   }
+  const gint64 cost = g_get_monotonic_time() - g_lastPresent;
+  g_interval = std::max(kPresentIntervalUs, cost * kPresentCostShare);
   return G_SOURCE_CONTINUE;
 }
 
@@ -223,6 +229,7 @@ extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize(WebKitWebExtensi
   });
   GSource* present = g_source_new(&g_presentFuncs, sizeof(GSource));
   g_source_set_name(present, "control pictures");
+  g_source_set_priority(present, G_PRIORITY_DEFAULT_IDLE);
   g_source_attach(present, nullptr);
   g_source_unref(present);
   g_signal_connect(extension, "page-created", G_CALLBACK(OnPageCreated), nullptr);

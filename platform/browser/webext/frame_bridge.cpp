@@ -48,8 +48,10 @@ std::int64_t ThreadCpuMicros() {
   return static_cast<std::int64_t>(t.tv_sec) * 1000000 + t.tv_nsec / 1000;
 }
 
-// A fingerprint of the visible window tree under hwnd: handles, places and sizes.
-std::uint64_t LayoutOf(HWND hwnd) {
+// A fingerprint of the visible window tree under hwnd: handles, places and
+// sizes; members gets every window of the tree.
+std::uint64_t LayoutOf(HWND hwnd, std::vector<HWND>* members) {
+  members->clear();
   std::uint64_t hash = 1469598103934665603ull;
   auto mix = [&hash](std::uint64_t value) {
     hash ^= value;
@@ -60,7 +62,9 @@ std::uint64_t LayoutOf(HWND hwnd) {
     const HWND w = pending.back();
     pending.pop_back();
     RECT r;
-    if (!::IsWindowVisible(w) || !::GetWindowRect(w, &r)) continue;
+    if (!::GetWindowRect(w, &r)) continue;
+    members->push_back(w);
+    if (!::IsWindowVisible(w)) continue;
     mix(reinterpret_cast<std::uintptr_t>(w));
     for (LONG v : {r.left, r.top, r.right, r.bottom}) mix(static_cast<std::uint32_t>(v));
     std::vector<HWND> children(::GetChildWindows(w, nullptr, 0));
@@ -231,12 +235,15 @@ PresentStats& Stats() {
 }
 
 FrameBridge::FrameBridge(JSCContext* context)
-    : m_context(static_cast<JSCContext*>(g_object_ref(context))) {}
+    : m_context(static_cast<JSCContext*>(g_object_ref(context))),
+      m_self(std::make_shared<FrameBridge*>(this)) {}
 
 FrameBridge::~FrameBridge() {
+  *m_self = nullptr;
   ReleaseAll();
   Unref(m_fire);
   Unref(m_paint);
+  Unref(m_fullScreen);
   g_object_unref(m_context);
 }
 
@@ -256,8 +263,10 @@ bool FrameBridge::Install() {
   };
   JSCValue* native = jsc_value_new_object(m_context, nullptr, nullptr);
   for (const Function& f : functions) {
-    JSCValue* fn = jsc_value_new_function_variadic(m_context, f.name, G_CALLBACK(f.callback), this,
-                                                   nullptr, JSC_TYPE_VALUE);
+    auto* binding = new Binding{m_self, f.callback};
+    JSCValue* fn = jsc_value_new_function_variadic(
+        m_context, f.name, G_CALLBACK(&FrameBridge::Dispatch), binding,
+        [](gpointer data) { delete static_cast<Binding*>(data); }, JSC_TYPE_VALUE);
     jsc_value_object_set_property(native, f.name, fn);
     g_object_unref(fn);
   }
@@ -268,7 +277,7 @@ bool FrameBridge::Install() {
   if (setup && jsc_value_is_function(setup)) {
     JSCValue* result = jsc_value_function_call(setup, JSC_TYPE_VALUE, native, G_TYPE_NONE);
     if (result) g_object_unref(result);
-    ok = m_fire && m_paint;
+    ok = m_fire && m_paint && m_fullScreen;
   }
   if (JSCException* e = jsc_context_get_exception(m_context)) {
     std::fprintf(stderr, "kyvideo bridge: %s\n", jsc_exception_get_message(e));
@@ -289,6 +298,7 @@ void FrameBridge::ReleaseAll() {
       Sites& sites = TheSites();
       std::lock_guard lock(sites.mutex);
       sites.controls.erase(control->siteWindow);
+      if (control->fullScreen) sites.controls.erase(control->fullScreen);
     }
     control->site.Close();  // the last reference: the control tears itself down
     if (control->siteWindow) ::DestroyWindow(control->siteWindow);
@@ -298,15 +308,51 @@ void FrameBridge::ReleaseAll() {
 
 void FrameBridge::CheckLayouts() {
   bool any = false;
+  std::vector<HWND> members;
   for (auto& [id, control] : m_controls) {
     if (!control->siteWindow) continue;
-    const std::uint64_t layout = LayoutOf(control->siteWindow);
+    // A window that left the site for the desktop is the control's full
+    // screen view; it is over when the window comes back, hides or goes.
+    HWND away = nullptr;
+    for (HWND w : control->members) {
+      if (w != control->siteWindow && ::IsWindow(w) && !::GetParent(w) && ::IsWindowVisible(w)) {
+        away = w;
+      }
+    }
+    if (control->fullScreen && ::IsWindow(control->fullScreen) &&
+        !::GetParent(control->fullScreen) && ::IsWindowVisible(control->fullScreen)) {
+      away = control->fullScreen;
+    }
+    std::uint64_t layout = LayoutOf(control->siteWindow, &members);
+    if (away) {
+      std::vector<HWND> awayMembers;
+      layout ^= LayoutOf(away, &awayMembers) * 31;
+      members.insert(members.end(), awayMembers.begin(), awayMembers.end());
+    }
+    control->members = members;
+    if (away != control->fullScreen) SetFullScreen(*control, away);
     if (layout == control->layout) continue;
     control->layout = layout;
     MarkDirty(*control);
     any = true;
   }
   if (any) RequestPresent();
+}
+
+void FrameBridge::SetFullScreen(HostedControl& control, HWND window) {
+  {
+    Sites& sites = TheSites();
+    std::lock_guard lock(sites.mutex);
+    if (control.fullScreen) sites.controls.erase(control.fullScreen);
+    if (window) sites.controls[window] = &control;
+  }
+  control.fullScreen = window;
+  MarkDirty(control);
+  if (!m_fullScreen) return;
+  JSCValue* args[] = {jsc_value_new_number(m_context, control.id),
+                      jsc_value_new_boolean(m_context, window != nullptr)};
+  Call(m_fullScreen, args, 2);
+  for (JSCValue* a : args) g_object_unref(a);
 }
 
 void FrameBridge::Present() {
@@ -342,6 +388,20 @@ void FrameBridge::Call(JSCValue* function, JSCValue* const* args, guint count) {
   if (JSCException* e = jsc_context_get_exception(m_context)) {
     std::fprintf(stderr, "kyvideo bridge: %s\n", jsc_exception_get_message(e));
     jsc_context_clear_exception(m_context);
+  }
+}
+
+// Every call of the page's script into the bridge: nothing may escape to the
+// engine, and a bridge that went (its document left) answers a script error.
+JSCValue* FrameBridge::Dispatch(GPtrArray* args, Binding* binding) {
+  FrameBridge* self = *binding->bridge;
+  if (!self) return Throw("Error", "The page's controls have been released");
+  try {
+    return binding->callback(args, self);
+  } catch (const std::exception& e) {
+    return Throw("Error", e.what());
+  } catch (...) {
+    return Throw("Error", "The control failed");
   }
 }
 
@@ -459,6 +519,7 @@ JSCValue* FrameBridge::Invoke(GPtrArray* args, FrameBridge* self) {
   if (auto it = self->m_controls.find(id); it != self->m_controls.end() && it->second->siteWindow) {
     MarkDirty(*it->second);
     RequestPresent();
+    self->CheckLayouts();
   }
   return answer;
 }
@@ -492,7 +553,7 @@ JSCValue* FrameBridge::CopyPicture(GPtrArray* args, FrameBridge* self) {
     return jsc_value_new_boolean(context, FALSE);
   }
   const std::int64_t start = ThreadCpuMicros();
-  kybrowser::ComposeInto(control->siteWindow, rgba, width, height);
+  kybrowser::ComposeInto(control->Shown(), rgba, width, height);
   Stats().copyUs += static_cast<std::uint64_t>(ThreadCpuMicros() - start);
   return jsc_value_new_boolean(context, TRUE);
 }
@@ -509,7 +570,7 @@ JSCValue* FrameBridge::Input(GPtrArray* args, FrameBridge* self) {
   mouse.buttons = IntArg(args, 5);
   mouse.keys = IntArg(args, 6);
   mouse.wheelDelta = IntArg(args, 7);
-  DeliverMouse(control->siteWindow, mouse);
+  DeliverMouse(control->Shown(), mouse);
   MarkDirty(*control);
   RequestPresent();
   return Undefined();
@@ -523,13 +584,17 @@ JSCValue* FrameBridge::ReleaseAllCall(GPtrArray*, FrameBridge* self) {
 JSCValue* FrameBridge::SetCallbacks(GPtrArray* args, FrameBridge* self) {
   JSCValue* fire = Arg(args, 0);
   JSCValue* paint = Arg(args, 1);
-  if (!fire || !paint || !jsc_value_is_function(fire) || !jsc_value_is_function(paint)) {
-    return Throw("TypeError", "setCallbacks(fire, paint)");
+  JSCValue* fullScreen = Arg(args, 2);
+  if (!fire || !paint || !fullScreen || !jsc_value_is_function(fire) ||
+      !jsc_value_is_function(paint) || !jsc_value_is_function(fullScreen)) {
+    return Throw("TypeError", "setCallbacks(fire, paint, fullScreen)");
   }
   Unref(self->m_fire);
   Unref(self->m_paint);
+  Unref(self->m_fullScreen);
   self->m_fire = static_cast<JSCValue*>(g_object_ref(fire));
   self->m_paint = static_cast<JSCValue*>(g_object_ref(paint));
+  self->m_fullScreen = static_cast<JSCValue*>(g_object_ref(fullScreen));
   return Undefined();
 }
 

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/com/control_site.h"
 
@@ -22,6 +23,12 @@ struct HostedControl {
   std::atomic<bool> dirty{false};
   std::atomic<std::int64_t> dirtySince{0};  // monotonic us of the oldest change not yet shown
   std::uint64_t layout = 0;                 // the window tree's shape when last looked at
+  std::vector<HWND> members;                // the windows of the site's tree then
+  // A window of the control that left the site for the desktop (its full
+  // screen view): shown over the whole page while it is there.
+  HWND fullScreen = nullptr;
+  // Where the picture comes from and input goes to now.
+  HWND Shown() const { return fullScreen ? fullScreen : siteWindow; }
 };
 
 // What presenting pictures cost in this process (main thread only).
@@ -65,13 +72,24 @@ class FrameBridge {
   static JSCValue* ReleaseAllCall(GPtrArray* args, FrameBridge* self);
   static JSCValue* SetCallbacks(GPtrArray* args, FrameBridge* self);
 
+  // What each native function of the page holds: the bridge while it lives.
+  struct Binding {
+    std::shared_ptr<FrameBridge*> bridge;
+    JSCValue* (*callback)(GPtrArray*, FrameBridge*);
+  };
+  static JSCValue* Dispatch(GPtrArray* args, Binding* binding);
+
   HostedControl* Find(JSCValue* id);
   void Fire(int id, const std::u16string& name, DISPPARAMS* params);
+  void SetFullScreen(HostedControl& control, HWND window);
   void Call(JSCValue* function, JSCValue* const* args, guint count);
 
   JSCContext* m_context;
+  // Cleared when the bridge goes: the page's script may outlive it.
+  std::shared_ptr<FrameBridge*> m_self;
   JSCValue* m_fire = nullptr;
   JSCValue* m_paint = nullptr;
+  JSCValue* m_fullScreen = nullptr;
   std::map<int, std::unique_ptr<HostedControl>> m_controls;
   int m_nextId = 1;
 };

@@ -10,7 +10,7 @@
 //                          native part, latency_ms the real time from a
 //                          window's first change to its picture being in the
 //                          page (it includes the wait for the next
-//                          presentation slot, at most 20 ms, and whatever
+//                          presentation slot, at most 33 ms, and whatever
 //                          else the machine runs)
 //   PageGrid16/25fps       in the engine: a 16-pane live grid at 25 fps in a
 //                          1280 x 720 object. web_process_core is the share of
@@ -68,7 +68,8 @@ void BM_ComposeInto(benchmark::State& state) {
   std::vector<std::uint8_t> rgba(static_cast<size_t>(kWidth) * kHeight * 4);
   int frame = 0;
   for (auto _ : state) {
-    // The window changes, as a video frame drawn into it does.
+    // The window changes, as a video frame drawn into it does (not timed).
+    state.PauseTiming();
     HDC dc = ::GetDC(video);
     HBRUSH brush = ::CreateSolidBrush(RGB(frame & 0xFF, 80, 160));
     const RECT all{0, 0, kWidth, kHeight};
@@ -76,6 +77,7 @@ void BM_ComposeInto(benchmark::State& state) {
     ::DeleteObject(brush);
     ::ReleaseDC(video, dc);
     ++frame;
+    state.ResumeTiming();
     kybrowser::ComposeInto(site, rgba.data(), kWidth, kHeight);
     benchmark::DoNotOptimize(rgba.data());
   }
@@ -105,10 +107,17 @@ double CpuSeconds(std::uint32_t pid) {
   return static_cast<double>(user + system) / static_cast<double>(::sysconf(_SC_CLK_TCK));
 }
 
+// One display for every run of the program: the toolkit keeps its connection.
+bool StartDisplay() {
+  static XvfbServer display;
+  static const bool started = display.Start();
+  return started;
+}
+
 class EnginePage {
  public:
   bool Open(int panes) {
-    if (!m_display.Start()) return false;
+    if (!StartDisplay()) return false;
     char pattern[] = "/tmp/kyvideo-bench-XXXXXX";
     if (!::mkdtemp(pattern)) return false;
     m_dir = pattern;
@@ -169,7 +178,6 @@ class EnginePage {
     Run(std::chrono::milliseconds(200));
     std::error_code ec;
     if (!m_dir.empty()) std::filesystem::remove_all(m_dir, ec);
-    m_display.Stop();
   }
 
  private:
@@ -183,7 +191,6 @@ class EnginePage {
     return done();
   }
 
-  XvfbServer m_display;
   std::string m_dir;
   HWND m_frame = nullptr;
   std::unique_ptr<kybrowser::CBrowserWindow> m_browser;

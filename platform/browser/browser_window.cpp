@@ -246,6 +246,10 @@ BOOL CBrowserWindow::Create(HWND parent, const RECT& rect) {
   // The local pages of the client are one site, as the system browser's
   // local machine zone treats them (their own script errors keep their text).
   webkit_settings_set_allow_file_access_from_file_urls(settings, TRUE);
+  // Software compositing: without a graphics card the engine's GL path only
+  // emulates one, at several times the cost of painting the page directly.
+  webkit_settings_set_hardware_acceleration_policy(settings,
+                                                   WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   g_signal_connect(engine->view, "load-changed", G_CALLBACK(Engine::OnLoadChanged), engine.get());
   g_signal_connect(engine->view, "load-failed", G_CALLBACK(Engine::OnLoadFailed), engine.get());
   g_signal_connect(engine->view, "notify::title", G_CALLBACK(Engine::OnTitle), engine.get());

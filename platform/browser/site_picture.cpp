@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <vector>
 
 #include "platform/gdi/wingdi.h"
@@ -21,19 +22,26 @@ void ComposeInto(HWND window, std::uint8_t* rgba, int width, int height) {
   for (int y = 0; y < rows; ++y) {
     const std::uint32_t* in = argb.data() + static_cast<std::size_t>(y) * columns;
     std::uint8_t* out = rgba + static_cast<std::size_t>(y) * static_cast<std::size_t>(width) * 4;
-    for (int x = 0; x < columns; ++x, out += 4) {
+    // ARGB words to RGBA bytes in one pass the compiler vectorises; windows
+    // are opaque as a rule, so only rows with translucent pixels get a second.
+    std::uint32_t opaque = 0xFF000000u;
+    for (int x = 0; x < columns; ++x) {
+      const std::uint32_t p = in[x];
+      opaque &= p | 0x00FFFFFFu;
+      const std::uint32_t word = (p & 0xFF00FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16);
+      std::memcpy(out + static_cast<std::size_t>(x) * 4, &word, 4);
+    }
+    if (opaque == 0xFF000000u) continue;
+    for (int x = 0; x < columns; ++x) {
       const std::uint32_t p = in[x];
       const std::uint32_t a = p >> 24;
-      std::uint32_t r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
-      if (a != 0xFF && a != 0) {  // premultiplied in, straight out
-        r = std::min<std::uint32_t>(255, (r * 255 + a / 2) / a);
-        g = std::min<std::uint32_t>(255, (g * 255 + a / 2) / a);
-        b = std::min<std::uint32_t>(255, (b * 255 + a / 2) / a);
+      if (a == 0xFF || a == 0) continue;
+      // Premultiplied in, straight out.
+      std::uint8_t* pixel = out + static_cast<std::size_t>(x) * 4;
+      for (int c = 0; c < 3; ++c) {
+        pixel[c] =
+            static_cast<std::uint8_t>(std::min<std::uint32_t>(255, (pixel[c] * 255u + a / 2) / a));
       }
-      out[0] = static_cast<std::uint8_t>(r);
-      out[1] = static_cast<std::uint8_t>(g);
-      out[2] = static_cast<std::uint8_t>(b);
-      out[3] = static_cast<std::uint8_t>(a);
     }
   }
 }

@@ -3,6 +3,7 @@
 // its parent's client area.
 #include "platform/gdi/wingdi.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -41,11 +42,18 @@ void Draw(cairo_t* out, const Node& node, int x, int y) {
   cairo_save(out);
   cairo_rectangle(out, x, y, width, height);
   cairo_clip(out);
-  surface->With([&](cairo_surface_t* image, int, int) {
-    cairo_set_source_surface(out, image, x, y);
-    cairo_set_operator(out, CAIRO_OPERATOR_SOURCE);
-    cairo_paint(out);
+  // Children replace what lies under them: a window that one child covers
+  // whole need not be drawn (video fills nested windows many times a second).
+  const bool covered = std::any_of(node.children.begin(), node.children.end(), [&](const Node& c) {
+    return c.rect.left <= 0 && c.rect.top <= 0 && c.rect.right >= width && c.rect.bottom >= height;
   });
+  if (!covered) {
+    surface->With([&](cairo_surface_t* image, int, int) {
+      cairo_set_source_surface(out, image, x, y);
+      cairo_set_operator(out, CAIRO_OPERATOR_SOURCE);
+      cairo_paint(out);
+    });
+  }
   for (const Node& child : node.children) Draw(out, child, x + child.rect.left, y + child.rect.top);
   cairo_restore(out);
 }

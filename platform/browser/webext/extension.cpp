@@ -26,7 +26,7 @@ namespace {
 
 // Pictures are handed to the page at most this often, and never more than
 // a third of the main thread goes to them: the page's own work comes first.
-constexpr gint64 kPresentIntervalUs = 20000;
+constexpr gint64 kPresentIntervalUs = 33000;
 constexpr gint64 kPresentCostShare = 3;
 
 struct Frames {

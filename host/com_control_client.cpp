@@ -7,6 +7,7 @@
 #include "control/kyvideo_ids.h"
 #include "platform/com/activation.h"
 #include "platform/com/dispatch.h"
+#include "platform/com/registry.h"
 
 std::string ModuleBesideProgram(const char* fileName) {
   char self[PATH_MAX];
@@ -29,6 +30,15 @@ bool ComControlClient::Create(const std::string& modulePath, std::string* error)
   }
   if (FAILED(hr)) {
     *error = "cannot create KYVIDEO.KyVideoCtrl.1";
+    return false;
+  }
+  // A registration of an older build lacks the event's description, without
+  // which no event reaches the host: register this module's anew.
+  const std::u16string members =
+      u"Interface\\" + kycom::GuidToString(DIID__DKyVideoEvents) + u"\\Members";
+  if (!kycom::RegKeyExists(HKEY_CLASSES_ROOT, members) &&
+      FAILED(kycom::RegisterServerLibrary(modulePath))) {
+    *error = "cannot register " + modulePath;
     return false;
   }
   return true;

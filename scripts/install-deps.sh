@@ -4,7 +4,8 @@ set -euo pipefail
 packages=(g++ cmake ninja-build pkg-config libjsoncpp-dev libgtest-dev libgmock-dev
           libbenchmark-dev libcairo2-dev libjpeg62-turbo-dev libgdk-pixbuf-2.0-dev
           fonts-dejavu-core binutils clang-format
-          libavformat-dev libavcodec-dev libswscale-dev libavutil-dev)
+          libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
+          libwebkit2gtk-4.1-dev xvfb xauth)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -1,4 +1,4 @@
-// The few Win32 window-manager names that dialogs and the browser stand-in
+// The few Win32 window-manager names that dialogs and the browser window
 // need beyond the window layer: frame styles, sizing limits, system commands
 // and the dialog's command ids.
 #pragma once

@@ -58,6 +58,7 @@ struct Queue {
   std::vector<std::uintptr_t> hooks;  // newest first
   std::bitset<256> keysDown;
   std::condition_variable wake;  // waits on State::mutex
+  int wakeFd = -1;               // made by kyplat::QueueWakeFd; written by NotifyLocked
 };
 
 struct Window {
@@ -135,5 +136,7 @@ LRESULT RunKeyboardHooks(UINT virtualKey, bool down, LPARAM* keyData);
 Tick Now();
 std::chrono::steady_clock::time_point RealTimePoint(Tick tick);
 void WakeAllLocked();
+// Wakes the queue's waiters and its wake descriptor: something may be ready.
+void NotifyLocked(Queue& queue);
 
 }  // namespace kyplat::detail

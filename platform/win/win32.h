@@ -300,6 +300,19 @@ bool PumpFor(DWORD ms);
 // (code HC_ACTION, wParam the virtual key, lParam bit 31 set on release and
 // bit 30 set when the key was down before).
 void SimulateKey(UINT virtualKey, bool down);
+// For a thread whose loop is another event loop's (GLib's): a descriptor that
+// becomes readable whenever the calling thread's queue may have something new
+// (a post or send from any thread, a window to paint, a timer set, the clock
+// moved). Made on first call and closed when the thread's queue ends; -1 when
+// it cannot be made. The loop waits on it and on NextTimerDelay, then calls
+// ClearQueueWakeFd and pumps while HasQueuedInput answers true.
+int QueueWakeFd();
+void ClearQueueWakeFd();
+// Whether the calling thread has a message ready to retrieve now.
+bool HasQueuedInput();
+// Milliseconds until the calling thread's next timer falls due (0: due now),
+// or -1 when it has none.
+long NextTimerDelay();
 // Number of live windows and hooks (leak checks in tests).
 std::size_t WindowCount();
 std::size_t HookCount();

@@ -16,7 +16,7 @@ namespace {
 void MarkDirtyLocked(const Window& w) {
   if (Queue* queue = FindQueueLocked(w.threadId)) {
     queue->dirty.insert(KeyOf(w.hwnd));
-    queue->wake.notify_all();
+    NotifyLocked(*queue);
   }
 }
 

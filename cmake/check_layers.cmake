@@ -3,7 +3,7 @@
 # Fails when a source file includes a folder of a higher layer. The layers,
 # lowest first:
 #
-#   platform (win <- com, gdi <- browser; sim <- daded <- vavedi)
+#   platform (win <- com, gdi <- browser; gdi <- sim <- daded <- vavedi)
 #     <- resources <- base <- video, params <- analytics <- control
 #     <- host, shell (programs); tests and bench may include anything.
 #
@@ -19,8 +19,8 @@ set(KY_LAYER_FOLDERS
 set(KY_MAY_INCLUDE_platform/win "")
 set(KY_MAY_INCLUDE_platform/com platform/win)
 set(KY_MAY_INCLUDE_platform/gdi platform/win)
-set(KY_MAY_INCLUDE_platform/sim "")
-set(KY_MAY_INCLUDE_platform/daded platform/sim platform/win)
+set(KY_MAY_INCLUDE_platform/sim platform/gdi platform/win)
+set(KY_MAY_INCLUDE_platform/daded platform/sim platform/gdi platform/win)
 set(KY_MAY_INCLUDE_platform/vavedi platform/sim platform/daded platform/gdi platform/com
     platform/win)
 set(KY_MAY_INCLUDE_platform/browser platform/com platform/gdi platform/win)

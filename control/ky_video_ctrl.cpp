@@ -180,11 +180,16 @@ std::u16string CKyVideoCtrl::ParamVideoRequest(const Request& request) {
   if (!m_paramVideo) return u"0";
   switch (request.subType) {
     case kEditorOpenVideo:
-      m_paramVideo->OpenVideo(data);
+    case kEditorCloseVideo: {
+      // A pane the page does not have fails the request: it answers no text.
+      const size_t panes = m_paramVideo->PaneCount();
+      if (panes != 0 && JsonReadUInt(data, "Channel", 0) >= panes) return NoReply();
+      if (request.subType == kEditorOpenVideo)
+        m_paramVideo->OpenVideo(data);
+      else
+        m_paramVideo->CloseVideo(data);
       break;
-    case kEditorCloseVideo:
-      m_paramVideo->CloseVideo(data);
-      break;
+    }
     case kEditorGetParam:
       if (JsonIsPresent(data, "PageType") &&
           JsonReadUInt(data, "PageType", 0) == m_paramVideo->m_nPageType) {

@@ -55,6 +55,7 @@ class CKyVideoCtrl : public CWnd, public ControlHost, public ConnectionSubscribe
   // Request handlers of the control itself (MainTypes 62, 32, 85, 132, 4).
   std::u16string InitPages(const Request& request);
   std::u16string ShowPage(const Request& request);
+  // NoReply() for the video of a pane the page does not have.
   std::u16string ParamVideoRequest(const Request& request);
   std::u16string SetSupportFull(const Request& request);
   std::u16string ReleaseRequest(const Request& request);

@@ -50,11 +50,13 @@ std::u16string StartUpgrade(CParamRemoteUpgrade* upgradePart, const Json::Value&
   if (!upgradePart || !JsonTryReadInt(data, "ID", &id) || !JsonIsPresent(data, "FilePath"))
     return CodeOnly(kReplyFailed);
   CParamRemoteUpgrade& upgrade = *upgradePart;
-  upgrade.SetConnection(GetDeviceConnectionTable().FindById(id));
-  // Refusals reach the page only as status events.
-  upgrade.Start(WideToUtf8(TextOf(data, "FilePath")), JsonReadInt(data, "Filetype", 0),
-                JsonReadInt(data, "Channelmask", 0), JsonReadInt(data, "time_sleep", 0));
-  return CodeOnly(kReplyOk);
+  upgrade.SetConnection(MakeRemoteDevice(GetDeviceConnectionTable().FindById(id)));
+  // A start that did not happen (no connection, an upgrade not stopped yet,
+  // the device refused) sends no status event either: the reply tells.
+  const int started =
+      upgrade.Start(WideToUtf8(TextOf(data, "FilePath")), JsonReadInt(data, "Filetype", 0),
+                    JsonReadInt(data, "Channelmask", 0), JsonReadInt(data, "time_sleep", 0));
+  return CodeOnly(started == 0 ? kReplyOk : kReplyFailed);
 }
 
 std::u16string StopUpgrade(CParamRemoteUpgrade* upgradePart) {
@@ -175,6 +177,19 @@ std::u16string RemoteUpgradeAndCloud(CParamRemoteUpgrade* upgrade, const Request
 std::u16string RemoteTestRequest(CParamRemoteTest* test, const Request& request) {
   int32_t id = 0;
   if (!JsonTryReadInt(request.data, "ID", &id) || !test) return IntReply(-1);
-  test->SetConnection(GetDeviceConnectionTable().FindById(id));
+  test->SetConnection(MakeRemoteDevice(GetDeviceConnectionTable().FindById(id)));
   return IntReply(test->StartTest(JsonMember(request.data, "RemoteTestData"), request.subType));
+}
+
+RemoteDevice MakeRemoteDevice(const std::shared_ptr<CDeviceConnection>& connection) {
+  RemoteDevice device;
+  if (!connection) return device;
+  device.owner = connection;
+  device.loginHandle = connection->LoginHandle();
+  device.upgradeType = connection->DeviceInfo().upgradeType;
+  std::weak_ptr<CDeviceConnection> weak = connection;
+  device.notify = [weak](int32_t subType, int32_t mainType, const Json::Value& data) {
+    if (const auto target = weak.lock()) target->Notify(subType, mainType, data);
+  };
+  return device;
 }

@@ -20,7 +20,8 @@ inline kycom::TypeLibInfo KyVideoTypeLibrary(const std::u16string& modulePath) {
           0,
           u"KyVideo.hlp",
           modulePath,
-          {{u"_DKyVideo", DIID__DKyVideo}, {u"_DKyVideoEvents", DIID__DKyVideoEvents}}};
+          {{u"_DKyVideo", DIID__DKyVideo, {{u"SendMsgToPlugin", kDispIdSendMsgToPlugin}}},
+           {u"_DKyVideoEvents", DIID__DKyVideoEvents, {{u"SendMsgToWeb", kDispIdSendMsgToWeb}}}}};
 }
 
 // File version of the module (major, minor, build, revision).

@@ -4,6 +4,7 @@
 
 #include "base/event_path.h"
 #include "base/json_text.h"
+#include "base/protocol.h"
 
 namespace {
 
@@ -43,10 +44,10 @@ uint32_t SteeringAction(uint32_t ptzType) {
 
 std::u16string CBasicVideoDlg::SetFishEyeMode(int32_t mode) {
   const VaVediHandle instance = PlayInstance();
-  if (instance == 0) return MakeResultCode(3);
+  if (instance == 0) return MakeResultCode(kReplyFailed);
   m_fishMode = mode;
   VaVediFishSetMode(instance, mode);
-  return MakeResultCode(0);
+  return MakeResultCode(kReplyOk);
 }
 
 int CBasicVideoDlg::FishEyePtz(uint32_t ptzType, uint32_t speed, uint32_t flag) {
@@ -179,8 +180,8 @@ void CBasicVideoDlg::DragMark(POINT p) {
 
 void CBasicVideoDlg::PostMarkPositions() {
   Json::Value event(Json::objectValue);
-  event["MainType"] = 1;
-  event["SubType"] = 104;
+  event["MainType"] = kEventLivePane;
+  event["SubType"] = kPaneFishEyePositions;
   Json::Value& positions = event["Data"]["posArr"];
   positions = Json::Value(Json::arrayValue);
   for (const FishMark& mark : m_marks) {

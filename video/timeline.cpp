@@ -9,6 +9,7 @@
 #include "base/event_path.h"
 #include "base/json_text.h"
 #include "base/protocol.h"
+#include "platform/win/input.h"
 #include "video/preview_style.h"
 
 namespace {
@@ -23,15 +24,8 @@ int32_t HighSigned(LPARAM v) {
   return static_cast<int16_t>(HIWORD(static_cast<std::uintptr_t>(v)));
 }
 
-// The layer has no screen: a top-level window's rectangle is its screen
-// position, so a screen point is found by walking up the parents.
 POINT ScreenToClientPoint(HWND hwnd, POINT pt) {
-  for (HWND w = hwnd; w; w = ::GetParent(w)) {
-    RECT rc;
-    if (!::GetWindowRect(w, &rc)) break;
-    pt.x -= rc.left;
-    pt.y -= rc.top;
-  }
+  ::ScreenToClient(hwnd, &pt);
   return pt;
 }
 
@@ -282,7 +276,13 @@ void CTimeline::OnMouseWheel(WPARAM wParam, LPARAM lParam) {
 }
 
 void CTimeline::OnLButtonDown(int32_t x, int32_t y) {
-  // Confining the cursor is left to the host: the window layer has no cursor.
+  // The cursor stays on the bar until the release.
+  RECT bar{};
+  GetClientRect(&bar);
+  POINT corner{0, 0};
+  ::ClientToScreen(m_hWnd, &corner);
+  const RECT onScreen{corner.x, corner.y, corner.x + bar.right, corner.y + bar.bottom};
+  ::ClipCursor(&onScreen);
   m_buttonDownX = x;
   m_buttonDownY = y;
   if (!InHitArea(x, y)) return;
@@ -301,6 +301,7 @@ void CTimeline::ClearPressLine() {
 }
 
 void CTimeline::OnLButtonUp(int32_t x, int32_t y) {
+  ::ClipCursor(nullptr);
   if (m_dragging) {
     m_dragging = 0;
     m_scroll += m_dragOffset;

@@ -23,7 +23,7 @@
 
 #include "base/device_connection_table.h"
 #include "platform/daded/DaDedTestControl.h"
-#include "platform/daded/sim_frame.h"
+#include "platform/sim/sim_frame.h"
 #include "platform/vavedi/VaVediTestControl.h"
 #include "tests/control/control_test_support.h"
 #include "video/basic_video_dlg.h"

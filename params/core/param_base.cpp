@@ -17,3 +17,7 @@ int CParamBase::SetByJson2(std::string) { return 1; }
 DaDedHandle CParamBase::LoginHandle() const {
   return m_connection ? m_connection->LoginHandle() : 0;
 }
+
+DaDedDeviceInfoRecord CParamBase::DeviceInfo() const {
+  return m_connection ? m_connection->DeviceInfo() : DaDedDeviceInfoRecord{};
+}

@@ -25,6 +25,9 @@ class Writer {
   void Set(const std::u16string& key, const std::u16string& name, const std::u16string& value) {
     if (ok_) ok_ = RegSetString(HKEY_CLASSES_ROOT, key, name, value) == ERROR_SUCCESS;
   }
+  void SetDword(const std::u16string& key, const std::u16string& name, DWORD value) {
+    if (ok_) ok_ = RegSetDword(HKEY_CLASSES_ROOT, key, name, value) == ERROR_SUCCESS;
+  }
   void Key(const std::u16string& key) {
     if (ok_) ok_ = RegEnsureKey(HKEY_CLASSES_ROOT, key) == ERROR_SUCCESS;
   }
@@ -129,6 +132,9 @@ HRESULT RegisterTypeLibrary(const TypeLibInfo& info) {
     w.Set(itfKey, u"", itf.name);
     w.Set(itfKey + u"\\TypeLib", u"", lib);
     w.Set(itfKey + u"\\TypeLib", u"Version", version);
+    for (const TypeLibMember& member : itf.members) {
+      w.SetDword(itfKey + u"\\Members\\" + member.name, u"", static_cast<DWORD>(member.dispId));
+    }
   }
   if (w.Ok()) return S_OK;
   UnregisterTypeLibrary(info);

@@ -656,4 +656,22 @@ bool RegKeyExists(HKEY key, std::u16string_view subKey) {
   return true;
 }
 
+LSTATUS RegSubKeyNames(HKEY key, std::u16string_view subKey, std::vector<std::u16string>* names) {
+  KeyPath path;
+  const LONG rc = ResolvePath(key, subKey, &path);
+  if (rc != ERROR_SUCCESS) return rc;
+  return ReadTree([&](Json::Value& root) -> LONG {
+    Json::Value* node = FindKey(root, path);
+    if (!node) return ERROR_FILE_NOT_FOUND;
+    if (names) {
+      names->clear();
+      if (Json::Value* keys = Member(*node, "keys")) {
+        for (const std::string& name : keys->getMemberNames())
+          names->push_back(kyplat::Utf8ToUtf16(name));
+      }
+    }
+    return ERROR_SUCCESS;
+  });
+}
+
 }  // namespace kycom

@@ -1,5 +1,7 @@
 #include "platform/win/cwnd.h"
 
+#include "platform/win/input.h"
+
 #include <mutex>
 #include <unordered_map>
 
@@ -51,6 +53,7 @@ BOOL CWnd::CreateEx(DWORD exStyle, DWORD style, const RECT& rect, HWND parent, U
   if (m_hWnd) return FALSE;
   static const WORD atom = [] {
     WNDCLASSW wc;
+    wc.style = CS_DBLCLKS;  // dialogs and controls tell double clicks
     wc.lpfnWndProc = &CWnd::StaticWndProc;
     wc.lpszClassName = kClassName;
     return RegisterClassW(&wc);

@@ -1,15 +1,11 @@
-#include "video/preview_style.h"
+#include "video/pane_grid_style.h"
 
 #include <algorithm>
 
 #include "base/json_text.h"
 
-namespace {
-
-// Entry c = element c of the array for c below the channel count; elements
-// the array lacks (or that are not numbers) read as 0.
-std::vector<int32_t> ReadFlags(const Json::Value& json, const char* key, int32_t count,
-                               int32_t absent) {
+std::vector<int32_t> ReadStyleFlags(const Json::Value& json, const char* key, int32_t count,
+                                    int32_t absent) {
   const size_t size = static_cast<size_t>(std::clamp(count, 0, kMaxStyleChannels));
   std::vector<int32_t> flags(size, absent);
   const Json::Value& array = JsonMember(json, key);
@@ -22,9 +18,7 @@ std::vector<int32_t> ReadFlags(const Json::Value& json, const char* key, int32_t
   return flags;
 }
 
-}  // namespace
-
-void ReadPreviewTitleStyle(const Json::Value& json, PreviewTitleStyle& title) {
+void ReadPaneTitleStyle(const Json::Value& json, PaneTitleStyle& title) {
   title.shown = JsonReadBool(json, "visible", false);
   title.height = JsonReadUInt(json, "height", 0);
   title.colour =
@@ -36,7 +30,8 @@ void ReadPreviewTitleStyle(const Json::Value& json, PreviewTitleStyle& title) {
   }
 }
 
-std::optional<uint32_t> ReadPreviewStyle(const Json::Value& json, PreviewStyle& style) {
+std::optional<uint32_t> ReadPaneGridStyle(const Json::Value& json, PaneGridStyle& style,
+                                          const PaneGridDefaults& defaults) {
   style.padding = static_cast<uint8_t>(JsonReadUInt(json, "padding", 10));
   style.gap = static_cast<uint8_t>(JsonReadUInt(json, "margin", 3));
   style.background = JsonMember(json, "wndBgColor").isObject()
@@ -45,33 +40,18 @@ std::optional<uint32_t> ReadPreviewStyle(const Json::Value& json, PreviewStyle& 
   style.videoColour = JsonMember(json, "videoColor").isObject()
                           ? JsonReadArgb(JsonMember(json, "videoColor"))
                           : 0xFF000000;
-  if (JsonIsPresent(json, "bShowLogo")) style.showLogo = JsonReadBool(json, "bShowLogo", false);
-  style.channelCount = JsonReadInt(json, "ChannelNum", 8);
-  style.videoNums = static_cast<uint8_t>(JsonReadInt(json, "videoNums", 8));
-  style.wireless = ReadFlags(json, "arrBWirelessCh", style.channelCount, 0);
-  style.autoConnect = ReadFlags(json, "autoConn", style.channelCount, 1);
-  if (JsonIsPresent(json, "bShowLoading")) {
-    style.statusPicture = JsonReadBool(json, "bShowLoading", false);
-  }
-  if (JsonIsPresent(json, "bC003053120101")) {
-    style.secondLetterSet = JsonReadBool(json, "bC003053120101", false);
-  }
-  style.osdPosition = JsonReadInt(json, "nOsdPos", 0);
   style.selectionColour = JsonMember(json, "selColor").isObject()
                               ? JsonReadArgb(JsonMember(json, "selColor"))
                               : 0xFFFF0000;
-  style.defaultStreamType = static_cast<uint8_t>(JsonReadUInt(json, "StreamType", 1));
+  style.channelCount = JsonReadInt(json, "ChannelNum", 8);
+  style.videoNums = static_cast<uint8_t>(JsonReadInt(json, "videoNums", defaults.videoNums));
+  style.wireless = ReadStyleFlags(json, "arrBWirelessCh", style.channelCount, 0);
   style.keepAspect = static_cast<uint8_t>(JsonReadUInt(json, "RatioType", 0));
-  if (JsonIsPresent(json, "bDragable")) style.draggable = JsonReadBool(json, "bDragable", false);
-  if (JsonIsPresent(json, "isFishEye")) style.fishEye = JsonReadBool(json, "isFishEye", false);
-  if (JsonMember(json, "title").isObject())
-    ReadPreviewTitleStyle(JsonMember(json, "title"), style.title);
-  if (JsonIsPresent(json, "zeroChannel")) {
-    style.zeroChannel = JsonReadBool(json, "zeroChannel", false);
+  if (JsonMember(json, "title").isObject()) {
+    ReadPaneTitleStyle(JsonMember(json, "title"), style.title);
   }
-  if (JsonIsPresent(json, "bTessera")) style.tessera = JsonReadBool(json, "bTessera", false);
 
-  if (!JsonIsPresent(json, "showMode")) return 5u;
+  if (!JsonIsPresent(json, "showMode")) return defaults.showMode;
   uint32_t showMode = 0;
   if (!JsonTryReadUInt(json, "showMode", &showMode) || showMode > 14) return std::nullopt;
   return showMode;

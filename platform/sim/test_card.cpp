@@ -1,11 +1,12 @@
-#include "platform/vavedi/test_card.h"
+#include "platform/sim/test_card.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <string>
+#include <vector>
 
-namespace vavedi_standin {
+namespace kysim {
 namespace {
 
 // Cells of the code band, left to right: start pattern, channel, frame
@@ -16,6 +17,13 @@ constexpr unsigned kChannelBits = 8;
 constexpr unsigned kFrameBits = 32;
 constexpr unsigned kCheckBits = 4;
 static_assert(kStartBits + kChannelBits + kFrameBits + kCheckBits == kCodeCells);
+
+// The time band of recorded frames: start pattern, seconds since 1970, the
+// milliseconds divided by 4, check.
+constexpr std::uint32_t kTimeStartPattern = 0xD;  // 1101
+constexpr unsigned kSecondBits = 32;
+constexpr unsigned kQuarterBits = 8;
+static_assert(kStartBits + kSecondBits + kQuarterBits + kCheckBits == kCodeCells);
 
 std::uint32_t Check(std::uint32_t channel, std::uint32_t frame) {
   std::uint32_t x = 0;
@@ -36,7 +44,42 @@ void CodeBits(std::uint32_t channel, std::uint32_t frame, bool bits[kCodeCells])
   put(Check(channel & 0xFF, frame), kCheckBits);
 }
 
+// The time band's cells, as CodeBits lays them out.
+void TimeBits(std::uint64_t ms, bool bits[kCodeCells]) {
+  const std::uint32_t seconds = static_cast<std::uint32_t>(ms / 1000);
+  const std::uint32_t quarter = static_cast<std::uint32_t>(ms % 1000 / 4);
+  int at = 0;
+  auto put = [&](std::uint32_t value, unsigned count) {
+    for (unsigned i = count; i-- > 0;) bits[at++] = ((value >> i) & 1u) != 0;
+  };
+  put(kTimeStartPattern, kStartBits);
+  put(seconds, kSecondBits);
+  put(quarter, kQuarterBits);
+  put(Check(quarter, seconds), kCheckBits);
+}
+
 int BandHeight(int pictureHeight) { return std::max(2, pictureHeight / 10); }
+
+void DrawBand(HDC dc, const RECT& pic, int bottom, int band, const bool bits[kCodeCells]);
+
+// Reads one band's cells, the band's middle row being y.
+std::uint64_t ReadBand(const std::uint32_t* argb, int stride, const RECT& rect, int y) {
+  const int w = rect.right - rect.left;
+  std::uint64_t value = 0;
+  for (int i = 0; i < kCodeCells; ++i) {
+    const int x = rect.left + (2 * i + 1) * w / (2 * kCodeCells);
+    const std::uint32_t p = argb[static_cast<std::size_t>(y) * static_cast<std::size_t>(stride) +
+                                 static_cast<std::size_t>(x)];
+    const unsigned sum = ((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF);
+    value = (value << 1) | (sum > 3 * 127 ? 1u : 0u);
+  }
+  return value;
+}
+
+std::uint32_t Field(std::uint64_t value, unsigned from, unsigned count) {
+  return static_cast<std::uint32_t>((value >> (kCodeCells - from - count)) &
+                                    ((std::uint64_t{1} << count) - 1));
+}
 
 void Fill(HDC dc, const RECT& rect, COLORREF colour) {
   HBRUSH brush = CreateSolidBrush(colour);
@@ -107,7 +150,7 @@ RECT PictureRect(int windowWidth, int windowHeight, int pictureWidth, int pictur
 }
 
 void DrawCard(HDC dc, int windowWidth, int windowHeight, const DaDedSimFrameHeader& frame,
-              bool keepAspect) {
+              bool keepAspect, bool recorded) {
   const RECT window{0, 0, windowWidth, windowHeight};
   const RECT pic = PictureRect(windowWidth, windowHeight, frame.width, frame.height, keepAspect);
   const int w = pic.right - pic.left;
@@ -117,7 +160,7 @@ void DrawCard(HDC dc, int windowWidth, int windowHeight, const DaDedSimFrameHead
   if (w <= 0 || h <= 0) return;
 
   // Text lines at the top left; the top right corner stays background.
-  const int fontHeight = std::max(8, h / 10);
+  const int fontHeight = std::max(8, recorded ? h / 12 : h / 10);
   HFONT font = CreateFontW(-fontHeight, 0, 0, 0, FW_BOLD, 0, 0, 0, 0, 0, 0, 0, 0, u"Arial");
   HGDIOBJ oldFont = SelectObject(dc, font);
   SetBkMode(dc, TRANSPARENT);
@@ -125,12 +168,12 @@ void DrawCard(HDC dc, int windowWidth, int windowHeight, const DaDedSimFrameHead
   char size[32];
   std::snprintf(size, sizeof size, " %ux%u", static_cast<unsigned>(frame.width),
                 static_cast<unsigned>(frame.height));
-  const std::string lines[] = {
-      "Channel " + std::to_string(frame.channel),
-      std::string(StreamName(frame.streamType)) + size,
-      TimeText(frame.timeStampMs),
-      "Frame " + std::to_string(frame.frameNumber) + (frame.keyFrame ? " K" : ""),
-  };
+  std::vector<std::string> lines;
+  if (recorded) lines.push_back("Playback");
+  lines.push_back("Channel " + std::to_string(frame.channel));
+  lines.push_back(std::string(StreamName(frame.streamType)) + size);
+  lines.push_back(TimeText(frame.timeStampMs));
+  lines.push_back("Frame " + std::to_string(frame.frameNumber) + (frame.keyFrame ? " K" : ""));
   RECT line{pic.left + w / 40 + 2, pic.top + h / 20, pic.right, 0};
   for (const std::string& text : lines) {
     line.bottom = line.top + fontHeight + 2;
@@ -156,12 +199,25 @@ void DrawCard(HDC dc, int windowWidth, int windowHeight, const DaDedSimFrameHead
   bool bits[kCodeCells];
   CodeBits(frame.channel, frame.frameNumber, bits);
   const int band = BandHeight(h);
+  DrawBand(dc, pic, pic.bottom, band, bits);
+  if (recorded) {
+    TimeBits(frame.timeStampMs, bits);
+    DrawBand(dc, pic, pic.bottom - band, band, bits);
+  }
+}
+
+namespace {
+
+void DrawBand(HDC dc, const RECT& pic, int bottom, int band, const bool bits[kCodeCells]) {
+  const int w = pic.right - pic.left;
   for (int i = 0; i < kCodeCells; ++i) {
-    const RECT cell{pic.left + i * w / kCodeCells, pic.bottom - band,
-                    pic.left + (i + 1) * w / kCodeCells, pic.bottom};
+    const RECT cell{pic.left + i * w / kCodeCells, bottom - band,
+                    pic.left + (i + 1) * w / kCodeCells, bottom};
     Fill(dc, cell, bits[i] ? RGB(255, 255, 255) : RGB(48, 48, 48));
   }
 }
+
+}  // namespace
 
 bool ReadCard(const std::uint32_t* argb, int stride, const RECT& rect, CardCode* out) {
   const int w = rect.right - rect.left;
@@ -169,19 +225,10 @@ bool ReadCard(const std::uint32_t* argb, int stride, const RECT& rect, CardCode*
   if (!argb || !out || stride <= 0 || w < kMinCodedWidth || h <= 0 || rect.left < 0 ||
       rect.top < 0 || rect.right > stride)
     return false;
-  const int y = rect.bottom - BandHeight(h) / 2 - 1;
-  std::uint64_t value = 0;
-  for (int i = 0; i < kCodeCells; ++i) {
-    const int x = rect.left + (2 * i + 1) * w / (2 * kCodeCells);
-    const std::uint32_t p = argb[static_cast<std::size_t>(y) * static_cast<std::size_t>(stride) +
-                                 static_cast<std::size_t>(x)];
-    const unsigned sum = ((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF);
-    value = (value << 1) | (sum > 3 * 127 ? 1u : 0u);
-  }
-  const auto field = [&](unsigned from, unsigned count) {
-    return static_cast<std::uint32_t>((value >> (kCodeCells - from - count)) &
-                                      ((std::uint64_t{1} << count) - 1));
-  };
+  const int band = BandHeight(h);
+  const int y = rect.bottom - band / 2 - 1;
+  const std::uint64_t value = ReadBand(argb, stride, rect, y);
+  const auto field = [&](unsigned from, unsigned count) { return Field(value, from, count); };
   if (field(0, kStartBits) != kStartPattern) return false;
   const std::uint32_t channel = field(kStartBits, kChannelBits);
   const std::uint32_t frame = field(kStartBits + kChannelBits, kFrameBits);
@@ -189,7 +236,20 @@ bool ReadCard(const std::uint32_t* argb, int stride, const RECT& rect, CardCode*
     return false;
   out->channel = channel;
   out->frameNumber = frame;
+  out->recorded = false;
+  out->recordedTimeMs = 0;
+  const int timeY = y - band;
+  if (timeY >= rect.top) {
+    const std::uint64_t t = ReadBand(argb, stride, rect, timeY);
+    const std::uint32_t seconds = Field(t, kStartBits, kSecondBits);
+    const std::uint32_t quarter = Field(t, kStartBits + kSecondBits, kQuarterBits);
+    if (Field(t, 0, kStartBits) == kTimeStartPattern &&
+        Field(t, kStartBits + kSecondBits + kQuarterBits, kCheckBits) == Check(quarter, seconds)) {
+      out->recorded = true;
+      out->recordedTimeMs = std::uint64_t{seconds} * 1000 + quarter * 4u;
+    }
+  }
   return true;
 }
 
-}  // namespace vavedi_standin
+}  // namespace kysim

@@ -53,3 +53,20 @@ static inline int DaDedSimFrameParse(const void* data, unsigned int length,
   *out = h;
   return 1;
 }
+
+// End of a recorded stream: a bare header with this magic, no payload,
+// frameNumber and timeStampMs of the moment the recording ends. Record play
+// sends it through the data callback after its last frame, so that the
+// player learns, in order, that nothing follows.
+#define DADED_SIM_END_MAGIC 0x454D534Bu  // "KSME" in memory order
+
+// 1 when data is exactly one end-of-stream header (copied to *out).
+static inline int DaDedSimEndParse(const void* data, unsigned int length,
+                                   DaDedSimFrameHeader* out) {
+  DaDedSimFrameHeader h;
+  if (data == NULL || out == NULL || length != sizeof h) return 0;
+  memcpy(&h, data, sizeof h);
+  if (h.magic != DADED_SIM_END_MAGIC || h.headerSize != sizeof h || h.payloadLength != 0) return 0;
+  *out = h;
+  return 1;
+}

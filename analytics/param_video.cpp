@@ -2,12 +2,11 @@
 
 #include <cmath>
 
-#include "control/json_text.h"
-#include "control/ky_video_ctrl.h"
+#include "base/control_host.h"
+#include "base/json_text.h"
 #include "platform/vavedi/VaVedi.h"
 #include "video/basic_video_dlg.h"
 #include "video/pane_grid_helpers.h"
-#include "video/pane_grid_style.h"
 
 int RoundTenths(double x) {
   const int whole = static_cast<int>(x);
@@ -30,11 +29,11 @@ void CParamVideo::StopPanes() {
   for (auto& pane : m_arrVideo) pane->StopPreview();
 }
 
-std::u16string CParamVideo::CreatePage(CKyVideoCtrl* control, const Json::Value& style) {
+std::u16string CParamVideo::CreatePage(const ControlHost* control, const Json::Value& style) {
   if (m_hWnd) return u"1";
   ParseStyle(style);
   m_pCtrl = control;
-  m_ctrlWnd = control ? control->GetSafeHwnd() : nullptr;
+  m_ctrlWnd = control ? control->ControlWindow() : nullptr;
   if (!m_ctrlWnd) return u"-1";
   RECT rc{};
   ::GetClientRect(m_ctrlWnd, &rc);
@@ -48,7 +47,7 @@ void CParamVideo::ParseStyle(const Json::Value& style) {
   // Any "videoColor" counts, an object or not: its parts that are no
   // numbers read 0.
   const Json::Value& colour = JsonMember(style, "videoColor");
-  m_clrVideo = colour.isNull() ? 0xFF000000 : ReadArgb(colour);
+  m_clrVideo = colour.isNull() ? 0xFF000000 : JsonReadArgb(colour);
   m_nVideoNums = 8;
   int32_t nums = 0;
   if (JsonIsPresent(style, "videoNums") && JsonTryReadInt(style, "videoNums", &nums))
@@ -120,37 +119,33 @@ void CParamVideo::OnSize() {
 }
 
 void CParamVideo::OnLButtonDblClk() {
-  if (m_nPageType == 7 && m_bSupportFull) SetFullScreen(!m_bFullScreen);
+  if (m_nPageType == kEditorBase && m_bSupportFull) SetFullScreen(!m_bFullScreen);
 }
 
 LRESULT CParamVideo::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
-  try {
-    const POINT point{static_cast<int16_t>(LOWORD(static_cast<std::uintptr_t>(lParam))),
-                      static_cast<int16_t>(HIWORD(static_cast<std::uintptr_t>(lParam)))};
-    const UINT flags = static_cast<UINT>(wParam);
-    switch (msg) {
-      case WM_SIZE: {
-        const LRESULT result = CWnd::WindowProc(msg, wParam, lParam);
-        OnSize();
-        return result;
-      }
-      case WM_MOUSEMOVE:
-        OnMouseMove(flags, point);
-        break;
-      case WM_LBUTTONDOWN:
-        OnLButtonDown(flags, point);
-        break;
-      case WM_LBUTTONUP:
-        OnLButtonUp(flags, point);
-        break;
-      case WM_LBUTTONDBLCLK:
-        OnLButtonDblClk();
-        break;
-      default:
-        break;
+  const POINT point{static_cast<int16_t>(LOWORD(static_cast<std::uintptr_t>(lParam))),
+                    static_cast<int16_t>(HIWORD(static_cast<std::uintptr_t>(lParam)))};
+  const UINT flags = static_cast<UINT>(wParam);
+  switch (msg) {
+    case WM_SIZE: {
+      const LRESULT result = CWnd::WindowProc(msg, wParam, lParam);
+      OnSize();
+      return result;
     }
-  } catch (...) {
-    // A handler's failure must not unwind into the message loop.
+    case WM_MOUSEMOVE:
+      OnMouseMove(flags, point);
+      break;
+    case WM_LBUTTONDOWN:
+      OnLButtonDown(flags, point);
+      break;
+    case WM_LBUTTONUP:
+      OnLButtonUp(flags, point);
+      break;
+    case WM_LBUTTONDBLCLK:
+      OnLButtonDblClk();
+      break;
+    default:
+      break;
   }
   return CWnd::WindowProc(msg, wParam, lParam);
 }

@@ -4,10 +4,10 @@
 
 #include <climits>
 
-#include "control/kyvideo_ids.h"
 #include "platform/com/activation.h"
 #include "platform/com/dispatch.h"
 #include "platform/com/registry.h"
+#include "resources/kyvideo_ids.h"
 
 std::string ModuleBesideProgram(const char* fileName) {
   char self[PATH_MAX];

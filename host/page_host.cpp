@@ -11,9 +11,9 @@
 #include <sstream>
 #include <thread>
 
-#include "platform/com/utf16.h"
 #include "platform/gdi/wingdi.h"
 #include "platform/win/popup_menu.h"
+#include "platform/win/utf16.h"
 
 namespace {
 
@@ -115,11 +115,11 @@ void PageHost::PrintReply(const std::optional<std::u16string>& reply) {
     m_out.flush();
     return;
   }
-  PrintLine("reply", kycom::Utf16ToUtf8(*reply));
+  PrintLine("reply", kyplat::Utf16ToUtf8(*reply));
 }
 
 void PageHost::PrintEvent(const std::u16string& event) {
-  std::string utf8 = kycom::Utf16ToUtf8(event);
+  std::string utf8 = kyplat::Utf16ToUtf8(event);
   Json::Value root;
   Json::Reader reader;
   if (reader.parse(utf8, root) && root.isObject()) {
@@ -284,7 +284,7 @@ bool PageHost::HandleLine(const std::string& rawLine) {
   if (line[0] == ':') {
     goOn = Directive(line);
   } else {
-    PrintReply(m_control->SendMsgToPlugin(kycom::Utf8ToUtf16(line)));
+    PrintReply(m_control->SendMsgToPlugin(kyplat::Utf8ToUtf16(line)));
   }
   kyplat::PumpUntilIdle();
   return goOn;

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "control/kyvideo_ids.h"
 #include "platform/com/class_registration.h"
+#include "resources/kyvideo_ids.h"
 
 inline constexpr char16_t kIdsKyVideo[] = u"KyVideo Control";                // string 1
 inline constexpr char16_t kIdsKyVideoPropPage[] = u"KyVideo Property Page";  // string 2

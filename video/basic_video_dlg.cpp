@@ -1,8 +1,9 @@
 #include "video/basic_video_dlg.h"
 
-#include "control/device_connection_table.h"
-#include "control/event_path.h"
-#include "control/json_text.h"
+#include "base/device_connection_table.h"
+#include "base/event_path.h"
+#include "base/json_text.h"
+#include "base/protocol.h"
 #include "platform/win/input.h"
 #include "video/png_resource.h"
 
@@ -11,13 +12,13 @@ PaneRole PaneRoleFor(uint8_t windowMode) {
   role.windowMode = windowMode;
   switch (windowMode) {
     case kPaneLive:
-      role.eventMainType = 1;
+      role.eventMainType = kEventLivePane;
       role.marksOverLiveVideo = true;
       role.labelsChannel = true;
       role.reportsLocalRecording = true;
       break;
     case kPanePlayback:
-      role.eventMainType = 2;
+      role.eventMainType = kEventPlaybackPane;
       role.showsRecordings = true;
       break;
     default:  // the editors draw their own marks and send bare events
@@ -212,7 +213,7 @@ LRESULT CBasicVideoDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_SIZE:
       OnSize(LOWORD(lParam), HIWORD(lParam));
       break;
-    case kSetCursorMessage:
+    case WM_SETCURSOR:
       if (!m_zoomMode && !m_rectMode) ::PostMessageW(::GetParent(m_hWnd), msg, wParam, lParam);
       return 0;
     case WM_MOUSEMOVE:
@@ -220,13 +221,9 @@ LRESULT CBasicVideoDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_LBUTTONUP:
     case WM_LBUTTONDBLCLK:
     case WM_RBUTTONUP:
-    case kRButtonDblClk:
+    case WM_RBUTTONDBLCLK:
     case WM_MOUSEWHEEL:
-      try {
-        OnMouse(msg, wParam, lParam);
-      } catch (...) {
-        // A bad value in the page's marks must not end the window procedure.
-      }
+      OnMouse(msg, wParam, lParam);
       break;
     case WM_COMMAND:
       OnMenuCommand(static_cast<UINT>(LOWORD(wParam)));
@@ -250,10 +247,10 @@ LRESULT CBasicVideoDlg::OnPlayMessage(WPARAM wParam, LPARAM /*lParam*/) {
       if (m_stream) m_stream->MoreDataWanted();
       break;
     case VAVEDI_NOTICE_PLAY_ENDED:
-      if (!m_inSyncGroup) PostPaneEvent(Json::Value(Json::objectValue), 11);
+      if (!m_inSyncGroup) PostPaneEvent(Json::Value(Json::objectValue), kPanePlayEnded);
       break;
     case VAVEDI_NOTICE_OTHER:
-      PostPaneEvent(Json::Value(Json::objectValue), 50004);
+      PostPaneEvent(Json::Value(Json::objectValue), kPanePlayNotice);
       break;
     default:
       break;

@@ -58,8 +58,6 @@ enum : UINT {
 constexpr UINT WM_PLAY_NOTIFY = 1027;          // from its play instance; wParam a notice
 constexpr UINT WM_PANE_STATUS = WM_USER + 11;  // from itself; wParam an event code
 constexpr UINT WM_PANE_CLICK = WM_USER + 4;    // to its parent; wParam its display channel
-constexpr UINT kSetCursorMessage = 0x0020;     // WM_SETCURSOR
-constexpr UINT kRButtonDblClk = 0x0206;        // WM_RBUTTONDBLCLK
 
 // Window modes of a pane: which owner it serves.
 enum : uint8_t { kPaneLive = 1, kPanePlayback = 2, kPaneEditor = 7 };

@@ -4,7 +4,7 @@
 #include <string>
 #include <utility>
 
-#include "control/json_text.h"
+#include "base/json_text.h"
 #include "video/basic_video_dlg.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "control/json_text.h"
+#include "base/json_text.h"
 #include "video/basic_video_dlg.h"
 
 namespace {

@@ -330,36 +330,32 @@ void CPaneGrid::OnPaneDrop(WPARAM target) {
 }
 
 LRESULT CPaneGrid::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
-  try {
-    switch (msg) {
-      case WM_PANE_CLICK:
-        OnPaneClick(wParam);
-        return 0;
-      case WM_PANE_DROP:
-        OnPaneDrop(wParam);
-        return 0;
-      case WM_MOUSEMOVE:
-        OnMouseMove();
-        break;
-      case WM_LBUTTONUP:
-        OnLButtonUp();
-        break;
-      case WM_LBUTTONDBLCLK:
-        if (m_doubleClickFullScreen) SetFullScreen(!m_fullScreen);
-        break;
-      case WM_SIZE: {
-        const LRESULT result = CWnd::WindowProc(msg, wParam, lParam);
-        RelayoutCurrentPage();
-        return result;
-      }
-      case WM_PAINT:
-        OnPaint();
-        return 0;
-      default:
-        break;
+  switch (msg) {
+    case WM_PANE_CLICK:
+      OnPaneClick(wParam);
+      return 0;
+    case WM_PANE_DROP:
+      OnPaneDrop(wParam);
+      return 0;
+    case WM_MOUSEMOVE:
+      OnMouseMove();
+      break;
+    case WM_LBUTTONUP:
+      OnLButtonUp();
+      break;
+    case WM_LBUTTONDBLCLK:
+      if (m_doubleClickFullScreen) SetFullScreen(!m_fullScreen);
+      break;
+    case WM_SIZE: {
+      const LRESULT result = CWnd::WindowProc(msg, wParam, lParam);
+      RelayoutCurrentPage();
+      return result;
     }
-  } catch (...) {
-    // A window procedure never lets an exception into the message loop.
+    case WM_PAINT:
+      OnPaint();
+      return 0;
+    default:
+      break;
   }
   return CWnd::WindowProc(msg, wParam, lParam);
 }

@@ -2,29 +2,7 @@
 
 #include <algorithm>
 
-#include "control/json_text.h"
-
-namespace {
-
-uint32_t Component(const Json::Value& colour, const char* key) {
-  return static_cast<uint32_t>(JsonReadInt(colour, key, 0)) & 0xFFu;
-}
-
-bool IsPresentObject(const Json::Value& json, const char* key) {
-  return JsonIsPresent(json, key) && JsonMember(json, key).isObject();
-}
-
-}  // namespace
-
-uint32_t ReadArgb(const Json::Value& colour) {
-  return Component(colour, "a") << 24 | Component(colour, "r") << 16 | Component(colour, "g") << 8 |
-         Component(colour, "b");
-}
-
-COLORREF ReadRgb(const Json::Value& colour) {
-  return RGB(static_cast<BYTE>(Component(colour, "r")), static_cast<BYTE>(Component(colour, "g")),
-             static_cast<BYTE>(Component(colour, "b")));
-}
+#include "base/json_text.h"
 
 std::vector<int32_t> ReadStyleFlags(const Json::Value& json, const char* key, int32_t count,
                                     int32_t absent) {
@@ -34,11 +12,7 @@ std::vector<int32_t> ReadStyleFlags(const Json::Value& json, const char* key, in
   if (!JsonIsPresent(json, key)) return flags;
   for (size_t c = 0; c < size; ++c) {
     uint32_t value = 0;
-    if (array.isArray() && c < array.size()) {
-      Json::Value holder(Json::objectValue);
-      holder["v"] = array[static_cast<Json::ArrayIndex>(c)];
-      JsonTryReadUInt(holder, "v", &value);
-    }
+    JsonToUInt(JsonElement(array, static_cast<Json::ArrayIndex>(c)), &value);
     flags[c] = static_cast<int32_t>(value);
   }
   return flags;
@@ -47,8 +21,9 @@ std::vector<int32_t> ReadStyleFlags(const Json::Value& json, const char* key, in
 void ReadPaneTitleStyle(const Json::Value& json, PaneTitleStyle& title) {
   title.shown = JsonReadBool(json, "visible", false);
   title.height = JsonReadUInt(json, "height", 0);
-  title.colour = IsPresentObject(json, "titleColor") ? ReadArgb(JsonMember(json, "titleColor")) : 0;
-  if (IsPresentObject(json, "titlename")) {
+  title.colour =
+      JsonMember(json, "titleColor").isObject() ? JsonReadArgb(JsonMember(json, "titleColor")) : 0;
+  if (JsonMember(json, "titlename").isObject()) {
     const Json::Value& names = JsonMember(json, "titlename");
     title.text = Utf8ToWString(JsonReadString(names, "CH", ""));
     title.noVideoText = Utf8ToWString(JsonReadString(names, "novideo", ""));
@@ -59,17 +34,22 @@ std::optional<uint32_t> ReadPaneGridStyle(const Json::Value& json, PaneGridStyle
                                           const PaneGridDefaults& defaults) {
   style.padding = static_cast<uint8_t>(JsonReadUInt(json, "padding", 10));
   style.gap = static_cast<uint8_t>(JsonReadUInt(json, "margin", 3));
-  style.background = IsPresentObject(json, "wndBgColor") ? ReadRgb(JsonMember(json, "wndBgColor"))
-                                                         : RGB(0x32, 0x32, 0x32);
-  style.videoColour =
-      IsPresentObject(json, "videoColor") ? ReadArgb(JsonMember(json, "videoColor")) : 0xFF000000;
-  style.selectionColour =
-      IsPresentObject(json, "selColor") ? ReadArgb(JsonMember(json, "selColor")) : 0xFFFF0000;
+  style.background = JsonMember(json, "wndBgColor").isObject()
+                         ? JsonReadRgb(JsonMember(json, "wndBgColor"))
+                         : RGB(0x32, 0x32, 0x32);
+  style.videoColour = JsonMember(json, "videoColor").isObject()
+                          ? JsonReadArgb(JsonMember(json, "videoColor"))
+                          : 0xFF000000;
+  style.selectionColour = JsonMember(json, "selColor").isObject()
+                              ? JsonReadArgb(JsonMember(json, "selColor"))
+                              : 0xFFFF0000;
   style.channelCount = JsonReadInt(json, "ChannelNum", 8);
   style.videoNums = static_cast<uint8_t>(JsonReadInt(json, "videoNums", defaults.videoNums));
   style.wireless = ReadStyleFlags(json, "arrBWirelessCh", style.channelCount, 0);
   style.keepAspect = static_cast<uint8_t>(JsonReadUInt(json, "RatioType", 0));
-  if (IsPresentObject(json, "title")) ReadPaneTitleStyle(JsonMember(json, "title"), style.title);
+  if (JsonMember(json, "title").isObject()) {
+    ReadPaneTitleStyle(JsonMember(json, "title"), style.title);
+  }
 
   if (!JsonIsPresent(json, "showMode")) return defaults.showMode;
   uint32_t showMode = 0;

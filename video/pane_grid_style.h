@@ -1,5 +1,5 @@
 // The style objects of the pane grids ("Preview" and "Playback"): the keys
-// both read, with each grid's defaults, and the colour forms of the page.
+// both read, with each grid's defaults.
 #pragma once
 
 #include <json/value.h>
@@ -44,11 +44,6 @@ struct PaneGridDefaults {
 };
 inline constexpr PaneGridDefaults kLiveGridDefaults{8, 5};
 inline constexpr PaneGridDefaults kPlaybackGridDefaults{1, 0};
-
-// {"r","g","b","a"} as a << 24 | r << 16 | g << 8 | b; missing parts count 0.
-uint32_t ReadArgb(const Json::Value& colour);
-// {"r","g","b"} as a Windows colour value.
-COLORREF ReadRgb(const Json::Value& colour);
 
 // Entry c = element c of the array under `key` for c below the channel
 // count (held to kMaxStyleChannels); elements the array lacks, or that are

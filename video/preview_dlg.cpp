@@ -1,8 +1,9 @@
 #include "video/preview_dlg.h"
 
-#include "control/globals.h"
-#include "control/json_text.h"
-#include "control/ky_video_ctrl.h"
+#include "base/control_host.h"
+#include "base/globals.h"
+#include "base/json_text.h"
+#include "base/protocol.h"
 #include "video/pane_grid_helpers.h"
 
 namespace {
@@ -36,10 +37,10 @@ CPreViewDlg::CPreViewDlg() : CPaneGrid(PaneGridRules{.wholePages = true}) {}
 
 CPreViewDlg::~CPreViewDlg() { DestroyGrid(); }
 
-std::u16string CPreViewDlg::CreatePreview(CKyVideoCtrl* control, const Json::Value& style) {
+std::u16string CPreViewDlg::CreatePreview(const ControlHost* control, const Json::Value& style) {
   if (m_hWnd) return u"1";
   LoadConfig(style);
-  const HWND parent = control ? control->GetSafeHwnd() : nullptr;
+  const HWND parent = control ? control->ControlWindow() : nullptr;
   if (!CreateGridWindow(parent)) return u"-1";
   m_owner = control;
   CreateChannelPanes();
@@ -107,19 +108,19 @@ std::unique_ptr<CBasicVideoDlg> CPreViewDlg::MakePane(size_t index, bool filler)
 }
 
 std::u16string CPreViewDlg::SetShowModeCmd(const Json::Value& data) {
-  if (!m_hWnd) return MakeResultCode(2);
+  if (!m_hWnd) return MakeResultCode(kReplyNoPanes);
   uint32_t showMode = 0;
-  if (!JsonTryReadUInt(data, "ShowMode", &showMode)) return MakeResultCode(1);
+  if (!JsonTryReadUInt(data, "ShowMode", &showMode)) return MakeResultCode(kReplyInvalid);
   ApplyShowMode(showMode);
   ShowFirstPage();
-  return MakeResultCode(0);
+  return MakeResultCode(kReplyOk);
 }
 
 std::u16string CPreViewDlg::GetPaneOrder() const {
-  if (PoolSize() == 0) return MakeResultCode(3);
+  if (PoolSize() == 0) return MakeResultCode(kReplyFailed);
   Json::Value order(Json::arrayValue);
   for (uint8_t channel : PaneOrder()) order.append(channel);
-  return MakeResultJson(0, order);
+  return MakeResultJson(kReplyOk, order);
 }
 
 void CPreViewDlg::StopAllPanes() {
@@ -127,12 +128,6 @@ void CPreViewDlg::StopAllPanes() {
 }
 
 LRESULT CPreViewDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (msg == WM_TIMER) {
-    try {
-      OnTimer(wParam);
-    } catch (...) {
-      // A window procedure never lets an exception into the message loop.
-    }
-  }
+  if (msg == WM_TIMER) OnTimer(wParam);
   return CPaneGrid::WindowProc(msg, wParam, lParam);
 }

@@ -18,7 +18,7 @@
 #include "video/pane_grid.h"
 #include "video/preview_style.h"
 
-class CKyVideoCtrl;
+class ControlHost;
 
 // Timers of the grid's window.
 enum : UINT_PTR {
@@ -40,7 +40,7 @@ class CPreViewDlg : public CPaneGrid {
 
   // MainType 62: "1" when the window exists, "0" when it was created, "-1"
   // when it could not be created (the object stays usable).
-  std::u16string CreatePreview(CKyVideoCtrl* control, const Json::Value& style);
+  std::u16string CreatePreview(const ControlHost* control, const Json::Value& style);
   void LoadConfig(const Json::Value& style);
   void LoadTitleConfig(const Json::Value& title);
   std::u16string SetShowModeCmd(const Json::Value& data);
@@ -107,7 +107,7 @@ class CPreViewDlg : public CPaneGrid {
   void OnFishEyeLinkTimer();
 
   PreviewStyle m_style;
-  CKyVideoCtrl* m_owner = nullptr;
+  const ControlHost* m_owner = nullptr;
   uint8_t m_keepAspect = 0;
   bool m_zoomMode = false;
   bool m_rectMode = false;

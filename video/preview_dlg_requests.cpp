@@ -2,19 +2,13 @@
 #include <algorithm>
 #include <limits>
 
-#include "control/device_connection_table.h"
-#include "control/globals.h"
-#include "control/json_text.h"
+#include "base/device_connection_table.h"
+#include "base/globals.h"
+#include "base/json_text.h"
+#include "base/protocol.h"
 #include "video/preview_dlg.h"
 
 namespace {
-
-// An array element read by the unsigned rule of the request fields.
-bool ElementUInt(const Json::Value& element, uint32_t* out) {
-  Json::Value holder(Json::objectValue);
-  holder["v"] = element;
-  return JsonTryReadUInt(holder, "v", out);
-}
 
 const Json::Value& ArrayOf(const Json::Value& data, const char* key) {
   static const Json::Value empty(Json::arrayValue);
@@ -50,18 +44,18 @@ Json::Value CodeOnly(int code) {
 }  // namespace
 
 std::u16string CPreViewDlg::OpenPreview(const Json::Value& data) {
-  if (PoolSize() == 0) return MakeResultCode(2);
+  if (PoolSize() == 0) return MakeResultCode(kReplyNoPanes);
   uint32_t deviceId = 0;
   if (!JsonTryReadUInt(data, "ID", &deviceId) || !JsonIsPresent(data, "chnArr")) {
-    return MakeResultCode(1);
+    return MakeResultCode(kReplyInvalid);
   }
   const int playType = static_cast<int>(JsonReadUInt(data, "PlayType", 0));
   Json::Value results(Json::arrayValue);
   for (const Json::Value& element : ArrayOf(data, "chnArr")) {
     uint32_t c = 0;
     // Channels the pool does not have are refused one by one.
-    if (!ElementUInt(element, &c) || c >= PoolSize()) {
-      results.append(ChannelCode(element, 3));
+    if (!JsonToUInt(element, &c) || c >= PoolSize()) {
+      results.append(ChannelCode(element, kReplyFailed));
       continue;
     }
     CBasicVideoDlg& pane = *PaneAt(c);
@@ -69,22 +63,22 @@ std::u16string CPreViewDlg::OpenPreview(const Json::Value& data) {
     ApplyRatioType(pane, IsZeroChannelPane(c));
     results.append(ChannelCode(c, code));
   }
-  return MakeResultJson(0, results);
+  return MakeResultJson(kReplyOk, results);
 }
 
 std::u16string CPreViewDlg::ClosePreview(const Json::Value& data) {
   Json::Value results(Json::arrayValue);
   for (const Json::Value& element : ArrayOf(data, "chnArr")) {
     uint32_t c = 0;
-    if (!ElementUInt(element, &c) || c >= PoolSize()) {
-      results.append(ChannelCode(element, 3));
+    if (!JsonToUInt(element, &c) || c >= PoolSize()) {
+      results.append(ChannelCode(element, kReplyFailed));
       continue;
     }
     const int code = PaneAt(c)->StopPreview();
     if (m_style.showLogo) PaneAt(c)->ShowLogo(true, 0);
     results.append(ChannelCode(c, code));
   }
-  return MakeResultJson(0, results);
+  return MakeResultJson(kReplyOk, results);
 }
 
 std::u16string CPreViewDlg::SwitchStreamType(const Json::Value& data) {
@@ -94,20 +88,20 @@ std::u16string CPreViewDlg::SwitchStreamType(const Json::Value& data) {
   for (Json::ArrayIndex i = 0; i < channels.size(); ++i) {
     uint32_t c = 0;
     uint32_t type = 0;
-    if (!ElementUInt(channels[i], &c) || c >= PoolSize()) continue;
-    if (i < types.size()) ElementUInt(types[i], &type);
+    if (!JsonToUInt(channels[i], &c) || c >= PoolSize()) continue;
+    if (i < types.size()) JsonToUInt(types[i], &type);
     PaneAt(c)->SetStreamType(type);
   }
   return u"0";
 }
 
 std::u16string CPreViewDlg::SnapshotCmd(const Json::Value& data) {
-  if (!JsonIsPresent(data, "chArr")) return MakeResultCode(1);
+  if (!JsonIsPresent(data, "chArr")) return MakeResultCode(kReplyInvalid);
   Json::Value results(Json::arrayValue);
   for (const Json::Value& element : ArrayOf(data, "chArr")) {
     uint32_t c = 0;
-    if (!ElementUInt(element, &c) || c >= PoolSize()) {
-      results.append(CodeOnly(3));
+    if (!JsonToUInt(element, &c) || c >= PoolSize()) {
+      results.append(CodeOnly(kReplyFailed));
       continue;
     }
     results.append(PaneAt(c)->CapturePicture());
@@ -120,14 +114,15 @@ std::u16string CPreViewDlg::SnapshotCmd(const Json::Value& data) {
 }
 
 std::u16string CPreViewDlg::LocalRecordCmd(const Json::Value& data) {
-  if (!JsonIsPresent(data, "Record") || !JsonIsPresent(data, "chArr")) return MakeResultCode(1);
+  if (!JsonIsPresent(data, "Record") || !JsonIsPresent(data, "chArr"))
+    return MakeResultCode(kReplyInvalid);
   const bool record = JsonReadBool(data, "Record", false);
   Json::Value results(Json::arrayValue);
   for (const Json::Value& element : ArrayOf(data, "chArr")) {
     uint32_t c = 0;
-    const bool known = ElementUInt(element, &c) && c < PoolSize();
+    const bool known = JsonToUInt(element, &c) && c < PoolSize();
     if (record) {
-      results.append(known ? PaneAt(c)->StartLocalRecord() : CodeOnly(3));
+      results.append(known ? PaneAt(c)->StartLocalRecord() : CodeOnly(kReplyFailed));
       // A split period of 0 would split all the time: no split then.
       if (g_switchTime > 0) {
         const uint64_t period = static_cast<uint64_t>(g_switchTime) * 60000u;
@@ -136,7 +131,7 @@ std::u16string CPreViewDlg::LocalRecordCmd(const Json::Value& data) {
       }
     } else {
       KillTimer(kTimerRecordSplit);
-      results.append(known ? PaneAt(c)->StopLocalRecord() : CodeOnly(1));
+      results.append(known ? PaneAt(c)->StopLocalRecord() : CodeOnly(kReplyInvalid));
     }
   }
   Json::Value reply(Json::objectValue);
@@ -156,13 +151,13 @@ void CPreViewDlg::ApplyRatioType(CBasicVideoDlg& pane, bool zeroChannelPane) {
 std::u16string CPreViewDlg::SetRatioTypeCmd(const Json::Value& data) {
   int32_t ratio = 0;
   if (!JsonIsPresent(data, "ID") || !JsonTryReadInt(data, "RatioType", &ratio)) {
-    return MakeResultCode(1);
+    return MakeResultCode(kReplyInvalid);
   }
   m_keepAspect = static_cast<uint8_t>(ratio);
   for (size_t i = 0; i < m_style.videoNums && i < PoolSize(); ++i) {
     ApplyRatioType(*PaneAt(i), IsZeroChannelPane(i));
   }
-  return MakeResultCode(0);
+  return MakeResultCode(kReplyOk);
 }
 
 void CPreViewDlg::SetSoundOpen(bool open) {
@@ -221,13 +216,13 @@ void CPreViewDlg::FishEyePtz(const Json::Value& data) {
 
 std::u16string CPreViewDlg::SetFishEyeMode(const Json::Value& data) {
   CBasicVideoDlg* pane = PaneAt(JsonReadUInt(data, "Channel", 0));
-  if (!pane) return MakeResultCode(3);
+  if (!pane) return MakeResultCode(kReplyFailed);
   return pane->SetFishEyeMode(static_cast<int32_t>(JsonReadUInt(data, "Mode", 0)));
 }
 
 std::u16string CPreViewDlg::GetFishEyeSelect(const Json::Value& data) {
   CBasicVideoDlg* pane = PaneAt(JsonReadUInt(data, "Channel", 0));
-  if (!pane) return MakeResultCode(3);
+  if (!pane) return MakeResultCode(kReplyFailed);
   return pane->GetFishEyeSelect();
 }
 
@@ -239,17 +234,17 @@ void CPreViewDlg::SetCushionRange(const Json::Value& data) {
 }
 
 std::u16string CPreViewDlg::SetAutoConnect(const Json::Value& data) {
-  if (PoolSize() == 0) return MakeResultCode(2);
-  if (!JsonIsPresent(data, "arrAutoConn")) return MakeResultCode(1);
+  if (PoolSize() == 0) return MakeResultCode(kReplyNoPanes);
+  if (!JsonIsPresent(data, "arrAutoConn")) return MakeResultCode(kReplyInvalid);
   const Json::Value& flags = ArrayOf(data, "arrAutoConn");
   for (Json::ArrayIndex i = 0; i < flags.size(); ++i) {
     uint32_t value = 0;
-    ElementUInt(flags[i], &value);
+    JsonToUInt(flags[i], &value);
     // Entries beyond the channel count or the pool have nothing to change.
     if (i < m_style.autoConnect.size()) m_style.autoConnect[i] = static_cast<int32_t>(value);
     if (i < PoolSize()) PaneAt(i)->SetAutoReconnect(static_cast<int32_t>(value));
   }
-  return MakeResultCode(0);
+  return MakeResultCode(kReplyOk);
 }
 
 void CPreViewDlg::SendPreviewModeCmd(const Json::Value& data) {
@@ -283,7 +278,7 @@ std::vector<uint32_t> OsdChannels(const Json::Value& data) {
   std::vector<uint32_t> channels;
   for (const Json::Value& element : JsonMember(data, "chnArr")) {
     uint32_t c = 0;
-    if (ElementUInt(element, &c)) channels.push_back(c);
+    if (JsonToUInt(element, &c)) channels.push_back(c);
   }
   return channels;
 }
@@ -294,7 +289,7 @@ int CPreViewDlg::ShowBitrateOsd(const Json::Value& data) {
   int32_t flag = 0;
   int32_t interval = 0;
   if (!JsonTryReadInt(data, "Flag", &flag) || !JsonTryReadInt(data, "Interval", &interval))
-    return 3;
+    return kReplyFailed;
   const std::vector<uint32_t> channels = OsdChannels(data);
   if (flag != 0) {
     m_bitRateChannels.insert(channels.begin(), channels.end());
@@ -309,14 +304,14 @@ int CPreViewDlg::ShowBitrateOsd(const Json::Value& data) {
     }
     if (m_bitRateChannels.empty()) KillTimer(kTimerBitRate);
   }
-  return 0;
+  return kReplyOk;
 }
 
 int CPreViewDlg::ShowResolutionOsd(const Json::Value& data) {
   int32_t flag = 0;
   int32_t interval = 0;
   if (!JsonTryReadInt(data, "Flag", &flag) || !JsonTryReadInt(data, "Interval", &interval))
-    return 3;
+    return kReplyFailed;
   m_resolutionDisplay = flag != 0;
   const std::vector<uint32_t> channels = OsdChannels(data);
   if (flag != 0) {
@@ -326,7 +321,7 @@ int CPreViewDlg::ShowResolutionOsd(const Json::Value& data) {
     for (uint32_t c : channels) m_resolutionChannels.erase(c);
     if (m_resolutionChannels.empty()) KillTimer(kTimerResolution);
   }
-  return 0;
+  return kReplyOk;
 }
 
 std::u16string CPreViewDlg::SetChannelOsd(int32_t osdKind, const Json::Value& data) {
@@ -337,12 +332,12 @@ std::u16string CPreViewDlg::SetChannelOsd(int32_t osdKind, const Json::Value& da
   if (!JsonTryReadUInt(data, "Channel", &channel) || !JsonIsPresent(data, "bshow") ||
       !JsonTryReadUInt(data, "r", &red) || !JsonTryReadUInt(data, "g", &green) ||
       !JsonTryReadUInt(data, "b", &blue)) {
-    return MakeResultCode(3);
+    return MakeResultCode(kReplyFailed);
   }
   CBasicVideoDlg* pane = PaneAt(channel);
-  if (!pane || !pane->HasStream()) return MakeResultCode(3);
+  if (!pane || !pane->HasStream()) return MakeResultCode(kReplyFailed);
   pane->SetOsdItem(osdKind, JsonReadBool(data, "bshow", false), static_cast<uint8_t>(red),
                    static_cast<uint8_t>(green), static_cast<uint8_t>(blue),
                    JsonReadBool(data, "blogo", false));
-  return MakeResultCode(0);
+  return MakeResultCode(kReplyOk);
 }

@@ -1,5 +1,5 @@
 // The grid's timers: record split, bit rate, resolution and fisheye link.
-#include "control/device_connection_table.h"
+#include "base/device_connection_table.h"
 #include "video/preview_dlg.h"
 
 void CPreViewDlg::OnTimer(UINT_PTR id) {

@@ -35,8 +35,8 @@
 #include "platform/browser/browser_window.h"
 #include "platform/browser/site_picture.h"
 #include "platform/com/activation.h"
-#include "platform/com/utf16.h"
 #include "platform/gdi/wingdi.h"
+#include "platform/win/utf16.h"
 #include "tests/shell/xvfb_server.h"
 
 namespace {
@@ -155,7 +155,7 @@ class EnginePage {
     m_frame = MakeWindow(nullptr, kWidth + 20, kHeight + 20);
     m_browser = std::make_unique<kybrowser::CBrowserWindow>();
     if (!m_browser->Create(m_frame, RECT{0, 0, kWidth + 20, kHeight + 20})) return false;
-    m_browser->Navigate(kycom::Utf8ToUtf16("file://" + m_dir + "/page.html"));
+    m_browser->Navigate(kyplat::Utf8ToUtf16("file://" + m_dir + "/page.html"));
     if (!m_browser->WaitForLoad()) return false;
     return Wait([this] { return m_browser->ExecScript("ready") == "true"; });
   }

@@ -14,7 +14,7 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/daded/sim_frame.h"
+#include "platform/sim/sim_frame.h"
 #include "platform/vavedi/VaVediTestControl.h"
 
 namespace {

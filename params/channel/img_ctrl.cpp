@@ -1,6 +1,6 @@
 #include "params/channel/img_ctrl.h"
 
-#include "params/core/field_read.h"
+#include "base/json_read.h"
 #include "params/core/list_page.h"
 #include "params/core/param_calls.h"
 #include "params/core/param_json.h"
@@ -75,7 +75,7 @@ constexpr RecordTable kProfile = RecordOf(kProfileFields, ImgCtrl::kProfileRecor
 // "ch" of a set element, read as asInt and taken unsigned.
 bool ReadIndex(const Json::Value& element, size_t& index) {
   uint32_t bits = 0;
-  if (!ReadFieldNumber(FieldMember(element, "ch"), FieldRead::kAsInt, bits)) return false;
+  if (!ReadFieldNumber(JsonMember(element, "ch"), FieldRead::kAsInt, bits)) return false;
   index = bits;
   return true;
 }
@@ -99,15 +99,9 @@ std::string ImgCtrl::GetByJson(std::string text) {
   Json::Value request;
   if (!ParseParamJson(text, request)) return "err";
   if (!request.isNull() && !request.isObject()) return "err";
-  const Json::Value& isDefault = FieldMember(request, "isDefault");
   bool defaults = false;
-  if (isDefault.isBool()) {
-    defaults = isDefault.asBool();
-  } else if (isDefault.isNumeric()) {
-    defaults = isDefault.asDouble() != 0;
-  } else if (!isDefault.isNull()) {
-    return "err";  // asBool refuses texts, arrays and objects
-  }
+  // asBool refuses texts, arrays and objects.
+  if (!ReadFieldBool(JsonMember(request, "isDefault"), defaults)) return "err";
   if (!QueryParamRecords(LoginHandle(), kProfileType, m_profiles, {},
                          defaults ? ParamValues::kFactoryDefaults : ParamValues::kCurrent)) {
     return "err";
@@ -136,7 +130,7 @@ int ImgCtrl::SetAll(std::string text) {
   const Json::Value& first = value[0u];
   if (!first.isNull() && !first.isObject()) return 0;
 
-  if (!FieldMember(first, "mode").isNull()) {
+  if (!JsonMember(first, "mode").isNull()) {
     // One channel's profiles: only that record is sent.
     size_t b = 0;
     if (!ReadIndex(first, b) || b >= m_profiles.Count()) return 0;

@@ -27,8 +27,8 @@ constexpr uint32_t kEnableAt = 90;
 // Both halves of the 64-bit device type, or neither.
 bool SetDeviceTypePair(const FieldDesc&, const Json::Value& object, std::span<uint8_t> bytes,
                        const FieldContext&) {
-  const Json::Value& low = FieldMember(object, "DevTypeULLlo");
-  const Json::Value& high = FieldMember(object, "DevTypeULLhi");
+  const Json::Value& low = JsonMember(object, "DevTypeULLlo");
+  const Json::Value& high = JsonMember(object, "DevTypeULLhi");
   if (low.isNull() || high.isNull()) return true;
   uint32_t lowBits = 0;
   uint32_t highBits = 0;
@@ -46,11 +46,11 @@ constexpr CustomField kDeviceTypePair{nullptr, SetDeviceTypePair};
 // is given; the octets not given write 0.
 bool SetOctets(const char* trigger, const char* prefix, const Json::Value& object,
                std::span<uint8_t> bytes) {
-  if (FieldMember(object, trigger).isNull()) return true;
+  if (JsonMember(object, trigger).isNull()) return true;
   for (size_t k = 0; k < 4; ++k) {
     const std::string key = prefix + std::to_string(k);
     uint32_t bits = 0;
-    if (!ReadFieldNumber(FieldMember(object, key.c_str()), FieldRead::kAsInt, bits)) return false;
+    if (!ReadFieldNumber(JsonMember(object, key.c_str()), FieldRead::kAsInt, bits)) return false;
     bytes[k] = static_cast<uint8_t>(bits);
   }
   return true;
@@ -184,7 +184,7 @@ constexpr RecordTable kList = RecordOf(kListFields, IPCSet::kChannelRecordSize);
 // A channel index read from `key` of an element; false when it is no number.
 bool ReadIndex(const Json::Value& element, const char* key, int64_t& index) {
   uint32_t bits = 0;
-  if (!ReadFieldNumber(FieldMember(element, key), FieldRead::kAsInt, bits)) return false;
+  if (!ReadFieldNumber(JsonMember(element, key), FieldRead::kAsInt, bits)) return false;
   index = static_cast<int32_t>(bits);
   return true;
 }
@@ -251,8 +251,8 @@ int IPCSet::SetAll(std::string text) {
     Json::Value value;
     if (!ParseParamJson(text, value)) return 0;
     uint32_t type = 0;
-    if (!ReadFieldNumber(FieldMember(value, "type"), FieldRead::kAsInt, type)) return 0;
-    const Json::Value& data = FieldMember(value, "data");
+    if (!ReadFieldNumber(JsonMember(value, "type"), FieldRead::kAsInt, type)) return 0;
+    const Json::Value& data = JsonMember(value, "data");
     switch (static_cast<int32_t>(type)) {
       case 0:
         return Bind(data);
@@ -280,7 +280,7 @@ int IPCSet::Bind(const Json::Value& data) {
     int64_t k = 0;
     if (!ReadIndex(given, "boundchannel", k) || !InRange(k, edited.Count())) return 0;
     Json::Value element = given;
-    if (FieldMember(element, "Enable").isNull()) element["Enable"] = 1;
+    if (JsonMember(element, "Enable").isNull()) element["Enable"] = 1;
     const auto record = edited.At(static_cast<size_t>(k));
     if (!JsonToFields(kBind, element, record)) return 0;
     StoreLe32(record.data() + kChannelWordAt, MakeChannelMaskWord(static_cast<int>(k)));

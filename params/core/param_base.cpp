@@ -1,6 +1,6 @@
 #include "params/core/param_base.h"
 
-#include "control/device_connection.h"
+#include "base/device_connection.h"
 
 CParamBase::~CParamBase() = default;
 

@@ -3,6 +3,7 @@
 #include <mutex>
 #include <utility>
 
+#include "base/protocol.h"
 #include "params/system/callback_tokens.h"
 #include "params/system/remote_test_records.h"
 
@@ -18,8 +19,6 @@ struct CParamRemoteTest::Shared {
 };
 
 namespace {
-
-constexpr int32_t kTestEventMainType = 7;
 
 CallbackTokens<const CParamRemoteTest::Shared>& Tokens() {
   // Never destroyed: library threads may call back during static destruction.
@@ -43,7 +42,7 @@ int CParamRemoteTest::Shared::OnTestResult(int32_t code, const void* data, uint3
   if (!RemoteTestResultJson(code, static_cast<const uint8_t*>(data), size, result)) return 0;
   // The connection named now: a later MainType 41 may have changed it.
   const RemoteDevice target = Device();
-  if (target.Alive() && target.notify) target.notify(code, kTestEventMainType, result);
+  if (target.Alive() && target.notify) target.notify(code, kEventRemoteTest, result);
   return 1;
 }
 

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <utility>
 
+#include "base/protocol.h"
 #include "params/core/le_bytes.h"
 #include "params/system/callback_tokens.h"
 
@@ -24,7 +25,6 @@ struct CParamRemoteUpgrade::Shared {
 
 namespace {
 
-constexpr int32_t kUpgradeEventMainType = 6;
 constexpr int32_t kUpgradeEventSubType = 0;
 constexpr int kCameraProgress = 402;
 constexpr int32_t kUnknownStatus = -1;
@@ -86,7 +86,7 @@ int CParamRemoteUpgrade::Shared::OnStatus(int32_t code, int32_t value) const {
   data["upgradetype"] = ipcUpgrade.load();
   const RemoteDevice target = Device();
   if (target.Alive() && target.notify) {
-    target.notify(kUpgradeEventSubType, kUpgradeEventMainType, data);
+    target.notify(kUpgradeEventSubType, kEventUpgrade, data);
   }
   return 1;
 }

@@ -93,7 +93,7 @@ bool AlgorithmTypeIs(std::span<const uint8_t> record, const FieldContext&) {
 bool SetAlgorithmParam(const FieldDesc&, const Json::Value& object, std::span<uint8_t> bytes,
                        const FieldContext&) {
   std::string text;
-  if (!ReadFieldText(FieldMember(object, "algParam"), text)) return false;
+  if (!ReadFieldText(JsonMember(object, "algParam"), text)) return false;
   const size_t n = std::min<size_t>({text.size(), kMaxAlgorithmParam, bytes.size() - 16});
   StoreLe32(bytes.data(), static_cast<uint32_t>(n));
   std::memcpy(bytes.data() + 16, text.data(), n);
@@ -125,7 +125,7 @@ constexpr RecordTable kAlgorithmQuery = StructOf(kAlgorithmQueryFields, kAlgorit
 bool SetStartDate(const FieldDesc&, const Json::Value& object, std::span<uint8_t> bytes,
                   const FieldContext&) {
   std::string text;
-  if (!ReadFieldText(FieldMember(object, "startTime"), text)) return false;
+  if (!ReadFieldText(JsonMember(object, "startTime"), text)) return false;
   const size_t first = text.find('-');
   const size_t second = first == std::string::npos ? std::string::npos : text.find('-', first + 1);
   auto number = [&](size_t from, size_t to) {
@@ -306,7 +306,7 @@ bool BuildRemoteTestPlan(int32_t testCode, const Json::Value& testData, RemoteTe
   if (!testData.isNull() && !testData.isObject()) return false;
   if (testCode == kAlgorithmCode) {
     uint32_t subType = 0;
-    if (!ReadFieldNumber(FieldMember(testData, "subType"), FieldRead::kAsInt, subType)) {
+    if (!ReadFieldNumber(JsonMember(testData, "subType"), FieldRead::kAsInt, subType)) {
       return false;
     }
     if (subType != 0 && subType != 1) return true;  // not a form of the test: all zero

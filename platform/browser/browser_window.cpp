@@ -13,7 +13,7 @@
 
 #include "platform/browser/browser_install.h"
 #include "platform/browser/page_source.h"
-#include "platform/com/utf16.h"
+#include "platform/win/utf16.h"
 
 namespace kybrowser {
 namespace {
@@ -142,7 +142,7 @@ struct CBrowserWindow::Engine {
           }
           if (value) g_object_unref(value);
           if (webkit_web_view_is_loading(e->View())) return;  // a newer load settles itself
-          e->owner->m_title = !title.empty() ? kycom::Utf8ToUtf16(title) : FileNameOfPath(e->path);
+          e->owner->m_title = !title.empty() ? kyplat::Utf8ToUtf16(title) : FileNameOfPath(e->path);
           e->loading = false;
         },
         this);
@@ -154,7 +154,7 @@ struct CBrowserWindow::Engine {
       return;
     }
     const char* title = webkit_web_view_get_title(View());
-    owner->m_title = title && *title ? kycom::Utf8ToUtf16(title) : FileNameOfPath(path);
+    owner->m_title = title && *title ? kyplat::Utf8ToUtf16(title) : FileNameOfPath(path);
   }
 
   // The end of a load is known once the view has no load left: a failed one

@@ -5,8 +5,8 @@
 #include <algorithm>
 
 #include "platform/browser/message_source.h"
-#include "platform/com/utf16.h"
 #include "platform/gdi/wingdi.h"
+#include "platform/win/utf16.h"
 
 namespace {
 
@@ -98,7 +98,7 @@ bool CDHtmlDialog::PumpAll() {
 
 void CDHtmlDialog::SetWindowText(const std::u16string& text) {
   m_text = text;
-  if (m_frame) gtk_window_set_title(Frame(m_frame), kycom::Utf16ToUtf8(text).c_str());
+  if (m_frame) gtk_window_set_title(Frame(m_frame), kyplat::Utf16ToUtf8(text).c_str());
 }
 
 void CDHtmlDialog::ShowFrame() {
@@ -109,7 +109,7 @@ void CDHtmlDialog::ShowFrame() {
   gtk_window_set_default_size(Frame(m_frame), std::max<LONG>(1, rect.right - rect.left),
                               std::max<LONG>(1, rect.bottom - rect.top));
   gtk_window_move(Frame(m_frame), rect.left, rect.top);
-  gtk_window_set_title(Frame(m_frame), kycom::Utf16ToUtf8(m_text).c_str());
+  gtk_window_set_title(Frame(m_frame), kyplat::Utf16ToUtf8(m_text).c_str());
   g_signal_connect(window, "key-press-event", G_CALLBACK(OnToolkitKeyEvent), this);
   g_signal_connect(window, "key-release-event", G_CALLBACK(OnToolkitKeyEvent), this);
   g_signal_connect(window, "delete-event", G_CALLBACK(OnToolkitDelete), this);

@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "platform/com/registry.h"
-#include "platform/com/utf16.h"
+#include "platform/win/utf16.h"
 
 namespace kycom {
 namespace {
@@ -63,7 +63,7 @@ bool ValidProgId(const std::u16string& progId) {
 std::u16string TypeLibVersionText(WORD major, WORD minor) {
   char text[16];
   std::snprintf(text, sizeof text, "%x.%x", unsigned{major}, unsigned{minor});
-  return Utf8ToUtf16(text);
+  return kyplat::Utf8ToUtf16(text);
 }
 
 HRESULT RegisterControlClass(const ControlClassInfo& info) {
@@ -157,7 +157,7 @@ std::u16string ModuleFilePath(const void* address) {
   if (!dladdr(address, &info) || !info.dli_fname || !*info.dli_fname) return {};
   char resolved[PATH_MAX];
   if (!realpath(info.dli_fname, resolved)) return {};
-  return Utf8ToUtf16(resolved);
+  return kyplat::Utf8ToUtf16(resolved);
 }
 
 }  // namespace kycom

@@ -658,7 +658,7 @@ DADED_API DaDedHandle DaDedStartDualtalk(DaDedHandle login, const DaDedTalkStart
 DADED_API int DaDedSendDualtalkData(DaDedHandle talk, const char* data, unsigned int length);
 DADED_API int DaDedStopDualtalk(DaDedHandle* talk);
 
-// Live streams: frames in the format of platform/daded/sim_frame.h on the
+// Live streams: frames in the format of platform/sim/sim_frame.h on the
 // stream's own thread. The start fails (0) unless the connection is logged
 // in and the device has that channel and stream type. Stopping the
 // connection, or DaDedRelease, stops its streams.

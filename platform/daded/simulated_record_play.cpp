@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "platform/daded/recordings.h"
-#include "platform/daded/sim_frame.h"
 #include "platform/daded/stream_settings.h"
+#include "platform/sim/sim_frame.h"
 
 namespace daded_standin {
 namespace {

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <limits>
 
-#include "platform/com/utf16.h"
 #include "platform/daded/library_state.h"
 #include "platform/daded/recordings.h"
 #include "platform/daded/simulated_download.h"
 #include "platform/daded/simulated_record_play.h"
 #include "platform/win/drives.h"
+#include "platform/win/utf16.h"
 
 namespace daded_standin {
 namespace {
@@ -228,7 +228,7 @@ DaDedHandle RecordWork::StartDownload(DaDedHandle login, const DaDedDownloadStar
   const char* raw = info.fileBlock->path;
   const std::string text(raw, strnlen(raw, sizeof info.fileBlock->path));
   if (text.empty()) return 0;
-  const std::optional<std::string> path = kyplat::ResolveFilePath(kycom::Utf8ToUtf16(text));
+  const std::optional<std::string> path = kyplat::ResolveFilePath(kyplat::Utf8ToUtf16(text));
   if (!path || path->empty()) return 0;
   DownloadStart start;
   start.handle = library.NewHandle();

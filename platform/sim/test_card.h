@@ -8,8 +8,8 @@
 
 #include <cstdint>
 
-#include "platform/daded/sim_frame.h"
 #include "platform/gdi/wingdi.h"
+#include "platform/sim/sim_frame.h"
 
 namespace kysim {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <utility>
 
-#include "platform/daded/sim_frame.h"
+#include "platform/sim/sim_frame.h"
 
 #include "platform/gdi/wingdi.h"
 #include "platform/sim/test_card.h"

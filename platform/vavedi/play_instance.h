@@ -15,7 +15,7 @@
 #include <optional>
 #include <thread>
 
-#include "platform/daded/sim_frame.h"
+#include "platform/sim/sim_frame.h"
 #include "platform/vavedi/VaVediTestControl.h"
 #include "platform/vavedi/frame_queue.h"
 #include "platform/vavedi/group_play.h"

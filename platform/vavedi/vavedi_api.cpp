@@ -6,7 +6,7 @@
 #include <memory>
 #include <optional>
 
-#include "platform/daded/sim_frame.h"
+#include "platform/sim/sim_frame.h"
 
 #include "platform/vavedi/play_library.h"
 #include "platform/vavedi/snapshot.h"

@@ -94,7 +94,15 @@ LRESULT CWnd::StaticWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     wnd = Lookup(hwnd);
   }
   if (!wnd) return DefWindowProcW(hwnd, msg, wParam, lParam);
-  const LRESULT result = wnd->WindowProc(msg, wParam, lParam);
+  LRESULT result = 0;
+  try {
+    result = wnd->WindowProc(msg, wParam, lParam);
+  } catch (...) {
+    // The one catch for every window class: a handler's failure (a page
+    // value jsoncpp refuses, an allocation) never unwinds into the message
+    // loop; the message gets the default handling instead.
+    result = DefWindowProcW(hwnd, msg, wParam, lParam);
+  }
   if (msg == WM_NCDESTROY) {
     Detach(hwnd);
     wnd->m_hWnd = nullptr;

@@ -14,17 +14,9 @@
 #include "platform/win/win32.h"
 
 // ---- messages, flags and styles ------------------------------------------------------
+// (WM_SETCURSOR, WM_RBUTTONDBLCLK and the MK_ key states are in win32.h.)
 constexpr UINT WM_ENABLE = 0x000A;
-constexpr UINT WM_SETCURSOR =
-    0x0020;  // wParam the window under the cursor, lParam (hit test, message)
-constexpr UINT WM_RBUTTONDBLCLK = 0x0206;
 constexpr UINT WM_CAPTURECHANGED = 0x0215;  // to the window losing capture; lParam the new one
-
-// Key state in the wParam of mouse messages.
-constexpr WPARAM MK_LBUTTON = 0x0001;
-constexpr WPARAM MK_RBUTTON = 0x0002;
-constexpr WPARAM MK_SHIFT = 0x0004;
-constexpr WPARAM MK_CONTROL = 0x0008;
 
 constexpr int HTCLIENT = 1;
 

@@ -6,7 +6,7 @@
 
 #include "analytics/motion_param_video.h"
 #include "analytics/param_video.h"
-#include "control/device_connection_table.h"
+#include "base/device_connection_table.h"
 #include "control/ky_video_ctrl.h"
 #include "platform/daded/DaDedTestControl.h"
 #include "platform/gdi/wingdi.h"

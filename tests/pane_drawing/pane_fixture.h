@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "control/device_connection_table.h"
-#include "control/globals.h"
+#include "base/device_connection_table.h"
+#include "base/globals.h"
 #include "platform/daded/DaDedTestControl.h"
 #include "platform/gdi/wingdi.h"
 #include "platform/vavedi/VaVediTestControl.h"

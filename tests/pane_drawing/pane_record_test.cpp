@@ -3,7 +3,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "control/json_text.h"
+#include "base/json_text.h"
 #include "tests/pane_drawing/pane_fixture.h"
 #include "video/local_media_names.h"
 

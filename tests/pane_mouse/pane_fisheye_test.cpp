@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "control/json_text.h"
+#include "base/json_text.h"
 #include "platform/vavedi/VaVediTestControl.h"
 #include "platform/vavedi/VaVediViewTestControl.h"
 #include "tests/pane_mouse/pane_mouse_fixture.h"
@@ -71,7 +71,7 @@ TEST_F(PaneMouse, FisheyeMouseGoesToTheView) {
                         {WM_LBUTTONDOWN, 2},
                         {WM_LBUTTONUP, 3},
                         {WM_LBUTTONDBLCLK, 4},
-                        {kRButtonDblClk, 5}};
+                        {WM_RBUTTONDBLCLK, 5}};
   for (const Case& c : cases) {
     Mouse(pane, c.msg, 100, 50, c.msg == WM_MOUSEMOVE ? 0 : 1);
     const VaVediFishControlInfo info = View(pane).lastFish;

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "control/event_path.h"
+#include "base/event_path.h"
 #include "platform/daded/DaDedTestControl.h"
 #include "platform/gdi/wingdi.h"
 #include "platform/vavedi/VaVediTestControl.h"

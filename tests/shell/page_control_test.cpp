@@ -13,8 +13,8 @@
 #include <functional>
 
 #include "platform/com/activation.h"
-#include "platform/com/utf16.h"
 #include "platform/vavedi/VaVediTestControl.h"
+#include "platform/win/utf16.h"
 #include "shell/corvane_dlg.h"
 #include "shell/program_path.h"
 #include "tests/shell/temp_folder.h"
@@ -59,7 +59,7 @@ class PageControlTest : public ::testing::Test {
     ::setenv("KYVIDEO_REGISTRY", (m_dir.Path() / "registry.json").c_str(), 1);
     ASSERT_EQ(kycom::RegisterServerLibrary(KY_BIN_DIR "/KyVideo.so"), S_OK);
     // The program's folder is the build's: the sample page lies beside it.
-    SetProgramFilePathForTests(kycom::Utf8ToUtf16(KY_BIN_DIR "/Tessera"));
+    SetProgramFilePathForTests(kyplat::Utf8ToUtf16(KY_BIN_DIR "/Tessera"));
     for (const auto& entry : std::filesystem::directory_iterator(KY_BIN_DIR)) {
       if (entry.path().filename().string().rfind("ReVerEve_", 0) == 0) ++m_dumpsBefore;
     }

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "control/device_connection_table.h"
+#include "base/device_connection_table.h"
 #include "control/remote_upgrade_cloud.h"
 #include "params/core/param_json.h"
 #include "params/system/param_remote_upgrade.h"

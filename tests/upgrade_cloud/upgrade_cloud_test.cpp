@@ -7,10 +7,10 @@
 #include <fstream>
 #include <string>
 
+#include "base/device_connection_table.h"
+#include "base/globals.h"
+#include "base/json_text.h"
 #include "control/cloud_cert_record.h"
-#include "control/device_connection_table.h"
-#include "control/globals.h"
-#include "control/json_text.h"
 #include "control/remote_upgrade_cloud.h"
 #include "params/system/param_remote_test.h"
 #include "params/system/param_remote_upgrade.h"

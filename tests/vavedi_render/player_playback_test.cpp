@@ -90,7 +90,9 @@ TEST_F(Playback, FramesShowAtTheirTimesAtTheSpeedOfThePlayMode) {
       {1, 40, 720},   {20, 80, 760},  // half speed
   };
   for (const Step& s : steps) {
-    if (s.mode != 0) ASSERT_EQ(VaVediSetPlayMode(play, s.mode, 0), VAVEDI_OK) << s.mode;
+    if (s.mode != 0) {
+      ASSERT_EQ(VaVediSetPlayMode(play, s.mode, 0), VAVEDI_OK) << s.mode;
+    }
     Advance(s.advance, play);
     EXPECT_EQ(Played(play), static_cast<int64_t>(kBase) + s.played) << s.mode << " " << s.advance;
   }

@@ -13,8 +13,8 @@
 #include "platform/browser/webext/page_input.h"
 #include "platform/com/activation.h"
 #include "platform/com/bstr.h"
-#include "platform/com/utf16.h"
 #include "platform/gdi/wingdi.h"
+#include "platform/win/utf16.h"
 
 namespace kywebext {
 namespace {
@@ -141,7 +141,7 @@ bool ToVariant(JSCValue* value, VARIANT* out) {
     return true;
   }
   if (jsc_value_is_string(value)) {
-    const std::u16string text = kycom::Utf8ToUtf16(Text(value));
+    const std::u16string text = kyplat::Utf8ToUtf16(Text(value));
     out->vt = VT_BSTR;
     out->bstrVal = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
     return true;
@@ -150,7 +150,7 @@ bool ToVariant(JSCValue* value, VARIANT* out) {
 }
 
 JSCValue* StringValue(JSCContext* context, BSTR text) {
-  const std::string utf8 = kycom::Utf16ToUtf8(std::u16string_view(text, SysStringLen(text)));
+  const std::string utf8 = kyplat::Utf16ToUtf8(std::u16string_view(text, SysStringLen(text)));
   GBytes* bytes = g_bytes_new(utf8.data(), utf8.size());
   JSCValue* value = jsc_value_new_string_from_bytes(context, bytes);
   g_bytes_unref(bytes);
@@ -192,7 +192,7 @@ JSCValue* FromVariant(JSCContext* context, const VARIANT& value) {
 // The script error an automation failure becomes, in the system browser's words.
 std::string ErrorText(HRESULT hr, const EXCEPINFO& error) {
   if (error.bstrDescription) {
-    return kycom::Utf16ToUtf8(
+    return kyplat::Utf16ToUtf8(
         std::u16string_view(error.bstrDescription, SysStringLen(error.bstrDescription)));
   }
   char code[16];
@@ -419,7 +419,7 @@ void FrameBridge::Fire(int id, const std::u16string& name, DISPPARAMS* params) {
     jsc_value_object_set_property_at_index(list, i, v);
     g_object_unref(v);
   }
-  const std::string utf8 = kycom::Utf16ToUtf8(name);
+  const std::string utf8 = kyplat::Utf16ToUtf8(name);
   JSCValue* args[] = {jsc_value_new_number(m_context, id),
                       jsc_value_new_string(m_context, utf8.c_str()), list};
   Call(m_fire, args, 3);
@@ -433,7 +433,7 @@ JSCValue* FrameBridge::Create(GPtrArray* args, FrameBridge* self) {
   auto control = std::make_unique<HostedControl>();
   control->id = self->m_nextId++;
   const bool embedded = text.size() > 6 && g_ascii_strncasecmp(text.c_str(), "clsid:", 6) == 0;
-  if (FAILED(control->site.Create(kycom::Utf8ToUtf16(text))) ||
+  if (FAILED(control->site.Create(kyplat::Utf8ToUtf16(text))) ||
       FAILED(control->site.RequireSafeForScripting())) {
     return Throw("Error", "Automation server can't create object");
   }
@@ -462,7 +462,7 @@ JSCValue* FrameBridge::Create(GPtrArray* args, FrameBridge* self) {
   for (const auto& [key, names] : {std::pair{"methods", control->site.MethodNames()},
                                    std::pair{"events", control->site.EventNames()}}) {
     std::vector<std::string> utf8;
-    for (const std::u16string& n : names) utf8.push_back(kycom::Utf16ToUtf8(n));
+    for (const std::u16string& n : names) utf8.push_back(kyplat::Utf16ToUtf8(n));
     std::vector<const char*> strv;
     for (const std::string& n : utf8) strv.push_back(n.c_str());
     strv.push_back(nullptr);
@@ -501,7 +501,7 @@ JSCValue* FrameBridge::Invoke(GPtrArray* args, FrameBridge* self) {
   VARIANT result;
   EXCEPINFO error;
   const HRESULT hr =
-      control->site.Invoke(kycom::Utf8ToUtf16(Text(method)), values, &result, &error);
+      control->site.Invoke(kyplat::Utf8ToUtf16(Text(method)), values, &result, &error);
   for (VARIANT& v : values) VariantClear(&v);
   JSCValue* answer = nullptr;
   if (FAILED(hr)) {

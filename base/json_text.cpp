@@ -1,9 +1,6 @@
-#include "control/json_text.h"
+#include "base/json_text.h"
 
-#include <cmath>
-#include <cstring>
 #include <exception>
-#include <limits>
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
@@ -80,10 +77,6 @@ char EncodeCp1252(char16_t c) {
   if (c >= 0xFF01 && c <= 0xFF5E) return static_cast<char>(c - 0xFEE0);
   return '?';
 }
-
-constexpr Json::Value::Int64 kIntMin = std::numeric_limits<int32_t>::min();
-constexpr Json::Value::Int64 kIntMax = std::numeric_limits<int32_t>::max();
-constexpr Json::Value::UInt64 kUIntMax = std::numeric_limits<uint32_t>::max();
 
 }  // namespace
 
@@ -222,106 +215,5 @@ std::u16string MakeResultJson(int32_t code, const Json::Value& data) {
 }
 
 std::u16string MakeResultCode(int32_t code) { return MakeResultJson(code, Json::Value("null")); }
-
-const Json::Value& JsonMember(const Json::Value& obj, const char* key) {
-  if (!obj.isObject() || key == nullptr) return Json::Value::nullSingleton();
-  const Json::Value* member = obj.find(key, key + std::strlen(key));
-  return member ? *member : Json::Value::nullSingleton();
-}
-
-bool JsonIsPresent(const Json::Value& obj, const char* key) {
-  return !JsonMember(obj, key).isNull();
-}
-
-bool JsonTryReadInt(const Json::Value& obj, const char* key, int32_t* out) {
-  const Json::Value& v = JsonMember(obj, key);
-  switch (v.type()) {
-    case Json::intValue: {
-      const Json::Value::Int64 i = v.asInt64();
-      if (i < kIntMin || i > kIntMax) return false;
-      *out = static_cast<int32_t>(i);
-      return true;
-    }
-    case Json::uintValue: {
-      const Json::Value::UInt64 u = v.asUInt64();
-      if (u > static_cast<Json::Value::UInt64>(kIntMax)) return false;
-      *out = static_cast<int32_t>(u);
-      return true;
-    }
-    case Json::realValue: {
-      const double d = v.asDouble();  // NaN fails both comparisons
-      if (!(d >= static_cast<double>(kIntMin) && d <= static_cast<double>(kIntMax))) return false;
-      *out = static_cast<int32_t>(d);
-      return true;
-    }
-    case Json::booleanValue:
-      *out = v.asBool() ? 1 : 0;
-      return true;
-    default:
-      return false;
-  }
-}
-
-bool JsonTryReadUInt(const Json::Value& obj, const char* key, uint32_t* out) {
-  const Json::Value& v = JsonMember(obj, key);
-  switch (v.type()) {
-    case Json::intValue: {
-      const Json::Value::Int64 i = v.asInt64();
-      if (i < 0 || static_cast<Json::Value::UInt64>(i) > kUIntMax) return false;
-      *out = static_cast<uint32_t>(i);
-      return true;
-    }
-    case Json::uintValue: {
-      const Json::Value::UInt64 u = v.asUInt64();
-      if (u > kUIntMax) return false;
-      *out = static_cast<uint32_t>(u);
-      return true;
-    }
-    case Json::realValue: {
-      const double d = v.asDouble();
-      if (!(d >= 0.0 && d <= static_cast<double>(kUIntMax))) return false;
-      *out = static_cast<uint32_t>(d);
-      return true;
-    }
-    case Json::booleanValue:
-      *out = v.asBool() ? 1u : 0u;
-      return true;
-    default:
-      return false;
-  }
-}
-
-int32_t JsonReadInt(const Json::Value& obj, const char* key, int32_t def) {
-  int32_t value = def;
-  return JsonTryReadInt(obj, key, &value) ? value : def;
-}
-
-uint32_t JsonReadUInt(const Json::Value& obj, const char* key, uint32_t def) {
-  uint32_t value = def;
-  return JsonTryReadUInt(obj, key, &value) ? value : def;
-}
-
-bool JsonReadBool(const Json::Value& obj, const char* key, bool def) {
-  const Json::Value& v = JsonMember(obj, key);
-  switch (v.type()) {
-    case Json::booleanValue:
-      return v.asBool();
-    case Json::intValue:
-      return v.asInt64() != 0;
-    case Json::uintValue:
-      return v.asUInt64() != 0;
-    case Json::realValue: {
-      const double d = v.asDouble();
-      return d != 0.0 && !std::isnan(d);
-    }
-    default:
-      return def;
-  }
-}
-
-std::string JsonReadString(const Json::Value& obj, const char* key, const std::string& def) {
-  const Json::Value& v = JsonMember(obj, key);
-  return v.isString() ? v.asString() : def;
-}
 
 #pragma GCC diagnostic pop

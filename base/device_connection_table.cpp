@@ -1,4 +1,4 @@
-#include "control/device_connection_table.h"
+#include "base/device_connection_table.h"
 
 #include <vector>
 
@@ -24,14 +24,14 @@ std::shared_ptr<CDeviceConnection> DeviceConnectionTable::FindById(int32_t id) c
   return it == m_connections.end() ? nullptr : it->second;
 }
 
-void DeviceConnectionTable::Release(CKyVideoCtrl* control, int32_t id) {
-  if (id == 0 || !control) return;
+void DeviceConnectionTable::Release(ConnectionSubscriber* subscriber, int32_t id) {
+  if (id == 0 || !subscriber) return;
   std::shared_ptr<CDeviceConnection> dropped;
   {
     std::lock_guard<std::mutex> lock(m_lock);
     auto it = m_connections.find(id);
     if (it == m_connections.end()) return;
-    it->second->Disconnect(control);
+    it->second->Disconnect(subscriber);
     if (it->second->SubscriberCount() != 0) return;
     dropped = std::move(it->second);
     m_connections.erase(it);
@@ -39,17 +39,17 @@ void DeviceConnectionTable::Release(CKyVideoCtrl* control, int32_t id) {
   // The last owner may be this one: the connection is freed outside the lock.
 }
 
-void DeviceConnectionTable::ReleaseEverywhere(CKyVideoCtrl* control) {
-  if (!control) return;
+void DeviceConnectionTable::ReleaseEverywhere(ConnectionSubscriber* subscriber) {
+  if (!subscriber) return;
   std::vector<std::shared_ptr<CDeviceConnection>> dropped;
   {
     std::lock_guard<std::mutex> lock(m_lock);
     for (auto it = m_connections.begin(); it != m_connections.end();) {
-      if (!it->second->HasSubscriber(control)) {
+      if (!it->second->HasSubscriber(subscriber)) {
         ++it;
         continue;
       }
-      it->second->Disconnect(control);
+      it->second->Disconnect(subscriber);
       if (it->second->SubscriberCount() == 0) {
         dropped.push_back(std::move(it->second));
         it = m_connections.erase(it);

@@ -1,13 +1,12 @@
-#include "control/device_connection.h"
+#include "base/device_connection.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "control/device_info_json.h"
-#include "control/event_path.h"
-#include "control/ky_video_ctrl.h"
-#include "control/password_crypto.h"
-#include "params/core/param_manager.h"
+#include "base/device_info_json.h"
+#include "base/event_path.h"
+#include "base/password_crypto.h"
+#include "base/protocol.h"
 
 namespace {
 std::atomic<int32_t> g_deviceIdCounter{0};
@@ -28,26 +27,26 @@ CDeviceConnection::CDeviceConnection(std::string address, uint32_t port, std::st
 
 CDeviceConnection::~CDeviceConnection() { StopTalk(); }
 
-void CDeviceConnection::AddSubscriber(CKyVideoCtrl* control) {
+void CDeviceConnection::AddSubscriber(ConnectionSubscriber* subscriber) {
   std::lock_guard<std::mutex> lock(m_subscriberLock);
-  if (std::find(m_subscribers.begin(), m_subscribers.end(), control) == m_subscribers.end()) {
-    m_subscribers.push_back(control);
+  if (std::find(m_subscribers.begin(), m_subscribers.end(), subscriber) == m_subscribers.end()) {
+    m_subscribers.push_back(subscriber);
   }
 }
 
-void CDeviceConnection::RemoveSubscriber(CKyVideoCtrl* control) {
+void CDeviceConnection::RemoveSubscriber(ConnectionSubscriber* subscriber) {
   std::lock_guard<std::mutex> lock(m_subscriberLock);
-  if (!control) {
+  if (!subscriber) {
     m_subscribers.clear();
     return;
   }
-  auto it = std::find(m_subscribers.begin(), m_subscribers.end(), control);
+  auto it = std::find(m_subscribers.begin(), m_subscribers.end(), subscriber);
   if (it != m_subscribers.end()) m_subscribers.erase(it);
 }
 
-bool CDeviceConnection::HasSubscriber(CKyVideoCtrl* control) const {
+bool CDeviceConnection::HasSubscriber(ConnectionSubscriber* subscriber) const {
   std::lock_guard<std::mutex> lock(m_subscriberLock);
-  return std::find(m_subscribers.begin(), m_subscribers.end(), control) != m_subscribers.end();
+  return std::find(m_subscribers.begin(), m_subscribers.end(), subscriber) != m_subscribers.end();
 }
 
 size_t CDeviceConnection::SubscriberCount() const {
@@ -57,16 +56,13 @@ size_t CDeviceConnection::SubscriberCount() const {
 
 void CDeviceConnection::LinkSubscribers() {
   std::lock_guard<std::mutex> lock(m_subscriberLock);
-  for (CKyVideoCtrl* control : m_subscribers) {
-    // A control leaves this list before it deletes its manager.
-    if (ParamManager* manager = control->m_paramManager.get()) {
-      manager->SetCurrentConnection(weak_from_this());
-    }
+  for (ConnectionSubscriber* subscriber : m_subscribers) {
+    subscriber->OnConnectionLoggedIn(weak_from_this());
   }
 }
 
-void CDeviceConnection::Disconnect(CKyVideoCtrl* control) {
-  RemoveSubscriber(control);
+void CDeviceConnection::Disconnect(ConnectionSubscriber* subscriber) {
+  RemoveSubscriber(subscriber);
   if (SubscriberCount() == 0) Stop();
 }
 
@@ -79,19 +75,20 @@ void CDeviceConnection::Stop() {
 
 void CDeviceConnection::Notify(int32_t subType, int32_t mainType, Json::Value data) {
   std::lock_guard<std::mutex> lock(m_subscriberLock);
-  for (CKyVideoCtrl* control : m_subscribers) {
+  for (ConnectionSubscriber* subscriber : m_subscribers) {
     Json::Value event(Json::objectValue);
     event["MainType"] = static_cast<Json::UInt>(mainType);
     event["SubType"] = static_cast<Json::UInt>(subType);
-    if (mainType == 0) {
-      if (subType == 101) {
+    if (mainType == kEventConnection) {
+      if (subType == kConnectionLoggedIn) {
         event["Data"]["LoginRsp"] = DeviceInfoToJson(DeviceInfo());
         event["Data"]["EncodePWD"] = m_encodedPassword;
       }
-    } else if (mainType == 3 || mainType == 5 || mainType == 6 || mainType == 7) {
+    } else if (mainType == kEventDeviceReport || mainType == kEventParamResult ||
+               mainType == kEventUpgrade || mainType == kEventRemoteTest) {
       event["Data"] = data;
     }
-    PostJsonToWeb(control, std::move(event));
+    PostJsonToWeb(subscriber, std::move(event));
   }
 }
 

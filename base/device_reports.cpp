@@ -1,4 +1,4 @@
-#include "control/device_reports.h"
+#include "base/device_reports.h"
 
 #include <algorithm>
 #include <cstring>
@@ -6,9 +6,10 @@
 #include <span>
 #include <vector>
 
-#include "control/device_connection.h"
-#include "control/record_json.h"
-#include "control/report_records.h"
+#include "base/device_connection.h"
+#include "base/protocol.h"
+#include "base/record_json.h"
+#include "base/report_records.h"
 #include "platform/daded/DaDed.h"
 
 namespace {
@@ -359,8 +360,8 @@ int OnDeviceMessage(int type, const void* data, unsigned int length, void* user)
       DaDedSimpleCmd(connection->LoginHandle(), &cmd);
     }
     if (report.send) {
-      connection->Notify(static_cast<int32_t>(static_cast<uint32_t>(type) & 0xFFFFu), 3,
-                         std::move(report.data));
+      connection->Notify(static_cast<int32_t>(static_cast<uint32_t>(type) & 0xFFFFu),
+                         kEventDeviceReport, std::move(report.data));
     }
   } catch (...) {
     // A callback thread of the device library must never unwind into it.

@@ -1,6 +1,6 @@
-#include "control/talk.h"
+#include "base/talk.h"
 
-#include "control/device_connection.h"
+#include "base/device_connection.h"
 #include "platform/daded/DaDed.h"
 #include "platform/vavedi/VaVedi.h"
 

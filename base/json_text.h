@@ -1,12 +1,15 @@
 // JSON and text helpers shared by the whole control: conversions between the
-// control's UTF-16 text, jsoncpp's UTF-8 and the ANSI code page (Windows-1252),
-// the common reply builders, and field readers that never throw on bad input.
-// All functions keep no state and may be called from any thread.
+// control's UTF-16 text, jsoncpp's UTF-8 and the ANSI code page (Windows-1252)
+// and the common reply builders; the readers that never throw on bad input
+// come with them. All functions keep no state and may be called from any
+// thread.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "base/json_read.h"
 
 // Reader and FastWriter are the library's older interface, marked deprecated
 // in some jsoncpp releases; the control uses them on purpose.
@@ -41,23 +44,3 @@ std::string Utf8ToAnsi(std::string_view text);
 std::u16string MakeResultJson(int32_t code, const Json::Value& data);
 // {"Code":code,"Data":"null"} followed by a line feed ("null" is a JSON string).
 std::u16string MakeResultCode(int32_t code);
-
-// Field readers for request handlers. A root that is not an object, a missing
-// or null member and a member of a type the reader cannot convert all count as
-// absent and give the default.
-bool JsonIsPresent(const Json::Value& obj, const char* key);
-// jsoncpp's asInt rules without the throw: integers within int32, reals
-// truncated toward zero when in range, true 1, false 0.
-// False (out untouched) when the member is absent, null or of a type or
-// value the reading rule refuses; the readers below fall back to def then.
-bool JsonTryReadInt(const Json::Value& obj, const char* key, int32_t* out);
-bool JsonTryReadUInt(const Json::Value& obj, const char* key, uint32_t* out);
-int32_t JsonReadInt(const Json::Value& obj, const char* key, int32_t def);
-// asUInt rules likewise; negative values count as absent.
-uint32_t JsonReadUInt(const Json::Value& obj, const char* key, uint32_t def);
-// asBool rules: booleans, and numbers (non-zero is true).
-bool JsonReadBool(const Json::Value& obj, const char* key, bool def);
-// Only JSON strings count.
-std::string JsonReadString(const Json::Value& obj, const char* key, const std::string& def);
-// The member, or a null value when obj is not an object or lacks the key.
-const Json::Value& JsonMember(const Json::Value& obj, const char* key);

@@ -1,8 +1,8 @@
-#include "control/device_info_json.h"
+#include "base/device_info_json.h"
 
 #include <cstddef>
 
-#include "control/record_json.h"
+#include "base/record_json.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "control/connection_kind.h"
+#include "base/connection_kind.h"
 
 #include <cctype>
 

@@ -1,6 +1,6 @@
 #include <cstring>
 
-#include "control/device_connection.h"
+#include "base/device_connection.h"
 
 void CDeviceConnection::QueryDeviceInfo() {
   ZeroDeviceInfo();

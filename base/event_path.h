@@ -8,7 +8,16 @@
 
 #include "platform/win/win32.h"
 
-class CKyVideoCtrl;
+// Whoever events are posted for: the control, as its parts and its
+// connections see it.
+class EventTarget {
+ public:
+  // The window events are posted to; null when there is none. Any thread.
+  virtual HWND EventWindow() const = 0;
+
+ protected:
+  ~EventTarget() = default;
+};
 
 constexpr UINT WM_WEB_EVENT = WM_USER + 3;
 constexpr UINT WM_ESC_EXIT = WM_USER + 10;
@@ -20,8 +29,8 @@ struct WebEventString {
 };
 
 // Callable from any thread. The event is lost (and its string freed) when the
-// control has no window.
-void PostJsonToWeb(CKyVideoCtrl* control, Json::Value event);
+// target has no window.
+void PostJsonToWeb(const EventTarget* target, Json::Value event);
 // Posts an already written event text to a window. Returns false (the string
 // is freed) when the window does not exist.
 bool PostWebEventText(HWND target, std::u16string text);

@@ -3,6 +3,6 @@
 
 #include <json/value.h>
 
-#include "control/device_connection.h"
+#include "base/device_connection.h"
 
 Json::Value DeviceInfoToJson(const DeviceInfoRecord& info);

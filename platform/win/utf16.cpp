@@ -1,8 +1,8 @@
-#include "platform/com/utf16.h"
+#include "platform/win/utf16.h"
 
 #include <cstdint>
 
-namespace kycom {
+namespace kyplat {
 namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
@@ -91,4 +91,4 @@ std::u16string Utf8ToUtf16(std::string_view text) {
   return out;
 }
 
-}  // namespace kycom
+}  // namespace kyplat

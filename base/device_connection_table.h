@@ -13,19 +13,19 @@
 #include <memory>
 #include <mutex>
 
-#include "control/device_connection.h"
+#include "base/device_connection.h"
 
 class DeviceConnectionTable {
  public:
   void Add(std::shared_ptr<CDeviceConnection> connection);
   // Null for id 0 (without locking) and for ids not in the table.
   std::shared_ptr<CDeviceConnection> FindById(int32_t id) const;
-  // Detaches the control from that connection; a connection left without
-  // controls is stopped and dropped. Ids not in the table do nothing.
-  void Release(CKyVideoCtrl* control, int32_t id);
-  // The same for every connection the control is attached to: a control
+  // Detaches the subscriber from that connection; a connection left without
+  // subscribers is stopped and dropped. Ids not in the table do nothing.
+  void Release(ConnectionSubscriber* subscriber, int32_t id);
+  // The same for every connection the subscriber is attached to: a control
   // that goes away leaves no connection pointing at it.
-  void ReleaseEverywhere(CKyVideoCtrl* control);
+  void ReleaseEverywhere(ConnectionSubscriber* subscriber);
   // Stops and drops every connection.
   void Clear();
   size_t Count() const;

@@ -1,11 +1,11 @@
-#include "control/report_records.h"
+#include "base/report_records.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
 #include <span>
 
-#include "control/record_json.h"
+#include "base/record_json.h"
 
 namespace {
 

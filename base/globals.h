@@ -3,12 +3,7 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <string>
-
-#include "platform/win/win32.h"
-
-class CKyVideoCtrl;
 
 extern std::u16string g_moduleFileName;  // base name + ".OCX"
 extern std::u16string g_moduleDir;       // module folder with its trailing separator
@@ -20,10 +15,3 @@ extern int32_t g_recFileType;
 extern int32_t g_switchTime;
 extern int32_t g_playbackRatio;
 extern int32_t g_capFileType;
-
-// Live controls by their never-reused registry number.
-extern std::map<uint32_t, CKyVideoCtrl*> g_controlRegistry;
-extern uint32_t g_controlRegistryCounter;
-// The keyboard hook of the newest control's thread (kept for the module's
-// bookkeeping; each thread's shared hook is counted in keyboard_hook.cpp).
-extern HHOOK g_keyboardHook;

@@ -11,11 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "base/connection_subscriber.h"
 #include "platform/daded/DaDed.h"
 
-class CKyVideoCtrl;
-
 using DeviceInfoRecord = DaDedDeviceInfoRecord;
+
+// DaDed's connection-status callback (base/connection_login.cpp); user is the
+// connection.
+void OnConnectStatus(int code, void* user);
 
 class CDeviceConnection : public std::enable_shared_from_this<CDeviceConnection> {
  public:
@@ -29,20 +32,20 @@ class CDeviceConnection : public std::enable_shared_from_this<CDeviceConnection>
   CDeviceConnection(const CDeviceConnection&) = delete;
   CDeviceConnection& operator=(const CDeviceConnection&) = delete;
 
-  void AddSubscriber(CKyVideoCtrl* control);
+  void AddSubscriber(ConnectionSubscriber* subscriber);
   // Null removes every subscriber.
-  void RemoveSubscriber(CKyVideoCtrl* control);
-  bool HasSubscriber(CKyVideoCtrl* control) const;
+  void RemoveSubscriber(ConnectionSubscriber* subscriber);
+  bool HasSubscriber(ConnectionSubscriber* subscriber) const;
   size_t SubscriberCount() const;
-  // Points each attached control's parameter manager at this connection.
+  // Tells each subscriber that the login succeeded.
   void LinkSubscribers();
-  // Detaches the control; the last one to leave stops talk and the login.
-  void Disconnect(CKyVideoCtrl* control);
+  // Detaches the subscriber; the last one to leave stops talk and the login.
+  void Disconnect(ConnectionSubscriber* subscriber);
   // Stops talk and the DaDed login (any thread that owns the teardown).
   void Stop();
   // The event fan-out to every attached control; any thread.
   void Notify(int32_t subType, int32_t mainType, Json::Value data);
-  // Two-way talk (control/talk.cpp). Start: 0 started or already running,
+  // Two-way talk (base/talk.cpp). Start: 0 started or already running,
   // -1 failed (nothing left behind). Stop: always 0; returns once neither
   // library can call back into this connection for the talk.
   int32_t StartTalk();
@@ -101,5 +104,5 @@ class CDeviceConnection : public std::enable_shared_from_this<CDeviceConnection>
   // Serialises talk start and stop; the talk callbacks never take it.
   std::mutex m_talkLock;
   mutable std::mutex m_subscriberLock;
-  std::vector<CKyVideoCtrl*> m_subscribers;
+  std::vector<ConnectionSubscriber*> m_subscribers;
 };

@@ -1,4 +1,4 @@
-#include "control/globals.h"
+#include "base/globals.h"
 
 constinit std::u16string g_moduleFileName;
 constinit std::u16string g_moduleDir;
@@ -10,7 +10,3 @@ constinit int32_t g_recFileType = 1;
 constinit int32_t g_switchTime = 10;
 constinit int32_t g_playbackRatio = 0;
 constinit int32_t g_capFileType = 0;
-
-std::map<uint32_t, CKyVideoCtrl*> g_controlRegistry;
-constinit uint32_t g_controlRegistryCounter = 0;
-constinit HHOOK g_keyboardHook = nullptr;

@@ -1,4 +1,4 @@
-#include "control/record_json.h"
+#include "base/record_json.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,10 +1,9 @@
-#include "control/event_path.h"
+#include "base/event_path.h"
 
 #include <mutex>
 #include <unordered_set>
 
-#include "control/json_text.h"
-#include "control/ky_video_ctrl.h"
+#include "base/json_text.h"
 
 namespace {
 
@@ -34,9 +33,8 @@ bool PostWebEventText(HWND target, std::u16string text) {
   return false;
 }
 
-void PostJsonToWeb(CKyVideoCtrl* control, Json::Value event) {
-  HWND target = control ? control->EventWindow() : nullptr;
-  PostWebEventText(target, JsonWriteW(event));
+void PostJsonToWeb(const EventTarget* target, Json::Value event) {
+  PostWebEventText(target ? target->EventWindow() : nullptr, JsonWriteW(event));
 }
 
 WebEventString* TakeWebEvent(WPARAM wParam) {

@@ -1,7 +1,7 @@
-#include "control/client_name.h"
+#include "base/client_name.h"
 
-#include "control/globals.h"
-#include "control/json_text.h"
+#include "base/globals.h"
+#include "base/json_text.h"
 
 bool IsClientName(const char* name) {
   return name != nullptr && g_clientName == Utf8ToWString(name);

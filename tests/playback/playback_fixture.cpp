@@ -1,5 +1,6 @@
 #include "tests/playback/playback_fixture.h"
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <thread>
@@ -143,8 +144,15 @@ void PlaybackTest::Play(size_t pane, int frames, unsigned ms) {
     ASSERT_EQ(DaDedTestStepStreams(p.RecordPlayHandle(), frames), 1);
     ASSERT_EQ(DaDedTestWaitIdle(p.RecordPlayHandle(), kWaitMs), 1);
   }
-  VaVediTestAdvanceClock(ms);
+  // The player's clock takes the time of the frames that came first, then
+  // moves on.
   ASSERT_EQ(VaVediTestWaitCaughtUp(p.PlayInstance(), kWaitMs), 1);
+  // In slices, as a real clock moves: frames a whole second behind the
+  // clock would read as a jump back to an earlier position.
+  for (unsigned done = 0; done < ms; done += 40) {
+    VaVediTestAdvanceClock(std::min(40u, ms - done));
+    ASSERT_EQ(VaVediTestWaitCaughtUp(p.PlayInstance(), kWaitMs), 1);
+  }
   kyplat::PumpUntilIdle();
 }
 

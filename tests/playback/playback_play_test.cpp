@@ -172,6 +172,9 @@ TEST_F(PlaybackPlay, NoticesOfThePlayer) {
   CreatePlayback(R"({"videoNums":2})");
   ASSERT_NE(SearchDay(id, "[0,1]"), "");
   ASSERT_EQ(Start(id, "[1]", 10, 0, 0).find("\"Code\":3"), std::string::npos);
+  // The play's own status events come from the device's thread first.
+  ASSERT_EQ(DaDedTestWaitIdle(Pane(1).RecordPlayHandle(), kWaitMs), 1);
+  kyplat::PumpUntilIdle();
   control->TakeEvents();
   DaDedTestClearCalls();
   const VaVediHandle instance = Pane(1).PlayInstance();

@@ -178,6 +178,30 @@ TEST_F(PlaybackSearch, DaySearchIsOneEventWithTheDevicesSegmentsAndThePaneMap) {
   EXPECT_EQ(record_search::OpenTicketCount(), 0u);
 }
 
+TEST_F(PlaybackSearch, AnswersOutOfOrderLandOnTheirOwnChannels) {
+  const int id = Login();
+  CreatePlayback(R"({"videoNums":4,"showMode":1})");
+  DaDedTestHoldSearches(1);
+  ASSERT_EQ(Playback(13, "{\"ID\":" + std::to_string(id) + ",\"RecordTime\":{" + DayFields() +
+                             "},\"chnArr\":[1,7,0]}"),
+            "{\"Code\":0,\"Data\":\"null\"}\n");
+  ASSERT_EQ(DaDedTestHeldSearchCount(), 3);
+  // The last channel answers first, the first one last.
+  ASSERT_EQ(DaDedTestReleaseSearch(2), 1);
+  ASSERT_EQ(DaDedTestReleaseSearch(1), 1);
+  ASSERT_EQ(DaDedTestReleaseSearch(0), 1);
+  const std::string event = WaitEvent(2, 13);
+  DaDedTestHoldSearches(0);
+  const DaDedSdkTime begin = Sdk(kYear, kMonth, kDay);
+  const DaDedSdkTime end = Sdk(kYear, kMonth, kDay, 23, 59, 59);
+  const std::vector<DaDedRecordSegment> one = DeviceSegments(LoginHandle(id), 1, begin, end, 0);
+  const std::vector<DaDedRecordSegment> zero = DeviceSegments(LoginHandle(id), 0, begin, end, 0);
+  ASSERT_NE(one.size(), zero.size());  // the channels' answers tell apart
+  EXPECT_EQ(event, ExpectedDayEvent({{1, one}, {7, {}}, {0, zero}}));
+  EXPECT_EQ(Dialog().PaneChannels(), (std::vector<int32_t>{1, -1, 0, -1}));
+  EXPECT_EQ(record_search::OpenTicketCount(), 0u);
+}
+
 TEST_F(PlaybackSearch, TimesAndMaskOfTheDaySearch) {
   const int id = Login();
   CreatePlayback(R"({"videoNums":2})");

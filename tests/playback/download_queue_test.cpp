@@ -367,6 +367,33 @@ TEST_F(DownloadQueue, StartsThatFail) {
   EXPECT_TRUE(DataOf(Tick(), 89).empty());
 }
 
+TEST_F(DownloadQueue, AFileOfTheSameSecondIsNotReplaced) {
+  const int id = Login();
+  CreatePlayback(R"({"videoNums":1})");
+  // Files of channel 1 for this second and the next few are there already.
+  const fs::path folder = drive_ / "Down" / "127.0.0.1";
+  fs::create_directories(folder);
+  const std::time_t now = std::time(nullptr);
+  for (std::time_t t = now; t < now + 5; ++t) {
+    std::tm local{};
+    localtime_r(&t, &local);
+    char name[64];
+    std::snprintf(name, sizeof name, "CH01_%04d%02d%02d%02d%02d%02d.avi", local.tm_year + 1900,
+                  local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+    std::ofstream(folder / name) << "earlier";
+  }
+  ASSERT_EQ(Queue(id, Segment(0, 0, 10, 0)), "0");
+  ASSERT_EQ(DataOf(Tick(), 89).back(), Status(0, 103));
+  const std::string path = Dialog().DownloadQueue()[0].path;
+  EXPECT_EQ(path.substr(path.size() - 6), "_1.avi");
+  Finish(0);
+  EXPECT_TRUE(fs::exists(Native(path)));
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    if (entry.path().string() == Native(path)) continue;
+    EXPECT_EQ(fs::file_size(entry.path()), 7u) << entry.path();
+  }
+}
+
 // Faults of the queue the page relies on being mended.
 TEST_F(DownloadQueue, EachEntryKeepsItsDeviceAndPassword) {
   const int first = Login();

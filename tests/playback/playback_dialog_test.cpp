@@ -1,7 +1,14 @@
 // The playback dialog as a window: its creation from the "Playback" style,
 // its pages, full screen and selection, its window messages, the reply of
 // every MainType 75 SubType, and the per-pane commands.
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "base/globals.h"
+#include "base/json_text.h"
 #include "platform/gdi/wingdi.h"
+#include "platform/win/drives.h"
 #include "platform/win/input.h"
 #include "tests/playback/playback_fixture.h"
 #include "video/split_layout.h"
@@ -303,6 +310,71 @@ TEST_F(PlaybackDialog, KeepAspectAndSoundOfPlayingPanes) {
   EXPECT_EQ(InfoOf(1).volume, 25);
   EXPECT_EQ(Playback(111, R"({"Mode":3,"Channel":1})"), kOk);
   EXPECT_EQ(Pane(1).FishMode(), 3);
+}
+
+// Snapshots and local recordings of playback panes go to the "Record"
+// folders under the configured ones, named by the channel each pane plays.
+class PlaybackMedia : public PlaybackTest {
+ protected:
+  void SetUp() override {
+    PlaybackTest::SetUp();
+    drive = std::filesystem::temp_directory_path() / ("playback_media_" + std::to_string(getpid()));
+    std::filesystem::create_directories(drive);
+    kyplat::SetDriveTable({{u'D', DRIVE_FIXED, drive.string()}});
+    g_capturePath = u"D:\\Cap";
+    g_capFileType = 1;
+    g_recordPath = u"D:\\Rec";
+    g_recFileType = 2;
+  }
+  void TearDown() override {
+    PlaybackTest::TearDown();
+    kyplat::ResetDriveTable();
+    g_recordPath.clear();
+    g_capturePath.clear();
+    g_recFileType = 0;
+    g_capFileType = 0;
+    std::error_code ignored;
+    std::filesystem::remove_all(drive, ignored);
+  }
+  static Json::Value Parse(const std::string& text) {
+    Json::Value root;
+    EXPECT_TRUE(Json::Reader().parse(text, root)) << text;
+    return root;
+  }
+  static std::string FolderOf(const std::string& url) { return url.substr(0, url.rfind('\\') + 1); }
+  std::filesystem::path drive;
+};
+
+TEST_F(PlaybackMedia, SnapshotsAndLocalRecordingOfPlayingPanes) {
+  const int id = Login();
+  CreatePlayback(R"({"videoNums":3})");
+  ASSERT_NE(SearchDay(id, "[2,0]"), "");
+  ASSERT_EQ(Start(id, "[0,1]", 10, 0, 0).find("\"Code\":3"), std::string::npos);
+  Play(0, 3, 120);
+
+  // Pane 1 shows no picture yet; pane 2 plays nothing.
+  Json::Value reply = Parse(Playback(9, R"({"chArr":[1,0,2]})"));
+  EXPECT_NE(reply["Data"][0]["Code"].asInt(), 0);
+  ASSERT_EQ(reply["Data"][1]["Code"].asInt(), 0);
+  EXPECT_NE(reply["Data"][2]["Code"].asInt(), 0);
+  const std::string picture = reply["Data"][1]["Url"].asString();
+  EXPECT_EQ(reply["Path"].asString(), FolderOf(picture));
+  EXPECT_EQ(picture.rfind("D:\\Cap\\Record\\127.0.0.1\\", 0), 0u) << picture;
+  EXPECT_NE(picture.find("\\CH03"), std::string::npos) << picture;  // pane 0 plays channel 2
+  EXPECT_TRUE(std::filesystem::exists(*kyplat::MapWindowsPath(Utf8ToWString(picture))));
+
+  // Only the second pane records: the folder is that of its file.
+  reply = Parse(Playback(10, R"({"Record":true,"chArr":[1]})"));
+  ASSERT_EQ(reply["Data"][0]["Code"].asInt(), 0);
+  EXPECT_FALSE(reply.isMember("Path"));
+  reply = Parse(Playback(10, R"({"Record":false,"chArr":[0,1]})"));
+  EXPECT_NE(reply["Data"][0]["Code"].asInt(), 0);
+  ASSERT_EQ(reply["Data"][1]["Code"].asInt(), 0);
+  const std::string file = reply["Data"][1]["Url"].asString();
+  EXPECT_EQ(reply["Path"].asString(), FolderOf(file));
+  EXPECT_EQ(file.rfind("D:\\Rec\\Record\\127.0.0.1\\", 0), 0u) << file;
+  EXPECT_NE(file.find("\\CH01"), std::string::npos) << file;  // pane 1 plays channel 0
+  EXPECT_EQ(file.substr(file.size() - 4), ".avi");
 }
 
 }  // namespace

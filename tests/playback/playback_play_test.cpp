@@ -123,6 +123,26 @@ TEST_F(PlaybackPlay, APlayTheDeviceRefusesLeavesNothingBehind) {
   EXPECT_EQ(Start(id, "[0]", 10, 0, 0), "{\"Code\":0,\"Data\":[{\"Channel\":0,\"Code\":0}]}\n");
 }
 
+// What a synchronised group will rely on: its panes wait to be started and
+// leave the end of play to the group.
+TEST_F(PlaybackPlay, APaneOfASynchronisedGroupWaitsForTheGroup) {
+  const int id = Login();
+  CreatePlayback(R"({"videoNums":2})");
+  ASSERT_EQ(Pane(1).StartRecordPlay(true, id, 0, 0xFFFFFFFF, 0, false, RecordDate{2024, 3, 5},
+                                    RecordClock{10, 0, 0, 0}),
+            0);
+  EXPECT_TRUE(Pane(1).InSyncGroup());
+  EXPECT_EQ(InfoOf(1).playing, 0);
+  ASSERT_EQ(DaDedTestWaitIdle(Pane(1).RecordPlayHandle(), kWaitMs), 1);
+  kyplat::PumpUntilIdle();
+  control->TakeEvents();
+  ASSERT_EQ(VaVediTestPostNotice(Pane(1).PlayInstance(), VAVEDI_NOTICE_PLAY_ENDED), 1);
+  kyplat::PumpUntilIdle();
+  EXPECT_TRUE(control->TakeEvents().empty());
+  EXPECT_EQ(Pane(1).StopRecordPlay(), 0);
+  EXPECT_EQ(VaVediTestInstanceCount(), 0);
+}
+
 TEST_F(PlaybackPlay, RecordTypeAndFisheyeOfTheStart) {
   const int id = Login();
   CreatePlayback(R"({"videoNums":1})");

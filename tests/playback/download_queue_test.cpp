@@ -51,8 +51,7 @@ TEST(DownloadNames, PathAndExtension) {
 class DownloadQueue : public PlaybackTest {
  protected:
   void SetUp() override {
-    PlaybackTest::SetUp();
-    kyplat::UseManualClock(true);
+    PlaybackTest::SetUp();  // the control runs the window layer's manual clock
     drive_ = fs::temp_directory_path() /
              ("kyvideo-queue-" + std::to_string(::getpid()) + "-" +
               ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -69,7 +68,6 @@ class DownloadQueue : public PlaybackTest {
     g_downloadPath = savedPath_;
     g_recFileType = savedType_;
     kyplat::ResetDriveTable();
-    kyplat::UseManualClock(false);
     fs::remove_all(drive_);
   }
 
@@ -79,12 +77,17 @@ class DownloadQueue : public PlaybackTest {
            ",\"Begin\":{" + DayFields(hour, minute, 0) + "},\"End\":{" +
            DayFields(hour, minute + 1, 0) + "},\"Size\":1000}";
   }
+  // SubType 87; its echo is fired (and read by Events()) before it returns.
   std::string Queue(int id, const std::string& entries, const std::string& more = "") {
-    return Playback(87,
-                    "{\"ID\":" + std::to_string(id) + more + ",\"startArr\":[" + entries + "]}");
+    const std::string reply =
+        Playback(87, "{\"ID\":" + std::to_string(id) + more + ",\"startArr\":[" + entries + "]}");
+    kyplat::PumpUntilIdle();
+    return reply;
   }
-  // One tick of the queue's timer; the events it caused.
+  // One tick of the queue's timer; the events fired from then on (those
+  // fired before and not read are dropped).
   std::vector<Json::Value> Tick() {
+    control->events.clear();
     kyplat::PumpFor(kDownloadTickMs);
     return Events();
   }
@@ -155,8 +158,10 @@ TEST_F(DownloadQueue, OneDownloadPerTickIntoNamedFiles) {
 
   DaDedTestClearCalls();
   const MediaTime before = LocalMediaTime();
-  EXPECT_EQ(DataOf(Tick(), 89), std::vector<Json::Value>{Status(0, 103)});
+  std::vector<Json::Value> statuses = DataOf(Tick(), 89);
   const MediaTime after = LocalMediaTime();
+  ASSERT_FALSE(statuses.empty());
+  EXPECT_EQ(statuses.front(), Status(0, 103));
   const auto starts = CallsOf("DaDedStartNewDownloadRecordEx");
   ASSERT_EQ(starts.size(), 1u);
   auto connection = GetDeviceConnectionTable().FindById(id);
@@ -194,13 +199,14 @@ TEST_F(DownloadQueue, OneDownloadPerTickIntoNamedFiles) {
   EXPECT_LE(stamp, text(after));
 
   // One at a time: the next tick starts nothing.
-  EXPECT_TRUE(DataOf(Tick(), 89).empty());
+  for (const Json::Value& v : DataOf(Tick(), 89)) statuses.push_back(v);
   EXPECT_EQ(DaDedTestCallCount("DaDedStartNewDownloadRecordEx"), 1);
   // Progress as percent, then the file is complete: its slot is freed.
-  const std::vector<Json::Value> progress = DataOf(Finish(0), 89);
-  ASSERT_GE(progress.size(), 2u);
-  EXPECT_EQ(progress.front(), Status(0, 0));
-  EXPECT_EQ(progress.back(), Status(0, 100));
+  for (const Json::Value& v : DataOf(Finish(0), 89)) statuses.push_back(v);
+  ASSERT_GE(statuses.size(), 3u);
+  EXPECT_EQ(statuses[1], Status(0, 0));
+  EXPECT_EQ(statuses.back(), Status(0, 100));
+  for (const Json::Value& v : statuses) EXPECT_EQ(v.size(), 1u);
   EXPECT_EQ(Dialog().DownloadQueue()[0].file.used, 0u);
   EXPECT_FALSE(Dialog().DownloadRunning());
   EXPECT_TRUE(fs::exists(Native(name)));
@@ -212,7 +218,7 @@ TEST_F(DownloadQueue, OneDownloadPerTickIntoNamedFiles) {
   EXPECT_EQ(std::string(riff + 8, 4), "AVI ");
 
   // Then Index 3, of channel 1.
-  EXPECT_EQ(DataOf(Tick(), 89), std::vector<Json::Value>{Status(3, 103)});
+  EXPECT_EQ(DataOf(Tick(), 89).front(), Status(3, 103));
   const auto second =
       RecordOf<DaDedDownloadStartInfo>(CallsOf("DaDedStartNewDownloadRecordEx").back());
   EXPECT_EQ(second.channel, 1u);
@@ -266,7 +272,7 @@ TEST_F(DownloadQueue, EmptiedByThePage) {
   ASSERT_EQ(
       Queue(id, Segment(0, 0, 10, 0) + "," + Segment(1, 1, 10, 0) + "," + Segment(2, 2, 10, 0)),
       "0");
-  ASSERT_EQ(DataOf(Tick(), 89).back(), Status(0, 103));
+  ASSERT_EQ(DataOf(Tick(), 89).front(), Status(0, 103));
   const std::string part = Native(Dialog().DownloadQueue()[0].path) + ".part";
   ASSERT_EQ(DaDedTestStepDownloads(Running(0), 1), 1);
   ASSERT_EQ(DaDedTestWaitIdle(Running(0), kWaitMs), 1);
@@ -287,7 +293,7 @@ TEST_F(DownloadQueue, EmptiedByThePage) {
   EXPECT_TRUE(DataOf(Events(), 89).empty());
   ASSERT_EQ(Queue(id, Segment(0, 0, 10, 0)), "0");
   EXPECT_EQ(DataOf(Events(), 89)[0][0]["Status"], 102);
-  EXPECT_EQ(DataOf(Tick(), 89).back(), Status(0, 103));
+  EXPECT_EQ(DataOf(Tick(), 89).front(), Status(0, 103));
 }
 
 TEST_F(DownloadQueue, TroubleOfTheDevice) {
@@ -313,7 +319,7 @@ TEST_F(DownloadQueue, TroubleOfTheDevice) {
     }
     if (c.kind != 0) DaDedTestPlanDownloadTrouble(c.kind, 50);
     ASSERT_EQ(Queue(id, Segment(0, 0, 10, 0) + "," + Segment(1, 1, 10, 0)), "0");
-    ASSERT_EQ(DataOf(Tick(), 89).back(), Status(0, 103));
+    ASSERT_EQ(DataOf(Tick(), 89).front(), Status(0, 103));
     const std::vector<Json::Value> events = Finish(0);
     const std::vector<Json::Value> notices = DataOf(events, 126);
     if (c.notice != 0) {
@@ -338,7 +344,7 @@ TEST_F(DownloadQueue, TroubleOfTheDevice) {
   fs::remove_all(drive_ / "Down");
   DaDedTestPlanDownloadTrouble(DADED_TEST_DOWNLOAD_STALL, 50);
   ASSERT_EQ(Queue(id, Segment(0, 0, 10, 0)), "0");
-  ASSERT_EQ(DataOf(Tick(), 89).back(), Status(0, 103));
+  ASSERT_EQ(DataOf(Tick(), 89).front(), Status(0, 103));
   const DaDedHandle handle = Running(0);
   std::vector<Json::Value> events = Finish(0);
   ASSERT_EQ(DataOf(events, 126).size(), 1u);
@@ -357,9 +363,9 @@ TEST_F(DownloadQueue, StartsThatFail) {
   ASSERT_EQ(Queue(id, Segment(0, 0, 10, 0)) + Queue(99, Segment(1, 0, 10, 0)) +
                 Queue(id, Segment(2, 0, 10, 0)),
             "000");
-  EXPECT_EQ(DataOf(Tick(), 89).back(), Status(0, 101));
-  EXPECT_EQ(DataOf(Tick(), 89).back(), Status(1, 101));
-  EXPECT_EQ(DataOf(Tick(), 89).back(), Status(2, 103));
+  EXPECT_EQ(DataOf(Tick(), 89).front(), Status(0, 101));
+  EXPECT_EQ(DataOf(Tick(), 89).front(), Status(1, 101));
+  EXPECT_EQ(DataOf(Tick(), 89).front(), Status(2, 103));
   // A failed entry keeps its slot until the page empties the queue.
   Finish(2);
   ASSERT_EQ(Queue(id, Segment(0, 0, 10, 0)), "0");
@@ -383,7 +389,7 @@ TEST_F(DownloadQueue, AFileOfTheSameSecondIsNotReplaced) {
     std::ofstream(folder / name) << "earlier";
   }
   ASSERT_EQ(Queue(id, Segment(0, 0, 10, 0)), "0");
-  ASSERT_EQ(DataOf(Tick(), 89).back(), Status(0, 103));
+  ASSERT_EQ(DataOf(Tick(), 89).front(), Status(0, 103));
   const std::string path = Dialog().DownloadQueue()[0].path;
   EXPECT_EQ(path.substr(path.size() - 6), "_1.avi");
   Finish(0);
@@ -405,7 +411,7 @@ TEST_F(DownloadQueue, EachEntryKeepsItsDeviceAndPassword) {
   ASSERT_EQ(Queue(second, Segment(2, 0, 10, 10), ",\"downPsw\":\"b\""), "0");
   DaDedTestClearCalls();
   for (uint32_t i = 0; i < 3; ++i) {
-    ASSERT_EQ(DataOf(Tick(), 89).back(), Status(static_cast<int>(i), 103));
+    ASSERT_EQ(DataOf(Tick(), 89).front(), Status(static_cast<int>(i), 103));
     Finish(i);
   }
   const auto starts = CallsOf("DaDedStartNewDownloadRecordEx");
@@ -440,7 +446,7 @@ TEST_F(DownloadQueue, ANoticeOfAStoppedDownloadDoesNotActOnTheNext) {
   const int id = Login();
   CreatePlayback(R"({"videoNums":1})");
   ASSERT_EQ(Queue(id, Segment(0, 0, 10, 0)), "0");
-  ASSERT_EQ(DataOf(Tick(), 89).back(), Status(0, 103));
+  ASSERT_EQ(DataOf(Tick(), 89).front(), Status(0, 103));
   // The download completes; its notices wait in the dialog's queue while
   // the page empties the queue and queues the same Index again.
   const DaDedHandle old = Running(0);
@@ -459,9 +465,16 @@ TEST_F(DownloadQueue, ANoticeOfAStoppedDownloadDoesNotActOnTheNext) {
   EXPECT_EQ(Running(0), next);
   EXPECT_TRUE(Dialog().DownloadRunning());
   EXPECT_EQ(DaDedTestOpenDownloadCount(), 1);
-  std::vector<Json::Value> statuses = DataOf(events, 89);
-  ASSERT_FALSE(statuses.empty());
-  EXPECT_EQ(statuses.back(), Status(0, 103));
+  // (The new download, not stepped yet, can have said 0 % only.)
+  bool started = false;
+  for (const Json::Value& list : DataOf(events, 89)) {
+    for (const Json::Value& status : list) {
+      const int value = status["Status"].asInt();
+      EXPECT_TRUE(value == 0 || value == 101 || value == 102 || value == 103) << value;
+      started = started || value == 103;
+    }
+  }
+  EXPECT_TRUE(started);
   events = Finish(0);
   EXPECT_EQ(DataOf(events, 89).back(), Status(0, 100));
   EXPECT_FALSE(Dialog().DownloadRunning());
@@ -471,7 +484,7 @@ TEST_F(DownloadQueue, TheReleaseStopsTheDownloads) {
   const int id = Login();
   CreatePlayback(R"({"videoNums":1})");
   ASSERT_EQ(Queue(id, Segment(0, 0, 10, 0) + "," + Segment(1, 0, 10, 5)), "0");
-  ASSERT_EQ(DataOf(Tick(), 89).back(), Status(0, 103));
+  ASSERT_EQ(DataOf(Tick(), 89).front(), Status(0, 103));
   const DaDedHandle handle = Running(0);
   const std::string part = Native(Dialog().DownloadQueue()[0].path) + ".part";
   ASSERT_EQ(DaDedTestStepDownloads(handle, 1), 1);

@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -61,9 +62,11 @@ double PlainWriteSeconds(const std::string& path, const std::vector<char>& bytes
 
 // One download through the queue: seconds from the page's 0 % event to the
 // slot freed, or a negative number; the file's path in *path.
+std::string queue;  // kQueue for the logged-in device
+
 double RunQueued(TestControl& control, std::string* path) {
   CPlayBackDlg& dialog = *control->m_playbackDlg;
-  if (control.Send(kQueue) != "0") return -1;
+  if (control.Send(queue) != "0") return -1;
   // The tick, at once.
   ::SendMessageW(dialog.GetSafeHwnd(), WM_TIMER, kTimerDownloadQueue, 0);
   if (!dialog.DownloadRunning()) return -1;
@@ -105,13 +108,19 @@ void DownloadThroughQueue(benchmark::State& state) {
   g_recFileType = 4;
   {
     TestControl control;
-    control.Send(R"({"MainType":3,"Data":{"IP":"127.0.0.77","Port":9000,"UserName":"admin",)"
-                 R"("Password":"admin123","Lan":1}})");
-    auto connection = GetDeviceConnectionTable().FindById(1);
+    const std::string reply =
+        control.Send(R"({"MainType":3,"Data":{"IP":"127.0.0.77","Port":9000,"UserName":"admin",)"
+                     R"("Password":"admin123","Lan":1}})");
+    const size_t at = reply.find("\"DeviceID\":");
+    const int id = at == std::string::npos ? 0 : std::atoi(reply.c_str() + at + 11);
+    auto connection = GetDeviceConnectionTable().FindById(id);
     if (!connection || DaDedTestWaitIdle(connection->LoginHandle(), 10000) != 1) {
       state.SkipWithError("no login");
       return;
     }
+    kyplat::PumpUntilIdle();
+    queue = kQueue;
+    queue.replace(queue.find("\"ID\":1"), 6, "\"ID\":" + std::to_string(id));
     control.Send(R"({"MainType":62,"SubType":69,"Data":{"Playback":{"videoNums":1}}})");
     std::string windowsPath;
     // The first download has the device encode the segment.

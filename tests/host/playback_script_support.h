@@ -5,6 +5,7 @@
 #include <json/json.h>
 
 #include <ctime>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,13 @@ struct Line {
 // Runs kyvideo-host on the script with these environment assignments
 // ("NAME=value ..."); its exit status in *status.
 std::vector<Line> RunHost(const std::string& script, int* status, const std::string& env = "");
+
+// Runs kyvideo-host on the script and keeps it running until done() holds
+// for the lines printed so far, or maxMs passed; then ends its input with
+// ":quit".
+std::vector<Line> RunHostUntil(const std::string& script,
+                               const std::function<bool(const std::vector<Line>&)>& done,
+                               unsigned maxMs, int* status, const std::string& env = "");
 
 // Noon of today (local time), offsetDays away.
 std::tm Today(int offsetDays = 0);

@@ -1,0 +1,106 @@
+// The stream, image and colour pages through a control, as the web page drives
+// them: MainType 33 requests against the built-in simulated device, answered
+// as MainType 5 events.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "control/device_connection.h"
+#include "control/device_connection_table.h"
+#include "params/core/param_json.h"
+#include "params/core/param_manager.h"
+#include "platform/daded/DaDedTestControl.h"
+#include "tests/support/control_test_support.h"
+#include "tests/support/param_test_support.h"
+
+namespace {
+
+using param_test::Parse;
+
+class ChannelPages1EndToEndTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    DaDedTestReset();
+    ASSERT_NE(DaDedInit(), 0);
+    const Json::Value reply = Parse(control.Send(
+        R"({"MainType":3,"Data":{"IP":"127.0.0.1","Port":9000,"UserName":"admin","Password":"admin123","Lan":1}})"));
+    auto connection = GetDeviceConnectionTable().FindById(reply["Data"]["DeviceID"].asInt());
+    ASSERT_NE(connection, nullptr);
+    DaDedTestWaitIdle(connection->LoginHandle(), 10000);
+    control.TakeEvents();
+    ASSERT_NE(control->m_paramManager->CurrentConnection(), nullptr);
+  }
+  void TearDown() override {
+    GetDeviceConnectionTable().Clear();
+    DaDedRelease();
+  }
+
+  void Post(int page, int type, int subType, const std::string& param = "") {
+    std::string data = "{\"Page\":" + std::to_string(page) + ",\"Type\":" + std::to_string(type) +
+                       ",\"SubType\":" + std::to_string(subType);
+    if (!param.empty()) data += ",\"Param\":" + param;
+    ASSERT_EQ(control.Send("{\"MainType\":33,\"Data\":" + data + "}}"), "0");
+  }
+  // The one event of what was posted, checked for its MainType and SubType.
+  Json::Value Answer(int subType) {
+    EXPECT_TRUE(control->m_paramManager->WaitIdle(param_test::kWait));
+    const std::vector<std::string> events = control.TakeEvents();
+    EXPECT_EQ(events.size(), 1u);
+    if (events.empty()) return Json::Value();
+    const Json::Value event = Parse(events[0]);
+    EXPECT_EQ(event["MainType"].asInt(), 5);
+    EXPECT_EQ(event["SubType"].asInt(), subType);
+    return event["Data"]["ParamData"];
+  }
+  Json::Value Get(int page, int subType) {
+    Post(page, 0, subType);
+    return Answer(34);
+  }
+  int Set(int page, int subType, const Json::Value& param) {
+    Post(page, 1, subType, WriteParamJson(param));
+    return Answer(35)["result"].asInt();
+  }
+
+  TestControl control;
+};
+
+TEST_F(ChannelPages1EndToEndTest, EncodingPagesGetEditAndSet) {
+  Json::Value main = Get(570, 1000);
+  ASSERT_EQ(main.size(), 8u);
+  EXPECT_EQ(main[0]["CustomBitrate"].asInt(), 4096);
+  EXPECT_EQ(main[0]["ResolutionWidth"][0]["item"].asInt(), 1920);
+  main[1]["Fps"] = 12;
+  ASSERT_EQ(Set(570, 2000, main), 1);
+  EXPECT_EQ(Get(570, 1000)[1]["Fps"].asInt(), 12);
+
+  const Json::Value alarm = Get(815, 1000);
+  ASSERT_EQ(alarm.size(), 8u);
+  EXPECT_EQ(alarm[1]["Fps"].asInt(), 12);
+  EXPECT_EQ(alarm[0]["AlarmStream"]["CustomBitrate"].asInt(), 6144);
+  EXPECT_EQ(Get(572, 1000)[0]["VideoSwitch"].asInt(), 1);
+  EXPECT_EQ(Get(571, 1000)[0]["ResolutionHight"][0]["item"].asInt(), 576);
+
+  Post(571, 1, 2000);  // no "Param": refused
+  EXPECT_EQ(Answer(35)["result"].asInt(), 0);
+}
+
+TEST_F(ChannelPages1EndToEndTest, ImageAndColourPages) {
+  const Json::Value images = Get(587, 1000);
+  ASSERT_EQ(images.size(), 8u);
+  EXPECT_EQ(images[0]["eShutterSpeed"].asInt(), -1);
+  EXPECT_EQ(images[0]["StartTime"]["Minute"].asInt(), 30);
+  ASSERT_EQ(Set(587, 2000, Parse(R"([{"ch":4,"WBMode":3}])")), 1);
+  EXPECT_EQ(Get(587, 4)["WBMode"].asInt(), 3);
+
+  const Json::Value colour = Get(508, 0);
+  EXPECT_EQ(colour["ColorMode"].asInt(), 1);
+  EXPECT_EQ(colour["DisplayRule"].asInt(), 1);
+  ASSERT_EQ(Set(508, 0, Parse(R"({"key":1,"Brightness":40})")), 1);
+  const Json::Value all = Get(508, 1000);
+  EXPECT_EQ(all[0]["Brightness"].asInt(), 40);
+  EXPECT_EQ(all[0]["SunRiseTime"]["Hour"].asInt(), 0);
+  EXPECT_EQ(all[0]["SunRiseTime"]["Second"].asInt(), 5);
+}
+
+}  // namespace

@@ -1,0 +1,134 @@
+// End to end: log in to the simulated device, open live video of two
+// channels in two panes side by side, step the streams, and find each
+// channel's test card inside its pane in the composed window.
+#include <gtest/gtest.h>
+#include <json/json.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "control/device_connection_table.h"
+#include "platform/daded/DaDedTestControl.h"
+#include "platform/gdi/wingdi.h"
+#include "platform/vavedi/VaVediTestControl.h"
+#include "tests/support/control_test_support.h"
+#include "video/basic_video_dlg.h"
+
+namespace {
+
+constexpr unsigned kWaitMs = 10000;  // only reached when something is broken
+
+class PaneRender : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    DaDedTestReset();
+    VaVediTestReset();
+    ASSERT_EQ(VaVediInitPlayLib(0, 0, "/tmp/"), 0);
+    ASSERT_NE(DaDedInit(), 0);
+    DaDedTestSetManualPacing(1);
+    control = std::make_unique<TestControl>();
+    const std::string reply = control->Send(
+        R"({"MainType":3,"Data":{"IP":"127.0.0.1","Port":9000,"UserName":"admin","Password":"admin123","Lan":1}})");
+    Json::Value root;
+    ASSERT_TRUE(Json::Reader().parse(reply, root));
+    deviceId = root["Data"]["DeviceID"].asInt();
+    auto connection = GetDeviceConnectionTable().FindById(deviceId);
+    ASSERT_TRUE(connection);
+    ASSERT_EQ(DaDedTestWaitIdle(connection->LoginHandle(), kWaitMs), 1);
+    control->TakeEvents();
+  }
+  void TearDown() override {
+    panes.clear();
+    control.reset();
+    GetDeviceConnectionTable().Clear();
+    DaDedRelease();
+    VaVediDeinitPlayLib();
+    DaDedTestReset();
+    VaVediTestReset();
+  }
+  CBasicVideoDlg& ShowPane(uint8_t channel, const RECT& rect) {
+    panes.push_back(std::make_unique<CBasicVideoDlg>());
+    CBasicVideoDlg& pane = *panes.back();
+    EXPECT_TRUE(
+        pane.CreatePane((*control)->GetSafeHwnd(), kPaneLive, (*control)->EventWindow(), channel));
+    pane.MoveWindow(rect);
+    pane.ShowWindow(SW_SHOW);
+    // The render child paints its background when shown; the cards come after.
+    kyplat::PumpUntilIdle();
+    return pane;
+  }
+
+  std::unique_ptr<TestControl> control;
+  std::vector<std::unique_ptr<CBasicVideoDlg>> panes;
+  int deviceId = 0;
+};
+
+TEST_F(PaneRender, TwoLivePanesShowTheirChannelsCards) {
+  const RECT leftRect{0, 0, 480, 270};
+  const RECT rightRect{480, 0, 880, 300};
+  CBasicVideoDlg& left = ShowPane(2, leftRect);
+  CBasicVideoDlg& right = ShowPane(5, rightRect);
+  right.m_keepAspect = 1;  // a 4:3 pane: the 16:9 picture gets bars
+  ASSERT_EQ(left.StartPreview(deviceId, 0), 0);
+  ASSERT_EQ(right.StartPreview(deviceId, 0), 0);
+  kyplat::PumpUntilIdle();  // the repaints of the start, before the cards
+
+  constexpr int kFrames = 3;
+  for (CBasicVideoDlg* pane : {&left, &right}) {
+    ASSERT_EQ(DaDedTestStepStreams(pane->PreviewHandle(), kFrames), 1);
+    ASSERT_EQ(DaDedTestWaitIdle(pane->PreviewHandle(), kWaitMs), 1);
+    ASSERT_EQ(VaVediTestWaitFramesDone(pane->PlayInstance(), kFrames, kWaitMs), 1);
+  }
+  kyplat::PumpUntilIdle();
+
+  const HWND window = (*control)->GetSafeHwnd();
+  const std::filesystem::path png = std::filesystem::temp_directory_path() /
+                                    ("vavedi_two_panes_" + std::to_string(getpid()) + ".png");
+  ASSERT_TRUE(kyplat::RenderWindowToPng(window, png.c_str()));
+  {
+    std::ifstream in(png, std::ios::binary);
+    char signature[8] = {};
+    in.read(signature, sizeof signature);
+    EXPECT_EQ(std::string(signature + 1, 3), "PNG");
+  }
+  if (!std::getenv("KY_KEEP_TEST_PICTURES")) std::filesystem::remove(png);
+
+  const kyplat::Pixels pixels = kyplat::RenderWindowPixels(window);
+  ASSERT_GE(pixels.width, 880);
+  struct Expect {
+    CBasicVideoDlg* pane;
+    RECT rect;
+  };
+  for (const Expect& e : {Expect{&left, leftRect}, Expect{&right, rightRect}}) {
+    SCOPED_TRACE(e.pane->m_channel);
+    VaVediTestInstanceInfo info{};
+    ASSERT_EQ(VaVediTestGetInstanceInfo(e.pane->PlayInstance(), &info), 1);
+    EXPECT_EQ(info.framesDropped, 0u);
+    int picture[4];
+    VaVediTestPictureRect(e.rect.right - e.rect.left, e.rect.bottom - e.rect.top, 1920, 1080,
+                          e.pane->m_keepAspect, picture);
+    int rect[4] = {e.rect.left + picture[0], e.rect.top + picture[1], e.rect.left + picture[2],
+                   e.rect.top + picture[3]};
+    VaVediTestCard card{};
+    ASSERT_EQ(VaVediTestReadCard(pixels.argb.data(), pixels.width, rect, &card), 1);
+    EXPECT_EQ(card.channel, e.pane->m_channel);
+    EXPECT_EQ(card.frameNumber, static_cast<uint32_t>(kFrames - 1));
+    EXPECT_EQ(pixels.ColorAt(rect[2] - 2, rect[1] + 1), VaVediTestCardColour(e.pane->m_channel));
+    if (picture[1] > 0) {
+      EXPECT_EQ(pixels.ColorAt((rect[0] + rect[2]) / 2, e.rect.top + 1), RGB(0, 0, 0));
+    }
+  }
+  // Outside both panes no card is drawn.
+  EXPECT_NE(pixels.ColorAt(1000, 500), VaVediTestCardColour(2));
+  EXPECT_NE(pixels.ColorAt(1000, 500), VaVediTestCardColour(5));
+
+  for (auto& pane : panes) EXPECT_EQ(pane->StopPreview(), 0);
+  EXPECT_EQ(VaVediTestInstanceCount(), 0);
+}
+
+}  // namespace

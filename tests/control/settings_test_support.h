@@ -52,7 +52,7 @@ class SettingsTest : public ::testing::Test {
     saved_ = SettingsSnapshot::Take();
     SettingsSnapshot{u"", u"", u"", u"", 1, 10, 0, 0}.Restore();
     savedModuleDir_ = g_moduleDir;
-    g_moduleDir = Utf8ToWString(module_.path() + "/");
+    g_moduleDir = Utf8ToWString(module_.Path().string() + "/");
     UseDrives({{u'C', DRIVE_FIXED, drives_ / "c"},
                {u'D', DRIVE_FIXED, drives_ / "d"},
                {u'E', DRIVE_CDROM, drives_ / "e"},

@@ -10,7 +10,7 @@
 #include "platform/gdi/wingdi.h"
 #include "shell/browser_emulation.h"
 #include "shell/program_path.h"
-#include "tests/shell/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "platform/com/registry.h"
 #include "platform/gdi/wingdi.h"
 #include "shell/browser_emulation.h"
-#include "tests/shell/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 

@@ -2,27 +2,39 @@
 
 #include <stdlib.h>
 
-#include <filesystem>
 #include <fstream>
-#include <sstream>
+#include <iterator>
 #include <stdexcept>
 
 TempFolder::TempFolder() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "kyclient.XXXXXX").string();
+  std::string pattern = (std::filesystem::temp_directory_path() / "kytest.XXXXXX").string();
   if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
+  m_path = pattern;
 }
 
 TempFolder::~TempFolder() {
   std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
+  // A test may have made something read-only.
+  std::filesystem::permissions(m_path, std::filesystem::perms::owner_all,
+                               std::filesystem::perm_options::add, ignored);
+  std::filesystem::remove_all(m_path, ignored);
+}
+
+std::filesystem::path TempFolder::Write(const std::string& relative,
+                                        const std::string& text) const {
+  const std::filesystem::path file = m_path / relative;
+  std::filesystem::create_directories(file.parent_path());
+  WriteWholeFile(file.string(), text);
+  return file;
+}
+
+std::string TempFolder::Read(const std::string& relative) const {
+  return ReadWholeFile((m_path / relative).string());
 }
 
 std::string ReadWholeFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 void WriteWholeFile(const std::string& path, const std::string& bytes) {

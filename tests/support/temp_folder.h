@@ -1,20 +1,26 @@
-// A temporary folder removed with its content, and whole-file helpers.
+// A fresh folder under the temporary directory for one test, removed with
+// everything in it, and whole-file helpers.
 #pragma once
 
+#include <filesystem>
 #include <string>
 
 class TempFolder {
  public:
-  TempFolder();
+  TempFolder();  // throws when no folder can be made
   ~TempFolder();
   TempFolder(const TempFolder&) = delete;
   TempFolder& operator=(const TempFolder&) = delete;
 
-  const std::string& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+  const std::filesystem::path& Path() const { return m_path; }
+  // The path of an entry of the folder.
+  std::string operator/(const std::string& name) const { return (m_path / name).string(); }
+  // Writes a file (making its folders) and answers its path.
+  std::filesystem::path Write(const std::string& relative, const std::string& text) const;
+  std::string Read(const std::string& relative) const;  // empty when missing
 
  private:
-  std::string path_;
+  std::filesystem::path m_path;
 };
 
 std::string ReadWholeFile(const std::string& path);  // empty when missing

@@ -5,7 +5,7 @@
 #include "platform/browser/dhtml_dialog.h"
 #include "platform/com/registry.h"
 #include "platform/gdi/wingdi.h"
-#include "tests/shell/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 

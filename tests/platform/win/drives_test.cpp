@@ -137,7 +137,7 @@ TEST_F(DriveTable, WindowsPathsStayInsideTheirDrive) {
 
 TEST_F(DriveTable, FileAttributesThroughTheDriveTable) {
   TempFolder d;
-  kyplat::SetDriveTable({{u'D', DRIVE_FIXED, d.path()}});
+  kyplat::SetDriveTable({{u'D', DRIVE_FIXED, d.Path().string()}});
   ASSERT_EQ(mkdir((d / "sub").c_str(), 0755), 0);
   WriteWholeFile(d / "sub/f.txt", "x");
   EXPECT_EQ(GetFileAttributesW(u"D:\\sub"), FILE_ATTRIBUTE_DIRECTORY);

@@ -132,7 +132,7 @@ TEST_F(DialogAnswers, FolderBrowserTakesAnswersInOrder) {
 
 TEST_F(DialogAnswers, FileDialogChecksWhatItIsAsked) {
   TempFolder d;
-  kyplat::SetDriveTable({{u'D', DRIVE_FIXED, d.path()}});
+  kyplat::SetDriveTable({{u'D', DRIVE_FIXED, d.Path().string()}});
   WriteWholeFile(d / "p.cfg", "x");
   const std::u16string native = std::u16string(u"/") + u"nonexistent-kyclient-file";
   char16_t file[16] = {};

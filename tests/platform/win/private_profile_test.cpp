@@ -179,7 +179,7 @@ TEST_F(PrivateProfile, ReadOnlyFileIsNotWritten) {
 }
 
 TEST_F(PrivateProfile, NamesWithoutFolderLieInTheWindowsFolder) {
-  kyplat::SetDriveTable({{u'C', DRIVE_FIXED, dir_.path()}});
+  kyplat::SetDriveTable({{u'C', DRIVE_FIXED, dir_.Path().string()}});
   ASSERT_EQ(mkdir((dir_ / "Windows").c_str(), 0755), 0);
   ASSERT_TRUE(WritePrivateProfileStringW(u"S", u"k", u"v", u"win.ini"));
   EXPECT_EQ(ReadWholeFile(dir_ / "Windows/win.ini"), "[S]\r\nk=v\r\n");

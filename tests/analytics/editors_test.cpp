@@ -11,7 +11,7 @@
 #include "platform/daded/DaDedTestControl.h"
 #include "platform/gdi/wingdi.h"
 #include "platform/vavedi/VaVediTestControl.h"
-#include "tests/support/control_test_support.h"
+#include "tests/support/logged_in_control_test.h"
 #include "video/basic_video_dlg.h"
 
 namespace {
@@ -22,30 +22,13 @@ Json::Value Parse(const std::string& text) {
   return root;
 }
 
-// A control with one logged-in simulated device and the given client size.
-class Editors : public ::testing::Test {
+// A control with one logged-in simulated device; each test gives the client
+// size.
+class Editors : public LoggedInControlTest {
  protected:
-  void Start(int width = 704, int height = 576) {
-    DaDedTestReset();
-    VaVediTestReset();
-    ASSERT_EQ(VaVediInitPlayLib(0, 0, "/tmp/"), 0);
-    ASSERT_NE(DaDedInit(), 0);
-    DaDedTestSetManualPacing(1);
-    control = std::make_unique<TestControl>(width, height);
-    const Json::Value reply = Parse(control->Send(
-        R"({"MainType":3,"Data":{"IP":"127.0.0.1","Port":9000,"UserName":"admin","Password":"admin123","Lan":1}})"));
-    deviceId = reply["Data"]["DeviceID"].asInt();
-    DaDedTestWaitIdle(GetDeviceConnectionTable().FindById(deviceId)->LoginHandle(), 5000);
-    control->TakeEvents();
-  }
-  void TearDown() override {
-    control.reset();
-    GetDeviceConnectionTable().Clear();
-    DaDedRelease();
-    VaVediDeinitPlayLib();
-    DaDedTestReset();
-    VaVediTestReset();
-  }
+  Editors() : LoggedInControlTest({.player = true, .streamPacing = true, .login = false}) {}
+
+  void Start(int width = 704, int height = 576) { StartControl(width, height); }
   std::string Send(const std::string& request) { return control->Send(request); }
   CParamVideo* Page() { return control->control->m_paramVideo.get(); }
   CMotionParamVideo* Motion() { return dynamic_cast<CMotionParamVideo*>(Page()); }
@@ -64,9 +47,6 @@ class Editors : public ::testing::Test {
     Mouse(WM_MOUSEMOVE, to.x, to.y);
     Mouse(WM_LBUTTONUP, to.x, to.y);
   }
-
-  std::unique_ptr<TestControl> control;
-  int deviceId = 0;
 };
 
 TEST_F(Editors, MainType32CreatesTheEditorWithItsWindowAndPanes) {

@@ -11,46 +11,22 @@
 #include "control/device_connection_table.h"
 #include "platform/daded/DaDedTestControl.h"
 #include "platform/vavedi/VaVediTestControl.h"
-#include "tests/support/control_test_support.h"
+#include "tests/support/logged_in_control_test.h"
 
-class TalkTest : public ::testing::Test {
+class TalkTest : public LoggedInControlTest {
  protected:
+  TalkTest() : LoggedInControlTest({.player = true, .talkPacing = true}) {}
+
   void SetUp() override {
-    DaDedTestReset();
-    VaVediTestReset();
-    ASSERT_EQ(VaVediInitPlayLib(0, 0, "/tmp/"), 0);
-    ASSERT_NE(DaDedInit(), 0);
-    DaDedTestSetTalkManualPacing(1);
-    VaVediTestSetTalkManualPacing(1);
-    control = std::make_unique<TestControl>();
-    deviceId = Login(*control);
-    ASSERT_GT(deviceId, 0);
+    ASSERT_NO_FATAL_FAILURE(LoggedInControlTest::SetUp());
     connection = GetDeviceConnectionTable().FindById(deviceId);
     ASSERT_TRUE(connection);
-    control->TakeEvents();
     DaDedTestClearCalls();
     VaVediTestClearCalls();
   }
   void TearDown() override {
     connection.reset();
-    control.reset();
-    GetDeviceConnectionTable().Clear();
-    DaDedRelease();
-    VaVediDeinitPlayLib();
-    DaDedTestReset();
-    VaVediTestReset();
-  }
-
-  static int Login(TestControl& c) {
-    Json::Value root;
-    const std::string reply = c.Send(
-        R"({"MainType":3,"Data":{"IP":"127.0.0.1","Port":9000,"UserName":"admin","Password":"admin123","Lan":1}})");
-    if (!Json::Reader().parse(reply, root) || !root["Data"].isObject()) return -1;
-    const int id = root["Data"]["DeviceID"].asInt();
-    if (auto found = GetDeviceConnectionTable().FindById(id)) {
-      DaDedTestWaitIdle(found->LoginHandle(), 5000);
-    }
-    return id;
+    LoggedInControlTest::TearDown();
   }
   std::string Talk(int subType, const std::string& data) {
     return control->Send(R"({"MainType":101,"SubType":)" + std::to_string(subType) + R"(,"Data":)" +
@@ -73,7 +49,5 @@ class TalkTest : public ::testing::Test {
   static constexpr char kCode0[] = "{\"Code\":0,\"Data\":\"null\"}\n";
   static constexpr char kCode3[] = "{\"Code\":3,\"Data\":\"null\"}\n";
 
-  std::unique_ptr<TestControl> control;
-  int deviceId = 0;
   std::shared_ptr<CDeviceConnection> connection;
 };

@@ -9,29 +9,27 @@
 
 #include "params/core/param_json.h"
 #include "params/core/param_manager.h"
+#include "tests/support/logged_in_control_test.h"
 #include "tests/support/param_test_support.h"
-#include "tests/support/simulated_device_test.h"
 
-class PageEndToEndTest : public SimulatedDeviceTest {
+class PageEndToEndTest : public LoggedInControlTest {
  protected:
   void SetUp() override {
-    SimulatedDeviceTest::SetUp();
-    ASSERT_GT(LoginAndWait(control), 0);
-    control.TakeEvents();
-    ASSERT_NE(control->m_paramManager->CurrentConnection(), nullptr);
+    ASSERT_NO_FATAL_FAILURE(LoggedInControlTest::SetUp());
+    ASSERT_NE((*control)->m_paramManager->CurrentConnection(), nullptr);
   }
 
   void Post(int page, int type, int subType, const std::string& param = "") {
     std::string data = "{\"Page\":" + std::to_string(page) + ",\"Type\":" + std::to_string(type) +
                        ",\"SubType\":" + std::to_string(subType);
     if (!param.empty()) data += ",\"Param\":" + param;
-    ASSERT_EQ(control.Send("{\"MainType\":33,\"Data\":" + data + "}}"), "0");
+    ASSERT_EQ(control->Send("{\"MainType\":33,\"Data\":" + data + "}}"), "0");
   }
   // The events of everything posted so far.
   std::vector<Json::Value> Events() {
-    EXPECT_TRUE(control->m_paramManager->WaitIdle(param_test::kWait));
+    EXPECT_TRUE((*control)->m_paramManager->WaitIdle(param_test::kWait));
     std::vector<Json::Value> out;
-    for (const std::string& e : control.TakeEvents()) out.push_back(param_test::Parse(e));
+    for (const std::string& e : control->TakeEvents()) out.push_back(param_test::Parse(e));
     return out;
   }
   // The one event of what was posted.
@@ -60,6 +58,4 @@ class PageEndToEndTest : public SimulatedDeviceTest {
     if (DaDedTestGetParamRecords("default", type, 0, &info, nullptr, 0, nullptr, 0) != 1) return 0;
     return info.setCount;
   }
-
-  TestControl control;
 };

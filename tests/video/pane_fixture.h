@@ -17,31 +17,17 @@
 #include "platform/gdi/wingdi.h"
 #include "platform/vavedi/VaVediTestControl.h"
 #include "platform/win/drives.h"
-#include "tests/support/control_test_support.h"
+#include "tests/support/logged_in_control_test.h"
 #include "video/basic_video_dlg.h"
 #include "video/png_resource.h"
 
-class PaneTest : public ::testing::Test {
+class PaneTest : public LoggedInControlTest {
  protected:
-  static constexpr unsigned kWaitMs = 10000;  // only reached when something is broken
+  PaneTest() : LoggedInControlTest({.player = true, .streamPacing = true}) {}
 
   void SetUp() override {
     SetPngResourceFolder(std::string(KY_SOURCE_DIR) + "/resources/png/");
-    DaDedTestReset();
-    VaVediTestReset();
-    ASSERT_EQ(VaVediInitPlayLib(0, 0, "/tmp/"), 0);
-    ASSERT_NE(DaDedInit(), 0);
-    DaDedTestSetManualPacing(1);
-    control = std::make_unique<TestControl>();
-    const std::string reply = control->Send(
-        R"({"MainType":3,"Data":{"IP":"127.0.0.1","Port":9000,"UserName":"admin","Password":"admin123","Lan":1}})");
-    Json::Value root;
-    ASSERT_TRUE(Json::Reader().parse(reply, root));
-    deviceId = root["Data"]["DeviceID"].asInt();
-    auto connection = GetDeviceConnectionTable().FindById(deviceId);
-    ASSERT_TRUE(connection);
-    DaDedTestWaitIdle(connection->LoginHandle(), kWaitMs);
-    control->TakeEvents();
+    ASSERT_NO_FATAL_FAILURE(LoggedInControlTest::SetUp());
     drive = std::filesystem::temp_directory_path() /
             ("pane_drawing_" + std::to_string(getpid()) + "_" +
              ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -50,12 +36,7 @@ class PaneTest : public ::testing::Test {
   }
   void TearDown() override {
     panes.clear();
-    control.reset();
-    GetDeviceConnectionTable().Clear();
-    DaDedRelease();
-    VaVediDeinitPlayLib();
-    DaDedTestReset();
-    VaVediTestReset();
+    LoggedInControlTest::TearDown();
     kyplat::ResetDriveTable();
     g_recordPath.clear();
     g_capturePath.clear();
@@ -106,8 +87,6 @@ class PaneTest : public ::testing::Test {
     return out;
   }
 
-  std::unique_ptr<TestControl> control;
   std::vector<std::unique_ptr<CBasicVideoDlg>> panes;
-  int deviceId = 0;
   std::filesystem::path drive;
 };

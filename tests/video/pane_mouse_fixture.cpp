@@ -31,20 +31,8 @@ LRESULT RecordingParent::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 void PaneMouse::SetUp() {
-  DaDedTestReset();
-  VaVediTestReset();
   kyplat::ClearMenuChoices();
-  ASSERT_EQ(VaVediInitPlayLib(0, 0, "/tmp/"), 0);
-  ASSERT_NE(DaDedInit(), 0);
-  DaDedTestSetManualPacing(1);
-  control = std::make_unique<TestControl>();
-  std::string reply = control->Send(
-      R"({"MainType":3,"Data":{"IP":"127.0.0.1","Port":9000,"UserName":"admin","Password":"admin123","Lan":1}})");
-  Json::Value root;
-  ASSERT_TRUE(Json::Reader().parse(reply, root));
-  deviceId = root["Data"]["DeviceID"].asInt();
-  DaDedTestWaitIdle(GetDeviceConnectionTable().FindById(deviceId)->LoginHandle(), 5000);
-  control->TakeEvents();
+  ASSERT_NO_FATAL_FAILURE(LoggedInControlTest::SetUp());
   parent = std::make_unique<RecordingParent>();
   ASSERT_TRUE(parent->CreateEx(0, 0, RECT{0, 0, 800, 600}, nullptr));
   VaVediTestClearCalls();
@@ -53,12 +41,7 @@ void PaneMouse::SetUp() {
 void PaneMouse::TearDown() {
   panes.clear();
   parent.reset();
-  control.reset();
-  GetDeviceConnectionTable().Clear();
-  DaDedRelease();
-  VaVediDeinitPlayLib();
-  DaDedTestReset();
-  VaVediTestReset();
+  LoggedInControlTest::TearDown();
   kyplat::ClearMenuChoices();
 }
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/win/cwnd.h"
-#include "tests/support/control_test_support.h"
+#include "tests/support/logged_in_control_test.h"
 #include "video/basic_video_dlg.h"
 
 struct Posted {
@@ -30,8 +30,9 @@ class RecordingParent : public CWnd {
   LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
 };
 
-class PaneMouse : public ::testing::Test {
+class PaneMouse : public LoggedInControlTest {
  protected:
+  PaneMouse() : LoggedInControlTest({.player = true, .streamPacing = true}) {}
   void SetUp() override;
   void TearDown() override;
   CBasicVideoDlg& MakePane(uint8_t channel);
@@ -42,8 +43,6 @@ class PaneMouse : public ::testing::Test {
   // Pumps, then the pane events that arrived, parsed; the rest is dropped.
   std::vector<Json::Value> TakeEvents();
 
-  std::unique_ptr<TestControl> control;
   std::unique_ptr<RecordingParent> parent;
   std::vector<std::unique_ptr<CBasicVideoDlg>> panes;
-  int deviceId = 0;
 };

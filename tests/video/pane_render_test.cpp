@@ -16,40 +16,18 @@
 #include "platform/daded/DaDedTestControl.h"
 #include "platform/gdi/wingdi.h"
 #include "platform/vavedi/VaVediTestControl.h"
-#include "tests/support/control_test_support.h"
+#include "tests/support/logged_in_control_test.h"
 #include "video/basic_video_dlg.h"
 
 namespace {
 
-constexpr unsigned kWaitMs = 10000;  // only reached when something is broken
-
-class PaneRender : public ::testing::Test {
+class PaneRender : public LoggedInControlTest {
  protected:
-  void SetUp() override {
-    DaDedTestReset();
-    VaVediTestReset();
-    ASSERT_EQ(VaVediInitPlayLib(0, 0, "/tmp/"), 0);
-    ASSERT_NE(DaDedInit(), 0);
-    DaDedTestSetManualPacing(1);
-    control = std::make_unique<TestControl>();
-    const std::string reply = control->Send(
-        R"({"MainType":3,"Data":{"IP":"127.0.0.1","Port":9000,"UserName":"admin","Password":"admin123","Lan":1}})");
-    Json::Value root;
-    ASSERT_TRUE(Json::Reader().parse(reply, root));
-    deviceId = root["Data"]["DeviceID"].asInt();
-    auto connection = GetDeviceConnectionTable().FindById(deviceId);
-    ASSERT_TRUE(connection);
-    ASSERT_EQ(DaDedTestWaitIdle(connection->LoginHandle(), kWaitMs), 1);
-    control->TakeEvents();
-  }
+  PaneRender() : LoggedInControlTest({.player = true, .streamPacing = true}) {}
+
   void TearDown() override {
     panes.clear();
-    control.reset();
-    GetDeviceConnectionTable().Clear();
-    DaDedRelease();
-    VaVediDeinitPlayLib();
-    DaDedTestReset();
-    VaVediTestReset();
+    LoggedInControlTest::TearDown();
   }
   CBasicVideoDlg& ShowPane(uint8_t channel, const RECT& rect) {
     panes.push_back(std::make_unique<CBasicVideoDlg>());
@@ -63,9 +41,7 @@ class PaneRender : public ::testing::Test {
     return pane;
   }
 
-  std::unique_ptr<TestControl> control;
   std::vector<std::unique_ptr<CBasicVideoDlg>> panes;
-  int deviceId = 0;
 };
 
 TEST_F(PaneRender, TwoLivePanesShowTheirChannelsCards) {

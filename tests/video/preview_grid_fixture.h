@@ -14,7 +14,7 @@
 #include "control/ky_video_ctrl.h"
 #include "platform/daded/DaDedTestControl.h"
 #include "platform/vavedi/VaVediTestControl.h"
-#include "tests/support/control_test_support.h"
+#include "tests/support/logged_in_control_test.h"
 #include "video/preview_dlg.h"
 #include "video/split_layout.h"
 
@@ -25,41 +25,14 @@ inline RECT WindowRect(const CWnd& wnd) {
   return r;
 }
 
-class PreviewGridTest : public ::testing::Test {
+// The control logs in when a test calls Login().
+class PreviewGridTest : public LoggedInControlTest {
  protected:
-  static constexpr unsigned kWaitMs = 10000;  // only reached when something is broken
+  PreviewGridTest() : LoggedInControlTest({.player = true, .streamPacing = true, .login = false}) {}
 
   void SetUp() override {
-    DaDedTestReset();
-    VaVediTestReset();
-    ASSERT_EQ(VaVediInitPlayLib(0, 0, "/tmp/"), 0);
-    ASSERT_NE(DaDedInit(), 0);
-    DaDedTestSetManualPacing(1);
+    ASSERT_NO_FATAL_FAILURE(LoggedInControlTest::SetUp());
     control = std::make_unique<TestControl>(width, height);
-  }
-  void TearDown() override {
-    control.reset();
-    GetDeviceConnectionTable().Clear();
-    DaDedRelease();
-    VaVediDeinitPlayLib();
-    DaDedTestReset();
-    VaVediTestReset();
-  }
-
-  // Logs in to the built-in device and waits for its answers.
-  int Login() {
-    const std::string reply = control->Send(
-        R"({"MainType":3,"Data":{"IP":"127.0.0.1","Port":9000,"UserName":"admin","Password":"admin123","Lan":1}})");
-    Json::Value root;
-    EXPECT_TRUE(Json::Reader().parse(reply, root));
-    const int id = root["Data"]["DeviceID"].asInt();
-    auto connection = GetDeviceConnectionTable().FindById(id);
-    EXPECT_TRUE(connection);
-    if (connection) {
-      EXPECT_EQ(DaDedTestWaitIdle(connection->LoginHandle(), kWaitMs), 1);
-    }
-    control->TakeEvents();
-    return id;
   }
 
   // MainType 62 with the given "Preview" style, then MainType 32 shows it.
@@ -114,7 +87,6 @@ class PreviewGridTest : public ::testing::Test {
 
   int width = 1280;
   int height = 720;
-  std::unique_ptr<TestControl> control;
 };
 
 inline bool operator==(const RECT& a, const RECT& b) {

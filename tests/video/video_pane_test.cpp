@@ -8,39 +8,24 @@
 #include "control/device_connection_table.h"
 #include "platform/daded/DaDedTestControl.h"
 #include "platform/vavedi/VaVediTestControl.h"
-#include "tests/support/control_test_support.h"
+#include "tests/support/logged_in_control_test.h"
 #include "video/basic_video_dlg.h"
 
 namespace {
 
-class VideoPane : public ::testing::Test {
+class VideoPane : public LoggedInControlTest {
  protected:
+  VideoPane() : LoggedInControlTest({.player = true, .streamPacing = true}) {}
+
   void SetUp() override {
-    DaDedTestReset();
-    VaVediTestReset();
-    ASSERT_EQ(VaVediInitPlayLib(0, 0, "/tmp/"), 0);
-    ASSERT_NE(DaDedInit(), 0);
-    DaDedTestSetManualPacing(1);
-    control = std::make_unique<TestControl>();
-    std::string reply = control->Send(
-        R"({"MainType":3,"Data":{"IP":"127.0.0.1","Port":9000,"UserName":"admin","Password":"admin123","Lan":1}})");
-    Json::Value root;
-    ASSERT_TRUE(Json::Reader().parse(reply, root));
-    deviceId = root["Data"]["DeviceID"].asInt();
+    ASSERT_NO_FATAL_FAILURE(LoggedInControlTest::SetUp());
     login = GetDeviceConnectionTable().FindById(deviceId)->LoginHandle();
-    DaDedTestWaitIdle(login, 5000);
-    control->TakeEvents();
     DaDedTestClearCalls();
     VaVediTestClearCalls();
   }
   void TearDown() override {
     panes.clear();
-    control.reset();
-    GetDeviceConnectionTable().Clear();
-    DaDedRelease();
-    VaVediDeinitPlayLib();
-    DaDedTestReset();
-    VaVediTestReset();
+    LoggedInControlTest::TearDown();
   }
   CBasicVideoDlg& MakePane(uint8_t mode, uint8_t channel) {
     panes.push_back(std::make_unique<CBasicVideoDlg>());
@@ -57,9 +42,7 @@ class VideoPane : public ::testing::Test {
     return VaVediTestGetCall(function, index, &call) ? call.sequence : 0;
   }
 
-  std::unique_ptr<TestControl> control;
   std::vector<std::unique_ptr<CBasicVideoDlg>> panes;
-  int deviceId = 0;
   DaDedHandle login = 0;
 };
 

@@ -12,39 +12,22 @@
 #include "params/core/param_json.h"
 #include "params/core/param_manager.h"
 #include "platform/daded/DaDedTestControl.h"
-#include "tests/support/control_test_support.h"
-#include "tests/support/param_test_support.h"
+#include "tests/support/page_end_to_end_test.h"
 
 namespace {
 
 using param_test::Parse;
 
-class ChannelPagesEndToEndTest : public ::testing::Test {
+class ChannelPagesEndToEndTest : public PageEndToEndTest {
  protected:
-  void SetUp() override {
-    DaDedTestReset();
-    ASSERT_NE(DaDedInit(), 0);
-    const Json::Value reply = Parse(control.Send(
-        R"({"MainType":3,"Data":{"IP":"127.0.0.1","Port":9000,"UserName":"admin","Password":"admin123","Lan":1}})"));
-    auto connection = GetDeviceConnectionTable().FindById(reply["Data"]["DeviceID"].asInt());
-    ASSERT_NE(connection, nullptr);
-    DaDedTestWaitIdle(connection->LoginHandle(), 10000);
-    control.TakeEvents();
-    ASSERT_NE(control->m_paramManager->CurrentConnection(), nullptr);
-  }
-  void TearDown() override {
-    GetDeviceConnectionTable().Clear();
-    DaDedRelease();
-  }
-
   // One request and the one event that answers it.
   Json::Value Request(int page, int type, int subType, const std::string& param = "") {
     std::string data = "{\"Page\":" + std::to_string(page) + ",\"Type\":" + std::to_string(type) +
                        ",\"SubType\":" + std::to_string(subType);
     if (!param.empty()) data += ",\"Param\":" + param;
-    EXPECT_EQ(control.Send("{\"MainType\":33,\"Data\":" + data + "}}"), "0");
-    EXPECT_TRUE(control->m_paramManager->WaitIdle(param_test::kWait));
-    const std::vector<std::string> events = control.TakeEvents();
+    EXPECT_EQ(control->Send("{\"MainType\":33,\"Data\":" + data + "}}"), "0");
+    EXPECT_TRUE((*control)->m_paramManager->WaitIdle(param_test::kWait));
+    const std::vector<std::string> events = control->TakeEvents();
     EXPECT_EQ(events.size(), 1u);
     if (events.empty()) return Json::Value();
     const Json::Value event = Parse(events[0]);
@@ -67,8 +50,6 @@ class ChannelPagesEndToEndTest : public ::testing::Test {
     return {all.begin() + static_cast<long>(c * info.itemSize),
             all.begin() + static_cast<long>((c + 1) * info.itemSize)};
   }
-
-  TestControl control;
 };
 
 TEST_F(ChannelPagesEndToEndTest, OnScreenTextsRoundTrip) {

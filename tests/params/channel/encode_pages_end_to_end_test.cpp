@@ -11,41 +11,18 @@
 #include "params/core/param_json.h"
 #include "params/core/param_manager.h"
 #include "platform/daded/DaDedTestControl.h"
-#include "tests/support/control_test_support.h"
-#include "tests/support/param_test_support.h"
+#include "tests/support/page_end_to_end_test.h"
 
 namespace {
 
 using param_test::Parse;
 
-class ChannelPages1EndToEndTest : public ::testing::Test {
+class ChannelPages1EndToEndTest : public PageEndToEndTest {
  protected:
-  void SetUp() override {
-    DaDedTestReset();
-    ASSERT_NE(DaDedInit(), 0);
-    const Json::Value reply = Parse(control.Send(
-        R"({"MainType":3,"Data":{"IP":"127.0.0.1","Port":9000,"UserName":"admin","Password":"admin123","Lan":1}})"));
-    auto connection = GetDeviceConnectionTable().FindById(reply["Data"]["DeviceID"].asInt());
-    ASSERT_NE(connection, nullptr);
-    DaDedTestWaitIdle(connection->LoginHandle(), 10000);
-    control.TakeEvents();
-    ASSERT_NE(control->m_paramManager->CurrentConnection(), nullptr);
-  }
-  void TearDown() override {
-    GetDeviceConnectionTable().Clear();
-    DaDedRelease();
-  }
-
-  void Post(int page, int type, int subType, const std::string& param = "") {
-    std::string data = "{\"Page\":" + std::to_string(page) + ",\"Type\":" + std::to_string(type) +
-                       ",\"SubType\":" + std::to_string(subType);
-    if (!param.empty()) data += ",\"Param\":" + param;
-    ASSERT_EQ(control.Send("{\"MainType\":33,\"Data\":" + data + "}}"), "0");
-  }
   // The one event of what was posted, checked for its MainType and SubType.
   Json::Value Answer(int subType) {
-    EXPECT_TRUE(control->m_paramManager->WaitIdle(param_test::kWait));
-    const std::vector<std::string> events = control.TakeEvents();
+    EXPECT_TRUE((*control)->m_paramManager->WaitIdle(param_test::kWait));
+    const std::vector<std::string> events = control->TakeEvents();
     EXPECT_EQ(events.size(), 1u);
     if (events.empty()) return Json::Value();
     const Json::Value event = Parse(events[0]);
@@ -61,8 +38,6 @@ class ChannelPages1EndToEndTest : public ::testing::Test {
     Post(page, 1, subType, WriteParamJson(param));
     return Answer(35)["result"].asInt();
   }
-
-  TestControl control;
 };
 
 TEST_F(ChannelPages1EndToEndTest, EncodingPagesGetEditAndSet) {

@@ -55,7 +55,7 @@ TEST_F(SystemPagesEndToEndTest, UsersAndDisks) {
   EXPECT_EQ(GetAll(505)[1]["UserName"].asString(), "visitor");
 
   // The synchronous save changes the first user's password.
-  ASSERT_EQ(control.Send(R"({"MainType":106,"Data":{"saveType":800,"nPage":505,"pswVal":"n3w"}})"),
+  ASSERT_EQ(control->Send(R"({"MainType":106,"Data":{"saveType":800,"nPage":505,"pswVal":"n3w"}})"),
             R"({"Code":0,"Data":"null"})"
             "\n");
   EXPECT_EQ(GetAll(505)[0]["c32Password"].asString(), "n3w");

@@ -11,10 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "base/request.h"
 #include "platform/gdi/wingdi.h"
 #include "platform/win/cwnd.h"
 
-class CKyVideoCtrl;
+class ControlHost;
 
 struct TimelineMarker {
   int32_t visible = 0;
@@ -24,14 +25,13 @@ struct TimelineMarker {
 class CTimeline : public CWnd {
  public:
   static constexpr std::array<int32_t, 6> kZoomFactors{1, 2, 4, 8, 12, 24};
-  static constexpr int32_t kSubTypeClick = 50000;
 
   CTimeline();
   ~CTimeline() override;
 
   // SubType 92: reads the style and creates the window once; "1" when it
   // exists already, "-1" when the control has no window, else "0".
-  std::u16string CreateBar(CKyVideoCtrl* control, const Json::Value& style);
+  std::u16string CreateBar(const ControlHost* control, const Json::Value& style);
   void LoadConfig(const Json::Value& style);
 
   void SelectRow(const Json::Value& data);       // 72
@@ -149,4 +149,4 @@ class CTimeline : public CWnd {
 };
 
 // MainType 90: always answers "0".
-std::u16string TimelineRequest(const Json::Value& data, CKyVideoCtrl* control, int32_t subType);
+std::u16string TimelineRequest(CTimeline* bar, const Request& request);

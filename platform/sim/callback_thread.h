@@ -53,6 +53,10 @@ class CallbackThread : public std::enable_shared_from_this<CallbackThread> {
   virtual void OnStopping() {}
   // On the thread, without mu_: runs the callback TakeNext took.
   virtual void RunTaken() = 0;
+  // With mu_ held (by lock): waits until no callback runs, so that a change
+  // made next cannot race with one in progress. Returns at once on the
+  // handle's own thread.
+  void WaitNotInCallback(std::unique_lock<std::mutex>& lock);
 
   std::mutex mu_;
   std::condition_variable changed_;  // notify after changing what TakeNext reads

@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "control/event_path.h"
+#include "base/event_path.h"
 #include "tests/control/connection_test_support.h"
 #include "tests/support/control_test_support.h"
 

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <string>
 
-#include "control/device_connection_table.h"
-#include "control/json_text.h"
-#include "control/password_crypto.h"
+#include "base/device_connection_table.h"
+#include "base/json_text.h"
+#include "base/password_crypto.h"
 #include "platform/daded/DaDedTestControl.h"
 #include "tests/support/simulated_device_test.h"
 

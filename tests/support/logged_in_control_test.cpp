@@ -1,6 +1,6 @@
 #include "tests/support/logged_in_control_test.h"
 
-#include "control/device_connection_table.h"
+#include "base/device_connection_table.h"
 #include "platform/daded/DaDedTestControl.h"
 #include "platform/vavedi/VaVediTestControl.h"
 

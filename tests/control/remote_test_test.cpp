@@ -47,8 +47,7 @@ struct Sent {
 class RemoteTestsTest : public LoggedInControlTest {
  protected:
   void SetUp() override {
-    LoggedInControlTest::SetUp();
-    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_NO_FATAL_FAILURE(LoggedInControlTest::SetUp());
     DaDedTestSetRemoteTestManualPacing(1);
   }
 

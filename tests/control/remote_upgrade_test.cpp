@@ -28,8 +28,7 @@ const std::vector<int> kDeviceReports = {390, 10, 20, 30,  40,  50,  60,
 class RemoteUpgradeTest : public LoggedInControlTest {
  protected:
   void SetUp() override {
-    LoggedInControlTest::SetUp();
-    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_NO_FATAL_FAILURE(LoggedInControlTest::SetUp());
     DaDedTestSetUpgradeManualPacing(1);
     std::string pattern = ::testing::TempDir() + "kyupgrade_XXXXXX";
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);

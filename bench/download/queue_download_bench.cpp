@@ -26,7 +26,7 @@
 #include "platform/daded/DaDedTestControl.h"
 #include "platform/vavedi/VaVediTestControl.h"
 #include "platform/win/drives.h"
-#include "tests/control/control_test_support.h"
+#include "tests/support/control_test_support.h"
 #include "video/playback_dlg.h"
 
 namespace {

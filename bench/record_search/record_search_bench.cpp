@@ -22,7 +22,7 @@
 #include "base/device_connection_table.h"
 #include "platform/daded/DaDedTestControl.h"
 #include "platform/vavedi/VaVediTestControl.h"
-#include "tests/control/control_test_support.h"
+#include "tests/support/control_test_support.h"
 #include "video/playback_dlg.h"
 #include "video/record_search.h"
 

@@ -68,6 +68,13 @@ TEST(SyncDownloadScript, GroupPlaySeekAndThreeDownloadsAsAPageDoes) {
   const fs::path drive = fs::path(::testing::TempDir()) / ("sync_download_" + tag);
   fs::remove_all(drive);
   fs::create_directories(drive);
+  struct Cleanup {
+    fs::path folder;
+    ~Cleanup() {
+      std::error_code error;
+      fs::remove_all(folder, error);
+    }
+  } cleanup{drive};
   const std::string shotA = ::testing::TempDir() + "sync_a_" + tag + ".png";
   const std::string shotB = ::testing::TempDir() + "sync_b_" + tag + ".png";
   std::string played;
@@ -171,7 +178,6 @@ TEST(SyncDownloadScript, GroupPlaySeekAndThreeDownloadsAsAPageDoes) {
   EXPECT_NEAR(durations["CH01"], 60, 1);
   EXPECT_NEAR(durations["CH02"], 30, 1);
   EXPECT_NEAR(durations["CH04"], 120, 1);
-  fs::remove_all(drive);
 }
 
 }  // namespace

@@ -319,8 +319,10 @@ TEST_F(DownloadQueue, TroubleOfTheDevice) {
     }
     if (c.kind != 0) DaDedTestPlanDownloadTrouble(c.kind, 50);
     ASSERT_EQ(Queue(id, Segment(0, 0, 10, 0) + "," + Segment(1, 1, 10, 0)), "0");
-    ASSERT_EQ(DataOf(Tick(), 89).front(), Status(0, 103));
-    const std::vector<Json::Value> events = Finish(0);
+    // A notice may come as soon as the download started.
+    std::vector<Json::Value> events = Tick();
+    ASSERT_EQ(DataOf(events, 89).front(), Status(0, 103));
+    for (Json::Value& e : Finish(0)) events.push_back(std::move(e));
     const std::vector<Json::Value> notices = DataOf(events, 126);
     if (c.notice != 0) {
       ASSERT_EQ(notices.size(), 1u);

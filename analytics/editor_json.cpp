@@ -9,6 +9,7 @@ bool ReadUIntOr(const Json::Value& obj, const char* key, uint32_t absent, uint32
 }
 
 bool ReadRectKeys(const Json::Value& obj, const RectKeys& keys, RECT* out) {
+  if (!obj.isObject()) return false;
   uint32_t x = 0;
   uint32_t y = 0;
   uint32_t w = 0;

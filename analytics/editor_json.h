@@ -35,7 +35,8 @@ bool ReadUIntOr(const Json::Value& obj, const char* key, uint32_t absent, uint32
 
 // The rectangle (x, y, x + w, y + h) of four unsigned numbers (each keeps its
 // 32 bits, as the device's fields do); an absent key reads 0. False, with *out
-// untouched, when one of them is present and no unsigned number.
+// untouched, when obj is no object or one of them is present and no unsigned
+// number.
 bool ReadRectKeys(const Json::Value& obj, const RectKeys& keys, RECT* out);
 // {x: left, y: top, w: right - left, h: bottom - top} under the keys, added to obj.
 void WriteRectKeys(const RECT& r, const RectKeys& keys, Json::Value* obj);

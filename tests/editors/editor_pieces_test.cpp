@@ -85,7 +85,9 @@ TEST(RubberBand, KeepsABandOfThreePixelsEachWayNormalised) {
     // A band too small to keep is still shown where it was, until cleared.
     EXPECT_EQ(Str(band.m_rcDrag), c.band);
     EXPECT_TRUE(band.Shown());
-    if (c.kept) EXPECT_EQ(Str(kept), c.band);
+    if (c.kept) {
+      EXPECT_EQ(Str(kept), c.band);
+    }
   }
   RubberBand band;
   band.Start(POINT{10, 20});
@@ -143,7 +145,8 @@ TEST(EditorJson, ReadsElementsWithinTheModelsRoomAndNeverThrows) {
       {R"({"x":"10","y":20})", false, "7,7,7,7"},
       {R"({"x":-1})", false, "7,7,7,7"},
       {R"({"x":{"a":1}})", false, "7,7,7,7"},
-      {R"([1,2])", true, "0,0,0,0"},
+      {R"([1,2])", false, "7,7,7,7"},
+      {"5", false, "7,7,7,7"},
   };
   for (const auto& c : rects) {
     RECT r{7, 7, 7, 7};

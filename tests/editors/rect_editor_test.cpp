@@ -150,6 +150,8 @@ TEST_F(RectEditor, CropSpaceAndSizeComeFromThePageAndAnEmptySpaceIsRefused) {
   EXPECT_EQ(crop.m_nRefHeight, 1080);
   SetRule(15, R"({"rect":{"x":1200,"y":700,"w":640,"h":360}})");
   EXPECT_EQ(GetRule(15), Parse(R"({"rect":{"x":1200,"y":700,"w":640,"h":360}})"));
+  SetRule(15, R"({"rect":5})");  // no rectangle: kept
+  EXPECT_EQ(GetRule(15), Parse(R"({"rect":{"x":1200,"y":700,"w":640,"h":360}})"));
   // Only one of the two sizes, or a size nothing can be divided by, leaves
   // the space as it was.
   const char* refused[] = {R"({"res_w":704})",

@@ -5,7 +5,7 @@
 
 #include "platform/gdi/wingdi.h"
 
-// A colour blended over the rectangle with a constant alpha of 255 (a memory
+// A colour blended over the rectangle with a constant alpha (of 255; a memory
 // bitmap filled with the colour, blended at the rectangle's smaller corner);
 // an empty rectangle paints nothing.
 void PaintTranslucent(HDC dc, const RECT& r, COLORREF colour, BYTE alpha);

@@ -146,6 +146,55 @@ TEST_P(PirEditorMouse, AReleaseWhereTheLastMoveWasDropsTheRubberPointOnly) {
   EXPECT_EQ(Editor().m_area.bComplete, 0);
 }
 
+// In the grid and rectangle modes the same hand gives the same rule as on
+// the motion page.
+TEST_P(PirEditorMouse, GridAndRectangleModesEditAsTheMotionEditor) {
+  const struct {
+    const char* rule;
+    POINT from;
+    POINT to;
+    const char* member;
+    const char* answer;  // the start of the member's answer
+  } cases[] = {
+      // A 3 x 3 block marked by the drag, then cell 9 cleared by the click.
+      {R"({"MotionMode":1,"MbRow":4,"MbCol":4,"BlockRegion":[0]})",
+       {100, 100},
+       {500, 400},
+       "BlockRegion",
+       "[119,5,0]"},
+      // A rectangle drawn into the free slot 1, then slot 0 selected by the click.
+      {R"({"MotionMode":0,"RectRegion":{"MotionNum":[1,0,0,0],"Rect":[{"x":300,"y":300,)"
+       R"("w":100,"h":100}]}})",
+       {100, 80},
+       {220, 200},
+       "RectRegion",
+       R"({"MotionNum":[1,1,0,0],"Rect":[{"x":300,"y":300,"w":100,"h":100,"Select":1},)"
+       R"({"x":100,"y":80,"w":120,"h":120,"Select":0}]})"},
+  };
+  for (const auto& c : cases) {
+    Json::Value answers[2];
+    const int types[] = {6, 16};
+    for (int i = 0; i < 2; ++i) {
+      ShowEditor(types[i]);
+      SetRule(types[i], c.rule);
+      Drag(Px(c.from), Px(c.to));
+      Click(Px(POINT{350, 350}));
+      EXPECT_FALSE(CursorConfined());
+      answers[i] = GetRule(types[i]);
+    }
+    EXPECT_EQ(answers[1], answers[0]) << c.rule;
+    const Json::Value expected = Parse(c.answer);
+    const Json::Value& got = answers[1][c.member];
+    if (expected.isArray()) {
+      for (Json::ArrayIndex i = 0; i < expected.size(); ++i) EXPECT_EQ(got[i], expected[i]) << i;
+    } else {
+      EXPECT_EQ(got["MotionNum"], expected["MotionNum"]);
+      EXPECT_EQ(got["Rect"][0], expected["Rect"][0]);
+      EXPECT_EQ(got["Rect"][1], expected["Rect"][1]);
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Sizes, PirEditorMouse, ::testing::Values(SIZE{704, 576}, SIZE{352, 288}));
 
 class PirEditorPicture : public EditorPageTest, public ::testing::WithParamInterface<SIZE> {};

@@ -1,9 +1,15 @@
 #include "analytics/overlay_paint.h"
 
+#include <algorithm>
+
 #include "analytics/rubber_band.h"
 
-void PaintTranslucent(HDC dc, const RECT& r, COLORREF colour, BYTE alpha) {
-  const RECT n = NormalisedRect(r);
+void PaintTranslucent(HDC dc, const RECT& r, SIZE picture, COLORREF colour, BYTE alpha) {
+  RECT n = NormalisedRect(r);
+  n.left = std::max<LONG>(n.left, 0);
+  n.top = std::max<LONG>(n.top, 0);
+  n.right = std::min<LONG>(n.right, picture.cx);
+  n.bottom = std::min<LONG>(n.bottom, picture.cy);
   const int w = n.right - n.left;
   const int h = n.bottom - n.top;
   if (w <= 0 || h <= 0) return;

@@ -214,11 +214,11 @@ void CPrivacyZoneVideo::DrawOverlay(HDC dc, int width, int height, int, int) {
   if (m_byMode != 0) return;
   const SIZE page = PageSize();
   if (m_grid.Shown() && !IsEmptySize(page))
-    PaintTranslucent(dc, m_grid.OnPicture(picture, page), RGB(255, 0, 0), 100);
+    PaintTranslucent(dc, m_grid.OnPicture(picture, page), picture, RGB(255, 0, 0), 100);
   for (int i = 0; i < kMaskSlots; ++i) {
     if (!m_bCoverSwitch[i]) continue;
     const RECT r = Reference().ToPixels(m_masks[i].rc, picture);
-    PaintTranslucent(dc, r, RGB(255, 0, 0), 100);
+    PaintTranslucent(dc, r, picture, RGB(255, 0, 0), 100);
     if (m_masks[i].Select) PaintOutline(dc, r, RGB(255, 255, 0), 2);
   }
 }

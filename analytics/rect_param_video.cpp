@@ -46,7 +46,8 @@ std::u16string CRectParamVideo::GetParam() {
 
 void CRectParamVideo::DrawOverlay(HDC dc, int width, int height, int, int) {
   if (IsEmptySize(PageSize()) || IsEmptyRect(m_rect)) return;
-  PaintTranslucent(dc, Reference().ToPixels(m_rect, SIZE{width, height}), RGB(255, 0, 0), 50);
+  const SIZE picture{width, height};
+  PaintTranslucent(dc, Reference().ToPixels(m_rect, picture), picture, RGB(255, 0, 0), 50);
 }
 
 void CRectParamVideo::OnLButtonDown(UINT /*flags*/, POINT point) {
@@ -183,12 +184,12 @@ void CClipParamVideo::DrawOverlay(HDC dc, int width, int height, int, int) {
   const ReferenceSpace space = Reference();
   if (!space.Valid()) return;
   // Always the fixed size, wherever the rectangle's own corners are.
-  const LONG l = ScaleLength(m_rect.left, width, space.width);
-  const LONG t = ScaleLength(m_rect.top, height, space.height);
-  PaintTranslucent(dc,
-                   RECT{l, t, l + ScaleLength(m_nFixW, width, space.width),
-                        t + ScaleLength(m_nFixH, height, space.height)},
-                   RGB(255, 0, 0), 100);
+  const int64_t l = ScaleLength(m_rect.left, width, space.width);
+  const int64_t t = ScaleLength(m_rect.top, height, space.height);
+  const RECT fill{static_cast<LONG>(l), static_cast<LONG>(t),
+                  ScaleLength(l + ScaleLength(m_nFixW, width, space.width), 1, 1),
+                  ScaleLength(t + ScaleLength(m_nFixH, height, space.height), 1, 1)};
+  PaintTranslucent(dc, fill, SIZE{width, height}, RGB(255, 0, 0), 100);
 }
 
 void CClipParamVideo::OnLButtonDown(UINT /*flags*/, POINT point) {

@@ -13,9 +13,12 @@
 constexpr int kRefWidth = 704;
 constexpr int kRefHeight = 576;
 
-// n * to / from, truncated toward zero; 0 when from is not positive.
+// n * to / from, truncated toward zero and held at the ends of LONG's
+// range; 0 when from is not positive.
 inline LONG ScaleLength(int64_t n, int64_t to, int64_t from) {
-  return from > 0 ? static_cast<LONG>(n * to / from) : 0;
+  if (from <= 0) return 0;
+  const int64_t v = n * to / from;
+  return static_cast<LONG>(v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : v);
 }
 
 inline bool IsEmptySize(SIZE size) { return size.cx <= 0 || size.cy <= 0; }

@@ -58,6 +58,9 @@ TEST(ReferenceSpace, ConvertsBothWaysTruncatingAndRefusesWhatCannotBeDivided) {
   EXPECT_EQ(Str(space.ToPixels(RECT{100, 300, 400, 330}, SIZE{1280, 720})), "181,375,727,412");
   const ReferenceSpace wide{2000000000, 1000000000};
   EXPECT_EQ(wide.ToPixels(POINT{1999999999, 999999999}, SIZE{1920, 1080}).x, 1919);
+  // Pixels beyond LONG's range stay at its ends instead of wrapping.
+  EXPECT_EQ(space.ToPixels(POINT{INT32_MAX, INT32_MIN}, SIZE{1408, 1152}).x, INT32_MAX);
+  EXPECT_EQ(space.ToPixels(POINT{INT32_MAX, INT32_MIN}, SIZE{1408, 1152}).y, INT32_MIN);
   // A dragged rectangle rounds each edge by hundredths.
   EXPECT_EQ(Str(space.FromPixelsRounded(RECT{201, 201, 301, 301}, SIZE{1408, 1152})),
             "101,101,151,151");

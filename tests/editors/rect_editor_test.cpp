@@ -221,6 +221,41 @@ TEST_P(RectEditorPicture, FillsLieWhereTheCoordinatesSay) {
   ExpectFill(pixels, RECT{left, 0, left + size.cx * 640 / 1920, 0}, row, RGB(255, 0, 0), 100);
 }
 
+// Rectangles the page gives far beyond the picture are painted over the part
+// of them it shows, without a bitmap of their whole size.
+TEST_F(RectEditor, FillsFarBeyondThePicturePaintOnlyWhatTheyShow) {
+  Start();
+  const struct {
+    int pageType;
+    const char* rule;
+    int alpha;
+  } cases[] = {
+      {8, R"({"Rect_x":100,"Rect_y":250,"Rect_w":2000000000,"Rect_h":100})", 50},
+      {5,
+       R"({"ShelterMode":0,"VideoCoverArea":[{"CoverSwitch":1,"x":100,"y":250,)"
+       R"("w":2000000000,"h":100}]})",
+       100},
+  };
+  for (const auto& c : cases) {
+    ShowEditor(c.pageType);
+    OpenChannel(0);
+    SetRule(c.pageType, c.rule);
+    const kyplat::Pixels pixels = RenderFrame();
+    ASSERT_EQ(pixels.width, 704);
+    ExpectFill(pixels, RECT{100, 0, 704, 0}, 300, RGB(255, 0, 0), c.alpha);
+  }
+  // A crop window wider than its space goes to (0, 0) and covers the
+  // picture's width down to half its height (row 288).
+  ShowEditor(15);
+  OpenChannel(0);
+  SetRule(15, R"({"res_w":1920,"res_h":1080,"w":2000000000,"h":540})");
+  const kyplat::Pixels pixels = RenderFrame();
+  for (int x : {0, 350, 703}) {
+    EXPECT_TRUE(Near(pixels.ColorAt(x, 280), Blend(RGB(255, 0, 0), pixels.ColorAt(x, 300), 100)))
+        << x;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Sizes, RectEditorPicture,
                          ::testing::Values(SIZE{704, 576}, SIZE{1280, 720}));
 

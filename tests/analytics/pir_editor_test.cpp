@@ -60,7 +60,7 @@ TEST_F(PirEditor, SixPointAreaRoundTripsAndGridAndRectanglesAnswerAsTheMotionEdi
 class PirEditorMouse : public EditorPageTest, public ::testing::WithParamInterface<SIZE> {
  protected:
   void SetUp() override {
-    EditorPageTest::SetUp();
+    ASSERT_NO_FATAL_FAILURE(EditorPageTest::SetUp());
     Start(GetParam().cx, GetParam().cy);
     ShowEditor(16);
     SetRule(16, R"({"MotionMode":2})");

@@ -59,7 +59,7 @@ TEST_F(PrivacyEditor, MasksAndGridRoundTripUnderTheirKeys) {
 class PrivacyEditorMouse : public EditorPageTest, public ::testing::WithParamInterface<SIZE> {
  protected:
   void SetUp() override {
-    EditorPageTest::SetUp();
+    ASSERT_NO_FATAL_FAILURE(EditorPageTest::SetUp());
     Start(GetParam().cx, GetParam().cy);
     ShowEditor(5);
   }

@@ -54,7 +54,7 @@ TEST_F(RectEditor, EachPageTypeExchangesItsOwnKeys) {
 class RectEditorMouse : public EditorPageTest, public ::testing::WithParamInterface<SIZE> {
  protected:
   void SetUp() override {
-    EditorPageTest::SetUp();
+    ASSERT_NO_FATAL_FAILURE(EditorPageTest::SetUp());
     Start(GetParam().cx, GetParam().cy);
     ShowEditor(8);
   }

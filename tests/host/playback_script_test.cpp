@@ -4,18 +4,17 @@
 // pictures and from the played time.
 #include <gtest/gtest.h>
 #include <json/json.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <array>
 #include <cstdio>
 #include <ctime>
-#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/gdi/wingdi.h"
 #include "platform/vavedi/VaVediTestControl.h"
+#include "tests/host/host_runner.h"
 #include "video/split_layout.h"
 
 namespace {
@@ -26,31 +25,13 @@ struct Line {
   std::string text;
 };
 
+// What the host printed for a script, line by line.
 std::vector<Line> RunHost(const std::string& script, int* status) {
-  std::string input = ::testing::TempDir() + "playback_script_XXXXXX";
-  const int fd = mkstemp(input.data());
-  if (fd < 0) return {};
-  close(fd);
-  std::ofstream(input) << script;
-  const std::string command = "KYVIDEO_REGISTRY=" + input + ".registry.json " +
-                              std::string(KY_BIN_DIR) + "/kyvideo-host < " + input + " 2>/dev/null";
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return {};
-  std::array<char, 4096> buffer;
-  size_t n;
-  while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) out.append(buffer.data(), n);
-  const int result = pclose(pipe);
-  *status = WIFEXITED(result) ? WEXITSTATUS(result) : -1;
-  for (const char* suffix : {"", ".registry.json", ".registry.json.lock"}) {
-    unlink((input + suffix).c_str());
-  }
+  const HostRun run = RunHostScript(script);
+  *status = run.status;
   std::vector<Line> lines;
-  size_t at = 0;
-  while (at < out.size()) {
-    const size_t end = out.find('\n', at);
-    const std::string row = out.substr(at, end == std::string::npos ? std::string::npos : end - at);
-    at = end == std::string::npos ? out.size() : end + 1;
+  std::istringstream rows(run.out);
+  for (std::string row; std::getline(rows, row);) {
     Json::Value outer;
     if (!Json::Reader().parse(row, outer) || !outer.isObject() || outer.size() != 1) continue;
     Line line;

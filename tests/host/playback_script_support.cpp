@@ -1,122 +1,45 @@
 #include "tests/host/playback_script_support.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <array>
-#include <chrono>
 #include <cstdio>
-#include <fstream>
+#include <sstream>
 
 #include "platform/gdi/wingdi.h"
+#include "tests/host/host_runner.h"
 #include "video/split_layout.h"
 
 namespace playback_script {
 
-namespace {
-
-// One printed line as a Line; false when it is none of the host's lines.
-bool ParseLine(const std::string& row, Line* line) {
-  Json::Value outer;
-  if (!Json::Reader().parse(row, outer) || !outer.isObject() || outer.size() != 1) return false;
-  line->kind = outer.getMemberNames()[0];
-  line->text = outer[line->kind].isString() ? outer[line->kind].asString() : row;
-  Json::Reader().parse(line->text, line->json);
-  return true;
-}
-
-// Takes the whole lines of `out` into lines, keeping a partial last line.
-void TakeLines(std::string& out, std::vector<Line>& lines) {
-  size_t at = 0;
-  for (size_t end = out.find('\n'); end != std::string::npos; end = out.find('\n', at)) {
-    Line line;
-    if (ParseLine(out.substr(at, end - at), &line)) lines.push_back(std::move(line));
-    at = end + 1;
-  }
-  out.erase(0, at);
-}
-
-std::string HostCommand(const std::string& input, const std::string& env) {
-  return env + " KYVIDEO_REGISTRY=" + input + ".registry.json " + std::string(KY_BIN_DIR) +
-         "/kyvideo-host < " + input + " 2>/dev/null";
-}
-
-void RemoveFiles(const std::string& input) {
-  for (const char* suffix : {"", ".registry.json", ".registry.json.lock"}) {
-    unlink((input + suffix).c_str());
-  }
-}
-
-}  // namespace
-
-std::vector<Line> RunHost(const std::string& script, int* status, const std::string& env) {
-  std::string input = ::testing::TempDir() + "playback_script_XXXXXX";
-  const int fd = mkstemp(input.data());
-  if (fd < 0) return {};
-  close(fd);
-  std::ofstream(input) << script;
-  std::string out;
-  FILE* pipe = popen(HostCommand(input, env).c_str(), "r");
-  if (!pipe) return {};
-  std::array<char, 4096> buffer;
-  size_t n;
-  while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) out.append(buffer.data(), n);
-  const int result = pclose(pipe);
-  *status = WIFEXITED(result) ? WEXITSTATUS(result) : -1;
-  RemoveFiles(input);
-  out += '\n';
+std::vector<Line> ParseLines(const std::string& out) {
   std::vector<Line> lines;
-  TakeLines(out, lines);
+  std::istringstream rows(out);
+  for (std::string row; std::getline(rows, row);) {
+    Json::Value outer;
+    if (!Json::Reader().parse(row, outer) || !outer.isObject() || outer.size() != 1) continue;
+    Line line;
+    line.kind = outer.getMemberNames()[0];
+    line.text = outer[line.kind].isString() ? outer[line.kind].asString() : row;
+    Json::Reader().parse(line.text, line.json);
+    lines.push_back(std::move(line));
+  }
   return lines;
+}
+
+std::vector<Line> RunHost(const std::string& script, int* status) {
+  const HostRun run = RunHostScript(script);
+  *status = run.status;
+  return ParseLines(run.out);
 }
 
 std::vector<Line> RunHostUntil(const std::string& script,
                                const std::function<bool(const std::vector<Line>&)>& done,
                                unsigned maxMs, int* status, const std::string& env) {
-  const std::string input = ::testing::TempDir() + "playback_fifo_" + std::to_string(getpid()) +
-                            "_" + std::to_string(reinterpret_cast<uintptr_t>(&script));
-  unlink(input.c_str());
-  if (mkfifo(input.c_str(), 0600) != 0) return {};
-  FILE* pipe = popen(HostCommand(input, env).c_str(), "r");
-  if (!pipe) return {};
-  // Blocks until the host's shell opened its end.
-  const int writer = open(input.c_str(), O_WRONLY);
-  if (writer >= 0 && write(writer, script.data(), script.size()) < 0) {
-    // the host went away: its output says what it did
-  }
-  std::vector<Line> lines;
-  std::string out;
-  std::array<char, 4096> buffer;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(maxMs);
-  bool open = true;
-  while (open && !done(lines) && std::chrono::steady_clock::now() < deadline) {
-    pollfd p{fileno(pipe), POLLIN, 0};
-    if (poll(&p, 1, 100) <= 0) continue;
-    const ssize_t n = read(fileno(pipe), buffer.data(), buffer.size());
-    if (n <= 0) open = false;
-    if (n > 0) out.append(buffer.data(), static_cast<size_t>(n));
-    TakeLines(out, lines);
-  }
-  if (writer >= 0) {
-    const char quit[] = ":quit\n";
-    if (write(writer, quit, sizeof quit - 1) < 0) {
-      // already gone
-    }
-    close(writer);
-  }
-  ssize_t n;
-  while ((n = read(fileno(pipe), buffer.data(), buffer.size())) > 0)
-    out.append(buffer.data(), static_cast<size_t>(n));
-  out += '\n';
-  TakeLines(out, lines);
-  const int result = pclose(pipe);
-  *status = WIFEXITED(result) ? WEXITSTATUS(result) : -1;
-  RemoveFiles(input);
-  return lines;
+  const HostRun run = RunHostScriptUntil(
+      script, [&](const std::string& out) { return done(ParseLines(out)); }, maxMs, env);
+  *status = run.status;
+  return ParseLines(run.out);
 }
 
 std::tm Today(int offsetDays) {

@@ -19,13 +19,14 @@ struct Line {
   std::string text;
 };
 
-// Runs kyvideo-host on the script with these environment assignments
-// ("NAME=value ..."); its exit status in *status.
-std::vector<Line> RunHost(const std::string& script, int* status, const std::string& env = "");
+// The host's printed lines.
+std::vector<Line> ParseLines(const std::string& out);
+// Runs kyvideo-host on the script; its exit status in *status.
+std::vector<Line> RunHost(const std::string& script, int* status);
 
-// Runs kyvideo-host on the script and keeps it running until done() holds
-// for the lines printed so far, or maxMs passed; then ends its input with
-// ":quit".
+// Runs kyvideo-host on the script with these environment assignments
+// ("NAME=value ...") until done() holds for the lines printed so far, or
+// maxMs passed (RunHostScriptUntil).
 std::vector<Line> RunHostUntil(const std::string& script,
                                const std::function<bool(const std::vector<Line>&)>& done,
                                unsigned maxMs, int* status, const std::string& env = "");

@@ -1,0 +1,25 @@
+// Runs the page host on a script, as a person or a page would, and reads
+// what it printed.
+#pragma once
+
+#include <json/value.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+struct HostRun {
+  std::string out;
+  int status = -1;
+};
+
+// The script on the host's standard input, with a registry of the run's own.
+HostRun RunHostScript(const std::string& script, const std::string& args = "");
+// As RunHostScript, with these environment assignments ("NAME=value ..."):
+// the host's input stays open until done() holds for what it printed so far,
+// or maxMs passed; then ":quit" ends it.
+HostRun RunHostScriptUntil(const std::string& script,
+                           const std::function<bool(const std::string& out)>& done, unsigned maxMs,
+                           const std::string& env = "");
+// The control's reply texts, in order ("<null>" for a null reply).
+std::vector<std::string> ReplyTexts(const std::string& out);

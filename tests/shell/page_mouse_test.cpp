@@ -94,6 +94,24 @@ class PageInputTest : public PageControlTest {
   std::string Cursor() {
     return Eval("document.querySelector('canvas[data-ky-control]').style.cursor");
   }
+  // Small moves inside the pane pressed at `at` until the page shows the
+  // drag cursor: the control's clock decides when the press became a drag.
+  bool DragCursorShows(POINT at) {
+    int wiggle = 0;
+    return WaitFor([&] {
+      wiggle = 3 - wiggle;
+      Motion(at.x + wiggle, at.y);
+      Settle();
+      return Cursor() == "\"move\"";
+    });
+  }
+  // The pane events of the control of that kind and channel so far.
+  int PaneEvents(int subType, int channel) {
+    return std::atoi(Eval("kyEvents.filter(e => e && e.MainType === 1 && e.SubType === " +
+                          std::to_string(subType) +
+                          " && e.Data.Channel === " + std::to_string(channel) + ").length")
+                         .c_str());
+  }
 
   Box m_box;
   RECT m_cards[4]{};
@@ -161,6 +179,9 @@ TEST_F(PageInputTest, DraggingAPaneOntoAnotherSwapsThem) {
   Motion(from.x, from.y);
   Button(GDK_BUTTON_PRESS, from.x, from.y, 1);
   Settle();
+  // Once the press has lasted 200 ms the next move shows the grid's drag
+  // cursor, as its nearest standard shape.
+  ASSERT_TRUE(DragCursorShows(from));
   for (int step = 1; step <= 4; ++step) {
     Motion(from.x + (to.x - from.x) * step / 4, from.y + (to.y - from.y) * step / 4);
   }
@@ -178,6 +199,59 @@ TEST_F(PageInputTest, DraggingAPaneOntoAnotherSwapsThem) {
            Centre(zero).y == to.y && Centre(three).x == from.x && Centre(three).y == from.y;
   }));
   EXPECT_EQ(Cursor(), "\"default\"") << "the arrow after the drop";
+}
+
+// The grid holds the mouse while a pane is dragged: a release beside the box
+// still reaches it and ends the drag without a swap.
+TEST_F(PageInputTest, AReleaseBesideTheBoxEndsTheDrag) {
+  ASSERT_NO_FATAL_FAILURE(OpenFourPanes());
+  const POINT from = Centre(m_cards[0]);
+  const POINT beside{m_box.right + 20, from.y};  // over the page's log
+  Motion(from.x, from.y);
+  Button(GDK_BUTTON_PRESS, from.x, from.y, 1);
+  Settle();
+  ASSERT_TRUE(DragCursorShows(from));
+  Motion(beside.x, beside.y);
+  Button(GDK_BUTTON_RELEASE, beside.x, beside.y, 1);
+  Settle();
+  EXPECT_TRUE(
+      WaitUntil("document.querySelector('canvas[data-ky-control]').style.cursor === "
+                "'default'"))
+      << "the release reached the grid";
+  EXPECT_EQ(Eval("JSON.stringify(JSON.parse(send({MainType: 5, SubType: 74})).Data)"),
+            "\"[0,1,2,3]\"");
+}
+
+// Two quick presses on a pane are its double click, the right button its
+// right click; mouse events that a script makes up reach no window.
+TEST_F(PageInputTest, DoubleAndRightClicksReachThePaneButNotMadeUpEvents) {
+  ASSERT_NO_FATAL_FAILURE(OpenFourPanes());
+  const POINT madeUp = Centre(m_cards[3]);
+  Eval(
+      "(c => { for (const type of ['mousedown', 'mouseup']) c.dispatchEvent(new MouseEvent(type, "
+      "{bubbles: true, button: 0, clientX: " +
+      std::to_string(madeUp.x) + ", clientY: " + std::to_string(madeUp.y) +
+      "})); })(document.querySelector('canvas[data-ky-control]'))");
+
+  const POINT one = Centre(m_cards[1]);
+  Motion(one.x, one.y);
+  for (int i = 0; i < 2; ++i) {
+    Button(GDK_BUTTON_PRESS, one.x, one.y, 1);
+    Button(GDK_BUTTON_RELEASE, one.x, one.y, 1);
+  }
+  Settle();
+  ASSERT_TRUE(WaitFor([&] { return PaneEvents(50001, 1) == 1; })) << "the double click";
+  EXPECT_EQ(PaneEvents(50000, 1), 1) << "the first press is a click, the second is not";
+
+  const POINT two = Centre(m_cards[2]);
+  Motion(two.x, two.y);
+  Button(GDK_BUTTON_PRESS, two.x, two.y, 3);
+  Button(GDK_BUTTON_RELEASE, two.x, two.y, 3);
+  Settle();
+  ASSERT_TRUE(WaitFor([&] { return PaneEvents(50005, 2) == 1; })) << "the right click";
+  // The page's events came in order: the made-up press would be before these.
+  EXPECT_EQ(PaneEvents(50000, 3), 0);
+  EXPECT_EQ(Eval("document.querySelector('canvas[data-ky-control]').style.cursor"), "\"default\"");
 }
 
 TEST_F(PageInputTest, TheBoxShowsTheControlsCursor) {

@@ -20,8 +20,8 @@
 #include "platform/win/utf16.h"
 #include "shell/corvane_dlg.h"
 #include "shell/program_path.h"
-#include "tests/shell/temp_folder.h"
-#include "tests/shell/xvfb_display.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/xvfb_display.h"
 
 inline const bool g_pageDisplay = UseXvfbDisplay();
 

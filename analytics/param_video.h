@@ -113,15 +113,8 @@ class CLiveParamVideo : public CParamVideo {
 };
 KY_DECLARE_EDITOR(CPrivacyZoneVideo, kEditorPrivacyMask)
 KY_DECLARE_EDITOR(CRoiParamVideo, kEditorRoi)
-KY_DECLARE_EDITOR(CPLineParamVideo, kEditorLineCrossing)
-KY_DECLARE_EDITOR(CPZoneParamVideo, kEditorPerimeterZone)
-KY_DECLARE_EDITOR(CGLostParamVideo, kEditorObjectLost)
-KY_DECLARE_EDITOR(ChHumanDetectionDlg, kEditorHumanDetection)
-KY_DECLARE_EDITOR(ChFaceDetectionDlg, kEditorFaceDetection)
-KY_DECLARE_EDITOR(ChPeopleCrossCountingDlg, kEditorPeopleCounting)
 KY_DECLARE_EDITOR(CClipParamVideo, kEditorCrop)
 KY_DECLARE_EDITOR(CPIRParamVideo, kEditorPir)
-KY_DECLARE_EDITOR(CIntrusionDetectionVideo, kEditorIntrusion)
 KY_DECLARE_EDITOR(CTypeMeterRecognitionVideo, kEditorMeter)
 KY_DECLARE_EDITOR(CIntelligentNewUserVideo, kEditorNewUser)
 #undef KY_DECLARE_EDITOR

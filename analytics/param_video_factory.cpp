@@ -1,6 +1,10 @@
 #include "analytics/param_video.h"
 
+#include "analytics/detection_rule_video.h"
+#include "analytics/intrusion_video.h"
+#include "analytics/line_rule_video.h"
 #include "analytics/motion_param_video.h"
+#include "analytics/zone_rule_video.h"
 
 std::unique_ptr<CParamVideo> MakeParamVideoEditor(uint32_t pageType, uint32_t deviceId) {
   switch (pageType) {

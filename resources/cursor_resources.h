@@ -5,6 +5,8 @@
 // a rule or rectangle that can be moved.
 #pragma once
 
+#include <initializer_list>
+
 #include "platform/win/input.h"
 
 inline constexpr WORD kDragCursorId = 204;

@@ -1,0 +1,97 @@
+#include "analytics/point_rule_video.h"
+
+#include "analytics/point_rule_space.h"
+#include "base/json_text.h"
+#include "platform/win/input.h"
+
+bool ReadRuleText(const Json::Value& value, std::u16string* out) {
+  if (value.isArray() || value.isObject()) return false;
+  *out = JsonValueToWString(value);
+  return true;
+}
+
+int16_t ReadRuleCoord(const Json::Value& entry, const char* key) {
+  return static_cast<int16_t>(JsonReadUInt(entry, key, 0));
+}
+
+CPointRuleVideo::~CPointRuleVideo() {
+  StopPanes();
+  // A page that goes while the button is down leaves no cursor confined.
+  FreeConfinement();
+}
+
+void CPointRuleVideo::FreeConfinement() {
+  if (!m_bConfined) return;
+  m_bConfined = false;
+  FreeCursorConfinement();
+}
+
+void CPointRuleVideo::Apply(const MouseEffect& fx) {
+  if (fx.confine) {
+    ConfineCursorToPage(m_hWnd);
+    m_bConfined = true;
+  }
+  if (fx.freeCursor) {
+    FreeCursorConfinement();
+    m_bConfined = false;
+  }
+  ShowEditorCursor(fx.cursor);
+}
+
+void CPointRuleVideo::OnLButtonDown(UINT /*flags*/, POINT point) {
+  // Windows are asked before the model lock, which the render thread holds
+  // while it draws.
+  POINT cursor{};
+  GetCursorPos(&cursor);
+  ScreenToClient(m_hWnd, &cursor);
+  MouseEffect fx;
+  {
+    std::lock_guard lock(m_modelMu);
+    const SIZE page = PageSize();
+    if (page.cx <= 0 || page.cy <= 0) return;
+    fx = Press(ClientToReference(point, page), cursor);
+  }
+  Apply(fx);
+}
+
+void CPointRuleVideo::OnMouseMove(UINT /*flags*/, POINT point) {
+  MouseEffect fx;
+  {
+    std::lock_guard lock(m_modelMu);
+    const SIZE page = PageSize();
+    if (page.cx <= 0 || page.cy <= 0) return;
+    fx = Move(ClientToReference(point, page));
+  }
+  Apply(fx);
+}
+
+void CPointRuleVideo::OnLButtonUp(UINT /*flags*/, POINT point) {
+  MouseEffect fx;
+  {
+    std::lock_guard lock(m_modelMu);
+    const SIZE page = PageSize();
+    if (page.cx <= 0 || page.cy <= 0) return;
+    fx = Release(ClientToReference(point, page), page);
+  }
+  Apply(fx);
+}
+
+LRESULT CPointRuleVideo::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case WM_SETCURSOR: {
+      bool own = false;
+      {
+        std::lock_guard lock(m_modelMu);
+        own = OwnsCursor();
+      }
+      if (own) return TRUE;  // the shape the move handler chose stays
+      break;
+    }
+    case WM_SHOWWINDOW:
+      if (!wParam) FreeConfinement();
+      break;
+    default:
+      break;
+  }
+  return CParamVideo::WindowProc(msg, wParam, lParam);
+}

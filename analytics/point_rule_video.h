@@ -1,0 +1,46 @@
+// What the point-rule editors share as pages: the mouse messages turned into
+// reference positions for their state machine (under the model lock), the
+// cursor the machine asks for, kept over WM_SETCURSOR, and the confinement
+// of the cursor while the button is down.
+#pragma once
+
+#include <json/value.h>
+
+#include <cstdint>
+#include <string>
+
+#include "analytics/param_video.h"
+#include "analytics/point_rule_mouse.h"
+
+class CPointRuleVideo : public CParamVideo {
+ public:
+  ~CPointRuleVideo() override;
+
+ protected:
+  explicit CPointRuleVideo(uint32_t pageType) : CParamVideo(pageType) {}
+
+  LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+  void OnMouseMove(UINT flags, POINT point) final;
+  void OnLButtonDown(UINT flags, POINT point) final;
+  void OnLButtonUp(UINT flags, POINT point) final;
+
+  // The editor's state machine, under m_modelMu. ref in reference units;
+  // cursorClient the cursor in page client pixels; client the page's size.
+  virtual MouseEffect Press(POINT ref, POINT cursorClient) = 0;
+  virtual MouseEffect Move(POINT ref) = 0;
+  virtual MouseEffect Release(POINT ref, SIZE client) = 0;
+  // The page set the cursor itself (under m_modelMu).
+  virtual bool OwnsCursor() const = 0;
+
+ private:
+  void Apply(const MouseEffect& fx);
+  void FreeConfinement();
+
+  bool m_bConfined = false;  // UI thread only
+};
+
+// A text from the page: a string, a number or a boolean as its text, null
+// as the empty text; false for arrays and objects, which leave out as it is.
+bool ReadRuleText(const Json::Value& value, std::u16string* out);
+// A coordinate from the page, kept in 16 bits as the rules hold it.
+int16_t ReadRuleCoord(const Json::Value& entry, const char* key);

@@ -1,5 +1,7 @@
 #include "tests/editors/point_rule_fixture.h"
 
+#include <algorithm>
+
 #include "base/device_connection_table.h"
 #include "platform/daded/DaDedTestControl.h"
 #include "platform/vavedi/VaVediTestControl.h"
@@ -19,6 +21,15 @@ bool ColourNear(const kyplat::Pixels& pixels, int x, int y, COLORREF colour, int
       const int py = y + dy;
       if (px < 0 || py < 0 || px >= pixels.width || py >= pixels.height) continue;
       if (pixels.ColorAt(px, py) == colour) return true;
+    }
+  }
+  return false;
+}
+
+bool ColourIn(const kyplat::Pixels& pixels, const RECT& area, COLORREF colour) {
+  for (int y = std::max<int>(area.top, 0); y < area.bottom && y < pixels.height; ++y) {
+    for (int x = std::max<int>(area.left, 0); x < area.right && x < pixels.width; ++x) {
+      if (pixels.ColorAt(x, y) == colour) return true;
     }
   }
   return false;
@@ -120,6 +131,9 @@ kyplat::Pixels PointRuleEditorTest::DrawOnce() {
   HDC dc = CreateCompatibleDC(screen);
   HBITMAP bitmap = CreateCompatibleBitmap(screen, rc.right, rc.bottom);
   HGDIOBJ old = SelectObject(dc, bitmap);
+  HBRUSH grey = CreateSolidBrush(kDrawOnceGrey);
+  FillRect(dc, &rc, grey);
+  DeleteObject(grey);
   OnDrawOverlay(dc, rc.right, rc.bottom, Page(), 0, 0);
   kyplat::Pixels pixels = kyplat::ReadDcPixels(dc);
   SelectObject(dc, old);

@@ -45,7 +45,7 @@ class PointRuleEditorTest : public ::testing::Test {
   // Press, moves in steps, release at the end.
   void Drag(POINT from, POINT to, int steps = 4);
 
-  // One overlay drawn as a frame would draw it, onto a picture of the
+  // One overlay drawn as a frame would draw it, onto a grey picture of the
   // page's size; its pixels.
   kyplat::Pixels DrawOnce();
   // One frame of live video on pane 0 (opened on first use), as the player
@@ -63,8 +63,12 @@ class PointRuleEditorTest : public ::testing::Test {
   uint64_t frames = 0;
 };
 
+inline constexpr COLORREF kDrawOnceGrey = RGB(128, 128, 128);
+
 Json::Value ParseJson(const std::string& text);
 
 // The colour within radius pixels of (x, y) (a 2-pixel line may fall on
 // either side of its coordinate).
 bool ColourNear(const kyplat::Pixels& pixels, int x, int y, COLORREF colour, int radius = 1);
+// Some pixel of the colour inside the rectangle.
+bool ColourIn(const kyplat::Pixels& pixels, const RECT& area, COLORREF colour);

@@ -16,34 +16,36 @@ void CIntrusionDetectionVideo::SetParam(const Json::Value& data) {
   std::lock_guard lock(m_modelMu);
   const Json::Value& points = JsonMember(data, "points");
   uint32_t total = 0;
-  if (points.isArray() && JsonTryReadUInt(data, "totalPoints", &total)) {
-    QuadRule& region = m_rules[0];
-    region = QuadRule{};
-    m_nTotalPoints = static_cast<int>(std::min<uint32_t>(total, INT_MAX));
+  bool selected = false;
+  if (points.isArray() && JsonTryReadUInt(data, "totalPoints", &total) &&
+      ReadRuleSelect(JsonMember(data, "Select"), &selected)) {
+    const int totalPoints = static_cast<int>(std::min<uint32_t>(total, INT_MAX));
     // Points past the four the region holds are left out.
-    const int count = PointsInUse();
+    const int count = std::clamp(totalPoints, 0, QuadRule::kPoints);
+    QuadRule region;
     // A region needs all its points: a missing one, or one at (0, 0) (the
-    // page's "not set"), loads it empty.
+    // page's "not set"), loads it empty. A point that cannot be read leaves
+    // the region as it was.
     bool whole = count > 0;
-    for (int i = 0; i < count && whole; ++i) {
-      if (static_cast<Json::ArrayIndex>(i) >= points.size()) {
-        whole = false;
-        break;
-      }
-      const Json::Value& p = points[static_cast<Json::ArrayIndex>(i)];
+    bool readable = true;
+    for (int i = 0; i < count && readable; ++i) {
+      const Json::Value& p = JsonElement(points, static_cast<Json::ArrayIndex>(i));
       RulePoint& point = region.points[i];
-      point.x = ReadRuleCoord(p, "x");
-      point.y = ReadRuleCoord(p, "y");
+      readable = ReadRulePoint(p, "x", "y", &point);
       point.valid = 1;
-      if (point.IsAt(0, 0)) whole = false;
+      if (p.isNull() || point.IsAt(0, 0)) whole = false;
     }
-    if (whole) {
-      region.bComplete = 1;
-    } else {
-      for (RulePoint& p : region.points) p.Remove();
+    if (readable) {
+      if (whole) {
+        region.bComplete = 1;
+      } else {
+        for (RulePoint& p : region.points) p.Remove();
+      }
+      region.bSelect = selected ? 1 : 0;
+      m_rules[0] = region;
+      m_nTotalPoints = totalPoints;
+      ReadTips(data);
     }
-    region.bSelect = JsonReadBool(data, "Select", false) ? 1 : 0;
-    ReadTips(data);
   }
   m_state.ResetInteraction();
 }

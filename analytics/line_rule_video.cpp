@@ -10,30 +10,27 @@ void CPLineParamVideo::SetParam(const Json::Value& data) {
   if (JsonTryReadUInt(data, "RuleNum", &value)) m_state.m_nRuleNum = static_cast<uint8_t>(value);
 
   // Entries past the sixteen lines the editor holds are left out; a value
-  // that is no list changes no rule.
+  // that is no list changes no rule, and a rule with an entry that cannot be
+  // read stays as it was.
   const Json::Value& entries = JsonMember(data, "RuleLine");
   if (entries.isArray()) {
     for (int r = 0; r < kLineRules; ++r) {
-      LineRule& rule = m_rules[r];
-      rule = LineRule{};
-      for (int i = 0; i < LineRule::kLines; ++i) {
+      LineRule rule;
+      bool readable = true;
+      for (int i = 0; i < LineRule::kLines && readable; ++i) {
         const Json::Value& entry =
             JsonElement(entries, static_cast<Json::ArrayIndex>(LineRule::kLines * r + i));
         LineRule::Line& line = rule.lines[i];
-        line.a.x = ReadRuleCoord(entry, "x1");
-        line.a.y = ReadRuleCoord(entry, "y1");
-        line.b.x = ReadRuleCoord(entry, "x2");
-        line.b.y = ReadRuleCoord(entry, "y2");
         // Equal ends keep their coordinates but set neither.
-        const uint8_t distinct = line.a.IsAt(line.b.x, line.b.y) ? 0 : 1;
-        line.a.valid = distinct;
-        line.b.valid = distinct;
+        readable = ReadRuleEntry(entry, &line.a, &line.b);
         // Every entry writes the rule's selection: the last one decides.
         bool selected = false;
-        JsonToBool(JsonMember(entry, "Select"), &selected);
+        readable = readable && ReadRuleSelect(JsonMember(entry, "Select"), &selected);
         rule.bSelect = selected ? 1 : 0;
       }
+      if (!readable) continue;
       rule.bComplete = rule.lines[0].a.valid && rule.lines[0].b.valid ? 1 : 0;
+      m_rules[r] = rule;
     }
   }
 

@@ -1,6 +1,7 @@
 #include "analytics/point_rule_video.h"
 
 #include "analytics/point_rule_space.h"
+#include "base/json_read.h"
 #include "base/json_text.h"
 #include "platform/win/input.h"
 
@@ -10,8 +11,40 @@ bool ReadRuleText(const Json::Value& value, std::u16string* out) {
   return true;
 }
 
-int16_t ReadRuleCoord(const Json::Value& entry, const char* key) {
-  return static_cast<int16_t>(JsonReadUInt(entry, key, 0));
+bool ReadRulePoint(const Json::Value& entry, const char* xKey, const char* yKey, RulePoint* out) {
+  if (entry.isNull()) {
+    out->x = 0;
+    out->y = 0;
+    return true;
+  }
+  if (!entry.isObject()) return false;
+  uint32_t x = 0;
+  uint32_t y = 0;
+  if (JsonIsPresent(entry, xKey) && !JsonToUInt(JsonMember(entry, xKey), &x)) return false;
+  if (JsonIsPresent(entry, yKey) && !JsonToUInt(JsonMember(entry, yKey), &y)) return false;
+  out->x = static_cast<int16_t>(x);
+  out->y = static_cast<int16_t>(y);
+  return true;
+}
+
+bool ReadRuleEntry(const Json::Value& entry, RulePoint* first, RulePoint* second) {
+  RulePoint a = *first;
+  RulePoint b = *second;
+  if (!ReadRulePoint(entry, "x1", "y1", &a) || !ReadRulePoint(entry, "x2", "y2", &b)) return false;
+  const uint8_t distinct = a.IsAt(b.x, b.y) ? 0 : 1;
+  a.valid = distinct;
+  b.valid = distinct;
+  *first = a;
+  *second = b;
+  return true;
+}
+
+bool ReadRuleSelect(const Json::Value& value, bool* out) {
+  if (value.isNull()) {
+    *out = false;
+    return true;
+  }
+  return JsonToBool(value, out);
 }
 
 CPointRuleVideo::~CPointRuleVideo() {

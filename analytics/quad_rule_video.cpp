@@ -24,34 +24,27 @@ void CQuadRuleVideo::SetParam(const Json::Value& data) {
   if (JsonTryReadUInt(data, "RuleNum", &value)) m_state.m_nRuleNum = static_cast<uint8_t>(value);
 
   // Entries past the rules the editor holds are left out; a value that is
-  // no list changes no rule.
+  // no list changes no rule, and a rule whose entries or selection cannot be
+  // read stays as it was.
   const Json::Value& entries = JsonMember(data, m_keys.rules);
   if (entries.isArray()) {
     const Json::Value& select = JsonMember(data, "Select");
     for (int r = 0; r < m_ruleCount; ++r) {
-      QuadRule& rule = m_rules[r];
-      rule = QuadRule{};
-      for (int half = 0; half < 2; ++half) {
-        const Json::Value& entry =
-            JsonElement(entries, static_cast<Json::ArrayIndex>(2 * r + half));
-        RulePoint& first = rule.points[2 * half];
-        RulePoint& second = rule.points[2 * half + 1];
-        first.x = ReadRuleCoord(entry, "x1");
-        first.y = ReadRuleCoord(entry, "y1");
-        second.x = ReadRuleCoord(entry, "x2");
-        second.y = ReadRuleCoord(entry, "y2");
-        // An entry whose two points coincide sets neither.
-        const uint8_t distinct = first.IsAt(second.x, second.y) ? 0 : 1;
-        first.valid = distinct;
-        second.valid = distinct;
-      }
+      QuadRule rule;
       bool selected = false;
-      JsonToBool(JsonElement(select, static_cast<Json::ArrayIndex>(r)), &selected);
+      bool readable =
+          ReadRuleSelect(JsonElement(select, static_cast<Json::ArrayIndex>(r)), &selected);
+      for (int half = 0; half < 2 && readable; ++half) {
+        readable = ReadRuleEntry(JsonElement(entries, static_cast<Json::ArrayIndex>(2 * r + half)),
+                                 &rule.points[2 * half], &rule.points[2 * half + 1]);
+      }
+      if (!readable) continue;
       rule.bSelect = selected ? 1 : 0;
       if (rule.AllValid())
         rule.bComplete = 1;
       else
         rule.Empty();
+      m_rules[r] = rule;
     }
   }
 

@@ -268,3 +268,62 @@ TEST_F(PointRuleEditorTest, LineRulesRoundTrip) {
 }
 
 }  // namespace
+
+// A rule part the page sent in a form no reader takes (a text, a negative
+// number, an entry that is no object) leaves that rule as it was; the rules
+// beside it are read.
+TEST_F(PointRuleEditorTest, UnreadableRulesStayAsTheyWere) {
+  Start();
+  const std::string square =
+      R"({"x1":100,"y1":100,"x2":300,"y2":100},{"x1":300,"y1":300,"x2":100,"y2":300})";
+  const std::string other =
+      R"({"x1":400,"y1":50,"x2":600,"y2":60},{"x1":650,"y1":250,"x2":410,"y2":260})";
+  Show(kFace);
+  const char* bad[] = {
+      R"({"x1":"100","y1":100,"x2":300,"y2":100},{"x1":300,"y1":300,"x2":100,"y2":300})",
+      R"({"x1":-100,"y1":100,"x2":300,"y2":100},{"x1":300,"y1":300,"x2":100,"y2":300})",
+      R"({"x1":100,"y1":100,"x2":300,"y2":100},[300,300,100,300])",
+      R"(7,{"x1":300,"y1":300,"x2":100,"y2":300})",
+  };
+  for (const char* rule0 : bad) {
+    SCOPED_TRACE(rule0);
+    Set(kFace, R"({"RuleRect":[)" + square + "," + other + R"(],"Select":[1,0]})");
+    Set(kFace, R"({"RuleRect":[)" + std::string(rule0) + "," + square + "]}");
+    const Json::Value data = Get(kFace)["Data"];
+    EXPECT_EQ(data["RuleRect"][0], ParseJson(R"({"x1":100,"y1":100,"x2":300,"y2":100})"));
+    EXPECT_EQ(data["RuleRect"][2], ParseJson(R"({"x1":100,"y1":100,"x2":300,"y2":100})"));
+    EXPECT_EQ(data["Select"], ParseJson("[1,0,0,0]"));
+  }
+  // A selection that is no flag keeps its rule too.
+  Set(kFace, R"({"RuleRect":[)" + other + "," + other + R"(],"Select":["yes",1]})");
+  EXPECT_EQ(Get(kFace)["Data"]["Select"], ParseJson("[1,1,0,0]"));
+  EXPECT_EQ(Get(kFace)["Data"]["RuleRect"][0],
+            ParseJson(R"({"x1":100,"y1":100,"x2":300,"y2":100})"));
+
+  Show(kLineCrossing);
+  const std::string line = R"({"x1":100,"y1":200,"x2":300,"y2":200,"Select":1})";
+  Set(kLineCrossing, R"({"RuleLine":[)" + line + "]}");
+  Set(kLineCrossing, R"({"RuleLine":[{},{},{"x1":{}},{},)" + line + "]}");
+  Json::Value lines = Get(kLineCrossing)["Data"]["RuleLine"];
+  EXPECT_EQ(lines[0]["x1"], 100);
+  EXPECT_EQ(lines[4]["x1"], 100);
+  Set(kLineCrossing, R"({"RuleLine":[{"Select":"x"},{},{},{},{}]})");
+  lines = Get(kLineCrossing)["Data"]["RuleLine"];
+  EXPECT_EQ(lines[0]["x1"], 100);
+  EXPECT_EQ(lines[4]["x1"], 0);
+
+  Show(kIntrusion);
+  auto& region = PageAs<CIntrusionDetectionVideo>();
+  const std::string points =
+      R"({"x":100,"y":100},{"x":300,"y":100},{"x":300,"y":300},{"x":100,"y":300})";
+  Set(kIntrusion, R"({"points":[)" + points + R"(],"totalPoints":4})");
+  for (const char* request :
+       {R"({"points":[{"x":100,"y":100},"x",{"x":300,"y":300},{"x":100,"y":300}],"totalPoints":3})",
+        R"({"points":[{"x":100,"y":-1}],"totalPoints":1,"TIP1":"no"})",
+        R"({"points":[],"totalPoints":1,"Select":[1]})"}) {
+    Set(kIntrusion, request);
+    EXPECT_EQ(region.m_nTotalPoints, 4) << request;
+    EXPECT_EQ(Get(kIntrusion)["Data"]["points"], ParseJson("[" + points + "]")) << request;
+  }
+  EXPECT_EQ(region.m_strTip1, u" error position !");
+}

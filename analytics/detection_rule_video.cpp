@@ -3,15 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "analytics/editor_json.h"
 #include "base/json_read.h"
 
 void CGLostParamVideo::ReadOwnKeys(const Json::Value& data) {
-  const Json::Value& names = JsonMember(data, "MultiString");
-  if (names.isArray()) {
-    const int n = std::min(static_cast<int>(names.size()), RuleCount());
-    for (int i = 0; i < n; ++i)
-      ReadRuleText(names[static_cast<Json::ArrayIndex>(i)], &m_strNames[i]);
-  }
+  ForEachElement(
+      JsonMember(data, "MultiString"), static_cast<Json::ArrayIndex>(RuleCount()),
+      [&](Json::ArrayIndex i, const Json::Value& name) { ReadRuleText(name, &m_strNames[i]); });
   if (JsonIsPresent(data, "SingleString") && m_state.m_nRuleNum < RuleCount())
     ReadRuleText(JsonMember(data, "SingleString"), &m_strNames[m_state.m_nRuleNum]);
 }

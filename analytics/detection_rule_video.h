@@ -15,7 +15,6 @@
 class CGLostParamVideo : public CQuadRuleVideo {
  public:
   CGLostParamVideo() : CGLostParamVideo(kEditorObjectLost) {}
-  ~CGLostParamVideo() override { StopPanes(); }
 
   std::u16string LabelText(int index) const override;  // "1:name"
 
@@ -36,7 +35,6 @@ class ChFaceDetectionDlg : public CGLostParamVideo {
   static constexpr uint32_t kMaxLevel = 30;
 
   ChFaceDetectionDlg() : ChFaceDetectionDlg(kEditorFaceDetection) {}
-  ~ChFaceDetectionDlg() override { StopPanes(); }
 
   int m_nLevel = 0;
   RECT m_rcMinBox{};  // smallest target size, picture pixels
@@ -60,7 +58,6 @@ class ChHumanDetectionDlg : public ChFaceDetectionDlg {
   static constexpr uint32_t kMaxLevel = 4;
 
   ChHumanDetectionDlg() : ChFaceDetectionDlg(kEditorHumanDetection) { m_bDrawMaxBox = true; }
-  ~ChHumanDetectionDlg() override { StopPanes(); }
 
  protected:
   void SetLevel(uint32_t level) override;

@@ -12,7 +12,6 @@
 class CIntrusionDetectionVideo : public CQuadRuleVideo {
  public:
   CIntrusionDetectionVideo();
-  ~CIntrusionDetectionVideo() override { StopPanes(); }
 
   void SetParam(const Json::Value& data) override;
   std::u16string GetParam() override;

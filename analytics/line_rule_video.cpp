@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "analytics/editor_json.h"
 #include "base/json_text.h"
 
 void CPLineParamVideo::SetParam(const Json::Value& data) {
@@ -34,14 +35,10 @@ void CPLineParamVideo::SetParam(const Json::Value& data) {
     }
   }
 
-  const Json::Value& types = JsonMember(data, "MultiRuleType");
-  if (types.isArray()) {
-    const int n = std::min(static_cast<int>(types.size()), kLineRules);
-    for (int i = 0; i < n; ++i) {
-      if (JsonToUInt(types[static_cast<Json::ArrayIndex>(i)], &value))
-        m_rules[i].nType = static_cast<uint8_t>(value);
-    }
-  }
+  ForEachElement(JsonMember(data, "MultiRuleType"), kLineRules,
+                 [&](Json::ArrayIndex i, const Json::Value& type) {
+                   if (JsonToUInt(type, &value)) m_rules[i].nType = static_cast<uint8_t>(value);
+                 });
   if (JsonTryReadUInt(data, "SingleRuleType", &value) && m_state.m_nRuleNum < kLineRules)
     m_rules[m_state.m_nRuleNum].nType = static_cast<uint8_t>(value);
 }
@@ -82,9 +79,9 @@ MouseEffect CPLineParamVideo::Release(POINT ref, SIZE /*client*/) {
 
 void CPLineParamVideo::DrawOverlay(HDC dc, int width, int height, int, int) {
   const SIZE page = PageSize();
-  if (!dc || page.cx <= 0 || page.cy <= 0) return;
+  if (!dc || IsEmptySize(page)) return;
   const OverlayTextState text(dc);
-  const OverlayFrame frame{SIZE{width, height}, page};
+  const OverlayFrame frame{SIZE{width, height}, page, Reference()};
   for (int i = 0; i < kLineRules; ++i) {
     const LineRule rule = m_rules[i];
     RECT label{};

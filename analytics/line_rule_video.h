@@ -16,7 +16,6 @@
 class CPLineParamVideo : public CPointRuleVideo {
  public:
   CPLineParamVideo() : CPLineParamVideo(kEditorLineCrossing) {}
-  ~CPLineParamVideo() override { StopPanes(); }
 
   void SetParam(const Json::Value& data) override;
   std::u16string GetParam() override;
@@ -38,5 +37,4 @@ class CPLineParamVideo : public CPointRuleVideo {
 class ChPeopleCrossCountingDlg : public CPLineParamVideo {
  public:
   ChPeopleCrossCountingDlg() : CPLineParamVideo(kEditorPeopleCounting) {}
-  ~ChPeopleCrossCountingDlg() override { StopPanes(); }
 };

@@ -1,7 +1,5 @@
 #include "analytics/point_rule_draw.h"
 
-#include "analytics/point_rule_space.h"
-
 namespace {
 
 void DrawText16(HDC dc, const std::u16string& text, RECT box, UINT format) {
@@ -31,11 +29,14 @@ RECT LetterBox(POINT a, POINT b) {
   return RECT{cx - 10, cy - 10, cx + 10, cy + 10};
 }
 
-// Client pixels to the picture's, when the two differ.
+// Client pixels to the picture's.
 POINT ToPicture(POINT p, const OverlayFrame& frame) {
-  if (frame.client.cx <= 0 || frame.client.cy <= 0) return p;
-  return POINT{static_cast<LONG>(int64_t{p.x} * frame.picture.cx / frame.client.cx),
-               static_cast<LONG>(int64_t{p.y} * frame.picture.cy / frame.client.cy)};
+  return POINT{ScaleLength(p.x, frame.picture.cx, frame.client.cx),
+               ScaleLength(p.y, frame.picture.cy, frame.client.cy)};
+}
+
+POINT ToClient(const RulePoint& p, const OverlayFrame& frame) {
+  return frame.space.ToPixels(POINT{p.x, p.y}, frame.client);
 }
 
 RECT HandleBox(POINT p) { return RECT{p.x - 7, p.y - 7, p.x + 8, p.y + 8}; }
@@ -115,8 +116,7 @@ bool DrawQuadRule(HDC dc, const OverlayFrame& frame, int index, const QuadRule& 
   const int ch = frame.client.cy;
   const RulePoint* points = rule.points;
   POINT client[QuadRule::kPoints];
-  for (int i = 0; i < QuadRule::kPoints; ++i)
-    client[i] = ReferenceToClient(points[i].x, points[i].y, frame.client);
+  for (int i = 0; i < QuadRule::kPoints; ++i) client[i] = ToClient(points[i], frame);
 
   // Edges from point 0 on, up to the first point that is not set; the last
   // closes the rule.
@@ -168,8 +168,8 @@ bool DrawQuadRule(HDC dc, const OverlayFrame& frame, int index, const QuadRule& 
 bool DrawLineRule(HDC dc, const OverlayFrame& frame, int index, const LineRule& rule,
                   RECT* labelBox) {
   const LineRule::Line& line = rule.lines[0];
-  const POINT a = ReferenceToClient(line.a.x, line.a.y, frame.client);
-  const POINT b = ReferenceToClient(line.b.x, line.b.y, frame.client);
+  const POINT a = ToClient(line.a, frame);
+  const POINT b = ToClient(line.b, frame);
   if (line.a.valid && line.b.valid) {
     const POINT pa = ToPicture(a, frame);
     const POINT pb = ToPicture(b, frame);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "analytics/point_rule_model.h"
+#include "analytics/reference_space.h"
 #include "platform/gdi/wingdi.h"
 
 inline constexpr COLORREF kRuleRed = RGB(255, 0, 0);
@@ -29,11 +30,13 @@ void DrawRuleTips(HDC dc, const RECT& box, const std::u16string& tip1, const std
 // the yellow letters "A" on the k side and "B" on the p side.
 void DrawDirectionArrows(HDC dc, POINT m, ArrowEnds ends, uint8_t type);
 
-// Sizes of one draw call: the picture the play library hands over and the
-// page's client area, where the rules' hit boxes live.
+// Sizes of one draw call: the picture the play library hands over, the
+// page's client area, where the rules' hit boxes live, and the space of the
+// rules' coordinates.
 struct OverlayFrame {
   SIZE picture;
   SIZE client;
+  ReferenceSpace space;
 };
 
 // How a quadrilateral rule shows what it is.

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "analytics/param_video.h"
+#include "analytics/reference_space.h"
 
 namespace {
 
@@ -221,10 +221,8 @@ MouseEffect QuadRelease(const QuadRuleSet& set, QuadEditState& st, POINT ref, SI
   if (set.count <= 0) return fx;
   if (!set.regionForm) st.m_bAnySelected = AnySelected(set) ? 1 : 0;
   const int points = PointsOf(set);
-  const RECT tip = client.cx > 0 && client.cy > 0
-                       ? TipBoxAt(static_cast<int>(int64_t{ref.x} * client.cx / kRefWidth),
-                                  static_cast<int>(int64_t{ref.y} * client.cy / kRefHeight))
-                       : TipBoxAt(0, 0);
+  const POINT release = ReferenceSpace{}.ToPixels(ref, client);
+  const RECT tip = TipBoxAt(release.x, release.y);
 
   const int active = set.regionForm ? 0 : st.m_nActiveRule;
   if (st.m_bPlacing && !st.m_bAnySelected && active < set.count) {

@@ -7,16 +7,17 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
-#include "analytics/point_rule_cursor.h"
+#include "analytics/editor_cursor.h"
 #include "analytics/point_rule_model.h"
 #include "platform/win/win32.h"
 
 // What a handler asks of the page after it ran.
 struct MouseEffect {
-  bool confine = false;     // confine the cursor to the page
-  bool freeCursor = false;  // free the confinement
-  EditorCursor cursor = EditorCursor::kKeep;
+  bool confine = false;                // confine the cursor to the page
+  bool freeCursor = false;             // free the confinement
+  std::optional<EditorCursor> cursor;  // none: leave the cursor as it is
 };
 
 // Interaction state of a quadrilateral editor (reference units throughout).

@@ -1,6 +1,6 @@
 #include "analytics/point_rule_video.h"
 
-#include "analytics/point_rule_space.h"
+#include "analytics/editor_json.h"
 #include "base/json_read.h"
 #include "base/json_text.h"
 #include "platform/win/input.h"
@@ -20,8 +20,7 @@ bool ReadRulePoint(const Json::Value& entry, const char* xKey, const char* yKey,
   if (!entry.isObject()) return false;
   uint32_t x = 0;
   uint32_t y = 0;
-  if (JsonIsPresent(entry, xKey) && !JsonToUInt(JsonMember(entry, xKey), &x)) return false;
-  if (JsonIsPresent(entry, yKey) && !JsonToUInt(JsonMember(entry, yKey), &y)) return false;
+  if (!ReadUIntOr(entry, xKey, 0, &x) || !ReadUIntOr(entry, yKey, 0, &y)) return false;
   out->x = static_cast<int16_t>(x);
   out->y = static_cast<int16_t>(y);
   return true;
@@ -47,28 +46,10 @@ bool ReadRuleSelect(const Json::Value& value, bool* out) {
   return JsonToBool(value, out);
 }
 
-CPointRuleVideo::~CPointRuleVideo() {
-  StopPanes();
-  // A page that goes while the button is down leaves no cursor confined.
-  FreeConfinement();
-}
-
-void CPointRuleVideo::FreeConfinement() {
-  if (!m_bConfined) return;
-  m_bConfined = false;
-  FreeCursorConfinement();
-}
-
 void CPointRuleVideo::Apply(const MouseEffect& fx) {
-  if (fx.confine) {
-    ConfineCursorToPage(m_hWnd);
-    m_bConfined = true;
-  }
-  if (fx.freeCursor) {
-    FreeCursorConfinement();
-    m_bConfined = false;
-  }
-  ShowEditorCursor(fx.cursor);
+  if (fx.confine) ConfineCursor();
+  if (fx.freeCursor) FreeCursor();
+  if (fx.cursor) ShowEditorCursor(*fx.cursor);
 }
 
 void CPointRuleVideo::OnLButtonDown(UINT /*flags*/, POINT point) {
@@ -80,9 +61,9 @@ void CPointRuleVideo::OnLButtonDown(UINT /*flags*/, POINT point) {
   MouseEffect fx;
   {
     std::lock_guard lock(m_modelMu);
-    const SIZE page = PageSize();
-    if (page.cx <= 0 || page.cy <= 0) return;
-    fx = Press(ClientToReference(point, page), cursor);
+    POINT ref{};
+    if (!Reference().FromPixels(point, PageSize(), &ref)) return;
+    fx = Press(ref, cursor);
   }
   Apply(fx);
 }
@@ -91,9 +72,9 @@ void CPointRuleVideo::OnMouseMove(UINT /*flags*/, POINT point) {
   MouseEffect fx;
   {
     std::lock_guard lock(m_modelMu);
-    const SIZE page = PageSize();
-    if (page.cx <= 0 || page.cy <= 0) return;
-    fx = Move(ClientToReference(point, page));
+    POINT ref{};
+    if (!Reference().FromPixels(point, PageSize(), &ref)) return;
+    fx = Move(ref);
   }
   Apply(fx);
 }
@@ -103,28 +84,18 @@ void CPointRuleVideo::OnLButtonUp(UINT /*flags*/, POINT point) {
   {
     std::lock_guard lock(m_modelMu);
     const SIZE page = PageSize();
-    if (page.cx <= 0 || page.cy <= 0) return;
-    fx = Release(ClientToReference(point, page), page);
+    POINT ref{};
+    if (!Reference().FromPixels(point, page, &ref)) return;
+    fx = Release(ref, page);
   }
   Apply(fx);
 }
 
 LRESULT CPointRuleVideo::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
-  switch (msg) {
-    case WM_SETCURSOR: {
-      bool own = false;
-      {
-        std::lock_guard lock(m_modelMu);
-        own = OwnsCursor();
-      }
-      if (own) return TRUE;  // the shape the move handler chose stays
-      break;
-    }
-    case WM_SHOWWINDOW:
-      if (!wParam) FreeConfinement();
-      break;
-    default:
-      break;
+  if (msg == WM_SETCURSOR) {
+    // The machine's flag decides; the page's own handling keeps the cursor.
+    std::lock_guard lock(m_modelMu);
+    m_bOwnCursor = OwnsCursor();
   }
   return CParamVideo::WindowProc(msg, wParam, lParam);
 }

@@ -1,7 +1,6 @@
 // What the point-rule editors share as pages: the mouse messages turned into
-// reference positions for their state machine (under the model lock), the
-// cursor the machine asks for, kept over WM_SETCURSOR, and the confinement
-// of the cursor while the button is down.
+// reference positions for their state machine (under the model lock), and
+// the cursor and its confinement as the machine asks for them.
 #pragma once
 
 #include <json/value.h>
@@ -14,9 +13,6 @@
 #include "analytics/point_rule_mouse.h"
 
 class CPointRuleVideo : public CParamVideo {
- public:
-  ~CPointRuleVideo() override;
-
  protected:
   explicit CPointRuleVideo(uint32_t pageType) : CParamVideo(pageType) {}
 
@@ -30,14 +26,11 @@ class CPointRuleVideo : public CParamVideo {
   virtual MouseEffect Press(POINT ref, POINT cursorClient) = 0;
   virtual MouseEffect Move(POINT ref) = 0;
   virtual MouseEffect Release(POINT ref, SIZE client) = 0;
-  // The page set the cursor itself (under m_modelMu).
+  // The machine set the cursor itself (under m_modelMu).
   virtual bool OwnsCursor() const = 0;
 
  private:
   void Apply(const MouseEffect& fx);
-  void FreeConfinement();
-
-  bool m_bConfined = false;  // UI thread only
 };
 
 // A text from the page: a string, a number or a boolean as its text, null

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "analytics/editor_json.h"
 #include "base/json_text.h"
 #include "base/protocol.h"
 
@@ -48,14 +49,10 @@ void CQuadRuleVideo::SetParam(const Json::Value& data) {
     }
   }
 
-  const Json::Value& types = JsonMember(data, m_keys.multiType);
-  if (types.isArray()) {
-    const int n = std::min(static_cast<int>(types.size()), m_ruleCount);
-    for (int i = 0; i < n; ++i) {
-      if (JsonToUInt(types[static_cast<Json::ArrayIndex>(i)], &value))
-        m_rules[i].nType = static_cast<uint8_t>(value);
-    }
-  }
+  ForEachElement(JsonMember(data, m_keys.multiType), static_cast<Json::ArrayIndex>(m_ruleCount),
+                 [&](Json::ArrayIndex i, const Json::Value& type) {
+                   if (JsonToUInt(type, &value)) m_rules[i].nType = static_cast<uint8_t>(value);
+                 });
   if (JsonTryReadUInt(data, m_keys.singleType, &value) && m_state.m_nRuleNum < m_ruleCount)
     m_rules[m_state.m_nRuleNum].nType = static_cast<uint8_t>(value);
 
@@ -123,9 +120,9 @@ bool CQuadRuleVideo::DrawRule(HDC dc, const OverlayFrame& frame, int index, cons
 
 void CQuadRuleVideo::DrawOverlay(HDC dc, int width, int height, int, int) {
   const SIZE page = PageSize();
-  if (!dc || page.cx <= 0 || page.cy <= 0) return;
+  if (!dc || IsEmptySize(page)) return;
   const OverlayTextState text(dc);
-  const OverlayFrame frame{SIZE{width, height}, page};
+  const OverlayFrame frame{SIZE{width, height}, page, Reference()};
   for (int i = 0; i < m_ruleCount; ++i) {
     const QuadRule rule = m_rules[i];
     RECT label{};

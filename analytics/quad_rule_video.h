@@ -19,8 +19,6 @@ class CQuadRuleVideo : public CPointRuleVideo {
  public:
   static constexpr int kMaxRules = 4;
 
-  ~CQuadRuleVideo() override { StopPanes(); }
-
   void SetParam(const Json::Value& data) override;
   std::u16string GetParam() override;
 

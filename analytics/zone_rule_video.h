@@ -11,5 +11,4 @@ class CPZoneParamVideo : public CQuadRuleVideo {
   CPZoneParamVideo()
       : CQuadRuleVideo(kEditorPerimeterZone, {"RuleLine", "MultiRuleType", "SingleRuleType"},
                        QuadLabel::kZone) {}
-  ~CPZoneParamVideo() override { StopPanes(); }
 };

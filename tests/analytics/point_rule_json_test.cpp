@@ -18,7 +18,7 @@ constexpr int kFace = 13;
 constexpr int kCounting = 14;
 constexpr int kIntrusion = 17;
 
-const Json::Value kZeroEntry = ParseJson(R"({"x1":0,"y1":0,"x2":0,"y2":0})");
+const char* const kZeroEntry = R"({"x1":0,"y1":0,"x2":0,"y2":0})";
 
 // The face, human and object-left editors share their rules; the zone
 // editor has the same under other keys.
@@ -42,16 +42,16 @@ TEST_F(PointRuleEditorTest, QuadrilateralRulesRoundTrip) {
     const std::string r = c.rules;
     // Rule 0 a square, rule 1 an entry with two equal points (empty), rule
     // 2 complete; entries past the eighth are left out.
-    Set(c.type,
-        R"({"RuleNum":1,")" + r +
-            R"(":[{"x1":100,"y1":100,"x2":300,"y2":100},{"x1":300,"y1":300,"x2":100,"y2":300},)"
-            R"({"x1":5,"y1":5,"x2":5,"y2":5},{"x1":1,"y1":2,"x2":3,"y2":4},)"
-            R"({"x1":400,"y1":50,"x2":600,"y2":60},{"x1":650,"y1":250,"x2":410,"y2":260},)"
-            R"({},{},{"x1":9,"y1":9,"x2":19,"y2":19},{"x1":9,"y1":9,"x2":19,"y2":19}],)"
-            R"("Select":[true,1,0],")" +
-            c.multiType + R"(":[1,2,258,4,5],")" + c.singleType +
-            R"(":7,"MultiString":["Door","Gate"],"SingleString":"Yard","TIP1":"moved!"})");
-    auto& page = PageAs<CQuadRuleVideo>();
+    SetRule(c.type,
+            R"({"RuleNum":1,")" + r +
+                R"(":[{"x1":100,"y1":100,"x2":300,"y2":100},{"x1":300,"y1":300,"x2":100,"y2":300},)"
+                R"({"x1":5,"y1":5,"x2":5,"y2":5},{"x1":1,"y1":2,"x2":3,"y2":4},)"
+                R"({"x1":400,"y1":50,"x2":600,"y2":60},{"x1":650,"y1":250,"x2":410,"y2":260},)"
+                R"({},{},{"x1":9,"y1":9,"x2":19,"y2":19},{"x1":9,"y1":9,"x2":19,"y2":19}],)"
+                R"("Select":[true,1,0],")" +
+                c.multiType + R"(":[1,2,258,4,5],")" + c.singleType +
+                R"(":7,"MultiString":["Door","Gate"],"SingleString":"Yard","TIP1":"moved!"})");
+    auto& page = As<CQuadRuleVideo>();
     EXPECT_EQ(page.m_state.m_nRuleNum, 1);
     EXPECT_EQ(page.m_rules[0].bComplete, 1);
     EXPECT_EQ(page.m_rules[1].bComplete, 0);
@@ -67,35 +67,33 @@ TEST_F(PointRuleEditorTest, QuadrilateralRulesRoundTrip) {
       EXPECT_EQ(named->m_strNames[1], u"Yard");
     }
 
-    const Json::Value reply = Get(c.type);
-    EXPECT_EQ(reply["Code"], 0);
-    const Json::Value& data = reply["Data"];
+    const Json::Value data = GetRule(c.type);
     EXPECT_EQ(data.getMemberNames(), (std::vector<std::string>{r, "Select"}));
     const Json::Value& entries = data[r];
     ASSERT_EQ(entries.size(), 8u);
-    EXPECT_EQ(entries[0], ParseJson(R"({"x1":100,"y1":100,"x2":300,"y2":100})"));
-    EXPECT_EQ(entries[1], ParseJson(R"({"x1":300,"y1":300,"x2":100,"y2":300})"));
-    EXPECT_EQ(entries[2], kZeroEntry);
-    EXPECT_EQ(entries[3], kZeroEntry);
-    EXPECT_EQ(entries[4], ParseJson(R"({"x1":400,"y1":50,"x2":600,"y2":60})"));
-    EXPECT_EQ(entries[5], ParseJson(R"({"x1":650,"y1":250,"x2":410,"y2":260})"));
-    EXPECT_EQ(entries[6], kZeroEntry);
-    EXPECT_EQ(entries[7], kZeroEntry);
-    EXPECT_EQ(data["Select"], ParseJson("[1,0,0,0]"));
+    EXPECT_EQ(entries[0], Parse(R"({"x1":100,"y1":100,"x2":300,"y2":100})"));
+    EXPECT_EQ(entries[1], Parse(R"({"x1":300,"y1":300,"x2":100,"y2":300})"));
+    EXPECT_EQ(entries[2], Parse(kZeroEntry));
+    EXPECT_EQ(entries[3], Parse(kZeroEntry));
+    EXPECT_EQ(entries[4], Parse(R"({"x1":400,"y1":50,"x2":600,"y2":60})"));
+    EXPECT_EQ(entries[5], Parse(R"({"x1":650,"y1":250,"x2":410,"y2":260})"));
+    EXPECT_EQ(entries[6], Parse(kZeroEntry));
+    EXPECT_EQ(entries[7], Parse(kZeroEntry));
+    EXPECT_EQ(data["Select"], Parse("[1,0,0,0]"));
 
     // Values of another type change nothing; a request without the rules
     // keeps them.
-    Set(c.type, R"({")" + r + R"(":"x","Select":[0],")" + c.multiType + R"(":{"a":1},")" +
-                    c.singleType + R"(":-1,"MultiString":[["x"]],"TIP1":[1],"RuleNum":"x"})");
+    SetRule(c.type, R"({")" + r + R"(":"x","Select":[0],")" + c.multiType + R"(":{"a":1},")" +
+                        c.singleType + R"(":-1,"MultiString":[["x"]],"TIP1":[1],"RuleNum":"x"})");
     EXPECT_EQ(page.m_state.m_nRuleNum, 1);
     EXPECT_EQ(page.m_rules[0].bSelect, 1);
     EXPECT_EQ(page.m_rules[1].nType, 7);
     EXPECT_EQ(page.m_strTip1, u"moved!");
-    EXPECT_EQ(Get(c.type)["Data"][r][4], entries[4]);
+    EXPECT_EQ(GetRule(c.type)[r][4], entries[4]);
     // The other family's keys are not this editor's.
-    Set(c.type, std::string(R"({")") + (r == "RuleRect" ? "RuleLine" : "RuleRect") +
-                    R"(":[{"x1":1,"y1":1,"x2":9,"y2":1},{"x1":9,"y1":9,"x2":1,"y2":9}]})");
-    EXPECT_EQ(Get(c.type)["Data"][r][0], entries[0]);
+    SetRule(c.type, std::string(R"({")") + (r == "RuleRect" ? "RuleLine" : "RuleRect") +
+                        R"(":[{"x1":1,"y1":1,"x2":9,"y2":1},{"x1":9,"y1":9,"x2":1,"y2":9}]})");
+    EXPECT_EQ(GetRule(c.type)[r][0], entries[0]);
   }
 }
 
@@ -104,12 +102,12 @@ TEST_F(PointRuleEditorTest, QuadrilateralRulesRoundTrip) {
 TEST_F(PointRuleEditorTest, SingleKeysGoToTheRuleNumber) {
   Start();
   Show(kObjectLost);
-  auto& page = PageAs<CGLostParamVideo>();
-  Set(kObjectLost, R"({"RuleNum":1,"SingleString":"Door","SingleRuleTypeBoth":3})");
+  auto& page = As<CGLostParamVideo>();
+  SetRule(kObjectLost, R"({"RuleNum":1,"SingleString":"Door","SingleRuleTypeBoth":3})");
   EXPECT_EQ(page.m_strNames[1], u"Door");
   EXPECT_EQ(page.m_rules[1].nType, 3);
   EXPECT_EQ(page.LabelText(1), u"2:Door");
-  Set(kObjectLost, R"({"RuleNum":4,"SingleString":"Gate","SingleRuleTypeBoth":5,"Level":3})");
+  SetRule(kObjectLost, R"({"RuleNum":4,"SingleString":"Gate","SingleRuleTypeBoth":5,"Level":3})");
   for (int i = 0; i < 4; ++i) {
     EXPECT_NE(page.m_strNames[i], u"Gate") << i;
     EXPECT_NE(page.m_rules[i].nType, 5) << i;
@@ -117,7 +115,7 @@ TEST_F(PointRuleEditorTest, SingleKeysGoToTheRuleNumber) {
   // The object-left editor has no level.
   EXPECT_EQ(dynamic_cast<ChFaceDetectionDlg*>(Page()), nullptr);
   // Names as the page's texts give them: numbers as their text, null empty.
-  Set(kObjectLost, R"({"MultiString":[12,null,true,"x","five"]})");
+  SetRule(kObjectLost, R"({"MultiString":[12,null,true,"x","five"]})");
   EXPECT_EQ(page.m_strNames[0], u"12");
   EXPECT_EQ(page.m_strNames[1], u"");
   EXPECT_EQ(page.m_strNames[2], u"true");
@@ -149,8 +147,8 @@ TEST_F(PointRuleEditorTest, LevelGivesTheSizeBoxes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.type) + " level " + c.level);
     Show(c.type);
-    auto& page = PageAs<ChFaceDetectionDlg>();
-    Set(c.type, std::string(R"({"Level":)") + c.level + "}");
+    auto& page = As<ChFaceDetectionDlg>();
+    SetRule(c.type, std::string(R"({"Level":)") + c.level + "}");
     EXPECT_EQ(page.m_nLevel, c.stored);
     EXPECT_EQ(page.m_rcMinBox.right, c.min.right);
     EXPECT_EQ(page.m_rcMinBox.bottom, c.min.bottom);
@@ -158,7 +156,7 @@ TEST_F(PointRuleEditorTest, LevelGivesTheSizeBoxes) {
     EXPECT_EQ(page.m_rcMaxBox.bottom, c.max.bottom);
     EXPECT_EQ(page.m_rcMinBox.left, 1);
     // A level the reader refuses leaves the boxes.
-    Set(c.type, R"({"Level":-2})");
+    SetRule(c.type, R"({"Level":-2})");
     EXPECT_EQ(page.m_nLevel, c.stored);
     EXPECT_EQ(page.m_rcMinBox.right, c.min.right);
   }
@@ -167,30 +165,31 @@ TEST_F(PointRuleEditorTest, LevelGivesTheSizeBoxes) {
 TEST_F(PointRuleEditorTest, IntrusionRegionRoundTrip) {
   Start();
   Show(kIntrusion);
-  auto& page = PageAs<CIntrusionDetectionVideo>();
+  auto& page = As<CIntrusionDetectionVideo>();
   // Before the page gave a point count there are no points to give back.
-  EXPECT_EQ(Get(kIntrusion)["Data"], ParseJson(R"({"Select":0})"));
+  EXPECT_EQ(GetRule(kIntrusion), Parse(R"({"Select":0})"));
 
   const std::string square =
       R"({"x":100,"y":100},{"x":300,"y":100},{"x":300,"y":300},{"x":100,"y":300})";
-  const Json::Value squarePoints = ParseJson("[" + square + "]");
-  Set(kIntrusion, R"({"points":[)" + square + R"(],"totalPoints":4,"Select":true})");
+  const Json::Value squarePoints = Parse("[" + square + "]");
+  SetRule(kIntrusion, R"({"points":[)" + square + R"(],"totalPoints":4,"Select":true})");
   EXPECT_EQ(page.m_rules[0].bComplete, 1);
-  Json::Value data = Get(kIntrusion)["Data"];
+  Json::Value data = GetRule(kIntrusion);
   EXPECT_EQ(data.getMemberNames(), (std::vector<std::string>{"Select", "points"}));
   EXPECT_EQ(data["points"], squarePoints);
   EXPECT_EQ(data["Select"], 1);
 
   // "points" without "totalPoints" (or a count the reader refuses) changes
   // no point.
-  Set(kIntrusion, R"({"points":[{"x":5,"y":5}],"Select":false})");
-  Set(kIntrusion, R"({"points":[{"x":5,"y":5}],"totalPoints":"4"})");
-  EXPECT_EQ(Get(kIntrusion)["Data"]["points"], squarePoints);
+  SetRule(kIntrusion, R"({"points":[{"x":5,"y":5}],"Select":false})");
+  SetRule(kIntrusion, R"({"points":[{"x":5,"y":5}],"totalPoints":"4"})");
+  EXPECT_EQ(GetRule(kIntrusion)["points"], squarePoints);
 
   // More points than the region holds: four are taken and given back.
-  Set(kIntrusion, R"({"points":[)" + square + R"(,{"x":9,"y":9},{"x":8,"y":8}],"totalPoints":6})");
+  SetRule(kIntrusion,
+          R"({"points":[)" + square + R"(,{"x":9,"y":9},{"x":8,"y":8}],"totalPoints":6})");
   EXPECT_EQ(page.m_nTotalPoints, 6);
-  EXPECT_EQ(Get(kIntrusion)["Data"]["points"], squarePoints);
+  EXPECT_EQ(GetRule(kIntrusion)["points"], squarePoints);
 
   // A region short of its points loads empty: a point at (0, 0) anywhere,
   // or fewer points than its count. The page reads zeros.
@@ -205,18 +204,17 @@ TEST_F(PointRuleEditorTest, IntrusionRegionRoundTrip) {
       {"[]", "none"},
   };
   for (const Case& c : cases) {
-    Set(kIntrusion, std::string(R"({"totalPoints":4,"Select":1,"points":)") + c.points + "}");
+    SetRule(kIntrusion, std::string(R"({"totalPoints":4,"Select":1,"points":)") + c.points + "}");
     EXPECT_EQ(page.m_rules[0].bComplete, 0) << c.what;
-    data = Get(kIntrusion)["Data"];
-    EXPECT_EQ(data["points"],
-              ParseJson(R"([{"x":0,"y":0},{"x":0,"y":0},{"x":0,"y":0},{"x":0,"y":0}])"))
+    data = GetRule(kIntrusion);
+    EXPECT_EQ(data["points"], Parse(R"([{"x":0,"y":0},{"x":0,"y":0},{"x":0,"y":0},{"x":0,"y":0}])"))
         << c.what;
     EXPECT_EQ(data["Select"], 0) << c.what;
     EXPECT_EQ(page.m_rules[0].bSelect, 0) << c.what;
   }
   // A count of 0: no points at all.
-  Set(kIntrusion, R"({"points":[],"totalPoints":0})");
-  EXPECT_EQ(Get(kIntrusion)["Data"], ParseJson(R"({"Select":0})"));
+  SetRule(kIntrusion, R"({"points":[],"totalPoints":0})");
+  EXPECT_EQ(GetRule(kIntrusion), Parse(R"({"Select":0})"));
 }
 
 TEST_F(PointRuleEditorTest, LineRulesRoundTrip) {
@@ -224,7 +222,7 @@ TEST_F(PointRuleEditorTest, LineRulesRoundTrip) {
   for (int type : {kLineCrossing, kCounting}) {
     SCOPED_TRACE(type);
     Show(type);
-    auto& page = PageAs<CPLineParamVideo>();
+    auto& page = As<CPLineParamVideo>();
     EXPECT_EQ(type == kCounting, dynamic_cast<ChPeopleCrossCountingDlg*>(Page()) != nullptr);
     // Rule 0: four lines, "Select" 1, 0, 0, 0 (the last decides); rule 1:
     // line 0 with equal ends; entries past sixteen are left out.
@@ -234,8 +232,8 @@ TEST_F(PointRuleEditorTest, LineRulesRoundTrip) {
         R"({"x1":50,"y1":50,"x2":50,"y2":50,"Select":1},{},{},{"Select":1},)"
         R"({"x1":400,"y1":100,"x2":400,"y2":500,"Select":0},{},{},{},)"
         R"({},{},{},{},{"x1":600,"y1":100,"x2":650,"y2":120,"Select":1})";
-    Set(type, R"({"RuleNum":2,"RuleLine":[)" + lines +
-                  R"(],"MultiRuleType":[0,1,2,1,2],"SingleRuleType":258})");
+    SetRule(type, R"({"RuleNum":2,"RuleLine":[)" + lines +
+                      R"(],"MultiRuleType":[0,1,2,1,2],"SingleRuleType":258})");
     EXPECT_EQ(page.m_rules[0].bComplete, 1);
     EXPECT_EQ(page.m_rules[0].bSelect, 0);
     EXPECT_EQ(page.m_rules[1].bComplete, 0);  // equal ends set neither
@@ -245,24 +243,24 @@ TEST_F(PointRuleEditorTest, LineRulesRoundTrip) {
     const uint8_t types[4] = {0, 1, 2, 1};  // 258 into rule 2 as 2
     for (int i = 0; i < 4; ++i) EXPECT_EQ(page.m_rules[i].nType, types[i]) << i;
 
-    const Json::Value data = Get(type)["Data"];
+    const Json::Value data = GetRule(type);
     EXPECT_EQ(data.getMemberNames(), (std::vector<std::string>{"RuleLine"}));
     const Json::Value& out = data["RuleLine"];
     ASSERT_EQ(out.size(), 16u);
-    EXPECT_EQ(out[0], ParseJson(R"({"x1":100,"y1":200,"x2":300,"y2":200,"Select":0})"));
-    EXPECT_EQ(out[1], ParseJson(R"({"x1":1,"y1":2,"x2":3,"y2":4,"Select":0})"));
-    EXPECT_EQ(out[3], ParseJson(R"({"x1":7,"y1":8,"x2":9,"y2":10,"Select":0})"));
+    EXPECT_EQ(out[0], Parse(R"({"x1":100,"y1":200,"x2":300,"y2":200,"Select":0})"));
+    EXPECT_EQ(out[1], Parse(R"({"x1":1,"y1":2,"x2":3,"y2":4,"Select":0})"));
+    EXPECT_EQ(out[3], Parse(R"({"x1":7,"y1":8,"x2":9,"y2":10,"Select":0})"));
     // Equal ends come back as they came; every entry of a rule carries its
     // selection.
-    EXPECT_EQ(out[4], ParseJson(R"({"x1":50,"y1":50,"x2":50,"y2":50,"Select":1})"));
-    EXPECT_EQ(out[7], ParseJson(R"({"x1":0,"y1":0,"x2":0,"y2":0,"Select":1})"));
-    EXPECT_EQ(out[8], ParseJson(R"({"x1":400,"y1":100,"x2":400,"y2":500,"Select":0})"));
-    EXPECT_EQ(out[15], ParseJson(R"({"x1":0,"y1":0,"x2":0,"y2":0,"Select":0})"));
+    EXPECT_EQ(out[4], Parse(R"({"x1":50,"y1":50,"x2":50,"y2":50,"Select":1})"));
+    EXPECT_EQ(out[7], Parse(R"({"x1":0,"y1":0,"x2":0,"y2":0,"Select":1})"));
+    EXPECT_EQ(out[8], Parse(R"({"x1":400,"y1":100,"x2":400,"y2":500,"Select":0})"));
+    EXPECT_EQ(out[15], Parse(R"({"x1":0,"y1":0,"x2":0,"y2":0,"Select":0})"));
 
     // Without "RuleLine" the lines stay; a value of another type is no list.
-    Set(type, R"({"RuleLine":{"x1":1},"RuleNum":9,"SingleRuleType":0})");
+    SetRule(type, R"({"RuleLine":{"x1":1},"RuleNum":9,"SingleRuleType":0})");
     EXPECT_EQ(page.m_state.m_nRuleNum, 9);
-    EXPECT_EQ(Get(type)["Data"]["RuleLine"][8], out[8]);
+    EXPECT_EQ(GetRule(type)["RuleLine"][8], out[8]);
     EXPECT_EQ(page.m_rules[2].nType, 2);
   }
 }
@@ -287,43 +285,42 @@ TEST_F(PointRuleEditorTest, UnreadableRulesStayAsTheyWere) {
   };
   for (const char* rule0 : bad) {
     SCOPED_TRACE(rule0);
-    Set(kFace, R"({"RuleRect":[)" + square + "," + other + R"(],"Select":[1,0]})");
-    Set(kFace, R"({"RuleRect":[)" + std::string(rule0) + "," + square + "]}");
-    const Json::Value data = Get(kFace)["Data"];
-    EXPECT_EQ(data["RuleRect"][0], ParseJson(R"({"x1":100,"y1":100,"x2":300,"y2":100})"));
-    EXPECT_EQ(data["RuleRect"][2], ParseJson(R"({"x1":100,"y1":100,"x2":300,"y2":100})"));
-    EXPECT_EQ(data["Select"], ParseJson("[1,0,0,0]"));
+    SetRule(kFace, R"({"RuleRect":[)" + square + "," + other + R"(],"Select":[1,0]})");
+    SetRule(kFace, R"({"RuleRect":[)" + std::string(rule0) + "," + square + "]}");
+    const Json::Value data = GetRule(kFace);
+    EXPECT_EQ(data["RuleRect"][0], Parse(R"({"x1":100,"y1":100,"x2":300,"y2":100})"));
+    EXPECT_EQ(data["RuleRect"][2], Parse(R"({"x1":100,"y1":100,"x2":300,"y2":100})"));
+    EXPECT_EQ(data["Select"], Parse("[1,0,0,0]"));
   }
   // A selection that is no flag keeps its rule too.
-  Set(kFace, R"({"RuleRect":[)" + other + "," + other + R"(],"Select":["yes",1]})");
-  EXPECT_EQ(Get(kFace)["Data"]["Select"], ParseJson("[1,1,0,0]"));
-  EXPECT_EQ(Get(kFace)["Data"]["RuleRect"][0],
-            ParseJson(R"({"x1":100,"y1":100,"x2":300,"y2":100})"));
+  SetRule(kFace, R"({"RuleRect":[)" + other + "," + other + R"(],"Select":["yes",1]})");
+  EXPECT_EQ(GetRule(kFace)["Select"], Parse("[1,1,0,0]"));
+  EXPECT_EQ(GetRule(kFace)["RuleRect"][0], Parse(R"({"x1":100,"y1":100,"x2":300,"y2":100})"));
 
   Show(kLineCrossing);
   const std::string line = R"({"x1":100,"y1":200,"x2":300,"y2":200,"Select":1})";
-  Set(kLineCrossing, R"({"RuleLine":[)" + line + "]}");
-  Set(kLineCrossing, R"({"RuleLine":[{},{},{"x1":{}},{},)" + line + "]}");
-  Json::Value lines = Get(kLineCrossing)["Data"]["RuleLine"];
+  SetRule(kLineCrossing, R"({"RuleLine":[)" + line + "]}");
+  SetRule(kLineCrossing, R"({"RuleLine":[{},{},{"x1":{}},{},)" + line + "]}");
+  Json::Value lines = GetRule(kLineCrossing)["RuleLine"];
   EXPECT_EQ(lines[0]["x1"], 100);
   EXPECT_EQ(lines[4]["x1"], 100);
-  Set(kLineCrossing, R"({"RuleLine":[{"Select":"x"},{},{},{},{}]})");
-  lines = Get(kLineCrossing)["Data"]["RuleLine"];
+  SetRule(kLineCrossing, R"({"RuleLine":[{"Select":"x"},{},{},{},{}]})");
+  lines = GetRule(kLineCrossing)["RuleLine"];
   EXPECT_EQ(lines[0]["x1"], 100);
   EXPECT_EQ(lines[4]["x1"], 0);
 
   Show(kIntrusion);
-  auto& region = PageAs<CIntrusionDetectionVideo>();
+  auto& region = As<CIntrusionDetectionVideo>();
   const std::string points =
       R"({"x":100,"y":100},{"x":300,"y":100},{"x":300,"y":300},{"x":100,"y":300})";
-  Set(kIntrusion, R"({"points":[)" + points + R"(],"totalPoints":4})");
+  SetRule(kIntrusion, R"({"points":[)" + points + R"(],"totalPoints":4})");
   for (const char* request :
        {R"({"points":[{"x":100,"y":100},"x",{"x":300,"y":300},{"x":100,"y":300}],"totalPoints":3})",
         R"({"points":[{"x":100,"y":-1}],"totalPoints":1,"TIP1":"no"})",
         R"({"points":[],"totalPoints":1,"Select":[1]})"}) {
-    Set(kIntrusion, request);
+    SetRule(kIntrusion, request);
     EXPECT_EQ(region.m_nTotalPoints, 4) << request;
-    EXPECT_EQ(Get(kIntrusion)["Data"]["points"], ParseJson("[" + points + "]")) << request;
+    EXPECT_EQ(GetRule(kIntrusion)["points"], Parse("[" + points + "]")) << request;
   }
   EXPECT_EQ(region.m_strTip1, u" error position !");
 }

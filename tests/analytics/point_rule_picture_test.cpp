@@ -20,7 +20,7 @@ const char* kSquareRect =
 class PointRulePictures : public PointRuleEditorTest, public ::testing::WithParamInterface<SIZE> {
  protected:
   void SetUp() override {
-    PointRuleEditorTest::SetUp();
+    ASSERT_NO_FATAL_FAILURE(PointRuleEditorTest::SetUp());
     size = GetParam();
     Start(size.cx, size.cy);
   }
@@ -38,8 +38,8 @@ class PointRulePictures : public PointRuleEditorTest, public ::testing::WithPara
 
 TEST_P(PointRulePictures, ADetectionRuleShowsItsEdgesLabelAndSizeBox) {
   Show(13);
-  Set(13, std::string(R"({"RuleRect":)") + kSquareRect +
-              R"(,"Select":[1],"MultiString":["Door"],"Level":0})");
+  SetRule(13, std::string(R"({"RuleRect":)") + kSquareRect +
+                  R"(,"Select":[1],"MultiString":["Door"],"Level":0})");
   kyplat::Pixels pixels = RenderFrame();
   ASSERT_EQ(pixels.width, size.cx);
   ASSERT_EQ(pixels.height, size.cy);
@@ -65,7 +65,7 @@ TEST_P(PointRulePictures, ADetectionRuleShowsItsEdgesLabelAndSizeBox) {
   EXPECT_FALSE(ColourIn(pixels, Around(At(500, 400), 40), kYellow));
 
   // Unselected: yellow edges, the label box still framed, no handles, no tick.
-  Set(13, std::string(R"({"RuleRect":)") + kSquareRect + R"(,"Select":[0]})");
+  SetRule(13, std::string(R"({"RuleRect":)") + kSquareRect + R"(,"Select":[0]})");
   pixels = RenderFrame();
   EXPECT_TRUE(Near(pixels, At(200, 100), kYellow));
   EXPECT_FALSE(Near(pixels, At(200, 100), kRed));
@@ -97,8 +97,8 @@ TEST_P(PointRulePictures, ZoneEdgesShowTheirDirection) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.rule == clockwise ? "clockwise" : "anticlockwise") + " type " +
                  std::to_string(c.type));
-    Set(10, std::string(R"({"RuleLine":)") + c.rule + R"(,"MultiRuleType":[)" +
-                std::to_string(c.type) + "]}");
+    SetRule(10, std::string(R"({"RuleLine":)") + c.rule + R"(,"MultiRuleType":[)" +
+                    std::to_string(c.type) + "]}");
     const kyplat::Pixels pixels = RenderFrame();
     // Each edge's middle, and its inward direction.
     const struct {
@@ -129,7 +129,7 @@ TEST_P(PointRulePictures, ZoneEdgesShowTheirDirection) {
 TEST_P(PointRulePictures, LinesShowTheirDirection) {
   Show(9);
   const std::string line = R"({"RuleLine":[{"x1":100,"y1":200,"x2":300,"y2":200,"Select":0}],)";
-  Set(9, line + R"("MultiRuleType":[0]})");
+  SetRule(9, line + R"("MultiRuleType":[0]})");
   kyplat::Pixels pixels = RenderFrame();
   const POINT a = At(100, 200);
   const POINT b = At(300, 200);
@@ -145,7 +145,7 @@ TEST_P(PointRulePictures, LinesShowTheirDirection) {
   EXPECT_TRUE(Near(pixels, POINT{a.x + 7, a.y + 15}, kRed));
   EXPECT_TRUE(ColourIn(pixels, RECT{a.x + 15, a.y, a.x + 30, a.y + 15}, kRed));
 
-  Set(9, line + R"("MultiRuleType":[2]})");
+  SetRule(9, line + R"("MultiRuleType":[2]})");
   pixels = RenderFrame();
   EXPECT_TRUE(Near(pixels, POINT{m.x, m.y - 40}, kCyan));
   EXPECT_TRUE(Near(pixels, POINT{m.x, m.y + 40}, kCyan));
@@ -159,11 +159,11 @@ INSTANTIATE_TEST_SUITE_P(Sizes, PointRulePictures,
 TEST_F(PointRuleEditorTest, LabelsAndTipsAreTextOnWhite) {
   Start();
   Show(13);
-  Set(13, std::string(R"({"RuleNum":1,"RuleRect":)") + kSquareRect +
-              R"(,"MultiString":["Door"],"TIP1":"moved"})");
+  SetRule(13, std::string(R"({"RuleNum":1,"RuleRect":)") + kSquareRect +
+                  R"(,"MultiString":["Door"],"TIP1":"moved"})");
   for (auto [x, y] : {std::pair{400, 100}, {600, 300}, {600, 100}, {690, 300}}) {
-    MoveTo(x, y);
-    Click(x, y);
+    MoveTo({x, y});
+    Click({x, y});
   }
   const kyplat::Pixels pixels = DrawOnce();
   // "1:Door" right of the label box.

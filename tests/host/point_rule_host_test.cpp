@@ -2,49 +2,23 @@
 // with the host's mouse directives, read back and photographed.
 #include <gtest/gtest.h>
 #include <json/json.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <array>
-#include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
-namespace {
+#include "platform/gdi/wingdi.h"
+#include "tests/host/host_runner.h"
 
-// Runs the host on the script; its standard output and exit status.
-std::pair<std::string, int> Host(const std::string& script) {
-  std::string input = ::testing::TempDir() + "point_rule_host_XXXXXX";
-  const int fd = mkstemp(input.data());
-  if (fd < 0) return {"", -1};
-  close(fd);
-  std::ofstream(input) << script;
-  const std::string command = "KYVIDEO_REGISTRY=" + input + ".registry.json " +
-                              std::string(KY_BIN_DIR) + "/kyvideo-host < " + input + " 2>/dev/null";
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return {"", -1};
-  std::array<char, 4096> buffer;
-  size_t n;
-  while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) out.append(buffer.data(), n);
-  const int status = pclose(pipe);
-  for (const char* suffix : {"", ".registry.json", ".registry.json.lock"})
-    unlink((input + suffix).c_str());
-  return {out, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
-}
+namespace {
 
 // The replies of the editors' reads ({"Code":0,"Data":...}), parsed, in order.
 std::vector<Json::Value> Reads(const std::string& out) {
   std::vector<Json::Value> reads;
-  std::istringstream lines(out);
-  Json::Reader reader;
-  for (std::string line; std::getline(lines, line);) {
-    Json::Value printed, reply;
-    if (!reader.parse(line, printed) || !printed["reply"].isString()) continue;
-    if (reader.parse(printed["reply"].asString(), reply) && reply.isObject() &&
-        reply["Code"] == 0 && reply["Data"].isObject())
+  for (const std::string& text : ReplyTexts(out)) {
+    Json::Value reply;
+    if (Json::Reader().parse(text, reply) && reply.isObject() && reply["Code"] == 0 &&
+        reply["Data"].isObject())
       reads.push_back(reply["Data"]);
   }
   return reads;
@@ -107,7 +81,7 @@ TEST(PointRuleHost, EveryEditorTakesAndGivesItsRule) {
   };
   std::string script = kLogin;
   for (const Case& c : cases) script += Editor(c.type) + SetRule(c.type, c.data) + Read(c.type);
-  const auto [out, status] = Host(script);
+  const auto [out, status] = RunHostScript(script);
   EXPECT_EQ(status, 0) << out;
   const std::vector<Json::Value> reads = Reads(out);
   ASSERT_EQ(reads.size(), cases.size()) << out;
@@ -125,7 +99,7 @@ TEST(PointRuleHost, ClicksPlaceARuleAndADragDrawsALine) {
       ":move 600 500\n:click 600 500\n:move 200 500\n:click 200 500\n" +
       Read(13) + ":wait 200\n:shot " + shot + "-quad.png\n" + Editor(9) +
       ":drag 200 300 600 300\n" + Read(9) + ":wait 200\n:shot " + shot + "-line.png\n";
-  const auto [out, status] = Host(script);
+  const auto [out, status] = RunHostScript(script);
   EXPECT_EQ(status, 0) << out;
   const std::vector<Json::Value> reads = Reads(out);
   ASSERT_EQ(reads.size(), 2u) << out;
@@ -134,14 +108,28 @@ TEST(PointRuleHost, ClicksPlaceARuleAndADragDrawsALine) {
   EXPECT_EQ(reads[0]["RuleRect"][1], Parse(R"({"x1":330,"y1":400,"x2":110,"y2":400})"));
   EXPECT_EQ(reads[0]["Select"], Parse("[0,0,0,0]"));
   EXPECT_EQ(reads[1]["RuleLine"][0], Parse(R"({"x1":110,"y1":240,"x2":330,"y2":240,"Select":0})"));
-  for (const char* which : {"-quad.png", "-line.png"}) {
-    std::ifstream png(shot + which, std::ios::binary);
-    EXPECT_TRUE(png.good()) << which;
-    char header[8] = {};
-    png.read(header, sizeof header);
-    EXPECT_EQ(std::string(header + 1, 3), "PNG") << which;
-    unlink((shot + which).c_str());
-  }
+  // The shots show the rule where the clicks were: yellow edges, the red
+  // label box at the first corner; the line with its cyan arrow 50 pixels up.
+  auto near = [](const kyplat::Pixels& pixels, int x, int y, COLORREF colour) {
+    for (int dy = -2; dy <= 2; ++dy)
+      for (int dx = -2; dx <= 2; ++dx)
+        if (x + dx >= 0 && y + dy >= 0 && x + dx < pixels.width && y + dy < pixels.height &&
+            pixels.ColorAt(x + dx, y + dy) == colour)
+          return true;
+    return false;
+  };
+  const kyplat::Pixels quad = ReadPngPixels(shot + "-quad.png");
+  ASSERT_GT(quad.width, 600) << shot;
+  EXPECT_TRUE(near(quad, 400, 150, RGB(255, 255, 0)));
+  EXPECT_TRUE(near(quad, 600, 320, RGB(255, 255, 0)));
+  EXPECT_TRUE(near(quad, 207, 165, RGB(255, 0, 0)));
+  EXPECT_FALSE(near(quad, 400, 320, RGB(255, 255, 0)));
+  const kyplat::Pixels line = ReadPngPixels(shot + "-line.png");
+  ASSERT_GT(line.width, 600) << shot;
+  EXPECT_TRUE(near(line, 300, 300, RGB(255, 255, 0)));
+  EXPECT_TRUE(near(line, 400, 260, RGB(0, 255, 255)));
+  EXPECT_FALSE(near(line, 400, 340, RGB(0, 255, 255)));
+  for (const char* which : {"-quad.png", "-line.png"}) unlink((shot + which).c_str());
 }
 
 }  // namespace

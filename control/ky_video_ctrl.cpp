@@ -44,7 +44,7 @@ bool CKyVideoCtrl::CreateControlWindow(HWND parent, const RECT& rect) {
   return true;
 }
 
-std::optional<std::u16string> CKyVideoCtrl::SendMsgToPlugin(const std::u16string& request) {
+std::optional<std::u16string> CKyVideoCtrl::SendMsgToPlugin(std::u16string_view request) {
   return RouteRequest(*this, request);
 }
 

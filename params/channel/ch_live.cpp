@@ -120,7 +120,7 @@ std::string ChLive::GetChannel(int channel) {
   }
 }
 
-int ChLive::SetAll(std::string text) {
+int ChLive::SetAll(const ParamText& text) {
   SetPlan plan = CheckSetText(text, m_records.Count(), NullTextRule::kAnyNull);
   if (plan.action == SetAction::kReject) return 0;
   if (plan.action == SetAction::kApply) {

@@ -17,7 +17,7 @@ class ChLive : public CParamBase {
   ChLive();
   std::string GetAll(bool defaults) override;
   std::string GetChannel(int channel) override;
-  int SetAll(std::string text) override;
+  int SetAll(const ParamText& text) override;
 
  private:
   // Devices of class 6 keep one preview-time switch for all channels, held

@@ -34,13 +34,13 @@ std::string ListGetChannel(DaDedHandle login, const ListPageLayout& layout, Reco
 }
 
 int ListSetAll(DaDedHandle login, const ListPageLayout& layout, RecordList& records,
-               std::string_view text, const FieldContext& ctx) {
+               const ParamText& text, const FieldContext& ctx) {
   if (!ApplySetText(text, layout.table, records, ctx, layout.nullRule)) return 0;
   return SetParamRecords(login, layout.type, {}, &records) ? 1 : 0;
 }
 
 int ListSetChannel(DaDedHandle login, const ListPageLayout& layout, RecordList& records,
-                   int channel, std::string_view text, const FieldContext& ctx) {
+                   int channel, const ParamText& text, const FieldContext& ctx) {
   if (channel < 0) return 0;
   const auto cached = records.At(static_cast<size_t>(channel));
   if (cached.empty()) return 0;
@@ -67,7 +67,7 @@ std::string BlockGet(DaDedHandle login, const BlockPageLayout& layout, std::span
 }
 
 int BlockSet(DaDedHandle login, const BlockPageLayout& layout, std::span<uint8_t> block,
-             std::string_view text, const FieldContext& ctx) {
+             const ParamText& text, const FieldContext& ctx) {
   Json::Value value;
   if (!ParseSetText(text, layout.nullRule, value)) return 0;
   const bool noElements = value.isObject() ? value.empty() : !value.isArray() || value.empty();

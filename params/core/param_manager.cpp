@@ -67,6 +67,7 @@ bool ParamManager::PostRequest(uint32_t page, int32_t type, int32_t operation, J
     request.type = type;
     request.operation = operation;
     request.param.swap(param);
+    m_queued.store(m_queue.size(), std::memory_order_relaxed);
     // A busy worker finds the request when it comes back for the next one.
     wake = m_workerWaiting;
   }
@@ -74,9 +75,25 @@ bool ParamManager::PostRequest(uint32_t page, int32_t type, int32_t operation, J
   return true;
 }
 
+void ParamManager::SpinForWork() const {
+  // A page often sends its requests back to back: a worker that looks a
+  // little longer before sleeping spares each of them a wake. Bounded so an
+  // idle worker costs nothing.
+  constexpr auto kSpin = std::chrono::microseconds(50);
+  const auto until = std::chrono::steady_clock::now() + kSpin;
+  for (int i = 1;; ++i) {
+    if (m_queued.load(std::memory_order_relaxed) != 0) return;
+    if (i % 64 == 0 && std::chrono::steady_clock::now() >= until) return;
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+  }
+}
+
 void ParamManager::WorkerLoop() {
   for (;;) {
     ParamRequest request;
+    SpinForWork();
     {
       std::unique_lock<std::mutex> lock(m_queueLock);
       while (!m_stop && m_queue.empty()) {
@@ -87,6 +104,7 @@ void ParamManager::WorkerLoop() {
       if (m_stop) return;
       request = std::move(m_queue.front());
       m_queue.pop_front();
+      m_queued.store(m_queue.size(), std::memory_order_relaxed);
       m_running = true;
     }
     try {

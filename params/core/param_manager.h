@@ -7,6 +7,7 @@
 
 #include <json/value.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -80,6 +81,7 @@ class ParamManager {
 
   void RegisterPages();
   void WorkerLoop();
+  void SpinForWork() const;
   void RunQueued(ParamRequest& request);
   std::string RunGetWith(const std::shared_ptr<CDeviceConnection>& connection, uint32_t page,
                          int32_t operation, const ParamText& text);
@@ -94,6 +96,8 @@ class ParamManager {
   bool m_stop = false;
   bool m_running = false;
   bool m_workerWaiting = false;  // the worker sleeps on m_wake
+  // m_queue.size(), for the worker's look before it sleeps.
+  std::atomic<std::size_t> m_queued{0};
   std::thread m_worker;
 
   // Held around every page lookup and page operation: the worker and the

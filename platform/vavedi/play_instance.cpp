@@ -160,6 +160,9 @@ void PlayInstance::Start() {
       resync_ = true;
       ended_ = false;
       hasTarget_ = false;
+      // An empty buffer at start has not run dry: the device is sending
+      // already, and asking now would race the first frame into a second ask.
+      moreDataAsked_ = queue_.Empty();
       if (!inGroup_) own = sync_;
     }
     if (own) own->SetStarted(true);

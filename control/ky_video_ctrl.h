@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "analytics/param_video_ptr.h"
 #include "base/connection_subscriber.h"
 #include "base/control_host.h"
 #include "base/request.h"
@@ -21,7 +22,6 @@
 class PtzQueue;
 class CPreViewDlg;
 class CPlayBackDlg;
-class CParamVideo;
 class ParamManager;
 class CTimeline;
 class CParamRemoteTest;
@@ -73,7 +73,7 @@ class CKyVideoCtrl : public CWnd, public ControlHost, public ConnectionSubscribe
   std::unique_ptr<PtzQueue> m_ptzQueue;
   std::unique_ptr<CPreViewDlg> m_previewDlg;
   std::unique_ptr<CPlayBackDlg> m_playbackDlg;
-  std::unique_ptr<CParamVideo> m_paramVideo;
+  ParamVideoPtr m_paramVideo;
   std::unique_ptr<ParamManager> m_paramManager;
   std::unique_ptr<CTimeline> m_timeline;
   std::unique_ptr<CParamRemoteTest> m_remoteTest;

@@ -57,8 +57,10 @@ struct Queue {
   std::vector<Timer> timers;
   std::vector<std::uintptr_t> hooks;  // newest first
   std::bitset<256> keysDown;
-  std::condition_variable wake;  // waits on State::mutex
+  std::condition_variable wake;  // waits on State::mutex, through WaitForWakeLocked
+  int waiting = 0;               // threads blocked on `wake`: only they need a notify
   int wakeFd = -1;               // made by kyplat::QueueWakeFd; written by NotifyLocked
+  bool wakeFdSet = false;        // written and not yet cleared: one write is enough
 };
 
 struct Window {
@@ -72,6 +74,9 @@ struct Window {
   DWORD style = 0;
   LONG_PTR userData = 0;
   bool destroying = false;
+  // Top-level windows stack by this mark, the highest on top: given at
+  // creation and again by BringWindowToTop.
+  std::uint64_t raised = 0;
 };
 
 struct WindowClass {
@@ -97,6 +102,7 @@ struct State {
   std::map<std::uintptr_t, Hook> hooks;
   std::uintptr_t nextHook = 0x100;
   UINT_PTR nextThreadTimer = 0x7F000000;
+  std::uint64_t nextRaise = 1;
 };
 
 State& GlobalState();
@@ -137,6 +143,10 @@ Tick Now();
 std::chrono::steady_clock::time_point RealTimePoint(Tick tick);
 void WakeAllLocked();
 // Wakes the queue's waiters and its wake descriptor: something may be ready.
+// Costs nothing more when the queue's thread is busy and was told already.
 void NotifyLocked(Queue& queue);
+// Blocks on the queue's wake until notified or `until` (kNever: no limit),
+// counted in Queue::waiting.
+void WaitForWakeLocked(Lock& lock, Queue& queue, Tick until = kNever);
 
 }  // namespace kyplat::detail

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/gdi/wingdi.h"
+
 struct HostRun {
   std::string out;
   int status = -1;
@@ -23,3 +25,5 @@ HostRun RunHostScriptUntil(const std::string& script,
                            const std::string& env = "");
 // The control's reply texts, in order ("<null>" for a null reply).
 std::vector<std::string> ReplyTexts(const std::string& out);
+// The pixels of a PNG file (a :shot), empty when it cannot be read.
+kyplat::Pixels ReadPngPixels(const std::string& path);

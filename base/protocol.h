@@ -67,6 +67,16 @@ enum EventSubType : int32_t {
   kPlaybackDaySearch = 13,  // the whole day search
   kPlaybackMonthDay = 14,   // one day of a month search that holds recordings
   kPlaybackDownloadStatus = 89,
+  kPlaybackDownloadNotice = 126,  // a device notice of the running download
+};
+
+// "Status" of a download queue entry in the SubType 89 events (a progress
+// event carries the percent instead).
+enum DownloadStatus : int32_t {
+  kDownloadFailed = 101,  // did not start, or stopped by the page
+  kDownloadWaiting = 102,
+  kDownloadStarted = 103,
+  kDownloadEndedWithoutFile = 104,
 };
 
 // ---- "Code" of the reply objects ----

@@ -7,7 +7,6 @@
 #include "base/globals.h"
 #include "base/json_text.h"
 #include "base/protocol.h"
-#include "platform/win/drives.h"
 #include "video/basic_video_dlg.h"
 #include "video/dialog_helpers.h"
 #include "video/local_media_names.h"
@@ -18,15 +17,6 @@ Json::Value CodeOnly(int code) {
   Json::Value reply(Json::objectValue);
   reply["Code"] = code;
   return reply;
-}
-
-// The folders of a Windows-style path are made where its drive lives here.
-// The ANSI bytes are read back as Latin-1, the code page's printable range.
-void CreateFoldersOf(const std::string& ansiPath) {
-  std::u16string wide;
-  for (char c : ansiPath) wide.push_back(static_cast<char16_t>(static_cast<unsigned char>(c)));
-  std::optional<std::string> native = kyplat::ResolveFilePath(wide);
-  if (native) CreateDirectoryPath(*native);
 }
 
 struct MediaPaths {
@@ -76,7 +66,7 @@ Json::Value CBasicVideoDlg::StartLocalRecord() {
   paths.ansi += extension;
   paths.utf8 += extension;
   m_recordFilePath = paths.utf8;
-  CreateFoldersOf(paths.ansi);
+  CreateFoldersOfAnsiPath(paths.ansi);
   if (VaVediStartlocalrecord(instance, paths.utf8.c_str(), g_recFileType, 1) == -1) {
     m_localRecording = 0;
     return CodeOnly(kReplyFailed);
@@ -111,7 +101,7 @@ Json::Value CBasicVideoDlg::CapturePicture() {
   const std::string extension = "." + CaptureFileExtension(g_capFileType);
   paths.ansi += extension;
   paths.utf8 += extension;
-  CreateFoldersOf(paths.ansi);
+  CreateFoldersOfAnsiPath(paths.ansi);
   if (VaVediCapturePicture(instance, paths.utf8.c_str()) != 0) return CodeOnly(kReplyFailed);
   Json::Value reply = CodeOnly(kReplyOk);
   reply["Url"] = paths.utf8;

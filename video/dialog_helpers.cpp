@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include "platform/win/drives.h"
+
 void CreateDirectoryPath(const std::string& path) {
   // The folders are made with '/' for either separator, so a path built the
   // target's way nests here as it would there.
@@ -16,6 +18,17 @@ void CreateDirectoryPath(const std::string& path) {
     }
     ::mkdir(folders.substr(0, i + 1).c_str(), 0777);
   }
+}
+
+std::optional<std::string> NativePathOfAnsi(const std::string& ansiPath) {
+  std::u16string wide;
+  for (char c : ansiPath) wide.push_back(static_cast<char16_t>(static_cast<unsigned char>(c)));
+  return kyplat::ResolveFilePath(wide);
+}
+
+void CreateFoldersOfAnsiPath(const std::string& ansiPath) {
+  std::optional<std::string> native = NativePathOfAnsi(ansiPath);
+  if (native) CreateDirectoryPath(*native);
 }
 
 HFONT CreateDialogFont() {

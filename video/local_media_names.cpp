@@ -31,6 +31,12 @@ std::string RecordFileExtension(int recFileType, int deviceClass,
   }
 }
 
+std::string DownloadFileExtension(int recFileType, int deviceClass,
+                                  const DaDedDeviceInfoRecord& info) {
+  if (recFileType == 1 && deviceClass == 6) return ".264";
+  return RecordFileExtension(recFileType, deviceClass, info);
+}
+
 std::string CaptureFileExtension(int capFileType) {
   switch (capFileType) {
     case 1:
@@ -61,6 +67,19 @@ std::string MediaFilePath(const std::string& folder, const char* subFolder,
   std::vector<char> buffer(static_cast<size_t>(size) + 1);
   std::snprintf(buffer.data(), buffer.size(), "%s\\%s\\%04d%02d%02d\\%s%02d%02d%02d", base.c_str(),
                 address.c_str(), t.year, t.month, t.day, label.c_str(), t.hour, t.minute, t.second);
+  return std::string(buffer.data(), static_cast<size_t>(size));
+}
+
+std::string DownloadFilePath(const std::string& folder, const std::string& address,
+                             int channelNumber, const MediaTime& t) {
+  const int size = std::snprintf(nullptr, 0, "%s\\%s\\CH%02d_%04d%02d%02d%02d%02d%02d",
+                                 folder.c_str(), address.c_str(), channelNumber, t.year, t.month,
+                                 t.day, t.hour, t.minute, t.second);
+  if (size <= 0) return {};
+  std::vector<char> buffer(static_cast<size_t>(size) + 1);
+  std::snprintf(buffer.data(), buffer.size(), "%s\\%s\\CH%02d_%04d%02d%02d%02d%02d%02d",
+                folder.c_str(), address.c_str(), channelNumber, t.year, t.month, t.day, t.hour,
+                t.minute, t.second);
   return std::string(buffer.data(), static_cast<size_t>(size));
 }
 

@@ -15,6 +15,11 @@ std::string MediaFileLabel(int n, int deviceClass, int analogChannels, bool wire
 std::string RecordFileExtension(int recFileType, int deviceClass,
                                 const DaDedDeviceInfoRecord& info);
 
+// Extension of a downloaded recording (with its dot), empty for none: as a
+// local recording's, but a native file of a class 6 device is always ".264".
+std::string DownloadFileExtension(int recFileType, int deviceClass,
+                                  const DaDedDeviceInfoRecord& info);
+
 // Extension of a snapshot (without dot): "bmp", "png" or "jpg".
 std::string CaptureFileExtension(int capFileType);
 
@@ -27,6 +32,10 @@ MediaTime LocalMediaTime();
 std::string MediaFilePath(const std::string& folder, const char* subFolder,
                           const std::string& address, const MediaTime& time,
                           const std::string& label);
+
+// "{folder}\{address}\CH{channelNumber:02}_YYYYMMDDHHMMSS", no extension.
+std::string DownloadFilePath(const std::string& folder, const std::string& address,
+                             int channelNumber, const MediaTime& time);
 
 // The device address as one folder name: separators and the characters a
 // Windows file name cannot hold become '_', and "." or ".." become "_", so

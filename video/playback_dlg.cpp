@@ -12,6 +12,10 @@ CPlayBackDlg::CPlayBackDlg() : CPaneGrid(PaneGridRules{}) {}
 CPlayBackDlg::~CPlayBackDlg() {
   // No answer of a search may look for this dialog once it is gone.
   record_search::DropTickets(this);
+  // Nor a download's notice: each stop returns once its callback is done.
+  for (DownloadSlot& slot : m_downloadQueue) {
+    if (slot.file.used != 0) FreeDownloadSlot(slot);
+  }
   DestroyGrid();
 }
 
@@ -72,7 +76,11 @@ LRESULT CPlayBackDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_PLAY_NOTIFY:
       // A synchronised group's notices; panes report their own.
+      OnPlayNotify(wParam);
       return 0;
+    case WM_TIMER:
+      OnTimer(static_cast<UINT_PTR>(wParam));
+      break;
     case WM_SIZE: {
       const LRESULT result = CPaneGrid::WindowProc(msg, wParam, lParam);
       const HWND owner = OwnerWindow();
@@ -80,29 +88,11 @@ LRESULT CPlayBackDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
       return result;
     }
     default:
+      if (msg >= WM_DOWNLOAD_MESSAGE && msg < WM_DOWNLOAD_MESSAGE + kDownloadCodeCount) {
+        OnDownloadMessage(msg - WM_DOWNLOAD_MESSAGE, wParam, lParam);
+        return 0;
+      }
       break;
   }
   return CPaneGrid::WindowProc(msg, wParam, lParam);
-}
-
-void CPlayBackDlg::AddDownloads(const Json::Value& data) {
-  // No download can start yet: each entry is answered as failed at once, so
-  // the page does not wait for it.
-  const Json::Value& entries = JsonMember(data, "startArr");
-  if (!entries.isArray() || entries.empty()) return;
-  Json::Value statuses(Json::arrayValue);
-  for (const Json::Value& entry : entries) {
-    Json::Value status = entry.isObject() ? entry : Json::Value(Json::objectValue);
-    status["Status"] = 101;
-    statuses.append(status);
-  }
-  Json::Value event(Json::objectValue);
-  event["MainType"] = kEventPlaybackPane;
-  event["SubType"] = kPlaybackDownloadStatus;
-  event["Data"] = statuses;
-  PostWebEventText(EventTarget(), JsonWriteW(event));
-}
-
-void CPlayBackDlg::StopAllDownloads() {
-  // Nothing is queued while no download can start.
 }

@@ -20,9 +20,22 @@
 #include "video/pane_grid_style.h"
 
 class ControlHost;
+class CDeviceConnection;
 
 // Sent to the dialog (no one posts it here); wParam the pane to select.
 constexpr UINT WM_PLAYBACK_SELECT = WM_USER + 1;
+
+// Posted by a running download to the dialog: WM_DOWNLOAD_MESSAGE + the
+// device's notice code, wParam the notice's value, lParam the download's
+// serial. A range of their own, above every other message of the dialog.
+constexpr UINT WM_DOWNLOAD_MESSAGE = WM_APP + 0x100;
+constexpr UINT kDownloadCodeCount = 0x400;  // notice codes 0 to 1023
+
+// The download queue's timer: one download may start per tick.
+constexpr UINT_PTR kTimerDownloadQueue = 600;
+constexpr UINT kDownloadTickMs = 500;
+// The page's "Index" of a queued segment is its slot: larger ones are refused.
+constexpr uint32_t kDownloadSlots = 4096;
 
 // One entry of the download queue: slot i holds the page's Index i.
 struct RecordFileInfo {
@@ -34,6 +47,23 @@ struct RecordFileInfo {
   DaDedHandle download = 0;
 };
 static_assert(sizeof(RecordFileInfo) == 48, "queue entry");
+
+// What a running download's callback needs, and nothing of the dialog: it
+// lives until the download's stop call has returned.
+struct DownloadTicket {
+  HWND window = nullptr;
+  uint32_t serial = 0;
+};
+
+// A queue slot: the entry with the device and password it was queued with,
+// so that a later request for another device changes nothing of it.
+struct DownloadSlot {
+  RecordFileInfo file;
+  int32_t deviceId = 0;
+  std::string password;                    // at most 64 bytes
+  std::unique_ptr<DownloadTicket> ticket;  // while the download runs
+  std::string path;                        // the file it writes
+};
 
 class CPlayBackDlg : public CPaneGrid {
  public:
@@ -61,9 +91,13 @@ class CPlayBackDlg : public CPaneGrid {
   std::u16string GetPlayedTime(uint32_t pane);
   void Seek(const Json::Value& data);
 
-  // Downloads.
+  // Downloads: one at a time from the queue, started by timer 600.
   void AddDownloads(const Json::Value& data);
   void StopAllDownloads();
+  void OnTimer(UINT_PTR id);
+  void StartDownload(uint32_t index);
+  void StopDownload(uint32_t index);
+  void PostDownloadStatus(const Json::Value& statuses);
 
   // Per-pane commands.
   std::u16string SnapshotCmd(const Json::Value& data);
@@ -86,6 +120,9 @@ class CPlayBackDlg : public CPaneGrid {
   uint32_t StreamType() const { return m_streamType; }
   int32_t DeviceId() const { return m_deviceId; }
   bool IsSynchronous() const { return m_synchronous; }
+  VaVediHandle GroupInstance() const { return m_groupInstance; }
+  const std::vector<DownloadSlot>& DownloadQueue() const { return m_downloadQueue; }
+  bool DownloadRunning() const { return m_downloadRunning; }
 
  protected:
   LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
@@ -103,6 +140,12 @@ class CPlayBackDlg : public CPaneGrid {
   };
 
   HWND EventTarget() const;
+  void OnPlayNotify(WPARAM notice);
+  void OnDownloadMessage(UINT code, WPARAM value, LPARAM serial);
+  // Stops and frees slot i; the running flag drops with the download that runs.
+  void FreeDownloadSlot(DownloadSlot& slot);
+  // Name of the entry's file (Windows form, ANSI), empty when none can be made.
+  std::string DownloadFileName(const DownloadSlot& slot, const CDeviceConnection& connection) const;
   void OnDaySearchAnswered(uintptr_t ticket);
   // Channel `index` of the search ended with these segments (none: Code 3).
   void EndSearchChannel(size_t index, std::vector<DaDedRecordSegment> segments);
@@ -126,7 +169,11 @@ class CPlayBackDlg : public CPaneGrid {
   VaVediHandle m_groupInstance = 0;
 
   // Downloads, one at a time from the queue.
-  std::vector<RecordFileInfo> m_downloadQueue;
+  std::vector<DownloadSlot> m_downloadQueue;
+  UINT_PTR m_downloadTimer = 0;
+  bool m_downloadRunning = false;
+  uint32_t m_currentDownload = 0;
+  uint32_t m_nextDownloadSerial = 1;
 };
 
 // MainType 75.

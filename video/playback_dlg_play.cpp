@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "base/device_connection_table.h"
+#include "base/event_path.h"
 #include "base/json_text.h"
 #include "base/protocol.h"
 #include "video/pane_grid_helpers.h"
@@ -54,10 +55,9 @@ std::u16string CPlayBackDlg::StartPlayback(const Json::Value& data) {
   if (!JsonTryReadUInt(data, "ID", &deviceId) || !JsonIsPresent(data, "chnArr")) {
     return MakeResultCode(kReplyInvalid);
   }
+  // One group at a time: a start while it exists changes nothing.
   if (m_groupInstance != 0) return MakeResultCode(kReplyOk);
-  // The panes of one synchronised group are not offered yet: such a start
-  // fails as a whole instead of starting panes that nothing would start.
-  if (JsonReadBool(data, "synchronous", false)) return MakeResultCode(kReplyFailed);
+  const bool synchronous = JsonReadBool(data, "synchronous", false);
   m_deviceId = static_cast<int32_t>(deviceId);
   m_synchronous = false;
   auto connection = GetDeviceConnectionTable().FindById(m_deviceId);
@@ -70,7 +70,16 @@ std::u16string CPlayBackDlg::StartPlayback(const Json::Value& data) {
       RecordTypeMask(uiType, JsonReadUInt(data, "mode", 0), JsonReadUInt(data, "rectype", 0));
   const bool fishEye = JsonReadUInt(data, "PlayType", 0) != 0;
 
+  if (synchronous) {
+    // The panes of a group are started by the group alone: without one
+    // nothing would ever start them, so the start fails as a whole.
+    m_groupInstance = VaVediCreatePlayInstance(VAVEDI_KIND_SYNC_GROUP);
+    if (m_groupInstance == 0) return MakeResultCode(kReplyFailed);
+    VaVediSetCallbackMessage(m_groupInstance, m_hWnd, WM_PLAY_NOTIFY, this);
+    m_synchronous = true;
+  }
   Json::Value results(Json::arrayValue);
+  std::vector<size_t> started;
   for (const Json::Value& element : ArrayOf(data, "chnArr")) {
     uint32_t b = 0;
     if (!JsonToUInt(element, &b) || b >= PoolSize()) {
@@ -86,10 +95,24 @@ std::u16string CPlayBackDlg::StartPlayback(const Json::Value& data) {
     CBasicVideoDlg& pane = *PaneAt(b);
     const size_t c = static_cast<size_t>(channel);
     pane.SetWireless(c < m_style.wireless.size() ? m_style.wireless[c] : 0);
-    const int code = pane.StartRecordPlay(false, m_deviceId, static_cast<uint8_t>(channel), mask,
-                                          static_cast<uint8_t>(m_streamType), fishEye, date, clock);
+    const bool wasPlaying = pane.HasStream();
+    const int code =
+        pane.StartRecordPlay(synchronous, m_deviceId, static_cast<uint8_t>(channel), mask,
+                             static_cast<uint8_t>(m_streamType), fishEye, date, clock);
+    if (code == 0 && !wasPlaying) started.push_back(b);
+    if (synchronous && pane.PlayInstance() != 0)
+      VaVediAddSyncPlayInstance(m_groupInstance, pane.PlayInstance());
     ApplyRatioType(static_cast<int32_t>(b), m_keepAspect);
     results.append(ChannelCode(channel, code));
+  }
+  if (synchronous && VaVediStartPlay(m_groupInstance) != VAVEDI_OK) {
+    // Nothing plays: the panes started for the group are stopped again
+    // and the page is told, instead of a success with panes that stay dark.
+    for (size_t b : started) PaneAt(b)->StopRecordPlay();
+    VaVediDestroyPlayInstance(m_groupInstance);
+    m_groupInstance = 0;
+    m_synchronous = false;
+    return MakeResultCode(kReplyFailed);
   }
   return MakeResultJson(kReplyOk, results);
 }
@@ -122,9 +145,21 @@ void CPlayBackDlg::StopAllPanes() {
 }
 
 void CPlayBackDlg::SetPlayModes(const Json::Value& data) {
-  if (m_synchronous) return;  // a group plays at the group's mode
   const Json::Value& panes = ArrayOf(data, "chnArr");
   const Json::Value& modes = ArrayOf(data, "modeArr");
+  if (m_synchronous) {
+    // A group plays at one mode, the first one given.
+    if (m_groupInstance == 0) return;
+    uint32_t mode = 0;
+    if (!modes.empty()) JsonToUInt(modes[0], &mode);
+    for (const Json::Value& element : panes) {
+      uint32_t b = 0;
+      if (JsonToUInt(element, &b) && b < PoolSize())
+        PaneAt(b)->SetPlayMode(static_cast<uint8_t>(mode));
+    }
+    VaVediSetPlayMode(m_groupInstance, static_cast<int>(mode), 0);
+    return;
+  }
   for (Json::ArrayIndex i = 0; i < panes.size(); ++i) {
     uint32_t b = 0;
     if (!JsonToUInt(panes[i], &b) || b >= PoolSize()) continue;
@@ -155,11 +190,29 @@ std::u16string CPlayBackDlg::GetPlayedTime(uint32_t pane) {
 }
 
 void CPlayBackDlg::Seek(const Json::Value& data) {
-  if (m_synchronous) return;  // a group seeks all its panes together
+  const RecordDate date = ReadDate(data);
+  const RecordClock clock = ReadClock(data);
+  if (m_synchronous) {
+    // Every pane that plays moves; the group's clock waits for all of them
+    // to have frames of the new time.
+    for (auto& pane : Panes()) {
+      if (pane->PlayInstance() != 0) pane->SeekRecordPlay(false, date, clock);
+    }
+    return;
+  }
   uint32_t b = 0;
   if (!JsonTryReadUInt(data, "chn", &b)) b = 0;
-  if (CBasicVideoDlg* pane = PaneAt(b))
-    pane->SeekRecordPlay(false, ReadDate(data), ReadClock(data));
+  if (CBasicVideoDlg* pane = PaneAt(b)) pane->SeekRecordPlay(false, date, clock);
+}
+
+void CPlayBackDlg::OnPlayNotify(WPARAM notice) {
+  // The group's end; a notice of a group that is gone finds none.
+  if (notice != VAVEDI_NOTICE_PLAY_ENDED || !m_synchronous || m_groupInstance == 0) return;
+  Json::Value event(Json::objectValue);
+  event["MainType"] = kEventPlaybackPane;
+  event["SubType"] = kPanePlayEnded;
+  event["Data"]["Channel"] = -1;
+  PostWebEventText(EventTarget(), JsonWriteW(event));
 }
 
 std::u16string CPlayBackDlg::SnapshotCmd(const Json::Value& data) {

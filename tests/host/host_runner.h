@@ -4,6 +4,7 @@
 
 #include <json/value.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,12 @@ struct HostRun {
 
 // The script on the host's standard input, with a registry of the run's own.
 HostRun RunHostScript(const std::string& script, const std::string& args = "");
+// As RunHostScript, with these environment assignments ("NAME=value ..."):
+// the host's input stays open until done() holds for what it printed so far,
+// or maxMs passed; then ":quit" ends it.
+HostRun RunHostScriptUntil(const std::string& script,
+                           const std::function<bool(const std::string& out)>& done, unsigned maxMs,
+                           const std::string& env = "");
 // The control's reply texts, in order ("<null>" for a null reply).
 std::vector<std::string> ReplyTexts(const std::string& out);
 // The pixels of a PNG file (a :shot), empty when it cannot be read.

@@ -98,8 +98,6 @@ TEST_F(PlaybackPlay, StartsThatCannotPlay) {
        "{\"Channel\":-1,\"Code\":2}]}\n"},
       // No such connection: each pane answers 3.
       {R"({"ID":77,"chnArr":[0]})", "{\"Code\":0,\"Data\":[{\"Channel\":0,\"Code\":3}]}\n"},
-      // One synchronised group is not offered: nothing starts.
-      {R"({"ID":1,"chnArr":[0,2],"synchronous":true})", "{\"Code\":3,\"Data\":\"null\"}\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.request);

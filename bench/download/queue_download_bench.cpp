@@ -1,0 +1,177 @@
+// Downloads through the control: the page queues a segment (MainType 75
+// SubType 87), the queue starts it, the device's notices come back to the
+// playback dialog as messages and become the page's progress events, and the
+// slot is freed when the file is complete. Same device and segment as
+// Download (download_bench.cpp):
+//   queue_MBps   the file's bytes over the time from the page's 0 % event to
+//                the dialog freeing the slot (the control's share included:
+//                the notices posted, taken on the control's thread and
+//                turned into events)
+//   plain_write_MBps, ratio_to_plain_write  as in Download (goal: at least
+//                0.8)
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/device_connection_table.h"
+#include "base/globals.h"
+#include "platform/daded/DaDedTestControl.h"
+#include "platform/vavedi/VaVediTestControl.h"
+#include "platform/win/drives.h"
+#include "tests/support/control_test_support.h"
+#include "video/playback_dlg.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kProfile =
+    R"({"name":"bench","address":"127.0.0.77","port":9000,"userName":"admin",)"
+    R"("password":"admin123","deviceInfo":{"ChannelNum":1},)"
+    R"("recordings":{"segments":[{"days":["2024-03-05"],"begin":"10:00:00","end":"10:20:00"}],)"
+    R"("download":{"width":1280,"height":720,"fps":1,"maxFrames":1200,"bytesPerSecond":0}}})";
+
+constexpr const char* kQueue =
+    R"({"MainType":75,"SubType":87,"Data":{"ID":1,"startArr":[{"Index":0,"Chn":0,)"
+    R"("Begin":{"Year":2024,"Month":3,"Day":5,"Hour":10},)"
+    R"("End":{"Year":2024,"Month":3,"Day":5,"Hour":10,"Minute":20}}]}})";
+
+double PlainWriteSeconds(const std::string& path, const std::vector<char>& bytes) {
+  constexpr std::size_t kBlock = 64 * 1024;
+  const auto start = Clock::now();
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  for (std::size_t at = 0; at < bytes.size() && fd >= 0;) {
+    const std::size_t n = std::min(kBlock, bytes.size() - at);
+    if (::write(fd, bytes.data() + at, n) != static_cast<ssize_t>(n)) break;
+    at += n;
+  }
+  if (fd >= 0) ::close(fd);
+  const double s = std::chrono::duration<double>(Clock::now() - start).count();
+  fs::remove(path);
+  return s;
+}
+
+// One download through the queue: seconds from the page's 0 % event to the
+// slot freed, or a negative number; the file's path in *path.
+std::string queue;  // kQueue for the logged-in device
+
+double RunQueued(TestControl& control, std::string* path) {
+  CPlayBackDlg& dialog = *control->m_playbackDlg;
+  if (control.Send(queue) != "0") return -1;
+  // The tick, at once.
+  ::SendMessageW(dialog.GetSafeHwnd(), WM_TIMER, kTimerDownloadQueue, 0);
+  if (!dialog.DownloadRunning()) return -1;
+  *path = dialog.DownloadQueue()[0].path;
+  Clock::time_point first{};
+  bool started = false;
+  const auto deadline = Clock::now() + std::chrono::seconds(60);
+  while (Clock::now() < deadline) {
+    kyplat::PumpUntilIdle();
+    if (!started) {
+      for (const std::string& e : control.events) {
+        if (e.find("{\"Index\":0,\"Status\":0}") != std::string::npos) {
+          started = true;
+          first = Clock::now();
+        }
+      }
+      control.events.clear();
+    }
+    if (dialog.DownloadQueue()[0].file.used == 0) {
+      control.events.clear();
+      return started ? std::chrono::duration<double>(Clock::now() - first).count() : -1;
+    }
+    std::this_thread::yield();
+  }
+  return -1;
+}
+
+void DownloadThroughQueue(benchmark::State& state) {
+  DaDedTestReset();
+  VaVediTestReset();
+  VaVediInitPlayLib(0, 0, "/tmp/");
+  DaDedInit();
+  DaDedTestAddProfile(kProfile, nullptr, 0);
+  const fs::path drive =
+      fs::temp_directory_path() / ("kyvideo-queue-bench-" + std::to_string(::getpid()));
+  fs::create_directories(drive);
+  kyplat::SetDriveTable({{u'D', DRIVE_FIXED, drive.string()}});
+  g_downloadPath = u"D:\\Bench";
+  g_recFileType = 4;
+  {
+    TestControl control;
+    const std::string reply =
+        control.Send(R"({"MainType":3,"Data":{"IP":"127.0.0.77","Port":9000,"UserName":"admin",)"
+                     R"("Password":"admin123","Lan":1}})");
+    const size_t at = reply.find("\"DeviceID\":");
+    const int id = at == std::string::npos ? 0 : std::atoi(reply.c_str() + at + 11);
+    auto connection = GetDeviceConnectionTable().FindById(id);
+    if (!connection || DaDedTestWaitIdle(connection->LoginHandle(), 10000) != 1) {
+      state.SkipWithError("no login");
+      return;
+    }
+    kyplat::PumpUntilIdle();
+    queue = kQueue;
+    queue.replace(queue.find("\"ID\":1"), 6, "\"ID\":" + std::to_string(id));
+    control.Send(R"({"MainType":62,"SubType":69,"Data":{"Playback":{"videoNums":1}}})");
+    std::string windowsPath;
+    // The first download has the device encode the segment.
+    if (RunQueued(control, &windowsPath) < 0) {
+      state.SkipWithError("the download failed");
+      return;
+    }
+    const std::string native =
+        kyplat::ResolveFilePath(std::u16string(windowsPath.begin(), windowsPath.end()))
+            .value_or("");
+    const std::uint64_t fileBytes = fs::file_size(native);
+    std::vector<char> content(fileBytes);
+    if (std::FILE* f = std::fopen(native.c_str(), "rb")) {
+      if (std::fread(content.data(), 1, content.size(), f) != content.size()) content.clear();
+      std::fclose(f);
+    }
+    fs::remove(native);
+    double queueSeconds = 0, plainSeconds = 0;
+    std::uint64_t bytes = 0;
+    for (auto _ : state) {
+      const double s = RunQueued(control, &windowsPath);
+      if (s < 0) {
+        state.SkipWithError("the download failed");
+        break;
+      }
+      queueSeconds += s;
+      state.PauseTiming();
+      const std::string file =
+          kyplat::ResolveFilePath(std::u16string(windowsPath.begin(), windowsPath.end()))
+              .value_or("");
+      bytes += fs::file_size(file);
+      fs::remove(file);
+      plainSeconds += PlainWriteSeconds((drive / "plain.bin").string(), content);
+      state.ResumeTiming();
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
+    state.counters["file_bytes"] = static_cast<double>(fileBytes);
+    state.counters["queue_MBps"] = bytes / queueSeconds / 1e6;
+    state.counters["plain_write_MBps"] = fileBytes * n / plainSeconds / 1e6;
+    state.counters["ratio_to_plain_write"] =
+        (bytes / queueSeconds) / (fileBytes * n / plainSeconds);
+  }
+  GetDeviceConnectionTable().Clear();
+  kyplat::ResetDriveTable();
+  fs::remove_all(drive);
+  DaDedRelease();
+  VaVediDeinitPlayLib();
+  DaDedTestReset();
+  VaVediTestReset();
+}
+BENCHMARK(DownloadThroughQueue)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

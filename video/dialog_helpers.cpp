@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include "platform/win/drives.h"
+#include "platform/win/utf16.h"
 
 void CreateDirectoryPath(const std::string& path) {
   // The folders are made with '/' for either separator, so a path built the
@@ -21,9 +22,7 @@ void CreateDirectoryPath(const std::string& path) {
 }
 
 std::optional<std::string> NativePathOfAnsi(const std::string& ansiPath) {
-  std::u16string wide;
-  for (char c : ansiPath) wide.push_back(static_cast<char16_t>(static_cast<unsigned char>(c)));
-  return kyplat::ResolveFilePath(wide);
+  return kyplat::ResolveFilePath(kyplat::AnsiToUtf16(ansiPath));
 }
 
 void CreateFoldersOfAnsiPath(const std::string& ansiPath) {

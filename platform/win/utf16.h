@@ -11,4 +11,10 @@ namespace kyplat {
 std::string Utf16ToUtf8(std::u16string_view text);
 std::u16string Utf8ToUtf16(std::string_view text);
 
+// The system's ANSI code page, Windows-1252, as the "A" functions and the
+// device library's char fields use it. Characters it lacks become their
+// best fit or '?'; a pair of surrogates is one '?'.
+std::string Utf16ToAnsi(std::u16string_view text);
+std::u16string AnsiToUtf16(std::string_view text);
+
 }  // namespace kyplat

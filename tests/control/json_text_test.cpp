@@ -1,5 +1,7 @@
 #include "base/json_text.h"
 
+#include "platform/win/utf16.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -218,6 +220,8 @@ TEST(WideToAnsi, EveryCp1252ByteIsReachable) {
   }
   EXPECT_EQ(WideToAnsi(wide), bytes);
   EXPECT_EQ(Utf8ToAnsi(WideToUtf8(wide)), bytes);
+  // And back: what the device library and the file functions read.
+  EXPECT_EQ(kyplat::AnsiToUtf16(bytes), wide);
 }
 
 TEST(Utf8ToAnsi, ConvertsThroughUtf16) {

@@ -237,6 +237,20 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"LongAvi", "CH01_long.avi", 0, Today(0), Today(11, 30), "avi", true}),
     [](const auto& info) { return std::string(info.param.label); });
 
+// The file block's path is in the ANSI code page, as the control writes it.
+TEST_F(Download, ThePathIsReadInTheAnsiCodePage) {
+  DaDedTestSetManualPacing(1);
+  const std::string ansi = (dir_ / "caf\xE9 \x80.avi").string();
+  Notices n;
+  DaDedHandle h = Start(ansi, 1, Today(10, 10), Today(10, 10, 10), &n);
+  ASSERT_NE(h, 0u);
+  RunToEnd(h, &n);
+  EXPECT_EQ(n.Codes(), std::vector<int>{DADED_DOWNLOAD_DONE});
+  EXPECT_TRUE(fs::exists(dir_ / "caf\xC3\xA9 \xE2\x82\xAC.avi"));
+  EXPECT_FALSE(fs::exists(ansi));
+  EXPECT_EQ(DaDedStopDownloadRecord(&h), 1);
+}
+
 struct TroubleCase {
   const char* label;
   int kind;

@@ -55,6 +55,14 @@ std::shared_ptr<CDeviceConnection> CreateAttached(CKyVideoCtrl* control, const L
   return connection;
 }
 
+// The library answers nothing for a login it could not start (no thread,
+// no handle): the page hears of it as of a device that does not answer.
+void ReportIfNotStarted(CDeviceConnection& connection) {
+  if (connection.LoginHandle() != 0) return;
+  connection.ZeroDeviceInfo();
+  connection.Notify(DADED_STATUS_UNREACHABLE, 0, Json::Value());
+}
+
 }  // namespace
 
 std::u16string Login(CKyVideoCtrl* control, const Json::Value& data) {
@@ -106,8 +114,11 @@ void CDeviceConnection::Connect() {
   info.serverHost = kind.serverHost;
   info.lan = static_cast<uint8_t>(m_lan);
   info.clientType = static_cast<uint8_t>(m_clientType);
-  std::lock_guard<std::recursive_mutex> starting(g_loginStartLock);
-  SetLoginHandle(DaDedConnectionStartEx(&info));
+  {
+    std::lock_guard<std::recursive_mutex> starting(g_loginStartLock);
+    SetLoginHandle(DaDedConnectionStartEx(&info));
+  }
+  ReportIfNotStarted(*this);
 }
 
 void CDeviceConnection::StartSavePasswordLogin() {
@@ -129,6 +140,7 @@ void CDeviceConnection::StartSavePasswordLogin() {
     std::lock_guard<std::recursive_mutex> starting(g_loginStartLock);
     SetLoginHandle(DaDedStartSavePasword(&info));
   }
+  ReportIfNotStarted(*this);
   // The block held the password in the clear only for the call.
   volatile char* wipe = block.password;
   for (size_t i = 0; i < sizeof(block.password); ++i) wipe[i] = 0;

@@ -73,6 +73,13 @@ DADED_API int DaDedTestOpenStreamCount(void);  // streams not yet stopped
 // appear in the call log.
 DADED_API void DaDedTestFailNext(const char* function, int count);
 
+// The next count library threads (connections, streams, talks) cannot be
+// started, as when the process has reached its thread limit.
+DADED_API void DaDedTestFailThreadStarts(int count);
+// 1 once at most atMost library threads are alive (a thread counts until its
+// very end), 0 when the timeout passed first.
+DADED_API int DaDedTestWaitThreads(int atMost, unsigned int timeoutMs);
+
 // ---- call log
 // ---------------------------------------------------------------------------------------
 typedef struct DaDedTestCall {

@@ -120,6 +120,43 @@ TEST_F(LoginTest, WrongPasswordAndUnknownAddressReportLoggedOut) {
   EXPECT_EQ(events[0], "{\"MainType\":0,\"SubType\":103}\n");
 }
 
+TEST_F(LoginTest, LoginTheLibraryCannotStartReportsUnreachable) {
+  constexpr char kSaved[] =
+      R"({"MainType":112,"Data":{"IP":"127.0.0.1","Port":9000,"UserName":"admin","Password":"admin123"}})";
+  TestControl control;
+  DaDedTestFailThreadStarts(1);
+  const int id = DeviceIdOf(control.Send(LoginRequest(kGood)));
+  ASSERT_GT(id, 0);
+  EXPECT_EQ(GetDeviceConnectionTable().FindById(id)->LoginHandle(), 0u);
+  EXPECT_EQ(control.TakeEvents(), std::vector<std::string>{"{\"MainType\":0,\"SubType\":103}\n"});
+  DaDedTestFailThreadStarts(1);
+  EXPECT_EQ(control.Send(kSaved), kRefused);
+  EXPECT_EQ(control.TakeEvents(), std::vector<std::string>{"{\"MainType\":0,\"SubType\":103}\n"});
+  EXPECT_EQ(DaDedTestOpenHandleCount(), 0);
+
+  // The page logs out as after any failed login; the next login works.
+  EXPECT_EQ(control.Send("{\"MainType\":46,\"Data\":{\"ID\":" + std::to_string(id) + "}}"), "0");
+  const int next = DeviceIdOf(control.Send(LoginRequest(kGood)));
+  auto events = EventsAfterLogin(control, next);
+  ASSERT_FALSE(events.empty());
+  EXPECT_NE(events[0].find("\"SubType\":101"), std::string::npos) << events[0];
+}
+
+TEST_F(LoginTest, FailedLoginsHoldNoLibraryThread) {
+  constexpr int kLogins = 4000;
+  const std::string wrong =
+      LoginRequest(R"("IP":"127.0.0.1","Port":9000,"UserName":"admin","Password":"x","Lan":1)");
+  TestControl control;
+  for (int i = 0; i < kLogins; ++i) ASSERT_GT(DeviceIdOf(control.Send(wrong)), 0);
+  EXPECT_EQ(DaDedTestWaitThreads(0, 20000), 1);
+  EXPECT_EQ(GetDeviceConnectionTable().Count(), static_cast<size_t>(kLogins));
+  size_t reported = 0;
+  for (const std::string& e : control.TakeEvents()) {
+    reported += e == "{\"MainType\":0,\"SubType\":104}\n";
+  }
+  EXPECT_EQ(reported, static_cast<size_t>(kLogins));
+}
+
 TEST_F(LoginTest, StatusTable) {
   TestControl control;
   int id = DeviceIdOf(control.Send(LoginRequest(kGood)));

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 #include <json/json.h>
 
+#include <unistd.h>
+
 #include <cstring>
+#include <fstream>
 #include <string>
 
 #include "control/device_connection_table.h"
@@ -142,13 +145,25 @@ TEST_F(LoginTest, LoginTheLibraryCannotStartReportsUnreachable) {
   EXPECT_NE(events[0].find("\"SubType\":101"), std::string::npos) << events[0];
 }
 
+long ResidentBytes() {
+  long pages = 0, resident = 0;
+  std::ifstream("/proc/self/statm") >> pages >> resident;
+  return resident * sysconf(_SC_PAGESIZE);
+}
+
 TEST_F(LoginTest, FailedLoginsHoldNoLibraryThread) {
   constexpr int kLogins = 4000;
   const std::string wrong =
       LoginRequest(R"("IP":"127.0.0.1","Port":9000,"UserName":"admin","Password":"x","Lan":1)");
   TestControl control;
+  const long before = ResidentBytes();
   for (int i = 0; i < kLogins; ++i) ASSERT_GT(DeviceIdOf(control.Send(wrong)), 0);
   EXPECT_EQ(DaDedTestWaitThreads(0, 20000), 1);
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+  // A few kilobytes each (the connection, its device record, the call log);
+  // a thread's stack alone would be far more.
+  EXPECT_LT((ResidentBytes() - before) / kLogins, 16 * 1024);
+#endif
   EXPECT_EQ(GetDeviceConnectionTable().Count(), static_cast<size_t>(kLogins));
   size_t reported = 0;
   for (const std::string& e : control.TakeEvents()) {

@@ -2,7 +2,8 @@
 # Installs the Debian packages the build and the tests need; does nothing when all are present.
 set -euo pipefail
 packages=(g++ cmake ninja-build pkg-config libjsoncpp-dev libgtest-dev libgmock-dev
-          libbenchmark-dev libcairo2-dev fonts-dejavu-core binutils clang-format)
+          libbenchmark-dev libcairo2-dev fonts-dejavu-core binutils clang-format
+          clang libclang-rt-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the default (debug) and asan configurations run
 # all tests; the tsan configuration runs the tests labelled "concurrency".
+# Then every fuzz target runs for a short while on its seeds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -16,4 +17,6 @@ for preset in debug asan tsan; do
   cmake --build --preset "$preset" -j "$jobs"
   ctest --preset "$preset" -j "$jobs" || status=1
 done
+echo "=== fuzz ==="
+scripts/fuzz.sh --all 20 || status=1
 exit $status

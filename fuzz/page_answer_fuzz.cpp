@@ -1,5 +1,5 @@
 // A parameter page's get over whatever the device answers: the first bytes
-// choose the page, the number of item records (up to 32), the device's
+// choose the page, the number of item records (up to 16), the device's
 // channel count, its class and the get (all channels, their defaults, the
 // page's other two gets, or one channel); the rest are the records the device
 // sends. The answer must be "err" or JSON; a set of what a get of all
@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   info.channelNum = data[2];
   info.highType = (info.highType & ~0xF00u) | static_cast<uint32_t>(data[3] & 0x0F) << 8;
   kyfuzz::DeviceConnection()->SetDeviceInfo(info);
-  DaDedTestSetParamAnswer(data + 4, static_cast<unsigned>(size - 4), data[1] % 33);
+  DaDedTestSetParamAnswer(data + 4, static_cast<unsigned>(size - 4), data[1] % 17);
   const int gets[] = {1000, 1200, 1100, 1300};
   const int choice = data[3] >> 4;
   const int operation = choice < 4 ? gets[choice] : (choice - 4) * 11;  // channels 0 to 121

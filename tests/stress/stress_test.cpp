@@ -405,6 +405,12 @@ TEST_P(StressTest, ControlReleasedWhileCallbacksAreInFlight) {
   });
   reports.SetHandles({login});
   while (reported.load() < 20) std::this_thread::yield();
+  // Frames are being drawn, with the panes' draw callbacks.
+  const VaVediHandle player = (*control)->m_previewDlg->PaneAt(0)->PlayInstance();
+  ASSERT_EQ(VaVediTestWaitFramesDone(player, 3, kWaitMs), 1);
+  VaVediTestInstanceInfo info{};
+  ASSERT_EQ(VaVediTestGetInstanceInfo(player, &info), 1);
+  EXPECT_GT(info.drawCalls, 0u);
   for (int n = 0; n < 30; ++n) {
     control->Send("{\"MainType\":33,\"Data\":{\"Page\":4242,\"Type\":0,\"SubType\":900,\"Param\":" +
                   std::to_string(n) + "}}");

@@ -55,7 +55,7 @@ TEST_F(DaDedTest, ConnectionWhoseThreadCannotStartLeavesNoTrace) {
 }
 
 TEST_F(DaDedTest, LoginsThatFailedForGoodHoldNoThread) {
-  constexpr int kLogins = 4000;
+  constexpr int kLogins = 1000;  // the login test runs 4000 through a control
   std::vector<DaDedHandle> handles;
   for (int i = 0; i < kLogins; ++i) {
     handles.push_back(Login(&rec, {"127.0.0.1", 9000, "admin", "wrong"}));

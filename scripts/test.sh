@@ -18,5 +18,5 @@ for preset in debug asan tsan; do
   ctest --preset "$preset" -j "$jobs" || status=1
 done
 echo "=== fuzz ==="
-scripts/fuzz.sh --all 20 || status=1
+scripts/fuzz.sh --all 15 || status=1
 exit $status

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "control/json_text.h"
+#include "base/json_text.h"
 
 void BlockGrid::SetRows(uint32_t rows) {
   m_nMbRow = static_cast<int>(std::min<uint32_t>(rows, kMaxRows));
@@ -19,11 +19,7 @@ void BlockGrid::FromJson(const Json::Value& bytes) {
   for (int j = 0; j < count; ++j) {
     const auto index = static_cast<Json::ArrayIndex>(j / 8);
     uint32_t value = 0;
-    if (index < size) {
-      Json::Value holder(Json::objectValue);
-      holder["v"] = bytes[index];
-      value = JsonReadUInt(holder, "v", 0);
-    }
+    if (index < size) JsonToUInt(bytes[index], &value);
     m_byCells[j / m_nMbCol][j % m_nMbCol] = static_cast<uint8_t>((value >> (j % 8)) & 1u);
   }
 }

@@ -3,16 +3,10 @@
 #include <algorithm>
 #include <string>
 
-#include "control/json_text.h"
+#include "base/json_text.h"
+#include "base/protocol.h"
 
 namespace {
-
-// An array element read with the member readers' rules (no throw).
-Json::Value Holder(const Json::Value& array, Json::ArrayIndex i) {
-  Json::Value holder(Json::objectValue);
-  holder["v"] = array[i];
-  return holder;
-}
 
 Json::ArrayIndex ArraySize(const Json::Value& value) { return value.isArray() ? value.size() : 0; }
 
@@ -20,8 +14,11 @@ bool ReadColour(const Json::Value& data, const char* key, COLORREF* out) {
   const Json::Value& rgb = JsonMember(data, key);
   if (!rgb.isArray()) return false;
   BYTE parts[3] = {};
-  for (Json::ArrayIndex i = 0; i < 3 && i < rgb.size(); ++i)
-    parts[i] = static_cast<BYTE>(JsonReadUInt(Holder(rgb, i), "v", 0) & 0xFFu);
+  for (Json::ArrayIndex i = 0; i < 3 && i < rgb.size(); ++i) {
+    uint32_t part = 0;
+    JsonToUInt(rgb[i], &part);
+    parts[i] = static_cast<BYTE>(part & 0xFFu);
+  }
   *out = RGB(parts[0], parts[1], parts[2]);
   return true;
 }
@@ -40,13 +37,16 @@ void CMotionParamVideo::SetParam(const Json::Value& data) {
   if (m_byMode == 1) {
     if (JsonTryReadUInt(data, "MbRow", &value)) m_grid.SetRows(value);
     if (JsonTryReadUInt(data, "MbCol", &value)) m_grid.SetCols(value);
-    if (JsonIsPresent(data, "BlockRegion")) m_grid.FromJson(data["BlockRegion"]);
+    if (JsonIsPresent(data, "BlockRegion")) m_grid.FromJson(JsonMember(data, "BlockRegion"));
   } else if (m_byMode == 0) {
     const Json::Value& region = JsonMember(data, "RectRegion");
     // Surplus elements beyond the four slots are ignored.
     const Json::Value& used = JsonMember(region, "MotionNum");
-    for (Json::ArrayIndex i = 0; i < ArraySize(used) && i < kRectSlots; ++i)
-      m_bRectUsed[i] = JsonReadBool(Holder(used, i), "v", false) ? 1 : 0;
+    for (Json::ArrayIndex i = 0; i < ArraySize(used) && i < kRectSlots; ++i) {
+      bool on = false;
+      JsonToBool(used[i], &on);
+      m_bRectUsed[i] = on ? 1 : 0;
+    }
     const Json::Value& rects = JsonMember(region, "Rect");
     for (Json::ArrayIndex i = 0; i < ArraySize(rects) && i < kRectSlots; ++i) {
       const Json::Value& r = rects[i];
@@ -87,7 +87,7 @@ std::u16string CMotionParamVideo::GetParam() {
     out["RectRegion"]["MotionNum"] = used;
     out["RectRegion"]["Rect"] = rects;
   }
-  return MakeResultJson(0, out);
+  return MakeResultJson(kReplyOk, out);
 }
 
 SIZE CMotionParamVideo::GridArea() const {

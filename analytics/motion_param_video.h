@@ -10,12 +10,13 @@
 #include "analytics/block_grid.h"
 #include "analytics/param_video.h"
 #include "analytics/region_rect.h"
+#include "base/protocol.h"
 
 class CMotionParamVideo : public CParamVideo {
  public:
   static constexpr int kRectSlots = 4;
 
-  CMotionParamVideo() : CMotionParamVideo(6) {}
+  CMotionParamVideo() : CMotionParamVideo(kEditorMotion) {}
   ~CMotionParamVideo() override { StopPanes(); }
 
   void SetParam(const Json::Value& data) override;
@@ -54,6 +55,6 @@ class CMotionParamVideo : public CParamVideo {
 
 class CFloodLightVideo : public CMotionParamVideo {
  public:
-  CFloodLightVideo() : CMotionParamVideo(20) { m_bColours = true; }
+  CFloodLightVideo() : CMotionParamVideo(kEditorFloodLight) { m_bColours = true; }
   ~CFloodLightVideo() override { StopPanes(); }
 };

@@ -2,26 +2,11 @@
 
 #include <cmath>
 
-#include "control/json_text.h"
-#include "control/ky_video_ctrl.h"
+#include "base/control_host.h"
+#include "base/json_text.h"
 #include "platform/vavedi/VaVedi.h"
 #include "video/basic_video_dlg.h"
-
-namespace {
-
-// Low 8 bits of an integer member; absent or unreadable counts 0.
-uint32_t ColourByte(const Json::Value& obj, const char* key) {
-  return static_cast<uint32_t>(JsonReadInt(obj, key, 0)) & 0xFFu;
-}
-
-SIZE ScreenSize() {
-  HDC screen = GetDC(nullptr);
-  SIZE size{GetDeviceCaps(screen, HORZRES), GetDeviceCaps(screen, VERTRES)};
-  ReleaseDC(nullptr, screen);
-  return size;
-}
-
-}  // namespace
+#include "video/pane_grid_helpers.h"
 
 int RoundTenths(double x) {
   const int whole = static_cast<int>(x);
@@ -44,11 +29,11 @@ void CParamVideo::StopPanes() {
   for (auto& pane : m_arrVideo) pane->StopPreview();
 }
 
-std::u16string CParamVideo::CreatePage(CKyVideoCtrl* control, const Json::Value& style) {
+std::u16string CParamVideo::CreatePage(const ControlHost* control, const Json::Value& style) {
   if (m_hWnd) return u"1";
   ParseStyle(style);
   m_pCtrl = control;
-  m_ctrlWnd = control ? control->GetSafeHwnd() : nullptr;
+  m_ctrlWnd = control ? control->ControlWindow() : nullptr;
   if (!m_ctrlWnd) return u"-1";
   RECT rc{};
   ::GetClientRect(m_ctrlWnd, &rc);
@@ -59,13 +44,10 @@ std::u16string CParamVideo::CreatePage(CKyVideoCtrl* control, const Json::Value&
 }
 
 void CParamVideo::ParseStyle(const Json::Value& style) {
+  // Any "videoColor" counts, an object or not: its parts that are no
+  // numbers read 0.
   const Json::Value& colour = JsonMember(style, "videoColor");
-  if (!colour.isNull()) {
-    m_clrVideo = ColourByte(colour, "a") << 24 | ColourByte(colour, "r") << 16 |
-                 ColourByte(colour, "g") << 8 | ColourByte(colour, "b");
-  } else {
-    m_clrVideo = 0xFF000000;
-  }
+  m_clrVideo = colour.isNull() ? 0xFF000000 : JsonReadArgb(colour);
   m_nVideoNums = 8;
   int32_t nums = 0;
   if (JsonIsPresent(style, "videoNums") && JsonTryReadInt(style, "videoNums", &nums))
@@ -75,14 +57,14 @@ void CParamVideo::ParseStyle(const Json::Value& style) {
 void CParamVideo::CreateVideoWindows() {
   HWND events = m_pCtrl ? m_pCtrl->EventWindow() : nullptr;
   if (!events) events = m_ctrlWnd;
+  PaneLook look;
+  look.borderWidth = 0;
+  look.borderColour = m_clrVideo;
+  look.selectionColour = m_clrVideo;
+  look.videoColour = m_clrVideo;
   for (uint8_t i = 0; i < m_nVideoNums; ++i) {
-    auto pane = std::make_unique<CBasicVideoDlg>();
-    pane->m_borderColour = m_clrVideo;
-    pane->m_selectionColour = m_clrVideo;
-    pane->m_borderWidth = 0;
-    pane->m_displayChannel = i;
-    if (!pane->CreatePane(m_hWnd, kPaneEditor, events, i)) break;
-    pane->ShowWindow(SW_HIDE);
+    std::unique_ptr<CBasicVideoDlg> pane = CreateVideoPane(m_hWnd, kPaneEditor, events, i, look);
+    if (!pane) break;
     m_arrVideo.push_back(std::move(pane));
   }
 }
@@ -118,16 +100,10 @@ void CParamVideo::SetFullScreen(bool on) {
   CBasicVideoDlg* shown = Pane(static_cast<size_t>(m_nCurChannel));
   if (on) {
     if (shown) shown->SetStreamType(0);
-    GetClientRect(&m_rcSaved);
-    ShowWindow(SW_HIDE);
-    ::SetParent(m_hWnd, nullptr);  // the desktop
-    const SIZE screen = ScreenSize();
-    ::MoveWindow(m_hWnd, 0, 0, screen.cx, screen.cy, TRUE);
-    ShowWindow(SW_SHOWNORMAL);
+    EnterFullScreen(*this, &m_rcSaved);
   } else {
     if (shown) shown->SetStreamType(1);
-    ::SetParent(m_hWnd, m_ctrlWnd);
-    ::MoveWindow(m_hWnd, m_rcSaved.left, m_rcSaved.top, m_rcSaved.right, m_rcSaved.bottom, TRUE);
+    LeaveFullScreen(*this, m_ctrlWnd, m_rcSaved, false);
   }
   PostMessage(WM_SIZE, 0, 0);
 }
@@ -143,37 +119,33 @@ void CParamVideo::OnSize() {
 }
 
 void CParamVideo::OnLButtonDblClk() {
-  if (m_nPageType == 7 && m_bSupportFull) SetFullScreen(!m_bFullScreen);
+  if (m_nPageType == kEditorBase && m_bSupportFull) SetFullScreen(!m_bFullScreen);
 }
 
 LRESULT CParamVideo::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
-  try {
-    const POINT point{static_cast<int16_t>(LOWORD(static_cast<std::uintptr_t>(lParam))),
-                      static_cast<int16_t>(HIWORD(static_cast<std::uintptr_t>(lParam)))};
-    const UINT flags = static_cast<UINT>(wParam);
-    switch (msg) {
-      case WM_SIZE: {
-        const LRESULT result = CWnd::WindowProc(msg, wParam, lParam);
-        OnSize();
-        return result;
-      }
-      case WM_MOUSEMOVE:
-        OnMouseMove(flags, point);
-        break;
-      case WM_LBUTTONDOWN:
-        OnLButtonDown(flags, point);
-        break;
-      case WM_LBUTTONUP:
-        OnLButtonUp(flags, point);
-        break;
-      case WM_LBUTTONDBLCLK:
-        OnLButtonDblClk();
-        break;
-      default:
-        break;
+  const POINT point{static_cast<int16_t>(LOWORD(static_cast<std::uintptr_t>(lParam))),
+                    static_cast<int16_t>(HIWORD(static_cast<std::uintptr_t>(lParam)))};
+  const UINT flags = static_cast<UINT>(wParam);
+  switch (msg) {
+    case WM_SIZE: {
+      const LRESULT result = CWnd::WindowProc(msg, wParam, lParam);
+      OnSize();
+      return result;
     }
-  } catch (...) {
-    // A handler's failure must not unwind into the message loop.
+    case WM_MOUSEMOVE:
+      OnMouseMove(flags, point);
+      break;
+    case WM_LBUTTONDOWN:
+      OnLButtonDown(flags, point);
+      break;
+    case WM_LBUTTONUP:
+      OnLButtonUp(flags, point);
+      break;
+    case WM_LBUTTONDBLCLK:
+      OnLButtonDblClk();
+      break;
+    default:
+      break;
   }
   return CWnd::WindowProc(msg, wParam, lParam);
 }

@@ -10,11 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "base/protocol.h"
 #include "platform/gdi/wingdi.h"
 #include "platform/win/cwnd.h"
 #include "platform/win/win32.h"
 
-class CKyVideoCtrl;
+class ControlHost;
 class CBasicVideoDlg;
 
 // Rule coordinates exchanged with the page lie in this space.
@@ -23,12 +24,12 @@ constexpr int kRefHeight = 576;
 
 class CParamVideo : public CWnd {
  public:
-  explicit CParamVideo(uint32_t pageType = 7);
+  explicit CParamVideo(uint32_t pageType = kEditorBase);
   // Stops every pane first: no draw callback may reach a page being torn down.
   ~CParamVideo() override;
 
   // "1" when the page already has a window, "0" created, "-1" not created.
-  std::u16string CreatePage(CKyVideoCtrl* control, const Json::Value& style);
+  std::u16string CreatePage(const ControlHost* control, const Json::Value& style);
   void CloseAll();
   void OpenVideo(const Json::Value& data);
   void CloseVideo(const Json::Value& data);
@@ -84,7 +85,7 @@ class CParamVideo : public CWnd {
   void OnLButtonDblClk();
 
   std::vector<std::unique_ptr<CBasicVideoDlg>> m_arrVideo;
-  CKyVideoCtrl* m_pCtrl = nullptr;
+  const ControlHost* m_pCtrl = nullptr;
   HWND m_ctrlWnd = nullptr;
   SIZE m_pageSize{};  // under m_modelMu
 };
@@ -106,23 +107,23 @@ int RoundHundredths(double x);
 
 class CLiveParamVideo : public CParamVideo {
  public:
-  explicit CLiveParamVideo(uint32_t deviceId) : CParamVideo(3), m_deviceId(deviceId) {}
+  explicit CLiveParamVideo(uint32_t deviceId) : CParamVideo(kEditorLiveOsd), m_deviceId(deviceId) {}
   ~CLiveParamVideo() override { StopPanes(); }
   uint32_t m_deviceId;
 };
-KY_DECLARE_EDITOR(CPrivacyZoneVideo, 5)
-KY_DECLARE_EDITOR(CRoiParamVideo, 8)
-KY_DECLARE_EDITOR(CPLineParamVideo, 9)
-KY_DECLARE_EDITOR(CPZoneParamVideo, 10)
-KY_DECLARE_EDITOR(CGLostParamVideo, 11)
-KY_DECLARE_EDITOR(ChHumanDetectionDlg, 12)
-KY_DECLARE_EDITOR(ChFaceDetectionDlg, 13)
-KY_DECLARE_EDITOR(ChPeopleCrossCountingDlg, 14)
-KY_DECLARE_EDITOR(CClipParamVideo, 15)
-KY_DECLARE_EDITOR(CPIRParamVideo, 16)
-KY_DECLARE_EDITOR(CIntrusionDetectionVideo, 17)
-KY_DECLARE_EDITOR(CTypeMeterRecognitionVideo, 18)
-KY_DECLARE_EDITOR(CIntelligentNewUserVideo, 19)
+KY_DECLARE_EDITOR(CPrivacyZoneVideo, kEditorPrivacyMask)
+KY_DECLARE_EDITOR(CRoiParamVideo, kEditorRoi)
+KY_DECLARE_EDITOR(CPLineParamVideo, kEditorLineCrossing)
+KY_DECLARE_EDITOR(CPZoneParamVideo, kEditorPerimeterZone)
+KY_DECLARE_EDITOR(CGLostParamVideo, kEditorObjectLost)
+KY_DECLARE_EDITOR(ChHumanDetectionDlg, kEditorHumanDetection)
+KY_DECLARE_EDITOR(ChFaceDetectionDlg, kEditorFaceDetection)
+KY_DECLARE_EDITOR(ChPeopleCrossCountingDlg, kEditorPeopleCounting)
+KY_DECLARE_EDITOR(CClipParamVideo, kEditorCrop)
+KY_DECLARE_EDITOR(CPIRParamVideo, kEditorPir)
+KY_DECLARE_EDITOR(CIntrusionDetectionVideo, kEditorIntrusion)
+KY_DECLARE_EDITOR(CTypeMeterRecognitionVideo, kEditorMeter)
+KY_DECLARE_EDITOR(CIntelligentNewUserVideo, kEditorNewUser)
 #undef KY_DECLARE_EDITOR
 
 // The editor of a page type (3 to 20 but 7), or null.

@@ -4,41 +4,41 @@
 
 std::unique_ptr<CParamVideo> MakeParamVideoEditor(uint32_t pageType, uint32_t deviceId) {
   switch (pageType) {
-    case 3:
+    case kEditorLiveOsd:
       return std::make_unique<CLiveParamVideo>(deviceId);
-    case 4:
-      return std::make_unique<CParamVideo>();  // the base editor reports 7
-    case 5:
+    case kEditorBasePage:
+      return std::make_unique<CParamVideo>();  // the base editor reports kEditorBase
+    case kEditorPrivacyMask:
       return std::make_unique<CPrivacyZoneVideo>();
-    case 6:
+    case kEditorMotion:
       return std::make_unique<CMotionParamVideo>();
-    case 8:
+    case kEditorRoi:
       return std::make_unique<CRoiParamVideo>();
-    case 9:
+    case kEditorLineCrossing:
       return std::make_unique<CPLineParamVideo>();
-    case 10:
+    case kEditorPerimeterZone:
       return std::make_unique<CPZoneParamVideo>();
-    case 11:
+    case kEditorObjectLost:
       return std::make_unique<CGLostParamVideo>();
-    case 12:
+    case kEditorHumanDetection:
       return std::make_unique<ChHumanDetectionDlg>();
-    case 13:
+    case kEditorFaceDetection:
       return std::make_unique<ChFaceDetectionDlg>();
-    case 14:
+    case kEditorPeopleCounting:
       return std::make_unique<ChPeopleCrossCountingDlg>();
-    case 15:
+    case kEditorCrop:
       return std::make_unique<CClipParamVideo>();
-    case 16:
+    case kEditorPir:
       return std::make_unique<CPIRParamVideo>();
-    case 17:
+    case kEditorIntrusion:
       return std::make_unique<CIntrusionDetectionVideo>();
-    case 18:
+    case kEditorMeter:
       return std::make_unique<CTypeMeterRecognitionVideo>();
-    case 19:
+    case kEditorNewUser:
       return std::make_unique<CIntelligentNewUserVideo>();
-    case 20:
+    case kEditorFloodLight:
       return std::make_unique<CFloodLightVideo>();
     default:
-      return nullptr;  // 7 and anything outside 3..20
+      return nullptr;  // kEditorBase and anything outside the editor pages
   }
 }

@@ -6,9 +6,10 @@
 #include <string>
 #include <string_view>
 
+#include "base/globals.h"
+#include "base/json_text.h"
+#include "base/protocol.h"
 #include "control/customer_table.h"
-#include "control/globals.h"
-#include "control/json_text.h"
 #include "platform/win/drives.h"
 #include "platform/win/private_profile.h"
 #include "platform/win/shell_dialogs.h"
@@ -127,14 +128,14 @@ std::u16string ChooseSettingsFolder() {
   info.lpszTitle = u"";
   info.ulFlags = BIF_RETURNONLYFSDIRS;
   PIDLIST_ABSOLUTE item = SHBrowseForFolderW(&info);
-  if (!item) return MakeResultCode(3);
+  if (!item) return MakeResultCode(kReplyFailed);
   char16_t folder[MAX_PATH] = {};
   const bool fileSystem = SHGetPathFromIDListW(item, folder) != FALSE;
   CoTaskMemFree(item);
-  if (!fileSystem) return MakeResultCode(3);
+  if (!fileSystem) return MakeResultCode(kReplyFailed);
   Json::Value data(Json::objectValue);
   data["Path"] = WideToUtf8(folder);
-  return MakeResultJson(0, data);
+  return MakeResultJson(kReplyOk, data);
 }
 
 std::u16string SetSettings(const Json::Value& data) {
@@ -142,13 +143,13 @@ std::u16string SetSettings(const Json::Value& data) {
   // cannot be read counts as missing.
   const char* const pathKeys[] = {"RecPath", "CapPath", "PlayBackDownloadPath"};
   for (const char* key : pathKeys) {
-    if (!JsonMember(data, key).isString()) return MakeResultCode(3);
+    if (!JsonMember(data, key).isString()) return MakeResultCode(kReplyFailed);
   }
   int32_t recFileType = 0;
   int32_t switchTime = 0;
   if (!JsonTryReadInt(data, "RecFileType", &recFileType) ||
       !JsonTryReadInt(data, "SwitchTime", &switchTime)) {
-    return MakeResultCode(3);
+    return MakeResultCode(kReplyFailed);
   }
   g_recordPath = Member(data, "RecPath");
   g_capturePath = Member(data, "CapPath");
@@ -165,26 +166,28 @@ std::u16string SetSettings(const Json::Value& data) {
     WritePath(u"DownPath", g_downloadPath, file);
     WriteNumber(u"CAP_FILETYPE", u"CapFileType", g_capFileType, file);
   }
-  return MakeResultCode(0);
+  return MakeResultCode(kReplyOk);
 }
 
 }  // namespace
 
-std::u16string InitClient(const Json::Value& data) {
+std::u16string InitClient(const Request& request) {
+  const Json::Value& data = request.data;
   const Json::Value& index = JsonMember(data, "ClientIndex");
   if (index.isNumeric()) {
     // An index without a row is refused like a missing client.
     int32_t row = -1;
     JsonTryReadInt(data, "ClientIndex", &row);
     std::optional<std::u16string> name = CustomerName(row);
-    if (!name) return MakeResultCode(1);
+    if (!name) return MakeResultCode(kReplyInvalid);
     g_clientName = *name;
   } else if (JsonMember(data, "ClientName").isString()) {
     g_clientName = Member(data, "ClientName");
   } else {
-    return MakeResultCode(1);
+    return MakeResultCode(kReplyInvalid);
   }
-  return MakeResultCode(LoadLocalSettings(JsonMember(data, "Path")) ? 0 : 4);
+  return MakeResultCode(LoadLocalSettings(JsonMember(data, "Path")) ? kReplyOk
+                                                                    : kReplySettingsFailed);
 }
 
 bool EnumFixedDrives(std::vector<std::u16string>& drives) {
@@ -216,9 +219,9 @@ bool LoadLocalSettings(const Json::Value& path) {
   return ReadSettings(drives.front(), path, file);
 }
 
-std::u16string LocalSettingsRequest(const Json::Value& data, int32_t subType) {
-  switch (subType) {
-    case 19: {
+std::u16string LocalSettingsRequest(const Request& request) {
+  switch (request.subType) {
+    case kSettingsGet: {
       Json::Value settings(Json::objectValue);
       settings["CapFileType"] = g_capFileType;
       settings["CapPath"] = WideToUtf8(g_capturePath);
@@ -226,13 +229,13 @@ std::u16string LocalSettingsRequest(const Json::Value& data, int32_t subType) {
       settings["RecFileType"] = g_recFileType;
       settings["RecPath"] = WideToUtf8(g_recordPath);
       settings["SwitchTime"] = g_switchTime;
-      return MakeResultJson(0, settings);
+      return MakeResultJson(kReplyOk, settings);
     }
-    case 20:
+    case kSettingsChooseFolder:
       return ChooseSettingsFolder();
-    case 21:
-      return SetSettings(data);
+    case kSettingsSet:
+      return SetSettings(request.data);
     default:
-      return MakeResultCode(3);
+      return MakeResultCode(kReplyFailed);
   }
 }

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "control/json_text.h"
+#include "base/json_text.h"
 
 namespace {
 

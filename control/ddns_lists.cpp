@@ -3,7 +3,8 @@
 #include <array>
 #include <span>
 
-#include "control/json_text.h"
+#include "base/json_text.h"
+#include "base/protocol.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ constexpr std::array<const char*, 5> kDdnsDomains = {
 
 std::u16string ListReply(std::span<const char* const> entries) {
   Json::Value reply(Json::objectValue);
-  reply["Code"] = 0;
+  reply["Code"] = kReplyOk;
   if (!entries.empty()) {
     Json::Value& list = reply["retData"] = Json::Value(Json::arrayValue);
     for (const char* entry : entries) list.append(entry);
@@ -50,22 +51,23 @@ std::u16string ListReply(std::span<const char* const> entries) {
 
 }  // namespace
 
-std::u16string GetDdnsLists(const Json::Value& data, int32_t subType) {
-  switch (subType) {
-    case 129: {
+std::u16string GetDdnsLists(const Request& request) {
+  const Json::Value& data = request.data;
+  switch (request.subType) {
+    case kDdnsProviderList: {
       uint32_t index = 0;
-      if (!JsonIsPresent(data, "index")) return MakeResultCode(1);
+      if (!JsonIsPresent(data, "index")) return MakeResultCode(kReplyInvalid);
       // An index that is no unsigned number names no list.
       if (!JsonTryReadUInt(data, "index", &index)) return ListReply({});
       if (index == 0) return ListReply(kProviderIds);
       if (index == 1) return ListReply(kProviderNames);
       return ListReply({});
     }
-    case 130:
+    case kDdnsDomainList:
       return ListReply(kDdnsDomains);
     default: {
       Json::Value reply(Json::objectValue);
-      reply["Code"] = 3;
+      reply["Code"] = kReplyFailed;
       return JsonWriteW(reply);
     }
   }

@@ -3,7 +3,9 @@
 
 #include <json/value.h>
 
+#include "base/request.h"
+
 #include <cstdint>
 #include <string>
 
-std::u16string GetDdnsLists(const Json::Value& data, int32_t subType);
+std::u16string GetDdnsLists(const Request& request);

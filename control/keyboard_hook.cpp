@@ -4,8 +4,11 @@
 #include <mutex>
 #include <vector>
 
-#include "control/globals.h"
 #include "control/ky_video_ctrl.h"
+
+std::map<uint32_t, CKyVideoCtrl*> g_controlRegistry;
+constinit uint32_t g_controlRegistryCounter = 0;
+constinit HHOOK g_keyboardHook = nullptr;
 
 namespace {
 

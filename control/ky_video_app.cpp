@@ -2,12 +2,12 @@
 
 #include <dlfcn.h>
 
+#include "base/device_connection_table.h"
+#include "base/globals.h"
+#include "base/json_text.h"
+#include "base/password_crypto.h"
 #include "control/crash_dump.h"
-#include "control/device_connection_table.h"
-#include "control/globals.h"
-#include "control/json_text.h"
 #include "control/module_version.h"
-#include "control/password_crypto.h"
 #include "platform/daded/DaDed.h"
 #include "platform/vavedi/VaVedi.h"
 

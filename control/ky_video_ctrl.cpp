@@ -1,10 +1,10 @@
 #include "control/ky_video_ctrl.h"
 
 #include "analytics/param_video.h"
-#include "control/device_connection_table.h"
-#include "control/event_path.h"
-#include "control/globals.h"
-#include "control/json_text.h"
+#include "base/device_connection_table.h"
+#include "base/event_path.h"
+#include "base/json_text.h"
+#include "base/protocol.h"
 #include "control/keyboard_hook.h"
 #include "control/ptz_queue.h"
 #include "control/request_router.h"
@@ -21,7 +21,7 @@ CKyVideoCtrl::CKyVideoCtrl() {
   m_timeline = std::make_unique<CTimeline>();
   m_ptzQueue = std::make_unique<PtzQueue>();
   m_ptzQueue->Start(this);
-  m_paramManager = std::make_unique<ParamManager>(this);
+  m_paramManager = std::make_unique<ParamManager>();
   m_remoteTest = std::make_unique<CParamRemoteTest>();
   m_remoteUpgrade = std::make_unique<CParamRemoteUpgrade>();
 
@@ -49,12 +49,9 @@ std::optional<std::u16string> CKyVideoCtrl::SendMsgToPlugin(const std::u16string
 }
 
 void CKyVideoCtrl::FireSendMsgToWeb(const std::u16string& text) {
-  if (!m_eventSink) return;
-  try {
-    m_eventSink(text);
-  } catch (...) {
-    // The page's handler failing must not take the host down.
-  }
+  // A handler that throws is caught by the shared window procedure, the
+  // only caller: the page's handler failing never takes the host down.
+  if (m_eventSink) m_eventSink(text);
 }
 
 LRESULT CKyVideoCtrl::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -67,8 +64,8 @@ LRESULT CKyVideoCtrl::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
       break;
     case WM_ESC_EXIT: {
       Json::Value event(Json::objectValue);
-      event["MainType"] = 15;
-      event["SubType"] = 50003;
+      event["MainType"] = kEventEsc;
+      event["SubType"] = kEscPressed;
       FireSendMsgToWeb(JsonWriteW(event));
       break;
     }
@@ -120,31 +117,39 @@ void CKyVideoCtrl::ExitFullScreen(LPARAM keyData, int hookCode) {
   PostMessage(WM_SIZE, 0, 0);
 }
 
-std::u16string CKyVideoCtrl::InitPages(int32_t subType, const Json::Value& data) {
-  if (subType != 69 || m_released) return u"0";
+void CKyVideoCtrl::OnConnectionLoggedIn(const std::weak_ptr<CDeviceConnection>& connection) {
+  // The connection's subscriber lock is held: the control leaves every
+  // connection (ReleaseControl) before it deletes its manager.
+  if (m_paramManager) m_paramManager->SetCurrentConnection(connection);
+}
+
+std::u16string CKyVideoCtrl::InitPages(const Request& request) {
+  const Json::Value& data = request.data;
+  if (request.subType != kInitPagesCreate || m_released) return u"0";
   m_playbackDlg->CreatePage(this, JsonMember(data, "Playback"));
   m_previewDlg->CreatePreview(this, JsonMember(data, "Preview"));
   m_editorStyle = JsonMember(data, "Paramvideo");
   return u"0";
 }
 
-std::u16string CKyVideoCtrl::ShowPage(int32_t subType, const Json::Value& data) {
+std::u16string CKyVideoCtrl::ShowPage(const Request& request) {
+  const int32_t subType = request.subType;
   if (m_released) return u"0";
   auto show = [](CWnd* wnd, int cmd) {
     if (wnd && wnd->GetSafeHwnd()) wnd->ShowWindow(cmd);
   };
   switch (subType) {
-    case 1:
+    case kShowPreview:
       show(m_playbackDlg.get(), SW_HIDE);
       show(m_paramVideo.get(), SW_HIDE);
       show(m_previewDlg.get(), SW_SHOW);
       break;
-    case 2:
+    case kShowPlayback:
       show(m_previewDlg.get(), SW_HIDE);
       show(m_paramVideo.get(), SW_HIDE);
       show(m_playbackDlg.get(), SW_SHOW);
       break;
-    case 7:
+    case kShowNone:
       show(m_previewDlg.get(), SW_HIDE);
       show(m_playbackDlg.get(), SW_HIDE);
       show(m_paramVideo.get(), SW_HIDE);
@@ -152,7 +157,7 @@ std::u16string CKyVideoCtrl::ShowPage(int32_t subType, const Json::Value& data) 
     default:
       show(m_previewDlg.get(), SW_HIDE);
       show(m_playbackDlg.get(), SW_HIDE);
-      CreateParamVideoPage(static_cast<uint32_t>(subType), JsonReadUInt(data, "ID", 0));
+      CreateParamVideoPage(static_cast<uint32_t>(subType), JsonReadUInt(request.data, "ID", 0));
       ::Sleep(500);  // lets the editor's video start before it is shown
       show(m_paramVideo.get(), SW_SHOW);
       break;
@@ -170,28 +175,34 @@ void CKyVideoCtrl::CreateParamVideoPage(uint32_t pageType, uint32_t deviceId) {
   if (m_paramVideo) m_paramVideo->CreatePage(this, m_editorStyle);
 }
 
-std::u16string CKyVideoCtrl::ParamVideoRequest(const Json::Value& data, int32_t subType) {
+std::u16string CKyVideoCtrl::ParamVideoRequest(const Request& request) {
+  const Json::Value& data = request.data;
   if (!m_paramVideo) return u"0";
-  switch (subType) {
-    case 6:
-      m_paramVideo->OpenVideo(data);
+  switch (request.subType) {
+    case kEditorOpenVideo:
+    case kEditorCloseVideo: {
+      // A pane the page does not have fails the request: it answers no text.
+      const size_t panes = m_paramVideo->PaneCount();
+      if (panes != 0 && JsonReadUInt(data, "Channel", 0) >= panes) return NoReply();
+      if (request.subType == kEditorOpenVideo)
+        m_paramVideo->OpenVideo(data);
+      else
+        m_paramVideo->CloseVideo(data);
       break;
-    case 7:
-      m_paramVideo->CloseVideo(data);
-      break;
-    case 34:
+    }
+    case kEditorGetParam:
       if (JsonIsPresent(data, "PageType") &&
           JsonReadUInt(data, "PageType", 0) == m_paramVideo->m_nPageType) {
         return m_paramVideo->GetParam();
       }
       break;
-    case 35:
+    case kEditorSetParam:
       if (JsonIsPresent(data, "PageType") &&
           JsonReadUInt(data, "PageType", 0) == m_paramVideo->m_nPageType) {
         m_paramVideo->SetParam(data);
       }
       break;
-    case 86:
+    case kEditorShowChannel:
       m_paramVideo->ShowChannel(JsonReadUInt(data, "Channel", 0));
       break;
     default:
@@ -200,10 +211,11 @@ std::u16string CKyVideoCtrl::ParamVideoRequest(const Json::Value& data, int32_t 
   return u"0";
 }
 
-void CKyVideoCtrl::SetSupportFull(const Json::Value& data) {
-  if (m_paramVideo && JsonIsPresent(data, "bSupportFull")) {
-    m_paramVideo->m_bSupportFull = JsonReadBool(data, "bSupportFull", false);
+std::u16string CKyVideoCtrl::SetSupportFull(const Request& request) {
+  if (m_paramVideo && JsonIsPresent(request.data, "bSupportFull")) {
+    m_paramVideo->m_bSupportFull = JsonReadBool(request.data, "bSupportFull", false);
   }
+  return NoReply();
 }
 
 void CKyVideoCtrl::LeaveRegistry() {
@@ -235,8 +247,8 @@ void CKyVideoCtrl::ReleaseControl() {
   m_released = true;
 }
 
-std::u16string CKyVideoCtrl::ReleaseRequest(const Json::Value& data) {
+std::u16string CKyVideoCtrl::ReleaseRequest(const Request& request) {
   ReleaseControl();
-  GetDeviceConnectionTable().Release(this, JsonReadInt(data, "ID", 0));
+  GetDeviceConnectionTable().Release(this, JsonReadInt(request.data, "ID", 0));
   return u"0";
 }

@@ -12,6 +12,9 @@
 #include <optional>
 #include <string>
 
+#include "base/connection_subscriber.h"
+#include "base/control_host.h"
+#include "base/request.h"
 #include "platform/win/cwnd.h"
 
 class PtzQueue;
@@ -23,7 +26,9 @@ class CTimeline;
 class CParamRemoteTest;
 class CParamRemoteUpgrade;
 
-class CKyVideoCtrl : public CWnd {
+// Its parts see it as a ControlHost (their parent window and event window),
+// the connections it logs in to as a ConnectionSubscriber.
+class CKyVideoCtrl : public CWnd, public ControlHost, public ConnectionSubscriber {
  public:
   using EventSink = std::function<void(const std::u16string&)>;
 
@@ -42,14 +47,18 @@ class CKyVideoCtrl : public CWnd {
   void SetEventSink(EventSink sink) { m_eventSink = std::move(sink); }
   void FireSendMsgToWeb(const std::u16string& text);
   // The window events are posted to; readable from any thread.
-  HWND EventWindow() const { return m_eventWindow.load(std::memory_order_acquire); }
+  HWND EventWindow() const override { return m_eventWindow.load(std::memory_order_acquire); }
+  HWND ControlWindow() const override { return m_hWnd; }
+  // Points the parameter manager at the connection that logged in.
+  void OnConnectionLoggedIn(const std::weak_ptr<CDeviceConnection>& connection) override;
 
-  // Request handlers of the control itself.
-  std::u16string InitPages(int32_t subType, const Json::Value& data);
-  std::u16string ShowPage(int32_t subType, const Json::Value& data);
-  std::u16string ParamVideoRequest(const Json::Value& data, int32_t subType);
-  void SetSupportFull(const Json::Value& data);
-  std::u16string ReleaseRequest(const Json::Value& data);
+  // Request handlers of the control itself (MainTypes 62, 32, 85, 132, 4).
+  std::u16string InitPages(const Request& request);
+  std::u16string ShowPage(const Request& request);
+  // NoReply() for the video of a pane the page does not have.
+  std::u16string ParamVideoRequest(const Request& request);
+  std::u16string SetSupportFull(const Request& request);
+  std::u16string ReleaseRequest(const Request& request);
 
   // The teardown of MainType 4; a second call finds nothing left to do.
   void ReleaseControl();

@@ -6,10 +6,10 @@
 #include <memory>
 #include <span>
 
-#include "control/kyvideo_ids.h"
 #include "platform/com/com_object.h"
 #include "platform/com/connection_point.h"
 #include "platform/com/dispatch.h"
+#include "resources/kyvideo_ids.h"
 
 class CKyVideoCtrl;
 

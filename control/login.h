@@ -1,15 +1,15 @@
 // Login and logout (MainTypes 3, 46 and 112) and the connection status.
 #pragma once
 
-#include <json/value.h>
-
 #include <string>
 
-class CKyVideoCtrl;
+#include "base/request.h"
 
-std::u16string Login(CKyVideoCtrl* control, const Json::Value& data);
-std::u16string SavePasswordLoginRequest(const Json::Value& data, CKyVideoCtrl* control);
-int Logout(const Json::Value& data, CKyVideoCtrl* control);
+class ConnectionSubscriber;
 
-// DaDed's connection-status callback; user is the connection.
-void OnConnectStatus(int code, void* user);
+// The requesting control is attached to the new connection (and detached
+// by the logout).
+std::u16string Login(ConnectionSubscriber* control, const Request& request);
+std::u16string SavePasswordLoginRequest(ConnectionSubscriber* control, const Request& request);
+// "0", or "-1" without "ID".
+std::u16string Logout(ConnectionSubscriber* control, const Request& request);

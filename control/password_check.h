@@ -3,6 +3,8 @@
 
 #include <json/value.h>
 
+#include "base/request.h"
+
 #include <string>
 
-std::u16string CheckPassword(const Json::Value& data);
+std::u16string CheckPassword(const Request& request);

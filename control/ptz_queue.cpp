@@ -3,18 +3,18 @@
 #include <system_error>
 #include <utility>
 
-#include "control/device_connection_table.h"
-#include "control/event_path.h"
-#include "control/json_text.h"
-#include "control/ky_video_ctrl.h"
+#include "base/device_connection_table.h"
+#include "base/event_path.h"
+#include "base/json_text.h"
+#include "base/protocol.h"
 #include "control/ptz_record.h"
 
 PtzQueue::~PtzQueue() { Stop(); }
 
-void PtzQueue::Start(CKyVideoCtrl* control) {
+void PtzQueue::Start(const EventTarget* events) {
   if (m_thread.joinable()) return;
   try {
-    m_thread = std::thread(&PtzQueue::ThreadProc, control);
+    m_thread = std::thread(&PtzQueue::ThreadProc, this, events);
   } catch (const std::system_error&) {
     // No worker: commands are queued and never run, as with a failed start.
   }
@@ -34,7 +34,7 @@ void PtzQueue::Stop() {
 std::u16string PtzQueue::PostCommand(const Json::Value& data, int32_t subType) {
   const auto id = static_cast<int32_t>(JsonReadUInt(data, "ID", 0));
   std::shared_ptr<CDeviceConnection> connection = GetDeviceConnectionTable().FindById(id);
-  if (!connection) return MakeResultCode(3);
+  if (!connection) return MakeResultCode(kReplyFailed);
 
   Command command{BuildPtzRecord(data, subType), connection};
   command.record.loginHandle = connection->LoginHandle();
@@ -48,19 +48,19 @@ std::u16string PtzQueue::PostCommand(const Json::Value& data, int32_t subType) {
       m_wake.notify_one();
     }
   }
-  return MakeResultCode(0);
+  return MakeResultCode(kReplyOk);
 }
 
-uint32_t PtzQueue::ThreadProc(CKyVideoCtrl* control) {
+uint32_t PtzQueue::ThreadProc(PtzQueue* queue, const EventTarget* events) {
   try {
-    if (control && control->m_ptzQueue) control->m_ptzQueue->WorkerLoop(control);
+    queue->WorkerLoop(events);
   } catch (...) {
     // Nothing may escape a thread's entry (it would end the process).
   }
   return 0;
 }
 
-void PtzQueue::WorkerLoop(CKyVideoCtrl* control) {
+void PtzQueue::WorkerLoop(const EventTarget* events) {
   std::unique_lock<std::mutex> lock(m_lock);
   while (!m_stop.load(std::memory_order_acquire)) {
     if (m_commands.empty()) {
@@ -74,14 +74,14 @@ void PtzQueue::WorkerLoop(CKyVideoCtrl* control) {
     m_commands.pop_front();
     m_running = true;
     lock.unlock();
-    Run(control, command);
+    Run(events, command);
     lock.lock();
     m_running = false;
   }
   m_idle.notify_all();
 }
 
-void PtzQueue::Run(CKyVideoCtrl* control, Command& command) noexcept {
+void PtzQueue::Run(const EventTarget* events, Command& command) noexcept {
   try {
     DaDedPtzInfo& record = command.record;
     // Never started successfully: nothing to send it to.
@@ -93,10 +93,10 @@ void PtzQueue::Run(CKyVideoCtrl* control, Command& command) noexcept {
     const int result = DaDedPTZControl(record.loginHandle, record.ptzType, &record);
     if (result != 1 || record.ptzType != kPresetReadBack) return;
     Json::Value event(Json::objectValue);
-    event["MainType"] = 14;
-    event["SubType"] = 0;
+    event["MainType"] = kEventPtzPreset;
+    event["SubType"] = kPtzPresetNumber;
     event["Data"]["PresetNum"] = static_cast<int32_t>(record.param[0]);
-    PostJsonToWeb(control, std::move(event));
+    PostJsonToWeb(events, std::move(event));
   } catch (...) {
     // One bad command must not end the worker.
   }
@@ -112,7 +112,7 @@ bool PtzQueue::WaitUntilIdle(std::chrono::milliseconds timeout) {
   return m_idle.wait_for(lock, timeout, [&] { return m_commands.empty() && !m_running; });
 }
 
-std::u16string PtzRequest(int32_t subType, CKyVideoCtrl* control, const Json::Value& data) {
-  if (!control || !control->m_ptzQueue) return MakeResultCode(3);
-  return control->m_ptzQueue->PostCommand(data, subType);
+std::u16string PtzRequest(PtzQueue* queue, const Request& request) {
+  if (!queue) return MakeResultCode(kReplyFailed);
+  return queue->PostCommand(request.data, request.subType);
 }

@@ -16,9 +16,10 @@
 #include <string>
 #include <thread>
 
+#include "base/event_path.h"
+#include "base/request.h"
 #include "platform/daded/DaDed.h"
 
-class CKyVideoCtrl;
 class CDeviceConnection;
 
 class PtzQueue {
@@ -34,9 +35,10 @@ class PtzQueue {
   PtzQueue(const PtzQueue&) = delete;
   PtzQueue& operator=(const PtzQueue&) = delete;
 
-  // Starts the worker (ThreadProc with the control). A thread that cannot be
-  // started leaves the control without PTZ, as the constructor tests nothing.
-  void Start(CKyVideoCtrl* control);
+  // Starts the worker (ThreadProc); preset read-backs are posted to events.
+  // A thread that cannot be started leaves the control without PTZ, as the
+  // constructor tests nothing.
+  void Start(const EventTarget* events);
   // Sets the stop flag, wakes the worker and waits for it to end. The worker
   // finishes at most the command it is running.
   void Stop();
@@ -46,8 +48,8 @@ class PtzQueue {
   // names no connection.
   std::u16string PostCommand(const Json::Value& data, int32_t subType);
 
-  static uint32_t ThreadProc(CKyVideoCtrl* control);
-  void WorkerLoop(CKyVideoCtrl* control);
+  static uint32_t ThreadProc(PtzQueue* queue, const EventTarget* events);
+  void WorkerLoop(const EventTarget* events);
 
   std::size_t WaitingCount() const;
   // Tests: true once nothing waits and no command runs (false on timeout).
@@ -61,7 +63,7 @@ class PtzQueue {
     std::weak_ptr<CDeviceConnection> connection;
   };
 
-  void Run(CKyVideoCtrl* control, Command& command) noexcept;
+  void Run(const EventTarget* events, Command& command) noexcept;
 
   mutable std::mutex m_lock;
   std::condition_variable m_wake;
@@ -73,5 +75,5 @@ class PtzQueue {
   std::thread m_thread;
 };
 
-// MainType 30.
-std::u16string PtzRequest(int32_t subType, CKyVideoCtrl* control, const Json::Value& data);
+// MainType 30, to the control's queue (null once the control is released).
+std::u16string PtzRequest(PtzQueue* queue, const Request& request);

@@ -4,8 +4,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "control/client_name.h"
-#include "control/json_text.h"
+#include "base/client_name.h"
+#include "base/json_text.h"
+#include "base/protocol.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ void FillCruise(const Json::Value& data, DaDedPtzInfo* record) {
   bytes[11] = 0;
   const Json::Value& points = JsonMember(data, "Pps");
   for (uint32_t i = 0; i < count; ++i) {
-    bytes[12 + i] = points.isArray() && i < points.size() ? LowByteOf(points[i]) : 0;
+    bytes[12 + i] = LowByteOf(JsonElement(points, i));
   }
 }
 
@@ -51,31 +52,31 @@ DaDedPtzInfo BuildPtzRecord(const Json::Value& data, int32_t subType) {
   record.ptzType = JsonReadUInt(data, "PtzType", 0);
   uint32_t* word = record.param;
   switch (subType) {
-    case 0: {
+    case kPtzFlagSpeed: {
       word[0] = JsonReadUInt(data, "Flag", 0);
       const uint32_t speed = JsonReadUInt(data, "Speed", 0);
       word[1] = SpeedIsRaw(record.ptzType) ? speed : speed * 10u;
       break;
     }
-    case 1:
+    case kPtzFlagLine:
       word[0] = JsonReadUInt(data, "Flag", 0);
       word[1] = JsonReadUInt(data, "No", 0);
       word[2] = JsonReadUInt(data, "Time", 0);
       word[3] = JsonReadUInt(data, "LineSpeed", 0);
       break;
-    case 2:
+    case kPtzIndex:
       word[0] = JsonReadUInt(data, "Index", 0);
       break;
-    case 3:
+    case kPtzPreset:
       word[0] = static_cast<uint32_t>(JsonReadInt(data, "PresetNum", 0));
       break;
-    case 4:
+    case kPtzCruisePoints:
       FillCruise(data, &record);
       break;
-    case 5:
+    case kPtzCruise:
       word[0] = JsonReadUInt(data, "CruiseIndex", 0);
       break;
-    case 7:
+    case kPtzArea:
       word[0] = JsonReadUInt(data, "x", 0);
       word[1] = JsonReadUInt(data, "y", 0);
       word[2] = JsonReadUInt(data, "w", 0);

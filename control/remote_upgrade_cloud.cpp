@@ -5,11 +5,11 @@
 #include <filesystem>
 #include <memory>
 
+#include "base/device_connection_table.h"
+#include "base/globals.h"
+#include "base/json_text.h"
+#include "base/protocol.h"
 #include "control/cloud_cert_record.h"
-#include "control/device_connection_table.h"
-#include "control/globals.h"
-#include "control/json_text.h"
-#include "control/ky_video_ctrl.h"
 #include "params/system/param_remote_test.h"
 #include "params/system/param_remote_upgrade.h"
 #include "platform/daded/DaDed.h"
@@ -40,32 +40,33 @@ std::u16string DialogFilterFor(const std::u16string& requested) {
 std::u16string FileChoiceReply(const std::u16string& requestedFilter) {
   std::u16string path;
   Json::Value reply(Json::objectValue);
-  reply["Code"] = 0;
+  reply["Code"] = kReplyOk;
   if (ChooseUpgradeFile(requestedFilter, &path) == 0) reply["Data"] = WideToUtf8(path);
   return JsonWriteW(reply);
 }
 
-std::u16string StartUpgrade(CKyVideoCtrl* control, const Json::Value& data) {
+std::u16string StartUpgrade(CParamRemoteUpgrade* upgradePart, const Json::Value& data) {
   int32_t id = 0;
-  if (!control || !control->m_remoteUpgrade || !JsonTryReadInt(data, "ID", &id) ||
-      !JsonIsPresent(data, "FilePath"))
-    return CodeOnly(3);
-  CParamRemoteUpgrade& upgrade = *control->m_remoteUpgrade;
-  upgrade.SetConnection(GetDeviceConnectionTable().FindById(id));
-  // Refusals reach the page only as status events.
-  upgrade.Start(WideToUtf8(TextOf(data, "FilePath")), JsonReadInt(data, "Filetype", 0),
-                JsonReadInt(data, "Channelmask", 0), JsonReadInt(data, "time_sleep", 0));
-  return CodeOnly(0);
+  if (!upgradePart || !JsonTryReadInt(data, "ID", &id) || !JsonIsPresent(data, "FilePath"))
+    return CodeOnly(kReplyFailed);
+  CParamRemoteUpgrade& upgrade = *upgradePart;
+  upgrade.SetConnection(MakeRemoteDevice(GetDeviceConnectionTable().FindById(id)));
+  // A start that did not happen (no connection, an upgrade not stopped yet,
+  // the device refused) sends no status event either: the reply tells.
+  const int started =
+      upgrade.Start(WideToUtf8(TextOf(data, "FilePath")), JsonReadInt(data, "Filetype", 0),
+                    JsonReadInt(data, "Channelmask", 0), JsonReadInt(data, "time_sleep", 0));
+  return CodeOnly(started == 0 ? kReplyOk : kReplyFailed);
 }
 
-std::u16string StopUpgrade(CKyVideoCtrl* control) {
-  if (!control || !control->m_remoteUpgrade) return CodeOnly(3);
-  CParamRemoteUpgrade& upgrade = *control->m_remoteUpgrade;
+std::u16string StopUpgrade(CParamRemoteUpgrade* upgradePart) {
+  if (!upgradePart) return CodeOnly(kReplyFailed);
+  CParamRemoteUpgrade& upgrade = *upgradePart;
   if (upgrade.m_upgradeHandle != 0) {
     DaDedStopRemoteUpgrade(&upgrade.m_upgradeHandle);
     upgrade.m_upgradeHandle = 0;
   }
-  return CodeOnly(0);
+  return CodeOnly(kReplyOk);
 }
 
 // One line without its line end, cut at the line limit; the rest of a longer
@@ -91,14 +92,15 @@ std::string ActivationValue(const std::string& line) {
 }
 
 std::u16string ReadActivationFile(const Json::Value& data) {
-  if (!JsonIsPresent(data, "FilePath") || !JsonIsPresent(data, "Data")) return CodeOnly(3);
+  if (!JsonIsPresent(data, "FilePath") || !JsonIsPresent(data, "Data"))
+    return CodeOnly(kReplyFailed);
   // The file system takes UTF-8 paths here, where Windows takes the ANSI form.
   const std::string path = WideToUtf8(TextOf(data, "FilePath"));
-  if (path.empty()) return CodeOnly(0);
+  if (path.empty()) return CodeOnly(kReplyOk);
   std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) return CodeOnly(3);
+  if (std::filesystem::is_directory(path, ec)) return CodeOnly(kReplyFailed);
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "r"), &std::fclose);
-  if (!file) return CodeOnly(3);
+  if (!file) return CodeOnly(kReplyFailed);
 
   std::string line;
   Json::Value values(Json::objectValue);
@@ -107,23 +109,25 @@ std::u16string ReadActivationFile(const Json::Value& data) {
   file.reset();
 
   Json::Value reply(Json::objectValue);
-  reply["Code"] = 0;
+  reply["Code"] = kReplyOk;
   reply["Data"] = values;
   return JsonWriteW(reply);
 }
 
 std::u16string SendCloudCertificate(const Json::Value& data) {
   int32_t id = 0;
-  if (!JsonTryReadInt(data, "ID", &id) || !JsonIsPresent(data, "Data")) return CodeOnly(3);
+  if (!JsonTryReadInt(data, "ID", &id) || !JsonIsPresent(data, "Data"))
+    return CodeOnly(kReplyFailed);
   const CloudCertRecord record = MakeCloudCertRecord(JsonMember(data, "Data"));
   const std::shared_ptr<CDeviceConnection> connection = GetDeviceConnectionTable().FindById(id);
-  if (!connection) return CodeOnly(3);
+  if (!connection) return CodeOnly(kReplyFailed);
   DaDedSetParamRequest request{};
   request.type = kCloudCertParamType;
   request.block = &record;
   request.items = nullptr;
   request.itemCount = 0;
-  return CodeOnly(DaDedSetParam(connection->LoginHandle(), &request) != 0 ? 0 : 3);
+  return CodeOnly(DaDedSetParam(connection->LoginHandle(), &request) != 0 ? kReplyOk
+                                                                          : kReplyFailed);
 }
 
 }  // namespace
@@ -150,30 +154,42 @@ int ChooseUpgradeFile(const std::u16string& requestedFilter, std::u16string* pat
   return 0;
 }
 
-std::u16string RemoteUpgradeAndCloud(CKyVideoCtrl* control, const Json::Value& data,
-                                     int32_t subType) {
-  switch (subType) {
-    case 37:
+std::u16string RemoteUpgradeAndCloud(CParamRemoteUpgrade* upgrade, const Request& request) {
+  const Json::Value& data = request.data;
+  switch (request.subType) {
+    case kUpgradeChooseFile:
       return FileChoiceReply(TextOf(data, "FilePath"));
-    case 38:
-      return StartUpgrade(control, data);
-    case 39:
-      return StopUpgrade(control);
-    case 120:
+    case kUpgradeStart:
+      return StartUpgrade(upgrade, data);
+    case kUpgradeStop:
+      return StopUpgrade(upgrade);
+    case kCloudChooseFile:
       return FileChoiceReply(TextOf(data, "Filetype"));
-    case 121:
+    case kCloudReadActivation:
       return ReadActivationFile(data);
-    case 122:
+    case kCloudSendCertificate:
       return SendCloudCertificate(data);
     default:
-      return CodeOnly(0);
+      return CodeOnly(kReplyOk);
   }
 }
 
-int RemoteTestRequest(const Json::Value& data, CKyVideoCtrl* control, int32_t subType) {
+std::u16string RemoteTestRequest(CParamRemoteTest* test, const Request& request) {
   int32_t id = 0;
-  if (!JsonTryReadInt(data, "ID", &id) || !control || !control->m_remoteTest) return -1;
-  CParamRemoteTest& test = *control->m_remoteTest;
-  test.SetConnection(GetDeviceConnectionTable().FindById(id));
-  return test.StartTest(JsonMember(data, "RemoteTestData"), subType);
+  if (!JsonTryReadInt(request.data, "ID", &id) || !test) return IntReply(-1);
+  test->SetConnection(MakeRemoteDevice(GetDeviceConnectionTable().FindById(id)));
+  return IntReply(test->StartTest(JsonMember(request.data, "RemoteTestData"), request.subType));
+}
+
+RemoteDevice MakeRemoteDevice(const std::shared_ptr<CDeviceConnection>& connection) {
+  RemoteDevice device;
+  if (!connection) return device;
+  device.owner = connection;
+  device.loginHandle = connection->LoginHandle();
+  device.upgradeType = connection->DeviceInfo().upgradeType;
+  std::weak_ptr<CDeviceConnection> weak = connection;
+  device.notify = [weak](int32_t subType, int32_t mainType, const Json::Value& data) {
+    if (const auto target = weak.lock()) target->Notify(subType, mainType, data);
+  };
+  return device;
 }

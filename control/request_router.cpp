@@ -6,9 +6,10 @@
 #include <array>
 #include <cstdint>
 
+#include "base/json_text.h"
+#include "base/protocol.h"
 #include "control/client_settings.h"
 #include "control/ddns_lists.h"
-#include "control/json_text.h"
 #include "control/ky_video_ctrl.h"
 #include "control/login.h"
 #include "control/password_check.h"
@@ -25,102 +26,73 @@
 
 namespace {
 
-using Reply = std::optional<std::u16string>;  // nullopt: the handler answers nothing
-using RouteFn = Reply (*)(CKyVideoCtrl&, int32_t subType, const Json::Value& data);
+// One form for every route: the control that received the request and the
+// request; the entry hands the handler the part it works on.
+using RouteFn = std::u16string (*)(CKyVideoCtrl& control, const Request& request);
 
 struct Route {
   int32_t mainType;
   RouteFn handler;
 };
 
-std::u16string IntReply(int value) {
-  std::string text = std::to_string(value);
-  return std::u16string(text.begin(), text.end());
-}
-
 // Sorted by MainType.
 constexpr std::array kRoutes = {
-    Route{1, [](CKyVideoCtrl&, int32_t, const Json::Value& d) -> Reply { return InitClient(d); }},
-    Route{3, [](CKyVideoCtrl& c, int32_t, const Json::Value& d) -> Reply { return Login(&c, d); }},
-    Route{4, [](CKyVideoCtrl& c, int32_t, const Json::Value& d) -> Reply { return c.ReleaseRequest(d); }},
-    Route{5, [](CKyVideoCtrl& c, int32_t s, const Json::Value& d) -> Reply {
-            return PreviewRequest(s, d, &c);
+    Route{kReqInitClient, [](CKyVideoCtrl&, const Request& r) { return InitClient(r); }},
+    Route{kReqLogin, [](CKyVideoCtrl& c, const Request& r) { return Login(&c, r); }},
+    Route{kReqRelease, [](CKyVideoCtrl& c, const Request& r) { return c.ReleaseRequest(r); }},
+    Route{kReqPreview, [](CKyVideoCtrl& c,
+                          const Request& r) { return PreviewRequest(c.m_previewDlg.get(), r); }},
+    Route{kReqLocalSettings,
+          [](CKyVideoCtrl&, const Request& r) { return LocalSettingsRequest(r); }},
+    Route{kReqOpenPath, [](CKyVideoCtrl&, const Request& r) { return OpenPictureOrFolder(r); }},
+    Route{kReqVersion, [](CKyVideoCtrl&, const Request&) { return GetPluginVersion(); }},
+    Route{kReqPtz,
+          [](CKyVideoCtrl& c, const Request& r) { return PtzRequest(c.m_ptzQueue.get(), r); }},
+    Route{kReqFirstDayOfWeek, [](CKyVideoCtrl&, const Request&) { return GetFirstDayOfWeek(); }},
+    Route{kReqShowPage, [](CKyVideoCtrl& c, const Request& r) { return c.ShowPage(r); }},
+    Route{kReqParam, [](CKyVideoCtrl& c,
+                        const Request& r) { return PostParamRequest(c.m_paramManager.get(), r); }},
+    Route{kReqUpgradeCloud,
+          [](CKyVideoCtrl& c, const Request& r) {
+            return RemoteUpgradeAndCloud(c.m_remoteUpgrade.get(), r);
           }},
-    Route{18, [](CKyVideoCtrl&, int32_t s, const Json::Value& d) -> Reply {
-            return LocalSettingsRequest(d, s);
+    Route{kReqRemoteTest,
+          [](CKyVideoCtrl& c, const Request& r) {
+            return RemoteTestRequest(c.m_remoteTest.get(), r);
           }},
-    Route{25, [](CKyVideoCtrl&, int32_t s, const Json::Value& d) -> Reply {
-            return OpenPictureOrFolder(s, d);
+    Route{kReqBitrateOsd,
+          [](CKyVideoCtrl& c, const Request& r) {
+            return PreviewBitrateOsdRequest(c.m_previewDlg.get(), r);
           }},
-    Route{28, [](CKyVideoCtrl&, int32_t, const Json::Value&) -> Reply { return GetPluginVersion(); }},
-    Route{30, [](CKyVideoCtrl& c, int32_t s, const Json::Value& d) -> Reply {
-            return PtzRequest(s, &c, d);
-          }},
-    Route{31, [](CKyVideoCtrl&, int32_t, const Json::Value&) -> Reply { return GetFirstDayOfWeek(); }},
-    Route{32, [](CKyVideoCtrl& c, int32_t s, const Json::Value& d) -> Reply { return c.ShowPage(s, d); }},
-    Route{33, [](CKyVideoCtrl& c, int32_t, const Json::Value& d) -> Reply {
-            return IntReply(PostParamRequest(d, &c));
-          }},
-    Route{36, [](CKyVideoCtrl& c, int32_t s, const Json::Value& d) -> Reply {
-            return RemoteUpgradeAndCloud(&c, d, s);
-          }},
-    Route{41, [](CKyVideoCtrl& c, int32_t s, const Json::Value& d) -> Reply {
-            return IntReply(RemoteTestRequest(d, &c, s));
-          }},
-    Route{44, [](CKyVideoCtrl& c, int32_t, const Json::Value& d) -> Reply {
-            PreviewBitrateOsdRequest(d, &c);
-            return std::nullopt;
-          }},
-    Route{46, [](CKyVideoCtrl& c, int32_t, const Json::Value& d) -> Reply {
-            return IntReply(Logout(d, &c));
-          }},
-    Route{54, [](CKyVideoCtrl&, int32_t s, const Json::Value&) -> Reply {
-            return ChooseParamFileRequest(s);
-          }},
-    Route{62, [](CKyVideoCtrl& c, int32_t s, const Json::Value& d) -> Reply { return c.InitPages(s, d); }},
-    Route{75, [](CKyVideoCtrl& c, int32_t s, const Json::Value& d) -> Reply {
-            return PlaybackRequest(s, d, &c);
-          }},
-    Route{85, [](CKyVideoCtrl& c, int32_t s, const Json::Value& d) -> Reply {
-            return c.ParamVideoRequest(d, s);
-          }},
-    Route{90, [](CKyVideoCtrl& c, int32_t s, const Json::Value& d) -> Reply {
-            return TimelineRequest(d, &c, s);
-          }},
-    Route{91, [](CKyVideoCtrl&, int32_t, const Json::Value&) -> Reply { return NoOpRequest(); }},
-    Route{101, [](CKyVideoCtrl&, int32_t s, const Json::Value& d) -> Reply { return TalkRequest(d, s); }},
-    Route{105, [](CKyVideoCtrl&, int32_t, const Json::Value& d) -> Reply {
-            DeviceCommandRequest(d);
-            return std::nullopt;
-          }},
-    Route{106, [](CKyVideoCtrl& c, int32_t, const Json::Value& d) -> Reply {
-            return SaveParamSync(d, &c);
-          }},
-    Route{109, [](CKyVideoCtrl&, int32_t, const Json::Value& d) -> Reply { return ExportExcel(d); }},
-    Route{112, [](CKyVideoCtrl& c, int32_t, const Json::Value& d) -> Reply {
-            return SavePasswordLoginRequest(d, &c);
-          }},
-    Route{123, [](CKyVideoCtrl& c, int32_t, const Json::Value& d) -> Reply {
-            PreviewResolutionOsdRequest(&c, d);
-            return std::nullopt;
-          }},
-    Route{125, [](CKyVideoCtrl&, int32_t, const Json::Value& d) -> Reply {
-            SimpleCommandRequest(d);
-            return std::nullopt;
-          }},
-    Route{127, [](CKyVideoCtrl&, int32_t, const Json::Value& d) -> Reply { return CheckPassword(d); }},
-    Route{128, [](CKyVideoCtrl&, int32_t s, const Json::Value& d) -> Reply {
-            return GetDdnsLists(d, s);
-          }},
-    Route{132, [](CKyVideoCtrl& c, int32_t, const Json::Value& d) -> Reply {
-            c.SetSupportFull(d);
-            return std::nullopt;
-          }},
-    Route{610, [](CKyVideoCtrl& c, int32_t s, const Json::Value& d) -> Reply {
-            // After MainType 4 there are no panes: answered as an empty pool.
-            if (!c.m_previewDlg) return MakeResultCode(3);
-            return c.m_previewDlg->SetChannelOsd(s, d);
-          }},
+    Route{kReqLogout, [](CKyVideoCtrl& c, const Request& r) { return Logout(&c, r); }},
+    Route{kReqChooseParamFile,
+          [](CKyVideoCtrl&, const Request& r) { return ChooseParamFileRequest(r); }},
+    Route{kReqInitPages, [](CKyVideoCtrl& c, const Request& r) { return c.InitPages(r); }},
+    Route{kReqPlayback, [](CKyVideoCtrl& c,
+                           const Request& r) { return PlaybackRequest(c.m_playbackDlg.get(), r); }},
+    Route{kReqEditor, [](CKyVideoCtrl& c, const Request& r) { return c.ParamVideoRequest(r); }},
+    Route{kReqTimeline,
+          [](CKyVideoCtrl& c, const Request& r) { return TimelineRequest(c.m_timeline.get(), r); }},
+    Route{kReqNoOp, [](CKyVideoCtrl&, const Request&) { return NoOpRequest(); }},
+    Route{kReqTalk, [](CKyVideoCtrl&, const Request& r) { return TalkRequest(r); }},
+    Route{kReqDeviceCommand,
+          [](CKyVideoCtrl&, const Request& r) { return DeviceCommandRequest(r); }},
+    Route{kReqSaveParam, [](CKyVideoCtrl& c,
+                            const Request& r) { return SaveParamSync(c.m_paramManager.get(), r); }},
+    Route{kReqExport, [](CKyVideoCtrl&, const Request& r) { return ExportExcel(r); }},
+    Route{kReqSavePasswordLogin,
+          [](CKyVideoCtrl& c, const Request& r) { return SavePasswordLoginRequest(&c, r); }},
+    Route{kReqResolutionOsd,
+          [](CKyVideoCtrl& c,
+             const Request& r) { return PreviewResolutionOsdRequest(c.m_previewDlg.get(), r); }},
+    Route{kReqSimpleCommand,
+          [](CKyVideoCtrl&, const Request& r) { return SimpleCommandRequest(r); }},
+    Route{kReqCheckPassword, [](CKyVideoCtrl&, const Request& r) { return CheckPassword(r); }},
+    Route{kReqDdnsLists, [](CKyVideoCtrl&, const Request& r) { return GetDdnsLists(r); }},
+    Route{kReqSupportFull, [](CKyVideoCtrl& c, const Request& r) { return c.SetSupportFull(r); }},
+    Route{kReqChannelOsd,
+          [](CKyVideoCtrl& c,
+             const Request& r) { return PreviewChannelOsdRequest(c.m_previewDlg.get(), r); }},
 };
 
 static_assert(std::is_sorted(kRoutes.begin(), kRoutes.end(), [](const Route& a, const Route& b) {
@@ -134,8 +106,7 @@ std::u16string Dispatch(CKyVideoCtrl& control, const Json::Value& root) {
   auto it = std::lower_bound(kRoutes.begin(), kRoutes.end(), mainType,
                              [](const Route& r, int32_t m) { return r.mainType < m; });
   if (it == kRoutes.end() || it->mainType != mainType) return u"-1";
-  Reply reply = it->handler(control, subType, data);
-  return reply ? std::move(*reply) : u"-1";
+  return it->handler(control, Request{subType, data, &control});
 }
 
 }  // namespace

@@ -3,8 +3,9 @@
 #include <cstdio>
 #include <vector>
 
-#include "control/globals.h"
-#include "control/json_text.h"
+#include "base/globals.h"
+#include "base/json_text.h"
+#include "base/protocol.h"
 #include "platform/win/drives.h"
 #include "platform/win/locale_info.h"
 #include "platform/win/shell_dialogs.h"
@@ -31,7 +32,7 @@ std::optional<std::u16string> QuotedArgument(const std::u16string& text) {
 
 std::u16string OpenPicture(const std::u16string& picture) {
   std::optional<std::u16string> argument = QuotedArgument(picture);
-  if (!argument) return MakeResultCode(1);
+  if (!argument) return MakeResultCode(kReplyInvalid);
   char16_t system[256] = {};
   if (GetSystemDirectoryW(system, 256) >= 256) system[0] = u'\0';
   const std::u16string folder(system);
@@ -50,12 +51,14 @@ void OpenFolder(const std::u16string& folder) {
 
 }  // namespace
 
-std::u16string OpenPictureOrFolder(int32_t subType, const Json::Value& data) {
-  if (subType != 26 && subType != 27) return u"";
-  const char* key = subType == 26 ? "PicPath" : "DirPath";
-  if (!JsonMember(data, key).isString()) return MakeResultCode(1);
+std::u16string OpenPictureOrFolder(const Request& request) {
+  const int32_t subType = request.subType;
+  const Json::Value& data = request.data;
+  if (subType != kOpenPicture && subType != kOpenFolder) return u"";
+  const char* key = subType == kOpenPicture ? "PicPath" : "DirPath";
+  if (!JsonMember(data, key).isString()) return MakeResultCode(kReplyInvalid);
   const std::u16string path = Utf8ToWString(JsonReadString(data, key, ""));
-  if (subType == 26) return OpenPicture(path);
+  if (subType == kOpenPicture) return OpenPicture(path);
   OpenFolder(path);
   return u"";
 }
@@ -64,14 +67,14 @@ std::u16string GetPluginVersion() {
   const std::u16string module = g_moduleDir + g_moduleFileName;
   DWORD handle = 0;
   const DWORD size = GetFileVersionInfoSizeW(module.c_str(), &handle);
-  if (size == 0) return MakeResultCode(3);
+  if (size == 0) return MakeResultCode(kReplyFailed);
   std::vector<unsigned char> block(size);
   void* fixed = nullptr;
   UINT fixedLength = 0;
   if (!GetFileVersionInfoW(module.c_str(), handle, size, block.data()) ||
       !VerQueryValueW(block.data(), u"\\", &fixed, &fixedLength) ||
       fixedLength < sizeof(VS_FIXEDFILEINFO)) {
-    return MakeResultCode(3);
+    return MakeResultCode(kReplyFailed);
   }
   const auto* info = static_cast<const VS_FIXEDFILEINFO*>(fixed);
   char text[64];
@@ -79,7 +82,7 @@ std::u16string GetPluginVersion() {
                 LOWORD(info->dwFileVersionMS), HIWORD(info->dwFileVersionLS),
                 LOWORD(info->dwFileVersionLS));
   Json::Value reply(Json::objectValue);
-  reply["Code"] = 0;
+  reply["Code"] = kReplyOk;
   reply["version"] = text;
   return JsonWriteW(reply);
 }
@@ -124,13 +127,14 @@ int ChooseParamFile(std::u16string& path) {
   return 0;
 }
 
-std::u16string ChooseParamFileRequest(int32_t subType) {
+std::u16string ChooseParamFileRequest(const Request& request) {
+  const int32_t subType = request.subType;
   Json::Value reply(Json::objectValue);
-  reply["Code"] = 0;
+  reply["Code"] = kReplyOk;
   std::u16string path;
   int chosen = -1;
-  if (subType == 55) chosen = ChooseParamFolder(path);
-  if (subType == 56) chosen = ChooseParamFile(path);
+  if (subType == kParamChooseFolder) chosen = ChooseParamFolder(path);
+  if (subType == kParamChooseFile) chosen = ChooseParamFile(path);
   if (chosen == 0) reply["Data"] = WideToUtf8(path);
   return JsonWriteW(reply);
 }

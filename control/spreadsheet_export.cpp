@@ -3,7 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "control/json_text.h"
+#include "base/json_text.h"
+#include "base/protocol.h"
 #include "platform/com/activation.h"
 #include "platform/com/com_ptr.h"
 
@@ -27,8 +28,7 @@ SheetTexts CollectTexts(const Json::Value& rows, int32_t rowCount) {
   texts.times.reserve(static_cast<size_t>(rowCount));
   texts.nums.reserve(static_cast<size_t>(rowCount));
   for (int32_t r = 0; r < rowCount; ++r) {
-    const auto index = static_cast<Json::ArrayIndex>(r);
-    const Json::Value& row = index < rows.size() ? rows[index] : Json::Value::nullSingleton();
+    const Json::Value& row = JsonElement(rows, static_cast<Json::ArrayIndex>(r));
     texts.times.push_back(JsonValueToWString(JsonMember(row, "time")));
     texts.nums.push_back(JsonValueToWString(JsonMember(row, "num")));
   }
@@ -108,10 +108,11 @@ HRESULT InvokeDispatch(WORD kind, VARIANT* result, IDispatch* object, std::u16st
                         nullptr);
 }
 
-std::u16string ExportExcel(const Json::Value& data) {
+std::u16string ExportExcel(const Request& request) {
+  const Json::Value& data = request.data;
   if (!JsonIsPresent(data, "Path") || !JsonIsPresent(data, "FileName") ||
       !JsonIsPresent(data, "FileData"))
-    return MakeResultCode(1);
+    return MakeResultCode(kReplyInvalid);
   const Json::Value& rows = JsonMember(data, "FileData");
   const int32_t rowCount = JsonReadInt(data, "FileRow", 0);
   const int32_t columns = JsonReadInt(data, "FileCol", 0);
@@ -119,10 +120,10 @@ std::u16string ExportExcel(const Json::Value& data) {
   // are refused before anything starts.
   if (!rows.isArray() || rowCount < 1 || rowCount > kMaxRows || columns < 1 ||
       columns > kMaxColumns)
-    return MakeResultCode(1);
+    return MakeResultCode(kReplyInvalid);
   const std::string filePath8 = WideToUtf8(JsonValueToWString(JsonMember(data, "Path"))) + "\\" +
                                 WideToUtf8(JsonValueToWString(JsonMember(data, "FileName")));
-  if (filePath8.size() > kMaxFilePathBytes) return MakeResultCode(1);
+  if (filePath8.size() > kMaxFilePathBytes) return MakeResultCode(kReplyInvalid);
 
   const SheetTexts texts = CollectTexts(rows, rowCount);
 
@@ -132,7 +133,7 @@ std::u16string ExportExcel(const Json::Value& data) {
                                              CLSCTX_LOCAL_SERVER | CLSCTX_INPROC_SERVER,
                                              IID_IDispatch, app.PutVoid())) ||
       !app)
-    return MakeResultCode(1);
+    return MakeResultCode(kReplyInvalid);
 
   // From here on nothing is tested: a step that fails only leaves its object
   // out of the later calls.
@@ -172,5 +173,5 @@ std::u16string ExportExcel(const Json::Value& data) {
   workbooks.Reset();
   app.Reset();
   VariantClear(&cells);
-  return MakeResultCode(0);
+  return MakeResultCode(kReplyOk);
 }

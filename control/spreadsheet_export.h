@@ -4,6 +4,8 @@
 
 #include <json/value.h>
 
+#include "base/request.h"
+
 #include <span>
 #include <string>
 #include <string_view>
@@ -17,4 +19,4 @@
 HRESULT InvokeDispatch(WORD kind, VARIANT* result, IDispatch* object, std::u16string_view name,
                        std::span<VARIANT> args);
 
-std::u16string ExportExcel(const Json::Value& data);
+std::u16string ExportExcel(const Request& request);

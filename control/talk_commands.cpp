@@ -1,14 +1,12 @@
 #include "control/talk_commands.h"
 
-#include "control/device_connection_table.h"
-#include "control/json_text.h"
+#include "base/device_connection_table.h"
+#include "base/json_text.h"
+#include "base/protocol.h"
 #include "platform/daded/DaDed.h"
 #include "platform/vavedi/VaVedi.h"
 
 namespace {
-
-constexpr int32_t kTalkSwitch = 0;
-constexpr int32_t kTalkVolume = 98;
 
 // The device's answer is not looked at: these requests report nothing.
 void SendSimpleCommand(uint32_t deviceId, uint32_t mainCmd, uint32_t subCmd) {
@@ -22,24 +20,27 @@ void SendSimpleCommand(uint32_t deviceId, uint32_t mainCmd, uint32_t subCmd) {
 
 }  // namespace
 
-std::u16string TalkRequest(const Json::Value& data, int32_t subType) {
-  if (subType != kTalkSwitch && subType != kTalkVolume) return MakeResultCode(0);
+std::u16string TalkRequest(const Request& request) {
+  const int32_t subType = request.subType;
+  const Json::Value& data = request.data;
+  if (subType != kTalkSwitch && subType != kTalkVolume) return MakeResultCode(kReplyOk);
   auto connection = GetDeviceConnectionTable().FindById(JsonReadInt(data, "ID", 0));
-  if (!connection) return MakeResultCode(3);
+  if (!connection) return MakeResultCode(kReplyFailed);
   if (subType == kTalkSwitch) {
     if (JsonReadInt(data, "Switch", 0) != 0) {
-      return MakeResultCode(connection->StartTalk() == 0 ? 0 : 3);
+      return MakeResultCode(connection->StartTalk() == 0 ? kReplyOk : kReplyFailed);
     }
     connection->StopTalk();
-    return MakeResultCode(0);
+    return MakeResultCode(kReplyOk);
   }
   if (const uint32_t instance = connection->TalkPlayInstance()) {
     VaVediSetPlayVolume_s(instance, JsonReadInt(data, "Volume", 0));
   }
-  return MakeResultCode(0);
+  return MakeResultCode(kReplyOk);
 }
 
-void DeviceCommandRequest(const Json::Value& data) {
+std::u16string DeviceCommandRequest(const Request& request) {
+  const Json::Value& data = request.data;
   uint32_t mainCmd = 0;
   uint32_t subCmd = 0;
   switch (JsonReadInt(data, "type", 0)) {
@@ -54,10 +55,13 @@ void DeviceCommandRequest(const Json::Value& data) {
       break;
   }
   SendSimpleCommand(JsonReadUInt(data, "ID", 0), mainCmd, subCmd);
+  return NoReply();
 }
 
-void SimpleCommandRequest(const Json::Value& data) {
+std::u16string SimpleCommandRequest(const Request& request) {
+  const Json::Value& data = request.data;
   SendSimpleCommand(JsonReadUInt(data, "ID", 0),
                     static_cast<uint32_t>(JsonReadInt(data, "CmdMainType", 0)),
                     static_cast<uint32_t>(JsonReadInt(data, "CmdSubType", 0)));
+  return NoReply();
 }

@@ -3,9 +3,12 @@
 
 #include <json/value.h>
 
+#include "base/request.h"
+
 #include <cstdint>
 #include <string>
 
-std::u16string TalkRequest(const Json::Value& data, int32_t subType);
-void DeviceCommandRequest(const Json::Value& data);
-void SimpleCommandRequest(const Json::Value& data);
+std::u16string TalkRequest(const Request& request);
+// These two answer nothing.
+std::u16string DeviceCommandRequest(const Request& request);
+std::u16string SimpleCommandRequest(const Request& request);

@@ -15,10 +15,10 @@
 #include <cstring>
 #include <filesystem>
 
-#include "control/device_connection.h"
-#include "control/device_connection_table.h"
-#include "control/globals.h"
-#include "control/json_text.h"
+#include "base/device_connection.h"
+#include "base/device_connection_table.h"
+#include "base/globals.h"
+#include "base/json_text.h"
 #include "control/ptz_queue.h"
 #include "params/core/param_manager.h"
 #include "platform/daded/DaDed.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "control/device_connection.h"
+#include "base/device_connection.h"
 #include "fuzz/fuzz_support.h"
 #include "params/core/param_manager.h"
 

@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "control/device_connection_table.h"
+#include "base/device_connection_table.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {

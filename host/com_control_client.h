@@ -1,17 +1,17 @@
 // The control as the page host reaches it: created by ProgID through the COM
-// layer, called through its dispatch interface, heard through its event
-// connection point.
+// layer's control site, called through its dispatch interface, heard through
+// its event connection point.
 #pragma once
 
 #include <string>
 
 #include "host/page_host.h"
-#include "platform/com/com.h"
+#include "platform/com/control_site.h"
 
 class ComControlClient : public ControlClient {
  public:
   ComControlClient() = default;
-  ~ComControlClient() override;
+  ~ComControlClient() override = default;
 
   // Creates the control; when its class is not registered (or its
   // registration points at no loadable module) registers modulePath and tries
@@ -20,13 +20,11 @@ class ComControlClient : public ControlClient {
 
   bool Activate(HWND parent, const RECT& rect, EventHandler onEvent) override;
   std::optional<std::u16string> SendMsgToPlugin(const std::u16string& request) override;
-  HWND Window() const override { return m_window; }
+  HWND Window() const override { return m_site.Window(); }
 
  private:
-  IDispatch* m_control = nullptr;
-  IConnectionPoint* m_eventPoint = nullptr;
-  DWORD m_cookie = 0;
-  HWND m_window = nullptr;
+  // Dropping the last reference tears the control down as MainType 4 does.
+  kycom::ControlSite m_site;
 };
 
 // The module beside the running program.

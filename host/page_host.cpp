@@ -2,14 +2,18 @@
 
 #include <json/json.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstdlib>
 #include <iostream>
+#include <iterator>
 #include <sstream>
 #include <thread>
 
-#include "platform/com/utf16.h"
 #include "platform/gdi/wingdi.h"
+#include "platform/win/popup_menu.h"
+#include "platform/win/utf16.h"
 
 namespace {
 
@@ -28,6 +32,37 @@ struct LineFeed {
   std::deque<std::string> lines;
   bool eof = false;
 };
+
+// The keys the system handles, by the names the directive takes.
+struct KeyName {
+  const char* name;
+  UINT key;
+};
+constexpr KeyName kKeys[] = {{"esc", VK_ESCAPE}, {"enter", VK_RETURN}};
+
+constexpr const char* kInputVerbs[] = {":move",   ":down", ":up",  ":click", ":dblclick",
+                                       ":rclick", ":drag", ":key", ":menu"};
+
+bool IsInputVerb(const std::string& verb) {
+  return std::find(std::begin(kInputVerbs), std::end(kInputVerbs), verb) != std::end(kInputVerbs);
+}
+
+// Coordinates far outside any window are refused rather than wrapped.
+constexpr long kMaxCoordinate = 30000;
+
+bool ReadPoint(std::istringstream& words, POINT* p) {
+  long x = 0;
+  long y = 0;
+  if (!(words >> x >> y) || std::labs(x) > kMaxCoordinate || std::labs(y) > kMaxCoordinate)
+    return false;
+  *p = POINT{static_cast<LONG>(x), static_cast<LONG>(y)};
+  return true;
+}
+
+bool AtEnd(std::istringstream& words) {
+  std::string rest;
+  return !(words >> rest);
+}
 
 }  // namespace
 
@@ -80,11 +115,11 @@ void PageHost::PrintReply(const std::optional<std::u16string>& reply) {
     m_out.flush();
     return;
   }
-  PrintLine("reply", kycom::Utf16ToUtf8(*reply));
+  PrintLine("reply", kyplat::Utf16ToUtf8(*reply));
 }
 
 void PageHost::PrintEvent(const std::u16string& event) {
-  std::string utf8 = kycom::Utf16ToUtf8(event);
+  std::string utf8 = kyplat::Utf16ToUtf8(event);
   Json::Value root;
   Json::Reader reader;
   if (reader.parse(utf8, root) && root.isObject()) {
@@ -147,12 +182,10 @@ bool PageHost::Directive(const std::string& line) {
       m_out.flush();
       m_status = 1;
     }
-  } else if (verb == ":key") {
-    std::string key;
-    words >> key;
-    if (key != "esc") return bad(), true;
-    kyplat::SimulateKey(VK_ESCAPE, true);
-    kyplat::SimulateKey(VK_ESCAPE, false);
+  } else if (InputDirective(verb, words)) {
+    // done
+  } else if (IsInputVerb(verb)) {
+    bad();
   } else if (verb == ":shot") {
     std::string file;
     std::getline(words >> std::ws, file);
@@ -172,6 +205,77 @@ bool PageHost::Directive(const std::string& line) {
   return true;
 }
 
+void PageHost::Mouse(kyplat::InputAction action, POINT client) {
+  ::ClientToScreen(m_control->Window(), &client);
+  kyplat::InputEvent event;
+  event.action = action;
+  event.point = client;
+  kyplat::InjectInput(event);
+  kyplat::PumpUntilIdle();
+}
+
+bool PageHost::InputDirective(const std::string& verb, std::istringstream& words) {
+  using kyplat::InputAction;
+  if (verb == ":key") {
+    std::string name;
+    words >> name;
+    const auto key = std::find_if(std::begin(kKeys), std::end(kKeys),
+                                  [&](const KeyName& k) { return name == k.name; });
+    if (key == std::end(kKeys) || !AtEnd(words)) return false;
+    for (InputAction action : {InputAction::kKeyDown, InputAction::kKeyUp}) {
+      kyplat::InputEvent event;
+      event.action = action;
+      event.virtualKey = key->key;
+      kyplat::InjectInput(event);
+    }
+    return true;
+  }
+  if (verb == ":menu") {
+    long n = -1;
+    if (!(words >> n) || n < 0 || n > 1000 || !AtEnd(words)) return false;
+    kyplat::QueueMenuChoiceAt(static_cast<std::size_t>(n));
+    return true;
+  }
+  if (verb == ":drag") {
+    POINT from;
+    POINT to;
+    long steps = 8;
+    if (!ReadPoint(words, &from) || !ReadPoint(words, &to)) return false;
+    if (!(words >> steps)) {
+      steps = 8;
+    } else if (steps < 1 || steps > 1000 || !AtEnd(words)) {
+      return false;
+    }
+    Mouse(InputAction::kMouseMove, from);
+    Mouse(InputAction::kLeftDown, from);
+    for (long i = 1; i <= steps; ++i) {
+      const auto along = [&](LONG a, LONG b) { return static_cast<LONG>(a + (b - a) * i / steps); };
+      Mouse(InputAction::kMouseMove, POINT{along(from.x, to.x), along(from.y, to.y)});
+    }
+    Mouse(InputAction::kLeftUp, to);
+    return true;
+  }
+  POINT at;
+  if (!IsInputVerb(verb) || !ReadPoint(words, &at) || !AtEnd(words)) return false;
+  if (verb == ":move") {
+    Mouse(InputAction::kMouseMove, at);
+  } else if (verb == ":down") {
+    Mouse(InputAction::kLeftDown, at);
+  } else if (verb == ":up") {
+    Mouse(InputAction::kLeftUp, at);
+  } else if (verb == ":rclick") {
+    Mouse(InputAction::kRightDown, at);
+    Mouse(InputAction::kRightUp, at);
+  } else {
+    const int clicks = verb == ":dblclick" ? 2 : 1;
+    for (int i = 0; i < clicks; ++i) {
+      Mouse(InputAction::kLeftDown, at);
+      Mouse(InputAction::kLeftUp, at);
+    }
+  }
+  return true;
+}
+
 bool PageHost::HandleLine(const std::string& rawLine) {
   std::string line = rawLine;
   if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -180,7 +284,7 @@ bool PageHost::HandleLine(const std::string& rawLine) {
   if (line[0] == ':') {
     goOn = Directive(line);
   } else {
-    PrintReply(m_control->SendMsgToPlugin(kycom::Utf8ToUtf16(line)));
+    PrintReply(m_control->SendMsgToPlugin(kyplat::Utf8ToUtf16(line)));
   }
   kyplat::PumpUntilIdle();
   return goOn;

@@ -11,9 +11,11 @@
 #include <mutex>
 #include <optional>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "platform/win/input.h"
 #include "platform/win/win32.h"
 
 // What the host needs of a control, whichever way it was created.
@@ -48,6 +50,11 @@ class PageHost {
   bool RunUntil(int32_t mainType, int32_t subType, uint32_t ms);
   void RunUntilIdle(uint32_t idleMs, uint32_t maxMs);
   bool Directive(const std::string& line);
+  // The mouse and key directives; false when the line cannot be used.
+  bool InputDirective(const std::string& verb, std::istringstream& words);
+  // One mouse event at a point of the control's client area, then what it
+  // caused is handled, as a hand gives the program time between events.
+  void Mouse(kyplat::InputAction action, POINT client);
 
   std::unique_ptr<ControlClient> m_control;
   std::ostream& m_out;

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "control/kyvideo_ids.h"
 #include "platform/com/class_registration.h"
+#include "resources/kyvideo_ids.h"
 
 inline constexpr char16_t kIdsKyVideo[] = u"KyVideo Control";                // string 1
 inline constexpr char16_t kIdsKyVideoPropPage[] = u"KyVideo Property Page";  // string 2
@@ -20,7 +20,8 @@ inline kycom::TypeLibInfo KyVideoTypeLibrary(const std::u16string& modulePath) {
           0,
           u"KyVideo.hlp",
           modulePath,
-          {{u"_DKyVideo", DIID__DKyVideo}, {u"_DKyVideoEvents", DIID__DKyVideoEvents}}};
+          {{u"_DKyVideo", DIID__DKyVideo, {{u"SendMsgToPlugin", kDispIdSendMsgToPlugin}}},
+           {u"_DKyVideoEvents", DIID__DKyVideoEvents, {{u"SendMsgToWeb", kDispIdSendMsgToWeb}}}}};
 }
 
 // File version of the module (major, minor, build, revision).

@@ -1,6 +1,5 @@
 #include "shell/corvane_app.h"
 
-#include "platform/gdi/wingdi.h"
 #include "shell/corvane_dlg.h"
 
 BOOL CCorvaneApp::InitInstance() {
@@ -16,8 +15,10 @@ BOOL CCorvaneApp::InitInstance() {
   } else if (!dlg.Create()) {
     m_exitCode = 1;
   } else {
-    dlg.PumpMessages();  // paints the frame and the page
-    if (!kyplat::RenderWindowToPng(dlg.GetSafeHwnd(), m_shotFile.c_str())) m_exitCode = 1;
+    // The page as the engine shows it once loaded and its first scripts ran.
+    dlg.Browser()->WaitForLoad();
+    dlg.PumpAll();
+    if (!dlg.Browser()->SnapshotToPng(m_shotFile.c_str())) m_exitCode = 1;
     dlg.DestroyWindow();
   }
   m_pMainWnd = nullptr;

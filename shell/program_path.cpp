@@ -4,7 +4,7 @@
 
 #include <climits>
 
-#include "platform/com/utf16.h"
+#include "platform/win/utf16.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ std::u16string ProgramFilePath() {
   char self[PATH_MAX];
   const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self);
   if (n <= 0 || static_cast<size_t>(n) >= sizeof self) return {};
-  return kycom::Utf8ToUtf16(std::string_view(self, static_cast<size_t>(n)));
+  return kyplat::Utf8ToUtf16(std::string_view(self, static_cast<size_t>(n)));
 }
 
 void SetProgramFilePathForTests(const std::u16string& path) { Override() = path; }

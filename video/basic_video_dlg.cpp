@@ -1,9 +1,31 @@
 #include "video/basic_video_dlg.h"
 
-#include "control/device_connection_table.h"
-#include "control/event_path.h"
-#include "control/json_text.h"
+#include "base/device_connection_table.h"
+#include "base/event_path.h"
+#include "base/json_text.h"
+#include "base/protocol.h"
+#include "platform/win/input.h"
 #include "video/png_resource.h"
+
+PaneRole PaneRoleFor(uint8_t windowMode) {
+  PaneRole role;
+  role.windowMode = windowMode;
+  switch (windowMode) {
+    case kPaneLive:
+      role.eventMainType = kEventLivePane;
+      role.marksOverLiveVideo = true;
+      role.labelsChannel = true;
+      role.reportsLocalRecording = true;
+      break;
+    case kPanePlayback:
+      role.eventMainType = kEventPlaybackPane;
+      role.showsRecordings = true;
+      break;
+    default:  // the editors draw their own marks and send bare events
+      break;
+  }
+  return role;
+}
 
 CBasicVideoDlg::CBasicVideoDlg() { InitOsdTable(); }
 
@@ -19,11 +41,12 @@ bool CBasicVideoDlg::CreatePane(HWND parent, uint8_t windowMode, HWND eventWindo
   if (!CreateEx(0, WS_CHILD | WS_CLIPCHILDREN, rect, parent)) return false;
   RECT client;
   GetClientRect(&client);
-  m_render.CreateEx(0, WS_CHILD | WS_VISIBLE, client, m_hWnd, 201);
+  // Disabled, as in the pane's template: the mouse goes to the pane.
+  m_render.CreateEx(0, WS_CHILD | WS_VISIBLE | WS_DISABLED, client, m_hWnd, 201);
   m_signalGreen = LoadPngResource(kSignalGreenPictureId);
   m_signalRed = LoadPngResource(kSignalRedPictureId);
   OnSize(client.right - client.left, client.bottom - client.top);
-  m_windowMode = windowMode;
+  m_role = PaneRoleFor(windowMode);
   m_eventWindow = eventWindow;
   m_channel = channel;
   m_displayChannel = channel;
@@ -31,22 +54,41 @@ bool CBasicVideoDlg::CreatePane(HWND parent, uint8_t windowMode, HWND eventWindo
   return true;
 }
 
-int CBasicVideoDlg::StartPreview(int32_t deviceId, int playType) {
+void CBasicVideoDlg::SetLook(const PaneLook& look) {
+  const bool moved = look.borderWidth != m_look.borderWidth ||
+                     look.titleShown != m_look.titleShown || look.titleHeight != m_look.titleHeight;
+  m_look = look;
+  m_render.m_backgroundColour = look.videoColour;
+  SetSecondLetterSet(look.secondLetterSet);
+  if (!m_hWnd) return;
+  if (moved) {
+    // The render child's place follows the border and the title bar.
+    RECT client;
+    GetClientRect(&client);
+    OnSize(client.right - client.left, client.bottom - client.top);
+  }
+  Invalidate();
+  m_render.Invalidate();
+}
+
+int CBasicVideoDlg::OpenStream(std::unique_ptr<PaneStream> stream, int32_t deviceId,
+                               const PlaySetup& setup) {
   if (HasStream()) return 0;
   m_deviceId = deviceId;
   auto connection = GetDeviceConnectionTable().FindById(deviceId);
   if (!connection) return 3;
-  const VaVediHandle instance = VaVediCreatePlayInstance(VAVEDI_KIND_LIVE);
+  const VaVediHandle instance = VaVediCreatePlayInstance(setup.instanceKind);
   if (instance == 0) return 3;
-  if (playType != 0) {
+  if (setup.fishEye) {
     VaVediFishSetMode(instance, m_fishMode);
     m_fishActive = true;
   }
   VaVediSetCallbackMessage(instance, m_hWnd, WM_PLAY_NOTIFY, this);
   VaVediSetPlayWnd(instance, m_render.GetSafeHwnd());
-  if (m_windowMode == kPaneLive) VaVediRegisterDrawFun(instance, OnPaneDraw, this);
-  VaVediStartPlay(instance);
-  VaVediSetCushionRange(instance, m_cushion != 0 ? 1 : 0, m_cushion);
+  if (setup.paneMarks) VaVediRegisterDrawFun(instance, OnPaneDraw, this);
+  m_inSyncGroup = setup.inSyncGroup;
+  if (!setup.inSyncGroup) VaVediStartPlay(instance);
+  VaVediSetCushionRange(instance, setup.cushion != 0 ? 1 : 0, setup.cushion);
   if (m_soundWanted && m_selected && !m_soundOpen) {
     m_soundOpen = true;
     VaVediOpenSound(instance);
@@ -54,32 +96,33 @@ int CBasicVideoDlg::StartPreview(int32_t deviceId, int playType) {
   VaVediSetPlayVolume_s(instance, m_volume);
   // The instance is visible to the stream callbacks from here on.
   m_playInstance.store(instance, std::memory_order_release);
-
-  DaDedPreviewStartInfo info{};
-  info.channel = m_channel;
-  info.streamType = static_cast<uint8_t>(m_streamType);
-  info.autoReconnect = m_autoReconnect != 0 ? 1 : 0;
-  info.dataCallback = OnPreviewData;
-  info.user = this;
-  info.statusCallback = OnStreamStatus;
-  const DaDedHandle login = connection->LoginHandle();
-  m_previewHandle = DaDedStartPreview(login, &info);
-  if (m_previewHandle == 0) {
+  if (!stream->Start(connection->LoginHandle(), *this)) {
     // The device refused the stream: undo the play side instead of keeping
     // an instance that nothing feeds and reporting success.
     ReleasePlaySide();
     Invalidate();
     return 3;
   }
-  DaDedSimpleCmdRequest report{};
-  report.mainCmd = DADED_CMD_REPORT_SUBSCRIBE;
-  report.subCmd = DADED_REPORT_STATUS;
-  DaDedSimpleCmd(login, &report);
+  m_stream = std::move(stream);
+  return 0;
+}
+
+int CBasicVideoDlg::StartPreview(int32_t deviceId, int playType) {
+  if (HasStream()) return 0;
+  PlaySetup setup;
+  setup.instanceKind = VAVEDI_KIND_LIVE;
+  setup.fishEye = playType != 0;
+  setup.paneMarks = m_role.marksOverLiveVideo;
+  setup.cushion = m_cushion;
+  const int result = OpenStream(std::make_unique<LivePaneStream>(), deviceId, setup);
+  if (result != 0) return result;
   m_render.HidePicture();
-  VaVediRenderActualProportion(instance, m_keepAspect);
+  VaVediRenderActualProportion(PlayInstance(), m_keepAspect);
   Invalidate();
   return 0;
 }
+
+DaDedHandle CBasicVideoDlg::PreviewHandle() const { return m_stream ? m_stream->Handle() : 0; }
 
 void CBasicVideoDlg::ReleasePlaySide() {
   const VaVediHandle instance = PlayInstance();
@@ -92,27 +135,27 @@ void CBasicVideoDlg::ReleasePlaySide() {
   VaVediStopPlay(instance);
   VaVediDestroyPlayInstance(instance);
   m_fishActive = false;
-  m_previewHandle = 0;
+  m_stream.reset();
   m_playInstance.store(0, std::memory_order_release);
 }
 
 int CBasicVideoDlg::StopPreview() {
   if (!HasStream()) return 0;
   auto connection = GetDeviceConnectionTable().FindById(m_deviceId);
-  int result = 0;
-  if (connection) {
-    // The stream first: once this returns no data callback can reach the
-    // instance that is destroyed next.
-    DaDedStopPreview(connection->LoginHandle(), &m_previewHandle);
-  } else {
-    // The connection was released, and its streams stopped with it; the
-    // play side is still freed so that a later start opens a new stream.
-    result = 3;
+  // The stream first: once it stopped no data callback can reach the
+  // instance that is destroyed next. Without its connection the stream went
+  // with it; the play side is still freed so that a later start opens a new
+  // stream.
+  if (m_stream) {
+    m_stream->Stop(connection ? std::optional<DaDedHandle>(connection->LoginHandle())
+                              : std::nullopt);
   }
   ReleasePlaySide();
   Invalidate();
+  // The modes stay on; a zoom area belongs to the stream that closed.
+  if (m_zoomMode || m_rectMode) m_zoomRect = RECT{0, 0, 0, 0};
   m_bitrateShown = false;
-  return result;
+  return connection ? 0 : 3;
 }
 
 int CBasicVideoDlg::SetStreamType(uint32_t streamType) {
@@ -124,10 +167,33 @@ int CBasicVideoDlg::SetStreamType(uint32_t streamType) {
   return StartPreview(m_deviceId, playType);
 }
 
+void CBasicVideoDlg::SetCushion(int32_t cushion) {
+  if (cushion == m_cushion) return;
+  m_cushion = cushion;
+  if (HasStream()) VaVediSetCushionRange(PlayInstance(), cushion != 0 ? 1 : 0, cushion);
+}
+
+void CBasicVideoDlg::SetVolume(int32_t volume) {
+  m_volume = volume;
+  if (HasStream()) VaVediSetPlayVolume_s(PlayInstance(), volume);
+}
+
+void CBasicVideoDlg::SetSoundWanted(bool wanted) {
+  m_soundWanted = wanted;
+  const VaVediHandle instance = PlayInstance();
+  if (instance == 0 || !m_selected) return;
+  if (wanted && !m_soundOpen) {
+    VaVediOpenSound(instance);
+    m_soundOpen = true;
+  } else if (!wanted && m_soundOpen) {
+    VaVediCloseSound(instance);
+    m_soundOpen = false;
+  }
+}
+
 void CBasicVideoDlg::PostPaneEvent(const Json::Value& data, int eventCode) {
   Json::Value event(Json::objectValue);
-  if (m_windowMode == kPaneLive) event["MainType"] = 1;
-  if (m_windowMode == kPanePlayback) event["MainType"] = 2;
+  if (m_role.eventMainType != 0) event["MainType"] = m_role.eventMainType;
   event["SubType"] = eventCode;
   event["Data"] = data.isObject() ? data : Json::Value(Json::objectValue);
   event["Data"]["Channel"] = m_channel;
@@ -147,7 +213,7 @@ LRESULT CBasicVideoDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_SIZE:
       OnSize(LOWORD(lParam), HIWORD(lParam));
       break;
-    case kSetCursorMessage:
+    case WM_SETCURSOR:
       if (!m_zoomMode && !m_rectMode) ::PostMessageW(::GetParent(m_hWnd), msg, wParam, lParam);
       return 0;
     case WM_MOUSEMOVE:
@@ -155,13 +221,9 @@ LRESULT CBasicVideoDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_LBUTTONUP:
     case WM_LBUTTONDBLCLK:
     case WM_RBUTTONUP:
-    case kRButtonDblClk:
+    case WM_RBUTTONDBLCLK:
     case WM_MOUSEWHEEL:
-      try {
-        OnMouse(msg, wParam, lParam);
-      } catch (...) {
-        // A bad value in the page's marks must not end the window procedure.
-      }
+      OnMouse(msg, wParam, lParam);
       break;
     case WM_COMMAND:
       OnMenuCommand(static_cast<UINT>(LOWORD(wParam)));
@@ -182,13 +244,13 @@ LRESULT CBasicVideoDlg::OnPlayMessage(WPARAM wParam, LPARAM /*lParam*/) {
   if (!connection || connection->LoginHandle() == 0) return 0;
   switch (wParam) {
     case VAVEDI_NOTICE_MORE_DATA:
-      if (m_recordPlayHandle != 0) DaDedReqRecordData(m_recordPlayHandle);
+      if (m_stream) m_stream->MoreDataWanted();
       break;
     case VAVEDI_NOTICE_PLAY_ENDED:
-      if (!m_inSyncGroup) PostPaneEvent(Json::Value(Json::objectValue), 11);
+      if (!m_inSyncGroup) PostPaneEvent(Json::Value(Json::objectValue), kPanePlayEnded);
       break;
     case VAVEDI_NOTICE_OTHER:
-      PostPaneEvent(Json::Value(Json::objectValue), 50004);
+      PostPaneEvent(Json::Value(Json::objectValue), kPanePlayNotice);
       break;
     default:
       break;

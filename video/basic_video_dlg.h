@@ -16,6 +16,7 @@
 #include "platform/gdi/gdiplus.h"
 #include "platform/vavedi/VaVedi.h"
 #include "platform/win/cwnd.h"
+#include "video/pane_stream.h"
 #include "video/show_static.h"
 
 class CDeviceConnection;
@@ -56,11 +57,39 @@ enum : UINT {
 // Messages of a pane's window.
 constexpr UINT WM_PLAY_NOTIFY = 1027;          // from its play instance; wParam a notice
 constexpr UINT WM_PANE_STATUS = WM_USER + 11;  // from itself; wParam an event code
-constexpr UINT kSetCursorMessage = 0x0020;     // WM_SETCURSOR
-constexpr UINT kRButtonDblClk = 0x0206;        // WM_RBUTTONDBLCLK
+constexpr UINT WM_PANE_CLICK = WM_USER + 4;    // to its parent; wParam its display channel
 
 // Window modes of a pane: which owner it serves.
 enum : uint8_t { kPaneLive = 1, kPanePlayback = 2, kPaneEditor = 7 };
+
+// What a pane's owner makes of it, fixed when the pane is created: the pane
+// asks its role wherever the live grid, the playback dialog and the editors
+// want something different of it.
+struct PaneRole {
+  uint8_t windowMode = 0;
+  int32_t eventMainType = 0;           // "MainType" of its events; 0 leaves it out
+  bool marksOverLiveVideo = false;     // its own draw callback on live video
+  bool labelsChannel = false;          // the title bar names its channel
+  bool showsRecordings = false;        // title, file names and folder follow the recorded channel
+  bool reportsLocalRecording = false;  // local recording starts and stops are pane events
+};
+PaneRole PaneRoleFor(uint8_t windowMode);
+
+// How a pane looks: its owner hands it over in one call.
+struct PaneLook {
+  uint8_t borderWidth = 0;
+  uint32_t borderColour = 0xFF000000;     // ARGB, unselected
+  uint32_t selectionColour = 0xFF000000;  // ARGB, selected
+  uint32_t videoColour = 0xFF000000;      // ARGB, the render child's background
+  bool titleShown = false;
+  int32_t titleHeight = 0;
+  uint32_t titleColour = 0xFF000000;  // ARGB
+  std::u16string titleText;           // prefix of the channel label
+  std::u16string noVideoText;         // the label while nothing plays
+  bool zeroChannel = false;           // the label is the title text alone
+  bool secondLetterSet = false;       // slot 3 reads "A" instead of "M"
+  int32_t osdPosition = 0;            // 1 mirrors the event letters to the right
+};
 
 // Status codes of a stream that switch the loading picture on and off.
 constexpr int kStatusConnecting = 201;
@@ -99,8 +128,11 @@ class CBasicVideoDlg : public CWnd {
   ~CBasicVideoDlg() override;
 
   // Creates the pane's window (hidden) and its render child as children of
-  // parent.
+  // parent; the window mode gives the pane its role.
   bool CreatePane(HWND parent, uint8_t windowMode, HWND eventWindow, uint8_t channel);
+  // Colours, border and title bar; before or after the window exists.
+  void SetLook(const PaneLook& look);
+  const PaneLook& Look() const { return m_look; }
 
   // 0 started (or a stream is already open), 3 no such connection, no play
   // instance, or the device refused the stream.
@@ -110,6 +142,23 @@ class CBasicVideoDlg : public CWnd {
   int StopPreview();
   int SetStreamType(uint32_t streamType);
 
+  // Settings the owner gives for the pane's streams; each applies to an open
+  // stream where the player can take it at once.
+  void SetCushion(int32_t cushion);
+  void SetAutoReconnect(int32_t autoReconnect) { m_autoReconnect = autoReconnect; }
+  void SetKeepAspect(int32_t keepAspect) { m_keepAspect = keepAspect; }
+  void SetVolume(int32_t volume);
+  // The page's sound request; sound plays only on the selected pane.
+  void SetSoundWanted(bool wanted);
+  void SetWireless(int32_t wireless) { m_wireless = wireless; }
+  // Show the loading picture while the stream connects.
+  void SetStatusPicture(bool on) { m_statusPicture = on ? 1 : 0; }
+  void SetDisplayChannel(uint8_t position) { m_displayChannel = position; }
+  // The recorded channel the pane names in its title and files; -1 none.
+  void SetRecordChannel(int32_t channel) { m_recordChannel = channel; }
+  // Set by the grid around the stop and restart of a record split.
+  void SetSplitting(bool splitting) { m_splitting = splitting ? 1 : 0; }
+
   // Drawing and on-screen text.
   void SetOsdItem(int32_t reportType, bool shown, uint8_t red, uint8_t green, uint8_t blue,
                   bool picture);
@@ -117,8 +166,12 @@ class CBasicVideoDlg : public CWnd {
   void InvalidateTitleBar();
   void SetTimeText(const std::u16string& text);
   void ShowLogo(bool shown, int pictureId);
-  // Slot 3 reads "A" instead of "M" with the second letter set.
-  void SetSecondLetterSet(bool on);
+  // What the grid's timers read for the title bar and the on-screen text.
+  void SetBitRate(uint64_t bitsPerSecond) { m_bitRate = bitsPerSecond; }
+  void SetPictureSize(int width, int height) {
+    m_pictureWidth = width;
+    m_pictureHeight = height;
+  }
   const OsdEntry& OsdAt(int slot) const { return m_osd[static_cast<size_t>(slot)]; }
   VaVediOsdItem PictureItem(int slot) const;
   CShowStaic& RenderChildWnd() { return m_render; }
@@ -131,6 +184,8 @@ class CBasicVideoDlg : public CWnd {
   const std::string& RecordFilePath() const { return m_recordFilePath; }
   // Mouse, digital zoom and the stream menu.
   void SetSelected(bool selected);
+  // The owner shows the pane full screen: its menu offers the way back.
+  void SetFullScreen(bool fullScreen) { m_fullScreen = fullScreen ? 1 : 0; }
   void ToggleZoomMode();
   // The owner's rectangle request (it sets the picture's aspect itself).
   void SetRectMode(bool on);
@@ -148,68 +203,53 @@ class CBasicVideoDlg : public CWnd {
   std::u16string GetFishEyeSelect();
   uint8_t SetFishEyePositions(const Json::Value& request);
   const FishMark& MarkAt(int i) const { return m_marks[static_cast<size_t>(i)]; }
-  std::atomic<int32_t> m_marksActive{0};
-  std::atomic<int32_t> m_linkMark{0};
-  int32_t m_grabbedMark = -1;
+  bool MarksActive() const { return m_marksActive.load() != 0; }
+  void ClearMarksActive() { m_marksActive.store(0); }
+  void SetLinkMark(bool on) { m_linkMark.store(on ? 1 : 0); }
+  bool LinkMark() const { return m_linkMark.load() != 0; }
+  int32_t GrabbedMark() const { return m_grabbedMark; }  // -1: none
 
   // Any thread.
   void PostPaneEvent(const Json::Value& data, int eventCode);
 
   bool HasStream() const { return PlayInstance() != 0; }
   VaVediHandle PlayInstance() const { return m_playInstance.load(std::memory_order_acquire); }
-  DaDedHandle PreviewHandle() const { return m_previewHandle; }
+  // The device's handle of the open stream; 0 without one.
+  DaDedHandle PreviewHandle() const;
   HWND RenderWindow() const { return m_render.GetSafeHwnd(); }
   const CShowStaic& RenderChild() const { return m_render; }
 
-  // Members the owner writes directly after construction.
-  uint8_t m_channel = 0;
-  uint8_t m_displayChannel = 0;
-  uint8_t m_windowMode = 0;
-  HWND m_eventWindow = nullptr;
-  int32_t m_deviceId = 0;
-  uint32_t m_streamType = 0;
-  DaDedHandle m_recordPlayHandle = 0;
-  int32_t m_recordChannel = -1;
-  bool m_inSyncGroup = false;
-  bool m_selected = false;
-  bool m_soundWanted = false;
-  bool m_soundOpen = false;
-  int32_t m_volume = 0;
-  int32_t m_keepAspect = 0;
-  int32_t m_cushion = 200;
-  int32_t m_autoReconnect = 1;
-  int32_t m_wireless = 0;
-  int32_t m_statusPicture = 0;
-  int32_t m_fishMode = 0;
-  bool m_fishActive = false;
-  bool m_bitrateShown = false;
-  int32_t m_fullScreen = 0;
-
-  // Drawing members (written by the owner before the window shows, or
-  // between frames; the render thread reads only the picture table and the
-  // signal pictures).
-  uint8_t m_borderWidth = 0;
-  uint32_t m_borderColour = 0xFF000000;     // ARGB, unselected
-  uint32_t m_selectionColour = 0xFF000000;  // ARGB, selected
-  int32_t m_titleShown = 0;
-  int32_t m_titleHeight = 0;
-  uint32_t m_titleColour = 0xFF000000;
-  std::u16string m_titleText;
-  std::u16string m_noVideoText;
-  int32_t m_zeroChannel = 0;
-  std::u16string m_timeText = u"0000-00-00 00:00:00";
-  uint64_t m_bitRate = 0;
-  int32_t m_pictureWidth = 0;
-  int32_t m_pictureHeight = 0;
-  uint8_t m_resolutionShown = 0;
-  int32_t m_osdPosition = 0;
-  int32_t m_secondLetterSet = 0;
-
-  // Set by the grid around the stop and restart of a record split.
-  uint8_t m_splitting = 0;
+  // The pane's state as its owner and the page see it.
+  const PaneRole& Role() const { return m_role; }
+  uint8_t WindowMode() const { return m_role.windowMode; }
+  uint8_t Channel() const { return m_channel; }
+  uint8_t DisplayChannel() const { return m_displayChannel; }
+  HWND EventWindow() const { return m_eventWindow; }
+  int32_t DeviceId() const { return m_deviceId; }
+  uint32_t StreamType() const { return m_streamType; }
+  int32_t RecordChannel() const { return m_recordChannel; }
+  bool IsSelected() const { return m_selected; }
+  bool SoundWanted() const { return m_soundWanted; }
+  bool SoundOpen() const { return m_soundOpen; }
+  int32_t Volume() const { return m_volume; }
+  int32_t KeepAspect() const { return m_keepAspect; }
+  int32_t Cushion() const { return m_cushion; }
+  int32_t AutoReconnect() const { return m_autoReconnect; }
+  int32_t Wireless() const { return m_wireless; }
+  int32_t StatusPicture() const { return m_statusPicture; }
+  int32_t FishMode() const { return m_fishMode; }
+  bool FishActive() const { return m_fishActive; }
+  bool BitRateShown() const { return m_bitrateShown; }
+  bool IsFullScreen() const { return m_fullScreen != 0; }
+  uint64_t BitRate() const { return m_bitRate; }
+  int32_t PictureWidth() const { return m_pictureWidth; }
+  int32_t PictureHeight() const { return m_pictureHeight; }
 
  protected:
   LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+  // Opens a stream: the play instance as `setup` asks, then the device's
+  // side. The answers of StartPreview.
+  int OpenStream(std::unique_ptr<PaneStream> stream, int32_t deviceId, const PlaySetup& setup);
 
  private:
   friend int OnPreviewData(const void* data, unsigned int length, void* user);
@@ -236,6 +276,7 @@ class CBasicVideoDlg : public CWnd {
   void OnPaint();
   void OnSize(int cx, int cy);
   void InitOsdTable();
+  void SetSecondLetterSet(bool on);
   void LayoutLetters(int slot, bool showing);
   void ApplyLetters(int slot, bool showing);
   void SetPictureItem(int slot, const VaVediOsdItem* item);  // null clears
@@ -243,8 +284,37 @@ class CBasicVideoDlg : public CWnd {
   // The file name label of the pane ("CH01", "IP CH02", "W-CH02").
   std::string MediaLabel(const CDeviceConnection& connection) const;
 
+  PaneRole m_role = PaneRoleFor(0);
+  PaneLook m_look;
+  uint8_t m_channel = 0;
+  uint8_t m_displayChannel = 0;
+  HWND m_eventWindow = nullptr;
+  int32_t m_deviceId = 0;
+  uint32_t m_streamType = 0;
+  int32_t m_recordChannel = -1;
+  bool m_inSyncGroup = false;
+  bool m_selected = false;
+  bool m_soundWanted = false;
+  bool m_soundOpen = false;
+  int32_t m_volume = 0;
+  int32_t m_keepAspect = 0;
+  int32_t m_cushion = 200;
+  int32_t m_autoReconnect = 1;
+  int32_t m_wireless = 0;
+  int32_t m_statusPicture = 0;
+  int32_t m_fishMode = 0;
+  bool m_fishActive = false;
+  bool m_bitrateShown = false;
+  int32_t m_fullScreen = 0;
+  std::u16string m_timeText = u"0000-00-00 00:00:00";
+  uint64_t m_bitRate = 0;
+  int32_t m_pictureWidth = 0;
+  int32_t m_pictureHeight = 0;
+  uint8_t m_splitting = 0;
+
   std::atomic<VaVediHandle> m_playInstance{0};
-  DaDedHandle m_previewHandle = 0;
+  // The device's side of the open stream (the UI thread's alone).
+  std::unique_ptr<PaneStream> m_stream;
   CShowStaic m_render;
 
   std::array<OsdEntry, VAVEDI_OSD_SLOTS> m_osd;
@@ -260,6 +330,9 @@ class CBasicVideoDlg : public CWnd {
   SharedRect m_dragRect;
   RECT m_zoomRect{0, 0, 0, 0};
   std::array<FishMark, 4> m_marks;
+  std::atomic<int32_t> m_marksActive{0};
+  std::atomic<int32_t> m_linkMark{0};
+  int32_t m_grabbedMark = -1;
   POINT m_lastMouse{0, 0};
 
   int32_t m_localRecording = 0;

@@ -4,7 +4,7 @@
 #include <string>
 #include <utility>
 
-#include "control/json_text.h"
+#include "base/json_text.h"
 #include "video/basic_video_dlg.h"
 
 namespace {
@@ -38,8 +38,8 @@ std::u16string BitRateText(uint64_t bitsPerSecond) {
 
 void CBasicVideoDlg::OnSize(int cx, int cy) {
   if (!m_render.GetSafeHwnd()) return;
-  const int b = m_borderWidth;
-  const int title = m_titleShown ? m_titleHeight : 0;
+  const int b = m_look.borderWidth;
+  const int title = m_look.titleShown ? m_look.titleHeight : 0;
   const RECT place{b, b + title, b + (cx - 2 * b), b + title + (cy - 2 * b - title)};
   m_render.MoveWindow(place, TRUE);
   RestoreOsdItems();
@@ -61,14 +61,14 @@ void CBasicVideoDlg::OnPaint() {
   HGDIOBJ old = SelectObject(memory, bitmap);
   {
     Gdiplus::Graphics graphics(memory);
-    const int b = m_borderWidth;
+    const int b = m_look.borderWidth;
     const int d = b / 2;
-    Gdiplus::Pen pen(Gdiplus::Color(m_selected ? m_selectionColour : m_borderColour),
+    Gdiplus::Pen pen(Gdiplus::Color(m_selected ? m_look.selectionColour : m_look.borderColour),
                      static_cast<Gdiplus::REAL>(2 * b));
     graphics.DrawRectangle(&pen, d, d, width - 2 * d, height - 2 * d);
-    if (m_titleShown) {
-      Gdiplus::SolidBrush fill{Gdiplus::Color(m_titleColour)};
-      graphics.FillRectangle(&fill, b, b, width - 2 * b, m_titleHeight);
+    if (m_look.titleShown) {
+      Gdiplus::SolidBrush fill{Gdiplus::Color(m_look.titleColour)};
+      graphics.FillRectangle(&fill, b, b, width - 2 * b, m_look.titleHeight);
       Gdiplus::Font font(u"Arial", 8, Gdiplus::FontStyleRegular, Gdiplus::UnitPoint);
       Gdiplus::SolidBrush white{Gdiplus::Color(255, 255, 255, 255)};
       const auto y = static_cast<Gdiplus::REAL>(b);
@@ -77,14 +77,15 @@ void CBasicVideoDlg::OnPaint() {
           graphics.DrawString(text.c_str(), static_cast<int>(text.size()), &font,
                               Gdiplus::PointF(static_cast<Gdiplus::REAL>(x), y), &white);
       };
-      if (m_windowMode == kPanePlayback) {
+      if (m_role.showsRecordings) {
         draw(m_timeText, width - 105);
-        draw(m_recordChannel == -1 ? m_noVideoText : m_titleText + TwoDigits(m_recordChannel + 1),
+        draw(m_recordChannel == -1 ? m_look.noVideoText
+                                   : m_look.titleText + TwoDigits(m_recordChannel + 1),
              width / 2 - 10);
-      } else if (m_windowMode == kPaneLive) {
-        std::u16string label = m_titleText;
-        if (!m_zeroChannel) label += TwoDigits(m_channel + 1);
-        draw(HasStream() ? label : m_noVideoText, b);
+      } else if (m_role.labelsChannel) {
+        std::u16string label = m_look.titleText;
+        if (!m_look.zeroChannel) label += TwoDigits(m_channel + 1);
+        draw(HasStream() ? label : m_look.noVideoText, b);
       }
       if (m_bitrateShown && HasStream()) draw(BitRateText(m_bitRate), width / 2 - 20);
     }
@@ -100,8 +101,8 @@ void CBasicVideoDlg::InvalidateTitleBar() {
   if (!m_hWnd) return;
   RECT client;
   GetClientRect(&client);
-  const int b = m_borderWidth;
-  const RECT strip{b, b, client.right - 3 * b, m_titleHeight - b};
+  const int b = m_look.borderWidth;
+  const RECT strip{b, b, client.right - 3 * b, m_look.titleHeight - b};
   ::InvalidateRect(m_hWnd, &strip, TRUE);
 }
 
@@ -110,8 +111,8 @@ void CBasicVideoDlg::SetTimeText(const std::u16string& text) {
   if (!m_hWnd) return;
   RECT client;
   GetClientRect(&client);
-  const int b = m_borderWidth;
-  const RECT corner{client.right - b - 105, b, client.right - b, m_titleHeight};
+  const int b = m_look.borderWidth;
+  const RECT corner{client.right - b - 105, b, client.right - b, m_look.titleHeight};
   ::InvalidateRect(m_hWnd, &corner, TRUE);
 }
 

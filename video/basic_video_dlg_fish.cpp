@@ -2,8 +2,9 @@
 
 #include <cstring>
 
-#include "control/event_path.h"
-#include "control/json_text.h"
+#include "base/event_path.h"
+#include "base/json_text.h"
+#include "base/protocol.h"
 
 namespace {
 
@@ -43,10 +44,10 @@ uint32_t SteeringAction(uint32_t ptzType) {
 
 std::u16string CBasicVideoDlg::SetFishEyeMode(int32_t mode) {
   const VaVediHandle instance = PlayInstance();
-  if (instance == 0) return MakeResultCode(3);
+  if (instance == 0) return MakeResultCode(kReplyFailed);
   m_fishMode = mode;
   VaVediFishSetMode(instance, mode);
-  return MakeResultCode(0);
+  return MakeResultCode(kReplyOk);
 }
 
 int CBasicVideoDlg::FishEyePtz(uint32_t ptzType, uint32_t speed, uint32_t flag) {
@@ -82,7 +83,7 @@ uint8_t CBasicVideoDlg::SetFishEyePositions(const Json::Value& request) {
     mark.h = 0;
     mark.shown = 0;
   }
-  const Json::Value& positions = request["posArr"];
+  const Json::Value& positions = JsonMember(request, "posArr");
   if (positions.isArray()) {
     for (Json::ArrayIndex i = 0; i < positions.size() && i < m_marks.size(); ++i) {
       FishMark& mark = m_marks[i];
@@ -179,8 +180,8 @@ void CBasicVideoDlg::DragMark(POINT p) {
 
 void CBasicVideoDlg::PostMarkPositions() {
   Json::Value event(Json::objectValue);
-  event["MainType"] = 1;
-  event["SubType"] = 104;
+  event["MainType"] = kEventLivePane;
+  event["SubType"] = kPaneFishEyePositions;
   Json::Value& positions = event["Data"]["posArr"];
   positions = Json::Value(Json::arrayValue);
   for (const FishMark& mark : m_marks) {

@@ -4,13 +4,12 @@
 #include <memory>
 #include <vector>
 
+#include "base/json_read.h"
+#include "base/protocol.h"
 #include "platform/win/popup_menu.h"
 
 namespace {
 
-// The owners' WM_PANE_CLICK: wParam the pane's display channel.
-constexpr UINT kPaneClick = WM_USER + 4;
-constexpr WPARAM kLeftButton = 0x0001;  // MK_LBUTTON
 constexpr int kMinZoom = 10;
 
 RECT Normalised(RECT r) {
@@ -34,7 +33,7 @@ struct MenuItemData {
 POINT CBasicVideoDlg::RenderPoint(LPARAM lParam) const {
   POINT p{static_cast<int16_t>(LOWORD(static_cast<std::uintptr_t>(lParam))),
           static_cast<int16_t>(LOWORD(static_cast<std::uintptr_t>(lParam) >> 16))};
-  if (m_titleShown != 0) p.y -= m_titleHeight;
+  if (m_look.titleShown) p.y -= m_look.titleHeight;
   return p;
 }
 
@@ -50,7 +49,7 @@ void CBasicVideoDlg::SetSelected(bool selected) {
     // Only the border ring repaints.
     RECT client;
     GetClientRect(&client);
-    const int b = m_borderWidth;
+    const int b = m_look.borderWidth;
     const RECT strips[] = {{client.left, client.top, client.right, client.top + b},
                            {client.left, client.bottom - b, client.right, client.bottom},
                            {client.left, client.top, client.left + b, client.bottom},
@@ -175,7 +174,7 @@ void CBasicVideoDlg::RectRelease() {
   data["y"] = r.top;
   data["w"] = r.right - r.left;
   data["h"] = r.bottom - r.top;
-  PostPaneEvent(data, 117);
+  PostPaneEvent(data, kPaneRectDrawn);
   m_dragRect.Set(RECT{0, 0, 0, 0});
 }
 
@@ -191,7 +190,7 @@ bool CBasicVideoDlg::OnMouse(UINT msg, WPARAM wParam, LPARAM lParam) {
         if (m_skipNextRelease) {
           r = RECT{p.x, p.y, p.x + (r.right - r.left), p.y + (r.bottom - r.top)};
           m_dragRect.Set(r);
-        } else if (wParam == kLeftButton) {
+        } else if (wParam == MK_LBUTTON) {
           r.right = p.x;
           r.bottom = p.y;
           if (r.top < 0) {
@@ -201,7 +200,7 @@ bool CBasicVideoDlg::OnMouse(UINT msg, WPARAM wParam, LPARAM lParam) {
           m_dragRect.Set(r);
         }
       } else if (m_marksActive.load() != 0) {
-        if (wParam == kLeftButton) DragMark(p);
+        if (wParam == MK_LBUTTON) DragMark(p);
       } else if (m_fishActive) {
         FishMouse(0, p);
       }
@@ -211,13 +210,13 @@ bool CBasicVideoDlg::OnMouse(UINT msg, WPARAM wParam, LPARAM lParam) {
       if (modes) {
         m_dragRect.Set(RECT{p.x, p.y, p.x, p.y});
       } else {
-        ::PostMessageW(parent, kPaneClick, m_displayChannel, 0);
+        ::PostMessageW(parent, WM_PANE_CLICK, m_displayChannel, 0);
       }
       if (GrabMark(p)) break;
       if (m_fishActive) {
         FishMouse(2, p);
       } else {
-        PostPaneEvent(Json::Value(Json::objectValue), 50000);
+        PostPaneEvent(Json::Value(Json::objectValue), kPaneLeftClick);
       }
       break;
     case WM_LBUTTONUP:
@@ -243,7 +242,7 @@ bool CBasicVideoDlg::OnMouse(UINT msg, WPARAM wParam, LPARAM lParam) {
         data["rect"]["top"] = 0;
         data["rect"]["right"] = size.cx;
         data["rect"]["bottom"] = size.cy;
-        PostPaneEvent(data, 50001);
+        PostPaneEvent(data, kPaneDoubleClick);
         m_skipNextRelease = true;
       }
       break;
@@ -253,10 +252,10 @@ bool CBasicVideoDlg::OnMouse(UINT msg, WPARAM wParam, LPARAM lParam) {
         m_zoomRect = RECT{0, 0, 0, 0};
         VaVediAdjustViewArea(PlayInstance(), 0, 0, 0, 0);
       } else if (!m_rectMode) {
-        PostPaneEvent(Json::Value(Json::objectValue), 50005);
+        PostPaneEvent(Json::Value(Json::objectValue), kPaneRightClick);
       }
       break;
-    case kRButtonDblClk:
+    case WM_RBUTTONDBLCLK:
       if (m_fishActive) FishMouse(5, p);
       break;
     case WM_MOUSEWHEEL:
@@ -294,19 +293,12 @@ void CBasicVideoDlg::ShowContextMenu(const Json::Value& options) {
     AppendMenuItemData(menu, MF_OWNERDRAW | MF_SEPARATOR, 0, data.get());
     items.push_back(std::move(data));
   };
-  auto offered = [&](const char* key) {
-    const Json::Value& v = options.isObject() ? options[key] : Json::Value::nullSingleton();
-    if (v.isNull()) return false;
-    try {
-      return v.asUInt() != 0;
-    } catch (...) {
-      return false;  // a value that is no number offers nothing
-    }
-  };
+  // A value that is no number offers nothing.
+  auto offered = [&](const char* key) { return JsonReadUInt(options, key, 0) != 0; };
   add(kCmdAllMain, u"All MainStream", false);
   add(kCmdAllSub, u"All SubStream", false);
   add(kCmdAllMobile, u"All MobileStream", false);
-  if (HasStream() && m_zeroChannel == 0) {
+  if (HasStream() && !m_look.zeroChannel) {
     separator();
     if (offered("Mainstream")) add(kCmdMain, u"MainStream", m_streamType == 0);
     if (offered("Substream")) add(kCmdSub, u"SubStream", m_streamType == 1);
@@ -330,23 +322,23 @@ void CBasicVideoDlg::OnMenuCommand(UINT command) {
     case kCmdAllMobile:
       data["All"] = 1;
       data["stream"] = command - kCmdAllMain;
-      PostPaneEvent(data, 8);
+      PostPaneEvent(data, kPaneStreamChosen);
       break;
     case kCmdMain:
     case kCmdSub:
     case kCmdMobile:
       data["All"] = 0;
       data["stream"] = command - kCmdMain;
-      PostPaneEvent(data, 8);
+      PostPaneEvent(data, kPaneStreamChosen);
       break;
     case kCmdExitFullScreen:
       data["fullscreen"] = 0;
-      PostPaneEvent(data, 71);
+      PostPaneEvent(data, kPaneFullScreenLeft);
       break;
     case kCmdShowBitRate:
       m_bitrateShown = !m_bitrateShown;
       data["Flag"] = m_bitrateShown ? 1 : 0;
-      PostPaneEvent(data, 107);
+      PostPaneEvent(data, kPaneBitrateToggled);
       break;
     default:
       break;

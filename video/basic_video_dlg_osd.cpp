@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "control/json_text.h"
+#include "base/json_text.h"
 #include "video/basic_video_dlg.h"
 
 namespace {
@@ -63,13 +63,10 @@ void CBasicVideoDlg::InitOsdTable() {
     SetText(item, entry.text);
     item.right = entry.width;
   }
-  SetSecondLetterSet(m_secondLetterSet != 0);
+  SetSecondLetterSet(m_look.secondLetterSet);
 }
 
-void CBasicVideoDlg::SetSecondLetterSet(bool on) {
-  m_secondLetterSet = on ? 1 : 0;
-  SetText(m_osd[3].item, on ? "A" : "M");
-}
+void CBasicVideoDlg::SetSecondLetterSet(bool on) { SetText(m_osd[3].item, on ? "A" : "M"); }
 
 void CBasicVideoDlg::SetOsdItem(int32_t reportType, bool shown, uint8_t red, uint8_t green,
                                 uint8_t blue, bool picture) {
@@ -194,7 +191,7 @@ void CBasicVideoDlg::ApplyLetters(int slot, bool showing) {
     if (t != slot && !entry.shown) continue;
     VaVediOsdItem copy = entry.item;
     place(copy);
-    if (m_osdPosition == 1) {
+    if (m_look.osdPosition == 1) {
       const int left = client.right - copy.right;
       const int right = client.right - copy.left;
       copy.left = left;

@@ -2,10 +2,11 @@
 // channel under the configured folders.
 #include <optional>
 
-#include "control/device_connection_table.h"
-#include "control/event_path.h"
-#include "control/globals.h"
-#include "control/json_text.h"
+#include "base/device_connection_table.h"
+#include "base/event_path.h"
+#include "base/globals.h"
+#include "base/json_text.h"
+#include "base/protocol.h"
 #include "platform/win/drives.h"
 #include "video/basic_video_dlg.h"
 #include "video/dialog_helpers.h"
@@ -36,16 +37,16 @@ struct MediaPaths {
 }  // namespace
 
 std::string CBasicVideoDlg::MediaLabel(const CDeviceConnection& connection) const {
-  const int n = (m_windowMode == kPanePlayback ? m_recordChannel : m_channel) + 1;
+  const int n = (m_role.showsRecordings ? m_recordChannel : m_channel) + 1;
   const DeviceInfoRecord info = connection.DeviceInfo();
   return MediaFileLabel(n, connection.DeviceClass(), info.analogChNum, m_wireless != 0);
 }
 
 namespace {
 
-MediaPaths BuildPaths(const std::u16string& folder, uint8_t windowMode, const std::string& address,
-                      const std::string& label) {
-  const char* sub = windowMode == kPanePlayback ? "Record" : "Preview";
+MediaPaths BuildPaths(const std::u16string& folder, const PaneRole& role,
+                      const std::string& address, const std::string& label) {
+  const char* sub = role.showsRecordings ? "Record" : "Preview";
   const MediaTime time = LocalMediaTime();
   const std::string folderName = MediaFolderName(address);
   return {MediaFilePath(WideToAnsi(folder), sub, folderName, time, label),
@@ -56,8 +57,8 @@ MediaPaths BuildPaths(const std::u16string& folder, uint8_t windowMode, const st
 
 void CBasicVideoDlg::PostRecordEvent(int record) {
   Json::Value event(Json::objectValue);
-  event["MainType"] = 1;
-  event["SubType"] = 50002;
+  event["MainType"] = kEventLivePane;
+  event["SubType"] = kPaneRecordState;
   event["Data"]["Channel"] = m_channel;
   event["Data"]["Record"] = record;
   PostWebEventText(m_eventWindow, JsonWriteW(event));
@@ -66,10 +67,10 @@ void CBasicVideoDlg::PostRecordEvent(int record) {
 Json::Value CBasicVideoDlg::StartLocalRecord() {
   const VaVediHandle instance = PlayInstance();
   auto connection = GetDeviceConnectionTable().FindById(m_deviceId);
-  if (instance == 0 || !connection) return CodeOnly(3);
+  if (instance == 0 || !connection) return CodeOnly(kReplyFailed);
   m_localRecording = 1;
   MediaPaths paths =
-      BuildPaths(g_recordPath, m_windowMode, connection->GetAddress(), MediaLabel(*connection));
+      BuildPaths(g_recordPath, m_role, connection->GetAddress(), MediaLabel(*connection));
   const std::string extension =
       RecordFileExtension(g_recFileType, connection->DeviceClass(), connection->DeviceInfo());
   paths.ansi += extension;
@@ -78,41 +79,41 @@ Json::Value CBasicVideoDlg::StartLocalRecord() {
   CreateFoldersOf(paths.ansi);
   if (VaVediStartlocalrecord(instance, paths.utf8.c_str(), g_recFileType, 1) == -1) {
     m_localRecording = 0;
-    return CodeOnly(3);
+    return CodeOnly(kReplyFailed);
   }
-  if (m_windowMode == kPaneLive) PostRecordEvent(1);
-  Json::Value reply = CodeOnly(0);
+  if (m_role.reportsLocalRecording) PostRecordEvent(1);
+  Json::Value reply = CodeOnly(kReplyOk);
   reply["Channel"] = m_channel;
   return reply;
 }
 
 Json::Value CBasicVideoDlg::StopLocalRecord() {
   const VaVediHandle instance = PlayInstance();
-  if (instance == 0 || !m_localRecording) return CodeOnly(1);
+  if (instance == 0 || !m_localRecording) return CodeOnly(kReplyInvalid);
   uint64_t out1 = 0;
   uint64_t out2 = 0;
   VaVediStoplocalrecord(instance, &out1, &out2);
   m_localRecording = 0;
-  Json::Value reply = CodeOnly(0);
+  Json::Value reply = CodeOnly(kReplyOk);
   reply["Channel"] = m_channel;
   reply["Url"] = m_recordFilePath;
-  if (m_windowMode == kPaneLive && !m_splitting) PostRecordEvent(0);
+  if (m_role.reportsLocalRecording && !m_splitting) PostRecordEvent(0);
   return reply;
 }
 
 Json::Value CBasicVideoDlg::CapturePicture() {
   const VaVediHandle instance = PlayInstance();
-  if (instance == 0) return CodeOnly(1);
+  if (instance == 0) return CodeOnly(kReplyInvalid);
   auto connection = GetDeviceConnectionTable().FindById(m_deviceId);
-  if (!connection) return CodeOnly(3);
+  if (!connection) return CodeOnly(kReplyFailed);
   MediaPaths paths =
-      BuildPaths(g_capturePath, m_windowMode, connection->GetAddress(), MediaLabel(*connection));
+      BuildPaths(g_capturePath, m_role, connection->GetAddress(), MediaLabel(*connection));
   const std::string extension = "." + CaptureFileExtension(g_capFileType);
   paths.ansi += extension;
   paths.utf8 += extension;
   CreateFoldersOf(paths.ansi);
-  if (VaVediCapturePicture(instance, paths.utf8.c_str()) != 0) return CodeOnly(3);
-  Json::Value reply = CodeOnly(0);
+  if (VaVediCapturePicture(instance, paths.utf8.c_str()) != 0) return CodeOnly(kReplyFailed);
+  Json::Value reply = CodeOnly(kReplyOk);
   reply["Url"] = paths.utf8;
   return reply;
 }

@@ -1,17 +1,17 @@
 #include "video/playback_dlg.h"
 
-#include "control/ky_video_ctrl.h"
+#include "base/control_host.h"
 
-std::u16string CPlayBackDlg::CreatePage(CKyVideoCtrl* control, const Json::Value& /*style*/) {
-  if (!m_hWnd && control && control->GetSafeHwnd()) {
+std::u16string CPlayBackDlg::CreatePage(const ControlHost* control, const Json::Value& /*style*/) {
+  const HWND parent = control ? control->ControlWindow() : nullptr;
+  if (!m_hWnd && parent) {
     RECT rc;
-    ::GetClientRect(control->GetSafeHwnd(), &rc);
-    CreateEx(0, WS_CHILD | WS_CLIPCHILDREN, rc, control->GetSafeHwnd());
+    ::GetClientRect(parent, &rc);
+    CreateEx(0, WS_CHILD | WS_CLIPCHILDREN, rc, parent);
   }
   return u"0";
 }
 
-std::u16string PlaybackRequest(int32_t /*subType*/, const Json::Value& /*data*/,
-                               CKyVideoCtrl* /*control*/) {
+std::u16string PlaybackRequest(CPlayBackDlg* /*dialog*/, const Request& /*request*/) {
   return u"0";
 }

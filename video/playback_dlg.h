@@ -6,14 +6,15 @@
 #include <cstdint>
 #include <string>
 
+#include "base/request.h"
 #include "platform/win/cwnd.h"
 
-class CKyVideoCtrl;
+class ControlHost;
 
 class CPlayBackDlg : public CWnd {
  public:
   // MainType 62: creates the (hidden) window as a child of the control.
-  std::u16string CreatePage(CKyVideoCtrl* control, const Json::Value& style);
+  std::u16string CreatePage(const ControlHost* control, const Json::Value& style);
   void StopAllPanes() {}
   bool IsFullScreen() const { return m_bFullScreen; }
   void SetFullScreen(bool on) { m_bFullScreen = on; }
@@ -23,4 +24,4 @@ class CPlayBackDlg : public CWnd {
 };
 
 // MainType 75; every SubType answers "0" until playback is built.
-std::u16string PlaybackRequest(int32_t subType, const Json::Value& data, CKyVideoCtrl* control);
+std::u16string PlaybackRequest(CPlayBackDlg* dialog, const Request& request);

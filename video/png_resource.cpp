@@ -5,8 +5,8 @@
 #include <mutex>
 #include <vector>
 
-#include "control/globals.h"
-#include "control/json_text.h"
+#include "base/globals.h"
+#include "base/json_text.h"
 #include "resources/png_resources.h"
 
 namespace {

@@ -13,17 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/gdi/wingdi.h"
 #include "platform/win/cwnd.h"
 #include "video/basic_video_dlg.h"
-#include "video/preview_pane_ops.h"
+#include "video/pane_grid.h"
 #include "video/preview_style.h"
 
-class CKyVideoCtrl;
-
-// Messages of the grid's window.
-constexpr UINT WM_PANE_CLICK = WM_USER + 4;  // from a pane; wParam its display channel
-constexpr UINT WM_PANE_DROP = WM_USER + 5;   // to itself; wParam the target position or -1
+class ControlHost;
 
 // Timers of the grid's window.
 enum : UINT_PTR {
@@ -37,7 +32,7 @@ enum : UINT_PTR {
 constexpr int32_t kOsdBitRate = 208;
 constexpr int32_t kOsdResolution = 171218;
 
-class CPreViewDlg : public CWnd {
+class CPreViewDlg : public CPaneGrid {
  public:
   CPreViewDlg();
   // Deletes every pane with its window.
@@ -45,23 +40,10 @@ class CPreViewDlg : public CWnd {
 
   // MainType 62: "1" when the window exists, "0" when it was created, "-1"
   // when it could not be created (the object stays usable).
-  std::u16string CreatePreview(CKyVideoCtrl* control, const Json::Value& style);
+  std::u16string CreatePreview(const ControlHost* control, const Json::Value& style);
   void LoadConfig(const Json::Value& style);
   void LoadTitleConfig(const Json::Value& title);
-  void CreatePanes();
-  // Show modes 0 to 14; other values keep the layout.
-  void ApplyShowMode(uint32_t showMode);
-  void ResizePanePool();
-  void ShowPrevPage();
-  void ShowNextPage();
-  void GotoPage(int32_t index);
   std::u16string SetShowModeCmd(const Json::Value& data);
-  // Position under a point in the grid's client coordinates, or -1.
-  int HitTestPane(POINT clientPoint);
-  void SetFullScreen(bool on);
-  bool IsFullScreen() const { return m_fullScreen; }
-  void SelectPane(uint32_t position);
-  void ResetPaneOrder();
   std::u16string GetPaneOrder() const;
   void StopAllPanes();
   bool IsTessera() const { return m_style.tessera; }
@@ -77,7 +59,6 @@ class CPreViewDlg : public CWnd {
   void SetVolume(int32_t volume);
   void ToggleZoomMode();
   void ToggleRectMode();
-  void SetDoubleClickFullScreen(bool on) { m_doubleClickFullScreen = on; }
   void SetFishEyePositions(const Json::Value& data);
   void SetLinkedPane(uint8_t channel);
   void FishEyePtz(const Json::Value& data);
@@ -94,19 +75,9 @@ class CPreViewDlg : public CWnd {
   std::u16string SetChannelOsd(int32_t osdKind, const Json::Value& data);
 
   // State for the requests and for tests.
-  size_t PoolSize() const { return m_panes.size(); }
-  // The pane of a pool index (its channel), or null.
-  CBasicVideoDlg* PaneAt(size_t index) const;
-  // The pane standing at a position, or null.
-  CBasicVideoDlg* PaneAtPosition(int position) const;
-  uint8_t PanesPerPage() const { return m_panesPerPage; }
-  uint8_t LayoutKind() const { return m_layoutKind; }
-  int32_t CurrentPage() const { return m_currentPage; }
-  uint8_t SelectedPosition() const { return m_selected; }
   const PreviewStyle& Style() const { return m_style; }
   bool IsZoomMode() const { return m_zoomMode; }
   bool IsRectMode() const { return m_rectMode; }
-  bool IsDragging() const { return m_dragging; }
   uint8_t KeepAspect() const { return m_keepAspect; }
   uint8_t LinkCountdown() const { return m_linkCountdown; }
   const std::set<uint32_t>& BitRateChannels() const { return m_bitRateChannels; }
@@ -114,57 +85,32 @@ class CPreViewDlg : public CWnd {
   // Last values the timers read, by channel (what the panes are to show).
   const std::map<uint32_t, uint64_t>& BitRates() const { return m_bitRates; }
   const std::map<uint32_t, std::pair<int, int>>& PictureSizes() const { return m_pictureSizes; }
-  // The slot rectangles of the current layout over the (padded) client area.
-  std::vector<RECT> SlotRects();
 
  protected:
   LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+  const PaneGridStyle& GridStyle() const override { return m_style; }
+  std::unique_ptr<CBasicVideoDlg> MakePane(size_t index, bool filler) override;
+  bool DragAllowed() const override { return m_style.draggable; }
+  bool PaneModesOn() const override { return m_zoomMode || m_rectMode; }
+  bool IsFixedPosition(int position) const override;
 
  private:
-  // Page layout shared by paging, hit testing and painting.
-  RECT PaddedArea();
-  void ShowPage(int32_t page, bool stopAtPoolEnd);
-  void RelayoutCurrentPage();
-  int32_t PageCountForWrap() const;
-  bool CanLayOut() const;
-  std::unique_ptr<CBasicVideoDlg> MakePane(size_t index, bool filler);
   PaneLook LookFor(size_t index, bool filler) const;
   void ApplyRatioType(CBasicVideoDlg& pane, bool zeroChannelPane);
   bool IsZeroChannelPane(size_t index) const;
   // PAVIO's 36-pane layout of a 32-channel device keeps its last four panes apart.
   bool IsPavioSpare(int position) const;
-  void OnPaint();
   void OnTimer(UINT_PTR id);
   void OnRecordSplitTimer();
   void OnBitRateTimer();
   void OnResolutionTimer();
   void OnFishEyeLinkTimer();
-  void OnPaneClick(WPARAM displayChannel);
-  void OnMouseMove();
-  void OnLButtonUp(LPARAM point);
-  void OnPaneDrop(WPARAM target);
 
   PreviewStyle m_style;
-  std::map<int, CBasicVideoDlg*> m_positions;
-  std::vector<std::unique_ptr<CBasicVideoDlg>> m_panes;
-  CKyVideoCtrl* m_owner = nullptr;
-  HBRUSH m_background = nullptr;
-  uint8_t m_panesPerPage = 0;
-  uint8_t m_layoutKind = 0;
-  uint8_t m_selected = 0;
-  int32_t m_currentPage = 0;
-  bool m_fullScreen = false;
-  RECT m_savedSize{};
-  bool m_dragging = false;
-  bool m_dragCursor = false;
-  int32_t m_dragSource = 0;
-  int32_t m_dragTarget = 0;
-  DWORD m_dragStart = 0;
-  DWORD m_lastMove = 0;
+  const ControlHost* m_owner = nullptr;
   uint8_t m_keepAspect = 0;
   bool m_zoomMode = false;
   bool m_rectMode = false;
-  bool m_doubleClickFullScreen = false;
   uint8_t m_linkCountdown = 0;
   std::set<uint32_t> m_bitRateChannels;
   std::set<uint32_t> m_resolutionChannels;

@@ -2,20 +2,13 @@
 #include <algorithm>
 #include <limits>
 
-#include "control/device_connection_table.h"
-#include "control/globals.h"
-#include "control/json_text.h"
+#include "base/device_connection_table.h"
+#include "base/globals.h"
+#include "base/json_text.h"
+#include "base/protocol.h"
 #include "video/preview_dlg.h"
-#include "video/preview_pane_ops.h"
 
 namespace {
-
-// An array element read by the unsigned rule of the request fields.
-bool ElementUInt(const Json::Value& element, uint32_t* out) {
-  Json::Value holder(Json::objectValue);
-  holder["v"] = element;
-  return JsonTryReadUInt(holder, "v", out);
-}
 
 const Json::Value& ArrayOf(const Json::Value& data, const char* key) {
   static const Json::Value empty(Json::arrayValue);
@@ -51,45 +44,45 @@ Json::Value CodeOnly(int code) {
 }  // namespace
 
 std::u16string CPreViewDlg::OpenPreview(const Json::Value& data) {
-  if (m_panes.empty()) return MakeResultCode(2);
+  if (PoolSize() == 0) return MakeResultCode(kReplyNoPanes);
   uint32_t deviceId = 0;
   if (!JsonTryReadUInt(data, "ID", &deviceId) || !JsonIsPresent(data, "chnArr")) {
-    return MakeResultCode(1);
+    return MakeResultCode(kReplyInvalid);
   }
   // More channels than panes can only repeat or miss them: refused whole,
   // before any pane is touched, so a huge list cannot stall the page.
   const Json::Value& channels = ArrayOf(data, "chnArr");
-  if (channels.size() > m_panes.size()) return MakeResultCode(1);
+  if (channels.size() > PoolSize()) return MakeResultCode(kReplyInvalid);
   const int playType = static_cast<int>(JsonReadUInt(data, "PlayType", 0));
   Json::Value results(Json::arrayValue);
   for (const Json::Value& element : channels) {
     uint32_t c = 0;
     // Channels the pool does not have are refused one by one.
-    if (!ElementUInt(element, &c) || c >= m_panes.size()) {
-      results.append(ChannelCode(element, 3));
+    if (!JsonToUInt(element, &c) || c >= PoolSize()) {
+      results.append(ChannelCode(element, kReplyFailed));
       continue;
     }
-    CBasicVideoDlg& pane = *m_panes[c];
+    CBasicVideoDlg& pane = *PaneAt(c);
     const int code = pane.StartPreview(static_cast<int32_t>(deviceId), playType);
     ApplyRatioType(pane, IsZeroChannelPane(c));
     results.append(ChannelCode(c, code));
   }
-  return MakeResultJson(0, results);
+  return MakeResultJson(kReplyOk, results);
 }
 
 std::u16string CPreViewDlg::ClosePreview(const Json::Value& data) {
   Json::Value results(Json::arrayValue);
   for (const Json::Value& element : ArrayOf(data, "chnArr")) {
     uint32_t c = 0;
-    if (!ElementUInt(element, &c) || c >= m_panes.size()) {
-      results.append(ChannelCode(element, 3));
+    if (!JsonToUInt(element, &c) || c >= PoolSize()) {
+      results.append(ChannelCode(element, kReplyFailed));
       continue;
     }
-    const int code = m_panes[c]->StopPreview();
-    if (m_style.showLogo) preview_pane::ShowLogo(*m_panes[c], true, 0);
+    const int code = PaneAt(c)->StopPreview();
+    if (m_style.showLogo) PaneAt(c)->ShowLogo(true, 0);
     results.append(ChannelCode(c, code));
   }
-  return MakeResultJson(0, results);
+  return MakeResultJson(kReplyOk, results);
 }
 
 std::u16string CPreViewDlg::SwitchStreamType(const Json::Value& data) {
@@ -99,23 +92,23 @@ std::u16string CPreViewDlg::SwitchStreamType(const Json::Value& data) {
   for (Json::ArrayIndex i = 0; i < channels.size(); ++i) {
     uint32_t c = 0;
     uint32_t type = 0;
-    if (!ElementUInt(channels[i], &c) || c >= m_panes.size()) continue;
-    if (i < types.size()) ElementUInt(types[i], &type);
-    m_panes[c]->SetStreamType(type);
+    if (!JsonToUInt(channels[i], &c) || c >= PoolSize()) continue;
+    if (i < types.size()) JsonToUInt(types[i], &type);
+    PaneAt(c)->SetStreamType(type);
   }
   return u"0";
 }
 
 std::u16string CPreViewDlg::SnapshotCmd(const Json::Value& data) {
-  if (!JsonIsPresent(data, "chArr")) return MakeResultCode(1);
+  if (!JsonIsPresent(data, "chArr")) return MakeResultCode(kReplyInvalid);
   Json::Value results(Json::arrayValue);
   for (const Json::Value& element : ArrayOf(data, "chArr")) {
     uint32_t c = 0;
-    if (!ElementUInt(element, &c) || c >= m_panes.size()) {
-      results.append(CodeOnly(3));
+    if (!JsonToUInt(element, &c) || c >= PoolSize()) {
+      results.append(CodeOnly(kReplyFailed));
       continue;
     }
-    results.append(preview_pane::CapturePicture(*m_panes[c]));
+    results.append(PaneAt(c)->CapturePicture());
   }
   Json::Value reply(Json::objectValue);
   reply["Code"] = 0;
@@ -125,14 +118,15 @@ std::u16string CPreViewDlg::SnapshotCmd(const Json::Value& data) {
 }
 
 std::u16string CPreViewDlg::LocalRecordCmd(const Json::Value& data) {
-  if (!JsonIsPresent(data, "Record") || !JsonIsPresent(data, "chArr")) return MakeResultCode(1);
+  if (!JsonIsPresent(data, "Record") || !JsonIsPresent(data, "chArr"))
+    return MakeResultCode(kReplyInvalid);
   const bool record = JsonReadBool(data, "Record", false);
   Json::Value results(Json::arrayValue);
   for (const Json::Value& element : ArrayOf(data, "chArr")) {
     uint32_t c = 0;
-    const bool known = ElementUInt(element, &c) && c < m_panes.size();
+    const bool known = JsonToUInt(element, &c) && c < PoolSize();
     if (record) {
-      results.append(known ? preview_pane::StartLocalRecord(*m_panes[c]) : CodeOnly(3));
+      results.append(known ? PaneAt(c)->StartLocalRecord() : CodeOnly(kReplyFailed));
       // A split period of 0 would split all the time: no split then.
       if (g_switchTime > 0) {
         const uint64_t period = static_cast<uint64_t>(g_switchTime) * 60000u;
@@ -141,7 +135,7 @@ std::u16string CPreViewDlg::LocalRecordCmd(const Json::Value& data) {
       }
     } else {
       KillTimer(kTimerRecordSplit);
-      results.append(known ? preview_pane::StopLocalRecord(*m_panes[c]) : CodeOnly(1));
+      results.append(known ? PaneAt(c)->StopLocalRecord() : CodeOnly(kReplyInvalid));
     }
   }
   Json::Value reply(Json::objectValue);
@@ -152,70 +146,54 @@ std::u16string CPreViewDlg::LocalRecordCmd(const Json::Value& data) {
 }
 
 void CPreViewDlg::ApplyRatioType(CBasicVideoDlg& pane, bool zeroChannelPane) {
-  pane.m_keepAspect = zeroChannelPane ? 0 : m_keepAspect;
+  pane.SetKeepAspect(zeroChannelPane ? 0 : m_keepAspect);
   if (pane.HasStream() && !m_zoomMode && !m_rectMode) {
-    VaVediRenderActualProportion(pane.PlayInstance(), pane.m_keepAspect);
+    VaVediRenderActualProportion(pane.PlayInstance(), pane.KeepAspect());
   }
 }
 
 std::u16string CPreViewDlg::SetRatioTypeCmd(const Json::Value& data) {
   int32_t ratio = 0;
   if (!JsonIsPresent(data, "ID") || !JsonTryReadInt(data, "RatioType", &ratio)) {
-    return MakeResultCode(1);
+    return MakeResultCode(kReplyInvalid);
   }
   m_keepAspect = static_cast<uint8_t>(ratio);
-  for (size_t i = 0; i < m_style.videoNums && i < m_panes.size(); ++i) {
-    ApplyRatioType(*m_panes[i], IsZeroChannelPane(i));
+  for (size_t i = 0; i < m_style.videoNums && i < PoolSize(); ++i) {
+    ApplyRatioType(*PaneAt(i), IsZeroChannelPane(i));
   }
-  return MakeResultCode(0);
+  return MakeResultCode(kReplyOk);
 }
 
 void CPreViewDlg::SetSoundOpen(bool open) {
-  for (auto& pane : m_panes) {
-    pane->m_soundWanted = open;
-    const VaVediHandle instance = pane->PlayInstance();
-    if (instance == 0 || !pane->m_selected) continue;
-    if (open && !pane->m_soundOpen) {
-      VaVediOpenSound(instance);
-      pane->m_soundOpen = true;
-    } else if (!open && pane->m_soundOpen) {
-      VaVediCloseSound(instance);
-      pane->m_soundOpen = false;
-    }
-  }
+  for (auto& pane : Panes()) pane->SetSoundWanted(open);
 }
 
 void CPreViewDlg::SetVolume(int32_t volume) {
-  for (auto& pane : m_panes) {
-    pane->m_volume = volume;
-    if (pane->HasStream()) VaVediSetPlayVolume_s(pane->PlayInstance(), volume);
-  }
+  for (auto& pane : Panes()) pane->SetVolume(volume);
 }
 
 void CPreViewDlg::ToggleZoomMode() {
   m_zoomMode = !m_zoomMode;
-  for (size_t i = 0; i < m_style.videoNums && i < m_panes.size(); ++i) {
-    preview_pane::ToggleZoomMode(*m_panes[i]);
-  }
+  for (size_t i = 0; i < m_style.videoNums && i < PoolSize(); ++i) PaneAt(i)->ToggleZoomMode();
 }
 
 void CPreViewDlg::ToggleRectMode() {
   const bool wasOn = m_rectMode;
   m_rectMode = !m_rectMode;
-  for (size_t i = 0; i < m_style.videoNums && i < m_panes.size(); ++i) {
-    CBasicVideoDlg& pane = *m_panes[i];
+  for (size_t i = 0; i < m_style.videoNums && i < PoolSize(); ++i) {
+    CBasicVideoDlg& pane = *PaneAt(i);
     // Leaving rectangle mode restores the aspect; entering it stretches.
     if (pane.HasStream()) {
-      VaVediRenderActualProportion(pane.PlayInstance(), wasOn ? pane.m_keepAspect : 0);
+      VaVediRenderActualProportion(pane.PlayInstance(), wasOn ? pane.KeepAspect() : 0);
     }
-    preview_pane::SetRectMode(pane, m_rectMode);
+    pane.SetRectMode(m_rectMode);
   }
 }
 
 void CPreViewDlg::SetFishEyePositions(const Json::Value& data) {
   CBasicVideoDlg* first = PaneAt(0);
   if (first && first->GetSafeHwnd() && first->HasStream()) {
-    preview_pane::SetFishEyePositions(*first, data);
+    first->SetFishEyePositions(data);
   }
 }
 
@@ -223,58 +201,54 @@ void CPreViewDlg::SetLinkedPane(uint8_t channel) {
   CBasicVideoDlg* linked = PaneAt(channel);
   if (!linked || !linked->HasStream()) return;
   m_linkCountdown = 3;
-  for (size_t i = 1; i < m_style.videoNums && i < m_panes.size(); ++i) {
+  for (size_t i = 1; i < m_style.videoNums && i < PoolSize(); ++i) {
+    CBasicVideoDlg& pane = *PaneAt(i);
     if (channel != 0) {
-      preview_pane::SetLinkMark(*m_panes[i], i == channel);
-    } else if (m_panes[i]->HasStream()) {
-      preview_pane::SetLinkMark(*m_panes[i], true);
+      pane.SetLinkMark(i == channel);
+    } else if (pane.HasStream()) {
+      pane.SetLinkMark(true);
     }
   }
 }
 
 void CPreViewDlg::FishEyePtz(const Json::Value& data) {
   if (CBasicVideoDlg* pane = PaneAt(JsonReadUInt(data, "Channel", 0))) {
-    preview_pane::FishEyePtz(*pane, JsonReadUInt(data, "PtzType", 0),
-                             JsonReadUInt(data, "Speed", 0), JsonReadUInt(data, "Flag", 0));
+    pane->FishEyePtz(JsonReadUInt(data, "PtzType", 0), JsonReadUInt(data, "Speed", 0),
+                     JsonReadUInt(data, "Flag", 0));
   }
 }
 
 std::u16string CPreViewDlg::SetFishEyeMode(const Json::Value& data) {
   CBasicVideoDlg* pane = PaneAt(JsonReadUInt(data, "Channel", 0));
-  if (!pane) return MakeResultCode(3);
-  return preview_pane::SetFishEyeMode(*pane, static_cast<int32_t>(JsonReadUInt(data, "Mode", 0)));
+  if (!pane) return MakeResultCode(kReplyFailed);
+  return pane->SetFishEyeMode(static_cast<int32_t>(JsonReadUInt(data, "Mode", 0)));
 }
 
 std::u16string CPreViewDlg::GetFishEyeSelect(const Json::Value& data) {
   CBasicVideoDlg* pane = PaneAt(JsonReadUInt(data, "Channel", 0));
-  if (!pane) return MakeResultCode(3);
-  return preview_pane::GetFishEyeSelect(*pane);
+  if (!pane) return MakeResultCode(kReplyFailed);
+  return pane->GetFishEyeSelect();
 }
 
 void CPreViewDlg::SetCushionRange(const Json::Value& data) {
   const uint32_t deviceType = JsonReadUInt(data, "devType", 0);
   const int32_t delay = static_cast<int32_t>(JsonReadUInt(data, "DelayTime", 0));
   const size_t count = deviceType == 4 ? 1 : static_cast<size_t>(std::max(m_style.channelCount, 0));
-  for (size_t i = 0; i < count && i < m_panes.size(); ++i) {
-    CBasicVideoDlg& pane = *m_panes[i];
-    if (pane.m_cushion == delay) continue;
-    pane.m_cushion = delay;
-    if (pane.HasStream()) VaVediSetCushionRange(pane.PlayInstance(), delay != 0 ? 1 : 0, delay);
-  }
+  for (size_t i = 0; i < count && i < PoolSize(); ++i) PaneAt(i)->SetCushion(delay);
 }
 
 std::u16string CPreViewDlg::SetAutoConnect(const Json::Value& data) {
-  if (m_panes.empty()) return MakeResultCode(2);
-  if (!JsonIsPresent(data, "arrAutoConn")) return MakeResultCode(1);
+  if (PoolSize() == 0) return MakeResultCode(kReplyNoPanes);
+  if (!JsonIsPresent(data, "arrAutoConn")) return MakeResultCode(kReplyInvalid);
   const Json::Value& flags = ArrayOf(data, "arrAutoConn");
   for (Json::ArrayIndex i = 0; i < flags.size(); ++i) {
     uint32_t value = 0;
-    ElementUInt(flags[i], &value);
+    JsonToUInt(flags[i], &value);
     // Entries beyond the channel count or the pool have nothing to change.
     if (i < m_style.autoConnect.size()) m_style.autoConnect[i] = static_cast<int32_t>(value);
-    if (i < m_panes.size()) m_panes[i]->m_autoReconnect = static_cast<int32_t>(value);
+    if (i < PoolSize()) PaneAt(i)->SetAutoReconnect(static_cast<int32_t>(value));
   }
-  return MakeResultCode(0);
+  return MakeResultCode(kReplyOk);
 }
 
 void CPreViewDlg::SendPreviewModeCmd(const Json::Value& data) {
@@ -296,7 +270,7 @@ void CPreViewDlg::SendPreviewModeCmd(const Json::Value& data) {
 
 void CPreViewDlg::ShowStreamMenu(const Json::Value& data) {
   if (CBasicVideoDlg* pane = PaneAt(JsonReadUInt(data, "Channel", 0))) {
-    preview_pane::ShowContextMenu(*pane, data);
+    pane->ShowContextMenu(data);
   }
 }
 
@@ -308,7 +282,7 @@ std::vector<uint32_t> OsdChannels(const Json::Value& data) {
   std::vector<uint32_t> channels;
   for (const Json::Value& element : JsonMember(data, "chnArr")) {
     uint32_t c = 0;
-    if (ElementUInt(element, &c)) channels.push_back(c);
+    if (JsonToUInt(element, &c)) channels.push_back(c);
   }
   return channels;
 }
@@ -319,7 +293,7 @@ int CPreViewDlg::ShowBitrateOsd(const Json::Value& data) {
   int32_t flag = 0;
   int32_t interval = 0;
   if (!JsonTryReadInt(data, "Flag", &flag) || !JsonTryReadInt(data, "Interval", &interval))
-    return 3;
+    return kReplyFailed;
   const std::vector<uint32_t> channels = OsdChannels(data);
   if (flag != 0) {
     m_bitRateChannels.insert(channels.begin(), channels.end());
@@ -328,20 +302,20 @@ int CPreViewDlg::ShowBitrateOsd(const Json::Value& data) {
     for (uint32_t c : channels) {
       m_bitRateChannels.erase(c);
       if (CBasicVideoDlg* pane = PaneAt(c)) {
-        preview_pane::InvalidateTitleBar(*pane);
-        preview_pane::SetOsdItem(*pane, kOsdBitRate, false, 255, 255, 255, false);
+        pane->InvalidateTitleBar();
+        pane->SetOsdItem(kOsdBitRate, false, 255, 255, 255, false);
       }
     }
     if (m_bitRateChannels.empty()) KillTimer(kTimerBitRate);
   }
-  return 0;
+  return kReplyOk;
 }
 
 int CPreViewDlg::ShowResolutionOsd(const Json::Value& data) {
   int32_t flag = 0;
   int32_t interval = 0;
   if (!JsonTryReadInt(data, "Flag", &flag) || !JsonTryReadInt(data, "Interval", &interval))
-    return 3;
+    return kReplyFailed;
   m_resolutionDisplay = flag != 0;
   const std::vector<uint32_t> channels = OsdChannels(data);
   if (flag != 0) {
@@ -351,7 +325,7 @@ int CPreViewDlg::ShowResolutionOsd(const Json::Value& data) {
     for (uint32_t c : channels) m_resolutionChannels.erase(c);
     if (m_resolutionChannels.empty()) KillTimer(kTimerResolution);
   }
-  return 0;
+  return kReplyOk;
 }
 
 std::u16string CPreViewDlg::SetChannelOsd(int32_t osdKind, const Json::Value& data) {
@@ -362,12 +336,12 @@ std::u16string CPreViewDlg::SetChannelOsd(int32_t osdKind, const Json::Value& da
   if (!JsonTryReadUInt(data, "Channel", &channel) || !JsonIsPresent(data, "bshow") ||
       !JsonTryReadUInt(data, "r", &red) || !JsonTryReadUInt(data, "g", &green) ||
       !JsonTryReadUInt(data, "b", &blue)) {
-    return MakeResultCode(3);
+    return MakeResultCode(kReplyFailed);
   }
   CBasicVideoDlg* pane = PaneAt(channel);
-  if (!pane || !pane->HasStream()) return MakeResultCode(3);
-  const bool shown = preview_pane::SetOsdItem(
-      *pane, osdKind, JsonReadBool(data, "bshow", false), static_cast<uint8_t>(red),
-      static_cast<uint8_t>(green), static_cast<uint8_t>(blue), JsonReadBool(data, "blogo", false));
-  return MakeResultCode(shown ? 0 : 3);
+  if (!pane || !pane->HasStream()) return MakeResultCode(kReplyFailed);
+  pane->SetOsdItem(osdKind, JsonReadBool(data, "bshow", false), static_cast<uint8_t>(red),
+                   static_cast<uint8_t>(green), static_cast<uint8_t>(blue),
+                   JsonReadBool(data, "blogo", false));
+  return MakeResultCode(kReplyOk);
 }

@@ -1,7 +1,6 @@
 // The grid's timers: record split, bit rate, resolution and fisheye link.
-#include "control/device_connection_table.h"
+#include "base/device_connection_table.h"
 #include "video/preview_dlg.h"
-#include "video/preview_pane_ops.h"
 
 void CPreViewDlg::OnTimer(UINT_PTR id) {
   switch (id) {
@@ -23,15 +22,15 @@ void CPreViewDlg::OnTimer(UINT_PTR id) {
 }
 
 void CPreViewDlg::OnRecordSplitTimer() {
-  CBasicVideoDlg* pane = PaneAt(m_selected);
+  CBasicVideoDlg* pane = PaneAt(SelectedPosition());
   if (!pane) return;
-  auto connection = GetDeviceConnectionTable().FindById(pane->m_deviceId);
+  auto connection = GetDeviceConnectionTable().FindById(pane->DeviceId());
   if (!connection || connection->DeviceClass() != 4) return;
   // The stop of a split is not reported: the page sees one start per piece.
-  preview_pane::SetSplitting(*pane, true);
-  preview_pane::StopLocalRecord(*pane);
-  preview_pane::SetSplitting(*pane, false);
-  preview_pane::StartLocalRecord(*pane);
+  pane->SetSplitting(true);
+  pane->StopLocalRecord();
+  pane->SetSplitting(false);
+  pane->StartLocalRecord();
 }
 
 void CPreViewDlg::OnBitRateTimer() {
@@ -39,16 +38,15 @@ void CPreViewDlg::OnBitRateTimer() {
     CBasicVideoDlg* pane = PaneAt(c);
     if (!pane || !pane->GetSafeHwnd()) continue;
     // A pane without a connection is skipped; the others still get theirs.
-    auto connection = GetDeviceConnectionTable().FindById(pane->m_deviceId);
+    auto connection = GetDeviceConnectionTable().FindById(pane->DeviceId());
     if (!connection) continue;
     const uint64_t bitRate =
         DaDedGetPreviewBitRate(connection->LoginHandle(), pane->PreviewHandle());
     if (bitRate == 0) continue;
     m_bitRates[c] = bitRate;
-    preview_pane::SetBitRate(*pane, bitRate);
-    if (c < m_style.videoNums && m_style.title.shown) preview_pane::InvalidateTitleBar(*pane);
-    if (!m_style.title.shown)
-      preview_pane::SetOsdItem(*pane, kOsdBitRate, true, 255, 255, 255, false);
+    pane->SetBitRate(bitRate);
+    if (c < m_style.videoNums && m_style.title.shown) pane->InvalidateTitleBar();
+    if (!m_style.title.shown) pane->SetOsdItem(kOsdBitRate, true, 255, 255, 255, false);
   }
 }
 
@@ -56,16 +54,16 @@ void CPreViewDlg::OnResolutionTimer() {
   for (uint32_t c : m_resolutionChannels) {
     CBasicVideoDlg* pane = PaneAt(c);
     if (!pane || !pane->GetSafeHwnd()) continue;
-    auto connection = GetDeviceConnectionTable().FindById(pane->m_deviceId);
+    auto connection = GetDeviceConnectionTable().FindById(pane->DeviceId());
     if (!connection) continue;
     int width = 0;
     int height = 0;
     VaVediGetPlayPicSize(pane->PlayInstance(), &width, &height);
     if (width <= 0 || height <= 0) continue;
     m_pictureSizes[c] = {width, height};
-    preview_pane::SetPictureSize(*pane, width, height);
+    pane->SetPictureSize(width, height);
     if (m_resolutionDisplay) {
-      preview_pane::SetOsdItem(*pane, kOsdResolution, true, 255, 255, 255, false);
+      pane->SetOsdItem(kOsdResolution, true, 255, 255, 255, false);
     }
   }
 }
@@ -74,14 +72,12 @@ void CPreViewDlg::OnFishEyeLinkTimer() {
   CBasicVideoDlg* first = PaneAt(0);
   if (!first || !first->GetSafeHwnd()) return;
   // Counts down while no mark is held; wraps below 0 like the 8-bit counter it is.
-  if (preview_pane::GrabbedMark(*first) == -1) {
+  if (first->GrabbedMark() == -1) {
     --m_linkCountdown;
   } else {
     m_linkCountdown = 3;
   }
   if (m_linkCountdown != 0) return;
-  for (size_t i = 1; i < m_style.videoNums && i < m_panes.size(); ++i) {
-    preview_pane::SetLinkMark(*m_panes[i], false);
-  }
-  preview_pane::ClearMarksActive(*first);
+  for (size_t i = 1; i < m_style.videoNums && i < PoolSize(); ++i) PaneAt(i)->SetLinkMark(false);
+  first->ClearMarksActive();
 }

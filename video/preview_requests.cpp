@@ -1,91 +1,83 @@
 #include "video/preview_requests.h"
 
-#include "control/json_text.h"
-#include "control/ky_video_ctrl.h"
+#include "base/json_text.h"
+#include "base/protocol.h"
 #include "video/preview_dlg.h"
 
-namespace {
-
-CPreViewDlg* GridOf(CKyVideoCtrl* control) {
-  return control ? control->m_previewDlg.get() : nullptr;
-}
-
-}  // namespace
-
-std::u16string PreviewRequest(int32_t subType, const Json::Value& data, CKyVideoCtrl* control) {
-  const std::u16string fallback = MakeResultCode(3);
-  CPreViewDlg* grid = GridOf(control);
+std::u16string PreviewRequest(CPreViewDlg* grid, const Request& request) {
+  const Json::Value& data = request.data;
+  const std::u16string fallback = MakeResultCode(kReplyFailed);
   if (!grid) return fallback;  // released control
   try {
-    switch (subType) {
-      case 6:
+    switch (request.subType) {
+      case kPreviewOpen:
         return grid->OpenPreview(data);
-      case 7:
+      case kPreviewClose:
         return grid->ClosePreview(data);
-      case 8:
+      case kPreviewStreamType:
         return grid->SwitchStreamType(data);
-      case 9:
+      case kPreviewSnapshot:
         return grid->SnapshotCmd(data);
-      case 10:
+      case kPreviewLocalRecord:
         return grid->LocalRecordCmd(data);
-      case 11:
+      case kPreviewRatioType:
         return grid->SetRatioTypeCmd(data);
-      case 17:
+      case kPreviewSound:
         grid->SetSoundOpen(JsonReadBool(data, "bOpen", false));
-        return MakeResultCode(0);
-      case 29:
+        return MakeResultCode(kReplyOk);
+      case kPreviewZoomMode:
         grid->ToggleZoomMode();
-        return MakeResultCode(0);
-      case 58:
+        return MakeResultCode(kReplyOk);
+      case kPreviewShowMode:
         return grid->SetShowModeCmd(data);
-      case 70:
+      case kPreviewGotoPage:
         grid->GotoPage(static_cast<int32_t>(JsonReadUInt(data, "PageIndex", 0)));
         break;
-      case 71:
+      case kPreviewFullScreen:
         grid->SetFullScreen(JsonReadBool(data, "FullScreen", false));
         break;
-      case 73:
+      case kPreviewResetOrder:
         grid->ResetPaneOrder();
         break;
-      case 74:
+      case kPreviewGetOrder:
         return grid->GetPaneOrder();
-      case 98:
+      case kPreviewVolume:
         grid->SetVolume(static_cast<int32_t>(JsonReadUInt(data, "Volume", 0)));
         break;
-      case 102:
+      case kPreviewDoubleClickFullScreen:
         grid->SetDoubleClickFullScreen(JsonReadBool(data, "bFullscreen", false));
         break;
-      case 103:  // accepted, no effect
+      case kPreviewIgnored:  // accepted, no effect
         break;
-      case 104:
+      case kPreviewFishEyePositions:
         grid->SetFishEyePositions(data);
         grid->SetLinkedPane(static_cast<uint8_t>(JsonReadUInt(data, "Channel", 0)));
         break;
-      case 110:
+      case kPreviewFishEyePtz:
         grid->FishEyePtz(data);
         break;
-      case 111:
+      case kPreviewFishEyeMode:
         return grid->SetFishEyeMode(data);
-      case 113:
+      case kPreviewFishEyeSelect:
         return grid->GetFishEyeSelect(data);
-      case 114:
+      case kPreviewCushionRange:
         grid->SetCushionRange(data);
         break;
-      case 115:
+      case kPreviewClearFlag:
         VaVediClearFlag(1);
         break;
-      case 117:
+      case kPreviewRectMode:
         grid->ToggleRectMode();
         break;
-      case 131:
+      case kPreviewAutoConnect:
         return grid->SetAutoConnect(data);
-      case 336:
+      case kPreviewModeCommand:
         grid->SendPreviewModeCmd(data);
         break;
-      case 50000:
+      case kPreviewSelectPane:
         grid->SelectPane(JsonReadUInt(data, "Channel", 0));
         break;
-      case 50005:
+      case kPreviewStreamMenu:
         grid->ShowStreamMenu(data);
         break;
       default:
@@ -97,20 +89,26 @@ std::u16string PreviewRequest(int32_t subType, const Json::Value& data, CKyVideo
   return fallback;
 }
 
-void PreviewBitrateOsdRequest(const Json::Value& data, CKyVideoCtrl* control) {
-  CPreViewDlg* grid = GridOf(control);
-  if (!grid || !grid->GetSafeHwnd()) return;
+std::u16string PreviewBitrateOsdRequest(CPreViewDlg* grid, const Request& request) {
+  if (!grid || !grid->GetSafeHwnd()) return NoReply();
   try {
-    grid->ShowBitrateOsd(data);
+    grid->ShowBitrateOsd(request.data);
   } catch (...) {
   }
+  return NoReply();
 }
 
-void PreviewResolutionOsdRequest(CKyVideoCtrl* control, const Json::Value& data) {
-  CPreViewDlg* grid = GridOf(control);
-  if (!grid || !grid->GetSafeHwnd()) return;
+std::u16string PreviewResolutionOsdRequest(CPreViewDlg* grid, const Request& request) {
+  if (!grid || !grid->GetSafeHwnd()) return NoReply();
   try {
-    grid->ShowResolutionOsd(data);
+    grid->ShowResolutionOsd(request.data);
   } catch (...) {
   }
+  return NoReply();
+}
+
+std::u16string PreviewChannelOsdRequest(CPreViewDlg* grid, const Request& request) {
+  // After MainType 4 there are no panes: answered as an empty pool.
+  if (!grid) return MakeResultCode(kReplyFailed);
+  return grid->SetChannelOsd(request.subType, request.data);
 }

@@ -1,14 +1,16 @@
-// Live-preview requests of the page (MainTypes 5, 44 and 123).
+// Live-preview requests of the page (MainTypes 5, 44, 123 and 610), to the
+// control's grid (null once the control is released).
 #pragma once
 
-#include <json/value.h>
-
-#include <cstdint>
 #include <string>
 
-class CKyVideoCtrl;
+#include "base/request.h"
 
-std::u16string PreviewRequest(int32_t subType, const Json::Value& data, CKyVideoCtrl* control);
-// These two answer nothing; the router keeps "-1".
-void PreviewBitrateOsdRequest(const Json::Value& data, CKyVideoCtrl* control);
-void PreviewResolutionOsdRequest(CKyVideoCtrl* control, const Json::Value& data);
+class CPreViewDlg;
+
+std::u16string PreviewRequest(CPreViewDlg* grid, const Request& request);
+// These two answer nothing.
+std::u16string PreviewBitrateOsdRequest(CPreViewDlg* grid, const Request& request);
+std::u16string PreviewResolutionOsdRequest(CPreViewDlg* grid, const Request& request);
+// The SubType is the kind of on-screen text.
+std::u16string PreviewChannelOsdRequest(CPreViewDlg* grid, const Request& request);

@@ -4,15 +4,16 @@
 #include <cmath>
 #include <cstdio>
 
-#include "control/client_name.h"
-#include "control/event_path.h"
-#include "control/json_text.h"
-#include "control/ky_video_ctrl.h"
+#include "base/client_name.h"
+#include "base/control_host.h"
+#include "base/event_path.h"
+#include "base/json_text.h"
+#include "base/protocol.h"
+#include "platform/win/input.h"
 #include "video/preview_style.h"
 
 namespace {
 
-constexpr WPARAM kLeftButtonOnly = 0x0001;  // MK_LBUTTON
 // Rows and margins beyond these would only push drawing far off the window;
 // holding them keeps every coordinate well inside int range.
 constexpr int32_t kMaxRows = 64;
@@ -40,27 +41,8 @@ int32_t HighSigned(LPARAM v) {
   return static_cast<int16_t>(HIWORD(static_cast<std::uintptr_t>(v)));
 }
 
-bool IsPresentObject(const Json::Value& json, const char* key) {
-  return JsonIsPresent(json, key) && JsonMember(json, key).isObject();
-}
-
-// An array element read as unsigned; elements that are not numbers give 0 so
-// that parallel arrays stay aligned.
-uint32_t ElementUInt(const Json::Value& element) {
-  Json::Value holder(Json::objectValue);
-  holder["v"] = element;
-  return JsonReadUInt(holder, "v", 0);
-}
-
-// The layer has no screen: a top-level window's rectangle is its screen
-// position, so a screen point is found by walking up the parents.
 POINT ScreenToClientPoint(HWND hwnd, POINT pt) {
-  for (HWND w = hwnd; w; w = ::GetParent(w)) {
-    RECT rc;
-    if (!::GetWindowRect(w, &rc)) break;
-    pt.x -= rc.left;
-    pt.y -= rc.top;
-  }
+  ::ScreenToClient(hwnd, &pt);
   return pt;
 }
 
@@ -76,10 +58,10 @@ CTimeline::~CTimeline() {
   }
 }
 
-std::u16string CTimeline::CreateBar(CKyVideoCtrl* control, const Json::Value& style) {
+std::u16string CTimeline::CreateBar(const ControlHost* control, const Json::Value& style) {
   if (m_hWnd) return u"1";
   if (!LoadConfig(style)) return u"-1";
-  HWND parent = control ? control->GetSafeHwnd() : nullptr;
+  HWND parent = control ? control->ControlWindow() : nullptr;
   RECT area{};
   if (parent) ::GetClientRect(parent, &area);
   // Created over the control's client area; the control's size handling keeps it so.
@@ -97,15 +79,16 @@ bool CTimeline::LoadConfig(const Json::Value& style) {
       (colours.isArray() && colours.size() > kMaxRecordTypes)) {
     return false;
   }
-  m_backgroundColour = IsPresentObject(style, "wndBgColor")
-                           ? ReadRgb(JsonMember(style, "wndBgColor"))
+  m_backgroundColour = JsonMember(style, "wndBgColor").isObject()
+                           ? JsonReadRgb(JsonMember(style, "wndBgColor"))
                            : RGB(0xFF, 0xFF, 0xFF);
   if (m_background) DeleteObject(m_background);
   m_background = CreateSolidBrush(m_backgroundColour);
   m_scaleColour =
-      IsPresentObject(style, "scaleColor") ? ReadRgb(JsonMember(style, "scaleColor")) : 0;
-  m_borderColour =
-      IsPresentObject(style, "borderColor") ? ReadRgb(JsonMember(style, "borderColor")) : 0;
+      JsonMember(style, "scaleColor").isObject() ? JsonReadRgb(JsonMember(style, "scaleColor")) : 0;
+  m_borderColour = JsonMember(style, "borderColor").isObject()
+                       ? JsonReadRgb(JsonMember(style, "borderColor"))
+                       : 0;
 
   uint32_t rows = 0;
   // No rows would make the row height infinite: such a count is ignored.
@@ -121,8 +104,8 @@ bool CTimeline::LoadConfig(const Json::Value& style) {
     if (channels == 8 || channels == 16) m_markerCount = static_cast<int32_t>(channels);
   }
   m_markers.assign(static_cast<size_t>(m_markerCount), TimelineMarker{});
-  if (IsPresentObject(style, "curtimecolor"))
-    m_curTimeColour = ReadRgb(JsonMember(style, "curtimecolor"));
+  if (JsonMember(style, "curtimecolor").isObject())
+    m_curTimeColour = JsonReadRgb(JsonMember(style, "curtimecolor"));
   // "curtimebk" is part of the style but draws nothing.
   uint32_t margin = 0;
   if (JsonTryReadUInt(style, "blankRightWidth", &margin)) {
@@ -131,16 +114,22 @@ bool CTimeline::LoadConfig(const Json::Value& style) {
   if (JsonTryReadUInt(style, "blankLeftWidth", &margin)) {
     m_leftMargin = static_cast<double>(std::min(margin, kMaxMargin));
   }
-  if (IsPresentObject(style, "selColor")) m_selColour = ReadRgb(JsonMember(style, "selColor"));
+  if (JsonMember(style, "selColor").isObject())
+    m_selColour = JsonReadRgb(JsonMember(style, "selColor"));
 
   // The style is read once per window: a new read starts the lists afresh.
   m_recordTypes.clear();
   m_typeColours.clear();
   if (types.isArray()) {
-    for (const Json::Value& t : types) m_recordTypes.push_back(ElementUInt(t));
+    // Elements that are not numbers give 0 so that parallel arrays stay aligned.
+    for (const Json::Value& t : types) {
+      uint32_t type = 0;
+      JsonToUInt(t, &type);
+      m_recordTypes.push_back(type);
+    }
   }
   if (colours.isArray()) {
-    for (const Json::Value& c : colours) m_typeColours.push_back(ReadRgb(c));
+    for (const Json::Value& c : colours) m_typeColours.push_back(JsonReadRgb(c));
   }
   return true;
 }
@@ -261,7 +250,7 @@ void CTimeline::SetTypeColor(const Json::Value& data) {
   if (!JsonIsPresent(data, "type") || !JsonIsPresent(data, "color")) return;
   int32_t type = 0;
   if (!JsonTryReadInt(data, "type", &type)) return;
-  const COLORREF colour = ReadRgb(JsonMember(data, "color"));
+  const COLORREF colour = JsonReadRgb(JsonMember(data, "color"));
   const size_t n = std::min(m_recordTypes.size(), m_typeColours.size());
   for (size_t i = 0; i < n; ++i) {
     if (static_cast<int64_t>(m_recordTypes[i]) == type) m_typeColours[i] = colour;
@@ -285,7 +274,7 @@ int32_t CTimeline::RowAt(int32_t y) const {
 
 void CTimeline::OnMouseMove(WPARAM keys, int32_t x, int32_t y) {
   m_noHoverYet = 0;
-  if (keys != kLeftButtonOnly) {
+  if (keys != MK_LBUTTON) {
     m_hoverX = x;
     m_hoverY = y;
     Repaint();
@@ -312,7 +301,13 @@ void CTimeline::OnMouseWheel(WPARAM wParam, LPARAM lParam) {
 }
 
 void CTimeline::OnLButtonDown(int32_t x, int32_t y) {
-  // Confining the cursor is left to the host: the window layer has no cursor.
+  // The cursor stays on the bar until the release.
+  RECT bar{};
+  GetClientRect(&bar);
+  POINT corner{0, 0};
+  ::ClientToScreen(m_hWnd, &corner);
+  const RECT onScreen{corner.x, corner.y, corner.x + bar.right, corner.y + bar.bottom};
+  ::ClipCursor(&onScreen);
   m_buttonDownX = x;
   m_buttonDownY = y;
   if (!InHitArea(x, y)) return;
@@ -331,6 +326,7 @@ void CTimeline::ClearPressLine() {
 }
 
 void CTimeline::OnLButtonUp(int32_t x, int32_t y) {
+  ::ClipCursor(nullptr);
   if (m_dragging) {
     m_dragging = 0;
     m_scroll += m_dragOffset;
@@ -350,79 +346,75 @@ void CTimeline::OnLButtonUp(int32_t x, int32_t y) {
 
 void CTimeline::PostTimeEvent(const std::string& time, int32_t chn) {
   Json::Value event(Json::objectValue);
-  event["MainType"] = 12;
-  event["SubType"] = kSubTypeClick;
+  event["MainType"] = kEventTimeline;
+  event["SubType"] = kTimelineClick;
   event["Data"]["chn"] = chn;
   event["Data"]["time"] = time;
   PostWebEventText(::GetParent(m_hWnd), JsonWriteW(event));
 }
 
 LRESULT CTimeline::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
-  try {
-    switch (msg) {
-      case WM_PAINT:
-        OnPaint();
-        return 0;
-      case WM_ERASEBKGND:
-        return 1;
-      case WM_SIZE:
-        OnSize(LOWORD(static_cast<std::uintptr_t>(lParam)),
-               HIWORD(static_cast<std::uintptr_t>(lParam)));
-        break;
-      case WM_MOUSEWHEEL:
-        OnMouseWheel(wParam, lParam);
-        return 0;
-      case WM_MOUSEMOVE:
-        OnMouseMove(wParam, LowSigned(lParam), HighSigned(lParam));
-        break;
-      case WM_LBUTTONDOWN:
-        OnLButtonDown(LowSigned(lParam), HighSigned(lParam));
-        return 0;
-      case WM_LBUTTONUP:
-        OnLButtonUp(LowSigned(lParam), HighSigned(lParam));
-        return 0;
-      case WM_DESTROY:
-        if (m_background) {
-          DeleteObject(m_background);
-          m_background = nullptr;
-        }
-        break;
-      default:
-        break;
-    }
-  } catch (...) {
-    // A window procedure never lets an exception into the message loop.
+  switch (msg) {
+    case WM_PAINT:
+      OnPaint();
+      return 0;
+    case WM_ERASEBKGND:
+      return 1;
+    case WM_SIZE:
+      OnSize(LOWORD(static_cast<std::uintptr_t>(lParam)),
+             HIWORD(static_cast<std::uintptr_t>(lParam)));
+      break;
+    case WM_MOUSEWHEEL:
+      OnMouseWheel(wParam, lParam);
+      return 0;
+    case WM_MOUSEMOVE:
+      OnMouseMove(wParam, LowSigned(lParam), HighSigned(lParam));
+      break;
+    case WM_LBUTTONDOWN:
+      OnLButtonDown(LowSigned(lParam), HighSigned(lParam));
+      return 0;
+    case WM_LBUTTONUP:
+      OnLButtonUp(LowSigned(lParam), HighSigned(lParam));
+      return 0;
+    case WM_DESTROY:
+      if (m_background) {
+        DeleteObject(m_background);
+        m_background = nullptr;
+      }
+      break;
+    default:
+      break;
   }
   return CWnd::WindowProc(msg, wParam, lParam);
 }
 
-std::u16string TimelineRequest(const Json::Value& data, CKyVideoCtrl* control, int32_t subType) {
+std::u16string TimelineRequest(CTimeline* bar, const Request& request) {
+  const Json::Value& data = request.data;
   try {
-    CTimeline* bar = control ? control->m_timeline.get() : nullptr;
     if (!bar) return u"0";  // released control
-    switch (subType) {
-      case 72:
+    switch (request.subType) {
+      case kTimelineSelectRow:
         bar->SelectRow(data);
         break;
-      case 92:
-        bar->CreateBar(control, data);
+      case kTimelineCreate:
+        bar->CreateBar(request.control, data);
         break;
-      case 93:
+      case kTimelineRecordData:
         bar->SetRecordData(data);
         break;
-      case 94:
+      case kTimelineCurrentTime:
         bar->SetCurrentTime(data);
         break;
-      case 95:
+      case kTimelineHideMarker:
         bar->HideMarkerCmd(data);
         break;
-      case 99:
+      case kTimelineSync:
         bar->SetSync(data);
         break;
-      case 100:
+      case kTimelineZoom:
         bar->ZoomCmd(data);
         break;
-      case 108:
+      case kTimelineTypeColour:
         bar->SetTypeColor(data);
         break;
       default:

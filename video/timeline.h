@@ -11,10 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "base/request.h"
 #include "platform/gdi/wingdi.h"
 #include "platform/win/cwnd.h"
 
-class CKyVideoCtrl;
+class ControlHost;
 
 struct TimelineMarker {
   int32_t visible = 0;
@@ -24,7 +25,6 @@ struct TimelineMarker {
 class CTimeline : public CWnd {
  public:
   static constexpr std::array<int32_t, 6> kZoomFactors{1, 2, 4, 8, 12, 24};
-  static constexpr int32_t kSubTypeClick = 50000;
 
   CTimeline();
   ~CTimeline() override;
@@ -32,7 +32,7 @@ class CTimeline : public CWnd {
   // SubType 92: reads the style and creates the window once; "1" when it
   // exists already, "-1" when the control has no window or the style was
   // refused, else "0".
-  std::u16string CreateBar(CKyVideoCtrl* control, const Json::Value& style);
+  std::u16string CreateBar(const ControlHost* control, const Json::Value& style);
   // False, changing nothing, for more record types or colours than exist.
   bool LoadConfig(const Json::Value& style);
 
@@ -152,4 +152,4 @@ class CTimeline : public CWnd {
 };
 
 // MainType 90: always answers "0".
-std::u16string TimelineRequest(const Json::Value& data, CKyVideoCtrl* control, int32_t subType);
+std::u16string TimelineRequest(CTimeline* bar, const Request& request);

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "control/client_name.h"
-#include "control/json_text.h"
+#include "base/client_name.h"
+#include "base/json_text.h"
 
 namespace {
 

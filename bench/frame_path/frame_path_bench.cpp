@@ -21,9 +21,9 @@
 #include <string>
 #include <vector>
 
-#include "control/device_connection_table.h"
+#include "base/device_connection_table.h"
 #include "platform/daded/DaDedTestControl.h"
-#include "platform/daded/sim_frame.h"
+#include "platform/sim/sim_frame.h"
 #include "platform/vavedi/VaVediTestControl.h"
 #include "tests/control/control_test_support.h"
 #include "video/basic_video_dlg.h"

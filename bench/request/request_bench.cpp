@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "control/json_text.h"
+#include "base/json_text.h"
 #include "control/ky_video_ctrl.h"
 
 namespace {

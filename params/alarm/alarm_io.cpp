@@ -1,6 +1,6 @@
 #include "params/alarm/alarm_io.h"
 
-#include "control/device_connection.h"
+#include "base/device_connection.h"
 #include "params/alarm/alarm_outputs.h"
 
 namespace {

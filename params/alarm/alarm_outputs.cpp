@@ -1,6 +1,6 @@
 #include "params/alarm/alarm_outputs.h"
 
-#include "control/device_connection.h"
+#include "base/device_connection.h"
 #include "params/core/param_base.h"
 
 FieldContext AlarmOutputContext(const CParamBase& page) {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "params/core/field_read.h"
+#include "base/json_read.h"
 #include "params/core/le_bytes.h"
 
 namespace {
@@ -49,7 +49,7 @@ void RuleLinesToJsonZeroEach(const FieldDesc& desc, std::span<const uint8_t> byt
 
 bool RuleLinesFromJson(const FieldDesc& desc, const Json::Value& object, std::span<uint8_t> bytes,
                        const FieldContext& ctx) {
-  const Json::Value& lines = FieldMember(object, desc.key);
+  const Json::Value& lines = JsonMember(object, desc.key);
   if (lines.isNull()) return true;  // all entries stay
   if (!lines.isArray()) return false;
   // Entries past the record's 32 are ignored.

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "base/json_read.h"
 #include "params/channel/encode_fields.h"
-#include "params/core/field_read.h"
 #include "params/core/list_page.h"
 #include "params/core/param_calls.h"
 #include "params/core/param_json.h"
@@ -58,7 +58,7 @@ int AlarmEncode::SetAll(std::string text) {
       const Json::Value& element = plan.elements[i];
       if (!JsonToFields(kRecord, element, main.At(i))) return 0;
       // A missing or null "AlarmStream" zeroes the alarm record's fields.
-      if (!JsonToFields(kRecord, FieldMember(element, "AlarmStream"), alarm.At(i))) return 0;
+      if (!JsonToFields(kRecord, JsonMember(element, "AlarmStream"), alarm.At(i))) return 0;
     }
     m_mainRecords = std::move(main);
     m_alarmRecords = std::move(alarm);

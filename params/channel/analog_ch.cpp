@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "control/device_connection.h"
+#include "base/device_connection.h"
 #include "params/core/list_page.h"
 #include "params/core/param_calls.h"
 #include "params/core/param_json.h"

@@ -1,6 +1,6 @@
 #include "params/channel/ch_live.h"
 
-#include "control/device_connection.h"
+#include "base/device_connection.h"
 #include "params/core/list_page.h"
 #include "params/core/param_calls.h"
 #include "params/core/param_json.h"
@@ -59,7 +59,7 @@ constexpr RecordTable kRecord = RecordOf(kFields, ChLive::kRecordSize);
 // Every element takes element 0's preview-time switch (absent in element 0:
 // absent everywhere, which writes 0).
 void SharePreviewTime(Json::Value& elements) {
-  const Json::Value first = FieldMember(elements[0], kPreviewTimeKey);
+  const Json::Value first = JsonMember(elements[0], kPreviewTimeKey);
   for (Json::ArrayIndex i = 1; i < elements.size(); ++i) {
     Json::Value& element = elements[i];
     if (element.isNull()) element = Json::Value(Json::objectValue);

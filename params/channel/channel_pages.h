@@ -10,6 +10,7 @@
 #include "params/channel/email_plan.h"
 #include "params/channel/img_ctrl.h"
 #include "params/channel/intelligent_plan.h"
+#include "params/channel/ipc_set.h"
 #include "params/channel/live_param.h"
 #include "params/channel/main_encode.h"
 #include "params/channel/mobile_encode.h"
@@ -24,7 +25,3 @@
 #include "params/channel/video_set.h"
 #include "params/channel/voice_ctrl.h"
 #include "params/channel/zero_channel.h"
-#include "params/core/placeholder_page.h"
-
-// Not built yet: each keeps the base answers until its page is written.
-KY_PLACEHOLDER_PAGE(IPCSet, 530);

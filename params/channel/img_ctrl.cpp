@@ -1,11 +1,6 @@
 #include "params/channel/img_ctrl.h"
 
-#include <algorithm>
-#include <cstring>
-
-#include "params/core/channel_mask.h"
-#include "params/core/field_read.h"
-#include "params/core/le_bytes.h"
+#include "base/json_read.h"
 #include "params/core/list_page.h"
 #include "params/core/param_calls.h"
 #include "params/core/param_json.h"
@@ -77,37 +72,10 @@ constexpr FieldDesc kProfileFields[] = {
 };
 constexpr RecordTable kProfile = RecordOf(kProfileFields, ImgCtrl::kProfileRecordSize);
 
-struct ChannelSink {
-  RecordList* records;
-  int channel;
-};
-
-// The answer to a one-channel query: below 32 it overwrites every cached
-// record whose bit the channel word carries; from 32 on (where the word is
-// no bit field) only the record of the channel asked for.
-void OnImgCtrlChannelRecord(const void* record, void* user) {
-  auto* sink = static_cast<ChannelSink*>(user);
-  if (sink == nullptr || record == nullptr) return;
-  RecordList& records = *sink->records;
-  if (sink->channel >= 32) {
-    const auto cached = records.At(static_cast<size_t>(sink->channel));
-    if (!cached.empty()) std::memcpy(cached.data(), record, cached.size());
-    return;
-  }
-  const uint32_t word = LoadLe32(static_cast<const uint8_t*>(record) + 4);
-  const size_t n = std::min<size_t>(records.Count(), 32);
-  for (size_t i = 0; i < n; ++i) {
-    if ((word >> i) & 1u) {
-      const auto cached = records.At(i);
-      std::memcpy(cached.data(), record, cached.size());
-    }
-  }
-}
-
 // "ch" of a set element, read as asInt and taken unsigned.
 bool ReadIndex(const Json::Value& element, size_t& index) {
   uint32_t bits = 0;
-  if (!ReadFieldNumber(FieldMember(element, "ch"), FieldRead::kAsInt, bits)) return false;
+  if (!ReadFieldNumber(JsonMember(element, "ch"), FieldRead::kAsInt, bits)) return false;
   index = bits;
   return true;
 }
@@ -131,15 +99,9 @@ std::string ImgCtrl::GetByJson(std::string text) {
   Json::Value request;
   if (!ParseParamJson(text, request)) return "err";
   if (!request.isNull() && !request.isObject()) return "err";
-  const Json::Value& isDefault = FieldMember(request, "isDefault");
   bool defaults = false;
-  if (isDefault.isBool()) {
-    defaults = isDefault.asBool();
-  } else if (isDefault.isNumeric()) {
-    defaults = isDefault.asDouble() != 0;
-  } else if (!isDefault.isNull()) {
-    return "err";  // asBool refuses texts, arrays and objects
-  }
+  // asBool refuses texts, arrays and objects.
+  if (!ReadFieldBool(JsonMember(request, "isDefault"), defaults)) return "err";
   if (!QueryParamRecords(LoginHandle(), kProfileType, m_profiles, {},
                          defaults ? ParamValues::kFactoryDefaults : ParamValues::kCurrent)) {
     return "err";
@@ -150,16 +112,10 @@ std::string ImgCtrl::GetByJson(std::string text) {
 }
 
 std::string ImgCtrl::GetChannel(int channel) {
-  if (channel < 0) return "err";
-  const ChannelMask mask = MakeChannelMask(channel);
-  ChannelSink sink{&m_records, channel};
-  QueryParamRequest request{};
-  request.type = static_cast<int32_t>(kPageCode);
-  request.channelMask = &mask;
-  request.itemSize = static_cast<int32_t>(kRecordSize);
-  request.itemCallback = OnImgCtrlChannelRecord;
-  request.user = &sink;
-  if (DaDedQueryParam(LoginHandle(), &request) == 0) return "err";
+  if (channel < 0 ||
+      !QueryParamChannel(LoginHandle(), static_cast<int32_t>(kPageCode), channel, m_records)) {
+    return "err";
+  }
   const auto record = m_records.At(static_cast<size_t>(channel));
   if (record.empty()) return "err";
   m_scratch = Json::Value(Json::objectValue);
@@ -174,7 +130,7 @@ int ImgCtrl::SetAll(std::string text) {
   const Json::Value& first = value[0u];
   if (!first.isNull() && !first.isObject()) return 0;
 
-  if (!FieldMember(first, "mode").isNull()) {
+  if (!JsonMember(first, "mode").isNull()) {
     // One channel's profiles: only that record is sent.
     size_t b = 0;
     if (!ReadIndex(first, b) || b >= m_profiles.Count()) return 0;

@@ -1,6 +1,6 @@
 #include "params/channel/intelligent_plan.h"
 
-#include "control/device_connection.h"
+#include "base/device_connection.h"
 #include "params/channel/rec_plan_record.h"
 #include "params/core/page_patterns.h"
 

@@ -1,6 +1,6 @@
 #include "params/channel/mobile_encode.h"
 
-#include "control/device_connection.h"
+#include "base/device_connection.h"
 #include "params/channel/encode_fields.h"
 #include "params/core/page_patterns.h"
 #include "params/core/param_json.h"

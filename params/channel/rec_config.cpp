@@ -1,6 +1,6 @@
 #include "params/channel/rec_config.h"
 
-#include "params/core/field_read.h"
+#include "base/json_read.h"
 #include "params/core/page_patterns.h"
 #include "params/core/param_json.h"
 
@@ -63,7 +63,7 @@ int RecConfig::SetAll(std::string text) {
   // Without elements there is no element to take the block from.
   if (plan.action != SetAction::kApply) return 0;
   uint32_t blockFrom = 0;
-  const Json::Value& chosen = FieldMember(plan.elements[0], "curCh");
+  const Json::Value& chosen = JsonMember(plan.elements[0], "curCh");
   if (!ReadFieldNumber(chosen, FieldRead::kAsUInt, blockFrom)) return 0;
   if (blockFrom >= plan.elements.size()) return 0;
   std::array<uint8_t, kBlockSize> block = m_block;

@@ -1,7 +1,7 @@
 #include "params/channel/video_roi.h"
 
+#include "base/json_read.h"
 #include "params/core/channel_mask.h"
-#include "params/core/field_read.h"
 #include "params/core/list_page.h"
 #include "params/core/param_calls.h"
 #include "params/core/param_json.h"
@@ -72,7 +72,7 @@ int VideoRoi::SetAll(std::string text) {
   if (m_records.Empty()) return 0;
   Json::Value value;
   if (!ParseSetText(text, NullTextRule::kAnyNull, value) || !value.isObject()) return 0;
-  const Json::Value& data = FieldMember(value, "data");
+  const Json::Value& data = JsonMember(value, "data");
   if (!data.isNull() && !data.isArray()) return 0;
   static const Json::Value kNone;
   RecordList edited = m_records;

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
+#include "base/json_read.h"
 #include "params/core/channel_mask.h"
-#include "params/core/field_read.h"
 #include "params/core/le_bytes.h"
 #include "params/core/param_calls.h"
 #include "params/core/param_json.h"
@@ -127,7 +127,7 @@ int VideoSet::SetChannel(int channel, std::string text) {
   Json::Value value;
   if (!ParseSetText(text, NullTextRule::kAnyNull, value) || !value.isObject()) return 0;
   uint32_t key = 0;
-  if (!ReadFieldNumber(FieldMember(value, "key"), FieldRead::kAsInt, key)) return 0;
+  if (!ReadFieldNumber(JsonMember(value, "key"), FieldRead::kAsInt, key)) return 0;
 
   // Everything is read into a copy first: a refused text changes nothing.
   std::array<uint8_t, kRecordSize> edited = m_channelRecord;
@@ -139,7 +139,7 @@ int VideoSet::SetChannel(int channel, std::string text) {
     if (rule.key != static_cast<int32_t>(key)) continue;
     uint32_t v = 0;
     if (rule.name != nullptr &&
-        !ReadFieldNumber(FieldMember(value, rule.name), FieldRead::kAsInt, v)) {
+        !ReadFieldNumber(JsonMember(value, rule.name), FieldRead::kAsInt, v)) {
       return 0;
     }
     switch (rule.effect) {

@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 
 constexpr uint32_t kChannelMaskSize = 36;
 constexpr uint32_t kMaxMaskChannels = 256;
@@ -29,14 +28,3 @@ bool ChannelMaskHas(const ChannelMask& mask, int channel);
 // The channel word written into a one-channel record before it is sent:
 // 1 << c below 32, else 0xFFFF0000 + c. Channels outside 0 to 255 give 0.
 uint32_t MakeChannelMaskWord(int channel);
-
-// The one channel a word names: a word with a single bit set names that bit's
-// channel; 0xFFFF0000 + c names c for c from 32 to 255. Any other word (0,
-// several low bits, a high form below 32) names none. Testing each record's
-// bit i % 32 instead would let one answer overwrite many cached records (word
-// 4 would hit records 2, 34, 66...; 0xFFFF0028 records 3, 5 and 16 to 31).
-std::optional<uint32_t> ChannelFromMaskWord(uint32_t word);
-
-// The cached record that a one-channel answer overwrites: the channel its word
-// names when that record exists.
-std::optional<size_t> OneChannelRecordIndex(uint32_t word, size_t cachedCount);

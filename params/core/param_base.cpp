@@ -1,6 +1,6 @@
 #include "params/core/param_base.h"
 
-#include "control/device_connection.h"
+#include "base/device_connection.h"
 
 CParamBase::~CParamBase() = default;
 
@@ -16,4 +16,8 @@ int CParamBase::SetByJson2(std::string) { return 1; }
 
 DaDedHandle CParamBase::LoginHandle() const {
   return m_connection ? m_connection->LoginHandle() : 0;
+}
+
+DaDedDeviceInfoRecord CParamBase::DeviceInfo() const {
+  return m_connection ? m_connection->DeviceInfo() : DaDedDeviceInfoRecord{};
 }

@@ -36,6 +36,8 @@ class CParamBase {
   CDeviceConnection* Connection() const { return m_connection.get(); }
   // Its DaDed login handle, 0 without a connection.
   DaDedHandle LoginHandle() const;
+  // A copy of its device information; all zero without a connection.
+  DaDedDeviceInfoRecord DeviceInfo() const;
 
  protected:
   // The record being converted; filled by a page's RecordToJson.

@@ -14,7 +14,7 @@ void ParamItemCallback(const void* record, void* user) {
 
 void ParamOneChannelCallback(const void* record, void* user) {
   auto* sink = static_cast<ParamSink*>(user);
-  if (sink && sink->items) sink->items->OverwriteFromOneChannel(record);
+  if (sink && sink->items) sink->items->OverwriteFromOneChannel(record, sink->channel);
 }
 
 void ParamBlockCallback(const void* block, void* user) {
@@ -68,7 +68,7 @@ bool QueryParamBlock(DaDedHandle login, int32_t type, std::span<uint8_t> block,
 
 bool QueryParamChannel(DaDedHandle login, int32_t type, int channel, RecordList& items) {
   const ChannelMask mask = MakeChannelMask(channel);
-  ParamSink sink{&items, {}, false};
+  ParamSink sink{&items, {}, false, channel};
   QueryParamRequest request{};
   request.type = type;
   request.channelMask = &mask;

@@ -25,12 +25,13 @@ struct ParamSink {
   RecordList* items = nullptr;  // item records
   std::span<uint8_t> block;     // the block, cut or zero-padded to this size
   bool blockArrived = false;
+  int channel = -1;  // the channel a one-channel query asked for
 };
 
 // Appends a copy of one item record.
 void ParamItemCallback(const void* record, void* user);
-// Overwrites only the cached record that the returned record's channel word
-// names; appends nothing.
+// The answer to a one-channel query: RecordList::OverwriteFromOneChannel for
+// the sink's channel; appends nothing.
 void ParamOneChannelCallback(const void* record, void* user);
 // Copies the block.
 void ParamBlockCallback(const void* block, void* user);

@@ -2,18 +2,14 @@
 
 #include <utility>
 
-#include "control/device_connection.h"
-#include "control/json_text.h"
-#include "control/ky_video_ctrl.h"
+#include "base/device_connection.h"
+#include "base/json_text.h"
+#include "base/protocol.h"
 #include "params/core/param_base.h"
 #include "params/core/param_json.h"
 #include "params/core/param_operations.h"
 
 namespace {
-
-constexpr int32_t kParamEventMainType = 5;
-constexpr int32_t kGetResultSubType = 34;
-constexpr int32_t kSetResultSubType = 35;
 
 // A get's answer as the value sent to the page. An answer that is neither a
 // plain word nor JSON is reported as a failure rather than dropped, so the
@@ -33,7 +29,7 @@ Json::Value SetResultValue(int n) {
 
 }  // namespace
 
-ParamManager::ParamManager(CKyVideoCtrl* /*control*/) {
+ParamManager::ParamManager() {
   // The worker only waits until the first request, which cannot arrive
   // before the constructor returned.
   m_worker = std::thread([this] { WorkerLoop(); });
@@ -119,8 +115,7 @@ void ParamManager::RunQueued(const ParamRequest& request) {
         SetResultValue(RunSetWith(connection, request.page, request.operation, request.text));
   }
   if (!connection) return;
-  connection->Notify(isGet ? kGetResultSubType : kSetResultSubType, kParamEventMainType,
-                     std::move(data));
+  connection->Notify(isGet ? kParamGetResult : kParamSetResult, kEventParamResult, std::move(data));
 }
 
 std::string ParamManager::RunGetWith(const std::shared_ptr<CDeviceConnection>& connection,
@@ -195,40 +190,40 @@ bool ParamManager::WaitIdle(std::chrono::milliseconds timeout) const {
                          [this] { return (m_queue.empty() || m_stop) && !m_running; });
 }
 
-int PostParamRequest(const Json::Value& data, CKyVideoCtrl* control) {
+std::u16string PostParamRequest(ParamManager* manager, const Request& request) {
+  const Json::Value& data = request.data;
   uint32_t page = 0;
   int32_t type = 0;
   int32_t operation = 0;
   if (!JsonTryReadUInt(data, "Page", &page) || !JsonTryReadInt(data, "Type", &type) ||
       !JsonTryReadInt(data, "SubType", &operation)) {
-    return -1;
+    return IntReply(-1);
   }
-  ParamManager* manager = control ? control->m_paramManager.get() : nullptr;
-  if (!manager) return -1;
+  if (!manager) return IntReply(-1);
   // Only a stopped manager refuses: a request is never reported as queued
   // and then lost.
-  return manager->PostRequest(page, type, operation, JsonMember(data, "Param")) ? 0 : -1;
+  return IntReply(manager->PostRequest(page, type, operation, JsonMember(data, "Param")) ? 0 : -1);
 }
 
-std::u16string SaveParamSync(const Json::Value& data, CKyVideoCtrl* control) {
-  ParamManager* manager = control ? control->m_paramManager.get() : nullptr;
-  if (!manager) return MakeResultCode(1);
+std::u16string SaveParamSync(ParamManager* manager, const Request& request) {
+  const Json::Value& data = request.data;
+  if (!manager) return MakeResultCode(kReplyInvalid);
   uint32_t operation = 0;
   uint32_t page = 0;
   // Absent reads 0; a value of a type that cannot be read fails the save.
   if (JsonIsPresent(data, "saveType") && !JsonTryReadUInt(data, "saveType", &operation)) {
-    return MakeResultCode(1);
+    return MakeResultCode(kReplyInvalid);
   }
   if (JsonIsPresent(data, "nPage") && !JsonTryReadUInt(data, "nPage", &page)) {
-    return MakeResultCode(1);
+    return MakeResultCode(kReplyInvalid);
   }
   const Json::Value& text = JsonMember(data, "pswVal");
-  if (!text.isString()) return MakeResultCode(1);
+  if (!text.isString()) return MakeResultCode(kReplyInvalid);
   int n = 0;
   try {
     n = manager->RunSetResult(page, static_cast<int32_t>(operation), text.asString());
   } catch (...) {
     n = 0;
   }
-  return MakeResultCode(n == 1 ? 0 : 1);
+  return MakeResultCode(n == 1 ? kReplyOk : kReplyInvalid);
 }

@@ -19,9 +19,9 @@
 #include <thread>
 #include <vector>
 
+#include "base/request.h"
 #include "params/core/param_request.h"
 
-class CKyVideoCtrl;
 class CDeviceConnection;
 class CParamBase;
 
@@ -31,7 +31,7 @@ class ParamManager {
   static constexpr size_t kMaxWaiting = 10;
 
   // Starts the worker, then registers every page.
-  explicit ParamManager(CKyVideoCtrl* control = nullptr);
+  ParamManager();
   ~ParamManager();
   ParamManager(const ParamManager&) = delete;
   ParamManager& operator=(const ParamManager&) = delete;
@@ -102,8 +102,9 @@ class ParamManager {
   std::weak_ptr<CDeviceConnection> m_current;
 };
 
-// MainType 33: 0 queued, -1 refused ("Page", "Type" or "SubType" missing,
+// The control's manager is null once the control is released.
+// MainType 33: "0" queued, "-1" refused ("Page", "Type" or "SubType" missing,
 // null or not convertible; no manager).
-int PostParamRequest(const Json::Value& data, CKyVideoCtrl* control);
+std::u16string PostParamRequest(ParamManager* manager, const Request& request);
 // MainType 106: Code 0 when the set answered 1, else Code 1.
-std::u16string SaveParamSync(const Json::Value& data, CKyVideoCtrl* control);
+std::u16string SaveParamSync(ParamManager* manager, const Request& request);

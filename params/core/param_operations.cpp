@@ -1,5 +1,6 @@
 #include "params/core/param_operations.h"
 
+#include "base/protocol.h"
 #include "params/core/param_base.h"
 
 namespace {
@@ -12,18 +13,18 @@ bool InRange(int32_t code, uint32_t low, uint32_t high) {
 }  // namespace
 
 ParamGetOperation SelectGetOperation(int32_t code) {
-  if (InRange(code, 0, 127)) return ParamGetOperation::kChannel;
-  if (InRange(code, 300, 427)) return ParamGetOperation::kChannel2;
+  if (InRange(code, kParamChannelFirst, kParamChannelLast)) return ParamGetOperation::kChannel;
+  if (InRange(code, kParamChannel2First, kParamChannel2Last)) return ParamGetOperation::kChannel2;
   switch (code) {
-    case 900:
+    case kParamGetByJson:
       return ParamGetOperation::kByJson;
-    case 1000:
+    case kParamGetAll:
       return ParamGetOperation::kCurrent;
-    case 1100:
+    case kParamGetAux:
       return ParamGetOperation::kAux;
-    case 1200:
+    case kParamGetDefaults:
       return ParamGetOperation::kDefaults;
-    case 1300:
+    case kParamGetExtra:
       return ParamGetOperation::kExtra;
     default:
       return ParamGetOperation::kNone;
@@ -31,9 +32,9 @@ ParamGetOperation SelectGetOperation(int32_t code) {
 }
 
 ParamSetOperation SelectSetOperation(int32_t code) {
-  if (InRange(code, 0, 127)) return ParamSetOperation::kChannel;
-  if (code == 800) return ParamSetOperation::kByJson2;
-  if (code == 2000) return ParamSetOperation::kAll;
+  if (InRange(code, kParamChannelFirst, kParamChannelLast)) return ParamSetOperation::kChannel;
+  if (code == kParamSetByJson2) return ParamSetOperation::kByJson2;
+  if (code == kParamSetAll) return ParamSetOperation::kAll;
   return ParamSetOperation::kNone;
 }
 

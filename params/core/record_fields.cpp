@@ -18,11 +18,6 @@ uint32_t ElementCount(const FieldDesc& f, const FieldContext& ctx) {
   return std::min(f.count, ctx.counts[static_cast<size_t>(f.countSlot)]);
 }
 
-const Json::Value& Entry(const Json::Value& array, uint32_t i) {
-  if (!array.isArray() || i >= array.size()) return Json::Value::nullSingleton();
-  return array[static_cast<Json::ArrayIndex>(i)];
-}
-
 bool ObjectToJson(const RecordTable& table, const uint8_t* record, Json::Value& object,
                   const FieldContext& ctx);
 bool ObjectFromJson(const RecordTable& table, const Json::Value& object, uint8_t* record,
@@ -133,7 +128,7 @@ bool ElementFromJson(const FieldDesc& f, const Json::Value& given, uint8_t* p,
   const Json::Value* v = &given;
   if (f.form == ArrayForm::kItem) {
     if (!given.isNull() && !given.isObject()) return false;
-    v = &FieldMember(given, "item");
+    v = &JsonMember(given, "item");
   }
   switch (f.kind) {
     case FieldKind::kU8:
@@ -179,7 +174,7 @@ bool RowFromJson(const FieldDesc& f, const Json::Value& row, uint8_t* p, uint32_
   const uint32_t stride = FieldStride(f);
   for (uint32_t j = 0; j < n; ++j) {
     if (j >= given && keep) break;
-    if (!ElementFromJson(f, Entry(row, j), p + size_t{j} * stride, ctx)) return false;
+    if (!ElementFromJson(f, JsonElement(row, j), p + size_t{j} * stride, ctx)) return false;
   }
   return true;
 }
@@ -197,7 +192,7 @@ bool FieldFromJson(const FieldDesc& f, const RecordTable& table, const Json::Val
     default:
       break;
   }
-  const Json::Value& value = FieldMember(object, f.key);
+  const Json::Value& value = JsonMember(object, f.key);
   const bool keep = AbsentRule(f, table) == FieldAbsent::kKeep;
   if (value.isNull() && keep) return true;
   if (f.count == 0) return ElementFromJson(f, value, p, ctx);
@@ -208,7 +203,8 @@ bool FieldFromJson(const FieldDesc& f, const RecordTable& table, const Json::Val
   const uint32_t rowStride = FieldRowStride(f);
   for (uint32_t r = 0; r < f.rows; ++r) {
     if (r >= given && keep) break;
-    if (!RowFromJson(f, Entry(value, r), p + size_t{r} * rowStride, n, keep, ctx)) return false;
+    if (!RowFromJson(f, JsonElement(value, r), p + size_t{r} * rowStride, n, keep, ctx))
+      return false;
   }
   return true;
 }

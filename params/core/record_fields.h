@@ -33,7 +33,7 @@
 // inline variable is no constant under the sanitizer builds.
 #pragma once
 
-#include "params/core/field_read.h"
+#include "base/json_read.h"
 #include "params/core/week_schedule.h"
 
 #include <json/value.h>

@@ -1,10 +1,8 @@
 #include "params/core/record_list.h"
 
-#include "params/core/channel_mask.h"
 #include "params/core/le_bytes.h"
 
 #include <cstring>
-#include <optional>
 
 void RecordList::Append(const void* record) {
   if (record == nullptr || m_recordSize == 0) return;
@@ -22,11 +20,16 @@ std::span<const uint8_t> RecordList::At(size_t i) const {
   return {m_bytes.data() + i * m_recordSize, m_recordSize};
 }
 
-bool RecordList::OverwriteFromOneChannel(const void* record) {
-  if (record == nullptr || m_recordSize < 8) return false;
+size_t RecordList::OverwriteFromOneChannel(const void* record, int channel) {
+  if (record == nullptr || m_recordSize < 8 || channel < 0) return 0;
   const auto* p = static_cast<const uint8_t*>(record);
-  const std::optional<size_t> index = OneChannelRecordIndex(LoadLe32(p + 4), Count());
-  if (!index) return false;
-  std::memcpy(m_bytes.data() + *index * m_recordSize, p, m_recordSize);
-  return true;
+  const uint32_t word = channel < 32 ? LoadLe32(p + 4) : 0;
+  size_t overwritten = 0;
+  for (size_t k = 0; k < Count(); ++k) {
+    const bool named = k < 32 && ((word >> k) & 1u) != 0;
+    if (!named && k != static_cast<size_t>(channel)) continue;
+    std::memcpy(m_bytes.data() + k * m_recordSize, p, m_recordSize);
+    ++overwritten;
+  }
+  return overwritten;
 }

@@ -29,10 +29,13 @@ class RecordList {
   uint8_t* Data() { return m_bytes.empty() ? nullptr : m_bytes.data(); }
   const uint8_t* Data() const { return m_bytes.empty() ? nullptr : m_bytes.data(); }
 
-  // One-channel callback: overwrites only the cached record of the channel
-  // that the delivered record's channel word (offset 4) names; appends
-  // nothing. False when the word names no cached record.
-  bool OverwriteFromOneChannel(const void* record);
+  // The answer to a one-channel query for `channel`: copies the delivered
+  // record over the cached record of that channel and, for a channel below
+  // 32, over every cached record k below 32 whose bit k the record's channel
+  // word (offset 4) carries. From 32 on the word is no bit field (0xFFFF0000
+  // + c, or whatever the device wrote), so no other record is touched.
+  // Appends nothing; answers the number of records overwritten.
+  size_t OverwriteFromOneChannel(const void* record, int channel);
 
  private:
   size_t m_recordSize;

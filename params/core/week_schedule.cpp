@@ -1,6 +1,6 @@
 #include "params/core/week_schedule.h"
 
-#include "params/core/field_read.h"
+#include "base/json_read.h"
 #include "params/core/le_bytes.h"
 
 namespace {
@@ -8,18 +8,6 @@ namespace {
 constexpr uint64_t kDayMask = (uint64_t{1} << kScheduleDaySlots) - 1;
 
 bool TableFits(size_t bytes, SlotWidth width) { return bytes >= SlotTableBytes(width); }
-
-// Null and absent read 0; anything but a number or boolean fails.
-bool ReadDayHalf(const Json::Value& v, uint32_t& out) {
-  if (v.isString() || v.isArray() || v.isObject()) return false;
-  return ReadFieldNumber(v, FieldRead::kLow32OfReal, out);
-}
-
-const Json::Value& Entry(const Json::Value& array, Json::ArrayIndex i) {
-  // Callers have checked array-or-null; a null has no entries.
-  if (!array.isArray() || i >= array.size()) return Json::Value::nullSingleton();
-  return array[i];
-}
 
 }  // namespace
 
@@ -89,8 +77,8 @@ bool WeekDaysFromJson(const Json::Value& source, ScheduleForm form, const char* 
     if (!source.isNull() && !source.isArray()) return false;
   } else {
     if (!source.isNull() && !source.isObject()) return false;
-    loArray = &FieldMember(source, loKey);
-    hiArray = &FieldMember(source, hiKey);
+    loArray = &JsonMember(source, loKey);
+    hiArray = &JsonMember(source, hiKey);
     if (!loArray->isNull() && !loArray->isArray()) return false;
     if (!hiArray->isNull() && !hiArray->isArray()) return false;
   }
@@ -99,17 +87,19 @@ bool WeekDaysFromJson(const Json::Value& source, ScheduleForm form, const char* 
     const Json::Value* lo = nullptr;
     const Json::Value* hi = nullptr;
     if (form == ScheduleForm::kNested) {
-      const Json::Value& day = Entry(source, i);
+      const Json::Value& day = JsonElement(source, i);
       if (!day.isNull() && !day.isObject()) return false;
-      lo = &FieldMember(day, loKey);
-      hi = &FieldMember(day, hiKey);
+      lo = &JsonMember(day, loKey);
+      hi = &JsonMember(day, hiKey);
     } else {
-      lo = &Entry(*loArray, i);
-      hi = &Entry(*hiArray, i);
+      lo = &JsonElement(*loArray, i);
+      hi = &JsonElement(*hiArray, i);
     }
     uint32_t lo32 = 0;
     uint32_t hi32 = 0;
-    if (!ReadDayHalf(*lo, lo32) || !ReadDayHalf(*hi, hi32)) return false;
+    if (!ReadFieldNumber(*lo, FieldRead::kLow32OfReal, lo32) ||
+        !ReadFieldNumber(*hi, FieldRead::kLow32OfReal, hi32))
+      return false;
     read[d] = ((uint64_t{hi32} << 32) | lo32) & kDayMask;
   }
   days = read;
@@ -142,7 +132,7 @@ bool ScheduleFromJson(const Json::Value& object, const ScheduleLayout& layout,
     const ScheduleKind& k = layout.kinds[i];
     if (k.getOnly) continue;
     const Json::Value& source =
-        layout.setForm == ScheduleForm::kNested ? FieldMember(object, k.key) : object;
+        layout.setForm == ScheduleForm::kNested ? JsonMember(object, k.key) : object;
     if (!WeekDaysFromJson(source, layout.setForm, k.loKey, k.hiKey, perKind[i])) return false;
   }
   bool first = true;

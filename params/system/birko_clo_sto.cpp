@@ -75,7 +75,7 @@ int BirkoCloSto::SetAll(std::string text) {
   // The block comes from the element that element 0's "curCh" names; every
   // conversion is checked before the block or an item changes.
   uint32_t bits = 0;
-  if (!ReadFieldNumber(FieldMember(elements[0], "curCh"), FieldRead::kAsInt, bits)) return 0;
+  if (!ReadFieldNumber(JsonMember(elements[0], "curCh"), FieldRead::kAsInt, bits)) return 0;
   const int32_t current = static_cast<int32_t>(bits);
   if (current < 0 || static_cast<uint32_t>(current) >= elements.size()) return 0;
   std::array<uint8_t, kBlockSize> block = m_block;

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "params/core/field_read.h"
+#include "base/json_read.h"
 #include "params/core/le_bytes.h"
 #include "params/core/list_page.h"
 #include "params/core/param_calls.h"
@@ -75,7 +75,7 @@ std::string IPFilter::GetByJson(std::string text) {
   Json::Value value;
   if (!ParseParamJson(text, value) || (!value.isNull() && !value.isObject())) return "err";
   uint32_t ch = 0;
-  if (!ReadFieldNumber(FieldMember(value, "ch"), FieldRead::kAsInt, ch)) return "err";
+  if (!ReadFieldNumber(JsonMember(value, "ch"), FieldRead::kAsInt, ch)) return "err";
   ChannelMask mask = MakeAllChannelsMask();
   if (ch == 0) {
     std::memset(mask.bits, 0, sizeof mask.bits);
@@ -89,7 +89,7 @@ int IPFilter::SetAll(std::string text) {
   if (!ParseSetText(text, NullTextRule::kAnyNull, object) || !object.isObject()) return 0;
   const size_t n = m_entries.Count();
   if (n == 0) return 0;
-  const Json::Value& list = FieldMember(object, "IpInfo");
+  const Json::Value& list = JsonMember(object, "IpInfo");
   if (!list.isNull() && !list.isArray()) return 0;
   const size_t m = list.isArray() ? list.size() : 0;
 
@@ -105,7 +105,7 @@ int IPFilter::SetAll(std::string text) {
     StoreLe32(entry.data(), kEntrySize);
   }
   uint32_t filterSwitch = 0;
-  if (!ReadFieldNumber(FieldMember(object, "FilterSwitch"), FieldRead::kAsInt, filterSwitch)) {
+  if (!ReadFieldNumber(JsonMember(object, "FilterSwitch"), FieldRead::kAsInt, filterSwitch)) {
     return 0;
   }
   std::memcpy(m_entries.Data(), entries.data(), entries.size());

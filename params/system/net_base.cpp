@@ -3,7 +3,7 @@
 #include <array>
 #include <cstring>
 
-#include "params/core/field_read.h"
+#include "base/json_read.h"
 #include "params/core/list_page.h"
 #include "params/core/param_calls.h"
 #include "params/core/param_json.h"
@@ -119,7 +119,7 @@ bool CredentialsOf(uint8_t mode, const Json::Value& object, const RecordTable*& 
   int32_t page = 0;
   if (mode != 1 && mode != 3 && mode != 4) {
     uint32_t bits = 0;
-    if (!ReadFieldNumber(FieldMember(object, "curPage"), FieldRead::kAsInt, bits)) return false;
+    if (!ReadFieldNumber(JsonMember(object, "curPage"), FieldRead::kAsInt, bits)) return false;
     page = static_cast<int32_t>(bits);
   }
   if (mode == 1 || page == 1) {
@@ -171,7 +171,7 @@ int NetBase::SetAll(std::string text) {
   const RecordTable* credentials = nullptr;
   if (!CredentialsOf(netBase[kModeOffset], object, credentials)) return 0;
   if (credentials != nullptr && !JsonToFieldsInPlace(*credentials, object, netBase, {})) return 0;
-  if (!FieldMember(object, "switchIPAddr").isNull() &&
+  if (!JsonMember(object, "switchIPAddr").isNull() &&
       !JsonToFieldsInPlace(kSwitch, object, netBase, {})) {
     return 0;
   }

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "params/core/field_read.h"
+#include "base/json_read.h"
 #include "params/core/le_bytes.h"
 
 namespace {
@@ -46,7 +46,7 @@ bool ReadByte(const Json::Value& value, uint8_t& out) {
 // beyond the array keep their bytes.
 bool RowsFromJson(const FieldDesc&, const Json::Value& object, std::span<uint8_t> bytes,
                   const FieldContext&) {
-  const Json::Value& rows = FieldMember(object, "RowsData");
+  const Json::Value& rows = JsonMember(object, "RowsData");
   if (!rows.isNull() && !rows.isArray()) return false;
   const uint32_t count = rows.isArray() ? rows.size() : 0;
   if (count > NetFilter::kMaxRows) return false;
@@ -54,13 +54,11 @@ bool RowsFromJson(const FieldDesc&, const Json::Value& object, std::span<uint8_t
   for (uint32_t r = 0; r < count; ++r) {
     const Json::Value& row = rows[r];
     if (!row.isNull() && !row.isObject()) return false;
-    if (!ReadByte(FieldMember(row, "Type"), bytes[kTypesAt + r])) return false;
-    const Json::Value& address = FieldMember(row, "AddressArr");
+    if (!ReadByte(JsonMember(row, "Type"), bytes[kTypesAt + r])) return false;
+    const Json::Value& address = JsonMember(row, "AddressArr");
     if (!address.isNull() && !address.isArray()) return false;
     for (uint32_t i = 0; i < kAddressBytes; ++i) {
-      const Json::Value& element =
-          address.isArray() && i < address.size() ? address[i] : Json::Value::nullSingleton();
-      if (!ReadByte(element, bytes[kRowsAt + r * kRowBytes + i])) return false;
+      if (!ReadByte(JsonElement(address, i), bytes[kRowsAt + r * kRowBytes + i])) return false;
     }
   }
   return true;

@@ -1,18 +1,92 @@
 #include "params/system/param_remote_test.h"
 
-#include "control/device_connection.h"
+#include <mutex>
+#include <utility>
 
-void CParamRemoteTest::SetConnection(std::weak_ptr<CDeviceConnection> connection) {
-  std::lock_guard<std::mutex> lock(m_lock);
-  m_connection = std::move(connection);
+#include "base/protocol.h"
+#include "params/system/callback_tokens.h"
+#include "params/system/remote_test_records.h"
+
+struct CParamRemoteTest::Shared {
+  mutable std::mutex lock;
+  RemoteDevice device;
+
+  RemoteDevice Device() const {
+    std::lock_guard<std::mutex> guard(lock);
+    return device;
+  }
+  int OnTestResult(int32_t code, const void* data, uint32_t size) const;
+};
+
+namespace {
+
+CallbackTokens<const CParamRemoteTest::Shared>& Tokens() {
+  // Never destroyed: library threads may call back during static destruction.
+  static auto* tokens = new CallbackTokens<const CParamRemoteTest::Shared>;
+  return *tokens;
 }
 
-std::shared_ptr<CDeviceConnection> CParamRemoteTest::Connection() const {
-  std::lock_guard<std::mutex> lock(m_lock);
-  return m_connection.lock();
+// On a library thread.
+void RemoteTestCallback(int code, const void* data, unsigned int size, void* user) {
+  try {
+    if (const auto shared = Tokens().Find(user)) shared->OnTestResult(code & 0xFFFF, data, size);
+  } catch (...) {
+    // Nothing may unwind into the library.
+  }
 }
 
-int CParamRemoteTest::StartTest(const Json::Value& /*testData*/, int32_t /*testCode*/) {
-  if (!Connection()) return -1;
-  return 0;
+}  // namespace
+
+int CParamRemoteTest::Shared::OnTestResult(int32_t code, const void* data, uint32_t size) const {
+  Json::Value result;
+  if (!RemoteTestResultJson(code, static_cast<const uint8_t*>(data), size, result)) return 0;
+  // The connection named now: a later MainType 41 may have changed it.
+  const RemoteDevice target = Device();
+  if (target.Alive() && target.notify) target.notify(code, kEventRemoteTest, result);
+  return 1;
+}
+
+CParamRemoteTest::CParamRemoteTest() : m_shared(std::make_shared<Shared>()) {
+  m_token = Tokens().Add(m_shared);
+}
+
+CParamRemoteTest::~CParamRemoteTest() { Tokens().Remove(m_token); }
+
+void CParamRemoteTest::SetConnection(RemoteDevice device) {
+  std::lock_guard<std::mutex> guard(m_shared->lock);
+  m_shared->device = std::move(device);
+}
+
+bool CParamRemoteTest::HasConnection() const { return m_shared->Device().Alive(); }
+
+int CParamRemoteTest::OnTestResult(int32_t code, const void* data, uint32_t size) {
+  return m_shared->OnTestResult(code, data, size);
+}
+
+int CParamRemoteTest::StartTest(const Json::Value& testData, int32_t testCode) {
+  RemoteTestPlan plan;
+  if (!BuildRemoteTestPlan(testCode, testData, plan)) return -1;
+  const RemoteDevice device = m_shared->Device();
+  if (!device.Alive()) return -1;
+
+  DaDedRemoteTestCommand command{};
+  if (plan.code != 0) {
+    command.code = plan.code;
+    command.data = plan.data.empty() ? nullptr : plan.data.data();
+    command.dataSize = static_cast<uint32_t>(plan.data.size());
+    command.user = m_token;
+    command.callback = RemoteTestCallback;
+    command.timeoutMs = plan.timeoutMs;
+  }
+  switch (plan.call) {
+    case RemoteTestPlan::Call::kLongTest:
+      m_emailTestHandle = DaDedRemoteTestEx(device.loginHandle, &command);
+      return 1;
+    case RemoteTestPlan::Call::kStopLong:
+      DaDedRemoteTestStopEx(device.loginHandle, &command, m_emailTestHandle);
+      return 1;
+    case RemoteTestPlan::Call::kTest:
+      break;
+  }
+  return DaDedRemoteTest(device.loginHandle, &command);
 }

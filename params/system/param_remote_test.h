@@ -1,32 +1,47 @@
-// Remote tests of a device (MainType 41). Only what the control needs is
-// here: the connection the next test goes to and the start of a test.
+// Remote tests of a device (MainType 41): the request record of each test
+// code goes to the device, and its answer comes back later, on a library
+// thread, as a MainType 7 event with the test code as SubType.
 #pragma once
 
 #include <json/value.h>
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 
-class CDeviceConnection;
+#include "params/system/remote_device.h"
+#include "platform/daded/DaDed.h"
 
 class CParamRemoteTest {
  public:
-  CParamRemoteTest() = default;
-  virtual ~CParamRemoteTest() = default;
+  CParamRemoteTest();
+  // Answers that arrive afterwards find nothing and are dropped.
+  virtual ~CParamRemoteTest();
   CParamRemoteTest(const CParamRemoteTest&) = delete;
   CParamRemoteTest& operator=(const CParamRemoteTest&) = delete;
 
-  // Set before each test; an empty pointer when there is no such connection.
-  // Held weakly: a connection released by a logout is no longer reachable.
-  void SetConnection(std::weak_ptr<CDeviceConnection> connection);
-  std::shared_ptr<CDeviceConnection> Connection() const;
+  // Set before each test. The answers go to the connection named at the time
+  // they arrive.
+  void SetConnection(RemoteDevice device);
+  // A connection is named and not released.
+  bool HasConnection() const;
 
-  // -1 without a (live) connection. The command records of the tests are not
-  // built yet, so nothing is sent and every test answers 0, a refused test.
+  // -1 without a connection or when a value of the test data cannot be read
+  // (nothing is sent); 1 for the e-mail tests that keep a handle (301, 413)
+  // and their stop (412); otherwise what DaDedRemoteTest answered.
   int StartTest(const Json::Value& testData, int32_t testCode);
 
+  // An answer: 1 when an event was built, 0 when the answer was dropped.
+  int OnTestResult(int32_t code, const void* data, uint32_t size);
+
+  // The user value of the library's callback: a token, never this object.
+  void* CallbackUser() const { return m_token; }
+  DaDedHandle EmailTestHandle() const { return m_emailTestHandle; }
+
+  struct Shared;  // what the callbacks reach
+
  private:
-  mutable std::mutex m_lock;
-  std::weak_ptr<CDeviceConnection> m_connection;
+  std::shared_ptr<Shared> m_shared;
+  void* m_token = nullptr;
+  // Of the last 301 or 413; the UI thread's own.
+  DaDedHandle m_emailTestHandle = 0;
 };

@@ -1,37 +1,137 @@
 #include "params/system/param_remote_upgrade.h"
 
-#include "control/device_connection.h"
+#include <json/value.h>
 
-void CParamRemoteUpgrade::SetConnection(std::weak_ptr<CDeviceConnection> connection) {
-  std::lock_guard<std::mutex> lock(m_lock);
-  m_connection = std::move(connection);
+#include <atomic>
+#include <cstring>
+#include <mutex>
+#include <utility>
+
+#include "base/protocol.h"
+#include "params/core/le_bytes.h"
+#include "params/system/callback_tokens.h"
+
+struct CParamRemoteUpgrade::Shared {
+  mutable std::mutex lock;
+  RemoteDevice device;
+  std::atomic<int32_t> ipcUpgrade{0};
+
+  RemoteDevice Device() const {
+    std::lock_guard<std::mutex> guard(lock);
+    return device;
+  }
+  int OnStatus(int32_t code, int32_t value) const;
+};
+
+namespace {
+
+constexpr int32_t kUpgradeEventSubType = 0;
+constexpr int kCameraProgress = 402;
+constexpr int32_t kUnknownStatus = -1;
+
+CallbackTokens<const CParamRemoteUpgrade::Shared>& Tokens() {
+  // Never destroyed: library threads may call back during static destruction.
+  static auto* tokens = new CallbackTokens<const CParamRemoteUpgrade::Shared>;
+  return *tokens;
 }
 
-std::shared_ptr<CDeviceConnection> CParamRemoteUpgrade::Connection() const {
-  std::lock_guard<std::mutex> lock(m_lock);
-  return m_connection.lock();
+// A camera's progress report: the signed channel byte at 8 above the u32
+// percentage at 4.
+int32_t CameraStatus(intptr_t value) {
+  const auto* record = reinterpret_cast<const uint8_t*>(value);
+  if (record == nullptr) return kUnknownStatus;
+  const auto channel = static_cast<int8_t>(record[8]);
+  return static_cast<int32_t>(static_cast<uint32_t>(channel) << 16 | LoadLe32(record + 4));
+}
+
+// On a library thread.
+void RemoteUpgradeCallback(int code, intptr_t value, void* user) {
+  try {
+    const auto shared = Tokens().Find(user);
+    if (!shared) return;
+    int32_t status = static_cast<int32_t>(value);
+    if (code == kCameraProgress && shared->ipcUpgrade.load() == 1) status = CameraStatus(value);
+    shared->OnStatus(code, status);
+  } catch (...) {
+    // Nothing may unwind into the library.
+  }
+}
+
+int32_t MappedStatus(int32_t code, int32_t value) {
+  switch (code) {
+    case 390:
+    case 391:
+    case 392:
+    case 393:
+    case 395:
+    case 396:
+    case 397:
+    case 398:
+    case 399:
+    case 764:
+      return code;
+    case 394:  // progress
+    case 402:
+      return value;
+    default:
+      return kUnknownStatus;
+  }
+}
+
+}  // namespace
+
+int CParamRemoteUpgrade::Shared::OnStatus(int32_t code, int32_t value) const {
+  Json::Value data(Json::objectValue);
+  data["status"] = MappedStatus(code, value);
+  data["upgradetype"] = ipcUpgrade.load();
+  const RemoteDevice target = Device();
+  if (target.Alive() && target.notify) {
+    target.notify(kUpgradeEventSubType, kEventUpgrade, data);
+  }
+  return 1;
+}
+
+CParamRemoteUpgrade::CParamRemoteUpgrade() : m_shared(std::make_shared<Shared>()) {
+  m_token = Tokens().Add(m_shared);
+}
+
+CParamRemoteUpgrade::~CParamRemoteUpgrade() { Tokens().Remove(m_token); }
+
+void CParamRemoteUpgrade::SetConnection(RemoteDevice device) {
+  std::lock_guard<std::mutex> guard(m_shared->lock);
+  m_shared->device = std::move(device);
+}
+
+bool CParamRemoteUpgrade::HasConnection() const { return m_shared->Device().Alive(); }
+
+int32_t CParamRemoteUpgrade::IpcUpgrade() const { return m_shared->ipcUpgrade.load(); }
+
+int CParamRemoteUpgrade::OnStatus(int32_t code, int32_t value) {
+  return m_shared->OnStatus(code, value);
 }
 
 int CParamRemoteUpgrade::Start(const std::string& filePath, int32_t fileType, int32_t channelMask,
                                int32_t waitTime) {
   if (m_upgradeHandle != 0) return -1;
-  const std::shared_ptr<CDeviceConnection> connection = Connection();
-  if (!connection) return -1;
+  const RemoteDevice device = m_shared->Device();
+  if (!device.Alive()) return -1;
 
   DaDedRemoteUpgradeCommand command{};
   command.filePath = filePath.c_str();
+  command.callback = RemoteUpgradeCallback;
+  command.user = m_token;
   command.timeSleep = static_cast<uint32_t>(waitTime);
   if (fileType == 0) {
-    m_ipcUpgrade = 0;
-    command.upgradeType = connection->DeviceInfo().upgradeType != 0 ? 3 : 0;
+    m_shared->ipcUpgrade = 0;
+    command.upgradeType = device.upgradeType != 0 ? 3 : 0;
   } else if (fileType == 7) {
-    m_ipcUpgrade = 0;
+    m_shared->ipcUpgrade = 0;
     command.upgradeType = 7;
   } else {
-    m_ipcUpgrade = 1;
+    m_shared->ipcUpgrade = 1;
     command.upgradeType = static_cast<uint32_t>(fileType);
     command.channelMask = static_cast<uint32_t>(channelMask);
   }
-  m_upgradeHandle = DaDedStartRemoteUpgradeEx(connection->LoginHandle(), &command);
+  m_upgradeHandle = DaDedStartRemoteUpgradeEx(device.loginHandle, &command);
   return m_upgradeHandle != 0 ? 0 : -1;
 }

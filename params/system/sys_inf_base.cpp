@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <span>
 
-#include "params/core/field_read.h"
+#include "base/json_read.h"
 #include "params/core/list_page.h"
 #include "params/core/param_calls.h"
 #include "params/core/param_json.h"
@@ -79,26 +79,8 @@ constexpr FieldDesc kInfoExFields[] = {
 };
 constexpr RecordTable kInfoEx = StructOf(kInfoExFields, CSysInfBase::kExRecordSize);
 
-// Json::Value::asBool without its throw: null false, numbers non-zero true.
-bool ReadFlag(const Json::Value& value, bool& flag) {
-  if (value.isNull()) {
-    flag = false;
-  } else if (value.isBool()) {
-    flag = value.asBool();
-  } else if (value.isNumeric()) {
-    flag = value.asDouble() != 0.0;
-  } else {
-    return false;
-  }
-  return true;
-}
-
 bool IsP2pIdChar(uint8_t c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-';
-}
-
-bool HasValue(const Json::Value& object, const char* key) {
-  return !FieldMember(object, key).isNull();
 }
 
 }  // namespace
@@ -121,7 +103,7 @@ std::string CSysInfBase::GetByJson(std::string text) {
   Json::Value request;
   if (!ParseParamJson(text, request) || (!request.isNull() && !request.isObject())) return "err";
   bool querySecond = false;
-  if (!ReadFlag(FieldMember(request, "bQuerySecondParam"), querySecond)) return "err";
+  if (!ReadFieldBool(JsonMember(request, "bQuerySecondParam"), querySecond)) return "err";
   m_querySecond = querySecond;
 
   if (m_querySecond) {
@@ -146,10 +128,10 @@ int CSysInfBase::SetAll(std::string text) {
   m_infoEx = std::move(infoEx);
 
   bool ok = true;
-  if (HasValue(object, "DeviceID") || HasValue(object, "DeviceName")) {
+  if (JsonIsPresent(object, "DeviceID") || JsonIsPresent(object, "DeviceName")) {
     ok = SetParamRecords(LoginHandle(), static_cast<int32_t>(kPageCode), m_info, nullptr);
   }
-  if (HasValue(object, "P2PSwitch") && m_querySecond) {
+  if (JsonIsPresent(object, "P2PSwitch") && m_querySecond) {
     // A second record that never arrived is not sent: it would wipe the
     // device's; the switch is then not applied.
     const bool sent = m_infoExLoaded && SetParamRecords(LoginHandle(), kExType, m_infoEx, nullptr);

@@ -29,11 +29,10 @@ void DateToJson(const FieldDesc& desc, std::span<const uint8_t> bytes, Json::Val
 
 bool DateFromJson(const FieldDesc& desc, const Json::Value& object, std::span<uint8_t> bytes,
                   const FieldContext&) {
-  const Json::Value& value = FieldMember(object, desc.key);
+  const Json::Value& value = JsonMember(object, desc.key);
   if (!value.isNull() && !value.isArray()) return false;
   for (uint32_t k = 0; k < bytes.size(); ++k) {
-    const Json::Value& entry =
-        value.isArray() && k < value.size() ? value[k] : Json::Value::nullSingleton();
+    const Json::Value& entry = JsonElement(value, k);
     uint32_t bits = 0;
     if (!ReadFieldNumber(entry, FieldRead::kAsInt, bits)) return false;
     int32_t n = static_cast<int32_t>(bits);

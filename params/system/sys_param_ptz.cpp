@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "control/device_connection.h"
+#include "base/device_connection.h"
 #include "params/core/channel_mask.h"
 #include "params/core/le_bytes.h"
 #include "params/core/list_page.h"

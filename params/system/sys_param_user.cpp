@@ -5,7 +5,7 @@
 #include <span>
 #include <vector>
 
-#include "params/core/field_read.h"
+#include "base/json_read.h"
 #include "params/core/list_page.h"
 #include "params/core/param_calls.h"
 #include "params/core/param_json.h"
@@ -79,7 +79,7 @@ void WriteFieldText(std::span<uint8_t> record, uint32_t offset, uint32_t size,
 // "bChangedPsw" as a non-zero unsigned integer; absent reads 0.
 bool ReadChanged(const Json::Value& element, bool& changed) {
   uint32_t bits = 0;
-  if (!ReadFieldNumber(FieldMember(element, "bChangedPsw"), FieldRead::kAsUInt, bits)) return false;
+  if (!ReadFieldNumber(JsonMember(element, "bChangedPsw"), FieldRead::kAsUInt, bits)) return false;
   changed = bits != 0;
   return true;
 }
@@ -97,7 +97,7 @@ CheckResult CheckSamePasswords(const Json::Value& elements, const RecordList& us
     if (!ReadChanged(elements[i], c)) return CheckResult::kUnreadable;
     changed[i] = c;
     if (c) {
-      if (!ReadFieldText(FieldMember(elements[i], "c32Password"), passwords[i])) {
+      if (!ReadFieldText(JsonMember(elements[i], "c32Password"), passwords[i])) {
         return CheckResult::kUnreadable;
       }
     } else {
@@ -168,7 +168,7 @@ std::string SysParamUSer::GetByJson(std::string text) {
   Json::Value request;
   if (!ParseParamJson(text, request) || (!request.isNull() && !request.isObject())) return "err";
   uint32_t client = 0;
-  if (!ReadFieldNumber(FieldMember(request, "nClient"), FieldRead::kAsUInt, client)) return "err";
+  if (!ReadFieldNumber(JsonMember(request, "nClient"), FieldRead::kAsUInt, client)) return "err";
   m_clientCode = static_cast<int32_t>(client);
   return GetAll(false);
 }
@@ -179,7 +179,7 @@ int SysParamUSer::SetAll(std::string text) {
       elements.empty() || m_users.Empty() || elements.size() > m_users.Count()) {
     return 0;
   }
-  if (!FieldMember(elements[0u], "needCheckPswSame").isNull()) {
+  if (!JsonMember(elements[0u], "needCheckPswSame").isNull()) {
     switch (CheckSamePasswords(elements, m_users)) {
       case CheckResult::kSame:
         return kSamePassword;
@@ -201,7 +201,7 @@ int SysParamUSer::SetAll(std::string text) {
         !JsonToFieldsInPlace(kShortPasswords, element, record, {})) {
       return 0;
     }
-    const Json::Value& changedValue = FieldMember(element, "bChangedPsw");
+    const Json::Value& changedValue = JsonMember(element, "bChangedPsw");
     bool changed = true;
     if (!changedValue.isNull() && !ReadChanged(element, changed)) return 0;
     if (changed && !JsonToFieldsInPlace(kLongPassword, element, record, {})) return 0;

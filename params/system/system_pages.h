@@ -1,9 +1,9 @@
 // The network, system and maintenance pages.
 #pragma once
 
-#include "params/core/placeholder_page.h"
 #include "params/system/birko_clo_sto.h"
 #include "params/system/default_param.h"
+#include "params/system/devlog.h"
 #include "params/system/ftp.h"
 #include "params/system/ip_filter.h"
 #include "params/system/net_base.h"
@@ -24,6 +24,3 @@
 #include "params/system/system_id.h"
 #include "params/system/vend_report.h"
 #include "params/system/wq_https.h"
-
-// Not built yet: each keeps the base answers until its page is written.
-KY_PLACEHOLDER_PAGE(Devlog, 160608);

@@ -114,14 +114,14 @@ int WqHTTPS::SetAll(std::string text) {
   uint32_t httpsEnable = 0;
   uint32_t fileType = 0;
   uint32_t fileExist = 0;
-  const Json::Value& exist = FieldMember(object, "FileExist");
-  if (!ReadFieldNumber(FieldMember(object, "HttpsEnable"), FieldRead::kAsUInt, httpsEnable) ||
-      !ReadFieldNumber(FieldMember(object, "FileType"), FieldRead::kAsUInt, fileType) ||
+  const Json::Value& exist = JsonMember(object, "FileExist");
+  if (!ReadFieldNumber(JsonMember(object, "HttpsEnable"), FieldRead::kAsUInt, httpsEnable) ||
+      !ReadFieldNumber(JsonMember(object, "FileType"), FieldRead::kAsUInt, fileType) ||
       (!exist.isNull() && !ReadFieldNumber(exist, FieldRead::kAsUInt, fileExist))) {
     return 0;
   }
-  const Json::Value& certificateValue = FieldMember(object, "CerFile");
-  const Json::Value& keyValue = FieldMember(object, "KeyFile");
+  const Json::Value& certificateValue = JsonMember(object, "CerFile");
+  const Json::Value& keyValue = JsonMember(object, "KeyFile");
   const bool withFiles = !certificateValue.isNull() && !keyValue.isNull();
   std::string certificatePath;
   std::string keyPath;

@@ -1,4 +1,4 @@
-// The stand-in browser's entries in the registry, as the system browser's
+// The browser's entries in the registry, as the system browser's
 // set-up leaves them: its version under HKEY_LOCAL_MACHINE
 // "SOFTWARE\Microsoft\Internet Explorer" and the (empty) per-program
 // document-mode key below it.

@@ -1,120 +1,508 @@
 #include "platform/browser/browser_window.h"
 
+#include <gdk/gdkkeysyms.h>
+#include <gtk/gtk.h>
+#include <unistd.h>
+#include <webkit2/webkit2.h>
+
+#include <climits>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <vector>
+#include <functional>
+#include <map>
 
 #include "platform/browser/browser_install.h"
-#include "platform/browser/dialog_defs.h"
 #include "platform/browser/page_source.h"
-#include "platform/gdi/wingdi.h"
+#include "platform/win/utf16.h"
 
 namespace kybrowser {
 namespace {
 
-constexpr char16_t kErrorText[] = u"The page cannot be displayed";
-constexpr int kMargin = 16;
-constexpr int kTitleHeight = 32;
-constexpr int kUrlHeight = 20;
-constexpr COLORREF kBorder = RGB(160, 160, 160);
+constexpr char kErrorPage[] =
+    "<!DOCTYPE html><html><head><title></title></head>"
+    "<body style=\"margin:16px;background:#fff\">"
+    "<div style=\"font:bold 24px sans-serif;line-height:32px;color:#a00000\">"
+    "The page cannot be displayed</div></body></html>";
 
-// Up to limit bytes of a regular file; nothing when it cannot be opened.
-bool ReadPrefix(const std::string& path, std::size_t limit, std::string* bytes) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::vector<char> buffer(limit);
-  in.read(buffer.data(), static_cast<std::streamsize>(limit));
-  if (in.bad()) return false;
-  bytes->assign(buffer.data(), static_cast<std::size_t>(in.gcount()));
-  return true;
+std::map<HWND, GtkWidget*>& Hosts() {
+  static std::map<HWND, GtkWidget*> hosts;
+  return hosts;
 }
 
-bool IsRegularFile(const std::string& path) {
-  std::error_code ec;
-  return std::filesystem::is_regular_file(path, ec);
+std::string ProgramFolder() {
+  char self[PATH_MAX];
+  const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n <= 0) return {};
+  std::string path(self, static_cast<size_t>(n));
+  return path.substr(0, path.find_last_of('/') + 1);
+}
+
+// One engine context for the process: our extension in every web process.
+WebKitWebContext* Context() {
+  static WebKitWebContext* context = [] {
+    WebKitWebContext* c = webkit_web_context_new();
+    const std::string folder = ProgramFolder() + KY_WEBEXT_FOLDER;
+    webkit_web_context_set_web_extensions_directory(c, folder.c_str());
+    webkit_web_context_set_cache_model(c, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+    return c;
+  }();
+  return context;
+}
+
+// Runs the main loop until done() or timeoutMs passed; false on the timeout.
+bool RunUntil(const std::function<bool()>& done, unsigned timeoutMs) {
+  bool expired = false;
+  const guint timer = g_timeout_add(
+      timeoutMs,
+      [](gpointer flag) -> gboolean {
+        *static_cast<bool*>(flag) = true;
+        return G_SOURCE_REMOVE;
+      },
+      &expired);
+  while (!done() && !expired) g_main_context_iteration(nullptr, TRUE);
+  if (!expired) g_source_remove(timer);
+  return done();
+}
+
+DWORD ErrorOfLoad(const GError* error) {
+  if (error && error->domain == WEBKIT_NETWORK_ERROR &&
+      error->code == WEBKIT_NETWORK_ERROR_FILE_DOES_NOT_EXIST) {
+    return INET_E_RESOURCE_NOT_FOUND;
+  }
+  if (error && error->domain == WEBKIT_NETWORK_ERROR &&
+      error->code == WEBKIT_NETWORK_ERROR_UNKNOWN_PROTOCOL) {
+    return INET_E_UNKNOWN_PROTOCOL;
+  }
+  if (error && error->domain == G_IO_ERROR && error->code == G_IO_ERROR_NOT_FOUND) {
+    return INET_E_RESOURCE_NOT_FOUND;
+  }
+  return INET_E_DOWNLOAD_FAILURE;
+}
+
+bool IsLocalUri(const char* uri) {
+  return uri && (g_str_has_prefix(uri, "file:") || std::strcmp(uri, "about:blank") == 0);
 }
 
 }  // namespace
 
+struct CBrowserWindow::Engine {
+  CBrowserWindow* owner = nullptr;
+  GtkWidget* view = nullptr;
+  GtkWidget* ownWindow = nullptr;  // when no dialog hosts the view
+  bool loading = false;
+  std::string path;  // the local file of the current page
+
+  ~Engine() {
+    if (settleId) g_source_remove(settleId);
+    if (cancel) {
+      g_cancellable_cancel(cancel);
+      g_object_unref(cancel);
+    }
+    if (view) {
+      g_signal_handlers_disconnect_by_data(view, this);
+      if (!ownWindow) gtk_widget_destroy(view);
+    }
+    if (ownWindow) gtk_widget_destroy(ownWindow);
+  }
+
+  WebKitWebView* View() const { return WEBKIT_WEB_VIEW(view); }
+
+  void ShowErrorPage(const char* uri) {
+    loading = true;
+    webkit_web_view_load_alternate_html(View(), kErrorPage, uri, nullptr);
+  }
+
+  // The load ends once the document's title is known: the engine's own
+  // notice of it may come after the load did.
+  void ReadTitle() {
+    if (owner->m_error) {
+      loading = false;
+      UpdateTitle();
+      return;
+    }
+    if (!cancel) cancel = g_cancellable_new();
+    webkit_web_view_evaluate_javascript(
+        View(), "document.title", -1, nullptr, nullptr, cancel,
+        [](GObject* view, GAsyncResult* result, gpointer data) {
+          GError* error = nullptr;
+          JSCValue* value =
+              webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
+          const bool cancelled = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
+          if (error) g_error_free(error);
+          if (cancelled) {
+            if (value) g_object_unref(value);
+            return;  // the engine is gone
+          }
+          auto* e = static_cast<Engine*>(data);
+          std::string title;
+          if (value && jsc_value_is_string(value)) {
+            gchar* text = jsc_value_to_string(value);
+            title = text ? text : "";
+            g_free(text);
+          }
+          if (value) g_object_unref(value);
+          if (webkit_web_view_is_loading(e->View())) return;  // a newer load settles itself
+          e->owner->m_title = !title.empty() ? kyplat::Utf8ToUtf16(title) : FileNameOfPath(e->path);
+          e->loading = false;
+        },
+        this);
+  }
+
+  void UpdateTitle() {
+    if (owner->m_error) {
+      owner->m_title.clear();
+      return;
+    }
+    const char* title = webkit_web_view_get_title(View());
+    owner->m_title = title && *title ? kyplat::Utf8ToUtf16(title) : FileNameOfPath(path);
+  }
+
+  // The end of a load is known once the view has no load left: a failed one
+  // is followed by its error page's.
+  static void OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, Engine* self) {
+    if (event != WEBKIT_LOAD_FINISHED || self->settleId) return;
+    self->settleId = g_idle_add(
+        [](gpointer data) -> gboolean {
+          auto* e = static_cast<Engine*>(data);
+          e->settleId = 0;
+          if (!webkit_web_view_is_loading(e->View())) e->ReadTitle();
+          return G_SOURCE_REMOVE;
+        },
+        self);
+  }
+
+  static gboolean OnLoadFailed(WebKitWebView*, WebKitLoadEvent, const char* uri, GError* error,
+                               Engine* self) {
+    self->owner->m_error = ErrorOfLoad(error);
+    self->owner->m_title.clear();
+    self->ShowErrorPage(uri);
+    return TRUE;
+  }
+
+  static void OnTitle(WebKitWebView*, GParamSpec*, Engine* self) {
+    if (!self->loading) self->UpdateTitle();
+  }
+
+  // Pages go nowhere but to local files.
+  static gboolean OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                 WebKitPolicyDecisionType type, Engine*) {
+    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+        type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+      return FALSE;
+    }
+    WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+        WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION ||
+        !IsLocalUri(webkit_uri_request_get_uri(request))) {
+      webkit_policy_decision_ignore(decision);
+      return TRUE;
+    }
+    return FALSE;
+  }
+
+  guint settleId = 0;
+  GCancellable* cancel = nullptr;
+};
+
+void SetEngineHost(HWND hwnd, void* gtkWindow) {
+  if (gtkWindow) {
+    Hosts()[hwnd] = static_cast<GtkWidget*>(gtkWindow);
+  } else {
+    Hosts().erase(hwnd);
+  }
+}
+
+void* EngineHostOf(HWND hwnd) {
+  for (HWND w = hwnd; w; w = ::GetParent(w)) {
+    auto it = Hosts().find(w);
+    if (it != Hosts().end()) return it->second;
+  }
+  return nullptr;
+}
+
+bool EnsureToolkit() {
+  static const bool ok = gtk_init_check(nullptr, nullptr);
+  return ok;
+}
+
+CBrowserWindow::CBrowserWindow() = default;
+
+CBrowserWindow::~CBrowserWindow() {
+  m_engine.reset();
+  if (m_hWnd) ::DestroyWindow(m_hWnd);
+}
+
 BOOL CBrowserWindow::Create(HWND parent, const RECT& rect) {
+  if (!EnsureToolkit()) return FALSE;
   EnsureBrowserRegistered();  // as the system browser's set-up would have
-  return CreateEx(0, WS_CHILD | WS_VISIBLE, rect, parent);
+  if (!CreateEx(0, WS_CHILD | WS_VISIBLE, rect, parent)) return FALSE;
+  auto engine = std::make_unique<Engine>();
+  engine->owner = this;
+  engine->view = webkit_web_view_new_with_context(Context());
+  WebKitSettings* settings = webkit_web_view_get_settings(engine->View());
+  webkit_settings_set_enable_developer_extras(settings, FALSE);
+  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  // The local pages of the client are one site, as the system browser's
+  // local machine zone treats them (their own script errors keep their text).
+  webkit_settings_set_allow_file_access_from_file_urls(settings, TRUE);
+  // Software compositing: without a graphics card the engine's GL path only
+  // emulates one, at several times the cost of painting the page directly.
+  webkit_settings_set_hardware_acceleration_policy(settings,
+                                                   WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  g_signal_connect(engine->view, "load-changed", G_CALLBACK(Engine::OnLoadChanged), engine.get());
+  g_signal_connect(engine->view, "load-failed", G_CALLBACK(Engine::OnLoadFailed), engine.get());
+  g_signal_connect(engine->view, "notify::title", G_CALLBACK(Engine::OnTitle), engine.get());
+  g_signal_connect(engine->view, "decide-policy", G_CALLBACK(Engine::OnDecidePolicy), engine.get());
+  auto* host = static_cast<GtkWidget*>(EngineHostOf(parent));
+  if (!host) {
+    engine->ownWindow = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_default_size(GTK_WINDOW(engine->ownWindow),
+                                std::max<LONG>(1, rect.right - rect.left),
+                                std::max<LONG>(1, rect.bottom - rect.top));
+    host = engine->ownWindow;
+  }
+  gtk_container_add(GTK_CONTAINER(host), engine->view);
+  gtk_widget_show_all(host);
+  gtk_widget_grab_focus(engine->view);  // the page takes the keys the frame lets through
+  m_engine = std::move(engine);
+  return TRUE;
+}
+
+LRESULT CBrowserWindow::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case WM_SIZE:
+      FitView();
+      return 0;
+    case WM_DESTROY:
+      m_engine.reset();
+      return CWnd::WindowProc(msg, wParam, lParam);
+    default:
+      return CWnd::WindowProc(msg, wParam, lParam);
+  }
+}
+
+void CBrowserWindow::FitView() {
+  if (!m_engine || !m_engine->ownWindow || !m_hWnd) return;
+  RECT client;
+  GetClientRect(&client);
+  gtk_window_resize(GTK_WINDOW(m_engine->ownWindow), std::max<LONG>(1, client.right),
+                    std::max<LONG>(1, client.bottom));
 }
 
 BOOL CBrowserWindow::Navigate(const std::u16string& url) {
   m_url = url;
   m_title.clear();
   m_error = 0;
+  if (!m_engine) return FALSE;
   const std::optional<std::string> path = LocalPathOfUrl(url);
-  std::string page;
+  std::error_code ec;
   if (!path) {
     m_error = INET_E_UNKNOWN_PROTOCOL;
-  } else if (!IsRegularFile(*path) || !ReadPrefix(*path, kMaxPageBytes, &page)) {
+  } else if (!std::filesystem::is_regular_file(*path, ec)) {
     m_error = INET_E_RESOURCE_NOT_FOUND;
-  } else {
-    m_title = ExtractPageTitle(page);
-    if (m_title.empty()) m_title = FileNameOfPath(*path);
   }
-  if (m_hWnd) Invalidate();
-  return m_error == 0;
+  m_engine->path = path.value_or("");
+  if (m_error) {
+    gchar* uri = path ? g_filename_to_uri(path->c_str(), nullptr, nullptr) : nullptr;
+    m_engine->ShowErrorPage(uri ? uri : "about:blank");
+    g_free(uri);
+    return FALSE;
+  }
+  gchar* uri = g_filename_to_uri(path->c_str(), nullptr, nullptr);
+  if (!uri) {
+    m_error = INET_E_RESOURCE_NOT_FOUND;
+    m_engine->ShowErrorPage("about:blank");
+    return FALSE;
+  }
+  m_engine->loading = true;
+  webkit_web_view_load_uri(m_engine->View(), uri);
+  g_free(uri);
+  return TRUE;
 }
 
-std::u16string CBrowserWindow::DisplayText() const {
-  return m_error ? std::u16string(kErrorText) : m_title;
+bool CBrowserWindow::WaitForLoad(unsigned timeoutMs) {
+  if (!m_engine) return false;
+  return RunUntil([this] { return !m_engine || !m_engine->loading; }, timeoutMs);
 }
 
-LRESULT CBrowserWindow::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
-  switch (msg) {
-    case WM_PAINT:
-      Paint();
-      return 0;
-    case WM_ERASEBKGND:
-      return 1;  // painted whole in WM_PAINT
-    case WM_SIZE:
-      Invalidate();
-      return 0;
+void CBrowserWindow::SetHostFlags(DWORD flags) { m_hostFlags = flags; }
+
+void CBrowserWindow::Reload() {
+  if (m_engine) {
+    m_engine->loading = true;
+    webkit_web_view_reload(m_engine->View());
+  }
+}
+
+std::optional<std::string> CBrowserWindow::ExecScript(const std::string& script,
+                                                      unsigned timeoutMs) {
+  if (!m_engine) return std::nullopt;
+  struct Call {
+    bool done = false;
+    std::optional<std::string> result;
+  } call;
+  webkit_web_view_evaluate_javascript(
+      m_engine->View(), script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
+      nullptr,
+      [](GObject* view, GAsyncResult* result, gpointer data) {
+        auto* c = static_cast<Call*>(data);
+        JSCValue* value =
+            webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, nullptr);
+        if (value) {
+          gchar* json = jsc_value_to_json(value, 0);
+          c->result = json ? json : "null";
+          g_free(json);
+          g_object_unref(value);
+        }
+        c->done = true;
+      },
+      &call);
+  // The call must end before `call` goes: wait for it whatever the timeout.
+  if (!RunUntil([&call] { return call.done; }, timeoutMs)) {
+    RunUntil([&call] { return call.done; }, UINT_MAX / 2);
+  }
+  return call.result;
+}
+
+kyplat::Pixels CBrowserWindow::Snapshot(unsigned timeoutMs) {
+  kyplat::Pixels pixels;
+  if (!m_engine) return pixels;
+  struct Shot {
+    bool done = false;
+    cairo_surface_t* surface = nullptr;
+  } shot;
+  webkit_web_view_get_snapshot(
+      m_engine->View(), WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
+      [](GObject* view, GAsyncResult* result, gpointer data) {
+        auto* s = static_cast<Shot*>(data);
+        s->surface = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(view), result, nullptr);
+        s->done = true;
+      },
+      &shot);
+  if (!RunUntil([&shot] { return shot.done; }, timeoutMs)) {
+    RunUntil([&shot] { return shot.done; }, UINT_MAX / 2);
+  }
+  if (!shot.surface) return pixels;
+  cairo_surface_t* image =
+      cairo_image_surface_create(CAIRO_FORMAT_ARGB32, cairo_image_surface_get_width(shot.surface),
+                                 cairo_image_surface_get_height(shot.surface));
+  cairo_t* cr = cairo_create(image);
+  cairo_set_source_surface(cr, shot.surface, 0, 0);
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  cairo_surface_flush(image);
+  pixels.width = cairo_image_surface_get_width(image);
+  pixels.height = cairo_image_surface_get_height(image);
+  pixels.argb.resize(static_cast<size_t>(pixels.width) * static_cast<size_t>(pixels.height));
+  const unsigned char* data = cairo_image_surface_get_data(image);
+  const int stride = cairo_image_surface_get_stride(image);
+  for (int y = 0; y < pixels.height; ++y) {
+    std::memcpy(&pixels.argb[static_cast<size_t>(y) * static_cast<size_t>(pixels.width)],
+                data + static_cast<size_t>(y) * static_cast<size_t>(stride),
+                static_cast<size_t>(pixels.width) * 4);
+  }
+  cairo_surface_destroy(image);
+  cairo_surface_destroy(shot.surface);
+  return pixels;
+}
+
+bool CBrowserWindow::SnapshotToPng(const char* path, unsigned timeoutMs) {
+  const kyplat::Pixels pixels = Snapshot(timeoutMs);
+  if (pixels.width <= 0 || pixels.height <= 0) return false;
+  cairo_surface_t* image = cairo_image_surface_create_for_data(
+      reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(pixels.argb.data())),
+      CAIRO_FORMAT_ARGB32, pixels.width, pixels.height, pixels.width * 4);
+  const bool ok = cairo_surface_write_to_png(image, path) == CAIRO_STATUS_SUCCESS;
+  cairo_surface_destroy(image);
+  return ok;
+}
+
+void CBrowserWindow::ForwardKey(UINT virtualKey, bool down) {
+  if (!m_engine || virtualKey == 0) return;
+  webkit_web_view_send_message_to_page(
+      m_engine->View(),
+      webkit_user_message_new("KyVideo.Key",
+                              g_variant_new("(ub)", virtualKey, down ? TRUE : FALSE)),
+      nullptr, nullptr, nullptr);
+}
+
+std::optional<WebProcessState> CBrowserWindow::QueryWebProcess(unsigned timeoutMs) {
+  if (!m_engine) return std::nullopt;
+  struct Query {
+    bool done = false;
+    std::optional<WebProcessState> state;
+  } query;
+  webkit_web_view_send_message_to_page(
+      m_engine->View(), webkit_user_message_new("KyVideo.State", nullptr), nullptr,
+      [](GObject* view, GAsyncResult* result, gpointer data) {
+        auto* q = static_cast<Query*>(data);
+        WebKitUserMessage* reply =
+            webkit_web_view_send_message_to_page_finish(WEBKIT_WEB_VIEW(view), result, nullptr);
+        if (reply) {
+          GVariant* params = webkit_user_message_get_parameters(reply);
+          if (params && g_variant_is_of_type(params, G_VARIANT_TYPE("(uuuuutttttt)"))) {
+            WebProcessState s;
+            guint64 values[6];
+            g_variant_get(params, "(uuuuutttttt)", &s.pid, &s.controls, &s.windows,
+                          &s.loadedServers, &s.threads, &values[0], &values[1], &values[2],
+                          &values[3], &values[4], &values[5]);
+            s.presents = values[0];
+            s.presentUs = values[1];
+            s.presentMaxUs = values[2];
+            s.copyUs = values[3];
+            s.latencyUs = values[4];
+            s.latencyMaxUs = values[5];
+            q->state = s;
+          }
+          g_object_unref(reply);
+        }
+        q->done = true;
+      },
+      &query);
+  if (!RunUntil([&query] { return query.done; }, timeoutMs)) {
+    RunUntil([&query] { return query.done; }, UINT_MAX / 2);
+  }
+  return query.state;
+}
+
+UINT VirtualKeyOfKeyval(unsigned keyval) {
+  if (keyval >= GDK_KEY_a && keyval <= GDK_KEY_z) return 'A' + (keyval - GDK_KEY_a);
+  if (keyval >= GDK_KEY_A && keyval <= GDK_KEY_Z) return 'A' + (keyval - GDK_KEY_A);
+  if (keyval >= GDK_KEY_0 && keyval <= GDK_KEY_9) return '0' + (keyval - GDK_KEY_0);
+  if (keyval >= GDK_KEY_F1 && keyval <= GDK_KEY_F12) return 0x70 + (keyval - GDK_KEY_F1);
+  switch (keyval) {
+    case GDK_KEY_Escape:
+      return VK_ESCAPE;
+    case GDK_KEY_Return:
+    case GDK_KEY_KP_Enter:
+      return 0x0D;
+    case GDK_KEY_Tab:
+      return 0x09;
+    case GDK_KEY_BackSpace:
+      return 0x08;
+    case GDK_KEY_space:
+      return 0x20;
+    case GDK_KEY_Delete:
+      return 0x2E;
+    case GDK_KEY_Left:
+      return 0x25;
+    case GDK_KEY_Up:
+      return 0x26;
+    case GDK_KEY_Right:
+      return 0x27;
+    case GDK_KEY_Down:
+      return 0x28;
+    case GDK_KEY_Shift_L:
+    case GDK_KEY_Shift_R:
+      return 0x10;
+    case GDK_KEY_Control_L:
+    case GDK_KEY_Control_R:
+      return 0x11;
     default:
-      return CWnd::WindowProc(msg, wParam, lParam);
+      return 0;
   }
-}
-
-void CBrowserWindow::Paint() {
-  PAINTSTRUCT ps;
-  HDC dc = ::BeginPaint(m_hWnd, &ps);
-  if (!dc) return;
-  RECT client;
-  GetClientRect(&client);
-  ::FillRect(dc, &client, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
-  if (!(m_hostFlags & DOCHOSTUIFLAG_NO3DBORDER)) {  // the 3-D border unless the host turned it off
-    HBRUSH border = ::CreateSolidBrush(kBorder);
-    ::FrameRect(dc, &client, border);
-    ::DeleteObject(border);
-  }
-  const std::u16string text = DisplayText();
-  if (!text.empty()) {
-    HFONT font = ::CreateFontW(-24, 0, 0, 0, FW_BOLD, 0, 0, 0, 0, 0, 0, 0, 0, u"Segoe UI");
-    HGDIOBJ old = ::SelectObject(dc, font);
-    ::SetBkMode(dc, TRANSPARENT);
-    ::SetTextColor(dc, m_error ? RGB(160, 0, 0) : RGB(0, 0, 0));
-    RECT line{kMargin, kMargin, client.right - kMargin, kMargin + kTitleHeight};
-    ::DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &line,
-                DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
-    ::SelectObject(dc, old);
-    ::DeleteObject(font);
-  }
-  if (!m_url.empty()) {
-    HFONT font = ::CreateFontW(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, u"Segoe UI");
-    HGDIOBJ old = ::SelectObject(dc, font);
-    ::SetBkMode(dc, TRANSPARENT);
-    ::SetTextColor(dc, RGB(96, 96, 96));
-    RECT line{kMargin, kMargin + kTitleHeight, client.right - kMargin,
-              kMargin + kTitleHeight + kUrlHeight};
-    ::DrawTextW(dc, m_url.c_str(), static_cast<int>(m_url.size()), &line,
-                DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
-    ::SelectObject(dc, old);
-    ::DeleteObject(font);
-  }
-  ::EndPaint(m_hWnd, &ps);
 }
 
 }  // namespace kybrowser

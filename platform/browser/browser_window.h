@@ -1,10 +1,17 @@
-// A stand-in for the system web-browser control: a child window that opens
-// local pages and shows their title. It runs no scripts and creates no
-// controls; a page is only read for its <title>.
+// The system web-browser control of this platform: a child window of the
+// window layer that shows a WebKitGTK view over its area. Its pages run their
+// scripts in the engine's web process, where our extension lets them create
+// in-process controls. It opens local pages only: a browser that hosts
+// controls with full access to the machine must not run pages from the
+// network.
 #pragma once
 
+#include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 
+#include "platform/gdi/wingdi.h"
 #include "platform/win/cwnd.h"
 
 namespace kybrowser {
@@ -13,42 +20,95 @@ namespace kybrowser {
 constexpr DWORD INET_E_RESOURCE_NOT_FOUND = 0x800C0005u;
 // The status of a URL that names no local file (other schemes are not opened).
 constexpr DWORD INET_E_UNKNOWN_PROTOCOL = 0x800C000Du;
+// The status of a page that did not load for another reason.
+constexpr DWORD INET_E_DOWNLOAD_FAILURE = 0x800C0008u;
+
+// What is left in the web process of the controls its pages created.
+struct WebProcessState {
+  std::uint32_t pid = 0;
+  std::uint32_t controls = 0;       // controls held for pages
+  std::uint32_t windows = 0;        // windows of the window layer
+  std::uint32_t loadedServers = 0;  // control modules loaded
+  // Threads without a name of their own (the engine names its threads):
+  // those that controls and their libraries started.
+  std::uint32_t threads = 0;
+  // Pictures handed to pages since the process started: how many, the
+  // processor time they took (all and the longest one), of that the time
+  // spent composing and copying the pixels, and the real time from a
+  // window's change to its picture being in the page (all and the longest).
+  std::uint64_t presents = 0;
+  std::uint64_t presentUs = 0;
+  std::uint64_t presentMaxUs = 0;
+  std::uint64_t copyUs = 0;
+  std::uint64_t latencyUs = 0;
+  std::uint64_t latencyMaxUs = 0;
+};
 
 class CBrowserWindow : public CWnd {
  public:
-  // Pages larger than this are read only up to it when looking for a title.
-  static constexpr std::size_t kMaxPageBytes = 1u << 20;
+  CBrowserWindow();
+  ~CBrowserWindow() override;
 
-  CBrowserWindow() = default;
-
+  // Shows the view in the engine's window of parent's top-level window
+  // (a dialog's), or in a window of its own when that has none. FALSE when
+  // there is no display to show it on.
   BOOL Create(HWND parent, const RECT& rect);
 
-  // Opens the page at once: records the URL, reads the page and repaints.
-  // TRUE when the page was read; otherwise the navigation error is kept
-  // (NavigateError) and an error page is shown.
+  // Starts loading the page. TRUE when the page exists and its load began;
+  // otherwise the navigation error is kept (NavigateError) and an error page
+  // is shown.
   BOOL Navigate(const std::u16string& url);
+  // Runs the main loop until the current navigation ended (loaded or
+  // failed) or timeoutMs passed; false on the timeout.
+  bool WaitForLoad(unsigned timeoutMs = 20000);
 
   const std::u16string& LocationURL() const { return m_url; }
   // The page's title, or its file name when it has none; empty after an error.
   const std::u16string& LocationName() const { return m_title; }
   // 0, or the status of the last navigation's failure.
   DWORD NavigateError() const { return m_error; }
-  // The text the window shows.
-  std::u16string DisplayText() const;
 
-  void SetHostFlags(DWORD flags) { m_hostFlags = flags; }
+  void SetHostFlags(DWORD flags);
   DWORD HostFlags() const { return m_hostFlags; }
+
+  // Runs a script in the page and answers its value as JSON text (nullopt
+  // when it threw or the page went away), waiting at most timeoutMs.
+  std::optional<std::string> ExecScript(const std::string& script, unsigned timeoutMs = 20000);
+  // The visible page as the engine draws it (empty on failure).
+  kyplat::Pixels Snapshot(unsigned timeoutMs = 20000);
+  bool SnapshotToPng(const char* path, unsigned timeoutMs = 20000);
+  // Reloads the page.
+  void Reload();
+  // Hands a key of this thread to the page's process, whose keyboard hooks
+  // see it as they see every key of the browser's thread.
+  void ForwardKey(UINT virtualKey, bool down);
+  // Asks the page's process what is left of its controls.
+  std::optional<WebProcessState> QueryWebProcess(unsigned timeoutMs = 20000);
+
+  struct Engine;  // the view and its signals
+  Engine* GetEngine() { return m_engine.get(); }
 
  protected:
   LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
  private:
-  void Paint();
+  void FitView();
 
+  std::unique_ptr<Engine> m_engine;
   std::u16string m_url;
   std::u16string m_title;
   DWORD m_error = 0;
   DWORD m_hostFlags = 0;
 };
+
+// The virtual-key code of a GDK key value (0 for keys the system has none for).
+UINT VirtualKeyOfKeyval(unsigned keyval);
+
+// Hands the top-level engine window to the browser windows created inside
+// hwnd, and takes it back (null).
+void SetEngineHost(HWND hwnd, void* gtkWindow);
+void* EngineHostOf(HWND hwnd);
+// Starts the toolkit once; false without a display.
+bool EnsureToolkit();
 
 }  // namespace kybrowser

@@ -1,8 +1,12 @@
 #include "platform/browser/dhtml_dialog.h"
 
+#include <gtk/gtk.h>
+
 #include <algorithm>
 
+#include "platform/browser/message_source.h"
 #include "platform/gdi/wingdi.h"
+#include "platform/win/utf16.h"
 
 namespace {
 
@@ -12,6 +16,24 @@ constexpr int kBaseUnitY = 13;
 // The smallest frame the window manager allows.
 constexpr LONG kMinTrackWidth = 136;
 constexpr LONG kMinTrackHeight = 39;
+
+GtkWindow* Frame(void* frame) { return GTK_WINDOW(frame); }
+
+// The screen's work area (the whole screen of this machine without a display).
+RECT WorkArea() {
+  RECT area{0, 0, kyplat::kScreenWidth, kyplat::kScreenHeight};
+  GdkDisplay* display = gdk_display_get_default();
+  GdkMonitor* monitor = display ? gdk_display_get_primary_monitor(display) : nullptr;
+  if (!monitor && display && gdk_display_get_n_monitors(display) > 0) {
+    monitor = gdk_display_get_monitor(display, 0);
+  }
+  if (monitor) {
+    GdkRectangle r;
+    gdk_monitor_get_workarea(monitor, &r);
+    if (r.width > 0 && r.height > 0) area = RECT{r.x, r.y, r.x + r.width, r.y + r.height};
+  }
+  return area;
+}
 
 }  // namespace
 
@@ -39,10 +61,12 @@ BOOL CDHtmlDialog::Create() {
   frame.bottom = frame.top + height;
   // Only WS_VISIBLE and the clipping bits mean anything to the window layer.
   const DWORD layerStyle = (m_style & WS_VISIBLE) | WS_CLIPCHILDREN;
+  if (!kybrowser::EnsureToolkit()) return FALSE;
   if (!CreateEx(m_template.exStyle, layerStyle, frame,
                 m_pParentWnd ? m_pParentWnd->GetSafeHwnd() : nullptr, m_template.id)) {
     return FALSE;
   }
+  ShowFrame();
   m_browser = std::make_unique<kybrowser::CBrowserWindow>();
   RECT client;
   GetClientRect(&client);
@@ -58,10 +82,85 @@ BOOL CDHtmlDialog::Create() {
 
 LONG_PTR CDHtmlDialog::DoModal() {
   if (!Create()) return -1;
-  while (PumpMessages()) ::MsgWaitForInput(INFINITE);
+  // The window layer's messages come through the main loop, pre-translated.
+  const unsigned source = kybrowser::AttachMessageSource([this] { PumpMessages(); });
+  while (!m_ended && m_hWnd && ::IsWindow(m_hWnd)) g_main_context_iteration(nullptr, TRUE);
+  kybrowser::DetachMessageSource(source);
   const int result = m_result;
   DestroyWindow();
   return result;
+}
+
+bool CDHtmlDialog::PumpAll() {
+  while (g_main_context_pending(nullptr)) g_main_context_iteration(nullptr, FALSE);
+  return PumpMessages();
+}
+
+void CDHtmlDialog::SetWindowText(const std::u16string& text) {
+  m_text = text;
+  if (m_frame) gtk_window_set_title(Frame(m_frame), kyplat::Utf16ToUtf8(text).c_str());
+}
+
+void CDHtmlDialog::ShowFrame() {
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  m_frame = window;
+  RECT rect;
+  ::GetWindowRect(m_hWnd, &rect);
+  gtk_window_set_default_size(Frame(m_frame), std::max<LONG>(1, rect.right - rect.left),
+                              std::max<LONG>(1, rect.bottom - rect.top));
+  gtk_window_move(Frame(m_frame), rect.left, rect.top);
+  gtk_window_set_title(Frame(m_frame), kyplat::Utf16ToUtf8(m_text).c_str());
+  g_signal_connect(window, "key-press-event", G_CALLBACK(OnToolkitKeyEvent), this);
+  g_signal_connect(window, "key-release-event", G_CALLBACK(OnToolkitKeyEvent), this);
+  g_signal_connect(window, "delete-event", G_CALLBACK(OnToolkitDelete), this);
+  g_signal_connect(window, "configure-event", G_CALLBACK(OnToolkitConfigure), this);
+  kybrowser::SetEngineHost(m_hWnd, m_frame);
+  const MINMAXINFO info = QueryMinMax();
+  GdkGeometry hints{};
+  hints.min_width = info.ptMinTrackSize.x;
+  hints.min_height = info.ptMinTrackSize.y;
+  gtk_window_set_geometry_hints(Frame(m_frame), nullptr, &hints, GDK_HINT_MIN_SIZE);
+  if (m_style & WS_VISIBLE) gtk_widget_show(window);
+}
+
+void CDHtmlDialog::DestroyFrame() {
+  if (!m_frame) return;
+  kybrowser::SetEngineHost(m_hWnd, nullptr);
+  g_signal_handlers_disconnect_by_data(m_frame, this);
+  gtk_widget_destroy(GTK_WIDGET(m_frame));
+  m_frame = nullptr;
+}
+
+BOOL CDHtmlDialog::OnToolkitKey(unsigned keyval, bool down) {
+  const UINT key = kybrowser::VirtualKeyOfKeyval(keyval);
+  if (!key || !m_browser) return FALSE;
+  // The keyboard hooks of the page's thread see the key first, as on Windows.
+  m_browser->ForwardKey(key, down);
+  if (!down) return FALSE;
+  MSG msg{m_browser->GetSafeHwnd(), WM_KEYDOWN, key, 0, ::GetTickCount(), {}};
+  return PreTranslateMessage(&msg);
+}
+
+int CDHtmlDialog::OnToolkitKeyEvent(void*, void* event, CDHtmlDialog* self) {
+  const auto* key = static_cast<GdkEventKey*>(event);
+  return self->OnToolkitKey(key->keyval, key->type == GDK_KEY_PRESS) ? TRUE : FALSE;
+}
+
+int CDHtmlDialog::OnToolkitDelete(void*, void*, CDHtmlDialog* self) {
+  self->SendMessage(WM_SYSCOMMAND, SC_CLOSE, 0);
+  return TRUE;  // the frame goes with the dialog
+}
+
+int CDHtmlDialog::OnToolkitConfigure(void*, void* event, CDHtmlDialog* self) {
+  const auto* configure = static_cast<GdkEventConfigure*>(event);
+  RECT client;
+  if (self->m_hWnd && ::GetClientRect(self->m_hWnd, &client) &&
+      (client.right != configure->width || client.bottom != configure->height)) {
+    RECT frame;
+    ::GetWindowRect(self->m_hWnd, &frame);
+    ::MoveWindow(self->m_hWnd, frame.left, frame.top, configure->width, configure->height, TRUE);
+  }
+  return FALSE;
 }
 
 bool CDHtmlDialog::PumpMessages() {
@@ -111,11 +210,12 @@ void CDHtmlDialog::Navigate(const std::u16string& url) {
 }
 
 MINMAXINFO CDHtmlDialog::QueryMinMax() {
+  const RECT area = WorkArea();
   MINMAXINFO info;
-  info.ptMaxSize = {kyplat::kScreenWidth, kyplat::kScreenHeight};
-  info.ptMaxPosition = {0, 0};
+  info.ptMaxSize = {area.right - area.left, area.bottom - area.top};
+  info.ptMaxPosition = {area.left, area.top};
   info.ptMinTrackSize = {kMinTrackWidth, kMinTrackHeight};
-  info.ptMaxTrackSize = {kyplat::kScreenWidth, kyplat::kScreenHeight};
+  info.ptMaxTrackSize = info.ptMaxSize;
   SendMessage(WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
   return info;
 }
@@ -132,6 +232,10 @@ BOOL CDHtmlDialog::ResizeFrame(int width, int height) {
   m_maximized = false;
   m_style &= ~WS_MAXIMIZE;
   ::MoveWindow(m_hWnd, frame.left, frame.top, w, h, TRUE);
+  if (m_frame) {
+    gtk_window_unmaximize(Frame(m_frame));
+    gtk_window_resize(Frame(m_frame), w, h);
+  }
   return w == width && h == height;
 }
 
@@ -141,6 +245,12 @@ void CDHtmlDialog::Maximize() {
   m_style |= WS_MAXIMIZE;
   ::MoveWindow(m_hWnd, info.ptMaxPosition.x, info.ptMaxPosition.y, info.ptMaxSize.x,
                info.ptMaxSize.y, TRUE);
+  if (m_frame) {
+    // Without a window manager nothing maximises: the size says it then.
+    gtk_window_move(Frame(m_frame), info.ptMaxPosition.x, info.ptMaxPosition.y);
+    gtk_window_resize(Frame(m_frame), info.ptMaxSize.x, info.ptMaxSize.y);
+    gtk_window_maximize(Frame(m_frame));
+  }
 }
 
 void CDHtmlDialog::OnGetMinMaxInfo(MINMAXINFO* info) {}
@@ -185,6 +295,10 @@ LRESULT CDHtmlDialog::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_PAINT:
       PaintBackground();
       return 0;
+    case WM_DESTROY:
+      m_browser.reset();  // the view before the toolkit window it lives in
+      DestroyFrame();
+      return CWnd::WindowProc(msg, wParam, lParam);
     case WM_ERASEBKGND:
       return 1;
     default:

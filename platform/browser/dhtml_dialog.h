@@ -1,8 +1,10 @@
-// An MFC-shaped HTML dialog: a top-level frame that hosts the stand-in
-// browser over its whole client area, runs a modal loop with message
-// pre-translation, and keeps its frame within the sizes that
-// WM_GETMINMAXINFO answers. There is no window manager here: the caption
-// text, the style and the maximised state are kept by the dialog object.
+// An MFC-shaped HTML dialog: a top-level frame that hosts the system browser
+// over its whole client area, runs a modal loop with message pre-translation,
+// and keeps its frame within the sizes that WM_GETMINMAXINFO answers. The
+// frame is a window of the window layer and, on the screen, a toolkit window
+// that follows it: caption, size, maximised state and minimum size; closing
+// that window is the system menu's Close, and its keys go through the
+// dialog's pre-translation before the page sees them.
 #pragma once
 
 #include <memory>
@@ -37,6 +39,9 @@ class CDHtmlDialog : public CWnd {
   // Dispatches every message ready now through PreTranslateMessage; false
   // once the dialog has ended or its frame is gone.
   bool PumpMessages();
+  // Runs the main loop (the toolkit's events and the window layer's
+  // messages) until nothing is ready; false as PumpMessages.
+  bool PumpAll();
   void EndDialog(int result);
   bool IsEnded() const { return m_ended; }
 
@@ -46,13 +51,15 @@ class CDHtmlDialog : public CWnd {
   // dialog or any window inside it become IDOK and IDCANCEL.
   virtual BOOL PreTranslateMessage(MSG* msg);
 
-  void SetWindowText(const std::u16string& text) { m_text = text; }
+  void SetWindowText(const std::u16string& text);
   const std::u16string& GetWindowText() const { return m_text; }
   DWORD GetStyle() const { return m_style; }
   void ModifyStyle(DWORD remove, DWORD add) { m_style = (m_style & ~remove) | add; }
   bool IsZoomed() const { return m_maximized; }
 
   kybrowser::CBrowserWindow* Browser() { return m_browser.get(); }
+  // The toolkit window that shows the frame (a GtkWindow).
+  void* FrameWindow() const { return m_frame; }
   void SetHostFlags(DWORD flags);
   DWORD GetHostFlags() const { return m_hostFlags; }
   void Navigate(const std::u16string& url);
@@ -74,6 +81,14 @@ class CDHtmlDialog : public CWnd {
  private:
   MINMAXINFO QueryMinMax();
   void Maximize();
+  void ShowFrame();
+  void DestroyFrame();
+  // A key of the toolkit window: handed to the page's process and, going
+  // down, through pre-translation. TRUE when swallowed.
+  BOOL OnToolkitKey(unsigned keyval, bool down);
+  static int OnToolkitKeyEvent(void* widget, void* event, CDHtmlDialog* self);
+  static int OnToolkitDelete(void* widget, void* event, CDHtmlDialog* self);
+  static int OnToolkitConfigure(void* widget, void* event, CDHtmlDialog* self);
 
   DialogTemplate m_template;
   std::unique_ptr<kybrowser::CBrowserWindow> m_browser;
@@ -83,4 +98,5 @@ class CDHtmlDialog : public CWnd {
   bool m_maximized = false;
   bool m_ended = false;
   int m_result = 0;
+  void* m_frame = nullptr;  // the toolkit window
 };

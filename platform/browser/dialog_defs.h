@@ -1,8 +1,9 @@
-// The few Win32 window-manager names that dialogs and the browser stand-in
+// The few Win32 window-manager names that dialogs and the browser window
 // need beyond the window layer: frame styles, sizing limits, system commands
 // and the dialog's command ids.
 #pragma once
 
+#include "platform/win/input.h"  // VK_RETURN
 #include "platform/win/win32.h"
 
 constexpr UINT WM_GETMINMAXINFO = 0x0024;
@@ -21,8 +22,6 @@ constexpr DWORD DS_MODALFRAME = 0x00000080u;
 constexpr DWORD DS_SETFONT = 0x00000040u;
 constexpr DWORD DS_SHELLFONT = 0x00000048u;
 constexpr DWORD WS_EX_APPWINDOW = 0x00040000u;
-
-constexpr UINT VK_RETURN = 0x0D;
 
 constexpr int IDOK = 1;
 constexpr int IDCANCEL = 2;

@@ -4,7 +4,7 @@
 #include <cctype>
 #include <cstdint>
 
-#include "platform/com/utf16.h"
+#include "platform/win/utf16.h"
 
 namespace kybrowser {
 namespace {
@@ -99,7 +99,7 @@ std::optional<std::string> LocalPathOfUrl(std::u16string_view url) {
     if (head == kScheme) rest.remove_prefix(kScheme.size());
   }
   if (rest.empty() || rest[0] != u'/') return std::nullopt;
-  std::string bytes = kycom::Utf16ToUtf8(rest);
+  std::string bytes = kyplat::Utf16ToUtf8(rest);
   std::string path;
   for (size_t i = 0; i < bytes.size(); ++i) {
     if (bytes[i] == '%' && i + 2 < bytes.size()) {
@@ -136,7 +136,7 @@ std::u16string ExtractPageTitle(std::string_view html) {
   if (gt == std::string_view::npos) return {};
   const size_t close = FindNoCase(html, "</title", gt + 1);
   if (close == std::string_view::npos) return {};
-  const std::u16string raw = kycom::Utf8ToUtf16(html.substr(gt + 1, close - gt - 1));
+  const std::u16string raw = kyplat::Utf8ToUtf16(html.substr(gt + 1, close - gt - 1));
   std::u16string decoded;
   for (size_t i = 0; i < raw.size();) {
     if (raw[i] == u'&') {
@@ -161,7 +161,7 @@ std::u16string ExtractPageTitle(std::string_view html) {
 
 std::u16string FileNameOfPath(std::string_view path) {
   const size_t slash = path.find_last_of('/');
-  return kycom::Utf8ToUtf16(slash == std::string_view::npos ? path : path.substr(slash + 1));
+  return kyplat::Utf8ToUtf16(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
 
 }  // namespace kybrowser

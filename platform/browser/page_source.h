@@ -1,6 +1,7 @@
-// What the stand-in browser reads of a page: where a URL points on this
-// machine and the page's title. Page text is untrusted: every function here
-// accepts any bytes.
+// What the browser reads of URLs and pages itself: where a URL points on this
+// machine (it opens local pages only), a file's name, and a page's title as
+// its source writes it. Page text is untrusted: every function here accepts
+// any bytes.
 #pragma once
 
 #include <optional>

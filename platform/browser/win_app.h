@@ -33,6 +33,6 @@ class CWinAppEx {
   std::u16string m_registryKey;
 };
 
-// Dialogs may host controls. Nothing to prepare here: the stand-in browser is
-// the only hosted window.
+// Dialogs may host controls. Nothing to prepare here: pages' controls live
+// in the browser's web process.
 void AfxEnableControlContainer();

@@ -7,7 +7,7 @@
 #include <tuple>
 
 #include "platform/com/registry.h"
-#include "platform/com/utf16.h"
+#include "platform/win/utf16.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ HRESULT ServerPath(REFCLSID clsid, std::string* path) {
                                       u"CLSID\\" + kycom::GuidToString(clsid) + u"\\InprocServer32",
                                       u"", &value);
   if (rc != ERROR_SUCCESS || value.empty()) return REGDB_E_CLASSNOTREG;
-  *path = kycom::Utf16ToUtf8(value);
+  *path = kyplat::Utf16ToUtf8(value);
   // A relative path would be found through the working directory or the
   // loader's search path: never load such a library for a class.
   if (path->front() != '/') return CO_E_DLLNOTFOUND;

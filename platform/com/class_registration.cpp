@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "platform/com/registry.h"
-#include "platform/com/utf16.h"
+#include "platform/win/utf16.h"
 
 namespace kycom {
 namespace {
@@ -24,6 +24,9 @@ class Writer {
  public:
   void Set(const std::u16string& key, const std::u16string& name, const std::u16string& value) {
     if (ok_) ok_ = RegSetString(HKEY_CLASSES_ROOT, key, name, value) == ERROR_SUCCESS;
+  }
+  void SetDword(const std::u16string& key, const std::u16string& name, DWORD value) {
+    if (ok_) ok_ = RegSetDword(HKEY_CLASSES_ROOT, key, name, value) == ERROR_SUCCESS;
   }
   void Key(const std::u16string& key) {
     if (ok_) ok_ = RegEnsureKey(HKEY_CLASSES_ROOT, key) == ERROR_SUCCESS;
@@ -60,7 +63,7 @@ bool ValidProgId(const std::u16string& progId) {
 std::u16string TypeLibVersionText(WORD major, WORD minor) {
   char text[16];
   std::snprintf(text, sizeof text, "%x.%x", unsigned{major}, unsigned{minor});
-  return Utf8ToUtf16(text);
+  return kyplat::Utf8ToUtf16(text);
 }
 
 HRESULT RegisterControlClass(const ControlClassInfo& info) {
@@ -129,6 +132,9 @@ HRESULT RegisterTypeLibrary(const TypeLibInfo& info) {
     w.Set(itfKey, u"", itf.name);
     w.Set(itfKey + u"\\TypeLib", u"", lib);
     w.Set(itfKey + u"\\TypeLib", u"Version", version);
+    for (const TypeLibMember& member : itf.members) {
+      w.SetDword(itfKey + u"\\Members\\" + member.name, u"", static_cast<DWORD>(member.dispId));
+    }
   }
   if (w.Ok()) return S_OK;
   UnregisterTypeLibrary(info);
@@ -151,7 +157,7 @@ std::u16string ModuleFilePath(const void* address) {
   if (!dladdr(address, &info) || !info.dli_fname || !*info.dli_fname) return {};
   char resolved[PATH_MAX];
   if (!realpath(info.dli_fname, resolved)) return {};
-  return Utf8ToUtf16(resolved);
+  return kyplat::Utf8ToUtf16(resolved);
 }
 
 }  // namespace kycom

@@ -13,7 +13,9 @@
 //   TypeLib\{libid}\1.0                (default) library name, HelpFile, FLAGS "0", HELPDIR,
 //                                      0\linux (default) server path
 //   Interface\{iid}                    (default) interface name; TypeLib (default) {libid},
-//                                      Version "1.0"
+//                                      Version "1.0"; Members\<name> (default) DWORD DISPID,
+//                                      one key per member (what a container reads of an
+//                                      event interface to bind its events by name)
 #pragma once
 
 #include <string>
@@ -42,9 +44,15 @@ struct PropertyPageClassInfo {
   std::u16string serverPath;
 };
 
+struct TypeLibMember {
+  std::u16string name;
+  DISPID dispId = 0;
+};
+
 struct TypeLibInterface {
   std::u16string name;
   IID iid;
+  std::vector<TypeLibMember> members;
 };
 
 struct TypeLibInfo {

@@ -16,7 +16,7 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/com/utf16.h"
+#include "platform/win/utf16.h"
 
 namespace {
 
@@ -81,7 +81,7 @@ LONG ResolvePath(HKEY key, std::u16string_view subKey, KeyPath* path) {
     const std::u16string_view segment =
         subKey.substr(start, end == std::u16string_view::npos ? end : end - start);
     if (segment.empty()) return ERROR_INVALID_PARAMETER;
-    path->segments.push_back(kycom::Utf16ToUtf8(segment));
+    path->segments.push_back(kyplat::Utf16ToUtf8(segment));
     if (end == std::u16string_view::npos) break;
     start = end + 1;
   }
@@ -370,7 +370,7 @@ LONG MakeEntry(DWORD type, const BYTE* data, DWORD size, Json::Value* entry) {
     if (size) std::memcpy(text.data(), data, size);
     while (!text.empty() && text.back() == u'\0') text.pop_back();
     (*entry)["type"] = "REG_SZ";
-    (*entry)["data"] = kycom::Utf16ToUtf8(text);
+    (*entry)["data"] = kyplat::Utf16ToUtf8(text);
   } else if (type == REG_DWORD) {
     if (size != sizeof(DWORD) || !data) return ERROR_INVALID_PARAMETER;
     DWORD value;
@@ -386,7 +386,7 @@ LONG MakeEntry(DWORD type, const BYTE* data, DWORD size, Json::Value* entry) {
 void StoreEntry(Json::Value& node, std::u16string_view name, Json::Value entry) {
   if (!node.isMember("values")) node["values"] = Json::Value(Json::objectValue);
   Json::Value& values = node["values"];
-  const std::string utf8Name = kycom::Utf16ToUtf8(name);
+  const std::string utf8Name = kyplat::Utf16ToUtf8(name);
   Json::Value* existing = Member(values, utf8Name);
   if (existing) {
     *existing = std::move(entry);  // keeps the name as first written
@@ -399,7 +399,7 @@ LONG LoadValue(Json::Value& node, std::u16string_view name, DWORD allowed, DWORD
                DWORD* size) {
   if (data && !size) return ERROR_INVALID_PARAMETER;
   Json::Value* values = Member(node, "values");
-  Json::Value* entry = values ? Member(*values, kycom::Utf16ToUtf8(name)) : nullptr;
+  Json::Value* entry = values ? Member(*values, kyplat::Utf16ToUtf8(name)) : nullptr;
   if (!entry) return ERROR_FILE_NOT_FOUND;
   const bool isText = (*entry)["type"].asString() == "REG_SZ";
   const DWORD valueType = isText ? REG_SZ : REG_DWORD;
@@ -409,7 +409,7 @@ LONG LoadValue(Json::Value& node, std::u16string_view name, DWORD allowed, DWORD
   DWORD number = 0;
   DWORD needed;
   if (isText) {
-    text = kycom::Utf8ToUtf16((*entry)["data"].asString());
+    text = kyplat::Utf8ToUtf16((*entry)["data"].asString());
     needed = static_cast<DWORD>((text.size() + 1) * sizeof(char16_t));
   } else {
     number = (*entry)["data"].asUInt();
@@ -534,7 +534,7 @@ LSTATUS RegDeleteValueW(HKEY key, LPCWSTR valueName) {
     Json::Value* values = Member(*node, "values");
     if (!values) return ERROR_FILE_NOT_FOUND;
     const std::vector<std::string> names = values->getMemberNames();
-    const std::string* found = FindName(names, kycom::Utf16ToUtf8(View(valueName)));
+    const std::string* found = FindName(names, kyplat::Utf16ToUtf8(View(valueName)));
     if (!found) return ERROR_FILE_NOT_FOUND;
     values->removeMember(*found);
     changed = true;
@@ -654,6 +654,24 @@ bool RegKeyExists(HKEY key, std::u16string_view subKey) {
   if (RegOpenKeyExW(key, sub.c_str(), 0, KEY_READ, &opened) != ERROR_SUCCESS) return false;
   RegCloseKey(opened);
   return true;
+}
+
+LSTATUS RegSubKeyNames(HKEY key, std::u16string_view subKey, std::vector<std::u16string>* names) {
+  KeyPath path;
+  const LONG rc = ResolvePath(key, subKey, &path);
+  if (rc != ERROR_SUCCESS) return rc;
+  return ReadTree([&](Json::Value& root) -> LONG {
+    Json::Value* node = FindKey(root, path);
+    if (!node) return ERROR_FILE_NOT_FOUND;
+    if (names) {
+      names->clear();
+      if (Json::Value* keys = Member(*node, "keys")) {
+        for (const std::string& name : keys->getMemberNames())
+          names->push_back(kyplat::Utf8ToUtf16(name));
+      }
+    }
+    return ERROR_SUCCESS;
+  });
 }
 
 }  // namespace kycom

@@ -16,6 +16,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/com/com.h"
 
@@ -104,5 +105,7 @@ LSTATUS RegGetDword(HKEY key, std::u16string_view subKey, std::u16string_view va
 LSTATUS RegEnsureKey(HKEY key,
                      std::u16string_view subKey);  // creates it (and its parents) when missing
 bool RegKeyExists(HKEY key, std::u16string_view subKey);
+// The names of the key's direct sub-keys, as RegEnumKeyExW lists them.
+LSTATUS RegSubKeyNames(HKEY key, std::u16string_view subKey, std::vector<std::u16string>* names);
 
 }  // namespace kycom

@@ -62,7 +62,20 @@ enum {
   // Stream status codes (stream status callback). A live stream reports
   // 201 when it starts and 202 just before its first frame.
   DADED_STREAM_STATUS_CONNECTING = 201,
-  DADED_STREAM_STATUS_PLAYING = 202
+  DADED_STREAM_STATUS_PLAYING = 202,
+
+  // Record search kinds (DaDedRecordQueryInfo.kind, DaDedRecordQueryExInfo.kind).
+  DADED_QUERY_DAY = 101,
+  DADED_QUERY_MONTH = 102,
+
+  // Download notices (download callback code; value as noted). A download
+  // ends with exactly one of DONE and FAILED.
+  DADED_DOWNLOAD_DONE = 290,         // the file is complete under its name
+  DADED_DOWNLOAD_FAILED = 291,       // ended without a file
+  DADED_DOWNLOAD_PROGRESS = 295,     // value: percent transferred, 0 to 100
+  DADED_DOWNLOAD_WRITE_ERROR = 306,  // the file cannot be created or written; FAILED follows
+  DADED_DOWNLOAD_DEVICE_LOST = 307,  // the device went away; FAILED follows
+  DADED_DOWNLOAD_STALLED = 360       // no data from the device for a while; it may go on
 };
 
 // Device class: bits 8 to 11 of DeviceInfoRecord.highType.
@@ -209,7 +222,9 @@ typedef struct DaDedDeviceInfoRecord {
   uint8_t reserved241[3];
   uint8_t flags244;
   uint8_t analogChNum;
-  uint8_t reserved246;
+  // Record-play speed control of the device (DaDedReqRecordPlayCtrol): 0
+  // none, 1 on/off fast-play stream, 2 levelled. Not part of the login reply.
+  uint8_t recordSpeedCtrl;
   uint8_t flags247;
   uint8_t reserved248[38];
   uint8_t remoteSearchLogFlag;
@@ -643,7 +658,7 @@ DADED_API DaDedHandle DaDedStartDualtalk(DaDedHandle login, const DaDedTalkStart
 DADED_API int DaDedSendDualtalkData(DaDedHandle talk, const char* data, unsigned int length);
 DADED_API int DaDedStopDualtalk(DaDedHandle* talk);
 
-// Live streams: frames in the format of platform/daded/sim_frame.h on the
+// Live streams: frames in the format of platform/sim/sim_frame.h on the
 // stream's own thread. The start fails (0) unless the connection is logged
 // in and the device has that channel and stream type. Stopping the
 // connection, or DaDedRelease, stops its streams.
@@ -654,18 +669,44 @@ DADED_API int DaDedStopPreview(DaDedHandle login,
 // rate until a whole second was delivered); 0 before the first frame.
 DADED_API uint64_t DaDedGetPreviewBitRate(DaDedHandle login, DaDedHandle preview);
 
+// Record play: the recorded frames of one channel from the begin time to the
+// end time (sim_frame.h format; record-type mask applied, gaps skipped), then
+// one end-of-stream header (DADED_SIM_END_MAGIC). Status 201 at the start and
+// 202 before the first frame. A frame the data callback answers 0 is kept
+// and offered again (DaDedReqRecordData asks for it at once). The start
+// fails (0) unless the connection is logged in, the channel exists and the
+// times are real. Stopping the connection, or DaDedRelease, stops the play.
 DADED_API DaDedHandle DaDedStartRecordPlayEx(DaDedHandle login,
                                              const DaDedRecordPlayStartInfo* info);
-DADED_API int DaDedStopRecordPlay(DaDedHandle* recordPlay);
+DADED_API int DaDedStopRecordPlay(DaDedHandle* recordPlay);  // zeroes *recordPlay when stopped
 DADED_API int DaDedReqRecordData(DaDedHandle recordPlay);
+// Moves the play to request->begin (up to request->end) and holds it until
+// DaDedReplayRecordData; returns once no data callback of the old position
+// can still run.
 DADED_API int DaDedReposRecordData(DaDedHandle recordPlay, const DaDedRepositionRequest* request);
 DADED_API int DaDedReplayRecordData(DaDedHandle recordPlay);
+// speed 0: every frame; above 0 (the fast-play stream; levels 1, 2, 4 and 5
+// of a levelled device, 1 of an on/off one): key frames only, one per
+// recorded second. The device's kind of control is
+// DaDedDeviceInfoRecord.recordSpeedCtrl (offset 246).
 DADED_API int DaDedReqRecordPlayCtrol(DaDedHandle recordPlay, int speed);
 
+// Record search: 1 when accepted, then the answer comes on the login's search
+// thread, searches answered one after another in the order they were made.
+// Month search (kind 102): one DaDedRecordSegment per day holding matching
+// recordings (begin of its first and end of its last segment, types ORed,
+// sizes added), no end marker. Day search (kind 101): one segment per
+// recorded segment of the channel that matches the mask and overlaps the
+// times, then a null record. first = the channel; size = bytes on the disk.
 DADED_API int DaDedAsyncQueryRecord(DaDedHandle login, const DaDedRecordQueryInfo* query);
 DADED_API int DaDedAsyncQueryRecordEx(DaDedHandle login, const DaDedRecordQueryExInfo* query);
+// Download of a segment into the file block's path (".avi": AVI, ".mp4": MP4,
+// anything else: a bare MPEG-4 stream), written as "<path>.part" and renamed
+// when complete; notices DADED_DOWNLOAD_* through the callback on the
+// download's own thread. The password of the file block is not checked.
 DADED_API DaDedHandle DaDedStartNewDownloadRecordEx(DaDedHandle login,
                                                     const DaDedDownloadStartInfo* info);
+// Stops without a callback after it returns; the unfinished file goes.
 DADED_API int DaDedStopDownloadRecord(DaDedHandle* download);
 
 DADED_API int DaDedQueryParam(DaDedHandle login, const DaDedQueryParamRequest* request);
@@ -726,6 +767,7 @@ DADED_STATIC_ASSERT(offsetof(DaDedDeviceInfoRecord, flags230) == 230, "device in
 DADED_STATIC_ASSERT(offsetof(DaDedDeviceInfoRecord, uiType) == 234, "device info");
 DADED_STATIC_ASSERT(offsetof(DaDedDeviceInfoRecord, protocolType) == 236, "device info");
 DADED_STATIC_ASSERT(offsetof(DaDedDeviceInfoRecord, analogChNum) == 245, "device info");
+DADED_STATIC_ASSERT(offsetof(DaDedDeviceInfoRecord, recordSpeedCtrl) == 246, "device info");
 DADED_STATIC_ASSERT(offsetof(DaDedDeviceInfoRecord, flags247) == 247, "device info");
 DADED_STATIC_ASSERT(offsetof(DaDedDeviceInfoRecord, remoteSearchLogFlag) == 286, "device info");
 DADED_STATIC_ASSERT(offsetof(DaDedDeviceInfoRecord, previewChannelEx) == 288, "device info");

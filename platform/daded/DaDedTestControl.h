@@ -205,3 +205,138 @@ DADED_API int DaDedTestGetTalkInfo(DaDedHandle talk, DaDedTestTalkInfo* out);
 #ifdef __cplusplus
 }  // extern "C"
 #endif
+
+// ==== recordings: search, record play, downloads ===============================================
+// What a device recorded comes from its profile ("recordings", see
+// profiles/README.md), laid out around the device's current date. Record
+// plays and downloads work with DaDedTestWaitIdle and the holding functions
+// above; DaDedTestSetManualPacing applies to record plays and downloads too,
+// and DaDedTestStepStreams steps record plays (one frame per step) as it
+// steps live streams. DaDedTestReset releases held searches, forgets planned
+// trouble and unpins the date.
+// ==== device log ============================================================================
+// DaDedQueryLog answers from the device's "log" (see profiles/README.md, "Device
+// log"). DaDedTestReset forgets the planned answer.
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// The device's current date (0, 0, 0: the machine's local date again).
+DADED_API void DaDedTestSetDeviceDate(int year, int month, int day);
+
+// Searches made while holding is on wait unanswered until released, in any
+// order: a late answer, or answers out of order.
+DADED_API void DaDedTestHoldSearches(int on);
+DADED_API int DaDedTestHeldSearchCount(void);
+// Answers the index-th held search (0 = the oldest still held); 1 when found.
+DADED_API int DaDedTestReleaseSearch(int index);
+// The next count searches fail on the device: a month search finds nothing,
+// a day search ends with its null record at once.
+DADED_API void DaDedTestFailSearches(int count);
+
+DADED_API int DaDedTestOpenRecordPlayCount(void);
+// The recorded intervals a record play will send (merged, begin and end in
+// ms as if UTC), up to capacity pairs; answers the number of intervals, -1
+// for an unknown handle.
+DADED_API int DaDedTestRecordPlayIntervals(DaDedHandle recordPlay, int64_t* pairs, int capacity);
+// The play's speed as last asked by DaDedReqRecordPlayCtrol; -1 when unknown.
+DADED_API int DaDedTestRecordPlaySpeed(DaDedHandle recordPlay);
+
+enum {
+  DADED_TEST_DOWNLOAD_FAIL = 1,         // ends with FAILED once the percent is reached
+  DADED_TEST_DOWNLOAD_STALL = 2,        // stops there: STALLED, then on after a resume
+  DADED_TEST_DOWNLOAD_LOSE_DEVICE = 3,  // DEVICE_LOST and FAILED there
+};
+// Trouble for the next download started (kind 0: none).
+DADED_API void DaDedTestPlanDownloadTrouble(int kind, int percent);
+DADED_API int DaDedTestResumeDownload(DaDedHandle download);  // 1 when it was stalled
+// Under manual pacing a download transfers only when stepped: one chunk of up
+// to 64 KiB per step. handle: a download, a login or 0 (every download).
+DADED_API int DaDedTestStepDownloads(DaDedHandle handle, int chunks);
+DADED_API int DaDedTestOpenDownloadCount(void);
+// The next DaDedQueryLog (any device) delivers these size bytes, with the size
+// value sizeValue (cut to size), in place of the device's answer; size 0: no
+// block at all.
+DADED_API void DaDedTestSetNextLogAnswer(const void* block, unsigned int size,
+                                         unsigned int sizeValue);
+
+#ifdef __cplusplus
+}  // extern "C"
+#endif
+
+// ==== remote tests ==========================================================================
+// Every test (DaDedRemoteTest, DaDedRemoteTestEx, and the stop command of
+// DaDedRemoteTestStopEx) gets a handle and a thread of its own that calls the
+// command's callback once with the device's answer (see profiles/README.md,
+// "Remote tests"), 100 ms after the start in real time, or when stepped under
+// manual pacing. Test handles work with DaDedTestWaitIdle and the holding
+// functions above. Stopping a connection ends its tests (late ones answer
+// then); DaDedRelease and DaDedTestReset end all of them.
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+enum {
+  DADED_TEST_REMOTE_ANSWER = 0,   // the device's answer (the default)
+  DADED_TEST_REMOTE_TIMEOUT = 1,  // no answer: after the command's timeout, no data
+  DADED_TEST_REMOTE_LATE = 2      // the answer comes once the connection is stopped
+};
+
+DADED_API void DaDedTestSetRemoteTestManualPacing(int on);
+// Lets the answer of that test (0: every test) go now; answers the number of
+// tests stepped.
+DADED_API int DaDedTestStepRemoteTests(DaDedHandle test);
+// The outcome of the next test of that code.
+DADED_API void DaDedTestPlanRemoteTest(int code, int outcome);
+// The next test of that code answers these bytes (copied; size 0: an empty
+// answer) in place of the device's own.
+DADED_API void DaDedTestSetRemoteTestAnswer(int code, const void* data, unsigned int size);
+DADED_API DaDedHandle DaDedTestLastRemoteTest(void);  // the last test started, 0 before
+DADED_API int DaDedTestOpenRemoteTestCount(void);     // not answered yet, or long and not stopped
+
+#ifdef __cplusplus
+}  // extern "C"
+#endif
+
+// ==== remote upgrade ========================================================================
+// An upgrade (DaDedStartRemoteUpgradeEx) reports on a thread of its own, one
+// report every 40 ms in real time or only when stepped under manual pacing
+// (see profiles/README.md, "Remote upgrade"). Upgrade handles work with
+// DaDedTestWaitIdle and the holding functions above.
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+enum {
+  DADED_TEST_UPGRADE_FAIL_UPLOAD = 1,  // 396 half-way through the upload
+  DADED_TEST_UPGRADE_FAIL_WRITE = 2,   // 397 after 392
+  DADED_TEST_UPGRADE_FAIL_CAMERA = 3   // 399 for the first camera
+};
+
+DADED_API void DaDedTestSetUpgradeManualPacing(int on);
+// That upgrade (0: every upgrade) sends that many more reports now; answers
+// the number of upgrades stepped.
+DADED_API int DaDedTestStepUpgrade(DaDedHandle upgrade, int reports);
+// The next upgrade started fails at that stage.
+DADED_API void DaDedTestPlanUpgradeFailure(int stage);
+DADED_API DaDedHandle DaDedTestLastUpgrade(void);  // the last upgrade started, 0 before
+DADED_API int DaDedTestOpenUpgradeCount(void);     // not stopped yet
+
+typedef struct DaDedTestUpgradeInfo {
+  DaDedHandle login;
+  int open;      // not stopped yet
+  int finished;  // its last report was sent
+  uint32_t upgradeType;
+  uint32_t channelMask;
+  uint32_t timeSleep;
+  uint64_t fileSize;
+  uint64_t bytesRead;
+  int reports;  // reports delivered to the callback
+} DaDedTestUpgradeInfo;
+
+// Any upgrade started since the reset; 1 when found.
+DADED_API int DaDedTestGetUpgradeInfo(DaDedHandle upgrade, DaDedTestUpgradeInfo* out);
+
+#ifdef __cplusplus
+}  // extern "C"
+#endif

@@ -10,6 +10,13 @@
 #include "platform/daded/library_state.h"
 #include "platform/daded/param_store.h"
 #include "platform/daded/ptz_commands.h"
+#include "platform/daded/recordings.h"
+#include "platform/daded/simulated_download.h"
+#include "platform/daded/simulated_log.h"
+#include "platform/daded/simulated_record_play.h"
+#include "platform/daded/simulated_records.h"
+#include "platform/daded/simulated_remote_test.h"
+#include "platform/daded/simulated_upgrade.h"
 #include "platform/daded/talk_table.h"
 
 namespace {
@@ -43,6 +50,13 @@ T Refused(LoggedCall& call) {
 std::int64_t SlotValue(const DaDedHandle* slot) { return slot ? *slot : 0; }
 
 std::string TextOrEmpty(const char* text) { return text ? text : ""; }
+
+// Runs fn on an open record play: 0 when there is none or fn says no.
+template <class Fn>
+int OnPlay(DaDedHandle recordPlay, Fn&& fn) {
+  auto play = daded_standin::RecordWork::Get().FindPlay(recordPlay);
+  return play && fn(*play) ? 1 : 0;
+}
 
 }  // namespace
 
@@ -210,87 +224,133 @@ uint64_t DaDedGetPreviewBitRate(DaDedHandle login, DaDedHandle preview) {
   });
 }
 
-// Record play comes with the playback work; refused until then.
+// Record play: recorded frames on the play's own thread
+// (simulated_record_play.h).
 DaDedHandle DaDedStartRecordPlayEx(DaDedHandle login, const DaDedRecordPlayStartInfo* info) {
-  return Logged<DaDedHandle>(__func__, [&](LoggedCall& call) {
+  return Logged<DaDedHandle>(__func__, [&](LoggedCall& call) -> DaDedHandle {
     call.Arg(login).Record(info, sizeof *info);
-    return Refused<DaDedHandle>(call);
+    if (!call.Begin() || info == nullptr) return 0;
+    return daded_standin::RecordWork::Get().StartPlay(login, *info);
   });
 }
 
-// Record play: refused until the playback work.
+// Returns once no callback of the play can run (from inside one: at once,
+// and that one is the last).
 int DaDedStopRecordPlay(DaDedHandle* recordPlay) {
   return Logged<int>(__func__, [&](LoggedCall& call) {
     call.Arg(SlotValue(recordPlay));
-    return Refused<int>(call);
+    if (!call.Begin() || recordPlay == nullptr) return 0;
+    if (!daded_standin::RecordWork::Get().StopPlay(*recordPlay)) return 0;
+    *recordPlay = 0;
+    return 1;
   });
 }
 
-// Record play: refused until the playback work.
 int DaDedReqRecordData(DaDedHandle recordPlay) {
   return Logged<int>(__func__, [&](LoggedCall& call) {
     call.Arg(recordPlay);
-    return Refused<int>(call);
+    if (!call.Begin()) return 0;
+    return OnPlay(recordPlay, [](auto& play) {
+      play.Request();
+      return true;
+    });
   });
 }
 
-// Record play: refused until the playback work.
 int DaDedReposRecordData(DaDedHandle recordPlay, const DaDedRepositionRequest* request) {
   return Logged<int>(__func__, [&](LoggedCall& call) {
     call.Arg(recordPlay).Record(request, sizeof *request);
-    return Refused<int>(call);
+    std::int64_t begin = 0, end = 0;
+    if (!call.Begin() || request == nullptr ||
+        !daded_standin::SdkTimeToMs(request->begin, &begin) ||
+        !daded_standin::SdkTimeToMs(request->end, &end) || end < begin)
+      return 0;
+    return OnPlay(recordPlay, [&](auto& play) { return play.Reposition(begin, end); });
   });
 }
 
-// Record play: refused until the playback work.
 int DaDedReplayRecordData(DaDedHandle recordPlay) {
   return Logged<int>(__func__, [&](LoggedCall& call) {
     call.Arg(recordPlay);
-    return Refused<int>(call);
+    if (!call.Begin()) return 0;
+    return OnPlay(recordPlay, [](auto& play) {
+      play.Replay();
+      return true;
+    });
   });
 }
 
-// Record play: refused until the playback work.
+// Any speed from 0 up; key frames only above 0.
 int DaDedReqRecordPlayCtrol(DaDedHandle recordPlay, int speed) {
   return Logged<int>(__func__, [&](LoggedCall& call) {
     call.Arg(recordPlay).Arg(speed);
-    return Refused<int>(call);
+    if (!call.Begin() || speed < 0) return 0;
+    return OnPlay(recordPlay, [&](auto& play) {
+      play.SetSpeed(speed);
+      return true;
+    });
   });
 }
 
-// Record search comes with the playback work; refused until then.
+// Record search: answered on the login's search thread, in order
+// (simulated_records.h). The answer is worked out now.
 int DaDedAsyncQueryRecord(DaDedHandle login, const DaDedRecordQueryInfo* query) {
   return Logged<int>(__func__, [&](LoggedCall& call) {
     call.Arg(login).Record(query, sizeof *query);
-    return Refused<int>(call);
+    if (!call.Begin() || query == nullptr || query->kind != DADED_QUERY_MONTH ||
+        query->callback == nullptr)
+      return 0;
+    auto connection = LibraryState::Get().Find(login);
+    auto device = connection ? connection->LoggedInProfile() : nullptr;
+    if (!device) return 0;
+    daded_standin::SearchJob job;
+    job.records = daded_standin::MonthRecords(*device, *query);
+    job.callback = query->callback;
+    job.user = query->user;
+    return daded_standin::RecordWork::Get().Search(login, std::move(job));
   });
 }
 
-// Record search: refused until the playback work.
 int DaDedAsyncQueryRecordEx(DaDedHandle login, const DaDedRecordQueryExInfo* query) {
   return Logged<int>(__func__, [&](LoggedCall& call) {
     call.Arg(login).Record(query, sizeof *query);
-    return Refused<int>(call);
+    if (!call.Begin() || query == nullptr || query->kind != DADED_QUERY_DAY ||
+        query->callback == nullptr)
+      return 0;
+    auto connection = LibraryState::Get().Find(login);
+    auto device = connection ? connection->LoggedInProfile() : nullptr;
+    if (!device) return 0;
+    daded_standin::SearchJob job;
+    job.records = daded_standin::DaySegments(*device, *query);
+    job.endsWithNull = true;
+    job.callback = query->callback;
+    job.user = query->user;
+    return daded_standin::RecordWork::Get().Search(login, std::move(job));
   });
 }
 
-// Downloads come with the download queue; refused until then.
+// Downloads: a video file written on the download's own thread
+// (simulated_download.h). The request, segment and file block are copied
+// before the call returns.
 DaDedHandle DaDedStartNewDownloadRecordEx(DaDedHandle login, const DaDedDownloadStartInfo* info) {
-  return Logged<DaDedHandle>(__func__, [&](LoggedCall& call) {
+  return Logged<DaDedHandle>(__func__, [&](LoggedCall& call) -> DaDedHandle {
     call.Arg(login).Record(info, sizeof *info);
     if (info) {
       call.Extra(info->segment, sizeof(DaDedRecordSegment));
       call.Extra(info->fileBlock, sizeof(DaDedDownloadFileBlock));
     }
-    return Refused<DaDedHandle>(call);
+    if (!call.Begin() || info == nullptr) return 0;
+    return daded_standin::RecordWork::Get().StartDownload(login, *info);
   });
 }
 
-// Downloads: refused until the download queue.
 int DaDedStopDownloadRecord(DaDedHandle* download) {
   return Logged<int>(__func__, [&](LoggedCall& call) {
     call.Arg(SlotValue(download));
-    return Refused<int>(call);
+    if (!call.Begin() || download == nullptr) return 0;
+    if (!daded_standin::RecordWork::Get().StopDownload(*download)) return 0;
+    *download = 0;
+    return 1;
   });
 }
 
@@ -352,67 +412,82 @@ int DaDedSetParam(DaDedHandle login, const DaDedSetParamRequest* request) {
   });
 }
 
-// The camera search comes with the IP channel page; refused until then.
+// The search for cameras on the recorder's network (type 310): one record per
+// camera, inside the call.
 int DaDedQueryTemporaryParam(DaDedHandle login, const DaDedTemporaryQueryRequest* request) {
   return Logged<int>(__func__, [&](LoggedCall& call) {
     call.Arg(login).Record(request, sizeof *request);
     if (request && request->inputSize <= 4096) call.Extra(request->input, request->inputSize);
-    return Refused<int>(call);
+    if (!call.Begin() || request == nullptr) return 0;
+    return daded_standin::ParamStore::Get().SearchCameras(login, *request) ? 1 : 0;
   });
 }
 
-// The device log comes with the log page; refused until then.
+// The device log: the entries of the condition in one block, inside the call
+// (none when nothing matches).
 int DaDedQueryLog(DaDedHandle login, const DaDedLogQueryRequest* request) {
   return Logged<int>(__func__, [&](LoggedCall& call) {
     call.Arg(login).Record(request, sizeof *request);
     if (request) call.Extra(request->condition, sizeof(DaDedLogSearchCondition));
-    return Refused<int>(call);
+    if (!call.Begin() || request == nullptr) return 0;
+    return daded_standin::LogStore::Get().Query(login, *request) ? 1 : 0;
   });
 }
 
-// Remote tests come with the maintenance work; refused until then.
+// Remote tests: the answer comes later on the test's own thread.
 int DaDedRemoteTest(DaDedHandle login, const DaDedRemoteTestCommand* command) {
   return Logged<int>(__func__, [&](LoggedCall& call) {
     call.Arg(login).Record(command, sizeof *command);
     if (command && command->dataSize <= kMaxCopiedData)
       call.Extra(command->data, command->dataSize);
-    return Refused<int>(call);
+    if (!call.Begin() || command == nullptr) return 0;
+    return daded_standin::RemoteTestTable::Get().Start(login, *command, false) != 0 ? 1 : 0;
   });
 }
 
-// Remote tests: refused until the maintenance work.
+// A test that keeps its handle until DaDedRemoteTestStopEx.
 DaDedHandle DaDedRemoteTestEx(DaDedHandle login, const DaDedRemoteTestCommand* command) {
-  return Logged<DaDedHandle>(__func__, [&](LoggedCall& call) {
+  return Logged<DaDedHandle>(__func__, [&](LoggedCall& call) -> DaDedHandle {
     call.Arg(login).Record(command, sizeof *command);
     if (command && command->dataSize <= kMaxCopiedData)
       call.Extra(command->data, command->dataSize);
-    return Refused<DaDedHandle>(call);
+    if (!call.Begin() || command == nullptr) return 0;
+    return daded_standin::RemoteTestTable::Get().Start(login, *command, true);
   });
 }
 
-// Remote tests: refused until the maintenance work.
+// No callback of the stopped test follows; the stop command is answered like
+// a test.
 int DaDedRemoteTestStopEx(DaDedHandle login, const DaDedRemoteTestCommand* command,
                           DaDedHandle test) {
   return Logged<int>(__func__, [&](LoggedCall& call) {
     call.Arg(login).Arg(test).Record(command, sizeof *command);
-    return Refused<int>(call);
+    if (command && command->dataSize <= kMaxCopiedData)
+      call.Extra(command->data, command->dataSize);
+    if (!call.Begin() || command == nullptr) return 0;
+    return daded_standin::RemoteTestTable::Get().StopLong(login, *command, test) ? 1 : 0;
   });
 }
 
-// The remote upgrade comes with the maintenance work; refused until then.
+// The upgrade reads the file and reports on its own thread
+// (simulated_upgrade.h).
 DaDedHandle DaDedStartRemoteUpgradeEx(DaDedHandle login, const DaDedRemoteUpgradeCommand* command) {
-  return Logged<DaDedHandle>(__func__, [&](LoggedCall& call) {
+  return Logged<DaDedHandle>(__func__, [&](LoggedCall& call) -> DaDedHandle {
     call.Arg(login).Record(command, sizeof *command);
     if (command) call.Text(command->filePath);
-    return Refused<DaDedHandle>(call);
+    if (!call.Begin() || command == nullptr) return 0;
+    return daded_standin::UpgradeTable::Get().Start(login, *command);
   });
 }
 
-// Remote upgrade: refused until the maintenance work.
+// Returns once no report of the upgrade can follow; zeroes the handle.
 int DaDedStopRemoteUpgrade(DaDedHandle* upgrade) {
   return Logged<int>(__func__, [&](LoggedCall& call) {
     call.Arg(SlotValue(upgrade));
-    return Refused<int>(call);
+    if (!call.Begin() || upgrade == nullptr) return 0;
+    if (!daded_standin::UpgradeTable::Get().Stop(*upgrade)) return 0;
+    *upgrade = 0;
+    return 1;
   });
 }
 

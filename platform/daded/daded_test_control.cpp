@@ -11,6 +11,7 @@
 #include "platform/daded/library_state.h"
 #include "platform/daded/param_store.h"
 #include "platform/daded/ptz_commands.h"
+#include "platform/daded/simulated_log.h"
 
 namespace {
 
@@ -43,6 +44,7 @@ void DaDedTestReset(void) {
     CallLog::Get().Reset();
     daded_standin::ParamStore::Get().Reset();
     daded_standin::PtzCommands::Get().Reset();
+    daded_standin::LogStore::Get().Reset();
     return 0;
   });
 }

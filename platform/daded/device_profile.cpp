@@ -12,11 +12,12 @@
 namespace daded_standin {
 namespace {
 
-// Sections that other work reads (parameter records, PTZ presets, recordings, log); kept
-// in DeviceProfile::json and not read here.
-constexpr const char* kKnownKeys[] = {
-    "name",         "description", "address", "port",   "userName",   "password", "deviceInfo",
-    "statusReport", "channels",    "streams", "params", "recordings", "log",      "ptz"};
+// Sections that other work reads (parameter records, IP cameras and channels, PTZ
+// presets, recordings, log); kept in DeviceProfile::json and not read here.
+constexpr const char* kKnownKeys[] = {"name",     "description", "address",    "port",
+                                      "userName", "password",    "deviceInfo", "statusReport",
+                                      "channels", "streams",     "params",     "recordings",
+                                      "log",      "ptz",         "ipCameras",  "ipChannels"};
 
 bool Fail(std::string* error, const std::string& text) {
   if (error) *error = text;
@@ -85,6 +86,9 @@ bool Fill(const Json::Value& root, DeviceProfile* p, std::string* error) {
   if (!FillChannels(root["channels"], p, error)) return false;
   if (!p->streams.Read(root["streams"], p->info.channelNum, &inner)) {
     return Fail(error, "streams: " + inner);
+  }
+  if (!p->recordings.Read(root["recordings"], p->info.channelNum, &inner)) {
+    return Fail(error, "recordings: " + inner);
   }
   return true;
 }

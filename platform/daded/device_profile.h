@@ -10,6 +10,7 @@
 #include <json/value.h>
 
 #include "platform/daded/DaDed.h"
+#include "platform/daded/recordings.h"
 #include "platform/daded/stream_settings.h"
 #include "platform/daded/stream_table.h"
 
@@ -25,6 +26,7 @@ struct DeviceProfile {
   DaDedStatusReportRecord status{};
   std::vector<DaDedChannelReportRecord> channels;  // one per ChannelNum
   StreamTable streams;
+  RecordingPlan recordings;
   std::string jsonText;  // as given
   Json::Value json;      // whole profile; later work reads its own sections
 

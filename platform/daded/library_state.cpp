@@ -1,5 +1,8 @@
 #include "platform/daded/library_state.h"
 
+#include "platform/daded/simulated_records.h"
+#include "platform/daded/simulated_remote_test.h"
+#include "platform/daded/simulated_upgrade.h"
 #include "platform/daded/talk_table.h"
 
 namespace daded_standin {
@@ -79,6 +82,9 @@ bool LibraryState::StopConnection(DaDedHandle handle) {
   }
   StopStreams(streams);
   TalkTable::Get().StopForLogin(handle);
+  RecordWork::Get().StopForLogin(handle);
+  RemoteTestTable::Get().StopForLogin(handle);
+  UpgradeTable::Get().LoginStopped(handle);
   connection->Stop();
   std::lock_guard lock(mu_);
   stopping_.erase(handle);
@@ -161,6 +167,9 @@ std::shared_ptr<SimulatedStream> LibraryState::FindOpenStream(DaDedHandle handle
 std::shared_ptr<kysim::CallbackThread> LibraryState::FindOpenThread(DaDedHandle handle) {
   if (auto connection = Find(handle)) return connection;
   if (auto talk = TalkTable::Get().FindOpen(handle)) return talk;
+  if (auto record = RecordWork::Get().FindOpenThread(handle)) return record;
+  if (auto test = RemoteTestTable::Get().FindOpen(handle)) return test;
+  if (auto upgrade = UpgradeTable::Get().FindOpen(handle)) return upgrade;
   return FindOpenStream(handle);
 }
 
@@ -181,18 +190,22 @@ std::shared_ptr<SimulatedStream> LibraryState::FindAnyStream(DaDedHandle handle)
 std::shared_ptr<kysim::CallbackThread> LibraryState::FindAnyThread(DaDedHandle handle) {
   if (auto connection = FindAnyConnection(handle)) return connection;
   if (auto talk = TalkTable::Get().FindAny(handle)) return talk;
+  if (auto record = RecordWork::Get().FindAnyThread(handle)) return record;
+  if (auto test = RemoteTestTable::Get().FindAny(handle)) return test;
+  if (auto upgrade = UpgradeTable::Get().FindAny(handle)) return upgrade;
   return FindAnyStream(handle);
 }
 
 void LibraryState::SetManualPacing(bool manual) {
+  RecordWork::Get().SetManualPacing(manual);
   std::lock_guard lock(mu_);
   manualPacing_ = manual;
   for (const auto& [handle, stream] : streams_) stream->SetManualPacing(manual);
 }
 
 int LibraryState::StepStreams(DaDedHandle handle, int frames) {
+  int stepped = RecordWork::Get().StepPlays(handle, frames);
   std::lock_guard lock(mu_);
-  int stepped = 0;
   for (const auto& [h, stream] : streams_) {
     if (handle == 0 || h == handle || stream->login() == handle) {
       stream->Step(frames);
@@ -221,6 +234,10 @@ void LibraryState::StopAll() {
   }
   StopStreams(orphans);
   TalkTable::Get().StopAll();  // every talk belongs to a login; this guards the rule
+  RecordWork::Get().StopAll();
+  // Late test answers and upgrades outlive their login, not the library.
+  RemoteTestTable::Get().StopAll();
+  UpgradeTable::Get().StopAll();
   kysim::CallbackThread::WaitForDetachedThreads();
 }
 
@@ -236,8 +253,16 @@ void LibraryState::Reset() {
     for (const auto& [handle, stream] : stoppingStreams_) stream->ReleaseAllHolds();
   }
   TalkTable::Get().ReleaseAllHolds();
+  RecordWork::Get().ReleaseAllHolds();
   StopAll();
   TalkTable::Get().Reset();
+  RecordWork::Get().Reset();
+  RemoteTestTable::Get().ReleaseAllHolds();
+  UpgradeTable::Get().ReleaseAllHolds();
+  StopAll();
+  TalkTable::Get().Reset();
+  RemoteTestTable::Get().Reset();
+  UpgradeTable::Get().Reset();
   profiles_.ResetToDefaults();
 }
 

@@ -111,6 +111,9 @@ ParamStore::Device* ParamStore::DeviceOf(DaDedHandle login) {
     std::string error;
     device.broken = !ParseParamSection(
         profile->json.isObject() ? profile->json["params"] : Json::Value(), &device.types, &error);
+    if (!device.broken) {
+      device.broken = !ReadIpSections(*profile, &device.ipNetwork, &device.types, &error);
+    }
     it = devices_.emplace(profile.get(), std::move(device)).first;
   }
   return it->second.broken ? nullptr : &it->second;
@@ -256,6 +259,18 @@ bool ParamStore::Set(DaDedHandle login, const DaDedSetParamRequest& request) {
   if (TakeFailure(request.type)) return false;
   Device* device = DeviceOf(login);
   if (!device) return false;
+  if (request.type == kIpReaddressParamType) {
+    // A command to a camera on the network, not a record the recorder keeps.
+    if (!sent.block.empty() || sent.items.size() != 1 ||
+        !device->ipNetwork.Readdress(sent.items.front())) {
+      return false;
+    }
+    if (auto ip = device->types.find(kIpChannelParamType); ip != device->types.end()) {
+      for (auto& r : ip->second.current.items) device->ipNetwork.Resolve(r);
+    }
+    NoteSet(*device, request.type, std::move(sent));
+    return true;
+  }
   auto [it, added] = device->types.try_emplace(request.type);
   ParamTypeRecords& t = it->second;
   const std::uint32_t itemSize =
@@ -266,7 +281,14 @@ bool ParamStore::Set(DaDedHandle login, const DaDedSetParamRequest& request) {
 
   ParamRecordSet next = t.current;
   if (!sent.block.empty()) next.block = sent.block;
-  if (sent.items.size() == 1 && next.items.size() > 1) {
+  if (request.type == kIpChannelParamType && !sent.items.empty()) {
+    // Every IP channel record goes to the channel its channel word names.
+    if (!IpNetwork::PlaceChannelRecords(sent.items, &next.items)) {
+      if (added) device->types.erase(it);
+      return false;
+    }
+    for (auto& r : next.items) device->ipNetwork.Resolve(r);
+  } else if (sent.items.size() == 1 && next.items.size() > 1) {
     // One record while the device holds several: its channel word says which.
     const auto channel = ChannelOfWord(LoadLe32(sent.items.front().data() + 4));
     if (itemSize < 8 || !channel || *channel >= next.items.size()) {
@@ -287,10 +309,38 @@ bool ParamStore::Set(DaDedHandle login, const DaDedSetParamRequest& request) {
     if (t.defaults.items.empty()) t.defaults.items.assign(next.items.size(), ZeroRecord(itemSize));
   }
   t.current = std::move(next);
-  const std::uint32_t count = ++device->setCounts[request.type];
-  LastSetRecords& last = lastSets_[request.type];
+  NoteSet(*device, request.type, std::move(sent));
+  return true;
+}
+
+void ParamStore::NoteSet(Device& device, std::int32_t type, ParamRecordSet sent) {
+  const std::uint32_t count = ++device.setCounts[type];
+  LastSetRecords& last = lastSets_[type];
   last.records = std::move(sent);
   last.setCount = count;
+}
+
+bool ParamStore::SearchCameras(DaDedHandle login, const DaDedTemporaryQueryRequest& request) {
+  if (request.type != kCameraSearchType || request.itemCallback == nullptr ||
+      request.input == nullptr || request.inputSize != sizeof(std::uint32_t) ||
+      request.itemSize == 0 || request.itemSize > kMaxParamRecordSize) {
+    return false;
+  }
+  std::vector<std::vector<std::uint8_t>> found;
+  {
+    std::lock_guard lock(mu_);
+    Device* device = DeviceOf(login);
+    if (!device) return false;
+    // The recorder answers only to its own key.
+    if (LoadLe32(static_cast<const std::uint8_t*>(request.input)) !=
+        device->profile->info.userKey) {
+      return false;
+    }
+    for (const auto& r : device->ipNetwork.SearchRecords()) {
+      found.push_back(Padded(r, request.itemSize));
+    }
+  }
+  for (const auto& r : found) request.itemCallback(r.data(), request.user);
   return true;
 }
 

@@ -16,6 +16,7 @@
 #include "platform/daded/DaDedTestControl.h"
 #include "platform/daded/device_profile.h"
 #include "platform/daded/param_records.h"
+#include "platform/daded/simulated_ip_channels.h"
 
 namespace daded_standin {
 
@@ -28,6 +29,8 @@ class ParamStore {
   bool Query(DaDedHandle login, const DaDedQueryParamRequest& request, ParamSource source);
   bool QueryEx(DaDedHandle login, const DaDedQueryParamExRequest& request, ParamSource source);
   bool Set(DaDedHandle login, const DaDedSetParamRequest& request);
+  // The camera search of DaDedQueryTemporaryParam (type 310).
+  bool SearchCameras(DaDedHandle login, const DaDedTemporaryQueryRequest& request);
 
   // Test control.
   void Reset();
@@ -47,6 +50,7 @@ class ParamStore {
     bool broken = false;  // its "params" did not parse: every call fails
     std::map<std::int32_t, ParamTypeRecords> types;
     std::map<std::int32_t, std::uint32_t> setCounts;
+    IpNetwork ipNetwork;
   };
   struct LastSetRecords {
     ParamRecordSet records;
@@ -58,6 +62,8 @@ class ParamStore {
   bool TakeFailure(std::int32_t type);  // mu_ held
   // The next `size` bytes of the planned answer, zero past its end; mu_ held.
   std::vector<std::uint8_t> TakeAnswer(std::size_t size, std::size_t* cursor) const;
+  // Counts a set the device took and keeps its records for the test control.
+  void NoteSet(Device& device, std::int32_t type, ParamRecordSet sent);  // mu_ held
 
   std::mutex mu_;
   std::uint64_t nextCreated_ = 0;

@@ -114,6 +114,7 @@ constexpr FieldDesc kDeviceInfo[] = {
     Num("PageControl", 416, K::kU32),
     Num("PreviewNum", 430, K::kU8),
     Num("AnalogChNum", 245, K::kU8),
+    Num("RecordSpeedCtrl", 246, K::kU8),  // the device's own; not in the login reply
     Bits("GetAlarmChns", 247, 2, 1),
     Bits("NewEmailTest", 287, 4, 1),
     Bits("UserNameFlag", 287, 5, 1),

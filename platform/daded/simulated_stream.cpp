@@ -5,7 +5,7 @@
 #include <cstring>
 #include <exception>
 
-#include "platform/daded/sim_frame.h"
+#include "platform/sim/sim_frame.h"
 
 namespace daded_standin {
 namespace {

@@ -1,6 +1,6 @@
 #include "platform/daded/stream_settings.h"
 
-#include "platform/daded/sim_frame.h"
+#include "platform/sim/sim_frame.h"
 
 namespace daded_standin {
 

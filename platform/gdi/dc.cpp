@@ -2,6 +2,8 @@
 #include "platform/gdi/wingdi.h"
 
 #include <cstdint>
+#include <mutex>
+#include <vector>
 
 #include "platform/gdi/gdi_table.h"
 #include "platform/gdi/window_surfaces.h"
@@ -15,7 +17,35 @@ constexpr int kScreenWidth = 1920;
 constexpr int kScreenHeight = 1080;
 constexpr int kDpi = 96;
 
+struct PaintHooks {
+  std::mutex mutex;
+  std::vector<kyplat::WindowPaintHook> list;
+};
+
+PaintHooks& ThePaintHooks() {
+  static PaintHooks* hooks = new PaintHooks;  // render threads may outlive statics
+  return *hooks;
+}
+
+void RunPaintHooks(HWND hwnd) {
+  std::vector<kyplat::WindowPaintHook> hooks;
+  {
+    PaintHooks& h = ThePaintHooks();
+    std::lock_guard lock(h.mutex);
+    if (h.list.empty()) return;
+    hooks = h.list;
+  }
+  for (kyplat::WindowPaintHook hook : hooks) hook(hwnd);
+}
+
 }  // namespace
+
+void kyplat::AddWindowPaintHook(WindowPaintHook hook) {
+  if (!hook) return;
+  PaintHooks& h = ThePaintHooks();
+  std::lock_guard lock(h.mutex);
+  h.list.push_back(hook);
+}
 
 HDC GetDC(HWND hwnd) {
   if (!hwnd) return AddDc(NewDc(DcKind::Screen, nullptr));
@@ -26,7 +56,9 @@ HDC GetDC(HWND hwnd) {
 int ReleaseDC(HWND, HDC hdc) {
   DcPtr dc = FindDc(hdc);
   if (!dc || dc->kind == DcKind::Memory) return 0;  // memory contexts go through DeleteDC
-  return RemoveDc(hdc) ? 1 : 0;
+  if (!RemoveDc(hdc)) return 0;
+  if (dc->kind == DcKind::Window) RunPaintHooks(dc->hwnd);
+  return 1;
 }
 
 HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
@@ -45,7 +77,7 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
 
 BOOL EndPaint(HWND, const PAINTSTRUCT* ps) {
   if (!ps) return FALSE;
-  RemoveDc(ps->hdc);
+  if (DcPtr dc = RemoveDc(ps->hdc); dc && dc->kind == DcKind::Window) RunPaintHooks(dc->hwnd);
   return TRUE;
 }
 

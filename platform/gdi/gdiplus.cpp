@@ -5,9 +5,9 @@
 #include <cmath>
 #include <string>
 
-#include "platform/com/utf16.h"
 #include "platform/gdi/font_face.h"
 #include "platform/gdi/gdi_table.h"
+#include "platform/win/utf16.h"
 
 using kyplat::gdi::DcState;
 using kyplat::gdi::DrawOn;
@@ -86,7 +86,7 @@ Image::Image(const WCHAR* fileName) {
     status_ = InvalidParameter;
     return;
   }
-  const std::string path = kycom::Utf16ToUtf8(fileName);
+  const std::string path = kyplat::Utf16ToUtf8(fileName);
   surface_ = Decode(cairo_image_surface_create_from_png(path.c_str()));
   if (!surface_) status_ = FileNotFound;
 }
@@ -152,7 +152,7 @@ Status Graphics::DrawString(const WCHAR* text, INT length, const Font* font, con
   if (!text || !font || !brush) return last_ = InvalidParameter;
   const std::u16string content =
       length < 0 ? std::u16string(text) : std::u16string(text, static_cast<std::size_t>(length));
-  const std::string utf8 = kycom::Utf16ToUtf8(content);
+  const std::string utf8 = kyplat::Utf16ToUtf8(content);
   const bool ok = DrawOn(hdc_, [&](cairo_t* cr, const DcState&) {
     const kyplat::gdi::FontMetrics m =
         kyplat::gdi::SelectFace(cr, font->pixels_, (font->style_ & FontStyleBold) != 0,

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/com/utf16.h"
 #include "platform/gdi/font_face.h"
 #include "platform/gdi/gdi_table.h"
+#include "platform/win/utf16.h"
 
 using namespace kyplat::gdi;
 
@@ -66,7 +66,7 @@ std::vector<std::u16string> SplitLines(const std::u16string& text, bool single) 
 }
 
 int Width(cairo_t* cr, const std::u16string& text) {
-  return TextWidth(cr, kycom::Utf16ToUtf8(text));
+  return TextWidth(cr, kyplat::Utf16ToUtf8(text));
 }
 
 // Greedy word wrap at spaces; a word wider than the box keeps a line of its own.
@@ -117,7 +117,7 @@ Layout LayOut(cairo_t* cr, const std::u16string& text, const RECT& box, UINT for
   Layout layout;
   for (auto& line : lines) {
     if (format & DT_END_ELLIPSIS) line = WithEllipsis(cr, line, boxWidth);
-    layout.lines.push_back(kycom::Utf16ToUtf8(line));
+    layout.lines.push_back(kyplat::Utf16ToUtf8(line));
     layout.widths.push_back(TextWidth(cr, layout.lines.back()));
     layout.maxWidth = std::max(layout.maxWidth, layout.widths.back());
   }
@@ -128,7 +128,7 @@ Layout LayOut(cairo_t* cr, const std::u16string& text, const RECT& box, UINT for
 
 BOOL TextOutW(HDC hdc, int x, int y, LPCWSTR text, int length) {
   if (!text && length != 0) return FALSE;
-  const std::string utf8 = kycom::Utf16ToUtf8(Take(text, length));
+  const std::string utf8 = kyplat::Utf16ToUtf8(Take(text, length));
   return DrawOn(hdc, [&](cairo_t* cr, const DcState& s) {
     const FontMetrics m = UseFont(cr, s);
     ShowLine(cr, s, m, x, y, utf8, TextWidth(cr, utf8));
@@ -185,7 +185,7 @@ BOOL GetTextExtentPoint32W(HDC hdc, LPCWSTR text, int length, SIZE* size) {
   if (!dc || !size || (!text && length != 0)) return FALSE;
   cairo_t* cr = NewMeasuringContext();
   const FontMetrics m = UseFont(cr, dc->Snapshot());
-  size->cx = TextWidth(cr, kycom::Utf16ToUtf8(Take(text, length)));
+  size->cx = TextWidth(cr, kyplat::Utf16ToUtf8(Take(text, length)));
   size->cy = m.height;
   cairo_destroy(cr);
   return TRUE;

@@ -293,8 +293,23 @@ struct Pixels {
 // shown: pump the window's thread first. A window that never painted shows
 // black. Empty for a handle that is not a window.
 Pixels RenderWindowPixels(HWND hwnd);
+// The pixels of what a device context draws into (a memory context: its
+// bitmap); empty for a stale handle.
+Pixels ReadDcPixels(HDC hdc);
+// The same picture drawn into a buffer of the caller's (premultiplied ARGB32,
+// width x height pixels, rows stride bytes apart) from its top left, clipped
+// to it; false for a handle that is not a window. For callers that show the
+// picture many times a second and keep their buffer.
+bool RenderWindowInto(HWND hwnd, std::uint32_t* argb, int width, int height, int stride);
 // Writes the same picture as a PNG of the window's client size.
 bool RenderWindowToPng(HWND hwnd, const char* path);
+// Called after something was drawn into a window: its window context was
+// released (ReleaseDC or EndPaint), on the thread that drew (a render
+// thread too), without any lock of the layers held. For hosts that show the
+// windows' pictures elsewhere and must know when to look again. Hooks stay
+// for the process's life.
+using WindowPaintHook = void (*)(HWND hwnd);
+void AddWindowPaintHook(WindowPaintHook hook);
 // Number of live device contexts and objects, stock objects excluded (leak checks).
 std::size_t GdiDcCount();
 std::size_t GdiObjectCount();

@@ -162,6 +162,11 @@ void CallbackThread::Stop() {
   --stopWaiters_;
 }
 
+void CallbackThread::WaitNotInCallback(std::unique_lock<std::mutex>& lock) {
+  if (std::this_thread::get_id() == threadId_) return;
+  changed_.wait(lock, [&] { return !inCallback_ || !running_; });
+}
+
 bool CallbackThread::WaitIdle(unsigned timeoutMs) {
   std::unique_lock lock(mu_);
   return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {

@@ -63,6 +63,10 @@ class CallbackThread : public std::enable_shared_from_this<CallbackThread> {
   virtual bool EndsWhenIdle() const { return false; }
   // On the thread, without mu_: runs the callback TakeNext took.
   virtual void RunTaken() = 0;
+  // With mu_ held (by lock): waits until no callback runs, so that a change
+  // made next cannot race with one in progress. Returns at once on the
+  // handle's own thread.
+  void WaitNotInCallback(std::unique_lock<std::mutex>& lock);
 
   // With mu_ held, after queuing work: when the thread ended for being idle,
   // starts a new one (false when the system refused it); else notifies.

@@ -39,16 +39,35 @@ enum {
   VAVEDI_KIND_SYNC_GROUP = 4,
 
   // Notices posted to the window of VaVediSetCallbackMessage (wParam).
+  // A record instance asks for more data when its buffer ran dry, or is half
+  // empty after it refused a frame; it says play ended when it showed the
+  // end of its stream. A group says play ended once every member did.
   VAVEDI_NOTICE_MORE_DATA = 1,
   VAVEDI_NOTICE_PLAY_ENDED = 11,
   VAVEDI_NOTICE_OTHER = 21,
+
+  // Play modes (VaVediSetPlayMode) of record instances and groups. The
+  // parameter is kept, not used: the player plays by the frames' times, so a
+  // device's fast-play stream needs no help.
+  VAVEDI_MODE_NORMAL = 1,  // normal speed (also ends a pause)
+  VAVEDI_MODE_RESYNC = 2,  // drop the buffered frames; the clock takes the next ones' time
+  VAVEDI_MODE_PAUSE = 3,
+  VAVEDI_MODE_RESUME = 4,
+  VAVEDI_MODE_FAST_2 = 16,  // 17: 4x, 18: 8x, 19: 16x
+  VAVEDI_MODE_FAST_16 = 19,
+  VAVEDI_MODE_SLOW_2 = 20,  // 21: 1/4, 22: 1/8, 23: 1/16
+  VAVEDI_MODE_SLOW_16 = 23,
 
   VAVEDI_OSD_SLOTS = 36
 };
 
 // Called on the render thread for every picture, after the picture was
-// drawn: dc is the HDC of the play window (VaVediSetPlayWnd), width and
-// height the decoded picture's size in pixels.
+// drawn and before it is shown: dc is the HDC of the picture area of the
+// render surface, (0, 0) its top left corner, and width and height its size
+// in pixels on the play window (VaVediSetPlayWnd): the window's client size
+// when the picture is stretched or zoomed, the picture's place between the
+// black bars when it keeps its aspect. What the callback draws is shown with
+// the picture, in the same step.
 typedef int (*VaVediDrawCallback)(void* dc, int width, int height, void* user, int reserved1,
                                   int reserved2);
 // Microphone audio of a talk instance, on a library thread; returns 1.
@@ -127,9 +146,19 @@ VAVEDI_API int VaVediAdjustViewArea(VaVediHandle instance, int left, int right, 
                                     int bottom);
 VAVEDI_API int VaVediGetPlayPicSize(VaVediHandle instance, int* width, int* height);
 // Played time in microseconds; 0 when there is none.
+// Record instances show each frame at the time it carries, by a play clock
+// that starts at the first frame's time, holds while the buffer is dry,
+// and jumps over gaps in the recording. The played time is the time stamp
+// of the last picture shown (a group: its clock), in microseconds.
 VAVEDI_API uint64_t VaVediGetCurPlayedTime(VaVediHandle instance);
+// On a member of a group only VAVEDI_MODE_RESYNC acts: the group's mode sets
+// the speed of all. Unknown modes fail; live instances keep the mode only.
 VAVEDI_API int VaVediSetPlayMode(VaVediHandle instance, int mode, int param);
-VAVEDI_API int VaVediClearFrameBuffer(VaVediHandle instance);
+VAVEDI_API int VaVediClearFrameBuffer(VaVediHandle instance);  // also resyncs the clock
+// A group (kind 4) plays its record instances (kind 1) from one clock: it
+// waits for the first frames of all, its VaVediStartPlay and VaVediStopPlay
+// start and stop them all, and their played times stay within a frame
+// interval of each other. An instance is in one group at a time.
 VAVEDI_API int VaVediAddSyncPlayInstance(VaVediHandle group, VaVediHandle instance);
 
 // ---- local recording and snapshots
@@ -138,7 +167,8 @@ VAVEDI_API int VaVediAddSyncPlayInstance(VaVediHandle group, VaVediHandle instan
 VAVEDI_API int VaVediStartlocalrecord(VaVediHandle instance, const char* pathUtf8, int fileType,
                                       int flag);
 VAVEDI_API int VaVediStoplocalrecord(VaVediHandle instance, uint64_t* out1, uint64_t* out2);
-// The extension selects the format; 0 is success.
+// The extension selects the format: ".bmp", ".jpg" or ".jpeg", ".png", in any
+// case; another extension fails. 0 is success.
 VAVEDI_API int VaVediCapturePicture(VaVediHandle instance, const char* pathUtf8);
 
 // ---- on-screen text

@@ -73,14 +73,19 @@ typedef struct VaVediTestInstanceInfo {
   uint32_t lastFrameNumber;
   uint64_t lastTimeStampMs;
   const void* lastInputData;  // data pointer of the last VaVediInputNetFrame
+  int playMode;               // last VaVediSetPlayMode (1 before any)
+  int playModeParam;
+  uint64_t framesSkipped;  // passed by the play clock without being shown
+  int ended;               // a record instance showed its end of stream
+  int inGroup;
 } VaVediTestInstanceInfo;
 
 // 1 when the instance exists.
 VAVEDI_API int VaVediTestGetInstanceInfo(VaVediHandle instance, VaVediTestInstanceInfo* out);
 // Play buffer size in frames (at least 1); 1 when the instance exists.
 VAVEDI_API int VaVediTestSetBufferCapacity(VaVediHandle instance, unsigned int frames);
-// Blocks until the instance rendered or dropped count frames in all (1), or
-// the timeout passed or the instance is gone (0).
+// Blocks until the instance rendered, dropped or skipped count frames in all
+// (1), or the timeout passed or the instance is gone (0).
 VAVEDI_API int VaVediTestWaitFramesDone(VaVediHandle instance, uint64_t count,
                                         unsigned int timeoutMs);
 // 1 once a VaVediStopPlay or VaVediDestroyPlayInstance of the instance waits
@@ -93,6 +98,20 @@ VAVEDI_API int VaVediTestPostNotice(VaVediHandle instance, int notice);
 // counts each frame at once and nothing is drawn: for measuring the frame
 // path without the drawing. VaVediTestReset switches it on again.
 VAVEDI_API void VaVediTestSetRenderOff(int off);
+
+// ---- the play clock of record instances and groups ------------------------------------------
+// Real time by default. With the manual clock on (every instance; it starts
+// at 0) it moves only by VaVediTestAdvanceClock. VaVediTestReset switches
+// it off.
+VAVEDI_API void VaVediTestSetManualClock(int on);
+VAVEDI_API void VaVediTestAdvanceClock(unsigned int ms);
+// Blocks until the instance (a group: each member) has shown every frame its
+// clock has reached, on its render thread (1), or the timeout passed (0).
+VAVEDI_API int VaVediTestWaitCaughtUp(VaVediHandle instance, unsigned int timeoutMs);
+// One tick of the instance's clock (a group: the group's clock), on the
+// calling thread, as the render threads run it; 1 when the instance has a
+// clock (for measuring).
+VAVEDI_API int VaVediTestTickClock(VaVediHandle instance);
 
 // ---- on-screen text, local recording, snapshots ------------------------------------------
 // VaVediSetOsdString items are drawn over every card in their colour, from
@@ -108,7 +127,9 @@ VAVEDI_API void VaVediTestSetRenderOff(int off);
 // frame is drawn as a test card: black bars (keep aspect), the channel's background colour (top
 // corners of the picture stay background), text lines, a mark moving with the frame number, and a
 // band of 48 black and white cells along the bottom carrying the channel (low 8 bits) and the frame
-// number.
+// number. The card of a recorded frame (an instance of kind 1) says "Playback"
+// above the channel and carries a second band above the first: its time stamp
+// (seconds since 1970 and the milliseconds to 4 ms).
 
 // Background colour of a channel's card, as a COLORREF (0x00BBGGRR).
 VAVEDI_API uint32_t VaVediTestCardColour(uint32_t channel);
@@ -120,6 +141,8 @@ VAVEDI_API void VaVediTestPictureRect(int windowWidth, int windowHeight, int pic
 typedef struct VaVediTestCard {
   uint32_t channel;
   uint32_t frameNumber;
+  int recorded;             // a recorded frame's card: its time band was read
+  uint64_t recordedTimeMs;  // the frame's time stamp, to 4 ms
 } VaVediTestCard;
 // Reads the card drawn at rect (left, top, right, bottom) of a picture of
 // premultiplied ARGB32 pixels, rows of stride pixels (such as

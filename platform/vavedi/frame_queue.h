@@ -27,6 +27,7 @@ class FrameQueue {
   bool Push(const void* data, std::size_t length);
   // The oldest frame; the queue must not be empty.
   Frame Pop();
+  const Frame& Front() const { return frames_.front(); }
   // Gives a frame's buffer back for reuse.
   void Recycle(Frame frame);
   void Clear();

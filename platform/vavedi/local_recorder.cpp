@@ -2,14 +2,14 @@
 
 #include <optional>
 
-#include "platform/com/utf16.h"
 #include "platform/win/drives.h"
+#include "platform/win/utf16.h"
 
 namespace vavedi_standin {
 
 std::string NativePath(const char* pathUtf8) {
   if (!pathUtf8 || !*pathUtf8) return {};
-  std::optional<std::string> native = kyplat::ResolveFilePath(kycom::Utf8ToUtf16(pathUtf8));
+  std::optional<std::string> native = kyplat::ResolveFilePath(kyplat::Utf8ToUtf16(pathUtf8));
   return native.value_or(std::string());
 }
 

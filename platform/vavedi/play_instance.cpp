@@ -5,8 +5,10 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/sim/sim_frame.h"
+
 #include "platform/gdi/wingdi.h"
-#include "platform/vavedi/test_card.h"
+#include "platform/sim/test_card.h"
 
 namespace vavedi_standin {
 
@@ -52,7 +54,31 @@ class PlayInstance::Canvas {
   int height_ = 0;
 };
 
+// The render thread's off-screen pictures: the window's, the picture area's
+// when bars leave it smaller than the window, and the whole card a digital
+// zoom cuts its visible part from.
+struct PlayInstance::Canvases {
+  Canvas window;
+  Canvas picture;
+  Canvas zoom;
+};
+
 PlayInstance::PlayInstance(int kind) : kind_(kind) {}
+
+void PlayInstance::InitClock() {
+  std::shared_ptr<PlaySync> own;
+  {
+    std::lock_guard lock(mu_);
+    if (kind_ == VAVEDI_KIND_SYNC_GROUP) {
+      sync_ = std::make_shared<PlaySync>(true, weak_from_this());
+    } else if (kind_ == VAVEDI_KIND_RECORD) {
+      sync_ = std::make_shared<PlaySync>(false, weak_from_this());
+      own = sync_;
+    }
+  }
+  // The clock's lock comes before a member's, never inside it.
+  if (own) own->Add(shared_from_this());
+}
 
 PlayInstance::~PlayInstance() {
   if (!thread_.joinable()) return;
@@ -114,6 +140,33 @@ void PlayInstance::SetViewArea(int left, int right, int top, int bottom) {
 }
 
 void PlayInstance::Start() {
+  if (kind_ == VAVEDI_KIND_SYNC_GROUP) {
+    // A group plays its members from its one clock.
+    std::shared_ptr<PlaySync> group;
+    {
+      std::lock_guard lock(mu_);
+      state_ = State::Playing;
+      group = sync_;
+    }
+    group->SetStarted(true);
+    for (const auto& member : group->Members()) member->Start();
+    group->Schedule();
+    return;
+  }
+  if (kind_ == VAVEDI_KIND_RECORD) {
+    std::shared_ptr<PlaySync> own;
+    {
+      std::lock_guard lock(mu_);
+      resync_ = true;
+      ended_ = false;
+      hasTarget_ = false;
+      // An empty buffer at start has not run dry: the device is sending
+      // already, and asking now would race the first frame into a second ask.
+      moreDataAsked_ = queue_.Empty();
+      if (!inGroup_) own = sync_;
+    }
+    if (own) own->SetStarted(true);
+  }
   {
     std::lock_guard lock(mu_);
     if (std::this_thread::get_id() == threadId_) {
@@ -143,6 +196,25 @@ void PlayInstance::Start() {
 }
 
 void PlayInstance::Stop() {
+  if (kind_ == VAVEDI_KIND_SYNC_GROUP) {
+    std::shared_ptr<PlaySync> group;
+    {
+      std::lock_guard lock(mu_);
+      state_ = State::Stopped;
+      group = sync_;
+    }
+    group->SetStarted(false);
+    for (const auto& member : group->Members()) member->Stop();
+    return;
+  }
+  if (kind_ == VAVEDI_KIND_RECORD) {
+    std::shared_ptr<PlaySync> own;
+    {
+      std::lock_guard lock(mu_);
+      if (!inGroup_) own = sync_;
+    }
+    if (own) own->SetStarted(false);
+  }
   const bool onRenderThread = [&] {
     std::lock_guard lock(mu_);
     return std::this_thread::get_id() == threadId_;
@@ -197,11 +269,13 @@ int PlayInstance::Input(const void* data, unsigned int length, bool renderOff) {
   }
   if (!queue_.Push(data, length)) {
     ++full_;
+    refusedSinceAsk_ = true;
     return VAVEDI_E_BUFFER_FULL;
   }
   ++taken_;
   recorder_.Write(data, length);
   moreDataAsked_ = false;
+  ++wakeSeq_;
   work_.notify_one();
   return VAVEDI_OK;
 }
@@ -233,7 +307,11 @@ void PlayInstance::KeepLastFrame(const DaDedSimFrameHeader& header) {
 }
 
 void PlayInstance::RenderLoop() {
-  Canvas canvas;
+  if (kind_ == VAVEDI_KIND_RECORD) {
+    RecordLoop();
+    return;
+  }
+  Canvases canvases;
   for (;;) {
     FrameQueue::Frame frame;
     Settings settings;
@@ -244,7 +322,7 @@ void PlayInstance::RenderLoop() {
       frame = queue_.Pop();
       settings = settings_;
     }
-    const bool decoded = Render(frame, settings, canvas);
+    const bool decoded = Render(frame, settings, canvases);
     bool askMore = false;
     {
       std::lock_guard lock(mu_);
@@ -269,8 +347,50 @@ void PlayInstance::RenderLoop() {
   }
 }
 
+void PlayInstance::DrawPicture(HDC picture, int width, int height,
+                               const DaDedSimFrameHeader& header, const Settings& settings,
+                               Canvases& canvases) {
+  const RECT& cut = settings.cut;
+  const int visibleW = static_cast<int>(header.width) - cut.left - cut.right;
+  const int visibleH = static_cast<int>(header.height) - cut.top - cut.bottom;
+  const bool zoomed =
+      (cut.left | cut.top | cut.right | cut.bottom) != 0 && visibleW > 0 && visibleH > 0;
+  const bool recorded = kind_ == VAVEDI_KIND_RECORD;
+  HDC full = nullptr;
+  long long fullW = 0;
+  long long fullH = 0;
+  if (zoomed) {
+    // The whole card at the size that puts the visible area on the picture,
+    // copied from the visible area's place; bounded so a tiny area cannot
+    // ask for a huge picture.
+    constexpr long long kMaxSide = 8192;
+    fullW = std::min(kMaxSide, 1LL * width * header.width / visibleW);
+    fullH = std::min(kMaxSide, 1LL * height * header.height / visibleH);
+    full = canvases.zoom.Prepare(static_cast<int>(fullW), static_cast<int>(fullH));
+  }
+  if (full) {
+    kysim::DrawCard(full, static_cast<int>(fullW), static_cast<int>(fullH), header, false,
+                    recorded);
+    const int x = static_cast<int>(1LL * cut.left * fullW / header.width);
+    const int y = static_cast<int>(1LL * cut.top * fullH / header.height);
+    BitBlt(picture, 0, 0, width, height, full, x, y, SRCCOPY);
+  } else {
+    kysim::DrawCard(picture, width, height, header, false, recorded);
+  }
+  if (!settings.draw) return;
+  {
+    std::lock_guard lock(mu_);
+    ++drawCalls_;
+  }
+  try {
+    settings.draw(picture, width, height, settings.drawUser, 0, 0);
+  } catch (...) {
+    // The caller's code must not end the render thread.
+  }
+}
+
 bool PlayInstance::Render(const FrameQueue::Frame& frame, const Settings& settings,
-                          Canvas& canvas) {
+                          Canvases& canvases) {
   DaDedSimFrameHeader header;
   if (!Decode(frame.data(), frame.size(), &header)) return false;
   {
@@ -281,52 +401,33 @@ bool PlayInstance::Render(const FrameQueue::Frame& frame, const Settings& settin
   if (!settings.window || !GetClientRect(settings.window, &client) || client.right <= 0 ||
       client.bottom <= 0)
     return true;  // decoded; nowhere to show it
+  HDC dc = canvases.window.Prepare(client.right, client.bottom);
+  if (!dc) return true;
+  // A zoomed picture is stretched over the window whatever the aspect.
+  const bool zoomed =
+      (settings.cut.left | settings.cut.top | settings.cut.right | settings.cut.bottom) != 0;
+  const RECT area = kysim::PictureRect(client.right, client.bottom, header.width, header.height,
+                                       settings.keepAspect && !zoomed);
+  const int width = area.right - area.left;
+  const int height = area.bottom - area.top;
+  const bool bars = width != client.right || height != client.bottom;
+  HDC picture = bars ? canvases.picture.Prepare(width, height) : dc;
+  if (bars) {
+    HBRUSH black = CreateSolidBrush(RGB(0, 0, 0));
+    FillRect(dc, &client, black);
+    DeleteObject(black);
+  }
+  if (picture && width > 0 && height > 0) {
+    // The callback draws on the picture before anything of it is shown.
+    DrawPicture(picture, width, height, header, settings, canvases);
+    if (bars) BitBlt(dc, area.left, area.top, width, height, picture, 0, 0, SRCCOPY);
+  }
+  osd_.Draw(dc);
   HDC target = GetDC(settings.window);
   if (!target) return true;  // the window went away meanwhile
-  const RECT& cut = settings.cut;
-  const int visibleW = static_cast<int>(header.width) - cut.left - cut.right;
-  const int visibleH = static_cast<int>(header.height) - cut.top - cut.bottom;
-  const bool zoomed =
-      (cut.left | cut.top | cut.right | cut.bottom) != 0 && visibleW > 0 && visibleH > 0;
-  if (zoomed) {
-    // The whole card at the size that puts the visible area on the window,
-    // copied from the visible area's place; bounded so a tiny area cannot
-    // ask for a huge picture.
-    constexpr long long kMaxSide = 8192;
-    const long long fullW = std::min(kMaxSide, 1LL * client.right * header.width / visibleW);
-    const long long fullH = std::min(kMaxSide, 1LL * client.bottom * header.height / visibleH);
-    thread_local Canvas zoomCanvas;
-    HDC full = zoomCanvas.Prepare(static_cast<int>(fullW), static_cast<int>(fullH));
-    HDC dc = full ? canvas.Prepare(client.right, client.bottom) : nullptr;
-    if (dc) {
-      DrawCard(full, static_cast<int>(fullW), static_cast<int>(fullH), header, false);
-      const int x = static_cast<int>(1LL * cut.left * fullW / header.width);
-      const int y = static_cast<int>(1LL * cut.top * fullH / header.height);
-      BitBlt(dc, 0, 0, client.right, client.bottom, full, x, y, SRCCOPY);
-      osd_.Draw(dc);
-      if (BitBlt(target, 0, 0, client.right, client.bottom, dc, 0, 0, SRCCOPY)) {
-        std::lock_guard lock(mu_);
-        ++drawn_;
-      }
-    }
-  } else if (HDC dc = canvas.Prepare(client.right, client.bottom)) {
-    DrawCard(dc, client.right, client.bottom, header, settings.keepAspect);
-    osd_.Draw(dc);
-    if (BitBlt(target, 0, 0, client.right, client.bottom, dc, 0, 0, SRCCOPY)) {
-      std::lock_guard lock(mu_);
-      ++drawn_;
-    }
-  }
-  if (settings.draw) {
-    {
-      std::lock_guard lock(mu_);
-      ++drawCalls_;
-    }
-    try {
-      settings.draw(target, header.width, header.height, settings.drawUser, 0, 0);
-    } catch (...) {
-      // The caller's code must not end the render thread.
-    }
+  if (BitBlt(target, 0, 0, client.right, client.bottom, dc, 0, 0, SRCCOPY)) {
+    std::lock_guard lock(mu_);
+    ++drawn_;
   }
   ReleaseDC(settings.window, target);
   return true;
@@ -393,6 +494,11 @@ void PlayInstance::Describe(VaVediTestInstanceInfo* out) {
   out->lastFrameNumber = lastFrame_.frameNumber;
   out->lastTimeStampMs = lastFrame_.timeStampMs;
   out->lastInputData = lastInput_;
+  out->playMode = playMode_;
+  out->playModeParam = playModeParam_;
+  out->framesSkipped = skipped_;
+  out->ended = ended_ ? 1 : 0;
+  out->inGroup = inGroup_ ? 1 : 0;
 }
 
 void PlayInstance::SetBufferCapacity(std::size_t frames) {
@@ -415,12 +521,301 @@ bool PlayInstance::WaitDone(std::unique_lock<std::mutex>& lock, unsigned timeout
 
 bool PlayInstance::WaitFramesDone(std::uint64_t count, unsigned timeoutMs) {
   std::unique_lock lock(mu_);
-  return WaitDone(lock, timeoutMs, [&] { return rendered_ + dropped_ >= count; });
+  return WaitDone(lock, timeoutMs, [&] { return rendered_ + dropped_ + skipped_ >= count; });
 }
 
 bool PlayInstance::WaitStopWaiting(unsigned timeoutMs) {
   std::unique_lock lock(mu_);
   return WaitDone(lock, timeoutMs, [&] { return stopWaiting_; });
+}
+
+}  // namespace vavedi_standin
+
+namespace vavedi_standin {
+
+bool PlayInstance::FrontTime(std::int64_t* ms, bool* isEnd) const {
+  if (queue_.Empty()) return false;
+  const FrameQueue::Frame& f = queue_.Front();
+  DaDedSimFrameHeader h;
+  if (DaDedSimEndParse(f.data(), static_cast<unsigned>(f.size()), &h)) {
+    *isEnd = true;
+  } else if (f.size() >= sizeof h) {
+    std::memcpy(&h, f.data(), sizeof h);
+    if (h.magic != DADED_SIM_FRAME_MAGIC) return false;
+    *isEnd = false;
+  } else {
+    return false;
+  }
+  *ms = static_cast<std::int64_t>(h.timeStampMs);
+  return true;
+}
+
+void PlayInstance::RecordLoop() {
+  Canvases canvases;
+  for (;;) {
+    std::shared_ptr<PlaySync> clock;
+    std::uint64_t seenSeq = 0;
+    {
+      std::lock_guard lock(mu_);
+      if (stopRequested_) break;
+      clock = sync_;
+      seenSeq = wakeSeq_;
+    }
+    // Moves the clock (of the whole group) and hands out the times to show.
+    const std::int64_t next = clock ? clock->Schedule() : kNever;
+    FrameQueue::Frame show;
+    bool haveShow = false, reachedEnd = false, askMore = false;
+    Settings settings;
+    {
+      std::unique_lock lock(mu_);
+      if (stopRequested_) break;
+      std::uint64_t skipped = 0;
+      while (!queue_.Empty() && hasTarget_ && !resync_) {
+        std::int64_t ms = target_;
+        bool isEnd = false;
+        FrontTime(&ms, &isEnd);  // a frame that is not one shows now and is dropped
+        if (ms > target_) break;
+        if (isEnd) {
+          queue_.Recycle(queue_.Pop());
+          ended_ = true;
+          reachedEnd = true;
+          break;
+        }
+        // Frames the clock has passed are skipped; the last one due shows.
+        if (haveShow) {
+          queue_.Recycle(std::move(show));
+          ++skipped;
+        }
+        show = queue_.Pop();
+        haveShow = true;
+        hasShown_ = true;
+        shownMs_ = ms;
+      }
+      skipped_ += skipped;
+      if (!ended_ && state_ == State::Playing) {
+        // Ask while the device still has room to fill: once the buffer is
+        // half empty after it refused a frame, and whenever it ran dry.
+        const bool low = queue_.Size() <= queue_.Capacity() / 2;
+        if ((low && refusedSinceAsk_) || (queue_.Empty() && !moreDataAsked_)) {
+          askMore = true;
+          refusedSinceAsk_ = false;
+          moreDataAsked_ = true;
+        }
+      }
+      if (!haveShow && !reachedEnd && !askMore) {
+        if (skipped > 0) NotifyDone();
+        auto woken = [&] { return stopRequested_ || wakeSeq_ != seenSeq; };
+        if (next == kNever || ManualWall()) {
+          work_.wait(lock, woken);
+        } else {
+          work_.wait_until(
+              lock, std::chrono::steady_clock::time_point(std::chrono::milliseconds(next)), woken);
+        }
+        continue;
+      }
+      settings = settings_;
+      rendering_ = true;
+    }
+    // Posted before the frame counts as done, so a test that waited for the
+    // count finds the notice queued.
+    if (askMore) PostNotice(VAVEDI_NOTICE_MORE_DATA);
+    const bool decoded = haveShow ? Render(show, settings, canvases) : true;
+    if (reachedEnd) PostNotice(VAVEDI_NOTICE_PLAY_ENDED);
+    std::lock_guard lock(mu_);
+    if (haveShow) {
+      if (decoded)
+        ++rendered_;
+      else
+        ++dropped_;
+      queue_.Recycle(std::move(show));
+    }
+    rendering_ = false;
+    NotifyDone();
+  }
+  std::lock_guard lock(mu_);
+  rendering_ = false;
+  NotifyDone();
+}
+
+MemberView PlayInstance::View() {
+  std::lock_guard lock(mu_);
+  MemberView v;
+  v.active = state_ == State::Playing && kind_ == VAVEDI_KIND_RECORD;
+  v.ended = ended_;
+  v.resync = resync_;
+  v.hasFront = FrontTime(&v.frontMs, &v.frontIsEnd);
+  v.hasShown = hasShown_;
+  v.shownMs = shownMs_;
+  if (!v.hasFront && !queue_.Empty()) {
+    v.hasFront = true;  // not a frame: shows (and is dropped) at once
+    v.frontMs = hasTarget_ ? target_ : 0;
+  }
+  return v;
+}
+
+void PlayInstance::ApplyTarget(std::optional<std::int64_t> target, bool clearResync) {
+  std::lock_guard lock(mu_);
+  const bool wasBlocked = !hasTarget_ || resync_;
+  const std::int64_t old = target_;
+  hasTarget_ = target.has_value();
+  if (target) target_ = *target;
+  if (clearResync) resync_ = false;
+  if (!hasTarget_ || resync_) return;
+  // Wake the render thread only when something became due.
+  std::int64_t front = 0;
+  bool isEnd = false;
+  const bool due = !queue_.Empty() && (!FrontTime(&front, &isEnd) || front <= target_);
+  if (due && (wasBlocked || front > old || target_ < old)) {
+    ++wakeSeq_;
+    work_.notify_all();
+  }
+}
+
+void PlayInstance::Wake() {
+  std::lock_guard lock(mu_);
+  ++wakeSeq_;
+  work_.notify_all();
+}
+
+bool PlayInstance::CaughtUpLocked() const {
+  if (rendering_) return false;
+  if (state_ != State::Playing || queue_.Empty() || resync_ || !hasTarget_) return true;
+  std::int64_t front = 0;
+  bool isEnd = false;
+  if (!FrontTime(&front, &isEnd)) return false;
+  return front > target_;
+}
+
+bool PlayInstance::WaitCaughtUp(unsigned timeoutMs) {
+  if (kind_ == VAVEDI_KIND_SYNC_GROUP) {
+    const auto group = sync();
+    group->Schedule();
+    for (const auto& member : group->Members())
+      if (!member->WaitCaughtUp(timeoutMs)) return false;
+    return true;
+  }
+  if (auto clock = sync()) clock->Schedule();
+  std::unique_lock lock(mu_);
+  return WaitDone(lock, timeoutMs, [&] { return CaughtUpLocked(); });
+}
+
+bool PlayInstance::SetPlayMode(int mode, int param) {
+  static constexpr int kModes[] = {1, 2, 3, 4, 16, 17, 18, 19, 20, 21, 22, 23};
+  if (std::find(std::begin(kModes), std::end(kModes), mode) == std::end(kModes)) return false;
+  std::shared_ptr<PlaySync> clock;
+  bool member = false;
+  {
+    std::lock_guard lock(mu_);
+    playMode_ = mode;
+    playModeParam_ = param;
+    if (kind_ != VAVEDI_KIND_RECORD && kind_ != VAVEDI_KIND_SYNC_GROUP) return true;
+    clock = sync_;
+    member = inGroup_;
+  }
+  if (kind_ == VAVEDI_KIND_RECORD && mode == 2) ClearBuffer();
+  if (kind_ == VAVEDI_KIND_SYNC_GROUP && mode == 2) {
+    for (const auto& m : clock->Members()) m->SetPlayMode(2, 0);
+  }
+  // A member plays at its group's speed.
+  if (member) return true;
+  const bool known = clock->SetMode(mode);
+  if (kind_ == VAVEDI_KIND_SYNC_GROUP) {
+    for (const auto& m : clock->Members()) m->Wake();
+  } else {
+    Wake();
+  }
+  return known;
+}
+
+void PlayInstance::ClearBuffer() {
+  auto clear = [this] {
+    std::lock_guard lock(mu_);
+    queue_.Clear();
+    if (kind_ == VAVEDI_KIND_RECORD) resync_ = true;
+    ++wakeSeq_;
+    work_.notify_all();
+  };
+  if (auto clock = sync()) {
+    clock->Locked(clear);
+  } else {
+    clear();
+  }
+}
+
+bool PlayInstance::JoinGroup(PlayInstance& group) {
+  if (kind_ != VAVEDI_KIND_RECORD || group.kind() != VAVEDI_KIND_SYNC_GROUP) return false;
+  const std::shared_ptr<PlaySync> groupClock = group.sync();
+  std::shared_ptr<PlaySync> own;
+  {
+    std::lock_guard lock(mu_);
+    if (inGroup_) return sync_ == groupClock;
+    own = sync_;
+    sync_ = groupClock;
+    inGroup_ = true;
+    resync_ = true;
+  }
+  if (own) own->Remove(this);
+  groupClock->Add(shared_from_this());
+  bool groupPlaying = false;
+  {
+    std::lock_guard lock(group.mu_);
+    groupPlaying = group.state_ == State::Playing;
+  }
+  if (groupPlaying) Start();
+  Wake();
+  return true;
+}
+
+void PlayInstance::LeaveGroup() {
+  std::shared_ptr<PlaySync> group;
+  {
+    std::lock_guard lock(mu_);
+    if (!inGroup_) return;
+    group = sync_;
+    inGroup_ = false;
+    resync_ = true;
+    sync_ = std::make_shared<PlaySync>(false, weak_from_this());
+  }
+  group->Remove(this);
+  std::shared_ptr<PlaySync> own = sync();
+  own->Add(shared_from_this());
+  {
+    std::lock_guard lock(mu_);
+    if (state_ != State::Playing) return;
+  }
+  own->SetStarted(true);
+  Wake();
+}
+
+void PlayInstance::Detach() {
+  if (kind_ == VAVEDI_KIND_SYNC_GROUP) {
+    for (const auto& member : sync()->Members()) member->LeaveGroup();
+  } else if (kind_ == VAVEDI_KIND_RECORD) {
+    LeaveGroup();
+  }
+}
+
+std::shared_ptr<PlaySync> PlayInstance::sync() {
+  std::lock_guard lock(mu_);
+  return sync_;
+}
+
+std::optional<std::int64_t> PlayInstance::PlayedMs() {
+  if (kind_ == VAVEDI_KIND_SYNC_GROUP) {
+    const auto group = sync();
+    if (auto t = group->ClockTime(WallNowMs())) return *t;
+    // Ended or stopped: the last picture any member showed.
+    std::optional<std::int64_t> last;
+    for (const auto& member : group->Members()) {
+      DaDedSimFrameHeader h;
+      if (member->LastFrame(&h))
+        last = std::max(last.value_or(0), static_cast<std::int64_t>(h.timeStampMs));
+    }
+    return last;
+  }
+  DaDedSimFrameHeader h;
+  if (!LastFrame(&h)) return std::nullopt;
+  return static_cast<std::int64_t>(h.timeStampMs);
 }
 
 }  // namespace vavedi_standin

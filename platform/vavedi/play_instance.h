@@ -1,7 +1,10 @@
 // One play instance of the simulated player: its settings, its play buffer
 // and, while playing, its render thread, which decodes each frame of the
-// simulated format, draws its test card into the bound window and then calls
-// the draw callback with that window's device context.
+// simulated format, draws its test card off screen, lets the draw callback
+// draw over it, and then shows the whole picture in the bound window in one
+// step. A live instance shows each frame as it comes; a record instance shows
+// its frames at the times they carry, by its play clock (group_play.h): its
+// own, or that of the synchronised group it was added to.
 #pragma once
 
 #include <condition_variable>
@@ -9,11 +12,13 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
-#include "platform/daded/sim_frame.h"
+#include "platform/sim/sim_frame.h"
 #include "platform/vavedi/VaVediTestControl.h"
 #include "platform/vavedi/frame_queue.h"
+#include "platform/vavedi/group_play.h"
 #include "platform/vavedi/local_recorder.h"
 #include "platform/vavedi/osd_table.h"
 
@@ -30,6 +35,9 @@ class PlayInstance : public std::enable_shared_from_this<PlayInstance> {
   PlayInstance& operator=(const PlayInstance&) = delete;
 
   int kind() const { return kind_; }
+  // Gives a record instance its own play clock and a group its clock; called
+  // once, right after construction.
+  void InitClock();
 
   void SetVolume(int volume);
   int volume();
@@ -60,6 +68,30 @@ class PlayInstance : public std::enable_shared_from_this<PlayInstance> {
   // none or the post failed.
   bool PostNotice(int notice);
 
+  // Play modes (VaVedi.h); false for an unknown mode or a live instance's
+  // speed. On a member of a group only the resync acts; the group's own mode
+  // sets the group's speed.
+  bool SetPlayMode(int mode, int param);
+  // Drops the buffered frames; the clock takes the time of the next ones.
+  void ClearBuffer();
+  // Record instances join a group (kind 4) and leave it.
+  bool JoinGroup(PlayInstance& group);
+  void LeaveGroup();
+  // Before a destroy: a group lets its members go, a member leaves its group.
+  void Detach();
+  std::shared_ptr<PlaySync> sync();
+  // Played time in ms: a group's clock, else the last frame shown.
+  std::optional<std::int64_t> PlayedMs();
+
+  // The clock's side (group_play.cpp); the member's lock only.
+  MemberView View();
+  // Frames up to target may show (nullopt: none now); wakes the render thread.
+  void ApplyTarget(std::optional<std::int64_t> target, bool clearResync);
+  void Wake();  // the manual clock moved
+  // Until nothing is due that the render thread has not shown (a group: all
+  // its members); false after the timeout.
+  bool WaitCaughtUp(unsigned timeoutMs);
+
   // The last decoded frame; false when none was decoded yet.
   bool LastFrame(DaDedSimFrameHeader* out);
 
@@ -87,10 +119,19 @@ class PlayInstance : public std::enable_shared_from_this<PlayInstance> {
   };
 
   class Canvas;
+  struct Canvases;
 
   void RenderLoop();
+  void RecordLoop();
+  // The front frame's time, and whether it is the end of the stream.
+  bool FrontTime(std::int64_t* ms, bool* isEnd) const;  // mu_ held
+  bool CaughtUpLocked() const;                          // mu_ held
   // Decodes and shows one frame; false when it did not decode.
-  bool Render(const FrameQueue::Frame& frame, const Settings& settings, Canvas& canvas);
+  bool Render(const FrameQueue::Frame& frame, const Settings& settings, Canvases& canvases);
+  // Draws the frame's card into the picture area (picture x height) and, when
+  // set, the draw callback over it.
+  void DrawPicture(HDC picture, int width, int height, const DaDedSimFrameHeader& header,
+                   const Settings& settings, Canvases& canvases);
   // Checks that the data is one whole frame; touches no member.
   static bool Decode(const void* data, std::size_t length, DaDedSimFrameHeader* out);
   void KeepLastFrame(const DaDedSimFrameHeader& header);  // mu_ held
@@ -119,6 +160,21 @@ class PlayInstance : public std::enable_shared_from_this<PlayInstance> {
   FrameQueue::Frame scratch_;  // the copy of frames taken with rendering off
   bool moreDataAsked_ = false;
 
+  // Record play.
+  std::shared_ptr<PlaySync> sync_;  // own clock, or the group's; a group's own
+  bool inGroup_ = false;
+  bool resync_ = true;
+  bool ended_ = false;
+  bool hasTarget_ = false;
+  std::int64_t target_ = 0;
+  std::uint64_t wakeSeq_ = 0;
+  bool rendering_ = false;
+  bool refusedSinceAsk_ = false;  // a full buffer refused a frame: the device waits
+  int playMode_ = 1;
+  int playModeParam_ = 0;
+  std::uint64_t skipped_ = 0;
+  bool hasShown_ = false;  // taken out to be shown (the clock's view of the picture)
+  std::int64_t shownMs_ = 0;
   bool hasFrame_ = false;
   DaDedSimFrameHeader lastFrame_{};
   const void* lastInput_ = nullptr;

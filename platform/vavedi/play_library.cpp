@@ -115,7 +115,9 @@ VaVediHandle PlayLibrary::Create(int kind) {
   std::lock_guard lock(mu_);
   if (!initialized_) return 0;
   const VaVediHandle handle = ++next_;
-  instances_[handle] = std::make_shared<PlayInstance>(kind);
+  auto instance = std::make_shared<PlayInstance>(kind);
+  instance->InitClock();
+  instances_[handle] = std::move(instance);
   return handle;
 }
 
@@ -130,6 +132,7 @@ bool PlayLibrary::Destroy(VaVediHandle instance) {
     dying_[instance] = gone;
   }
   gone->Stop();
+  gone->Detach();
   std::lock_guard lock(mu_);
   dying_.erase(instance);
   return true;
@@ -166,6 +169,11 @@ std::optional<int> PlayLibrary::LibraryVolume() {
   return libraryVolume_;
 }
 
+void PlayLibrary::WakeAll() {
+  std::lock_guard lock(mu_);
+  for (const auto& entry : instances_) entry.second->Wake();
+}
+
 void PlayLibrary::Reset() {
   std::vector<std::shared_ptr<PlayInstance>> gone;
   {
@@ -178,6 +186,7 @@ void PlayLibrary::Reset() {
     failures_.clear();
   }
   renderOff_.store(false, std::memory_order_relaxed);
+  SetManualWall(false);
   for (auto& instance : gone) instance->Stop();
 }
 

@@ -61,6 +61,7 @@ class PlayLibrary {
   bool SetLibraryVolume(int volume);
   std::optional<int> LibraryVolume();
 
+  void WakeAll();  // the manual play clock moved
   void Reset();
 
  private:

@@ -4,6 +4,7 @@
 
 #include "platform/gdi/wingdi.h"
 #include "platform/vavedi/local_recorder.h"
+#include "platform/vavedi/picture_file.h"
 
 namespace vavedi_standin {
 
@@ -11,10 +12,12 @@ bool WriteSnapshot(PlayInstance& instance, const char* pathUtf8) {
   DaDedSimFrameHeader frame;
   if (!instance.LastFrame(&frame)) return false;
   const HWND window = instance.playWindow();
-  if (!window) return false;
+  if (!window || !pathUtf8) return false;
+  const std::optional<PictureFormat> format = PictureFormatOf(pathUtf8);
+  if (!format) return false;
   const std::string native = NativePath(pathUtf8);
   if (native.empty()) return false;
-  return kyplat::RenderWindowToPng(window, native.c_str());
+  return WritePictureFile(kyplat::RenderWindowPixels(window), native, *format);
 }
 
 }  // namespace vavedi_standin

@@ -4,8 +4,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
-#include "platform/daded/sim_frame.h"
+#include "platform/sim/sim_frame.h"
 
 #include "platform/vavedi/play_library.h"
 #include "platform/vavedi/snapshot.h"
@@ -277,39 +278,46 @@ int VaVediGetPlayPicSize(VaVediHandle instance, int* width, int* height) {
   });
 }
 
-// The time stamp of the last decoded picture in microseconds; 0 before it.
+// The time stamp of the last picture shown in microseconds (a group: its
+// clock); 0 before the first.
 uint64_t VaVediGetCurPlayedTime(VaVediHandle instance) {
   return Logged(__func__, std::uint64_t{0}, [&](Call& call) -> std::uint64_t {
     call.Arg(instance);
     if (!call.Begin()) return 0;
     auto found = PlayLibrary::Get().Find(instance);
-    DaDedSimFrameHeader frame;
-    if (!found || !found->LastFrame(&frame)) return 0;
-    return frame.timeStampMs * 1000;
+    const auto ms = found ? found->PlayedMs() : std::nullopt;
+    return ms && *ms > 0 ? static_cast<std::uint64_t>(*ms) * 1000 : 0;
   });
 }
 
-// Play modes come with the playback work; refused until then.
+// Modes: 1 normal speed, 2 resync (after a reposition), 3 pause, 4 resume,
+// 16 to 19 two to sixteen times, 20 to 23 half to a sixteenth (VaVedi.h).
 int VaVediSetPlayMode(VaVediHandle instance, int mode, int param) {
   return Logged(__func__, kFail, [&](Call& call) {
     call.Arg(instance).Arg(mode).Arg(param);
-    return Refused(call, kFail);
+    if (!call.Begin()) return kFail;
+    auto found = PlayLibrary::Get().Find(instance);
+    return Status(found && found->SetPlayMode(mode, param));
   });
 }
 
-// Playback: refused until the playback work.
 int VaVediClearFrameBuffer(VaVediHandle instance) {
   return Logged(__func__, kFail, [&](Call& call) {
     call.Arg(instance);
-    return Refused(call, kFail);
+    if (!call.Begin()) return kFail;
+    return OnInstance(instance, [](auto& i) { i.ClearBuffer(); });
   });
 }
 
-// Synchronised groups come with the playback work; refused until then.
+// A record instance (kind 1) joins a group (kind 4): from then on it plays by
+// the group's clock, and the group's start starts it.
 int VaVediAddSyncPlayInstance(VaVediHandle group, VaVediHandle instance) {
   return Logged(__func__, kFail, [&](Call& call) {
     call.Arg(group).Arg(instance);
-    return Refused(call, kFail);
+    if (!call.Begin()) return kFail;
+    auto g = PlayLibrary::Get().Find(group);
+    auto member = PlayLibrary::Get().Find(instance);
+    return Status(g && member && member->JoinGroup(*g));
   });
 }
 

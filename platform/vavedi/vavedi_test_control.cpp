@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/sim/test_card.h"
 #include "platform/vavedi/play_library.h"
 #include "platform/vavedi/talk_registry.h"
-#include "platform/vavedi/test_card.h"
 #include "platform/vavedi/view_state.h"
 
 using vavedi_standin::PlayLibrary;
@@ -100,13 +100,44 @@ int VaVediTestPostNotice(VaVediHandle instance, int notice) {
 
 void VaVediTestSetRenderOff(int off) { PlayLibrary::Get().SetRenderOff(off != 0); }
 
-uint32_t VaVediTestCardColour(uint32_t channel) { return vavedi_standin::CardColour(channel); }
+void VaVediTestSetManualClock(int on) {
+  vavedi_standin::SetManualWall(on != 0);
+  PlayLibrary::Get().WakeAll();
+}
+
+void VaVediTestAdvanceClock(unsigned int ms) {
+  vavedi_standin::AdvanceManualWall(ms);
+  PlayLibrary::Get().WakeAll();
+}
+
+int VaVediTestTickClock(VaVediHandle instance) {
+  try {
+    const auto found = PlayLibrary::Get().Find(instance);
+    const auto clock = found ? found->sync() : nullptr;
+    if (!clock) return 0;
+    clock->Schedule();
+    return 1;
+  } catch (...) {
+    return 0;
+  }
+}
+
+int VaVediTestWaitCaughtUp(VaVediHandle instance, unsigned int timeoutMs) {
+  try {
+    const auto found = PlayLibrary::Get().Find(instance);
+    return found && found->WaitCaughtUp(timeoutMs) ? 1 : 0;
+  } catch (...) {
+    return 0;
+  }
+}
+
+uint32_t VaVediTestCardColour(uint32_t channel) { return kysim::CardColour(channel); }
 
 void VaVediTestPictureRect(int windowWidth, int windowHeight, int pictureWidth, int pictureHeight,
                            int keepAspect, int rect[4]) {
   if (!rect) return;
-  const RECT r = vavedi_standin::PictureRect(windowWidth, windowHeight, pictureWidth, pictureHeight,
-                                             keepAspect != 0);
+  const RECT r =
+      kysim::PictureRect(windowWidth, windowHeight, pictureWidth, pictureHeight, keepAspect != 0);
   rect[0] = r.left;
   rect[1] = r.top;
   rect[2] = r.right;
@@ -115,11 +146,12 @@ void VaVediTestPictureRect(int windowWidth, int windowHeight, int pictureWidth, 
 
 int VaVediTestReadCard(const uint32_t* argb, int stride, const int rect[4], VaVediTestCard* out) {
   if (!rect || !out) return 0;
-  vavedi_standin::CardCode code;
-  if (!vavedi_standin::ReadCard(argb, stride, RECT{rect[0], rect[1], rect[2], rect[3]}, &code))
-    return 0;
+  kysim::CardCode code;
+  if (!kysim::ReadCard(argb, stride, RECT{rect[0], rect[1], rect[2], rect[3]}, &code)) return 0;
   out->channel = code.channel;
   out->frameNumber = code.frameNumber;
+  out->recorded = code.recorded ? 1 : 0;
+  out->recordedTimeMs = code.recordedTimeMs;
   return 1;
 }
 

@@ -27,7 +27,7 @@ std::chrono::steady_clock::time_point RealTimePoint(Tick tick) {
 
 // Waiters compute their deadlines from the clock; wake them to look again.
 void WakeAllLocked() {
-  for (auto& [id, queue] : GlobalState().queues) queue->wake.notify_all();
+  for (auto& [id, queue] : GlobalState().queues) NotifyLocked(*queue);
 }
 
 }  // namespace kyplat::detail

@@ -1,5 +1,7 @@
 #include "platform/win/cwnd.h"
 
+#include "platform/win/input.h"
+
 #include <mutex>
 #include <unordered_map>
 
@@ -51,6 +53,7 @@ BOOL CWnd::CreateEx(DWORD exStyle, DWORD style, const RECT& rect, HWND parent, U
   if (m_hWnd) return FALSE;
   static const WORD atom = [] {
     WNDCLASSW wc;
+    wc.style = CS_DBLCLKS;  // dialogs and controls tell double clicks
     wc.lpfnWndProc = &CWnd::StaticWndProc;
     wc.lpszClassName = kClassName;
     return RegisterClassW(&wc);
@@ -91,7 +94,15 @@ LRESULT CWnd::StaticWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     wnd = Lookup(hwnd);
   }
   if (!wnd) return DefWindowProcW(hwnd, msg, wParam, lParam);
-  const LRESULT result = wnd->WindowProc(msg, wParam, lParam);
+  LRESULT result = 0;
+  try {
+    result = wnd->WindowProc(msg, wParam, lParam);
+  } catch (...) {
+    // The one catch for every window class: a handler's failure (a page
+    // value jsoncpp refuses, an allocation) never unwinds into the message
+    // loop; the message gets the default handling instead.
+    result = DefWindowProcW(hwnd, msg, wParam, lParam);
+  }
   if (msg == WM_NCDESTROY) {
     Detach(hwnd);
     wnd->m_hWnd = nullptr;

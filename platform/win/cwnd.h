@@ -39,7 +39,9 @@ class CWnd {
   HWND m_hWnd = nullptr;
 
  protected:
-  // Default handling: calls DefWindowProcW.
+  // Default handling: calls DefWindowProcW. An exception that leaves it is
+  // caught by the shared window procedure, which then gives the message the
+  // default handling: window classes need no catch of their own.
   virtual LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam);
   LRESULT DefWindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     return ::DefWindowProcW(m_hWnd, msg, wParam, lParam);

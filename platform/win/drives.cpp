@@ -8,7 +8,7 @@
 #include <map>
 #include <mutex>
 
-#include "platform/com/utf16.h"
+#include "platform/win/utf16.h"
 
 namespace {
 
@@ -180,7 +180,7 @@ std::optional<std::string> MapWindowsPath(std::u16string_view path) {
     parts.push_back(part);
   }
   std::string out = drive->folder;
-  for (std::u16string_view part : parts) out += "/" + kycom::Utf16ToUtf8(part);
+  for (std::u16string_view part : parts) out += "/" + kyplat::Utf16ToUtf8(part);
   return out;
 }
 
@@ -188,7 +188,7 @@ std::optional<std::string> ResolveFilePath(std::u16string_view path) {
   path = path.substr(0, path.find(u'\0'));
   if (path.size() >= 2 && IsLetter(path[0]) && path[1] == u':') return MapWindowsPath(path);
   if (path.empty()) return std::nullopt;
-  return kycom::Utf16ToUtf8(path);
+  return kyplat::Utf16ToUtf8(path);
 }
 
 }  // namespace kyplat

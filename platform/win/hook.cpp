@@ -72,9 +72,7 @@ LRESULT CallNextHookEx(HHOOK, int code, WPARAM wParam, LPARAM lParam) {
   return CallFrom(here.chain, here.index + 1, code, wParam, lParam);
 }
 
-namespace kyplat {
-
-void SimulateKey(UINT virtualKey, bool down) {
+LRESULT kyplat::detail::RunKeyboardHooks(UINT virtualKey, bool down, LPARAM* keyData) {
   Queue& self = CurrentQueue();
   Chain chain;
   bool wasDown = false;
@@ -90,7 +88,14 @@ void SimulateKey(UINT virtualKey, bool down) {
   DWORD flags = 1;
   if (wasDown) flags |= 1u << 30;
   if (!down) flags |= 1u << 31;
-  CallFrom(chain, 0, HC_ACTION, virtualKey, static_cast<LPARAM>(flags));
+  if (keyData) *keyData = static_cast<LPARAM>(flags);
+  return CallFrom(chain, 0, HC_ACTION, virtualKey, static_cast<LPARAM>(flags));
+}
+
+namespace kyplat {
+
+void SimulateKey(UINT virtualKey, bool down) {
+  detail::RunKeyboardHooks(virtualKey, down, nullptr);
 }
 
 std::size_t HookCount() {

@@ -10,7 +10,7 @@ namespace {
 BOOL PostLocked(Queue* queue, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (!queue) return FALSE;
   queue->posted.push_back(MSG{hwnd, msg, wParam, lParam, static_cast<DWORD>(Now()), {}});
-  queue->wake.notify_all();
+  NotifyLocked(*queue);
   return TRUE;
 }
 
@@ -93,7 +93,7 @@ LRESULT SendMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   auto sent = std::make_shared<SentMessage>();
   *sent = SentMessage{hwnd, msg, wParam, lParam, 0, false, self};
   target->sent.push_back(sent);
-  target->wake.notify_all();
+  NotifyLocked(*target);
   // Keep serving sends to this thread while waiting, so two threads sending
   // to each other cannot deadlock. The owner replies 0 when the window goes
   // or its thread ends.

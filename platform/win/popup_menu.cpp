@@ -11,9 +11,15 @@ struct HMENU__ {
 
 namespace {
 
+// A queued answer: an item id, or a place in the menu.
+struct Choice {
+  bool byPosition = false;
+  UINT_PTR value = 0;
+};
+
 struct MenuState {
   std::mutex lock;
-  std::deque<UINT_PTR> choices;
+  std::deque<Choice> choices;
   std::vector<kyplat::MenuItemInfo> last;
   std::map<HMENU, std::unique_ptr<HMENU__>> menus;
 };
@@ -73,13 +79,17 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, int, int, int, HWND owner, const REC
     auto it = s.menus.find(menu);
     if (it == s.menus.end()) return FALSE;
     s.last = it->second->items;
-    UINT_PTR wanted = 0;
+    Choice wanted;
     if (!s.choices.empty()) {
       wanted = s.choices.front();
       s.choices.pop_front();
     }
+    UINT_PTR place = 0;
     for (const auto& item : it->second->items) {
-      if (wanted != 0 && item.id == wanted && (item.flags & MF_SEPARATOR) == 0) chosen = wanted;
+      if ((item.flags & MF_SEPARATOR) != 0) continue;
+      ++place;
+      const UINT_PTR key = wanted.byPosition ? place : item.id;
+      if (wanted.value != 0 && key == wanted.value) chosen = item.id;
     }
   }
   if (flags & TPM_RETURNCMD) return static_cast<BOOL>(chosen);
@@ -92,7 +102,13 @@ namespace kyplat {
 void QueueMenuChoice(UINT_PTR id) {
   MenuState& s = State();
   std::lock_guard lock(s.lock);
-  s.choices.push_back(id);
+  s.choices.push_back(Choice{false, id});
+}
+
+void QueueMenuChoiceAt(std::size_t position) {
+  MenuState& s = State();
+  std::lock_guard lock(s.lock);
+  s.choices.push_back(Choice{true, position});
 }
 
 void ClearMenuChoices() {

@@ -4,6 +4,7 @@
 // dismissed, as a click outside it would.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,9 @@ struct MenuItemInfo {
 
 // 0 dismisses the next menu.
 void QueueMenuChoice(UINT_PTR id);
+// The next menu's item at that place, counted from 1 without the separators
+// (as a person counts the entries); 0 or a place beyond the last dismisses it.
+void QueueMenuChoiceAt(std::size_t position);
 void ClearMenuChoices();
 // The items of the last tracked menu, in order.
 std::vector<MenuItemInfo> LastTrackedMenu();

@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/com/utf16.h"
 #include "platform/win/drives.h"
+#include "platform/win/utf16.h"
 
 namespace {
 
@@ -110,7 +110,7 @@ std::optional<Profile> Load(const std::string& path) {
     profile.bom = true;
     bytes.erase(0, kBom.size());
   }
-  const std::u16string text = kycom::Utf8ToUtf16(bytes);
+  const std::u16string text = kyplat::Utf8ToUtf16(bytes);
   size_t start = 0;
   while (start < text.size()) {
     size_t end = text.find(u'\n', start);
@@ -136,7 +136,7 @@ bool WriteAll(int fd, const std::string& bytes) {
 
 bool Save(const std::string& path, const Profile& profile) {
   std::string bytes = profile.bom ? std::string(kBom) : std::string();
-  for (const Line& line : profile.lines) bytes += kycom::Utf16ToUtf8(line.raw) + "\r\n";
+  for (const Line& line : profile.lines) bytes += kyplat::Utf16ToUtf8(line.raw) + "\r\n";
   if (profile.exists && ::access(path.c_str(), W_OK) != 0) return false;
   // A new copy renamed over the old one: a failed write leaves the old file.
   std::string temp = path + ".XXXXXX";

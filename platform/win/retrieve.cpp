@@ -1,6 +1,9 @@
 // Retrieving messages: peek, get, wait and the pumps that tests and the host use.
 #include "platform/win/state.h"
 
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <algorithm>
 
 using namespace kyplat::detail;
@@ -191,6 +194,41 @@ bool PumpFor(DWORD ms) {
     if (now >= end) return true;
     MsgWaitForInput(static_cast<DWORD>(end - now));
   }
+}
+
+int QueueWakeFd() {
+  Queue& queue = CurrentQueue();
+  State& s = GlobalState();
+  Lock lock(s.mutex);
+  if (queue.wakeFd < 0) {
+    queue.wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    // Anything queued before the descriptor existed must still wake its reader.
+    if (queue.wakeFd >= 0 && HasInputLocked(queue, Filter{})) NotifyLocked(queue);
+  }
+  return queue.wakeFd;
+}
+
+void ClearQueueWakeFd() {
+  Queue& queue = CurrentQueue();
+  State& s = GlobalState();
+  Lock lock(s.mutex);
+  if (queue.wakeFd < 0) return;
+  std::uint64_t count = 0;
+  [[maybe_unused]] const ssize_t n = ::read(queue.wakeFd, &count, sizeof count);
+}
+
+bool HasQueuedInput() {
+  Queue& queue = CurrentQueue();
+  State& s = GlobalState();
+  Lock lock(s.mutex);
+  return HasInputLocked(queue, Filter{});
+}
+
+long NextTimerDelay() {
+  const Tick due = NextTimerDue();
+  if (due == kNever) return -1;
+  const Tick now = Now();
+  return due <= now ? 0 : static_cast<long>(std::min<Tick>(due - now, 0x7FFFFFFF));
 }
 
 }  // namespace kyplat

@@ -1,5 +1,8 @@
 #include "platform/win/state.h"
 
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <utility>
 
@@ -72,6 +75,8 @@ void EndQueue(const std::shared_ptr<Queue>& queue) {
     queue->timers.clear();
     queue->dirty.clear();
     queue->hooks.clear();
+    if (queue->wakeFd >= 0) ::close(queue->wakeFd);
+    queue->wakeFd = -1;
   }
   RunWindowDestroyHooks(owned);
 }
@@ -109,7 +114,16 @@ bool IsVisibleLocked(HWND hwnd) {
 void ReplyLocked(SentMessage& sent, LRESULT result) {
   sent.result = result;
   sent.done = true;
-  sent.sender->wake.notify_all();
+  NotifyLocked(*sent.sender);
+}
+
+void NotifyLocked(Queue& queue) {
+  queue.wake.notify_all();
+  if (queue.wakeFd >= 0) {
+    const std::uint64_t one = 1;
+    // A full counter still reads as readable: a failed write loses nothing.
+    [[maybe_unused]] const ssize_t n = ::write(queue.wakeFd, &one, sizeof one);
+  }
 }
 
 void EraseWindowLocked(HWND hwnd) {

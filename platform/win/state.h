@@ -58,6 +58,7 @@ struct Queue {
   std::vector<std::uintptr_t> hooks;  // newest first
   std::bitset<256> keysDown;
   std::condition_variable wake;  // waits on State::mutex
+  int wakeFd = -1;               // made by kyplat::QueueWakeFd; written by NotifyLocked
 };
 
 struct Window {
@@ -76,6 +77,7 @@ struct Window {
 struct WindowClass {
   WORD atom = 0;
   WNDPROC proc = nullptr;
+  UINT style = 0;
 };
 
 struct Hook {
@@ -126,9 +128,15 @@ void RunWindowDestroyHooks(const std::vector<HWND>& removed);
 // released while the window procedure runs.
 void HandleSentLocked(Lock& lock, Queue& queue);
 
+// Runs the calling thread's keyboard hooks for a key and records its state;
+// answers the chain's result and, in keyData, the key data the hooks got.
+LRESULT RunKeyboardHooks(UINT virtualKey, bool down, LPARAM* keyData);
+
 // The layer's clock in ms (real monotonic or manual).
 Tick Now();
 std::chrono::steady_clock::time_point RealTimePoint(Tick tick);
 void WakeAllLocked();
+// Wakes the queue's waiters and its wake descriptor: something may be ready.
+void NotifyLocked(Queue& queue);
 
 }  // namespace kyplat::detail

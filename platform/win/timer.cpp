@@ -39,7 +39,7 @@ UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapseMs, TIMERPROC proc) {
   it->elapse = std::clamp(elapseMs, kMinElapse, kMaxElapse);
   it->proc = proc;
   it->due = Now() + it->elapse;
-  queue->wake.notify_all();  // a waiting owner recomputes its wake-up time
+  NotifyLocked(*queue);  // a waiting owner recomputes its wake-up time
   return hwnd && id == 0 ? 1 : id;
 }
 

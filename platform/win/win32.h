@@ -90,6 +90,8 @@ constexpr UINT WM_CLOSE = 0x0010;
 constexpr UINT WM_QUIT = 0x0012;
 constexpr UINT WM_ERASEBKGND = 0x0014;
 constexpr UINT WM_SHOWWINDOW = 0x0018;
+// wParam the window under the cursor, lParam (hit test, message).
+constexpr UINT WM_SETCURSOR = 0x0020;
 constexpr UINT WM_NCCREATE = 0x0081;
 constexpr UINT WM_NCDESTROY = 0x0082;
 constexpr UINT WM_KEYDOWN = 0x0100;
@@ -102,9 +104,16 @@ constexpr UINT WM_LBUTTONUP = 0x0202;
 constexpr UINT WM_LBUTTONDBLCLK = 0x0203;
 constexpr UINT WM_RBUTTONDOWN = 0x0204;
 constexpr UINT WM_RBUTTONUP = 0x0205;
+constexpr UINT WM_RBUTTONDBLCLK = 0x0206;
 constexpr UINT WM_MOUSEWHEEL = 0x020A;
 constexpr UINT WM_USER = 0x0400;
 constexpr UINT WM_APP = 0x8000;
+
+// Key state of the mouse messages' wParam.
+constexpr WPARAM MK_LBUTTON = 0x0001;
+constexpr WPARAM MK_RBUTTON = 0x0002;
+constexpr WPARAM MK_SHIFT = 0x0004;
+constexpr WPARAM MK_CONTROL = 0x0008;
 
 // ---- window styles and commands ------------------------------------------
 constexpr DWORD WS_CHILD = 0x40000000u;
@@ -300,6 +309,19 @@ bool PumpFor(DWORD ms);
 // (code HC_ACTION, wParam the virtual key, lParam bit 31 set on release and
 // bit 30 set when the key was down before).
 void SimulateKey(UINT virtualKey, bool down);
+// For a thread whose loop is another event loop's (GLib's): a descriptor that
+// becomes readable whenever the calling thread's queue may have something new
+// (a post or send from any thread, a window to paint, a timer set, the clock
+// moved). Made on first call and closed when the thread's queue ends; -1 when
+// it cannot be made. The loop waits on it and on NextTimerDelay, then calls
+// ClearQueueWakeFd and pumps while HasQueuedInput answers true.
+int QueueWakeFd();
+void ClearQueueWakeFd();
+// Whether the calling thread has a message ready to retrieve now.
+bool HasQueuedInput();
+// Milliseconds until the calling thread's next timer falls due (0: due now),
+// or -1 when it has none.
+long NextTimerDelay();
 // Number of live windows and hooks (leak checks in tests).
 std::size_t WindowCount();
 std::size_t HookCount();

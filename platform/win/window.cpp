@@ -1,6 +1,8 @@
 // Window classes and the window tree.
 #include "platform/win/state.h"
 
+#include "platform/win/input.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,7 +16,7 @@ namespace {
 void MarkDirtyLocked(const Window& w) {
   if (Queue* queue = FindQueueLocked(w.threadId)) {
     queue->dirty.insert(KeyOf(w.hwnd));
-    queue->wake.notify_all();
+    NotifyLocked(*queue);
   }
 }
 
@@ -62,7 +64,7 @@ WORD RegisterClassW(const WNDCLASSW* wc) {
   Lock lock(s.mutex);
   auto [it, added] = s.classes.try_emplace(wc->lpszClassName);
   if (!added) return 0;
-  it->second = WindowClass{s.nextAtom++, wc->lpfnWndProc};
+  it->second = WindowClass{s.nextAtom++, wc->lpfnWndProc, wc->style};
   return it->second.atom;
 }
 
@@ -298,8 +300,16 @@ LRESULT CallWindowProcW(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM
   return proc ? proc(hwnd, msg, wParam, lParam) : 0;
 }
 
-LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM, LPARAM) {
+LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
+    case WM_SETCURSOR: {
+      // The parent decides first; otherwise the class cursor, the arrow here.
+      const HWND parent = GetParent(hwnd);
+      if (parent && SendMessageW(parent, msg, wParam, lParam)) return TRUE;
+      if (LOWORD(static_cast<std::uintptr_t>(lParam)) == HTCLIENT)
+        SetCursor(LoadCursorW(nullptr, IDC_ARROW));
+      return FALSE;
+    }
     case WM_NCCREATE:
       return TRUE;
     case WM_PAINT:

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "control/device_connection.h"
-#include "control/device_connection_table.h"
+#include "base/device_connection.h"
+#include "base/device_connection_table.h"
 #include "params/core/param_json.h"
 #include "params/core/param_manager.h"
 #include "platform/daded/DaDedTestControl.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "control/device_connection.h"
+#include "base/device_connection.h"
 #include "platform/daded/DaDedTestControl.h"
 #include "platform/vavedi/VaVedi.h"
 #include "platform/vavedi/VaVediTestControl.h"

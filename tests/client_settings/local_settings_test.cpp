@@ -13,10 +13,10 @@ namespace {
 constexpr char kPathObject[] =
     R"({"Floder":"Client","Record":"Record","Capture":"Capture","Download":"Download"})";
 
-std::string Init(const std::string& data) { return WideToUtf8(InitClient(ParseJson(data))); }
+std::string Init(const std::string& data) { return WideToUtf8(InitClient({0, ParseJson(data)})); }
 
 std::string Local(int32_t subType, const std::string& data = "null") {
-  return WideToUtf8(LocalSettingsRequest(ParseJson(data), subType));
+  return WideToUtf8(LocalSettingsRequest({subType, ParseJson(data)}));
 }
 
 constexpr char kOk[] = "{\"Code\":0,\"Data\":\"null\"}\n";

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/com/utf16.h"
 #include "platform/win/drives.h"
+#include "platform/win/utf16.h"
 #include "tests/client_settings/temp_folder.h"
 
 namespace {
@@ -16,7 +16,7 @@ class PrivateProfile : public ::testing::Test {
   void TearDown() override { kyplat::ResetDriveTable(); }
 
   std::u16string File(const std::string& name = "t.ini") const {
-    return kycom::Utf8ToUtf16(dir_ / name);
+    return kyplat::Utf8ToUtf16(dir_ / name);
   }
   std::string Text() const { return ReadWholeFile(dir_ / "t.ini"); }
   void SetText(const std::string& text) const { WriteWholeFile(dir_ / "t.ini", text); }
@@ -25,7 +25,7 @@ class PrivateProfile : public ::testing::Test {
                   DWORD size = 100) const {
     std::u16string buffer(size, u'#');
     DWORD n = GetPrivateProfileStringW(section, key, def, buffer.data(), size, File().c_str());
-    std::string text = kycom::Utf16ToUtf8(std::u16string_view(buffer.data(), n));
+    std::string text = kyplat::Utf16ToUtf8(std::u16string_view(buffer.data(), n));
     for (char& c : text) c = c ? c : ',';
     return text;
   }
@@ -79,7 +79,7 @@ TEST_F(PrivateProfile, ReadingFollowsWindowsRules) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Get(c.section, c.key), c.value)
-        << kycom::Utf16ToUtf8(c.section) << "/" << kycom::Utf16ToUtf8(c.key);
+        << kyplat::Utf16ToUtf8(c.section) << "/" << kyplat::Utf16ToUtf8(c.key);
   }
   EXPECT_EQ(Get(nullptr, nullptr), "Path,Spaced,path,Secci\xC3\xB3n,Cut,");
   EXPECT_EQ(Get(u"path", nullptr), "RecPath,Quoted,Single,Half,Eq,Empty,Dup,DUP,");
@@ -112,7 +112,7 @@ TEST_F(PrivateProfile, IntegersReadTheLeadingNumber) {
                         {u"g", 55}, {u"h", 7},  {u"none", 55}};
   for (const Case& c : cases) {
     EXPECT_EQ(GetPrivateProfileIntW(u"N", c.key, 55, File().c_str()), c.value)
-        << kycom::Utf16ToUtf8(c.key);
+        << kyplat::Utf16ToUtf8(c.key);
   }
 }
 

@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "control/globals.h"
-#include "control/json_text.h"
+#include "base/globals.h"
+#include "base/json_text.h"
 #include "platform/win/drives.h"
 #include "platform/win/shell_dialogs.h"
 #include "tests/client_settings/temp_folder.h"

@@ -84,7 +84,7 @@ TEST_F(SmallRequests, PictureOpensFullScreenWithItsPathAsOneArgument) {
   };
   for (const Case& c : cases) {
     kyplat::ClearShellExecuteCalls();
-    EXPECT_EQ(OpenPictureOrFolder(26, ParseJson(c.data)), u"") << c.data;
+    EXPECT_EQ(OpenPictureOrFolder({26, ParseJson(c.data)}), u"") << c.data;
     std::vector<kyplat::ShellExecuteCall> calls = kyplat::ShellExecuteCalls();
     ASSERT_EQ(calls.size(), 1u) << c.data;
     EXPECT_EQ(calls[0].verb, u"Open");
@@ -115,7 +115,7 @@ TEST_F(SmallRequests, OpenRefusesMissingOrUnsafeMembers) {
       {0, "null", ""},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(WideToUtf8(OpenPictureOrFolder(c.subType, ParseJson(c.data))), c.reply) << c.data;
+    EXPECT_EQ(WideToUtf8(OpenPictureOrFolder({c.subType, ParseJson(c.data)})), c.reply) << c.data;
   }
   EXPECT_TRUE(kyplat::ShellExecuteCalls().empty());
 }
@@ -123,7 +123,7 @@ TEST_F(SmallRequests, OpenRefusesMissingOrUnsafeMembers) {
 TEST_F(SmallRequests, FolderOpensInTheShell) {
   ASSERT_EQ(mkdir((drives_ / "d").c_str(), 0755), 0);
   ASSERT_EQ(mkdir((drives_ / "d/My Videos").c_str(), 0755), 0);
-  EXPECT_EQ(OpenPictureOrFolder(27, ParseJson(R"({"DirPath":"D:\\My Videos"})")), u"");
+  EXPECT_EQ(OpenPictureOrFolder({27, ParseJson(R"({"DirPath":"D:\\My Videos"})")}), u"");
   std::vector<kyplat::ShellExecuteCall> calls = kyplat::ShellExecuteCalls();
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0].verb, u"open");
@@ -151,7 +151,7 @@ TEST_F(SmallRequests, ParamFileAndFolderChoices) {
   for (const Case& c : cases) {
     kyplat::ClearDialogAnswers();
     kyplat::QueueDialogAnswer(c.answer);
-    EXPECT_EQ(WideToUtf8(ChooseParamFileRequest(c.subType)), c.reply) << c.subType;
+    EXPECT_EQ(WideToUtf8(ChooseParamFileRequest({c.subType, Json::Value()})), c.reply) << c.subType;
     std::optional<kyplat::DialogRequest> asked = kyplat::LastDialogRequest();
     ASSERT_TRUE(asked);
     EXPECT_EQ(asked->folder, c.subType == 55);
@@ -176,7 +176,7 @@ TEST_F(SmallRequests, ParamFileAndFolderChoices) {
 TEST_F(SmallRequests, OtherChoiceSubTypesAskNothing) {
   kyplat::QueueDialogAnswer(u"D:\\Params");
   for (int32_t subType : {0, 54, 57})
-    EXPECT_EQ(WideToUtf8(ChooseParamFileRequest(subType)), "{\"Code\":0}\n");
+    EXPECT_EQ(WideToUtf8(ChooseParamFileRequest({subType, Json::Value()})), "{\"Code\":0}\n");
   EXPECT_FALSE(kyplat::LastDialogRequest());
 }
 

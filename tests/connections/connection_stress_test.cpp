@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "control/event_path.h"
+#include "base/event_path.h"
 #include "tests/connections/connection_test_support.h"
 #include "tests/control/control_test_support.h"
 

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 #include <json/json.h>
 
-#include "control/event_path.h"
-#include "control/password_crypto.h"
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/event_path.h"
+#include "base/password_crypto.h"
 #include "tests/connections/connection_test_support.h"
 #include "tests/control/control_test_support.h"
 
@@ -78,6 +82,43 @@ TEST_F(ConnectionTable, NotifyShapes) {
   EXPECT_EQ(login["Data"]["EncodePWD"].asString(), connection->EncodedPassword());
   EXPECT_TRUE(login["Data"]["LoginRsp"].isObject());
   EXPECT_FALSE(login["Data"].isMember("x"));
+}
+
+// The connection reaches its subscribers only through their interface: any
+// subscriber, not only a control, is told of the login and gets the events at
+// its own event window.
+class RecordingSubscriber : public ConnectionSubscriber {
+ public:
+  explicit RecordingSubscriber(HWND events = nullptr) : m_events(events) {}
+  HWND EventWindow() const override { return m_events; }
+  void OnConnectionLoggedIn(const std::weak_ptr<CDeviceConnection>& connection) override {
+    loggedIn.push_back(connection);
+  }
+  std::vector<std::weak_ptr<CDeviceConnection>> loggedIn;
+
+ private:
+  HWND m_events;
+};
+
+TEST_F(ConnectionTable, SubscribersAreToldThroughTheirInterface) {
+  TestControl control;
+  RecordingSubscriber windowless;
+  RecordingSubscriber forwarding(control->EventWindow());
+  auto connection = MakeConnection();
+  connection->AddSubscriber(&windowless);
+  connection->AddSubscriber(&forwarding);
+  connection->LinkSubscribers();
+  for (const RecordingSubscriber* s : {&windowless, &forwarding}) {
+    ASSERT_EQ(s->loggedIn.size(), 1u);
+    EXPECT_EQ(s->loggedIn[0].lock(), connection);
+  }
+  connection->Notify(2, 0, Json::Value());
+  EXPECT_EQ(control.TakeEvents(), std::vector<std::string>{"{\"MainType\":0,\"SubType\":2}\n"});
+  EXPECT_EQ(PendingWebEventCount(), 0u) << "the windowless subscriber's event is freed";
+  connection->RemoveSubscriber(&windowless);
+  connection->LinkSubscribers();
+  EXPECT_EQ(windowless.loggedIn.size(), 1u);
+  EXPECT_EQ(forwarding.loggedIn.size(), 2u);
 }
 
 TEST_F(ConnectionTable, NotifyWithoutSubscribersPostsNothing) {

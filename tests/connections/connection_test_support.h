@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "control/device_connection.h"
-#include "control/device_connection_table.h"
+#include "base/device_connection.h"
+#include "base/device_connection_table.h"
 #include "platform/daded/DaDedTestControl.h"
 
 inline std::shared_ptr<CDeviceConnection> MakeConnection(const std::string& address = "127.0.0.1") {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "analytics/param_video.h"
-#include "control/globals.h"
+#include "control/keyboard_hook.h"
 #include "control/ky_video_ctrl.h"
 #include "tests/control/control_test_support.h"
 #include "video/playback_dlg.h"

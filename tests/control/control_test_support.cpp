@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "control/json_text.h"
+#include "base/json_text.h"
 
 namespace {
 LRESULT FrameProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {

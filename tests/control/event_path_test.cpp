@@ -4,8 +4,8 @@
 #include <map>
 #include <thread>
 
-#include "control/event_path.h"
-#include "control/json_text.h"
+#include "base/event_path.h"
+#include "base/json_text.h"
 #include "tests/control/control_test_support.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "control/device_connection_table.h"
+#include "base/device_connection_table.h"
 #include "platform/daded/DaDedTestControl.h"
 #include "tests/control/control_test_support.h"
 

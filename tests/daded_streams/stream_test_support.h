@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/daded/sim_frame.h"
+#include "platform/sim/sim_frame.h"
 #include "tests/daded_standin/daded_test_support.h"
 
 namespace daded_test {

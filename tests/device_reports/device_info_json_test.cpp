@@ -1,4 +1,4 @@
-#include "control/device_info_json.h"
+#include "base/device_info_json.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "control/device_connection_table.h"
+#include "base/device_connection_table.h"
 #include "platform/daded/DaDedTestControl.h"
 #include "tests/control/simulated_device_test.h"
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "control/device_connection.h"
-#include "control/device_reports.h"
+#include "base/device_connection.h"
+#include "base/device_reports.h"
 #include "platform/daded/DaDedTestControl.h"
 #include "tests/control/control_test_support.h"
 #include "tests/device_reports/records_test_support.h"

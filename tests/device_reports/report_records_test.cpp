@@ -1,4 +1,4 @@
-#include "control/report_records.h"
+#include "base/report_records.h"
 
 #include <gtest/gtest.h>
 

@@ -6,11 +6,12 @@
 
 #include "analytics/motion_param_video.h"
 #include "analytics/param_video.h"
-#include "control/device_connection_table.h"
+#include "base/device_connection_table.h"
 #include "control/ky_video_ctrl.h"
 #include "platform/daded/DaDedTestControl.h"
 #include "platform/gdi/wingdi.h"
 #include "platform/vavedi/VaVediTestControl.h"
+#include "resources/cursor_resources.h"
 #include "tests/control/control_test_support.h"
 #include "video/basic_video_dlg.h"
 
@@ -88,8 +89,8 @@ TEST_F(Editors, MainType32CreatesTheEditorWithItsWindowAndPanes) {
     ASSERT_EQ(Page()->PaneCount(), 3u);
     EXPECT_EQ(Page()->m_clrVideo, 0x00FF0000u);
     for (size_t i = 0; i < 3; ++i) {
-      EXPECT_EQ(Page()->Pane(i)->m_windowMode, kPaneEditor);
-      EXPECT_EQ(Page()->Pane(i)->m_channel, i);
+      EXPECT_EQ(Page()->Pane(i)->WindowMode(), kPaneEditor);
+      EXPECT_EQ(Page()->Pane(i)->Channel(), i);
       EXPECT_FALSE(Page()->Pane(i)->IsWindowVisible());
     }
     EXPECT_EQ(Page()->CreatePage(control->control.get(), Json::Value()), u"1");
@@ -122,13 +123,57 @@ TEST_F(Editors, StyleGivesPaneCountAndColour) {
   }
 }
 
+// A shown pane without video is the style's video colour, border and all.
+TEST_F(Editors, APaneWithoutVideoShowsTheVideoColour) {
+  Start(320, 240);
+  Send(R"({"MainType":62,"SubType":69,"Data":{"Paramvideo":{"videoNums":2,)"
+       R"("videoColor":{"r":0,"g":40,"b":200,"a":255}}}})");
+  Send(R"({"MainType":32,"SubType":6})");
+  Send(R"({"MainType":85,"SubType":86,"Data":{"Channel":1}})");
+  kyplat::PumpUntilIdle();
+  ASSERT_TRUE(Page()->Pane(1)->IsWindowVisible());
+  const kyplat::Pixels pixels = kyplat::RenderWindowPixels(Page()->GetSafeHwnd());
+  ASSERT_EQ(pixels.width, 320);
+  for (auto [x, y] : {std::pair{160, 120}, {0, 0}, {319, 239}, {5, 200}}) {
+    EXPECT_EQ(pixels.ColorAt(x, y), RGB(0, 40, 200)) << x << "," << y;
+  }
+}
+
+// Opening or closing the video of a pane the page does not have ends the
+// request without a reply text ("-1"), as a failed request does.
+TEST_F(Editors, VideoOfAPaneOutsideThePageAnswersNoReplyText) {
+  Start();
+  const std::string id = std::to_string(deviceId);
+  auto video = [&](int subType, const std::string& channel) {
+    return Send(R"({"MainType":85,"SubType":)" + std::to_string(subType) +
+                R"(,"Data":{"StreamType":1,"ID":)" + id + R"(,"Channel":)" + channel + "}}");
+  };
+  EXPECT_EQ(video(6, "0"), "0");  // no page yet: nothing to do
+  Send(R"({"MainType":62,"SubType":69,"Data":{"Paramvideo":{"videoNums":3}}})");
+  Send(R"({"MainType":32,"SubType":6})");
+  const struct {
+    int subType;
+    const char* channel;
+    const char* reply;
+  } cases[] = {{6, "2", "0"},    {7, "2", "0"},           {6, "3", "-1"},    {7, "3", "-1"},
+               {6, "255", "-1"}, {7, "4294967295", "-1"}, {6, "\"x\"", "0"}, {86, "3", "0"}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(video(c.subType, c.channel), c.reply) << c.subType << " " << c.channel;
+  }
+  EXPECT_EQ(DaDedTestOpenStreamCount(), 1);  // the text channel read as 0
+  Send(R"({"MainType":62,"SubType":69,"Data":{"Paramvideo":{"videoNums":0}}})");
+  Send(R"({"MainType":32,"SubType":20})");
+  ASSERT_EQ(Page()->PaneCount(), 0u);
+  EXPECT_EQ(video(6, "3"), "0");  // a page without panes does nothing
+}
+
 TEST_F(Editors, LiveVideoDrawsTheOverlayAndCloseAllStopsIt) {
   Start();
   Send(R"({"MainType":32,"SubType":20})");
   OpenChannel(2);
   CBasicVideoDlg* pane = Page()->Pane(2);
   ASSERT_TRUE(pane->HasStream());
-  EXPECT_EQ(pane->m_streamType, 1u);
+  EXPECT_EQ(pane->StreamType(), 1u);
   EXPECT_TRUE(pane->IsWindowVisible());
   EXPECT_EQ(Page()->m_nCurChannel, 2);
   for (size_t i : {0u, 1u, 3u}) EXPECT_FALSE(Page()->Pane(i)->IsWindowVisible());
@@ -176,6 +221,36 @@ TEST_F(Editors, LiveVideoDrawsTheOverlayAndCloseAllStopsIt) {
   control.reset();  // release of the control stops the page's video
   EXPECT_EQ(DaDedTestOpenStreamCount(), 0);
   EXPECT_EQ(VaVediTestInstanceCount(), 0);
+}
+
+// A rectangle in the 704 x 576 reference space is drawn where it lies on the
+// picture of the pane, not at the stream's pixels: on a 1280 x 720 control
+// with the 704 x 576 sub stream, (100, 300, 300 x 30) covers (181, 375) to
+// (727, 412).
+TEST_F(Editors, RectanglesAreDrawnOnThePictureOfTheControlsSize) {
+  Start(1280, 720);
+  Send(R"({"MainType":32,"SubType":6})");
+  OpenChannel(0);
+  CBasicVideoDlg* pane = Page()->Pane(0);
+  ASSERT_TRUE(pane->HasStream());
+  Send(R"({"MainType":85,"SubType":35,"Data":{"PageType":6,"MotionMode":0,"RectRegion":{)"
+       R"("MotionNum":[1],"Rect":[{"x":100,"y":300,"w":300,"h":30}]}}})");
+  kyplat::PumpUntilIdle();
+  DaDedTestStepStreams(pane->PreviewHandle(), 1);
+  DaDedTestWaitIdle(pane->PreviewHandle(), 5000);
+  ASSERT_EQ(VaVediTestWaitFramesDone(pane->PlayInstance(), 1, 5000), 1);
+  const kyplat::Pixels pixels = kyplat::RenderWindowPixels(Page()->GetSafeHwnd());
+  ASSERT_EQ(pixels.width, 1280);
+  const COLORREF blue = RGB(0, 0, 255);
+  // The outline's four sides, and nothing of it where the stream's pixels
+  // would have put it.
+  EXPECT_EQ(pixels.ColorAt(181, 395), blue);
+  EXPECT_EQ(pixels.ColorAt(726, 395), blue);
+  EXPECT_EQ(pixels.ColorAt(450, 375), blue);
+  EXPECT_EQ(pixels.ColorAt(450, 411), blue);
+  EXPECT_NE(pixels.ColorAt(180, 395), blue);
+  EXPECT_NE(pixels.ColorAt(727, 395), blue);
+  EXPECT_NE(pixels.ColorAt(250, 300), blue);
 }
 
 TEST_F(Editors, RuleJsonRoundTrip) {
@@ -262,7 +337,7 @@ TEST_F(Editors, FullScreenByDoubleClickOnTheBasePageOnly) {
     ASSERT_TRUE(Page()->m_bFullScreen) << byEsc;
     EXPECT_EQ(::GetParent(page), nullptr);
     EXPECT_TRUE(Page()->IsWindowVisible());
-    EXPECT_EQ(Page()->Pane(1)->m_streamType, 0u);
+    EXPECT_EQ(Page()->Pane(1)->StreamType(), 0u);
     RECT rc{};
     Page()->GetClientRect(&rc);
     HDC screen = GetDC(nullptr);
@@ -280,11 +355,24 @@ TEST_F(Editors, FullScreenByDoubleClickOnTheBasePageOnly) {
     kyplat::PumpUntilIdle();
     EXPECT_FALSE(Page()->m_bFullScreen);
     EXPECT_EQ(::GetParent(page), ctrl);
-    EXPECT_EQ(Page()->Pane(1)->m_streamType, 1u);
+    EXPECT_EQ(Page()->Pane(1)->StreamType(), 1u);
     Page()->GetClientRect(&rc);
     EXPECT_EQ(rc.right, 640);
     EXPECT_EQ(rc.bottom, 480);
   }
+}
+
+// The editors' cursors are resources of the module, beside the standard ones.
+TEST(EditorCursors, ModuleResourcesLoadByTheirIds) {
+  const HCURSOR handle = LoadCursorW(KyVideoResources(), MAKEINTRESOURCEW(kHandleCursorId));
+  const HCURSOR move = LoadCursorW(KyVideoResources(), MAKEINTRESOURCEW(kMoveCursorId));
+  ASSERT_NE(handle, nullptr);
+  ASSERT_NE(move, nullptr);
+  EXPECT_NE(handle, move);
+  EXPECT_NE(handle, LoadCursorW(nullptr, IDC_ARROW));
+  EXPECT_EQ(LoadCursorW(KyVideoResources(), MAKEINTRESOURCEW(kMoveCursorId)), move);
+  EXPECT_NE(LoadCursorW(KyVideoResources(), MAKEINTRESOURCEW(kDragCursorId)), nullptr);
+  EXPECT_EQ(LoadCursorW(KyVideoResources(), MAKEINTRESOURCEW(209)), nullptr);
 }
 
 TEST(EditorRounding, TenthsAndHundredths) {

@@ -1,11 +1,13 @@
 // Runs the page host as a person or a script would and compares its output.
 #include <gtest/gtest.h>
 
+#include <json/json.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <array>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -191,6 +193,217 @@ TEST(HostScript, AlarmPageSetIsReadBackAndABadSetChangesNothing) {
   EXPECT_NE(gets[1].find("\\\"SoundIntensity\\\":77"), std::string::npos);
   EXPECT_NE(sets[1].find("\\\"result\\\":0"), std::string::npos);  // refused
   EXPECT_NE(gets[2].find("\\\"SoundIntensity\\\":77"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+const std::string kLogin =
+    "{\"MainType\":3,\"Data\":{\"IP\":\"127.0.0.1\",\"Port\":9000,\"UserName\":\"admin\","
+    "\"Password\":\"admin123\",\"Lan\":1}}\n:until 0 101\n";
+
+// The events the host printed, parsed, in order.
+std::vector<Json::Value> EventsOf(const std::string& out) {
+  std::vector<Json::Value> events;
+  std::istringstream lines(out);
+  Json::Reader reader;
+  for (std::string line; std::getline(lines, line);) {
+    Json::Value printed, event;
+    if (!reader.parse(line, printed) || !printed.isObject() || !printed["event"].isString())
+      continue;
+    if (reader.parse(printed["event"].asString(), event)) events.push_back(event);
+  }
+  return events;
+}
+
+std::vector<Json::Value> Of(const std::vector<Json::Value>& events, int mainType, int subType) {
+  std::vector<Json::Value> out;
+  for (const Json::Value& e : events) {
+    if (e["MainType"].asInt() == mainType && e["SubType"].asInt() == subType) out.push_back(e);
+  }
+  return out;
+}
+
+// List the IP channels, search the recorder's network, bind a camera found
+// there to a free channel, and see the list and the search change.
+TEST(HostScript, BindAFoundCameraToAnIpChannel) {
+  const std::string get =
+      "{\"MainType\":33,\"Data\":{\"Page\":530,\"Type\":0,\"SubType\":1000}}\n"
+      ":until 5 34\n";
+  const std::string search =
+      "{\"MainType\":33,\"Data\":{\"Page\":530,\"Type\":0,\"SubType\":1100}}\n:until 5 34\n";
+  const std::string bind =
+      "{\"MainType\":33,\"Data\":{\"Page\":530,\"Type\":1,\"SubType\":2000,\"Param\":{\"type\":0,"
+      "\"data\":[{\"boundchannel\":7,\"ip\":\"192.168.1.67\",\"port\":80,\"protocol\":1,"
+      "\"username\":\"admin\",\"password\":\"admin123\"}]}}}\n:until 5 35\n";
+  HostRun run = RunHost(kLogin + get + search + bind + get + search);
+  EXPECT_EQ(run.status, 0) << run.out;
+  const std::vector<Json::Value> gets = Of(EventsOf(run.out), 5, 34);
+  ASSERT_EQ(gets.size(), 4u) << run.out;
+  auto addresses = [](const Json::Value& found) {
+    std::vector<std::string> out;
+    for (const Json::Value& c : found["Data"]["ParamData"]) out.push_back(c["IPAddr"].asString());
+    return out;
+  };
+  const Json::Value before = gets[0]["Data"]["ParamData"][7];
+  EXPECT_EQ(before["Enable"].asInt(), 0);
+  EXPECT_EQ(addresses(gets[1]),
+            (std::vector<std::string>{"192.168.1.65", "192.168.1.66", "192.168.1.67",
+                                      "192.168.1.68", "192.168.1.101"}));
+  const std::vector<Json::Value> sets = Of(EventsOf(run.out), 5, 35);
+  ASSERT_EQ(sets.size(), 1u);
+  EXPECT_EQ(sets[0]["Data"]["ParamData"]["result"].asInt(), 1);
+  const Json::Value after = gets[2]["Data"]["ParamData"][7];
+  EXPECT_EQ(after["Enable"].asInt(), 1);
+  EXPECT_EQ(after["sIPAddr"].asString(), "192.168.1.67");
+  EXPECT_EQ(after["IP3"].asInt(), 67);
+  EXPECT_EQ(after["IPChnStatus"].asInt(), 1);
+  EXPECT_EQ(after["IpcName"].asString(), "Porch");
+  EXPECT_EQ(addresses(gets[3]), (std::vector<std::string>{"192.168.1.65", "192.168.1.66",
+                                                          "192.168.1.68", "192.168.1.101"}));
+}
+
+// The device log of one day, counted by kind.
+TEST(HostScript, DeviceLogOfADayByKind) {
+  HostRun run =
+      RunHost(kLogin +
+              "{\"MainType\":33,\"Data\":{\"Page\":160608,\"Type\":0,\"SubType\":900,\"Param\":"
+              "{\"year1\":2024,\"month1\":3,\"day1\":4,\"year2\":2024,\"month2\":3,\"day2\":4,"
+              "\"hour2\":23,\"minute2\":59,\"second2\":59,\"MainType\":255}}}\n:until 5 34\n");
+  EXPECT_EQ(run.status, 0) << run.out;
+  const std::vector<Json::Value> gets = Of(EventsOf(run.out), 5, 34);
+  ASSERT_EQ(gets.size(), 1u) << run.out;
+  std::map<int, int> byKind;
+  for (const Json::Value& e : gets[0]["Data"]["ParamData"]["logArr"])
+    ++byKind[e["MainType"].asInt()];
+  EXPECT_EQ(byKind, (std::map<int, int>{{1, 2}, {2, 1}, {5, 1}, {6, 1}, {7, 1}}));
+}
+
+TEST(HostScript, EmailTestAnswersAsAMainType7Event) {
+  HostRun run = RunHost(kLogin +
+                        "{\"MainType\":41,\"SubType\":301,\"Data\":{\"ID\":1,\"RemoteTestData\":"
+                        "{\"SMTP\":\"smtp.example.com\",\"RecvEmail\":\"me@example.com\"}}}\n"
+                        ":until 7 301\n");
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_NE(run.out.find("{\"reply\":\"1\"}"), std::string::npos) << run.out;
+  const std::vector<Json::Value> answers = Of(EventsOf(run.out), 7, 301);
+  ASSERT_EQ(answers.size(), 1u) << run.out;
+  EXPECT_EQ(answers[0]["Data"]["RetVal"].asInt(), 0);
+  EXPECT_EQ(answers[0]["Data"]["RetMsg"].asString(),
+            "Test e-mail sent to me@example.com through smtp.example.com");
+}
+
+TEST(HostScript, UpgradeWithAFileReportsToTheEnd) {
+  const std::string firmware = ::testing::TempDir() + "host_fw_" + std::to_string(getpid()) + ".sw";
+  std::ofstream(firmware, std::ios::binary) << "KYFW V9.3.0\n" << std::string(88, 'x');
+  std::string script = kLogin +
+                       "{\"MainType\":36,\"SubType\":38,\"Data\":{\"ID\":1,\"FilePath\":\"" +
+                       firmware + "\",\"Filetype\":0}}\n";
+  for (int i = 0; i < 14; ++i) script += ":until 6 0\n";
+  HostRun run = RunHost(script);
+  unlink(firmware.c_str());
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_NE(run.out.find("{\"reply\":\"{\\\"Code\\\":0}\\n\"}"), std::string::npos) << run.out;
+  std::vector<int> statuses;
+  for (const Json::Value& e : Of(EventsOf(run.out), 6, 0)) {
+    EXPECT_EQ(e["Data"]["upgradetype"].asInt(), 0);
+    statuses.push_back(e["Data"]["status"].asInt());
+  }
+  EXPECT_EQ(statuses,
+            (std::vector<int>{390, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 391, 392, 393}));
+}
+
+// The replies of a run, in order, as the control's texts.
+std::vector<std::string> Replies(const std::string& out) {
+  std::vector<std::string> replies;
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("{\"reply\":", 0) != 0) continue;
+    replies.push_back(line);
+  }
+  return replies;
+}
+
+// Pane 0 dragged onto pane 3 of a 2 x 2 page on the 1280 x 720 host: the
+// grid reports them swapped.
+TEST(HostScript, DragThroughTheHostSwapsTwoPanes) {
+  HostRun run = RunHost(
+      "{\"MainType\":62,\"SubType\":69,\"Data\":{\"Preview\":{\"bDragable\":true,\"showMode\":1}}"
+      "}"
+      "\n{\"MainType\":32,\"SubType\":1}\n"
+      ":drag 324 184 955 535\n"
+      "{\"MainType\":5,\"SubType\":74}\n");
+  EXPECT_EQ(run.status, 0) << run.out;
+  const std::vector<std::string> replies = Replies(run.out);
+  ASSERT_EQ(replies.size(), 3u) << run.out;
+  EXPECT_EQ(replies[2], "{\"reply\":\"{\\\"Code\\\":0,\\\"Data\\\":[3,1,2,0,4,5,6,7]}\\n\"}")
+      << run.out;
+}
+
+// A click on the time bar's rows: 100 pixels into the strip of 1220 (two
+// hours per 101.67 pixels) is 1:58:1, in row 1.
+TEST(HostScript, ClickOnTheTimeBarFiresItsEvent) {
+  HostRun run = RunHost(
+      "{\"MainType\":90,\"SubType\":92,\"Data\":{}}\n"
+      ":click 130 200\n"
+      ":until 12 50000 2000\n");
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_NE(run.out.find("{\"event\":\"{\\\"Data\\\":{\\\"chn\\\":1,\\\"time\\\":\\\"1:58:1\\\"},"
+                         "\\\"MainType\\\":12,\\\"SubType\\\":50000}\\n\"}"),
+            std::string::npos)
+      << run.out;
+}
+
+// A rubber band dragged over the motion editor's live video becomes its
+// first rectangle, in reference units of 704 x 576.
+TEST(HostScript, DragOnTheMotionEditorChangesItsRule) {
+  HostRun run =
+      RunHost(std::string(kLogin) +
+              "{\"MainType\":62,\"SubType\":69,\"Data\":{\"Paramvideo\":{\"videoNums\":"
+              "4}}}\n"
+              "{\"MainType\":32,\"SubType\":6}\n"
+              "{\"MainType\":85,\"SubType\":6,\"Data\":{\"Channel\":0,\"StreamType\":1,"
+              "\"ID\":1}}\n"
+              "{\"MainType\":85,\"SubType\":86,\"Data\":{\"Channel\":0}}\n"
+              "{\"MainType\":85,\"SubType\":35,\"Data\":{\"PageType\":6,\"MotionMode\":0}}"
+              "\n{\"MainType\":85,\"SubType\":34,\"Data\":{\"PageType\":6}}\n"
+              ":drag 128 72 640 360\n"
+              "{\"MainType\":85,\"SubType\":34,\"Data\":{\"PageType\":6}}\n");
+  EXPECT_EQ(run.status, 0) << run.out;
+  const std::vector<std::string> replies = Replies(run.out);
+  ASSERT_EQ(replies.size(), 8u) << run.out;
+  const std::string empty = "{\\\"h\\\":0,\\\"Select\\\":0,\\\"w\\\":0,\\\"x\\\":0,\\\"y\\\":0}";
+  EXPECT_NE(replies[6].find("\\\"MotionNum\\\":[0,0,0,0]"), std::string::npos) << replies[6];
+  EXPECT_NE(replies[7].find("\\\"MotionNum\\\":[1,0,0,0]"), std::string::npos) << replies[7];
+  EXPECT_NE(replies[7].find("\\\"Rect\\\":[{\\\"Select\\\":0,\\\"h\\\":230,\\\"w\\\":281,"
+                            "\\\"x\\\":71,\\\"y\\\":58},"),
+            std::string::npos)
+      << replies[7];
+}
+
+// A right click on a pane asks the page for its menu; the page's answer
+// shows it and ":menu 4" picks its fourth entry, "MainStream". Keys the
+// system does not handle and lines the host cannot use change nothing.
+TEST(HostScript, RightClickMenuAndKeys) {
+  HostRun run = RunHost(std::string(kLogin) +
+                        "{\"MainType\":62,\"SubType\":69,\"Data\":{\"Preview\":{\"showMode\":1}}}\n"
+                        "{\"MainType\":32,\"SubType\":1}\n"
+                        "{\"MainType\":5,\"SubType\":6,\"Data\":{\"ID\":1,\"chnArr\":[0]}}\n"
+                        ":rclick 324 184\n"
+                        ":until 1 50005\n"
+                        ":menu 4\n"
+                        "{\"MainType\":5,\"SubType\":50005,\"Data\":{\"Channel\":0,"
+                        "\"Mainstream\":1,\"Substream\":1}}\n"
+                        ":until 1 8\n"
+                        ":key enter\n:key f13\n:click 99999 5\n:drag 1 2 3\n:menu x\n"
+                        "{\"MainType\":91}\n");
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_NE(run.out.find("\\\"Data\\\":{\\\"All\\\":0,\\\"Channel\\\":0,\\\"stream\\\":0},"
+                         "\\\"MainType\\\":1,\\\"SubType\\\":8"),
+            std::string::npos)
+      << run.out;
+  EXPECT_EQ(Replies(run.out).back(), "{\"reply\":\"0\"}");
 }
 
 }  // namespace

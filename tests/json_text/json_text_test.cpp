@@ -1,4 +1,4 @@
-#include "control/json_text.h"
+#include "base/json_text.h"
 
 #include <gtest/gtest.h>
 
@@ -371,6 +371,55 @@ TEST(FieldReaders, BadInputTableNeverThrows) {
   EXPECT_TRUE(JsonMember(root, "missing").isNull());
   EXPECT_TRUE(JsonMember(root, nullptr).isNull());
   EXPECT_FALSE(root.isMember("missing"));  // reading never adds members
+}
+
+// Array elements are read by the same rules as members: every member of the
+// table above, put into an array, reads alike.
+TEST(FieldReaders, ElementsReadLikeMembers) {
+  const Json::Value root = Parse(
+      u"{\"i\":7,\"neg\":-1,\"txt\":\"12\",\"big\":2147483648,\"u33\":4294967296,"
+      u"\"real\":-2.9,\"t\":true,\"f\":false,\"nul\":null,\"obj\":{},\"arr\":[1]}");
+  Json::Value array(Json::arrayValue);
+  for (const std::string& key : root.getMemberNames()) array.append(root[key]);
+  const std::vector<std::string> keys = root.getMemberNames();
+  for (Json::ArrayIndex i = 0; i < keys.size(); ++i) {
+    SCOPED_TRACE(keys[i]);
+    const Json::Value& element = JsonElement(array, i);
+    int32_t asInt = -99;
+    uint32_t asUInt = 77;
+    bool asBool = true;
+    EXPECT_EQ(JsonToInt(element, &asInt), JsonTryReadInt(root, keys[i].c_str(), &asInt));
+    EXPECT_EQ(asInt, JsonReadInt(root, keys[i].c_str(), -99));
+    EXPECT_EQ(JsonToUInt(element, &asUInt), JsonTryReadUInt(root, keys[i].c_str(), &asUInt));
+    EXPECT_EQ(asUInt, JsonReadUInt(root, keys[i].c_str(), 77));
+    JsonToBool(element, &asBool);
+    EXPECT_EQ(asBool, JsonReadBool(root, keys[i].c_str(), true));
+  }
+  // Past the end, and in values that are no array, there are no elements.
+  EXPECT_TRUE(JsonElement(array, static_cast<Json::ArrayIndex>(keys.size())).isNull());
+  EXPECT_TRUE(JsonElement(root, 0).isNull());
+  EXPECT_TRUE(JsonElement(Json::Value(3), 0).isNull());
+  EXPECT_EQ(array.size(), keys.size());  // reading never adds elements
+}
+
+TEST(FieldReaders, ColoursTakeTheLowByteOfEachPart) {
+  const struct {
+    const char16_t* json;
+    uint32_t argb;
+    uint32_t rgb;
+  } cases[] = {
+      {u"{\"r\":1,\"g\":2,\"b\":3,\"a\":4}", 0x04010203u, 0x030201u},
+      {u"{\"r\":511,\"g\":-1,\"b\":\"7\"}", 0x00FFFF00u, 0x00FFFFu},
+      {u"{\"g\":128}", 0x00008000u, 0x008000u},
+      {u"[1,2,3]", 0u, 0u},
+      {u"null", 0u, 0u},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(WideToUtf8(c.json));
+    const Json::Value colour = Parse(c.json);
+    EXPECT_EQ(JsonReadArgb(colour), c.argb);
+    EXPECT_EQ(JsonReadRgb(colour), c.rgb);
+  }
 }
 
 TEST(FieldReaders, RootThatIsNotAnObjectHasNoFields) {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "control/connection_kind.h"
+#include "base/connection_kind.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <fstream>
 #include <string>
 
-#include "control/device_connection_table.h"
-#include "control/json_text.h"
-#include "control/password_crypto.h"
+#include "base/device_connection_table.h"
+#include "base/json_text.h"
+#include "base/password_crypto.h"
 #include "platform/daded/DaDedTestControl.h"
 #include "tests/control/simulated_device_test.h"
 

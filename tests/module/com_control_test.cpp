@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "control/ky_video_ctrl_object.h"
-#include "control/kyvideo_ids.h"
 #include "platform/com/activation.h"
 #include "platform/com/registry.h"
-#include "platform/com/utf16.h"
+#include "platform/win/utf16.h"
 #include "platform/win/win32.h"
+#include "resources/kyvideo_ids.h"
 
 namespace {
 

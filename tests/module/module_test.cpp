@@ -4,8 +4,8 @@
 #include <set>
 #include <string>
 
-#include "control/globals.h"
-#include "control/json_text.h"
+#include "base/globals.h"
+#include "base/json_text.h"
 #include "control/ky_video_app.h"
 #include "platform/daded/DaDedTestControl.h"
 #include "platform/vavedi/VaVediTestControl.h"

@@ -4,8 +4,8 @@
 
 #include <filesystem>
 
-#include "control/globals.h"
-#include "control/json_text.h"
+#include "base/globals.h"
+#include "base/json_text.h"
 #include "platform/win/drives.h"
 #include "tests/preview_grid/preview_grid_fixture.h"
 #include "video/png_resource.h"

@@ -23,15 +23,17 @@ int CountBright(const kyplat::Pixels& pixels, int left, int top, int right, int 
 TEST_F(PaneDrawing, BorderTitleBarAndLabel) {
   panes.push_back(std::make_unique<CBasicVideoDlg>());
   CBasicVideoDlg& pane = *panes.back();
-  pane.m_borderWidth = 1;
-  pane.m_borderColour = 0xFF00A000;
-  pane.m_selectionColour = 0xFFFF0000;
-  pane.RenderChildWnd().m_backgroundColour = 0xFF303030;
-  pane.m_titleShown = 1;
-  pane.m_titleHeight = 20;
-  pane.m_titleColour = 0xFF202080;
-  pane.m_titleText = u"CH";
-  pane.m_noVideoText = u"NO VIDEO";
+  PaneLook look;
+  look.borderWidth = 1;
+  look.borderColour = 0xFF00A000;
+  look.selectionColour = 0xFFFF0000;
+  look.videoColour = 0xFF303030;
+  look.titleShown = true;
+  look.titleHeight = 20;
+  look.titleColour = 0xFF202080;
+  look.titleText = u"CH";
+  look.noVideoText = u"NO VIDEO";
+  pane.SetLook(look);
   ASSERT_TRUE(pane.CreatePane((*control)->GetSafeHwnd(), kPaneLive, (*control)->EventWindow(), 3));
   pane.MoveWindow(RECT{0, 0, 320, 240}, TRUE);
   pane.ShowWindow(SW_SHOW);
@@ -57,7 +59,7 @@ TEST_F(PaneDrawing, BorderTitleBarAndLabel) {
   EXPECT_GT(noVideo, 0);
 
   ASSERT_EQ(pane.StartPreview(deviceId, 0), 0);
-  pane.m_selected = true;
+  pane.SetSelected(true);
   pane.Invalidate();
   kyplat::PumpUntilIdle();
   pixels = kyplat::RenderWindowPixels(pane.GetSafeHwnd());
@@ -67,14 +69,14 @@ TEST_F(PaneDrawing, BorderTitleBarAndLabel) {
   EXPECT_LT(label, noVideo);  // "CH04" is shorter than "NO VIDEO"
   // The bit rate shows in the middle of the bar only while its display is on.
   EXPECT_EQ(CountBright(pixels, 140, 1, 250, 21), 0);
-  pane.m_bitrateShown = true;
-  pane.m_bitRate = 4096;
+  pane.SendMessage(WM_COMMAND, kCmdShowBitRate);  // the menu's "Show Bit Rate"
+  pane.SetBitRate(4096);
   pane.InvalidateTitleBar();
   kyplat::PumpUntilIdle();
   pixels = kyplat::RenderWindowPixels(pane.GetSafeHwnd());
   EXPECT_GT(CountBright(pixels, 140, 1, 250, 21), 0);
   pane.StopPreview();
-  EXPECT_FALSE(pane.m_bitrateShown);
+  EXPECT_FALSE(pane.BitRateShown());
 }
 
 TEST_F(PaneDrawing, WithoutTitleTheChildSitsInsideTheBorder) {
@@ -85,7 +87,9 @@ TEST_F(PaneDrawing, WithoutTitleTheChildSitsInsideTheBorder) {
   EXPECT_EQ(child.top, 1);
   EXPECT_EQ(child.right, 199);
   EXPECT_EQ(child.bottom, 99);
-  pane.m_borderWidth = 4;
+  PaneLook look = pane.Look();
+  look.borderWidth = 4;
+  pane.SetLook(look);
   pane.MoveWindow(RECT{0, 0, 210, 100}, TRUE);
   GetWindowRect(pane.RenderWindow(), &child);
   EXPECT_EQ(child.left, 4);
@@ -95,7 +99,7 @@ TEST_F(PaneDrawing, WithoutTitleTheChildSitsInsideTheBorder) {
 
 TEST_F(PaneDrawing, LoadingPictureWhileConnecting) {
   CBasicVideoDlg& pane = MakePane(kPaneLive, 0);
-  pane.m_statusPicture = 1;
+  pane.SetStatusPicture(true);
   pane.PostPaneEvent(Json::Value(Json::objectValue), kStatusConnecting);
   kyplat::PumpUntilIdle();
   ASSERT_TRUE(pane.RenderChild().IsPictureShown());

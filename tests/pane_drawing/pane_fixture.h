@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "control/device_connection_table.h"
-#include "control/globals.h"
+#include "base/device_connection_table.h"
+#include "base/globals.h"
 #include "platform/daded/DaDedTestControl.h"
 #include "platform/gdi/wingdi.h"
 #include "platform/vavedi/VaVediTestControl.h"
@@ -69,10 +69,12 @@ class PaneTest : public ::testing::Test {
   CBasicVideoDlg& MakePane(uint8_t mode, uint8_t channel, int width = 320, int height = 240) {
     panes.push_back(std::make_unique<CBasicVideoDlg>());
     CBasicVideoDlg& pane = *panes.back();
-    pane.m_borderWidth = 1;
-    pane.m_borderColour = 0xFF00A000;
-    pane.m_selectionColour = 0xFFFF0000;
-    pane.RenderChildWnd().m_backgroundColour = 0xFF00A000;
+    PaneLook look;
+    look.borderWidth = 1;
+    look.borderColour = 0xFF00A000;
+    look.selectionColour = 0xFFFF0000;
+    look.videoColour = 0xFF00A000;
+    pane.SetLook(look);
     pane.CreatePane((*control)->GetSafeHwnd(), mode, (*control)->EventWindow(), channel);
     pane.MoveWindow(RECT{0, 0, width, height}, TRUE);
     pane.ShowWindow(SW_SHOW);

@@ -80,7 +80,9 @@ TEST_F(PaneOsd, NarrowPaneWrapsAndPositionOneMirrors) {
     EXPECT_EQ(items.item[slot].top, expected[slot][1]);
     EXPECT_EQ(items.item[slot].bottom, expected[slot][1] + 22);
   }
-  pane.m_osdPosition = 1;
+  PaneLook look = pane.Look();
+  look.osdPosition = 1;
+  pane.SetLook(look);
   pane.SetOsdItem(213, true, 255, 255, 255, false);
   items = Player(pane);
   EXPECT_EQ(items.item[0].left, 70);  // 100 - 30
@@ -100,10 +102,9 @@ TEST_F(PaneOsd, BitRateAndResolutionCorners) {
   }
   CBasicVideoDlg& pane = MakePane(kPaneLive, 0);  // child 318 x 238
   ASSERT_EQ(pane.StartPreview(deviceId, 0), 0);
-  pane.m_bitRate = 1023;
+  pane.SetBitRate(1023);
   pane.SetOsdItem(kOsdTypeBitRate, true, 255, 255, 255, false);
-  pane.m_pictureWidth = 704;
-  pane.m_pictureHeight = 576;
+  pane.SetPictureSize(704, 576);
   pane.SetOsdItem(kOsdTypeResolution, true, 255, 255, 0, false);
   Items items = Player(pane);
   ASSERT_TRUE(items.shown[35]);
@@ -131,8 +132,7 @@ TEST_F(PaneOsd, BitRateAndResolutionCorners) {
 TEST_F(PaneOsd, TextIsDrawnOverTheCardAndRemoved) {
   CBasicVideoDlg& pane = MakePane(kPaneLive, 1);
   ASSERT_EQ(pane.StartPreview(deviceId, 0), 0);
-  pane.m_pictureWidth = 1920;
-  pane.m_pictureHeight = 1080;
+  pane.SetPictureSize(1920, 1080);
   pane.SetOsdItem(kOsdTypeResolution, true, 255, 0, 255, false);
   StepFrames(pane, 1);
   auto magenta = [&] {
@@ -155,7 +155,9 @@ TEST_F(PaneOsd, TextIsDrawnOverTheCardAndRemoved) {
 TEST_F(PaneOsd, SecondLetterSetAndSlotTypes) {
   CBasicVideoDlg pane;
   EXPECT_STREQ(pane.OsdAt(3).item.text, "M");
-  pane.SetSecondLetterSet(true);
+  PaneLook look;
+  look.secondLetterSet = true;
+  pane.SetLook(look);
   EXPECT_STREQ(pane.OsdAt(3).item.text, "A");
   EXPECT_EQ(pane.OsdAt(11).item.right, 50);
   EXPECT_EQ(pane.OsdAt(8).item.right, 0);

@@ -3,7 +3,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "control/json_text.h"
+#include "base/json_text.h"
 #include "tests/pane_drawing/pane_fixture.h"
 #include "video/local_media_names.h"
 
@@ -72,9 +72,9 @@ TEST_F(PaneRecord, SplitPostsOnlyTheStartAndFailureLeavesNoRecording) {
   ASSERT_EQ(pane.StartLocalRecord()["Code"].asInt(), 0);
   EXPECT_EQ(pane.RecordFilePath().find('.', pane.RecordFilePath().rfind('\\')), std::string::npos);
   RecordEvents();
-  pane.m_splitting = 1;
+  pane.SetSplitting(true);
   EXPECT_EQ(pane.StopLocalRecord()["Code"].asInt(), 0);
-  pane.m_splitting = 0;
+  pane.SetSplitting(false);
   EXPECT_EQ(pane.StartLocalRecord()["Code"].asInt(), 0);
   EXPECT_EQ(RecordEvents(), (std::vector<std::pair<int, int>>{{0, 1}}));
   pane.StopLocalRecord();
@@ -93,7 +93,7 @@ TEST_F(PaneRecord, PlaybackPaneNamedAfterRecordChannelWithoutEvent) {
   g_recFileType = 2;
   CBasicVideoDlg& pane = MakePane(kPanePlayback, 1);
   ASSERT_EQ(pane.StartPreview(deviceId, 0), 0);  // an instance to record from
-  pane.m_recordChannel = 2;                      // an analog channel of the built-in device
+  pane.SetRecordChannel(2);                      // an analog channel of the built-in device
   const Json::Value started = pane.StartLocalRecord();
   EXPECT_EQ(started["Code"].asInt(), 0);
   EXPECT_EQ(started["Channel"].asInt(), 1);
@@ -121,7 +121,7 @@ TEST_F(PaneRecord, IpChannelLabelsOnClassSixDevices) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     CBasicVideoDlg& pane = MakePane(kPaneLive, c.channel);
-    pane.m_wireless = c.wireless;
+    pane.SetWireless(c.wireless);
     ASSERT_EQ(pane.StartPreview(deviceId, 0), 0);
     ASSERT_EQ(pane.StartLocalRecord()["Code"].asInt(), 0);
     const std::string& path = pane.RecordFilePath();

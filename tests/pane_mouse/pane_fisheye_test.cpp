@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "control/json_text.h"
+#include "base/json_text.h"
 #include "platform/vavedi/VaVediTestControl.h"
 #include "platform/vavedi/VaVediViewTestControl.h"
 #include "tests/pane_mouse/pane_mouse_fixture.h"
@@ -21,15 +21,18 @@ Json::Value Parse(const std::u16string& text) {
 
 TEST_F(PaneMouse, FisheyeModeSteeringAndSelection) {
   CBasicVideoDlg& pane = MakePane(0);
-  pane.m_fishMode = 2;
+  // Mode 2 chosen on an earlier stream stays with the pane.
+  ASSERT_EQ(pane.StartPreview(deviceId, 1), 0);
+  ASSERT_EQ(Parse(pane.SetFishEyeMode(2))["Code"].asInt(), 0);
+  pane.StopPreview();
   EXPECT_EQ(Parse(pane.SetFishEyeMode(5))["Code"].asInt(), 3);
-  EXPECT_EQ(pane.m_fishMode, 2);
+  EXPECT_EQ(pane.FishMode(), 2);
 
   StartWithPicture(pane, 1);
   EXPECT_EQ(View(pane).fishMode, 2);  // the kept mode at the start
   EXPECT_EQ(Parse(pane.SetFishEyeMode(7))["Code"].asInt(), 0);
   EXPECT_EQ(View(pane).fishMode, 7);
-  EXPECT_EQ(pane.m_fishMode, 7);
+  EXPECT_EQ(pane.FishMode(), 7);
 
   struct Case {
     uint32_t ptzType, flag;
@@ -68,7 +71,7 @@ TEST_F(PaneMouse, FisheyeMouseGoesToTheView) {
                         {WM_LBUTTONDOWN, 2},
                         {WM_LBUTTONUP, 3},
                         {WM_LBUTTONDBLCLK, 4},
-                        {kRButtonDblClk, 5}};
+                        {WM_RBUTTONDBLCLK, 5}};
   for (const Case& c : cases) {
     Mouse(pane, c.msg, 100, 50, c.msg == WM_MOUSEMOVE ? 0 : 1);
     const VaVediFishControlInfo info = View(pane).lastFish;
@@ -85,7 +88,7 @@ TEST_F(PaneMouse, FisheyeMouseGoesToTheView) {
   EXPECT_EQ(View(pane).lastFish.extra.wheelDelta, -120.0F);
   // The stream's end ends fisheye play.
   pane.StopPreview();
-  EXPECT_FALSE(pane.m_fishActive);
+  EXPECT_FALSE(pane.FishActive());
 }
 
 Json::Value Positions(int channel) {
@@ -107,9 +110,9 @@ Json::Value Positions(int channel) {
 TEST_F(PaneMouse, PositionMarksShowAndDrag) {
   CBasicVideoDlg& pane = MakePane(0);
   EXPECT_EQ(pane.SetFishEyePositions(Json::Value(Json::objectValue)), 0);
-  EXPECT_EQ(pane.m_marksActive.load(), 0);
+  EXPECT_EQ(pane.MarksActive(), 0);
   EXPECT_EQ(pane.SetFishEyePositions(Positions(0)), 0);
-  EXPECT_EQ(pane.m_marksActive.load(), 1);
+  EXPECT_EQ(pane.MarksActive(), 1);
   for (int i = 0; i < 4; ++i) EXPECT_EQ(pane.MarkAt(i).shown.load(), 1) << i;
   EXPECT_EQ(pane.SetFishEyePositions(Positions(2)), 2);
   EXPECT_EQ(pane.MarkAt(1).shown.load(), 0);
@@ -126,13 +129,13 @@ TEST_F(PaneMouse, PositionMarksShowAndDrag) {
   ASSERT_EQ(posted.size(), 2u);
   EXPECT_EQ(posted[0].msg, WM_USER + 4);
   EXPECT_EQ(posted[1].msg, static_cast<UINT>(WM_LBUTTONDOWN));
-  EXPECT_EQ(pane.m_grabbedMark, -1);
+  EXPECT_EQ(pane.GrabbedMark(), -1);
   Mouse(pane, WM_LBUTTONUP, cx, cy);
 
   // Mark 2 lies a quarter of the width right of the centre.
   const int mx = cx + client.right / 4;
   Mouse(pane, WM_LBUTTONDOWN, mx, cy, 1);
-  EXPECT_EQ(pane.m_grabbedMark, 2);
+  EXPECT_EQ(pane.GrabbedMark(), 2);
   Take();
   Mouse(pane, WM_MOUSEMOVE, mx - 10, cy + 20, 1);
   auto events = TakeEvents();
@@ -146,16 +149,16 @@ TEST_F(PaneMouse, PositionMarksShowAndDrag) {
   Take();
   Mouse(pane, WM_MOUSEMOVE, client.right - 5, cy + 20, 1);
   EXPECT_TRUE(TakeEvents().empty());
-  EXPECT_EQ(pane.m_grabbedMark, 2);
+  EXPECT_EQ(pane.GrabbedMark(), 2);
   Mouse(pane, WM_LBUTTONUP, client.right - 5, cy + 20);
-  EXPECT_EQ(pane.m_grabbedMark, -1);
+  EXPECT_EQ(pane.GrabbedMark(), -1);
   Take();
 
   // On a pane of another channel the same press is a normal one.
   CBasicVideoDlg& other = MakePane(1);
   other.SetFishEyePositions(Positions(0));
   Mouse(other, WM_LBUTTONDOWN, cx, cy, 1);
-  EXPECT_EQ(other.m_grabbedMark, -1);
+  EXPECT_EQ(other.GrabbedMark(), -1);
   events = TakeEvents();
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0]["SubType"].asInt(), 50000);
@@ -221,7 +224,7 @@ TEST_F(PaneMouse, DrawCallbackDrawsDragRectangleMarksAndLinkNumber) {
                        client.right * 3 / 4 + 20, client.bottom / 2 + 20));
   }
   CBasicVideoDlg& twelve = MakePane(12);
-  twelve.m_linkMark = 1;
+  twelve.SetLinkMark(true);
   Picture picture(twelve);
   OnPaneDraw(picture.dc(), 0, 0, &twelve, 0, 0);
   EXPECT_TRUE(AnyRed(picture.dc(), 0, 0, 40, 40));

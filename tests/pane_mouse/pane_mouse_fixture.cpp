@@ -1,8 +1,8 @@
 #include "tests/pane_mouse/pane_mouse_fixture.h"
 
-#include "control/device_connection_table.h"
-#include "control/event_path.h"
-#include "control/json_text.h"
+#include "base/device_connection_table.h"
+#include "base/event_path.h"
+#include "base/json_text.h"
 #include "platform/daded/DaDedTestControl.h"
 #include "platform/vavedi/VaVediTestControl.h"
 #include "platform/win/popup_menu.h"
@@ -24,7 +24,7 @@ LRESULT RecordingParent::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     posted.push_back({msg, 0, 0, text ? WideToUtf8(text->text) : std::string()});
     return 0;
   }
-  if (msg >= WM_USER || msg == kSetCursorMessage || (msg >= WM_MOUSEMOVE && msg <= WM_MOUSEWHEEL)) {
+  if (msg >= WM_USER || msg == WM_SETCURSOR || (msg >= WM_MOUSEMOVE && msg <= WM_MOUSEWHEEL)) {
     posted.push_back({msg, wParam, lParam, {}});
   }
   return CWnd::WindowProc(msg, wParam, lParam);

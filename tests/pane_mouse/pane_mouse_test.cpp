@@ -1,10 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "control/event_path.h"
+#include "base/event_path.h"
 #include "platform/daded/DaDedTestControl.h"
 #include "platform/gdi/wingdi.h"
 #include "platform/vavedi/VaVediTestControl.h"
 #include "platform/vavedi/VaVediViewTestControl.h"
+#include "platform/win/input.h"
 #include "platform/win/popup_menu.h"
 #include "tests/pane_mouse/pane_mouse_fixture.h"
 
@@ -38,7 +39,7 @@ VaVediTestViewInfo View(const CBasicVideoDlg& pane) {
 
 TEST_F(PaneMouse, ClicksPostTheirEventsAndAreForwarded) {
   CBasicVideoDlg& pane = MakePane(3);
-  pane.m_displayChannel = 5;
+  pane.SetDisplayChannel(5);
   Mouse(pane, WM_LBUTTONDOWN, 30, 40, 1);
   auto posted = Take();
   ASSERT_EQ(Messages(posted), (std::vector<UINT>{kPaneClick, WM_WEB_EVENT, WM_LBUTTONDOWN}));
@@ -53,8 +54,10 @@ TEST_F(PaneMouse, ClicksPostTheirEventsAndAreForwarded) {
   EXPECT_EQ(EventCode(posted[0]), 50005);
 
   // A double click reports its point in the render area and the area.
-  pane.m_titleShown = 1;
-  pane.m_titleHeight = 20;
+  PaneLook look = pane.Look();
+  look.titleShown = true;
+  look.titleHeight = 20;
+  pane.SetLook(look);
   Mouse(pane, WM_LBUTTONDBLCLK, 50, 70);
   posted = Take();
   ASSERT_EQ(Messages(posted), (std::vector<UINT>{WM_WEB_EVENT, WM_LBUTTONDBLCLK}));
@@ -63,6 +66,38 @@ TEST_F(PaneMouse, ClicksPostTheirEventsAndAreForwarded) {
   EXPECT_EQ(data["point"]["x"].asInt(), 50);
   EXPECT_EQ(data["point"]["y"].asInt(), 50);
   EXPECT_EQ(data["rect"]["right"].asInt(), pane.RenderChild().GetSafeHwnd() ? 283 : 0);
+}
+
+// Through the window layer a click over the picture reaches the pane: its
+// render child is disabled, so the pane gets the mouse in its own client
+// coordinates, and two quick clicks make a double click.
+TEST_F(PaneMouse, InjectedClicksOverThePictureReachThePane) {
+  CBasicVideoDlg& pane = MakePane(3);
+  PaneLook look = pane.Look();
+  look.titleShown = true;
+  look.titleHeight = 20;
+  pane.SetLook(look);
+  ::ShowWindow(parent->GetSafeHwnd(), SW_SHOW);
+  pane.ShowWindow(SW_SHOW);
+  Take();
+  POINT at{50, 70};
+  ASSERT_TRUE(ClientToScreen(pane.GetSafeHwnd(), &at));
+  ASSERT_EQ(WindowFromPoint(at), pane.GetSafeHwnd());
+  for (kyplat::InputAction action :
+       {kyplat::InputAction::kLeftDown, kyplat::InputAction::kLeftUp,
+        kyplat::InputAction::kLeftDown, kyplat::InputAction::kLeftUp}) {
+    kyplat::InputEvent event;
+    event.action = action;
+    event.point = at;
+    kyplat::InjectInput(event);
+    kyplat::PumpUntilIdle();
+  }
+  const std::vector<Json::Value> events = TakeEvents();
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0]["SubType"].asInt(), 50000);
+  EXPECT_EQ(events[1]["SubType"].asInt(), 50001);
+  EXPECT_EQ(events[1]["Data"]["point"]["x"].asInt(), 50);
+  EXPECT_EQ(events[1]["Data"]["point"]["y"].asInt(), 50);  // below the title bar
 }
 
 TEST_F(PaneMouse, RectangleModeReportsTheDragInReferenceSpace) {
@@ -119,7 +154,7 @@ TEST_F(PaneMouse, RectangleModeReportsTheDragInReferenceSpace) {
 
 TEST_F(PaneMouse, ZoomCutsTheSourcePictureAndNests) {
   CBasicVideoDlg& pane = MakePane(1);
-  pane.m_keepAspect = 1;
+  pane.SetKeepAspect(1);
   StartWithPicture(pane);
   int pw = 0;
   int ph = 0;
@@ -184,6 +219,53 @@ TEST_F(PaneMouse, ZoomCutsTheSourcePictureAndNests) {
   EXPECT_FALSE(pane.ZoomMode());
 }
 
+// Closing the stream forgets the zoom area (the modes stay): after a stream
+// switch the next drag zooms into the whole picture, not into the old area.
+TEST_F(PaneMouse, ClosingTheStreamEmptiesTheZoomRectangle) {
+  CBasicVideoDlg& pane = MakePane(1);
+  StartWithPicture(pane);
+  pane.ToggleZoomMode();
+  RECT render;
+  pane.RenderChildWnd().GetClientRect(&render);
+  const double W = render.right;
+  const double H = render.bottom;
+  auto zoom = [&] {
+    Mouse(pane, WM_LBUTTONDOWN, 20, 30, 1);
+    Mouse(pane, WM_MOUSEMOVE, 120, 130, 1);
+    Mouse(pane, WM_LBUTTONUP, 120, 130);
+    int pw = 0;
+    int ph = 0;
+    VaVediGetPlayPicSize(pane.PlayInstance(), &pw, &ph);
+    const VaVediTestViewInfo view = View(pane);
+    EXPECT_GT(pw, 0);
+    EXPECT_EQ(view.cutLeft, static_cast<int>(20 / W * pw));
+    EXPECT_EQ(view.cutRight, static_cast<int>((1 - 120 / W) * pw));
+    EXPECT_EQ(view.cutTop, static_cast<int>(30 / H * ph));
+    EXPECT_EQ(view.cutBottom, static_cast<int>((1 - 130 / H) * ph));
+  };
+  zoom();
+  // The stream menu's choice as the page answers it: stop, then start anew.
+  ASSERT_EQ(pane.SetStreamType(1), 0);
+  DaDedTestStepStreams(pane.PreviewHandle(), 1);
+  DaDedTestWaitIdle(pane.PreviewHandle(), 5000);
+  ASSERT_EQ(VaVediTestWaitFramesDone(pane.PlayInstance(), 1, 5000), 1);
+  EXPECT_TRUE(pane.ZoomMode());
+  const RECT zoomRect = pane.ZoomRect();
+  EXPECT_EQ(zoomRect.right - zoomRect.left, 0);
+  zoom();
+  pane.ToggleZoomMode();
+
+  // Rectangle mode keeps the last reported rectangle until the stream closes.
+  pane.SetRectMode(true);
+  Mouse(pane, WM_LBUTTONDOWN, 10, 20, 1);
+  Mouse(pane, WM_MOUSEMOVE, 110, 90, 1);
+  Mouse(pane, WM_LBUTTONUP, 110, 90);
+  ASSERT_GT(pane.ZoomRect().right, 0);
+  pane.StopPreview();
+  EXPECT_TRUE(pane.RectMode());
+  EXPECT_EQ(pane.ZoomRect().right, 0);
+}
+
 TEST_F(PaneMouse, ZoomWithoutAPictureSizeChangesNothing) {
   CBasicVideoDlg& pane = MakePane(1);
   ASSERT_EQ(pane.StartPreview(deviceId, 0), 0);  // no picture decoded yet
@@ -209,13 +291,13 @@ TEST_F(PaneMouse, StreamMenuItemsAndChoices) {
   using Items = std::vector<std::pair<UINT_PTR, bool>>;
   pane.ShowContextMenu(Json::Value(Json::objectValue));
   EXPECT_EQ(MenuItems(), (Items{{30000, false}, {30001, false}, {30002, false}}));
-  pane.m_fullScreen = 1;
+  pane.SetFullScreen(true);
   pane.ShowContextMenu(Json::Value(Json::objectValue));
   EXPECT_EQ(MenuItems(),
             (Items{{30000, false}, {30001, false}, {30002, false}, {0, false}, {30006, false}}));
-  pane.m_fullScreen = 0;
+  pane.SetFullScreen(false);
 
-  pane.m_streamType = 1;
+  pane.SetStreamType(1);
   StartWithPicture(pane);
   Json::Value options;
   options["Mainstream"] = 1;
@@ -248,7 +330,7 @@ TEST_F(PaneMouse, StreamMenuItemsAndChoices) {
   };
   for (const Case& c : cases) {
     kyplat::QueueMenuChoice(c.command);
-    pane.m_fullScreen = 1;
+    pane.SetFullScreen(true);
     pane.ShowContextMenu(options);
     auto posted = Take();
     ASSERT_EQ(posted.size(), 1u) << c.command;
@@ -262,15 +344,28 @@ TEST_F(PaneMouse, StreamMenuItemsAndChoices) {
   pane.ShowContextMenu(options);
   pane.ShowContextMenu(options);
   EXPECT_TRUE(Take().empty());
+  // An answer by place counts the entries a person sees: the fourth is
+  // "MainStream", after the three "All" items and a separator; none beyond
+  // the last, and 0, choose nothing.
+  for (size_t place : {size_t{0}, size_t{7}, size_t{4}}) {
+    kyplat::QueueMenuChoiceAt(place);
+    pane.SetFullScreen(false);
+    pane.ShowContextMenu(options);
+  }
+  auto posted = Take();
+  ASSERT_EQ(posted.size(), 1u);
+  Json::Value mainStream;
+  Json::Reader().parse(R"({"All":0,"Channel":4,"stream":0})", mainStream);
+  EXPECT_EQ(EventData(posted[0]), mainStream);
   // The page's answer to event 8 switches the stream.
   EXPECT_EQ(pane.SetStreamType(0), 0);
-  EXPECT_EQ(pane.m_streamType, 0u);
+  EXPECT_EQ(pane.StreamType(), 0u);
   EXPECT_TRUE(pane.HasStream());
 }
 
 TEST_F(PaneMouse, SelectionMovesTheSound) {
   CBasicVideoDlg& pane = MakePane(1);
-  pane.m_soundWanted = true;
+  pane.SetSoundWanted(true);
   StartWithPicture(pane);
   pane.SetSelected(true);
   VaVediTestInstanceInfo info{};

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "control/device_connection.h"
+#include "base/device_connection.h"
 #include "params/core/param_manager.h"
 #include "platform/daded/DaDedTestControl.h"
 #include "tests/param_service/param_test_support.h"

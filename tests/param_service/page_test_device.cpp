@@ -119,6 +119,7 @@ Json::Value DeviceProfile::ToJson() const {
     if (!data.defaultBlock.empty()) t["defaults"]["block"] = Hex(data.defaultBlock);
     if (!data.defaultItems.empty()) t["defaults"]["items"] = HexItems(data.defaultItems);
   }
+  for (const std::string& key : extra.getMemberNames()) profile[key] = extra[key];
   return profile;
 }
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "control/device_connection.h"
+#include "base/device_connection.h"
 #include "params/core/param_manager.h"
 #include "tests/param_service/param_test_support.h"
 
@@ -76,6 +76,8 @@ struct DeviceProfile {
   uint32_t port = 0;
   Json::Value deviceInfo{Json::objectValue};
   std::map<int, TypeData> params;
+  // Further profile sections (IP cameras, log...), copied as they are.
+  Json::Value extra{Json::objectValue};
 
   Json::Value ToJson() const;
 };

@@ -12,9 +12,9 @@
 #include <typeinfo>
 #include <vector>
 
-#include "control/device_connection.h"
-#include "control/device_connection_table.h"
-#include "control/json_text.h"
+#include "base/device_connection.h"
+#include "base/device_connection_table.h"
+#include "base/json_text.h"
 #include "params/core/page_patterns.h"
 #include "params/core/param_manager.h"
 #include "params/core/placeholder_page.h"
@@ -350,7 +350,9 @@ TEST_F(ManagerTest, SynchronousSaveWaitsForTheWorkersPage) {
   std::string reply;
   Json::Value data = Parse(R"({"saveType":800,"pswVal":"pw"})");
   data["nPage"] = kProbeCode;
-  std::thread save([&] { reply = WideToUtf8(SaveParamSync(data, control.control.get())); });
+  std::thread save([&] {
+    reply = WideToUtf8(SaveParamSync(control.control->m_paramManager.get(), {0, data}));
+  });
   // Never runs while the worker is inside the page (a bounded look, which
   // can only miss the fault, never report one falsely).
   EXPECT_FALSE(probe->WaitForCall("SetByJson2", std::chrono::milliseconds(200)));

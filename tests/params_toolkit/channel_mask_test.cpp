@@ -1,10 +1,11 @@
 #include "params/core/channel_mask.h"
+#include "params/core/param_calls.h"
 #include "params/core/record_list.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
-#include <optional>
 #include <vector>
 
 namespace {
@@ -58,29 +59,9 @@ TEST(ChannelWord, WordOfEachChannelAndBack) {
                {40, 0xFFFF0028u},
                {127, 0xFFFF007Fu},
                {255, 0xFFFF00FFu}};
-  for (const auto& c : cases) {
-    EXPECT_EQ(MakeChannelMaskWord(c.channel), c.word) << c.channel;
-    EXPECT_EQ(ChannelFromMaskWord(c.word), std::optional<uint32_t>(c.channel)) << c.channel;
-  }
-  for (int channel = 0; channel < 256; ++channel) {
-    EXPECT_EQ(ChannelFromMaskWord(MakeChannelMaskWord(channel)), std::optional<uint32_t>(channel));
-  }
+  for (const auto& c : cases) EXPECT_EQ(MakeChannelMaskWord(c.channel), c.word) << c.channel;
   EXPECT_EQ(MakeChannelMaskWord(-1), 0u);
   EXPECT_EQ(MakeChannelMaskWord(256), 0u);
-}
-
-TEST(ChannelWord, WordsNamingNoSingleChannel) {
-  for (uint32_t word :
-       {0u, 6u, 0x80000001u, 0xFFFF0005u, 0xFFFF001Fu, 0xFFFF0100u, 0xFFFE0028u, 0xFFFFFFFFu}) {
-    EXPECT_EQ(ChannelFromMaskWord(word), std::nullopt) << std::hex << word;
-  }
-}
-
-TEST(ChannelWord, OneChannelAnswerTargetsOneCachedRecord) {
-  EXPECT_EQ(OneChannelRecordIndex(4, 8), std::optional<size_t>(2));
-  EXPECT_EQ(OneChannelRecordIndex(0xFFFF0028u, 64), std::optional<size_t>(40));
-  EXPECT_EQ(OneChannelRecordIndex(0xFFFF0028u, 40), std::nullopt);  // not cached
-  EXPECT_EQ(OneChannelRecordIndex(1u << 9, 8), std::nullopt);
 }
 
 // A record of 12 bytes: size, channel word, one payload word.
@@ -99,18 +80,24 @@ uint32_t Payload(const RecordList& list, size_t i) {
   return v;
 }
 
-TEST(RecordList, OneChannelCallbackOverwritesOnlyTheNamedRecord) {
+// The answer to a one-channel query: below 32 the word's bits name the
+// records it holds; the record of the channel asked for always takes it, and
+// from 32 on no other record does, whatever the word says.
+TEST(RecordList, OneChannelAnswerLandsInItsChannelAndTheRecordsItsBitsName) {
   const struct {
     size_t cached;
+    int channel;
     uint32_t word;
-    std::optional<size_t> overwritten;
+    std::vector<size_t> overwritten;
   } cases[] = {
-      {8, 4u, 2},             // and not record 34, 66...
-      {64, 4u, 2},            // word 4 also has bit 2 mod 32 for record 34: must stay
-      {64, 0xFFFF0028u, 40},  // bits 3, 5, 16-31 must not hit records 3, 5, 16-31, 35...
-      {8, 0xFFFF0028u, std::nullopt},
-      {8, 6u, std::nullopt},
-      {8, 0u, std::nullopt},
+      {64, 40, 1u << 8, {40}},      // a low bit must not hit record 8, nor leave 40 stale
+      {64, 40, 0xFFFF0028u, {40}},  // nor bits 3, 5 and 16 to 31 of the high form
+      {8, 3, 0x9u, {0, 3}},         // bits 0 and 3
+      {64, 2, 4u, {2}},             // record 34 is not bit 2's
+      {8, 3, 0u, {3}},              // a word naming nothing still fills the channel's record
+      {8, 3, (1u << 9) | 8u, {3}},  // bits beyond the cache
+      {8, 40, 0xFFFF0028u, {}},     // not cached
+      {40, 33, 0x80000001u, {33}},  // channel 33's word is read as no bit field
   };
   for (const auto& c : cases) {
     RecordList list(12);
@@ -118,12 +105,16 @@ TEST(RecordList, OneChannelCallbackOverwritesOnlyTheNamedRecord) {
       list.Append(
           Record(MakeChannelMaskWord(static_cast<int>(i)), 100 + static_cast<uint32_t>(i)).data());
     const std::vector<uint8_t> answer = Record(c.word, 7777);
-    EXPECT_EQ(list.OverwriteFromOneChannel(answer.data()), c.overwritten.has_value());
+    ParamSink sink{&list, {}, false, c.channel};
+    ParamOneChannelCallback(answer.data(), &sink);
     EXPECT_EQ(list.Count(), c.cached);  // appends nothing
     for (size_t i = 0; i < c.cached; ++i) {
-      const uint32_t expected = c.overwritten == i ? 7777u : 100u + static_cast<uint32_t>(i);
-      EXPECT_EQ(Payload(list, i), expected) << "record " << i << " word " << std::hex << c.word;
+      const bool hit =
+          std::find(c.overwritten.begin(), c.overwritten.end(), i) != c.overwritten.end();
+      EXPECT_EQ(Payload(list, i), hit ? 7777u : 100u + static_cast<uint32_t>(i))
+          << "record " << i << " channel " << c.channel << " word " << std::hex << c.word;
     }
+    EXPECT_EQ(list.OverwriteFromOneChannel(answer.data(), c.channel), c.overwritten.size());
   }
 }
 

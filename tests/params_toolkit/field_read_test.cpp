@@ -1,4 +1,4 @@
-#include "params/core/field_read.h"
+#include "base/json_read.h"
 
 #include "tests/params_toolkit/toolkit_test_json.h"
 
@@ -88,11 +88,28 @@ TEST(FieldRead, TextFollowsAsStringWithoutThrowing) {
   EXPECT_EQ(withZero.size(), 3u);
 }
 
+TEST(FieldRead, FlagFollowsAsBoolWithoutThrowing) {
+  const struct {
+    const char* json;
+    std::optional<bool> flag;
+  } cases[] = {
+      {"null", false},       {"true", true},       {"false", false}, {"0", false},
+      {"-2", true},          {"0.0", false},       {"0.25", true},   {"\"1\"", std::nullopt},
+      {"[1]", std::nullopt}, {"{}", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    bool flag = true;
+    const bool ok = ReadFieldBool(ParseJson(std::string("[") + c.json + "]")[0], flag);
+    EXPECT_EQ(ok, c.flag.has_value()) << c.json;
+    EXPECT_EQ(flag, c.flag.value_or(true)) << c.json;  // failure leaves it alone
+  }
+}
+
 TEST(FieldRead, MemberOfNonObjectIsNull) {
-  EXPECT_TRUE(FieldMember(Json::Value(5), "a").isNull());
-  EXPECT_TRUE(FieldMember(ParseJson("[1]"), "a").isNull());
-  EXPECT_TRUE(FieldMember(ParseJson("{\"a\":1}"), nullptr).isNull());
-  EXPECT_EQ(FieldMember(ParseJson("{\"a\":1}"), "a").asInt(), 1);
+  EXPECT_TRUE(JsonMember(Json::Value(5), "a").isNull());
+  EXPECT_TRUE(JsonMember(ParseJson("[1]"), "a").isNull());
+  EXPECT_TRUE(JsonMember(ParseJson("{\"a\":1}"), nullptr).isNull());
+  EXPECT_EQ(JsonMember(ParseJson("{\"a\":1}"), "a").asInt(), 1);
 }
 
 }  // namespace

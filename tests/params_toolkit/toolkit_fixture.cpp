@@ -15,7 +15,7 @@ void GetIp(const FieldDesc& desc, std::span<const uint8_t> bytes, Json::Value& o
 
 bool SetIp(const FieldDesc& desc, const Json::Value& object, std::span<uint8_t> bytes,
            const FieldContext&) {
-  const Json::Value& v = FieldMember(object, desc.key);
+  const Json::Value& v = JsonMember(object, desc.key);
   unsigned a = 0, b = 0, c = 0, d = 0;
   if (!v.isNull()) {
     char tail = 0;

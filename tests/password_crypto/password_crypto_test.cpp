@@ -1,4 +1,4 @@
-#include "control/password_crypto.h"
+#include "base/password_crypto.h"
 
 #include <gtest/gtest.h>
 

@@ -12,7 +12,7 @@
 #include "platform/com/com_ptr.h"
 #include "platform/com/dispatch.h"
 #include "platform/com/registry.h"
-#include "platform/com/utf16.h"
+#include "platform/win/utf16.h"
 #include "tests/platform_com/echo_ids.h"
 #include "tests/platform_com/temp_registry.h"
 
@@ -40,7 +40,7 @@ std::string ServerPath() {
   return realpath(KYCOM_TEST_SERVER, resolved) ? resolved : KYCOM_TEST_SERVER;
 }
 
-std::u16string Wide(const std::string& text) { return kycom::Utf8ToUtf16(text); }
+std::u16string Wide(const std::string& text) { return kyplat::Utf8ToUtf16(text); }
 
 std::u16string ClassKey() { return u"CLSID\\" + kycom::GuidToString(CLSID_ComTestEcho); }
 
@@ -55,7 +55,7 @@ class ActivationTest : public TempRegistryTest {
   std::u16string Get(const std::u16string& key, const std::u16string& name = u"") {
     std::u16string value;
     EXPECT_EQ(kycom::RegGetString(HKEY_CLASSES_ROOT, key, name, &value), ERROR_SUCCESS)
-        << kycom::Utf16ToUtf8(key) << " " << kycom::Utf16ToUtf8(name);
+        << kyplat::Utf16ToUtf8(key) << " " << kyplat::Utf16ToUtf8(name);
     return value;
   }
 
@@ -132,7 +132,7 @@ TEST_F(ActivationTest, RegisterCreateInvokeAdviseUnregister) {
   for (const std::u16string& key : {ClassKey(), std::u16string(kEchoProgId),
                                     u"TypeLib\\" + kycom::GuidToString(LIBID_ComTestLib),
                                     u"Interface\\" + kycom::GuidToString(DIID_DComTestEcho)}) {
-    EXPECT_FALSE(kycom::RegKeyExists(HKEY_CLASSES_ROOT, key)) << kycom::Utf16ToUtf8(key);
+    EXPECT_FALSE(kycom::RegKeyExists(HKEY_CLASSES_ROOT, key)) << kyplat::Utf16ToUtf8(key);
   }
 }
 

@@ -3,7 +3,7 @@
 #include "platform/com/bstr.h"
 #include "platform/com/com.h"
 #include "platform/com/com_ptr.h"
-#include "platform/com/utf16.h"
+#include "platform/win/utf16.h"
 #include "tests/platform_com/echo_object.h"
 
 namespace {
@@ -130,14 +130,14 @@ TEST(Utf16, ConvertsBothWaysAndReplacesMalformedInput) {
   const std::u16string samples[] = {u"", u"KyVideo", u"常规", u"\U0001F600 emoji",
                                     std::u16string(u"a\0b", 3)};
   for (const std::u16string& text : samples) {
-    EXPECT_EQ(kycom::Utf8ToUtf16(kycom::Utf16ToUtf8(text)), text);
+    EXPECT_EQ(kyplat::Utf8ToUtf16(kyplat::Utf16ToUtf8(text)), text);
   }
-  EXPECT_EQ(kycom::Utf16ToUtf8(u"\xD800x"), "\xEF\xBF\xBDx");  // lone surrogate
-  EXPECT_EQ(kycom::Utf8ToUtf16("\xFF"
-                               "a\xE4\xB8"),
+  EXPECT_EQ(kyplat::Utf16ToUtf8(u"\xD800x"), "\xEF\xBF\xBDx");  // lone surrogate
+  EXPECT_EQ(kyplat::Utf8ToUtf16("\xFF"
+                                "a\xE4\xB8"),
             u"\xFFFD"
-            u"a\xFFFD");                                 // bad lead, truncated
-  EXPECT_EQ(kycom::Utf8ToUtf16("\xC0\xAF"), u"\xFFFD");  // overlong
+            u"a\xFFFD");                                  // bad lead, truncated
+  EXPECT_EQ(kyplat::Utf8ToUtf16("\xC0\xAF"), u"\xFFFD");  // overlong
 }
 
 }  // namespace

@@ -15,7 +15,8 @@ kycom::TypeLibInfo TypeLib(const std::u16string& path) {
           0,
           u"ComTest.hlp",
           path,
-          {{u"DComTestEcho", DIID_DComTestEcho}, {u"DComTestEchoEvents", DIID_DComTestEchoEvents}}};
+          {{u"DComTestEcho", DIID_DComTestEcho, {{u"Echo", kDispIdEcho}}},
+           {u"DComTestEchoEvents", DIID_DComTestEchoEvents, {{u"OnEcho", kDispIdOnEcho}}}}};
 }
 
 }  // namespace

@@ -3,7 +3,10 @@
 #include <cairo.h>
 
 #include <cstdio>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "gdi_fixture.h"
 
@@ -99,6 +102,12 @@ TEST_F(Paint, ChildrenAreComposedAtTheirOffsetsInCreationOrder) {
   EXPECT_EQ(px.ColorAt(45, 35), kRed);
   EXPECT_EQ(px.ColorAt(60, 40), kGreen);  // the later child is on top
   EXPECT_EQ(px.ColorAt(99, 79), kGreen);  // clipped to the parent
+  // Into a buffer of the caller's: the same picture from its top left, clipped.
+  std::vector<std::uint32_t> buffer(60 * 40, 0);
+  ASSERT_TRUE(kyplat::RenderWindowInto(root, buffer.data(), 60, 40, 60 * 4));
+  for (int y = 0; y < 40; ++y) {
+    for (int x = 0; x < 60; ++x) ASSERT_EQ(buffer[static_cast<size_t>(y * 60 + x)], px.At(x, y));
+  }
 
   ShowWindow(c, SW_HIDE);  // a hidden child and its children are left out
   px = kyplat::RenderWindowPixels(root);
@@ -117,6 +126,7 @@ TEST_F(Paint, ChildrenAreComposedAtTheirOffsetsInCreationOrder) {
   EXPECT_EQ(px.ColorAt(5, 5), kBlue);
   DestroyWindow(root);
   EXPECT_TRUE(kyplat::RenderWindowPixels(root).argb.empty());
+  EXPECT_FALSE(kyplat::RenderWindowInto(root, buffer.data(), 60, 40, 60 * 4));
 }
 
 TEST_F(Paint, TheImageFollowsTheWindowSize) {
@@ -166,6 +176,41 @@ TEST_F(Paint, ThePictureIsWrittenAsAReadablePng) {
   DestroyWindow(root);
   EXPECT_FALSE(kyplat::RenderWindowToPng(root, path.c_str()));
   EXPECT_FALSE(kyplat::RenderWindowToPng(nullptr, path.c_str()));
+}
+
+// Hosts that show the pictures elsewhere hear of every drawing into a
+// window, by paint or by a window context from another thread; memory
+// contexts are not windows.
+std::vector<HWND>* g_painted = nullptr;
+std::mutex g_paintedMutex;
+
+TEST_F(Paint, PaintHookHearsEveryDrawingIntoAWindow) {
+  std::vector<HWND> painted;
+  {
+    std::lock_guard lock(g_paintedMutex);
+    g_painted = &painted;
+  }
+  static const bool added = [] {
+    kyplat::AddWindowPaintHook([](HWND hwnd) {
+      std::lock_guard lock(g_paintedMutex);
+      if (g_painted) g_painted->push_back(hwnd);
+    });
+    return true;
+  }();
+  (void)added;
+  Painter p;
+  p.paint = FillWith(kRed);
+  HWND w = MakePainter(&p, nullptr, RECT{0, 0, 40, 30});
+  kyplat::PumpUntilIdle();
+  std::thread([w] { Clear(w, kGreen); }).join();
+  HDC memory = CreateCompatibleDC(nullptr);
+  DeleteDC(memory);
+  {
+    std::lock_guard lock(g_paintedMutex);
+    EXPECT_EQ(painted, (std::vector<HWND>{w, w}));
+    g_painted = nullptr;
+  }
+  DestroyWindow(w);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <stdexcept>
+#include <vector>
 
 #include "tests/platform_win/test_window.h"
 
@@ -88,6 +90,37 @@ TEST_F(CWndTest, PostNcDestroyMayDeleteTheObject) {
   kyplat::PumpUntilIdle();
   EXPECT_TRUE(deleted);
   EXPECT_FALSE(IsWindow(hwnd));
+}
+
+// Window classes catch nothing themselves: a handler that throws, for a sent
+// or a posted message, gets the default handling and the loop goes on.
+class Throwing : public CWnd {
+ public:
+  std::vector<UINT> handled;
+
+ protected:
+  LRESULT WindowProc(UINT msg, WPARAM w, LPARAM l) override {
+    if (msg == WM_USER || msg == WM_CLOSE) throw std::runtime_error("handler failed");
+    if (msg >= WM_USER) handled.push_back(msg);
+    return CWnd::WindowProc(msg, w, l);
+  }
+};
+
+TEST_F(CWndTest, AHandlerThatThrowsGetsTheDefaultHandling) {
+  Throwing wnd;
+  ASSERT_TRUE(wnd.CreateEx(0, 0, RECT{0, 0, 10, 10}, nullptr));
+  const HWND hwnd = wnd.GetSafeHwnd();
+  LRESULT sent = -1;
+  EXPECT_NO_THROW(sent = wnd.SendMessage(WM_USER));
+  EXPECT_EQ(sent, 0);
+  wnd.PostMessage(WM_USER);
+  wnd.PostMessage(WM_USER + 1);
+  EXPECT_NO_THROW(kyplat::PumpUntilIdle());
+  EXPECT_EQ(wnd.handled, std::vector<UINT>{WM_USER + 1});
+  wnd.PostMessage(WM_CLOSE);  // the default handling destroys the window
+  EXPECT_NO_THROW(kyplat::PumpUntilIdle());
+  EXPECT_FALSE(IsWindow(hwnd));
+  EXPECT_EQ(wnd.GetSafeHwnd(), nullptr);
 }
 
 }  // namespace

@@ -1,4 +1,8 @@
+#include <poll.h>
+
 #include <gtest/gtest.h>
+
+#include <thread>
 
 #include "tests/platform_win/test_window.h"
 
@@ -130,6 +134,60 @@ TEST_F(Messages, DestroyingFromAHandlerDuringDispatchIsSafe) {
   EXPECT_EQ(kyplat::PumpUntilIdle(), 1u);
   EXPECT_FALSE(IsWindow(hwnd));
   EXPECT_TRUE(log.Messages({WM_USER + 1}).empty());
+}
+
+// Another event loop waits for the thread's messages through the wake
+// descriptor: every kind of input makes it readable, and NextTimerDelay says
+// when the next timer wants a look.
+TEST_F(Messages, WakeDescriptorSignalsEveryKindOfInput) {
+  MessageLog log;
+  HWND hwnd = MakeWindow(&log, nullptr, WS_VISIBLE);
+  const int fd = kyplat::QueueWakeFd();
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(kyplat::QueueWakeFd(), fd);
+  auto readable = [fd] {
+    pollfd p{fd, POLLIN, 0};
+    return ::poll(&p, 1, 0) == 1;
+  };
+  // The new window was invalid before the descriptor existed.
+  EXPECT_TRUE(readable());
+  EXPECT_TRUE(kyplat::HasQueuedInput());
+  auto settle = [&] {
+    kyplat::ClearQueueWakeFd();
+    Drain();
+    EXPECT_FALSE(readable());
+    EXPECT_FALSE(kyplat::HasQueuedInput());
+  };
+  settle();
+  EXPECT_EQ(kyplat::NextTimerDelay(), -1);
+
+  std::thread([hwnd] { PostMessageW(hwnd, WM_USER, 0, 0); }).join();
+  EXPECT_TRUE(readable()) << "post from another thread";
+  settle();
+  InvalidateRect(hwnd, nullptr, FALSE);
+  EXPECT_TRUE(readable()) << "invalidation";
+  settle();
+  std::thread sender([hwnd] { SendMessageW(hwnd, WM_USER + 1, 0, 0); });
+  while (!readable()) std::this_thread::yield();  // the send is queued
+  EXPECT_TRUE(kyplat::HasQueuedInput());
+  kyplat::ClearQueueWakeFd();
+  kyplat::PumpUntilIdle();  // answers it
+  sender.join();
+  EXPECT_EQ(log.Messages({WM_USER + 1}).size(), 1u);
+  settle();
+
+  SetTimer(hwnd, 1, 50, nullptr);
+  EXPECT_TRUE(readable()) << "timer set";
+  kyplat::ClearQueueWakeFd();
+  EXPECT_FALSE(kyplat::HasQueuedInput());
+  EXPECT_EQ(kyplat::NextTimerDelay(), 50);
+  kyplat::AdvanceClock(50);
+  EXPECT_TRUE(readable()) << "clock moved";
+  EXPECT_EQ(kyplat::NextTimerDelay(), 0);
+  EXPECT_TRUE(kyplat::HasQueuedInput());
+  KillTimer(hwnd, 1);
+  settle();
+  DestroyWindow(hwnd);
 }
 
 }  // namespace

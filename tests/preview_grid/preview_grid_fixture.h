@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "control/device_connection_table.h"
+#include "base/device_connection_table.h"
 #include "control/ky_video_ctrl.h"
 #include "platform/daded/DaDedTestControl.h"
 #include "platform/vavedi/VaVediTestControl.h"

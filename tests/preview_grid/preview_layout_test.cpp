@@ -17,7 +17,7 @@ void ExpectPage(CPreViewDlg& grid, const std::vector<RECT>& slots, int page,
     SCOPED_TRACE("slot " + std::to_string(k));
     CBasicVideoDlg* pane = grid.PaneAtPosition(page * grid.PanesPerPage() + static_cast<int>(k));
     ASSERT_NE(pane, nullptr);
-    EXPECT_EQ(pane->m_channel, channels[k]);
+    EXPECT_EQ(pane->Channel(), channels[k]);
     EXPECT_TRUE(pane->IsWindowVisible());
     EXPECT_EQ(WindowRect(*pane), slots[k]);
   }
@@ -67,8 +67,8 @@ TEST_F(PreviewLayout, PoolGrowsWithFillersAndShrinksBack) {
   ASSERT_EQ(Grid().PoolSize(), 16u);
   EXPECT_EQ(kyplat::WindowCount(), windows + 8 * 2);  // a pane and its render child each
   for (size_t i = 8; i < 16; ++i) {
-    EXPECT_EQ(Grid().PaneAt(i)->m_channel, i);
-    EXPECT_EQ(Grid().PaneAt(i)->m_autoReconnect, 1);
+    EXPECT_EQ(Grid().PaneAt(i)->Channel(), i);
+    EXPECT_EQ(Grid().PaneAt(i)->AutoReconnect(), 1);
   }
   std::vector<int> all(16);
   for (int i = 0; i < 16; ++i) all[static_cast<size_t>(i)] = i;
@@ -125,13 +125,13 @@ TEST_F(PreviewLayout, StyleReachesEveryPane) {
   for (size_t i = 0; i < 4; ++i) {
     SCOPED_TRACE(i);
     CBasicVideoDlg& pane = *Grid().PaneAt(i);
-    EXPECT_EQ(pane.m_wireless, wireless[i]);
-    EXPECT_EQ(pane.m_autoReconnect, reconnect[i]);
-    EXPECT_EQ(pane.m_statusPicture, 1);
-    EXPECT_EQ(pane.m_windowMode, kPaneLive);
-    EXPECT_EQ(pane.m_eventWindow, (*control)->EventWindow());
-    EXPECT_EQ(pane.m_streamType, i == 3 ? 4u : 0u);  // the last pane is the zero channel
-    EXPECT_EQ(pane.m_selected, i == 0);
+    EXPECT_EQ(pane.Wireless(), wireless[i]);
+    EXPECT_EQ(pane.AutoReconnect(), reconnect[i]);
+    EXPECT_EQ(pane.StatusPicture(), 1);
+    EXPECT_EQ(pane.WindowMode(), kPaneLive);
+    EXPECT_EQ(pane.EventWindow(), (*control)->EventWindow());
+    EXPECT_EQ(pane.StreamType(), i == 3 ? 4u : 0u);  // the last pane is the zero channel
+    EXPECT_EQ(pane.IsSelected(), i == 0);
   }
   // Creating it again keeps the first panes.
   CBasicVideoDlg* first = Grid().PaneAt(0);

@@ -95,7 +95,7 @@ TEST_F(PreviewLive, KeepAspectCushionAndPreviewMode) {
   EXPECT_EQ(Preview(11, "{\"ID\":" + std::to_string(id) + ",\"RatioType\":0}"),
             "{\"Code\":0,\"Data\":\"null\"}\n");
   EXPECT_EQ(InfoOf(*Grid().PaneAt(0)).keepAspect, 0);
-  EXPECT_EQ(Grid().PaneAt(0)->m_keepAspect, 0);
+  EXPECT_EQ(Grid().PaneAt(0)->KeepAspect(), 0);
   Preview(29);
   Preview(11, "{\"ID\":" + std::to_string(id) + ",\"RatioType\":1}");
   EXPECT_EQ(InfoOf(*Grid().PaneAt(1)).keepAspect, 1);
@@ -107,13 +107,13 @@ TEST_F(PreviewLive, KeepAspectCushionAndPreviewMode) {
 
   Preview(114, R"({"devType":4,"DelayTime":0})");
   EXPECT_EQ(InfoOf(*Grid().PaneAt(0)).cushionOn, 0);
-  EXPECT_EQ(Grid().PaneAt(1)->m_cushion, 200);
+  EXPECT_EQ(Grid().PaneAt(1)->Cushion(), 200);
   Preview(114, R"({"devType":1,"DelayTime":80})");
   for (size_t i : {0u, 1u, 3u}) {
     EXPECT_EQ(InfoOf(*Grid().PaneAt(i)).cushionValue, 80) << i;
     EXPECT_EQ(InfoOf(*Grid().PaneAt(i)).cushionOn, 1) << i;
   }
-  EXPECT_EQ(Grid().PaneAt(2)->m_cushion, 80);  // kept for its next start
+  EXPECT_EQ(Grid().PaneAt(2)->Cushion(), 80);  // kept for its next start
 
   DaDedTestClearCalls();
   Preview(336, "{\"ID\":" + std::to_string(id) + R"(,"ReqType":257,"PreviewMode":2,"EncodeCh":3})");

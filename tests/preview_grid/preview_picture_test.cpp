@@ -1,5 +1,6 @@
 // A 4-pane grid playing four channels, rendered as the page would see it:
-// background, the selection frame and each channel's test card in its pane.
+// the background between and around the panes, each pane's border (the
+// selected one's red) and each channel's test card in its pane.
 #include <unistd.h>
 
 #include <cstdlib>
@@ -55,15 +56,20 @@ TEST_F(PreviewPicture, FourPanesWithTestCards) {
     EXPECT_EQ(card.frameNumber, static_cast<uint32_t>(kFrames - 1));
     EXPECT_EQ(pixels.ColorAt(r.right - 2, r.top + 1),
               VaVediTestCardColour(static_cast<uint32_t>(i)));
-    // A one-pixel frame in the gap: red around the selected pane, else the video colour.
+    // The pane's own 1-pixel border: red on the selected pane, else the
+    // video colour; the gap and the padding around it are the background.
     const COLORREF frame = i == 2 ? RGB(255, 0, 0) : RGB(0, 160, 0);
+    const int midX = (r.left + r.right) / 2;
     const int midY = (r.top + r.bottom) / 2;
-    EXPECT_EQ(pixels.ColorAt(r.left - 1, midY), frame);
-    EXPECT_EQ(pixels.ColorAt(r.right, midY), frame);
-    EXPECT_EQ(pixels.ColorAt((r.left + r.right) / 2, r.top - 1), frame);
-    EXPECT_EQ(pixels.ColorAt(r.left, midY), frame);  // the pane's own border
+    EXPECT_EQ(pixels.ColorAt(r.left, midY), frame);
     EXPECT_EQ(pixels.ColorAt(r.right - 1, midY), frame);
-    EXPECT_EQ(pixels.ColorAt(r.left - 2, midY), background);  // the rest of the gap
+    EXPECT_EQ(pixels.ColorAt(midX, r.top), frame);
+    EXPECT_EQ(pixels.ColorAt(midX, r.bottom - 1), frame);
+    EXPECT_EQ(pixels.ColorAt(r.left - 1, midY), background);
+    EXPECT_EQ(pixels.ColorAt(r.right, midY), background);
+    EXPECT_EQ(pixels.ColorAt(midX, r.top - 1), background);
+    EXPECT_EQ(pixels.ColorAt(midX, r.bottom), background);
+    EXPECT_EQ(pixels.ColorAt(r.left - 1, r.top - 1), background);
   }
   Preview(7, R"({"chnArr":[0,1,2,3]})");
   EXPECT_EQ(VaVediTestInstanceCount(), 0);

@@ -107,14 +107,14 @@ TEST_F(PreviewRequests, EverySubTypeWithItsReply) {
   EXPECT_FALSE(Grid().IsZoomMode());
   EXPECT_FALSE(Grid().IsRectMode());
   EXPECT_EQ(Grid().SelectedPosition(), 3);
-  EXPECT_TRUE(Grid().PaneAt(3)->m_selected);
-  EXPECT_FALSE(Grid().PaneAt(0)->m_selected);
-  EXPECT_EQ(Grid().PaneAt(0)->m_streamType, 2u);
-  EXPECT_EQ(Grid().PaneAt(0)->m_volume, 50);
-  EXPECT_TRUE(Grid().PaneAt(0)->m_soundWanted);
-  EXPECT_EQ(Grid().PaneAt(0)->m_cushion, 0);
-  EXPECT_EQ(Grid().PaneAt(1)->m_autoReconnect, 1);
-  EXPECT_EQ(Grid().PaneAt(2)->m_autoReconnect, 0);
+  EXPECT_TRUE(Grid().PaneAt(3)->IsSelected());
+  EXPECT_FALSE(Grid().PaneAt(0)->IsSelected());
+  EXPECT_EQ(Grid().PaneAt(0)->StreamType(), 2u);
+  EXPECT_EQ(Grid().PaneAt(0)->Volume(), 50);
+  EXPECT_TRUE(Grid().PaneAt(0)->SoundWanted());
+  EXPECT_EQ(Grid().PaneAt(0)->Cushion(), 0);
+  EXPECT_EQ(Grid().PaneAt(1)->AutoReconnect(), 1);
+  EXPECT_EQ(Grid().PaneAt(2)->AutoReconnect(), 0);
   EXPECT_EQ(Grid().Style().autoConnect.size(), 8u);    // the longer array is not taken beyond it
   EXPECT_EQ(DaDedTestCallCount("DaDedSimpleCmd"), 0);  // no such device: nothing sent
 }

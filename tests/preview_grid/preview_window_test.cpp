@@ -1,5 +1,6 @@
 // The grid as a window: drag-to-swap, full screen and Esc, and its creation
 // and showing through the control's MainTypes 62 and 32.
+#include "platform/win/input.h"
 #include "tests/preview_grid/preview_grid_fixture.h"
 
 namespace {
@@ -12,14 +13,69 @@ LPARAM PointAt(const RECT& r) {
 }
 
 // A press on the pane at `from` (as the pane reports it), a move later, and
-// a release at `release` in the grid's client coordinates.
+// a release with the cursor at `release` in the grid's client coordinates.
 void Drag(HWND grid, int from, LPARAM release) {
   PostMessageW(grid, WM_PANE_CLICK, static_cast<WPARAM>(from), 0);
   kyplat::PumpUntilIdle();
   kyplat::AdvanceClock(300);
+  POINT cursor{static_cast<int16_t>(LOWORD(static_cast<std::uintptr_t>(release))),
+               static_cast<int16_t>(HIWORD(static_cast<std::uintptr_t>(release)))};
+  ClientToScreen(grid, &cursor);
+  SetCursorPos(cursor.x, cursor.y);
   PostMessageW(grid, WM_MOUSEMOVE, 0, release);
   PostMessageW(grid, WM_LBUTTONUP, 0, release);
   kyplat::PumpUntilIdle();
+}
+
+POINT CentreOnScreen(const CWnd& wnd) {
+  RECT r;
+  GetClientRect(wnd.GetSafeHwnd(), &r);
+  POINT p{r.right / 2, r.bottom / 2};
+  ClientToScreen(wnd.GetSafeHwnd(), &p);
+  return p;
+}
+
+void Inject(kyplat::InputAction action, POINT at) {
+  kyplat::InputEvent event;
+  event.action = action;
+  event.point = at;
+  kyplat::InjectInput(event);
+  kyplat::PumpUntilIdle();
+}
+
+// Through the window layer, as a hand drags: the press on pane 0 starts the
+// drag and the grid captures the mouse, so the release over pane 3 reaches
+// the grid, which drops where the cursor is.
+TEST_F(PreviewWindow, AMouseDragThroughTheWindowLayerSwapsThePanes) {
+  CreateGrid(R"({"bDragable":true,"showMode":1})");
+  CPreViewDlg& grid = Grid();
+  CBasicVideoDlg* zero = grid.PaneAt(0);
+  CBasicVideoDlg* three = grid.PaneAt(3);
+  const RECT at0 = WindowRect(*zero);
+  const RECT at3 = WindowRect(*three);
+  const POINT from = CentreOnScreen(*zero);
+  const POINT to = CentreOnScreen(*three);
+  ASSERT_EQ(WindowFromPoint(from), zero->GetSafeHwnd());
+  Inject(kyplat::InputAction::kLeftDown, from);
+  EXPECT_TRUE(grid.IsDragging());
+  EXPECT_EQ(GetCapture(), GridWindow());
+  kyplat::AdvanceClock(300);
+  Inject(kyplat::InputAction::kMouseMove, POINT{(from.x + to.x) / 2, (from.y + to.y) / 2});
+  Inject(kyplat::InputAction::kMouseMove, to);
+  Inject(kyplat::InputAction::kLeftUp, to);
+  EXPECT_FALSE(grid.IsDragging());
+  EXPECT_EQ(GetCapture(), nullptr);
+  EXPECT_EQ(WindowRect(*zero), at3);
+  EXPECT_EQ(WindowRect(*three), at0);
+  EXPECT_EQ(Preview(74), "{\"Code\":0,\"Data\":[3,1,2,0,4,5,6,7]}\n");
+
+  // A release outside the grid ends the drag without a swap and frees the mouse.
+  kyplat::AdvanceClock(1000);
+  Inject(kyplat::InputAction::kLeftDown, CentreOnScreen(*grid.PaneAtPosition(1)));
+  Inject(kyplat::InputAction::kLeftUp, POINT{width + 40, 10});
+  EXPECT_FALSE(grid.IsDragging());
+  EXPECT_EQ(GetCapture(), nullptr);
+  EXPECT_EQ(Preview(74), "{\"Code\":0,\"Data\":[3,1,2,0,4,5,6,7]}\n");
 }
 
 TEST_F(PreviewWindow, DraggingOnePaneOntoAnotherSwapsThem) {
@@ -34,8 +90,8 @@ TEST_F(PreviewWindow, DraggingOnePaneOntoAnotherSwapsThem) {
   EXPECT_FALSE(grid.IsDragging());
   EXPECT_EQ(WindowRect(*three), at5);
   EXPECT_EQ(WindowRect(*five), at3);
-  EXPECT_EQ(three->m_displayChannel, 5);
-  EXPECT_EQ(five->m_displayChannel, 3);
+  EXPECT_EQ(three->DisplayChannel(), 5);
+  EXPECT_EQ(five->DisplayChannel(), 3);
   EXPECT_EQ(grid.PaneAtPosition(3), five);
   EXPECT_EQ(Preview(74), "{\"Code\":0,\"Data\":[0,1,2,5,4,3,6,7,8,9,10,11,12,13,14,15]}\n");
 
@@ -45,7 +101,7 @@ TEST_F(PreviewWindow, DraggingOnePaneOntoAnotherSwapsThem) {
   Drag(GridWindow(), 3, PointAt(at5));
   Preview(73);
   EXPECT_EQ(Preview(74), "{\"Code\":0,\"Data\":[0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15]}\n");
-  EXPECT_EQ(three->m_displayChannel, 3);
+  EXPECT_EQ(three->DisplayChannel(), 3);
   EXPECT_EQ(WindowRect(*three), at5);  // nothing moves before the next layout
   Preview(58, R"({"ShowMode":11})");
   EXPECT_EQ(WindowRect(*three), at3);
@@ -95,7 +151,7 @@ TEST_F(PreviewWindow, DragsThatChangeNothing) {
     EXPECT_FALSE(grid.IsDragging());
     for (size_t i = 0; i < grid.PoolSize(); ++i) {
       EXPECT_EQ(WindowRect(*grid.PaneAt(i)), before[i]) << i;
-      EXPECT_EQ(grid.PaneAt(i)->m_displayChannel, i);
+      EXPECT_EQ(grid.PaneAt(i)->DisplayChannel(), i);
     }
   }
 }

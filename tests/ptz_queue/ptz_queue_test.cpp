@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
-#include "control/device_connection_table.h"
-#include "control/globals.h"
+#include "base/device_connection_table.h"
+#include "base/globals.h"
 #include "control/ptz_queue.h"
 #include "platform/daded/DaDedTestControl.h"
 #include "tests/control/simulated_device_test.h"

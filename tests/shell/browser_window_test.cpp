@@ -6,12 +6,20 @@
 #include "platform/com/registry.h"
 #include "platform/gdi/wingdi.h"
 #include "tests/shell/temp_folder.h"
+#include "tests/shell/xvfb_display.h"
 
 namespace {
+
+const bool g_display = UseXvfbDisplay();
 
 using kybrowser::CBrowserWindow;
 
 std::u16string FileUrl(const std::filesystem::path& path) { return u"file://" + path.u16string(); }
+
+// A heading at the top left, where the title is looked for in the picture.
+const std::string kHeading =
+    "<body style=\"margin:16px;background:#fff\">"
+    "<h1 style=\"margin:0;font:bold 24px sans-serif;line-height:32px\">";
 
 // Dark pixels (text) inside the rectangle.
 int DarkPixels(const kyplat::Pixels& p, int left, int top, int right, int bottom) {
@@ -51,9 +59,10 @@ class BrowserWindowTest : public ::testing::Test {
     (void)registered;
     return u"ShellTestFrame";
   }
+  // The page as the engine shows it.
   kyplat::Pixels Shot() {
     kyplat::PumpUntilIdle();
-    return kyplat::RenderWindowPixels(m_frame);
+    return m_browser.Snapshot();
   }
 
   TempFolder m_dir;
@@ -62,9 +71,11 @@ class BrowserWindowTest : public ::testing::Test {
 };
 
 TEST_F(BrowserWindowTest, ShowsTheTitleOfAnExistingPage) {
-  const auto page =
-      m_dir.Write("www/login.html", "<html><title>Sign in</title><script>x()</script>");
+  // A real engine shows the body, not the title: the page says its title there too.
+  const auto page = m_dir.Write("www/login.html", "<html><title>Sign in</title>" + kHeading +
+                                                      "Sign in</h1><script>x()</script>");
   EXPECT_TRUE(m_browser.Navigate(FileUrl(page)));
+  ASSERT_TRUE(m_browser.WaitForLoad());
   EXPECT_EQ(m_browser.LocationURL(), FileUrl(page));
   EXPECT_EQ(m_browser.LocationName(), u"Sign in");
   EXPECT_EQ(m_browser.NavigateError(), 0u);
@@ -76,6 +87,7 @@ TEST_F(BrowserWindowTest, ShowsTheTitleOfAnExistingPage) {
 TEST_F(BrowserWindowTest, PageWithoutTitleShowsItsFileName) {
   const auto page = m_dir.Write("www/start.html", "<html><body>no title</body></html>");
   EXPECT_TRUE(m_browser.Navigate(FileUrl(page)));
+  ASSERT_TRUE(m_browser.WaitForLoad());
   EXPECT_EQ(m_browser.LocationName(), u"start.html");
 }
 
@@ -91,6 +103,7 @@ TEST_F(BrowserWindowTest, MissingOrForeignPagesAreNavigationErrors) {
   };
   for (const Case& c : cases) {
     EXPECT_FALSE(m_browser.Navigate(c.url));
+    EXPECT_TRUE(m_browser.WaitForLoad());
     EXPECT_EQ(m_browser.LocationURL(), c.url);
     EXPECT_EQ(m_browser.NavigateError(), c.error);
     EXPECT_EQ(m_browser.LocationName(), u"");
@@ -98,7 +111,9 @@ TEST_F(BrowserWindowTest, MissingOrForeignPagesAreNavigationErrors) {
   // A later good page clears the error.
   const auto page = m_dir.Write("ok.html", "<title>ok</title>");
   EXPECT_TRUE(m_browser.Navigate(FileUrl(page)));
+  ASSERT_TRUE(m_browser.WaitForLoad());
   EXPECT_EQ(m_browser.NavigateError(), 0u);
+  EXPECT_EQ(m_browser.LocationName(), u"ok");
 }
 
 TEST_F(BrowserWindowTest, RegistersTheBrowserVersionOnlyWhenMissing) {

@@ -11,8 +11,11 @@
 #include "shell/browser_emulation.h"
 #include "shell/program_path.h"
 #include "tests/shell/temp_folder.h"
+#include "tests/shell/xvfb_display.h"
 
 namespace {
+
+const bool g_display = UseXvfbDisplay();
 
 int DarkPixels(const kyplat::Pixels& p, int left, int top, int right, int bottom) {
   int dark = 0;
@@ -43,9 +46,14 @@ class CorvaneDlgTest : public ::testing::Test {
 
 TEST_F(CorvaneDlgTest, StartsWithTitleModeFrameAndStartPage) {
   m_dir.Write("cfg/execfg.ini", "[MAIN]\r\nWindowText=Station A\r\n");
-  m_dir.Write("www/login.html", "<html><head><title>Web Client</title></head></html>");
+  // A real engine shows the body, not the title: the page says its title there too.
+  m_dir.Write("www/login.html",
+              "<html><head><title>Web Client</title></head><body style=\"margin:16px\">"
+              "<h1 style=\"margin:0;font:bold 24px sans-serif;line-height:32px\">Web Client</h1>"
+              "</body></html>");
   CCorvaneDlg dlg;
   ASSERT_TRUE(dlg.Create());
+  ASSERT_TRUE(dlg.Browser()->WaitForLoad());
   EXPECT_EQ(dlg.ProgramFolder(), Folder());
   EXPECT_EQ(dlg.GetWindowText(), u"Station A");
 
@@ -75,8 +83,8 @@ TEST_F(CorvaneDlgTest, StartsWithTitleModeFrameAndStartPage) {
   EXPECT_EQ(page.bottom, client.bottom);
 
   // The picture: the page title drawn at the top left, the rest white.
-  EXPECT_TRUE(dlg.PumpMessages());
-  const kyplat::Pixels shot = kyplat::RenderWindowPixels(dlg.GetSafeHwnd());
+  EXPECT_TRUE(dlg.PumpAll());
+  const kyplat::Pixels shot = browser->Snapshot();
   ASSERT_EQ(shot.width, kyplat::kScreenWidth);
   EXPECT_GT(DarkPixels(shot, 16, 16, 400, 48), 50);
   EXPECT_EQ(DarkPixels(shot, 0, 100, shot.width, 400), 0);
@@ -86,12 +94,13 @@ TEST_F(CorvaneDlgTest, StartsWithTitleModeFrameAndStartPage) {
 TEST_F(CorvaneDlgTest, MissingStartPageIsANavigationErrorAndMissingIniGivesClient) {
   CCorvaneDlg dlg;
   ASSERT_TRUE(dlg.Create());
+  ASSERT_TRUE(dlg.Browser()->WaitForLoad());
   EXPECT_EQ(dlg.GetWindowText(), u"Client");
   EXPECT_EQ(dlg.Browser()->LocationURL(), u"file://" + Folder() + u"www/login.html");
   EXPECT_EQ(dlg.Browser()->NavigateError(), kybrowser::INET_E_RESOURCE_NOT_FOUND);
   EXPECT_FALSE(std::filesystem::exists(m_dir.Path() / "cfg"));  // no folder, no file
-  EXPECT_TRUE(dlg.PumpMessages());
-  const kyplat::Pixels shot = kyplat::RenderWindowPixels(dlg.GetSafeHwnd());
+  EXPECT_TRUE(dlg.PumpAll());
+  const kyplat::Pixels shot = dlg.Browser()->Snapshot();
   int red = 0;
   for (int y = 16; y < 48; ++y) {
     for (int x = 16; x < 400; ++x) {

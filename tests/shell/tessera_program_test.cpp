@@ -11,8 +11,11 @@
 #include "platform/gdi/wingdi.h"
 #include "shell/browser_emulation.h"
 #include "tests/shell/temp_folder.h"
+#include "tests/shell/xvfb_display.h"
 
 namespace {
+
+const bool g_display = UseXvfbDisplay();
 
 // Runs the command through the shell; answers its exit status.
 int RunCommand(const std::string& command) {
@@ -26,7 +29,11 @@ TEST(TesseraProgram, ScreenshotRunWritesTitleRegistryAndPicture) {
   TempFolder dir;
   const auto exe = dir.Path() / "Tessera";
   std::filesystem::copy_file(std::filesystem::path(KY_BIN_DIR) / "Tessera", exe);
-  dir.Write("www/login.html", "<html><title>Web Client Login</title></html>");
+  // A real engine shows the body, not the title: the page says its title there too.
+  dir.Write("www/login.html",
+            "<html><title>Web Client Login</title><body style=\"margin:16px\">"
+            "<h1 style=\"margin:0;font:bold 24px sans-serif;line-height:32px\">Web Client Login"
+            "</h1></body></html>");
   std::filesystem::create_directories(dir.Path() / "cfg");
   const auto shot = dir.Path() / "shot.png";
   const auto log = dir.Path() / "loader.log";

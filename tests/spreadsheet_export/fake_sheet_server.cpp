@@ -7,7 +7,7 @@
 #include "platform/com/bstr.h"
 #include "platform/com/com_object.h"
 #include "platform/com/dispatch.h"
-#include "platform/com/utf16.h"
+#include "platform/win/utf16.h"
 #include "tests/spreadsheet_export/fake_sheet.h"
 
 namespace {
@@ -38,7 +38,7 @@ const char* KindName(Kind kind) {
 }
 
 std::string Text(const VARIANT& v) {
-  if (v.vt == VT_BSTR) return kycom::Utf16ToUtf8(kycom::BstrToString(v.bstrVal));
+  if (v.vt == VT_BSTR) return kyplat::Utf16ToUtf8(kycom::BstrToString(v.bstrVal));
   if (v.vt == VT_I4) return std::to_string(v.lVal);
   return "vt" + std::to_string(v.vt);
 }

@@ -6,11 +6,11 @@
 #include <array>
 #include <string>
 
-#include "control/json_text.h"
+#include "base/json_text.h"
 #include "control/spreadsheet_export.h"
 #include "platform/com/activation.h"
 #include "platform/com/registry.h"
-#include "platform/com/utf16.h"
+#include "platform/win/utf16.h"
 #include "tests/platform_com/temp_registry.h"
 #include "tests/spreadsheet_export/fake_sheet.h"
 
@@ -22,7 +22,7 @@ const std::string kRefused = "{\"Code\":1,\"Data\":\"null\"}\n";
 std::string Export(const std::string& data) {
   Json::Value value;
   EXPECT_TRUE(Json::Reader().parse(data, value)) << data;
-  return WideToUtf8(ExportExcel(value));
+  return WideToUtf8(ExportExcel({0, value}));
 }
 
 // {"Path","FileName","FileData":[rows],"FileRow","FileCol"} with rows "tN"/"nN".
@@ -64,7 +64,7 @@ class SpreadsheetExportTest : public TempRegistryTest {
     ASSERT_EQ(kycom::RegSetString(HKEY_CLASSES_ROOT, u"Excel.Application\\CLSID", u"", clsid),
               ERROR_SUCCESS);
     ASSERT_EQ(kycom::RegSetString(HKEY_CLASSES_ROOT, u"CLSID\\" + clsid + u"\\InprocServer32", u"",
-                                  kycom::Utf8ToUtf16(path)),
+                                  kyplat::Utf8ToUtf16(path)),
               ERROR_SUCCESS);
   }
 };
@@ -213,7 +213,7 @@ TEST(SafeArray, TwoDimensionalVariantCells) {
   VARIANT cell;
   ASSERT_EQ(SafeArrayGetElement(copy.parray, at, &cell), S_OK);
   ASSERT_EQ(cell.vt, VT_BSTR);
-  EXPECT_EQ(kycom::Utf16ToUtf8(std::u16string(cell.bstrVal, SysStringLen(cell.bstrVal))), "cell");
+  EXPECT_EQ(kyplat::Utf16ToUtf8(std::u16string(cell.bstrVal, SysStringLen(cell.bstrVal))), "cell");
   VariantClear(&cell);
   const LONG empty[2] = {1, 1};
   ASSERT_EQ(SafeArrayGetElement(copy.parray, empty, &cell), S_OK);

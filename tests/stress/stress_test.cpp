@@ -18,8 +18,8 @@
 #include <thread>
 #include <vector>
 
-#include "control/device_connection_table.h"
-#include "control/event_path.h"
+#include "base/device_connection_table.h"
+#include "base/event_path.h"
 #include "control/ptz_queue.h"
 #include "params/core/param_base.h"
 #include "params/core/param_manager.h"

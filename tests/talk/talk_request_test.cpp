@@ -1,7 +1,7 @@
 #include <cstring>
 #include <string>
 
-#include "control/talk.h"
+#include "base/talk.h"
 #include "tests/talk/talk_test_support.h"
 
 namespace {

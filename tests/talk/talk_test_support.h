@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "control/device_connection_table.h"
+#include "base/device_connection_table.h"
 #include "platform/daded/DaDedTestControl.h"
 #include "platform/vavedi/VaVediTestControl.h"
 #include "tests/control/control_test_support.h"

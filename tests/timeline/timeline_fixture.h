@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "control/json_text.h"
+#include "base/json_text.h"
 #include "platform/gdi/wingdi.h"
 #include "tests/control/control_test_support.h"
 #include "video/timeline.h"

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/win/input.h"
 #include "tests/timeline/timeline_fixture.h"
 
 namespace {
@@ -55,6 +56,27 @@ TEST_F(TimelineTest, ClickPostsTheTimeUnderTheMouseForItsRow) {
   EXPECT_EQ(tc_.TakeEvents(),
             std::vector<std::string>{
                 "{\"Data\":{\"chn\":0,\"time\":\"0:0:0\"},\"MainType\":12,\"SubType\":50000}\n"});
+}
+
+// A press keeps the cursor on the bar, wherever it lands; the release frees
+// it.
+TEST_F(TimelineTest, APressConfinesTheCursorToTheBarUntilTheRelease) {
+  Create();
+  RECT free{};
+  ASSERT_TRUE(GetClipCursor(&free));
+  for (int y : {5, 60}) {  // above the rows, and in them
+    Mouse(WM_LBUTTONDOWN, 100, y, kLeftButton);
+    RECT clip{};
+    GetClipCursor(&clip);
+    EXPECT_EQ(clip.left, 0);
+    EXPECT_EQ(clip.top, 0);
+    EXPECT_EQ(clip.right, kWidth);
+    EXPECT_EQ(clip.bottom, kHeight);
+    Mouse(WM_LBUTTONUP, 100, y);
+    GetClipCursor(&clip);
+    EXPECT_EQ(clip.right, free.right);
+    EXPECT_EQ(clip.bottom, free.bottom);
+  }
 }
 
 TEST_F(TimelineTest, ClicksOutsideTheRowsPostNothing) {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "control/globals.h"
+#include "base/globals.h"
 #include "tests/timeline/timeline_fixture.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <set>
 #include <string>
 
+#include "base/json_text.h"
 #include "control/ddns_lists.h"
-#include "control/json_text.h"
 
 namespace {
 
@@ -15,7 +15,7 @@ std::string Lists(const char* data, int subType) {
   if (data) {
     EXPECT_TRUE(Json::Reader().parse(data, value)) << data;
   }
-  return WideToUtf8(GetDdnsLists(value, subType));
+  return WideToUtf8(GetDdnsLists({subType, value}));
 }
 
 // The entries of a list reply, checked for the reply's shape and the

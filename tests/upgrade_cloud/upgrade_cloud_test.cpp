@@ -7,10 +7,10 @@
 #include <fstream>
 #include <string>
 
+#include "base/device_connection_table.h"
+#include "base/globals.h"
+#include "base/json_text.h"
 #include "control/cloud_cert_record.h"
-#include "control/device_connection_table.h"
-#include "control/globals.h"
-#include "control/json_text.h"
 #include "control/remote_upgrade_cloud.h"
 #include "params/system/param_remote_test.h"
 #include "params/system/param_remote_upgrade.h"
@@ -286,12 +286,15 @@ TEST_F(UpgradeCloudTest, UpgradeStartSendsTheCommandOfTheFileType) {
       {R"({"Filetype":5,"Channelmask":6,"time_sleep":2})", 5, 6, 2, 1},
       {R"({})", deviceHasUpgradeType ? 3u : 0u, 0, 0, 0},
   };
+  // Reports only when stepped: none arrives during the test.
+  DaDedTestSetUpgradeManualPacing(1);
+  const std::string firmware = WriteFile("fw \xE6\x9B\xB4.sw", "KYFW V0\n");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.extra);
     DaDedTestClearCalls();
     Json::Value data = Parse(c.extra);
     data["ID"] = id;
-    data["FilePath"] = dir_ + "/fw \xE6\x9B\xB4.sw";
+    data["FilePath"] = firmware;
     EXPECT_EQ(Send(36, 38, data), kCode0);
     DaDedTestCall call{};
     ASSERT_EQ(DaDedTestGetCall("DaDedStartRemoteUpgradeEx", -1, &call), 1);
@@ -303,13 +306,15 @@ TEST_F(UpgradeCloudTest, UpgradeStartSendsTheCommandOfTheFileType) {
     EXPECT_EQ(command.timeSleep, c.timeSleep);
     ASSERT_EQ(call.textCount, 1);
     EXPECT_EQ(std::string(call.text[0]), data["FilePath"].asString());
-    EXPECT_EQ(control()->m_remoteUpgrade->m_ipcUpgrade, c.ipcFlag);
-    // The simulated device refuses upgrades: nothing is left running.
+    EXPECT_EQ(control()->m_remoteUpgrade->IpcUpgrade(), c.ipcFlag);
+    // Running until the stop request.
+    EXPECT_NE(control()->m_remoteUpgrade->m_upgradeHandle, 0u);
+    EXPECT_EQ(Send(36, 39, Json::Value()), kCode0);
     EXPECT_EQ(control()->m_remoteUpgrade->m_upgradeHandle, 0u);
   }
 }
 
-TEST_F(UpgradeCloudTest, UpgradeStartRefusalsAreNotReported) {
+TEST_F(UpgradeCloudTest, UpgradeStartRefusalsAnswerCode3) {
   const int id = LoginAndWait(control());
   ASSERT_GT(id, 0);
   EXPECT_EQ(control().Send(R"({"MainType":36,"SubType":38,"Data":{"FilePath":"a.sw"}})"), kCode3);
@@ -317,17 +322,23 @@ TEST_F(UpgradeCloudTest, UpgradeStartRefusalsAreNotReported) {
   EXPECT_EQ(control().Send(R"({"MainType":36,"SubType":38,"Data":{"ID":1,"FilePath":null}})"),
             kCode3);
   DaDedTestClearCalls();
-  // No such connection, and an upgrade already holding the handle: accepted
-  // alike, and nothing reaches the device.
+  // No such connection, and an upgrade already holding the handle: nothing
+  // reaches the device, and the reply says the upgrade did not start.
   Json::Value data(Json::objectValue);
   data["ID"] = id + 100;
-  data["FilePath"] = "a.sw";
-  EXPECT_EQ(Send(36, 38, data), kCode0);
+  data["FilePath"] = WriteFile("a.sw", "KYFW V0\n");
+  EXPECT_EQ(Send(36, 38, data), kCode3);
   data["ID"] = id;
   control()->m_remoteUpgrade->m_upgradeHandle = 77;
-  EXPECT_EQ(Send(36, 38, data), kCode0);
+  EXPECT_EQ(Send(36, 38, data), kCode3);
   EXPECT_EQ(DaDedTestCallCount("DaDedStartRemoteUpgradeEx"), 0);
   EXPECT_EQ(control()->m_remoteUpgrade->m_upgradeHandle, 77u);
+  // The device refuses (no such file): no status event will ever come.
+  control()->m_remoteUpgrade->m_upgradeHandle = 0;
+  data["FilePath"] = dir_ + "/missing.sw";
+  EXPECT_EQ(Send(36, 38, data), kCode3);
+  EXPECT_EQ(DaDedTestCallCount("DaDedStartRemoteUpgradeEx"), 1);
+  EXPECT_EQ(control()->m_remoteUpgrade->m_upgradeHandle, 0u);
 }
 
 TEST_F(UpgradeCloudTest, UpgradeStopCallsTheLibraryOnlyWhileAnUpgradeRuns) {
@@ -363,10 +374,15 @@ TEST_F(UpgradeCloudTest, RemoteTestNeedsAnIdAndALiveConnection) {
   EXPECT_EQ(control().Send(R"({"MainType":41,"SubType":301,"Data":{"RemoteTestData":{}}})"), "-1");
   EXPECT_EQ(control().Send(R"({"MainType":41,"SubType":301,"Data":{"ID":null}})"), "-1");
   EXPECT_EQ(Send(41, 301, Parse("{\"ID\":" + std::to_string(id + 100) + "}")), "-1");
-  // A connection is there: the test is not built yet and answers as refused.
+  // A connection is there: test data that cannot be read sends nothing; an
+  // e-mail test is started.
+  DaDedTestClearCalls();
   EXPECT_EQ(Send(41, 301, Parse("{\"ID\":" + std::to_string(id) + ",\"RemoteTestData\":[1]}")),
-            "0");
-  EXPECT_NE(control()->m_remoteTest->Connection(), nullptr);
+            "-1");
+  EXPECT_EQ(DaDedTestCallCount(nullptr), 0);
+  EXPECT_TRUE(control()->m_remoteTest->HasConnection());
+  EXPECT_EQ(Send(41, 301, Parse("{\"ID\":" + std::to_string(id) + ",\"RemoteTestData\":{}}")), "1");
+  EXPECT_EQ(DaDedTestCallCount("DaDedRemoteTestEx"), 1);
 }
 
 TEST_F(UpgradeCloudTest, LoggedOutConnectionIsUnreachableToTheRemoteObjects) {
@@ -374,12 +390,13 @@ TEST_F(UpgradeCloudTest, LoggedOutConnectionIsUnreachableToTheRemoteObjects) {
   ASSERT_GT(id, 0);
   const std::string idText = std::to_string(id);
   EXPECT_EQ(Send(41, 5, Parse("{\"ID\":" + idText + "}")), "0");
-  control()->m_remoteUpgrade->SetConnection(GetDeviceConnectionTable().FindById(id));
-  ASSERT_NE(control()->m_remoteUpgrade->Connection(), nullptr);
+  control()->m_remoteUpgrade->SetConnection(
+      MakeRemoteDevice(GetDeviceConnectionTable().FindById(id)));
+  ASSERT_TRUE(control()->m_remoteUpgrade->HasConnection());
 
   EXPECT_EQ(control().Send(R"({"MainType":46,"Data":{"ID":)" + idText + "}}"), "0");
-  EXPECT_EQ(control()->m_remoteTest->Connection(), nullptr);
-  EXPECT_EQ(control()->m_remoteUpgrade->Connection(), nullptr);
+  EXPECT_FALSE(control()->m_remoteTest->HasConnection());
+  EXPECT_FALSE(control()->m_remoteUpgrade->HasConnection());
   EXPECT_EQ(control()->m_remoteTest->StartTest(Json::Value(), 5), -1);
   DaDedTestClearCalls();
   EXPECT_EQ(control()->m_remoteUpgrade->Start("a.sw", 0, 0, 0), -1);

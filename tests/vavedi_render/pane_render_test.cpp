@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "control/device_connection_table.h"
+#include "base/device_connection_table.h"
 #include "platform/daded/DaDedTestControl.h"
 #include "platform/gdi/wingdi.h"
 #include "platform/vavedi/VaVediTestControl.h"
@@ -73,7 +73,7 @@ TEST_F(PaneRender, TwoLivePanesShowTheirChannelsCards) {
   const RECT rightRect{480, 0, 880, 300};
   CBasicVideoDlg& left = ShowPane(2, leftRect);
   CBasicVideoDlg& right = ShowPane(5, rightRect);
-  right.m_keepAspect = 1;  // a 4:3 pane: the 16:9 picture gets bars
+  right.SetKeepAspect(1);  // a 4:3 pane: the 16:9 picture gets bars
   ASSERT_EQ(left.StartPreview(deviceId, 0), 0);
   ASSERT_EQ(right.StartPreview(deviceId, 0), 0);
   kyplat::PumpUntilIdle();  // the repaints of the start, before the cards
@@ -105,20 +105,20 @@ TEST_F(PaneRender, TwoLivePanesShowTheirChannelsCards) {
     RECT rect;
   };
   for (const Expect& e : {Expect{&left, leftRect}, Expect{&right, rightRect}}) {
-    SCOPED_TRACE(e.pane->m_channel);
+    SCOPED_TRACE(e.pane->Channel());
     VaVediTestInstanceInfo info{};
     ASSERT_EQ(VaVediTestGetInstanceInfo(e.pane->PlayInstance(), &info), 1);
     EXPECT_EQ(info.framesDropped, 0u);
     int picture[4];
     VaVediTestPictureRect(e.rect.right - e.rect.left, e.rect.bottom - e.rect.top, 1920, 1080,
-                          e.pane->m_keepAspect, picture);
+                          e.pane->KeepAspect(), picture);
     int rect[4] = {e.rect.left + picture[0], e.rect.top + picture[1], e.rect.left + picture[2],
                    e.rect.top + picture[3]};
     VaVediTestCard card{};
     ASSERT_EQ(VaVediTestReadCard(pixels.argb.data(), pixels.width, rect, &card), 1);
-    EXPECT_EQ(card.channel, e.pane->m_channel);
+    EXPECT_EQ(card.channel, e.pane->Channel());
     EXPECT_EQ(card.frameNumber, static_cast<uint32_t>(kFrames - 1));
-    EXPECT_EQ(pixels.ColorAt(rect[2] - 2, rect[1] + 1), VaVediTestCardColour(e.pane->m_channel));
+    EXPECT_EQ(pixels.ColorAt(rect[2] - 2, rect[1] + 1), VaVediTestCardColour(e.pane->Channel()));
     if (picture[1] > 0) {
       EXPECT_EQ(pixels.ColorAt((rect[0] + rect[2]) / 2, e.rect.top + 1), RGB(0, 0, 0));
     }

@@ -147,7 +147,7 @@ int RecordDraw(void* dc, int width, int height, void* user, int, int) {
   return 0;
 }
 
-TEST_F(RenderTest, DrawCallbackRunsOnTheRenderThreadWithTheWindowDcAfterTheCard) {
+TEST_F(RenderTest, DrawCallbackRunsOnTheRenderThreadWithThePictureDcAfterTheCard) {
   NoticeWindow window(320, 180);
   DrawLog log;
   const VaVediHandle instance = VaVediCreatePlayInstance(VAVEDI_KIND_LIVE);
@@ -167,12 +167,59 @@ TEST_F(RenderTest, DrawCallbackRunsOnTheRenderThreadWithTheWindowDcAfterTheCard)
   for (uint32_t n = 0; n < 3; ++n) {
     EXPECT_NE(log.threads[n], std::this_thread::get_id());
     EXPECT_EQ(log.threads[n], log.threads[0]);
-    // The window already shows this frame's card when the callback runs.
+    // The picture already holds this frame's card when the callback runs.
     EXPECT_EQ(log.cornerColours[n], VaVediTestCardColour(n)) << n;
-    EXPECT_EQ(log.widths[n], 704);
-    EXPECT_EQ(log.heights[n], 576);
+    // The picture area's size on the window, not the stream's.
+    EXPECT_EQ(log.widths[n], 320);
+    EXPECT_EQ(log.heights[n], 180);
   }
   EXPECT_EQ(Info(instance).drawCalls, 3u);
+}
+
+// Marks the corners of the area the callback is given.
+int MarkCorners(void* dc, int width, int height, void* user, int, int) {
+  auto* log = static_cast<DrawLog*>(user);
+  HBRUSH brush = CreateSolidBrush(RGB(255, 0, 255));
+  const RECT corners[] = {{0, 0, 6, 6}, {width - 6, height - 6, width, height}};
+  for (const RECT& r : corners) FillRect(static_cast<HDC>(dc), &r, brush);
+  DeleteObject(brush);
+  std::lock_guard lock(log->mu);
+  log->widths.push_back(width);
+  log->heights.push_back(height);
+  return 0;
+}
+
+// The callback draws in the picture area, whatever the stream's size: an
+// overlay in a 704 x 576 reference space lands on the picture of a 1280 x
+// 720 window, stretched or between the bars.
+TEST_F(RenderTest, DrawCallbackGetsThePictureAreaOfTheWindow) {
+  const struct {
+    bool keepAspect;
+    RECT area;
+  } cases[] = {{false, {0, 0, 1280, 720}}, {true, {200, 0, 1080, 720}}};
+  NoticeWindow window(1280, 720);
+  DrawLog log;
+  const VaVediHandle instance = Playing(window.GetSafeHwnd());
+  ASSERT_EQ(VaVediRegisterDrawFun(instance, MarkCorners, &log), VAVEDI_OK);
+  uint32_t n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keepAspect ? "keep aspect" : "stretched");
+    VaVediRenderActualProportion(instance, c.keepAspect ? 1 : 0);
+    ASSERT_EQ(
+        Input(instance, MakeFrame({.channel = 4, .frameNumber = n++, .width = 704, .height = 576})),
+        VAVEDI_OK);
+    ASSERT_EQ(VaVediTestWaitFramesDone(instance, n, kWaitMs), 1);
+    {
+      std::lock_guard lock(log.mu);
+      ASSERT_EQ(log.widths.size(), n);
+      EXPECT_EQ(log.widths.back(), c.area.right - c.area.left);
+      EXPECT_EQ(log.heights.back(), c.area.bottom - c.area.top);
+    }
+    const kyplat::Pixels pixels = kyplat::RenderWindowPixels(window.GetSafeHwnd());
+    EXPECT_EQ(pixels.ColorAt(c.area.left + 1, c.area.top + 1), RGB(255, 0, 255));
+    EXPECT_EQ(pixels.ColorAt(c.area.right - 2, c.area.bottom - 2), RGB(255, 0, 255));
+    EXPECT_EQ(pixels.ColorAt(c.area.left + 8, c.area.top + 8), VaVediTestCardColour(4));
+  }
 }
 
 // A draw callback that waits until the test lets it go.
@@ -240,6 +287,33 @@ TEST_F(RenderTest, StopReturnsOnlyAfterTheRunningDrawCallbackAndNoneAfter) {
       VaVediDestroyPlayInstance(instance);
     }
   }
+}
+
+// What the callback draws is part of the picture when it is shown: while the
+// callback runs, the window shows nothing of the frame yet.
+TEST_F(RenderTest, NoPictureIsShownBeforeItsDrawCallbackRan) {
+  NoticeWindow window(320, 180);
+  Gate gate;
+  const VaVediHandle instance = Playing(window.GetSafeHwnd());
+  VaVediRegisterDrawFun(instance, HeldDraw, &gate);
+  ASSERT_EQ(Input(instance, MakeFrame({.channel = 2, .frameNumber = 7})), VAVEDI_OK);
+  {
+    std::unique_lock lock(gate.mu);
+    ASSERT_TRUE(
+        gate.cv.wait_for(lock, std::chrono::milliseconds(kWaitMs), [&] { return gate.entered; }));
+  }
+  const int whole[4] = {0, 0, 320, 180};
+  EXPECT_FALSE(ReadCardAt(kyplat::RenderWindowPixels(window.GetSafeHwnd()), whole).ok);
+  {
+    std::lock_guard lock(gate.mu);
+    gate.open = true;
+  }
+  gate.cv.notify_all();
+  ASSERT_EQ(VaVediTestWaitFramesDone(instance, 1, kWaitMs), 1);
+  const ReadBack shown = ReadCardAt(kyplat::RenderWindowPixels(window.GetSafeHwnd()), whole);
+  ASSERT_TRUE(shown.ok);
+  EXPECT_EQ(shown.card.frameNumber, 7u);
+  VaVediDestroyPlayInstance(instance);
 }
 
 // The draw callback may stop or destroy its own instance: that cannot wait

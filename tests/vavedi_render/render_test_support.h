@@ -9,8 +9,8 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/daded/sim_frame.h"
 #include "platform/gdi/wingdi.h"
+#include "platform/sim/sim_frame.h"
 #include "platform/vavedi/VaVediTestControl.h"
 #include "platform/win/cwnd.h"
 

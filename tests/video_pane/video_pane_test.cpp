@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "control/device_connection_table.h"
+#include "base/device_connection_table.h"
 #include "platform/daded/DaDedTestControl.h"
 #include "platform/vavedi/VaVediTestControl.h"
 #include "tests/control/control_test_support.h"
@@ -65,8 +65,8 @@ class VideoPane : public ::testing::Test {
 
 TEST_F(VideoPane, StartPreviewCallOrderAndStartRecord) {
   CBasicVideoDlg& pane = MakePane(kPaneLive, 3);
-  pane.m_streamType = 1;
-  pane.m_cushion = 0;
+  pane.SetStreamType(1);
+  pane.SetCushion(0);
   ASSERT_EQ(pane.StartPreview(deviceId, 0), 0);
   EXPECT_NE(pane.PlayInstance(), 0u);
   EXPECT_NE(pane.PreviewHandle(), 0u);
@@ -107,12 +107,12 @@ TEST_F(VideoPane, SecondStartMissingConnectionAndFailures) {
   ASSERT_EQ(pane.StartPreview(deviceId, 0), 0);
   const VaVediHandle instance = pane.PlayInstance();
   EXPECT_EQ(pane.StartPreview(deviceId + 100, 0), 0);  // already playing: nothing changes
-  EXPECT_EQ(pane.m_deviceId, deviceId);
+  EXPECT_EQ(pane.DeviceId(), deviceId);
   EXPECT_EQ(pane.PlayInstance(), instance);
 
   CBasicVideoDlg& lonely = MakePane(kPaneLive, 1);
   EXPECT_EQ(lonely.StartPreview(987654, 0), 3);
-  EXPECT_EQ(lonely.m_deviceId, 987654);  // stored all the same
+  EXPECT_EQ(lonely.DeviceId(), 987654);  // stored all the same
   EXPECT_FALSE(lonely.HasStream());
 
   CBasicVideoDlg& noPlayer = MakePane(kPaneLive, 2);
@@ -131,8 +131,8 @@ TEST_F(VideoPane, SecondStartMissingConnectionAndFailures) {
 
 TEST_F(VideoPane, StopStopsTheStreamBeforeThePlayer) {
   CBasicVideoDlg& pane = MakePane(kPaneLive, 0);
-  pane.m_selected = true;
-  pane.m_soundWanted = true;
+  pane.SetSelected(true);
+  pane.SetSoundWanted(true);
   ASSERT_EQ(pane.StartPreview(deviceId, 0), 0);
   ASSERT_EQ(DaDedTestOpenStreamCount(), 1);
   EXPECT_EQ(pane.StopPreview(), 0);
@@ -183,7 +183,7 @@ TEST_F(VideoPane, PaneEventsByWindowMode) {
 
 TEST_F(VideoPane, StreamStatusArrivesAsPaneEventsAndDrivesTheLoadingPicture) {
   CBasicVideoDlg& pane = MakePane(kPaneLive, 2);
-  pane.m_statusPicture = 1;
+  pane.SetStatusPicture(true);
   ASSERT_EQ(pane.StartPreview(deviceId, 0), 0);
   DaDedTestWaitIdle(pane.PreviewHandle(), 5000);  // 201 from the device
   kyplat::PumpUntilIdle();
@@ -206,32 +206,61 @@ TEST_F(VideoPane, StreamStatusArrivesAsPaneEventsAndDrivesTheLoadingPicture) {
   EXPECT_FALSE(pane.RenderChild().IsPictureShown());
 }
 
+// A recorded stream as record play opens one: the device's side is not
+// the test's business, its handle is what notice 1 asks for more data on.
+class HeldRecording : public PaneStream {
+ public:
+  explicit HeldRecording(DaDedHandle handle) : m_handle(handle) {}
+  bool Start(DaDedHandle, CBasicVideoDlg&) override { return true; }
+  void Stop(std::optional<DaDedHandle>) override {}
+  void MoreDataWanted() override {
+    if (m_handle != 0) DaDedReqRecordData(m_handle);
+  }
+  DaDedHandle Handle() const override { return m_handle; }
+
+ private:
+  DaDedHandle m_handle;
+};
+
+// A pane that opens the streams the test gives it.
+class StreamPane : public CBasicVideoDlg {
+ public:
+  using CBasicVideoDlg::OpenStream;
+};
+
 TEST_F(VideoPane, PlayNotices) {
-  CBasicVideoDlg& pane = MakePane(kPanePlayback, 4);
-  pane.m_deviceId = deviceId;
+  StreamPane pane;
+  ASSERT_TRUE(
+      pane.CreatePane((*control)->GetSafeHwnd(), kPanePlayback, (*control)->EventWindow(), 4));
+  PlaySetup setup;
+  setup.instanceKind = VAVEDI_KIND_RECORD;
+  ASSERT_EQ(pane.OpenStream(std::make_unique<HeldRecording>(77), deviceId, setup), 0);
   SendMessageW(pane.GetSafeHwnd(), WM_PLAY_NOTIFY, VAVEDI_NOTICE_PLAY_ENDED, 0);
   SendMessageW(pane.GetSafeHwnd(), WM_PLAY_NOTIFY, VAVEDI_NOTICE_OTHER, 0);
   SendMessageW(pane.GetSafeHwnd(), WM_PLAY_NOTIFY, 99, 0);
-  pane.m_inSyncGroup = true;
+  pane.StopPreview();
+  setup.inSyncGroup = true;
+  ASSERT_EQ(pane.OpenStream(std::make_unique<HeldRecording>(77), deviceId, setup), 0);
   SendMessageW(pane.GetSafeHwnd(), WM_PLAY_NOTIFY, VAVEDI_NOTICE_PLAY_ENDED, 0);
+  pane.StopPreview();
   // More data is asked for only with a recorded stream.
   SendMessageW(pane.GetSafeHwnd(), WM_PLAY_NOTIFY, VAVEDI_NOTICE_MORE_DATA, 0);
   EXPECT_EQ(DaDedTestCallCount("DaDedReqRecordData"), 0);
-  pane.m_recordPlayHandle = 77;
+  ASSERT_EQ(pane.OpenStream(std::make_unique<HeldRecording>(77), deviceId, setup), 0);
   SendMessageW(pane.GetSafeHwnd(), WM_PLAY_NOTIFY, VAVEDI_NOTICE_MORE_DATA, 0);
   EXPECT_EQ(DaDedTestCallCount("DaDedReqRecordData"), 1);
   auto events = control->TakeEvents();
   ASSERT_EQ(events.size(), 2u);
   EXPECT_EQ(events[0], "{\"Data\":{\"Channel\":4},\"MainType\":2,\"SubType\":11}\n");
   EXPECT_EQ(events[1], "{\"Data\":{\"Channel\":4},\"MainType\":2,\"SubType\":50004}\n");
-  pane.m_recordPlayHandle = 0;
+  pane.StopPreview();
 }
 
 TEST_F(VideoPane, SetStreamTypeReopensOnlyWhenItChanges) {
   CBasicVideoDlg& pane = MakePane(kPaneLive, 0);
   EXPECT_EQ(pane.SetStreamType(0), 0);
   EXPECT_EQ(pane.SetStreamType(1), 0);  // no stream: only stored
-  EXPECT_EQ(pane.m_streamType, 1u);
+  EXPECT_EQ(pane.StreamType(), 1u);
   EXPECT_EQ(DaDedTestCallCount("DaDedStartPreview"), 0);
   ASSERT_EQ(pane.StartPreview(deviceId, 0), 0);
   EXPECT_EQ(pane.SetStreamType(0), 0);

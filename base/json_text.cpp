@@ -1,0 +1,219 @@
+#include "base/json_text.h"
+
+#include <exception>
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+
+namespace {
+
+constexpr char16_t kReplacement = 0xFFFD;
+
+template <typename Char>
+std::basic_string_view<Char> UpToNul(std::basic_string_view<Char> text) {
+  const auto nul = text.find(Char(0));
+  return nul == std::basic_string_view<Char>::npos ? text : text.substr(0, nul);
+}
+
+bool IsHighSurrogate(char32_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool IsLowSurrogate(char32_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+void AppendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+void AppendUtf16(std::u16string& out, char32_t c) {
+  if (c < 0x10000) {
+    out += static_cast<char16_t>(c);
+  } else {
+    c -= 0x10000;
+    out += static_cast<char16_t>(0xD800 | (c >> 10));
+    out += static_cast<char16_t>(0xDC00 | (c & 0x3FF));
+  }
+}
+
+// Windows-1252 bytes 0x80-0x9F; the five bytes the code page leaves undefined
+// stand for the C1 control of the same value, as on Windows.
+constexpr char16_t kCp1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,  //
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,  //
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  //
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+// Best fit for U+0100-U+017F: the base letter, '?' where there is none. The
+// letters that 1252 holds itself are found before this table is consulted.
+constexpr char kLatinExtA[] =
+    "AaAaAaCcCcCcCcDd"   // U+0100
+    "DdEeEeEeEeEeGgGg"   // U+0110
+    "GgGgHhHhIiIiIiIi"   // U+0120
+    "Ii??JjKk?LlLlLlL"   // U+0130
+    "lLlNnNnNnn??OoOo"   // U+0140
+    "Oo??RrRrRrSsSsSs"   // U+0150
+    "SsTtTtTtUuUuUuUu"   // U+0160
+    "UuUuWwYyYZzZzZzs";  // U+0170
+static_assert(sizeof(kLatinExtA) - 1 == 0x80);
+
+char EncodeCp1252(char16_t c) {
+  if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return static_cast<char>(c);
+  for (int i = 0; i < 32; ++i) {
+    if (kCp1252High[i] == c) return static_cast<char>(0x80 + i);
+  }
+  if (c >= 0x100 && c <= 0x17F) return kLatinExtA[c - 0x100];
+  if (c >= 0xFF01 && c <= 0xFF5E) return static_cast<char>(c - 0xFEE0);
+  return '?';
+}
+
+}  // namespace
+
+std::string WideToUtf8(std::u16string_view text) {
+  text = UpToNul(text);
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    char32_t c = text[i];
+    if (IsHighSurrogate(c) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+      ++i;
+    } else if (IsHighSurrogate(c) || IsLowSurrogate(c)) {
+      c = kReplacement;
+    }
+    AppendUtf8(out, c);
+  }
+  return out;
+}
+
+std::u16string Utf8ToWString(std::string_view text) {
+  text = UpToNul(text);
+  std::u16string out;
+  out.reserve(text.size());
+  const size_t n = text.size();
+  size_t i = 0;
+  while (i < n) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    ++i;
+    if (lead < 0x80) {
+      out += static_cast<char16_t>(lead);
+      continue;
+    }
+    // Length and the allowed range of the second byte, which rules out
+    // overlong forms, UTF-16 surrogates and values above U+10FFFF.
+    int more = 0;
+    unsigned char lo = 0x80, hi = 0xBF;
+    char32_t c = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      more = 1;
+      c = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      more = 2;
+      c = lead & 0x0F;
+      if (lead == 0xE0) lo = 0xA0;
+      if (lead == 0xED) hi = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      more = 3;
+      c = lead & 0x07;
+      if (lead == 0xF0) lo = 0x90;
+      if (lead == 0xF4) hi = 0x8F;
+    } else {
+      out += kReplacement;
+      continue;
+    }
+    bool ok = true;
+    for (int k = 0; k < more; ++k) {
+      if (i >= n) {
+        ok = false;
+        break;
+      }
+      const auto b = static_cast<unsigned char>(text[i]);
+      if (b < lo || b > hi) {
+        ok = false;  // the offending byte starts the next sequence
+        break;
+      }
+      c = (c << 6) | (b & 0x3F);
+      ++i;
+      lo = 0x80;
+      hi = 0xBF;
+    }
+    if (ok) {
+      AppendUtf16(out, c);
+    } else {
+      out += kReplacement;
+    }
+  }
+  return out;
+}
+
+std::string WideToAnsi(std::u16string_view text) {
+  text = UpToNul(text);
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i];
+    if (IsHighSurrogate(c) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
+      ++i;  // one character outside the BMP, one default character
+      out += '?';
+    } else {
+      out += EncodeCp1252(c);
+    }
+  }
+  return out;
+}
+
+std::string Utf8ToAnsi(std::string_view text) { return WideToAnsi(Utf8ToWString(text)); }
+
+bool ParseJsonW(Json::Reader& reader, const std::u16string& text, Json::Value& root) {
+  try {
+    return reader.parse(WideToUtf8(text), root);
+  } catch (const std::exception&) {
+    // The reader throws on nesting deeper than its stack limit.
+    root = Json::Value();
+    return false;
+  }
+}
+
+std::u16string JsonWriteW(Json::FastWriter& writer, const Json::Value& value) {
+  return Utf8ToWString(writer.write(value));
+}
+
+std::u16string JsonWriteW(const Json::Value& value) {
+  Json::FastWriter writer;
+  return JsonWriteW(writer, value);
+}
+
+std::u16string JsonValueToWString(const Json::Value& value) {
+  switch (value.type()) {
+    case Json::stringValue:
+    case Json::intValue:
+    case Json::uintValue:
+    case Json::realValue:
+    case Json::booleanValue:
+      return Utf8ToWString(value.asString());
+    default:
+      return {};
+  }
+}
+
+std::u16string MakeResultJson(int32_t code, const Json::Value& data) {
+  Json::Value reply(Json::objectValue);
+  reply["Code"] = code;
+  reply["Data"] = data;
+  return JsonWriteW(reply);
+}
+
+std::u16string MakeResultCode(int32_t code) { return MakeResultJson(code, Json::Value("null")); }
+
+#pragma GCC diagnostic pop

@@ -1,0 +1,238 @@
+// The web process extension: loaded by the engine into every web process of
+// the browser. Each new document gets the bridge that lets its script create
+// in-process controls; the window layer's queue of this thread runs from the
+// process's main loop; the browser's messages (keys) arrive here.
+#include "platform/browser/webext/extension.h"
+
+#include <unistd.h>
+#include <webkit2/webkit-web-extension.h>
+
+#include <dirent.h>
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "platform/browser/message_source.h"
+#include "platform/browser/webext/frame_bridge.h"
+#include "platform/browser/webext/page_input.h"
+#include "platform/com/activation.h"
+
+namespace kywebext {
+namespace {
+
+// Pictures are handed to the page at most this often, and never more than
+// a third of the main thread goes to them: the page's own work comes first.
+constexpr gint64 kPresentIntervalUs = 33000;
+constexpr gint64 kPresentCostShare = 3;
+
+struct Frames {
+  std::map<guint64, std::unique_ptr<FrameBridge>> byFrame;
+  std::map<guint64, guint64> pageOf;                // frame id -> page id
+  std::vector<std::unique_ptr<FrameBridge>> going;  // released on the next idle
+};
+
+Frames& TheFrames() {
+  static Frames* frames = new Frames;  // lives as long as the process
+  return *frames;
+}
+
+std::atomic<bool> g_presentWanted{false};
+gint64 g_lastPresent = 0;
+gint64 g_interval = kPresentIntervalUs;
+
+void CheckLayouts() {
+  for (auto& [id, bridge] : TheFrames().byFrame) bridge->CheckLayouts();
+}
+
+// ---- releasing documents --------------------------------------------------------
+
+gboolean ReleaseGoing(gpointer) {
+  std::vector<std::unique_ptr<FrameBridge>> going;
+  going.swap(TheFrames().going);
+  going.clear();  // releases their controls
+  return G_SOURCE_REMOVE;
+}
+
+// A bridge may be on the stack (a document replaced from inside a script
+// call): it goes on the next turn of the loop, its controls at once.
+void Retire(guint64 frameId) {
+  Frames& frames = TheFrames();
+  auto it = frames.byFrame.find(frameId);
+  if (it == frames.byFrame.end()) return;
+  it->second->ReleaseAll();
+  frames.going.push_back(std::move(it->second));
+  frames.byFrame.erase(it);
+  frames.pageOf.erase(frameId);
+  g_idle_add_full(G_PRIORITY_HIGH, ReleaseGoing, nullptr, nullptr);
+}
+
+void ReleaseEverything() {
+  Frames& frames = TheFrames();
+  std::vector<guint64> ids;
+  for (auto& [id, bridge] : frames.byFrame) ids.push_back(id);
+  for (guint64 id : ids) Retire(id);
+  ReleaseGoing(nullptr);
+}
+
+// ---- presenting pictures ------------------------------------------------------------
+
+gboolean PresentPrepare(GSource*, gint* timeout) {
+  *timeout = -1;
+  if (!g_presentWanted.load()) return FALSE;
+  const gint64 wait = g_lastPresent + g_interval - g_get_monotonic_time();
+  if (wait <= 0) return TRUE;
+  *timeout = static_cast<gint>((wait + 999) / 1000);
+  return FALSE;
+}
+
+gboolean PresentCheck(GSource* source) {
+  gint timeout = 0;
+  return PresentPrepare(source, &timeout);
+}
+
+gboolean PresentDispatch(GSource*, GSourceFunc, gpointer) {
+  g_presentWanted = false;
+  g_lastPresent = g_get_monotonic_time();
+  try {
+    std::vector<FrameBridge*> bridges;
+    for (auto& [id, bridge] : TheFrames().byFrame) bridges.push_back(bridge.get());
+    for (FrameBridge* bridge : bridges) bridge->Present();
+  } catch (...) {
+    // A picture that cannot be made is skipped; the next change tries again.
+  }
+  const gint64 cost = g_get_monotonic_time() - g_lastPresent;
+  g_interval = std::max(kPresentIntervalUs, cost * kPresentCostShare);
+  return G_SOURCE_CONTINUE;
+}
+
+GSourceFuncs g_presentFuncs = {PresentPrepare, PresentCheck, PresentDispatch,
+                               nullptr,        nullptr,      nullptr};
+
+// ---- the browser's messages ---------------------------------------------------------------
+
+std::string ThreadName(const std::string& task) {
+  std::ifstream in("/proc/self/task/" + task + "/comm");
+  std::string name;
+  std::getline(in, name);
+  return name;
+}
+
+// Threads other than the main one that carry its name: the engine names its
+// own threads, so these are the ones that controls and their libraries
+// started.
+std::size_t UnnamedThreadCount() {
+  const std::string main = ThreadName(std::to_string(::getpid()));
+  std::size_t count = 0;
+  if (DIR* dir = ::opendir("/proc/self/task")) {
+    while (dirent* entry = ::readdir(dir)) {
+      const std::string task = entry->d_name;
+      if (task[0] == '.' || task == std::to_string(::getpid())) continue;
+      if (ThreadName(task) == main) ++count;
+    }
+    ::closedir(dir);
+  }
+  return count;
+}
+
+gboolean OnUserMessage(WebKitWebPage*, WebKitUserMessage* message, gpointer) {
+  const char* name = webkit_user_message_get_name(message);
+  GVariant* params = webkit_user_message_get_parameters(message);
+  if (g_strcmp0(name, "KyVideo.Key") == 0 && params &&
+      g_variant_is_of_type(params, G_VARIANT_TYPE("(ub)"))) {
+    guint32 key = 0;
+    gboolean down = FALSE;
+    g_variant_get(params, "(ub)", &key, &down);
+    try {
+      DeliverKey(key, down);
+    } catch (...) {
+    }
+    CheckLayouts();
+    return TRUE;
+  }
+  if (g_strcmp0(name, "KyVideo.State") == 0) {
+    // What is left of the controls in this process, for the browser's checks.
+    std::size_t controls = 0;
+    for (auto& [id, bridge] : TheFrames().byFrame) controls += bridge->ControlCount();
+    const PresentStats& stats = Stats();
+    GVariant* state = g_variant_new(
+        "(uuuuutttttt)", static_cast<guint32>(::getpid()), static_cast<guint32>(controls),
+        static_cast<guint32>(kyplat::WindowCount()),
+        static_cast<guint32>(kycom::LoadedServerCount()),
+        static_cast<guint32>(UnnamedThreadCount()), static_cast<guint64>(stats.presents),
+        static_cast<guint64>(stats.presentUs), static_cast<guint64>(stats.presentMaxUs),
+        static_cast<guint64>(stats.copyUs), static_cast<guint64>(stats.latencyUs),
+        static_cast<guint64>(stats.latencyMaxUs));
+    webkit_user_message_send_reply(message, webkit_user_message_new("KyVideo.State", state));
+    return TRUE;
+  }
+  return FALSE;
+}
+
+void OnPageGone(gpointer pageId, GObject*) {
+  const auto page = static_cast<guint64>(reinterpret_cast<guintptr>(pageId));
+  Frames& frames = TheFrames();
+  std::vector<guint64> ids;
+  for (auto& [frame, owner] : frames.pageOf) {
+    if (owner == page) ids.push_back(frame);
+  }
+  for (guint64 id : ids) Retire(id);
+}
+
+void OnPageCreated(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
+  g_signal_connect(page, "user-message-received", G_CALLBACK(OnUserMessage), nullptr);
+  g_object_weak_ref(
+      G_OBJECT(page), OnPageGone,
+      reinterpret_cast<gpointer>(static_cast<guintptr>(webkit_web_page_get_id(page))));
+}
+
+void OnWindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame,
+                           gpointer) {
+  const guint64 frameId = webkit_frame_get_id(frame);
+  Retire(frameId);  // the frame's previous document is gone
+  JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, world);
+  if (!context) return;
+  auto bridge = std::make_unique<FrameBridge>(context);
+  g_object_unref(context);
+  if (!bridge->Install()) return;
+  Frames& frames = TheFrames();
+  frames.byFrame[frameId] = std::move(bridge);
+  frames.pageOf[frameId] = webkit_web_page_get_id(page);
+}
+
+}  // namespace
+
+void RequestPresent() {
+  if (!g_presentWanted.exchange(true)) g_main_context_wakeup(nullptr);
+}
+
+void ScheduleReleaseAtExit() {
+  // Registered after the control's module started, so it runs before the
+  // module's own teardown at exit.
+  static const bool registered = [] { return std::atexit(ReleaseEverything) == 0; }();
+  (void)registered;
+}
+
+}  // namespace kywebext
+
+extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize(WebKitWebExtension* extension) {
+  using namespace kywebext;
+  CoInitialize(nullptr);
+  // The window layer's messages of this thread run from the main loop; the
+  // pictures of changed controls follow them.
+  kybrowser::AttachMessageSource([] {
+    kyplat::PumpUntilIdle();
+    CheckLayouts();
+  });
+  GSource* present = g_source_new(&g_presentFuncs, sizeof(GSource));
+  g_source_set_name(present, "control pictures");
+  g_source_set_priority(present, G_PRIORITY_DEFAULT_IDLE);
+  g_source_attach(present, nullptr);
+  g_source_unref(present);
+  g_signal_connect(extension, "page-created", G_CALLBACK(OnPageCreated), nullptr);
+  g_signal_connect(webkit_script_world_get_default(), "window-object-cleared",
+                   G_CALLBACK(OnWindowObjectCleared), nullptr);
+}

@@ -1,0 +1,601 @@
+#include "platform/browser/webext/frame_bridge.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <mutex>
+#include <vector>
+
+#include "platform/browser/site_picture.h"
+#include "platform/browser/webext/bridge_js.h"
+#include "platform/browser/webext/extension.h"
+#include "platform/browser/webext/page_input.h"
+#include "platform/com/activation.h"
+#include "platform/com/bstr.h"
+#include "platform/gdi/wingdi.h"
+#include "platform/win/utf16.h"
+
+namespace kywebext {
+namespace {
+
+constexpr char16_t kSiteClass[] = u"KyVideoSite";
+constexpr int kMaxBoxSide = 16384;
+
+// Site windows by handle, for the paint hook on any thread.
+struct Sites {
+  std::mutex mutex;
+  std::map<HWND, HostedControl*> controls;
+};
+
+Sites& TheSites() {
+  static Sites* sites = new Sites;  // render threads may draw while statics go
+  return *sites;
+}
+
+HWND RootOf(HWND hwnd) {
+  for (HWND parent = ::GetParent(hwnd); parent; parent = ::GetParent(hwnd)) hwnd = parent;
+  return hwnd;
+}
+
+void OnWindowPainted(HWND hwnd) { MarkSiteDirty(hwnd); }
+
+// Processor time of the calling thread: what presenting costs, whatever else
+// the machine runs.
+std::int64_t ThreadCpuMicros() {
+  timespec t{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<std::int64_t>(t.tv_sec) * 1000000 + t.tv_nsec / 1000;
+}
+
+// A fingerprint of the visible window tree under hwnd: handles, places and
+// sizes; members gets every window of the tree.
+std::uint64_t LayoutOf(HWND hwnd, std::vector<HWND>* members) {
+  members->clear();
+  std::uint64_t hash = 1469598103934665603ull;
+  auto mix = [&hash](std::uint64_t value) {
+    hash ^= value;
+    hash *= 1099511628211ull;
+  };
+  std::vector<HWND> pending{hwnd};
+  while (!pending.empty()) {
+    const HWND w = pending.back();
+    pending.pop_back();
+    RECT r;
+    if (!::GetWindowRect(w, &r)) continue;
+    members->push_back(w);
+    if (!::IsWindowVisible(w)) continue;
+    mix(reinterpret_cast<std::uintptr_t>(w));
+    for (LONG v : {r.left, r.top, r.right, r.bottom}) mix(static_cast<std::uint32_t>(v));
+    std::vector<HWND> children(::GetChildWindows(w, nullptr, 0));
+    children.resize(::GetChildWindows(w, children.data(), children.size()));
+    pending.insert(pending.end(), children.begin(), children.end());
+  }
+  return hash;
+}
+
+void MarkDirty(HostedControl& control) {
+  std::int64_t none = 0;
+  control.dirtySince.compare_exchange_strong(none, g_get_monotonic_time());
+  control.dirty = true;
+}
+
+HWND CreateSiteWindow() {
+  static const bool registered = [] {
+    WNDCLASSW wc;
+    wc.lpfnWndProc = ::DefWindowProcW;
+    wc.lpszClassName = kSiteClass;
+    kyplat::AddWindowPaintHook(&OnWindowPainted);
+    return ::RegisterClassW(&wc) != 0;
+  }();
+  (void)registered;
+  return ::CreateWindowExW(0, kSiteClass, u"", WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 1, 1, nullptr,
+                           nullptr, nullptr, nullptr);
+}
+
+std::string Text(JSCValue* value) {
+  gchar* text = jsc_value_to_string(value);
+  std::string out = text ? text : "";
+  g_free(text);
+  return out;
+}
+
+JSCValue* Arg(GPtrArray* args, guint index) {
+  return index < args->len ? static_cast<JSCValue*>(g_ptr_array_index(args, index)) : nullptr;
+}
+
+int IntArg(GPtrArray* args, guint index) {
+  JSCValue* v = Arg(args, index);
+  return v && jsc_value_is_number(v) ? jsc_value_to_int32(v) : 0;
+}
+
+JSCValue* Undefined() { return jsc_value_new_undefined(jsc_context_get_current()); }
+
+JSCValue* Throw(const char* name, const std::string& message) {
+  jsc_context_throw_with_name(jsc_context_get_current(), name, message.c_str());
+  return Undefined();
+}
+
+// A script value as an automation argument; false for what automation cannot carry.
+bool ToVariant(JSCValue* value, VARIANT* out) {
+  VariantInit(out);
+  if (jsc_value_is_undefined(value)) return true;
+  if (jsc_value_is_null(value)) {
+    out->vt = VT_NULL;
+    return true;
+  }
+  if (jsc_value_is_boolean(value)) {
+    out->vt = VT_BOOL;
+    out->boolVal = jsc_value_to_boolean(value) ? VARIANT_TRUE : VARIANT_FALSE;
+    return true;
+  }
+  if (jsc_value_is_number(value)) {
+    const double d = jsc_value_to_double(value);
+    if (std::trunc(d) == d && d >= INT32_MIN && d <= INT32_MAX) {
+      out->vt = VT_I4;
+      out->lVal = static_cast<LONG>(d);
+    } else {
+      out->vt = VT_R8;
+      out->dblVal = d;
+    }
+    return true;
+  }
+  if (jsc_value_is_string(value)) {
+    const std::u16string text = kyplat::Utf8ToUtf16(Text(value));
+    out->vt = VT_BSTR;
+    out->bstrVal = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+    return true;
+  }
+  return false;
+}
+
+JSCValue* StringValue(JSCContext* context, BSTR text) {
+  const std::string utf8 = kyplat::Utf16ToUtf8(std::u16string_view(text, SysStringLen(text)));
+  GBytes* bytes = g_bytes_new(utf8.data(), utf8.size());
+  JSCValue* value = jsc_value_new_string_from_bytes(context, bytes);
+  g_bytes_unref(bytes);
+  return value;
+}
+
+JSCValue* FromVariant(JSCContext* context, const VARIANT& value) {
+  const VARIANT* v = &value;
+  if (v->vt == (VT_VARIANT | VT_BYREF) && v->pvarVal) v = v->pvarVal;
+  switch (v->vt) {
+    case VT_EMPTY:
+      return jsc_value_new_undefined(context);
+    case VT_BSTR:
+      return v->bstrVal ? StringValue(context, v->bstrVal) : jsc_value_new_null(context);
+    case VT_BSTR | VT_BYREF:
+      return v->pbstrVal && *v->pbstrVal ? StringValue(context, *v->pbstrVal)
+                                         : jsc_value_new_null(context);
+    case VT_BOOL:
+      return jsc_value_new_boolean(context, v->boolVal != VARIANT_FALSE);
+    case VT_I2:
+      return jsc_value_new_number(context, v->iVal);
+    case VT_I4:
+    case VT_INT:
+      return jsc_value_new_number(context, v->lVal);
+    case VT_UI4:
+    case VT_UINT:
+      return jsc_value_new_number(context, v->ulVal);
+    case VT_I8:
+      return jsc_value_new_number(context, static_cast<double>(v->llVal));
+    case VT_R4:
+      return jsc_value_new_number(context, v->fltVal);
+    case VT_R8:
+      return jsc_value_new_number(context, v->dblVal);
+    default:
+      return jsc_value_new_null(context);
+  }
+}
+
+// The script error an automation failure becomes, in the system browser's words.
+std::string ErrorText(HRESULT hr, const EXCEPINFO& error) {
+  if (error.bstrDescription) {
+    return kyplat::Utf16ToUtf8(
+        std::u16string_view(error.bstrDescription, SysStringLen(error.bstrDescription)));
+  }
+  char code[16];
+  std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(hr));
+  switch (hr) {
+    case DISP_E_BADPARAMCOUNT:
+      return "Wrong number of arguments or invalid property assignment";
+    case DISP_E_TYPEMISMATCH:
+      return "Type mismatch";
+    case DISP_E_UNKNOWNNAME:
+    case DISP_E_MEMBERNOTFOUND:
+      return "Object doesn't support this property or method";
+    default:
+      return std::string("Automation error ") + code;
+  }
+}
+
+void Unref(JSCValue*& value) {
+  if (value) g_object_unref(value);
+  value = nullptr;
+}
+
+}  // namespace
+
+void MarkSiteDirty(HWND anyWindowOfTheSite) {
+  const HWND root = RootOf(anyWindowOfTheSite);
+  Sites& sites = TheSites();
+  {
+    std::lock_guard lock(sites.mutex);
+    auto it = sites.controls.find(root);
+    if (it == sites.controls.end()) return;
+    MarkDirty(*it->second);
+  }
+  RequestPresent();
+}
+
+PresentStats& Stats() {
+  static PresentStats stats;
+  return stats;
+}
+
+FrameBridge::FrameBridge(JSCContext* context)
+    : m_context(static_cast<JSCContext*>(g_object_ref(context))),
+      m_self(std::make_shared<FrameBridge*>(this)) {}
+
+FrameBridge::~FrameBridge() {
+  *m_self = nullptr;
+  ReleaseAll();
+  Unref(m_fire);
+  Unref(m_paint);
+  Unref(m_fullScreen);
+  g_object_unref(m_context);
+}
+
+bool FrameBridge::Install() {
+  struct Function {
+    const char* name;
+    JSCValue* (*callback)(GPtrArray*, FrameBridge*);
+  };
+  const Function functions[] = {
+      {"create", &FrameBridge::Create},
+      {"invoke", &FrameBridge::Invoke},
+      {"resize", &FrameBridge::Resize},
+      {"copyPicture", &FrameBridge::CopyPicture},
+      {"input", &FrameBridge::Input},
+      {"releaseAll", &FrameBridge::ReleaseAllCall},
+      {"setCallbacks", &FrameBridge::SetCallbacks},
+  };
+  JSCValue* native = jsc_value_new_object(m_context, nullptr, nullptr);
+  for (const Function& f : functions) {
+    auto* binding = new Binding{m_self, f.callback};
+    JSCValue* fn = jsc_value_new_function_variadic(
+        m_context, f.name, G_CALLBACK(&FrameBridge::Dispatch), binding,
+        [](gpointer data) { delete static_cast<Binding*>(data); }, JSC_TYPE_VALUE);
+    jsc_value_object_set_property(native, f.name, fn);
+    g_object_unref(fn);
+  }
+  // No source of its own: errors of the page's handlers that it reports
+  // keep their text for the page.
+  JSCValue* setup = jsc_context_evaluate(m_context, kBridgeScript, -1);
+  bool ok = false;
+  if (setup && jsc_value_is_function(setup)) {
+    JSCValue* result = jsc_value_function_call(setup, JSC_TYPE_VALUE, native, G_TYPE_NONE);
+    if (result) g_object_unref(result);
+    ok = m_fire && m_paint && m_fullScreen;
+  }
+  if (JSCException* e = jsc_context_get_exception(m_context)) {
+    std::fprintf(stderr, "kyvideo bridge: %s\n", jsc_exception_get_message(e));
+    jsc_context_clear_exception(m_context);
+    ok = false;
+  }
+  if (setup) g_object_unref(setup);
+  g_object_unref(native);
+  return ok;
+}
+
+void FrameBridge::ReleaseAll() {
+  // Take them out first: a control's teardown may come back here.
+  std::map<int, std::unique_ptr<HostedControl>> going;
+  going.swap(m_controls);
+  for (auto& [id, control] : going) {
+    if (control->siteWindow) {
+      Sites& sites = TheSites();
+      std::lock_guard lock(sites.mutex);
+      sites.controls.erase(control->siteWindow);
+      if (control->fullScreen) sites.controls.erase(control->fullScreen);
+    }
+    control->site.Close();  // the last reference: the control tears itself down
+    if (control->siteWindow) ::DestroyWindow(control->siteWindow);
+  }
+  if (!going.empty()) CoFreeUnusedLibraries();
+}
+
+void FrameBridge::CheckLayouts() {
+  bool any = false;
+  std::vector<HWND> members;
+  for (auto& [id, control] : m_controls) {
+    if (!control->siteWindow) continue;
+    // A window that left the site for the desktop is the control's full
+    // screen view; it is over when the window comes back, hides or goes.
+    HWND away = nullptr;
+    for (HWND w : control->members) {
+      if (w != control->siteWindow && ::IsWindow(w) && !::GetParent(w) && ::IsWindowVisible(w)) {
+        away = w;
+      }
+    }
+    if (control->fullScreen && ::IsWindow(control->fullScreen) &&
+        !::GetParent(control->fullScreen) && ::IsWindowVisible(control->fullScreen)) {
+      away = control->fullScreen;
+    }
+    std::uint64_t layout = LayoutOf(control->siteWindow, &members);
+    if (away) {
+      std::vector<HWND> awayMembers;
+      layout ^= LayoutOf(away, &awayMembers) * 31;
+      members.insert(members.end(), awayMembers.begin(), awayMembers.end());
+    }
+    control->members = members;
+    if (away != control->fullScreen) SetFullScreen(*control, away);
+    if (layout == control->layout) continue;
+    control->layout = layout;
+    MarkDirty(*control);
+    any = true;
+  }
+  if (any) RequestPresent();
+}
+
+void FrameBridge::SetFullScreen(HostedControl& control, HWND window) {
+  {
+    Sites& sites = TheSites();
+    std::lock_guard lock(sites.mutex);
+    if (control.fullScreen) sites.controls.erase(control.fullScreen);
+    if (window) sites.controls[window] = &control;
+  }
+  control.fullScreen = window;
+  MarkDirty(control);
+  if (!m_fullScreen) return;
+  JSCValue* args[] = {jsc_value_new_number(m_context, control.id),
+                      jsc_value_new_boolean(m_context, window != nullptr)};
+  Call(m_fullScreen, args, 2);
+  for (JSCValue* a : args) g_object_unref(a);
+}
+
+void FrameBridge::Present() {
+  std::vector<int> ids;
+  for (auto& [id, control] : m_controls) {
+    if (control->siteWindow && control->dirty.exchange(false)) ids.push_back(id);
+  }
+  for (int id : ids) {
+    auto it = m_controls.find(id);
+    if (!m_paint || it == m_controls.end()) continue;
+    const std::int64_t since = it->second->dirtySince.exchange(0);
+    const std::int64_t start = ThreadCpuMicros();
+    JSCValue* arg = jsc_value_new_number(m_context, id);
+    Call(m_paint, &arg, 1);
+    g_object_unref(arg);
+    const std::int64_t end = g_get_monotonic_time();
+    PresentStats& stats = Stats();
+    const auto cost = static_cast<std::uint64_t>(ThreadCpuMicros() - start);
+    ++stats.presents;
+    stats.presentUs += cost;
+    stats.presentMaxUs = std::max(stats.presentMaxUs, cost);
+    if (since > 0) {
+      const auto latency = static_cast<std::uint64_t>(end - since);
+      stats.latencyUs += latency;
+      stats.latencyMaxUs = std::max(stats.latencyMaxUs, latency);
+    }
+  }
+}
+
+void FrameBridge::Call(JSCValue* function, JSCValue* const* args, guint count) {
+  JSCValue* result = jsc_value_function_callv(function, count, const_cast<JSCValue**>(args));
+  if (result) g_object_unref(result);
+  if (JSCException* e = jsc_context_get_exception(m_context)) {
+    std::fprintf(stderr, "kyvideo bridge: %s\n", jsc_exception_get_message(e));
+    jsc_context_clear_exception(m_context);
+  }
+}
+
+// Every call of the page's script into the bridge: nothing may escape to the
+// engine, and a bridge that went (its document left) answers a script error.
+JSCValue* FrameBridge::Dispatch(GPtrArray* args, Binding* binding) {
+  FrameBridge* self = *binding->bridge;
+  if (!self) return Throw("Error", "The page's controls have been released");
+  try {
+    return binding->callback(args, self);
+  } catch (const std::exception& e) {
+    return Throw("Error", e.what());
+  } catch (...) {
+    return Throw("Error", "The control failed");
+  }
+}
+
+HostedControl* FrameBridge::Find(JSCValue* id) {
+  if (!id || !jsc_value_is_number(id)) return nullptr;
+  auto it = m_controls.find(jsc_value_to_int32(id));
+  return it == m_controls.end() ? nullptr : it->second.get();
+}
+
+void FrameBridge::Fire(int id, const std::u16string& name, DISPPARAMS* params) {
+  if (!m_fire) return;
+  JSCValue* list = jsc_value_new_array(m_context, G_TYPE_NONE);
+  for (UINT i = 0; params && i < params->cArgs; ++i) {
+    JSCValue* v = FromVariant(m_context, params->rgvarg[params->cArgs - 1 - i]);
+    jsc_value_object_set_property_at_index(list, i, v);
+    g_object_unref(v);
+  }
+  const std::string utf8 = kyplat::Utf16ToUtf8(name);
+  JSCValue* args[] = {jsc_value_new_number(m_context, id),
+                      jsc_value_new_string(m_context, utf8.c_str()), list};
+  Call(m_fire, args, 3);
+  for (JSCValue* a : args) g_object_unref(a);
+}
+
+JSCValue* FrameBridge::Create(GPtrArray* args, FrameBridge* self) {
+  JSCValue* name = Arg(args, 0);
+  if (!name || !jsc_value_is_string(name)) return Throw("TypeError", "a class id or ProgID");
+  const std::string text = Text(name);
+  auto control = std::make_unique<HostedControl>();
+  control->id = self->m_nextId++;
+  const bool embedded = text.size() > 6 && g_ascii_strncasecmp(text.c_str(), "clsid:", 6) == 0;
+  if (FAILED(control->site.Create(kyplat::Utf8ToUtf16(text))) ||
+      FAILED(control->site.RequireSafeForScripting())) {
+    return Throw("Error", "Automation server can't create object");
+  }
+  const int id = control->id;
+  control->site.ListenToEvents([self, id](const std::u16string& event, DISPPARAMS* params) {
+    self->Fire(id, event, params);
+  });
+  if (embedded) {
+    control->siteWindow = CreateSiteWindow();
+    const RECT box{0, 0, 1, 1};
+    if (!control->siteWindow || FAILED(control->site.Activate(control->siteWindow, box))) {
+      if (control->siteWindow) ::DestroyWindow(control->siteWindow);
+      return Throw("Error", "Automation server can't create object");
+    }
+    Sites& sites = TheSites();
+    std::lock_guard lock(sites.mutex);
+    sites.controls[control->siteWindow] = control.get();
+  }
+  ScheduleReleaseAtExit();
+  // What the page may call and hear, from the control's type library.
+  JSCContext* context = self->m_context;
+  JSCValue* result = jsc_value_new_object(context, nullptr, nullptr);
+  JSCValue* idValue = jsc_value_new_number(context, id);
+  jsc_value_object_set_property(result, "id", idValue);
+  g_object_unref(idValue);
+  for (const auto& [key, names] : {std::pair{"methods", control->site.MethodNames()},
+                                   std::pair{"events", control->site.EventNames()}}) {
+    std::vector<std::string> utf8;
+    for (const std::u16string& n : names) utf8.push_back(kyplat::Utf16ToUtf8(n));
+    std::vector<const char*> strv;
+    for (const std::string& n : utf8) strv.push_back(n.c_str());
+    strv.push_back(nullptr);
+    JSCValue* list =
+        jsc_value_new_array_from_strv(context, const_cast<const char* const*>(strv.data()));
+    jsc_value_object_set_property(result, key, list);
+    g_object_unref(list);
+  }
+  self->m_controls.emplace(id, std::move(control));
+  return result;
+}
+
+JSCValue* FrameBridge::Invoke(GPtrArray* args, FrameBridge* self) {
+  HostedControl* control = self->Find(Arg(args, 0));
+  JSCValue* method = Arg(args, 1);
+  JSCValue* list = Arg(args, 2);
+  if (!control) return Throw("Error", "The object has been released");
+  if (!method || !jsc_value_is_string(method) || !list || !jsc_value_is_array(list)) {
+    return Throw("TypeError", "invoke(id, method, args)");
+  }
+  JSCValue* lengthValue = jsc_value_object_get_property(list, "length");
+  const int length = jsc_value_to_int32(lengthValue);
+  g_object_unref(lengthValue);
+  std::vector<VARIANT> values(static_cast<std::size_t>(std::max(0, length)));
+  bool ok = true;
+  for (int i = 0; i < length && ok; ++i) {
+    JSCValue* item = jsc_value_object_get_property_at_index(list, static_cast<guint>(i));
+    ok = ToVariant(item, &values[static_cast<std::size_t>(i)]);
+    g_object_unref(item);
+  }
+  if (!ok) {
+    for (VARIANT& v : values) VariantClear(&v);
+    return Throw("TypeError", "Type mismatch");
+  }
+  const int id = control->id;
+  VARIANT result;
+  EXCEPINFO error;
+  const HRESULT hr =
+      control->site.Invoke(kyplat::Utf8ToUtf16(Text(method)), values, &result, &error);
+  for (VARIANT& v : values) VariantClear(&v);
+  JSCValue* answer = nullptr;
+  if (FAILED(hr)) {
+    const std::string message = ErrorText(hr, error);
+    SysFreeString(error.bstrDescription);
+    SysFreeString(error.bstrSource);
+    SysFreeString(error.bstrHelpFile);
+    VariantClear(&result);
+    return Throw(hr == DISP_E_TYPEMISMATCH || hr == DISP_E_BADPARAMCOUNT ? "TypeError" : "Error",
+                 message);
+  }
+  answer = FromVariant(self->m_context, result);
+  VariantClear(&result);
+  // A request may have shown, hidden or moved the control's windows.
+  if (auto it = self->m_controls.find(id); it != self->m_controls.end() && it->second->siteWindow) {
+    MarkDirty(*it->second);
+    RequestPresent();
+    self->CheckLayouts();
+  }
+  return answer;
+}
+
+JSCValue* FrameBridge::Resize(GPtrArray* args, FrameBridge* self) {
+  HostedControl* control = self->Find(Arg(args, 0));
+  if (!control || !control->siteWindow) return Undefined();
+  const int width = std::clamp(IntArg(args, 1), 0, kMaxBoxSide);
+  const int height = std::clamp(IntArg(args, 2), 0, kMaxBoxSide);
+  ::MoveWindow(control->siteWindow, 0, 0, width, height, TRUE);
+  if (HWND window = control->site.Window()) ::MoveWindow(window, 0, 0, width, height, TRUE);
+  MarkDirty(*control);
+  RequestPresent();
+  return Undefined();
+}
+
+JSCValue* FrameBridge::CopyPicture(GPtrArray* args, FrameBridge* self) {
+  HostedControl* control = self->Find(Arg(args, 0));
+  JSCValue* data = Arg(args, 1);
+  const int width = IntArg(args, 2);
+  const int height = IntArg(args, 3);
+  JSCContext* context = jsc_context_get_current();
+  if (!control || !control->siteWindow || !data || !jsc_value_is_typed_array(data) ||
+      jsc_value_typed_array_get_type(data) != JSC_TYPED_ARRAY_UINT8_CLAMPED || width <= 0 ||
+      height <= 0) {
+    return jsc_value_new_boolean(context, FALSE);
+  }
+  gsize length = 0;
+  auto* rgba = static_cast<std::uint8_t*>(jsc_value_typed_array_get_data(data, &length));
+  if (!rgba || length < static_cast<gsize>(width) * static_cast<gsize>(height) * 4) {
+    return jsc_value_new_boolean(context, FALSE);
+  }
+  const std::int64_t start = ThreadCpuMicros();
+  kybrowser::ComposeInto(control->Shown(), rgba, width, height);
+  Stats().copyUs += static_cast<std::uint64_t>(ThreadCpuMicros() - start);
+  return jsc_value_new_boolean(context, TRUE);
+}
+
+JSCValue* FrameBridge::Input(GPtrArray* args, FrameBridge* self) {
+  HostedControl* control = self->Find(Arg(args, 0));
+  JSCValue* type = Arg(args, 1);
+  if (!control || !control->siteWindow || !type || !jsc_value_is_string(type)) return Undefined();
+  PageMouse mouse;
+  mouse.type = Text(type);
+  mouse.x = IntArg(args, 2);
+  mouse.y = IntArg(args, 3);
+  mouse.button = IntArg(args, 4);
+  mouse.buttons = IntArg(args, 5);
+  mouse.keys = IntArg(args, 6);
+  mouse.wheelDelta = IntArg(args, 7);
+  DeliverMouse(control->Shown(), mouse);
+  MarkDirty(*control);
+  RequestPresent();
+  return Undefined();
+}
+
+JSCValue* FrameBridge::ReleaseAllCall(GPtrArray*, FrameBridge* self) {
+  self->ReleaseAll();
+  return Undefined();
+}
+
+JSCValue* FrameBridge::SetCallbacks(GPtrArray* args, FrameBridge* self) {
+  JSCValue* fire = Arg(args, 0);
+  JSCValue* paint = Arg(args, 1);
+  JSCValue* fullScreen = Arg(args, 2);
+  if (!fire || !paint || !fullScreen || !jsc_value_is_function(fire) ||
+      !jsc_value_is_function(paint) || !jsc_value_is_function(fullScreen)) {
+    return Throw("TypeError", "setCallbacks(fire, paint, fullScreen)");
+  }
+  Unref(self->m_fire);
+  Unref(self->m_paint);
+  Unref(self->m_fullScreen);
+  self->m_fire = static_cast<JSCValue*>(g_object_ref(fire));
+  self->m_paint = static_cast<JSCValue*>(g_object_ref(paint));
+  self->m_fullScreen = static_cast<JSCValue*>(g_object_ref(fullScreen));
+  return Undefined();
+}
+
+}  // namespace kywebext

@@ -1,0 +1,100 @@
+// The controls of one document: what its script created, through the page's
+// side of the bridge (bridge.js), hosted here in the web process as a browser
+// hosts in-process controls.
+#pragma once
+
+#include <jsc/jsc.h>
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/com/control_site.h"
+
+namespace kywebext {
+
+struct HostedControl {
+  int id = 0;
+  kycom::ControlSite site;
+  HWND siteWindow = nullptr;  // the box the control lives in; null for a windowless object
+  std::atomic<bool> dirty{false};
+  std::atomic<std::int64_t> dirtySince{0};  // monotonic us of the oldest change not yet shown
+  std::uint64_t layout = 0;                 // the window tree's shape when last looked at
+  std::vector<HWND> members;                // the windows of the site's tree then
+  // A window of the control that left the site for the desktop (its full
+  // screen view): shown over the whole page while it is there.
+  HWND fullScreen = nullptr;
+  // Where the picture comes from and input goes to now.
+  HWND Shown() const { return fullScreen ? fullScreen : siteWindow; }
+};
+
+// What presenting pictures cost in this process (main thread only).
+struct PresentStats {
+  std::uint64_t presents = 0;
+  // Processor time of handing pictures to pages (copy and drawing in the
+  // page), and of that the time composing and copying into the page's pixels.
+  std::uint64_t presentUs = 0;
+  std::uint64_t presentMaxUs = 0;
+  std::uint64_t copyUs = 0;
+  std::uint64_t latencyUs = 0;  // from the first change of a window to its picture in the page
+  std::uint64_t latencyMaxUs = 0;
+};
+PresentStats& Stats();
+
+class FrameBridge {
+ public:
+  explicit FrameBridge(JSCContext* context);
+  ~FrameBridge();
+  FrameBridge(const FrameBridge&) = delete;
+  FrameBridge& operator=(const FrameBridge&) = delete;
+
+  // Runs the page's side of the bridge in the document.
+  bool Install();
+  // Releases every control (the document is going).
+  void ReleaseAll();
+  // Hands every control whose picture changed to the page.
+  void Present();
+  std::size_t ControlCount() const { return m_controls.size(); }
+  // Marks the embedded controls whose window tree changed shape (a window
+  // shown, hidden, moved or made) for a fresh picture: such changes need
+  // not draw anything.
+  void CheckLayouts();
+
+ private:
+  static JSCValue* Create(GPtrArray* args, FrameBridge* self);
+  static JSCValue* Invoke(GPtrArray* args, FrameBridge* self);
+  static JSCValue* Resize(GPtrArray* args, FrameBridge* self);
+  static JSCValue* CopyPicture(GPtrArray* args, FrameBridge* self);
+  static JSCValue* Input(GPtrArray* args, FrameBridge* self);
+  static JSCValue* ReleaseAllCall(GPtrArray* args, FrameBridge* self);
+  static JSCValue* SetCallbacks(GPtrArray* args, FrameBridge* self);
+
+  // What each native function of the page holds: the bridge while it lives.
+  struct Binding {
+    std::shared_ptr<FrameBridge*> bridge;
+    JSCValue* (*callback)(GPtrArray*, FrameBridge*);
+  };
+  static JSCValue* Dispatch(GPtrArray* args, Binding* binding);
+
+  HostedControl* Find(JSCValue* id);
+  void Fire(int id, const std::u16string& name, DISPPARAMS* params);
+  void SetFullScreen(HostedControl& control, HWND window);
+  void Call(JSCValue* function, JSCValue* const* args, guint count);
+
+  JSCContext* m_context;
+  // Cleared when the bridge goes: the page's script may outlive it.
+  std::shared_ptr<FrameBridge*> m_self;
+  JSCValue* m_fire = nullptr;
+  JSCValue* m_paint = nullptr;
+  JSCValue* m_fullScreen = nullptr;
+  std::map<int, std::unique_ptr<HostedControl>> m_controls;
+  int m_nextId = 1;
+};
+
+// Whether the picture of a site window may have changed (any thread).
+void MarkSiteDirty(HWND anyWindowOfTheSite);
+
+}  // namespace kywebext

@@ -1,0 +1,238 @@
+#include "platform/daded/simulated_download.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+
+#include "platform/daded/DaDedTestControl.h"
+
+namespace daded_standin {
+namespace {
+
+constexpr std::uint64_t kChunkBytes = 64 * 1024;
+// Under real-time pacing a stalled transfer is reported after this long.
+constexpr auto kStallNotice = std::chrono::seconds(2);
+
+}  // namespace
+
+SimulatedDownload::SimulatedDownload(const DownloadStart& start)
+    : start_(start), manual_(start.manualPacing) {}
+
+SimulatedDownload::~SimulatedDownload() {
+  // Whatever did not become the file goes: no half file under any name.
+  writer_.Abandon();
+  std::remove(temporaryPath().c_str());
+}
+
+bool SimulatedDownload::HasPending() const {
+  switch (phase_) {
+    case Phase::Prepare:
+      return true;
+    case Phase::Transfer:
+      return steps_ > 0 || !manual_;
+    case Phase::Stalled:
+      return stallNoticeDue_ && !stallNoticed_;
+    case Phase::Done:
+      return false;
+  }
+  return false;
+}
+
+bool SimulatedDownload::TakeNext(Clock::time_point* wakeAt) {
+  const Clock::time_point now = Clock::now();
+  switch (phase_) {
+    case Phase::Prepare:
+      taken_.kind = Taken::kPrepare;
+      return true;
+    case Phase::Stalled:
+      if (stallNoticed_) return false;
+      if (!stallNoticeDue_) {
+        if (manual_ || now - stallSince_ >= kStallNotice) {
+          stallNoticeDue_ = true;
+        } else {
+          *wakeAt = stallSince_ + kStallNotice;
+          return false;
+        }
+      }
+      taken_.kind = Taken::kStallNotice;
+      stallNoticed_ = true;
+      return true;
+    case Phase::Done:
+      return false;
+    case Phase::Transfer:
+      break;
+  }
+  if (manual_) {
+    if (steps_ == 0) return false;
+    --steps_;
+  } else {
+    const std::uint32_t rate = start_.device->recordings.download().bytesPerSecond;
+    const auto due = rate == 0 ? now : transferStart_ + SentTime();
+    if (now < due) {
+      *wakeAt = due;
+      return false;
+    }
+  }
+  if (start_.troubleKind != 0 && Percent() >= start_.troublePercent &&
+      start_.troubleKind == DADED_TEST_DOWNLOAD_STALL && !stallNoticed_) {
+    phase_ = Phase::Stalled;
+    stallSince_ = now;
+    stallNoticeDue_ = manual_;
+    if (!stallNoticeDue_) {
+      *wakeAt = stallSince_ + kStallNotice;
+      return false;
+    }
+    taken_.kind = Taken::kStallNotice;
+    stallNoticed_ = true;
+    return true;
+  }
+  taken_.kind = Taken::kChunk;
+  return true;
+}
+
+SimulatedDownload::Clock::duration SimulatedDownload::SentTime() const {
+  const std::uint32_t rate = start_.device->recordings.download().bytesPerSecond;
+  if (rate == 0) return Clock::duration::zero();
+  return std::chrono::duration_cast<Clock::duration>(
+      std::chrono::duration<double>(static_cast<double>(bytesSent_) / rate));
+}
+
+int SimulatedDownload::Percent() const {
+  if (!recording_ || recording_->bytes == 0) return 0;
+  return static_cast<int>(bytesSent_ * 100 / recording_->bytes);
+}
+
+void SimulatedDownload::Notify(int code, int value) {
+  try {
+    if (start_.callback) start_.callback(code, value, 0, start_.user);
+  } catch (...) {
+    // The caller's code must not end the download's thread.
+  }
+}
+
+void SimulatedDownload::EndWithFailure(int notice) {
+  {
+    std::lock_guard lock(mu_);
+    phase_ = Phase::Done;
+  }
+  writer_.Abandon();
+  fileOpen_ = false;
+  std::remove(temporaryPath().c_str());
+  if (notice != 0) Notify(notice, 0);
+  Notify(DADED_DOWNLOAD_FAILED, 0);
+}
+
+void SimulatedDownload::RunTaken() {
+  switch (taken_.kind) {
+    case Taken::kStallNotice:
+      Notify(DADED_DOWNLOAD_STALLED, 0);
+      return;
+    case Taken::kPrepare: {
+      const DownloadSettings& d = start_.device->recordings.download();
+      RecordingKey key;
+      key.device = start_.device->name;
+      key.channel = start_.channel;
+      key.beginMs = start_.beginMs;
+      key.endMs = start_.endMs;
+      key.width = static_cast<int>(d.width);
+      key.height = static_cast<int>(d.height);
+      key.fps = static_cast<int>(d.fps);
+      key.maxFrames = static_cast<int>(d.maxFrames);
+      std::shared_ptr<const EncodedRecording> rec = EncodeRecording(key);
+      if (!rec) {
+        EndWithFailure(0);
+        return;
+      }
+      recording_ = rec;
+      if (!writer_.Open(temporaryPath(), ContainerFor(start_.path), *rec)) {
+        EndWithFailure(DADED_DOWNLOAD_WRITE_ERROR);
+        return;
+      }
+      fileOpen_ = true;
+      {
+        std::lock_guard lock(mu_);
+        phase_ = Phase::Transfer;
+        transferStart_ = Clock::now();
+        lastPercent_ = 0;
+      }
+      Notify(DADED_DOWNLOAD_PROGRESS, 0);
+      return;
+    }
+    case Taken::kChunk:
+      break;
+  }
+  int percent;
+  {
+    std::lock_guard lock(mu_);
+    percent = Percent();
+  }
+  if (start_.troubleKind == DADED_TEST_DOWNLOAD_FAIL && percent >= start_.troublePercent) {
+    EndWithFailure(0);
+    return;
+  }
+  if (start_.troubleKind == DADED_TEST_DOWNLOAD_LOSE_DEVICE && percent >= start_.troublePercent) {
+    EndWithFailure(DADED_DOWNLOAD_DEVICE_LOST);
+    return;
+  }
+  const EncodedRecording& rec = *recording_;
+  std::uint64_t chunk = 0;
+  std::size_t next = nextPacket_;
+  while (next < rec.packets.size() && chunk < kChunkBytes) {
+    if (!writer_.Write(rec, next)) {
+      EndWithFailure(DADED_DOWNLOAD_WRITE_ERROR);
+      return;
+    }
+    chunk += rec.packets[next].data.size();
+    ++next;
+  }
+  const bool last = next >= rec.packets.size();
+  {
+    std::lock_guard lock(mu_);
+    nextPacket_ = next;
+    bytesSent_ += chunk;
+    percent = last ? 100 : std::min(99, Percent());
+  }
+  if (percent != lastPercent_) {
+    lastPercent_ = percent;
+    Notify(DADED_DOWNLOAD_PROGRESS, percent);
+  }
+  if (!last) return;
+  fileOpen_ = false;
+  if (!writer_.Finish() || std::rename(temporaryPath().c_str(), start_.path.c_str()) != 0) {
+    EndWithFailure(DADED_DOWNLOAD_WRITE_ERROR);
+    return;
+  }
+  {
+    std::lock_guard lock(mu_);
+    phase_ = Phase::Done;
+  }
+  Notify(DADED_DOWNLOAD_DONE, 0);
+}
+
+void SimulatedDownload::OnStopping() { steps_ = 0; }
+
+void SimulatedDownload::Step(int chunks) {
+  std::lock_guard lock(mu_);
+  if (stopping_ || chunks <= 0) return;
+  steps_ += chunks;
+  changed_.notify_all();
+}
+
+void SimulatedDownload::SetManualPacing(bool manual) {
+  std::lock_guard lock(mu_);
+  manual_ = manual;
+  transferStart_ = Clock::now() - SentTime();
+  changed_.notify_all();
+}
+
+bool SimulatedDownload::Resume() {
+  std::lock_guard lock(mu_);
+  if (phase_ != Phase::Stalled) return false;
+  phase_ = Phase::Transfer;
+  stallNoticed_ = true;  // the planned stall happened
+  transferStart_ = Clock::now() - SentTime();
+  changed_.notify_all();
+  return true;
+}
+
+}  // namespace daded_standin

@@ -1,0 +1,84 @@
+// One download handle: its own thread has the device read the segment (its
+// test cards, encoded once), then transfers it at the device's rate into a
+// video file under a temporary name ("<path>.part"), reporting progress
+// through the download callback, and renames the file to its path only when
+// it is complete. A stop, a failure or the end of the process leaves no file
+// under the path.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/daded/DaDed.h"
+#include "platform/daded/device_profile.h"
+#include "platform/daded/video_file.h"
+#include "platform/sim/callback_thread.h"
+
+namespace daded_standin {
+
+struct DownloadStart {
+  DaDedHandle handle = 0;
+  DaDedHandle login = 0;
+  std::shared_ptr<const DeviceProfile> device;
+  std::uint32_t channel = 0;
+  std::int64_t beginMs = 0;
+  std::int64_t endMs = 0;
+  std::string path;  // this machine's path
+  DaDedDownloadCallback callback = nullptr;
+  void* user = nullptr;
+  bool manualPacing = false;
+  int troubleKind = 0;  // DADED_TEST_DOWNLOAD_* of DaDedTestControl.h
+  int troublePercent = 0;
+};
+
+class SimulatedDownload : public kysim::CallbackThread {
+ public:
+  explicit SimulatedDownload(const DownloadStart& start);
+  ~SimulatedDownload() override;
+
+  DaDedHandle handle() const { return start_.handle; }
+  DaDedHandle login() const { return start_.login; }
+  const std::string& path() const { return start_.path; }
+  std::string temporaryPath() const { return start_.path + ".part"; }
+
+  void Step(int chunks);
+  void SetManualPacing(bool manual);
+  bool Resume();  // ends a planned stall
+
+ protected:
+  bool TakeNext(Clock::time_point* wakeAt) override;
+  bool HasPending() const override;
+  void OnStopping() override;
+  void RunTaken() override;
+
+ private:
+  enum class Phase { Prepare, Transfer, Stalled, Done };
+  struct Taken {
+    enum Kind { kPrepare, kChunk, kStallNotice } kind = kPrepare;
+  };
+
+  void Notify(int code, int value);
+  void EndWithFailure(int notice);   // on the thread
+  int Percent() const;               // mu_ held
+  Clock::duration SentTime() const;  // mu_ held: the time the bytes sent take at the rate
+
+  const DownloadStart start_;
+  Phase phase_ = Phase::Prepare;
+  bool manual_;
+  long long steps_ = 0;
+  bool stallNoticeDue_ = false;
+  bool stallNoticed_ = false;
+  Clock::time_point transferStart_;
+  Clock::time_point stallSince_;
+  std::uint64_t bytesSent_ = 0;
+  std::size_t nextPacket_ = 0;
+  int lastPercent_ = -1;
+
+  Taken taken_;  // the thread's own
+  std::shared_ptr<const EncodedRecording> recording_;
+  VideoFileWriter writer_;
+  bool fileOpen_ = false;
+};
+
+}  // namespace daded_standin

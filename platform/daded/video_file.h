@@ -1,0 +1,69 @@
+// Recorded segments as real video: the test cards of a segment encoded as
+// MPEG-4 Part 2 video (FFmpeg's own encoder) and muxed into the container a
+// file name asks for.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace daded_standin {
+
+struct EncodedRecording {
+  int width = 0;
+  int height = 0;
+  int timeBaseNum = 1;  // seconds per frame = num / den
+  int timeBaseDen = 1;
+  std::vector<std::uint8_t> extradata;  // the stream header
+  struct Packet {
+    std::vector<std::uint8_t> data;
+    bool key = false;
+  };
+  std::vector<Packet> packets;  // one per frame, frame i at i * num / den seconds
+  std::uint64_t bytes = 0;
+};
+
+struct RecordingKey {
+  std::string device;
+  std::uint32_t channel = 0;
+  std::int64_t beginMs = 0;
+  std::int64_t endMs = 0;
+  int width = 0;
+  int height = 0;
+  int fps = 0;
+  int maxFrames = 0;
+  bool operator<(const RecordingKey& o) const;
+};
+
+// The cards of channel from beginMs to endMs (recorded wall-clock ms) at fps
+// frames per recorded second, at most maxFrames (longer frames then), so the
+// video lasts exactly endMs - beginMs. Kept in a small cache: the device
+// encodes a segment once, as it recorded it once. Null when encoding failed.
+std::shared_ptr<const EncodedRecording> EncodeRecording(const RecordingKey& key);
+
+// Writes an encoded recording into a file: "avi", "mp4", or "m4v" (the bare
+// MPEG-4 stream).
+class VideoFileWriter {
+ public:
+  VideoFileWriter();
+  ~VideoFileWriter();  // an unfinished file is closed as it is
+  VideoFileWriter(const VideoFileWriter&) = delete;
+  VideoFileWriter& operator=(const VideoFileWriter&) = delete;
+
+  bool Open(const std::string& path, const std::string& format, const EncodedRecording& rec);
+  bool Write(const EncodedRecording& rec, std::size_t index);
+  bool Finish();   // trailer and close
+  void Abandon();  // closes an unfinished file as it is
+
+ private:
+  void Close();
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// "avi" for ".avi", "mp4" for ".mp4" (any case), "m4v" for anything else.
+std::string ContainerFor(const std::string& path);
+
+}  // namespace daded_standin

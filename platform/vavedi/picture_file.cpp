@@ -1,0 +1,181 @@
+#include "platform/vavedi/picture_file.h"
+
+// clang-format off: jpeglib.h needs the standard C declarations before it.
+#include <jpeglib.h>
+#include <cstdio>
+// clang-format on
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cctype>
+#include <csetjmp>
+#include <cstdint>
+#include <vector>
+
+namespace vavedi_standin {
+namespace {
+
+constexpr int kJpegQuality = 90;
+constexpr std::uint32_t kBmpHeaderSize = 14 + 40;
+constexpr std::int32_t kPixelsPerMetre = 3780;  // 96 dpi
+
+// Row y as packed R, G, B bytes.
+void RgbRow(const kyplat::Pixels& pixels, int y, std::vector<unsigned char>& row) {
+  row.resize(static_cast<std::size_t>(pixels.width) * 3);
+  for (int x = 0; x < pixels.width; ++x) {
+    const std::uint32_t p = pixels.At(x, y);
+    row[static_cast<std::size_t>(x) * 3] = static_cast<unsigned char>(p >> 16);
+    row[static_cast<std::size_t>(x) * 3 + 1] = static_cast<unsigned char>(p >> 8);
+    row[static_cast<std::size_t>(x) * 3 + 2] = static_cast<unsigned char>(p);
+  }
+}
+
+void PutLe16(std::vector<unsigned char>& out, std::uint16_t v) {
+  out.push_back(static_cast<unsigned char>(v));
+  out.push_back(static_cast<unsigned char>(v >> 8));
+}
+
+void PutLe32(std::vector<unsigned char>& out, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<unsigned char>(v >> (8 * i)));
+}
+
+bool WriteBmp(const kyplat::Pixels& pixels, std::FILE* file) {
+  // Rows bottom-up, B, G, R, each padded to a multiple of four bytes.
+  const std::uint32_t rowSize = (static_cast<std::uint32_t>(pixels.width) * 3 + 3) & ~3u;
+  const std::uint64_t imageSize =
+      std::uint64_t{rowSize} * static_cast<std::uint32_t>(pixels.height);
+  if (imageSize + kBmpHeaderSize > UINT32_MAX) return false;
+  std::vector<unsigned char> header;
+  header.push_back('B');
+  header.push_back('M');
+  PutLe32(header, static_cast<std::uint32_t>(imageSize + kBmpHeaderSize));
+  PutLe32(header, 0);  // reserved
+  PutLe32(header, kBmpHeaderSize);
+  PutLe32(header, 40);  // BITMAPINFOHEADER
+  PutLe32(header, static_cast<std::uint32_t>(pixels.width));
+  PutLe32(header, static_cast<std::uint32_t>(pixels.height));  // positive: bottom-up
+  PutLe16(header, 1);                                          // planes
+  PutLe16(header, 24);                                         // bits per pixel
+  PutLe32(header, 0);                                          // BI_RGB
+  PutLe32(header, static_cast<std::uint32_t>(imageSize));
+  PutLe32(header, kPixelsPerMetre);
+  PutLe32(header, kPixelsPerMetre);
+  PutLe32(header, 0);  // colours used
+  PutLe32(header, 0);  // important colours
+  if (std::fwrite(header.data(), 1, header.size(), file) != header.size()) return false;
+  std::vector<unsigned char> row(rowSize, 0);
+  for (int y = pixels.height - 1; y >= 0; --y) {
+    for (int x = 0; x < pixels.width; ++x) {
+      const std::uint32_t p = pixels.At(x, y);
+      row[static_cast<std::size_t>(x) * 3] = static_cast<unsigned char>(p);
+      row[static_cast<std::size_t>(x) * 3 + 1] = static_cast<unsigned char>(p >> 8);
+      row[static_cast<std::size_t>(x) * 3 + 2] = static_cast<unsigned char>(p >> 16);
+    }
+    if (std::fwrite(row.data(), 1, row.size(), file) != row.size()) return false;
+  }
+  return true;
+}
+
+// libjpeg ends the process on an error unless its error handler leaves the
+// library another way: it jumps back into WriteJpeg.
+struct JpegError {
+  jpeg_error_mgr manager;
+  std::jmp_buf back;
+};
+
+[[noreturn]] void OnJpegError(j_common_ptr info) {
+  std::longjmp(reinterpret_cast<JpegError*>(info->err)->back, 1);
+}
+
+bool WriteJpeg(const kyplat::Pixels& pixels, std::FILE* file) {
+  jpeg_compress_struct jpeg{};
+  JpegError error{};
+  std::vector<unsigned char> row;  // made before the jump point, freed after it
+  row.reserve(static_cast<std::size_t>(pixels.width) * 3);
+  jpeg.err = jpeg_std_error(&error.manager);
+  error.manager.error_exit = OnJpegError;
+  if (setjmp(error.back)) {
+    jpeg_destroy_compress(&jpeg);
+    return false;
+  }
+  jpeg_create_compress(&jpeg);
+  jpeg_stdio_dest(&jpeg, file);
+  jpeg.image_width = static_cast<JDIMENSION>(pixels.width);
+  jpeg.image_height = static_cast<JDIMENSION>(pixels.height);
+  jpeg.input_components = 3;
+  jpeg.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&jpeg);
+  jpeg_set_quality(&jpeg, kJpegQuality, TRUE);
+  jpeg_start_compress(&jpeg, TRUE);
+  while (jpeg.next_scanline < jpeg.image_height) {
+    RgbRow(pixels, static_cast<int>(jpeg.next_scanline), row);
+    JSAMPROW rows[1] = {row.data()};
+    jpeg_write_scanlines(&jpeg, rows, 1);
+  }
+  jpeg_finish_compress(&jpeg);
+  jpeg_destroy_compress(&jpeg);
+  return true;
+}
+
+cairo_status_t WriteChunk(void* closure, const unsigned char* data, unsigned int length) {
+  return std::fwrite(data, 1, length, static_cast<std::FILE*>(closure)) == length
+             ? CAIRO_STATUS_SUCCESS
+             : CAIRO_STATUS_WRITE_ERROR;
+}
+
+bool WritePng(const kyplat::Pixels& pixels, std::FILE* file) {
+  // The pixels are opaque: written as RGB, without an alpha channel. cairo
+  // only reads them here.
+  auto* data = reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(pixels.argb.data()));
+  cairo_surface_t* image = cairo_image_surface_create_for_data(
+      data, CAIRO_FORMAT_RGB24, pixels.width, pixels.height, pixels.width * 4);
+  const bool ok =
+      cairo_surface_status(image) == CAIRO_STATUS_SUCCESS &&
+      cairo_surface_write_to_png_stream(image, WriteChunk, file) == CAIRO_STATUS_SUCCESS;
+  cairo_surface_destroy(image);
+  return ok;
+}
+
+}  // namespace
+
+std::optional<PictureFormat> PictureFormatOf(const std::string& path) {
+  const std::size_t dot = path.find_last_of('.');
+  const std::size_t slash = path.find_last_of("/\\");
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return std::nullopt;
+  std::string extension = path.substr(dot + 1);
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  if (extension == "bmp") return PictureFormat::kBmp;
+  if (extension == "jpg" || extension == "jpeg") return PictureFormat::kJpeg;
+  if (extension == "png") return PictureFormat::kPng;
+  return std::nullopt;
+}
+
+bool WritePictureFile(const kyplat::Pixels& pixels, const std::string& nativePath,
+                      PictureFormat format) {
+  if (pixels.width <= 0 || pixels.height <= 0 || nativePath.empty() ||
+      pixels.argb.size() !=
+          static_cast<std::size_t>(pixels.width) * static_cast<std::size_t>(pixels.height)) {
+    return false;
+  }
+  std::FILE* file = std::fopen(nativePath.c_str(), "wb");
+  if (!file) return false;
+  bool ok = false;
+  switch (format) {
+    case PictureFormat::kBmp:
+      ok = WriteBmp(pixels, file);
+      break;
+    case PictureFormat::kJpeg:
+      ok = WriteJpeg(pixels, file);
+      break;
+    case PictureFormat::kPng:
+      ok = WritePng(pixels, file);
+      break;
+  }
+  ok = std::fclose(file) == 0 && ok;
+  if (!ok) std::remove(nativePath.c_str());
+  return ok;
+}
+
+}  // namespace vavedi_standin

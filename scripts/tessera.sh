@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Builds the default configuration and starts Tessera on the sample page
+# (www/login.html beside it), registering the control first. Without a
+# display it runs on an Xvfb display of its own; pass --shot FILE to write the
+# page as a PNG and end, e.g.  scripts/tessera.sh --shot /tmp/tessera.png
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh >&2
+cmake --preset debug >/dev/null
+cmake --build --preset debug -j "$(nproc)" >&2
+bin=build/debug/bin
+"$bin/kyvideo-host" --register
+if [ -n "${DISPLAY:-}" ]; then
+  exec "$bin/Tessera" "$@"
+fi
+exec xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" "$bin/Tessera" "$@"

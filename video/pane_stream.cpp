@@ -1,0 +1,25 @@
+#include "video/pane_stream.h"
+
+#include "video/basic_video_dlg.h"
+
+bool LivePaneStream::Start(DaDedHandle login, CBasicVideoDlg& pane) {
+  DaDedPreviewStartInfo info{};
+  info.channel = pane.Channel();
+  info.streamType = static_cast<uint8_t>(pane.StreamType());
+  info.autoReconnect = pane.AutoReconnect() != 0 ? 1 : 0;
+  info.dataCallback = OnPreviewData;
+  info.user = &pane;
+  info.statusCallback = OnStreamStatus;
+  m_handle = DaDedStartPreview(login, &info);
+  if (m_handle == 0) return false;
+  DaDedSimpleCmdRequest report{};
+  report.mainCmd = DADED_CMD_REPORT_SUBSCRIBE;
+  report.subCmd = DADED_REPORT_STATUS;
+  DaDedSimpleCmd(login, &report);
+  return true;
+}
+
+void LivePaneStream::Stop(std::optional<DaDedHandle> login) {
+  if (login) DaDedStopPreview(*login, &m_handle);
+  m_handle = 0;
+}

@@ -11,11 +11,13 @@
 #   scripts/fuzz.sh --list
 #
 # Targets: request_fuzz, page_answer_fuzz, page_set_fuzz, timeline_fuzz,
-# device_profile_fuzz (README.md, "Fuzzing", says what each one feeds).
+# device_profile_fuzz, log_answer_fuzz, remote_test_fuzz (README.md,
+# "Fuzzing", says what each one feeds).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
-targets=(request_fuzz page_answer_fuzz page_set_fuzz timeline_fuzz device_profile_fuzz)
+targets=(request_fuzz page_answer_fuzz page_set_fuzz timeline_fuzz device_profile_fuzz log_answer_fuzz
+         remote_test_fuzz)
 
 build() {
   cmake --preset fuzz >/dev/null
@@ -56,7 +58,7 @@ run_logged() {
 
 case "${1:-}" in
   "" | -h | --help)
-    sed -n '2,17p' "$0" | sed 's/^# \{0,1\}//'
+    awk 'NR > 1 && !/^#/ { exit } NR > 1 { sub(/^# ?/, ""); print }' "$0"
     exit 2
     ;;
   --list)

@@ -293,7 +293,9 @@ TEST_P(StressTest, ParameterRequestsBeyondTheOverflow) {
   for (int n = 0; n < kRequests; ++n) {
     // The first request holds the worker until a hundred more have come:
     // the queue overflows, then the two run free.
-    if (n == 1) ASSERT_TRUE(page.WaitEntered());
+    if (n == 1) {
+      ASSERT_TRUE(page.WaitEntered());
+    }
     if (n == 100) page.Open();
     if (Drops() && n == kRequests / 2) DaDedTestInjectStatus(login, kDropped);
     ASSERT_EQ(control.Send("{\"MainType\":33,\"Data\":{\"Page\":4242,\"Type\":0,\"SubType\":900,"
@@ -336,8 +338,12 @@ TEST_P(StressTest, PtzCommandsBeyondTheOverflow) {
   constexpr uint32_t kCommands = 600;
   DaDedTestHoldPtz(1);  // the first command holds the worker, as in the test above
   for (uint32_t i = 0; i < kCommands; ++i) {
-    if (i == 1) ASSERT_EQ(DaDedTestWaitPtzHeld(kWaitMs), 1);
-    if (i == 100) ASSERT_EQ(DaDedTestReleasePtz(), 1);
+    if (i == 1) {
+      ASSERT_EQ(DaDedTestWaitPtzHeld(kWaitMs), 1);
+    }
+    if (i == 100) {
+      ASSERT_EQ(DaDedTestReleasePtz(), 1);
+    }
     if (Drops() && i == kCommands / 2) DaDedTestInjectStatus(login, kDropped);
     ASSERT_EQ(control.Send("{\"MainType\":30,\"SubType\":2,\"Data\":{\"ID\":" + std::to_string(id) +
                            ",\"Index\":" + std::to_string(i) + "}}"),

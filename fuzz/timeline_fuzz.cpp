@@ -64,13 +64,14 @@ void Mouse(HWND bar, std::string_view rest) {
   }
 }
 
-void Request(std::string_view line) {
+void SendRequest(std::string_view line) {
   std::string_view rest = line;
   const int subType = NextInt(rest);
   Json::Value data;
   Json::Reader reader;
   if (!reader.parse(rest.data(), rest.data() + rest.size(), data, false)) return;
-  TimelineRequest(data, &**g_control, subType);
+  CKyVideoCtrl& control = **g_control;
+  TimelineRequest(control.m_timeline.get(), ::Request{subType, data, &control});
 }
 
 }  // namespace
@@ -103,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Paint(bar);
         break;
       default:
-        Request(line);
+        SendRequest(line);
         break;
     }
     kyplat::PumpUntilIdle();

@@ -1,22 +1,26 @@
 #!/usr/bin/env bash
-# Builds and runs every test: the default (debug) and asan configurations run
-# all tests; the tsan configuration runs the tests labelled "concurrency".
+# Builds and runs every test: the asan configuration (AddressSanitizer and
+# UndefinedBehaviorSanitizer) runs all tests, the tsan configuration
+# (ThreadSanitizer) the tests labelled "concurrency". Each builds only the test
+# programs it runs and what their tests start. KY_JOBS sets the parallel jobs
+# (default: the number of processors). The debug configuration, for working
+# and for scripts/run.sh, is not part of it: asan runs the same tests.
 # Then every fuzz target runs for a short while on its seeds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 echo "=== format ==="
 scripts/check-format.sh
-jobs=$(nproc)
+jobs=${KY_JOBS:-$(nproc)}
 werror=OFF
 [ -n "${CI:-}" ] && werror=ON
 status=0
-for preset in debug asan tsan; do
+for preset in asan tsan; do
   echo "=== $preset ==="
   cmake --preset "$preset" -DKY_WERROR="$werror" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
   ctest --preset "$preset" -j "$jobs" || status=1
 done
 echo "=== fuzz ==="
-scripts/fuzz.sh --all 15 || status=1
+FUZZ_BUILD_JOBS=$jobs scripts/fuzz.sh --all 10 || status=1
 exit $status

@@ -37,7 +37,7 @@
 #include "platform/com/activation.h"
 #include "platform/gdi/wingdi.h"
 #include "platform/win/utf16.h"
-#include "tests/shell/xvfb_server.h"
+#include "tests/support/xvfb_server.h"
 
 namespace {
 

@@ -25,7 +25,7 @@
 #include "platform/daded/DaDedTestControl.h"
 #include "platform/sim/sim_frame.h"
 #include "platform/vavedi/VaVediTestControl.h"
-#include "tests/control/control_test_support.h"
+#include "tests/support/control_test_support.h"
 #include "video/basic_video_dlg.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include "analytics/param_video.h"
 #include "control/keyboard_hook.h"
 #include "control/ky_video_ctrl.h"
-#include "tests/control/control_test_support.h"
+#include "tests/support/control_test_support.h"
 #include "video/playback_dlg.h"
 #include "video/preview_dlg.h"
 

@@ -6,7 +6,7 @@
 
 #include "base/event_path.h"
 #include "base/json_text.h"
-#include "tests/control/control_test_support.h"
+#include "tests/support/control_test_support.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/win/locale_info.h"
-#include "tests/control/control_test_support.h"
+#include "tests/support/control_test_support.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include "platform/gdi/wingdi.h"
 #include "shell/browser_emulation.h"
 #include "shell/program_path.h"
-#include "tests/shell/temp_folder.h"
-#include "tests/shell/xvfb_display.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/xvfb_display.h"
 
 namespace {
 

@@ -17,8 +17,8 @@
 #include "platform/win/utf16.h"
 #include "shell/corvane_dlg.h"
 #include "shell/program_path.h"
-#include "tests/shell/temp_folder.h"
-#include "tests/shell/xvfb_display.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/xvfb_display.h"
 
 namespace {
 

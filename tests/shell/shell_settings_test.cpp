@@ -9,7 +9,7 @@
 #include "platform/com/registry.h"
 #include "shell/browser_emulation.h"
 #include "shell/window_title.h"
-#include "tests/shell/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 

@@ -1,0 +1,53 @@
+# Build cost. Compiling is almost all of what a build and test run costs, and
+# most of a source file's compile is the system headers it includes.
+#
+# Precompiled headers: jsoncpp and the standard library are compiled once per
+# configuration for all our libraries (they share one precompiled header, as
+# they share their flags), and once more, with GoogleTest, for the test
+# programs (tests/CMakeLists.txt). Off by default when a compiler cache is in
+# use: ccache does not cache compiles that use a precompiled header unless
+# told to, and for rebuilds the cache gains more.
+if(CMAKE_CXX_COMPILER_LAUNCHER)
+  set(KY_PCH_DEFAULT OFF)
+else()
+  set(KY_PCH_DEFAULT ON)
+endif()
+option(KY_PCH "Precompile the heavy system headers" ${KY_PCH_DEFAULT})
+
+set(KY_PCH_HEADERS <json/json.h> <algorithm> <atomic> <chrono> <condition_variable> <cstdint>
+  <cstring> <deque> <filesystem> <fstream> <functional> <map> <memory> <mutex> <optional> <set>
+  <sstream> <string> <thread> <unordered_map> <utility> <vector>)
+
+# Every library of the project with two or more sources and no precompiled
+# header of its own takes the shared one; runs once all targets exist.
+function(ky_precompile_libraries)
+  set(dirs ${PROJECT_SOURCE_DIR})
+  while(dirs)
+    list(POP_FRONT dirs dir)
+    get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    list(APPEND dirs ${subdirs})
+    get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target ${targets})
+      get_target_property(type ${target} TYPE)
+      if(NOT type MATCHES "^(STATIC|SHARED|MODULE|OBJECT)_LIBRARY$" OR target STREQUAL ky_pch)
+        continue()
+      endif()
+      get_target_property(own ${target} PRECOMPILE_HEADERS)
+      get_target_property(reused ${target} PRECOMPILE_HEADERS_REUSE_FROM)
+      get_target_property(sources ${target} SOURCES)
+      list(FILTER sources INCLUDE REGEX "\\.cpp$")
+      list(LENGTH sources count)
+      if(NOT own AND NOT reused AND count GREATER 1)
+        target_precompile_headers(${target} REUSE_FROM ky_pch)
+      endif()
+    endforeach()
+  endwhile()
+endfunction()
+
+if(KY_PCH)
+  file(WRITE ${CMAKE_BINARY_DIR}/ky_pch.cpp "")
+  add_library(ky_pch OBJECT ${CMAKE_BINARY_DIR}/ky_pch.cpp)
+  target_link_libraries(ky_pch PRIVATE PkgConfig::JSONCPP)
+  target_precompile_headers(ky_pch PRIVATE ${KY_PCH_HEADERS})
+  cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL ky_precompile_libraries)
+endif()

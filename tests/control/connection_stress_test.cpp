@@ -1,0 +1,43 @@
+// Four threads notify while the control thread attaches and releases
+// controls: no event may reach a control that has left, none may leak.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "base/event_path.h"
+#include "tests/control/connection_test_support.h"
+#include "tests/support/control_test_support.h"
+
+namespace {
+
+TEST(ConnectionStress, NotifyWhileControlsAttachAndRelease) {
+  auto& table = GetDeviceConnectionTable();
+  auto connection = MakeConnection();
+  table.Add(connection);
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> notifiers;
+  for (int t = 0; t < 4; ++t) {
+    notifiers.emplace_back([&, t] {
+      while (!stop.load()) connection->Notify(t, 3, Json::Value(t));
+    });
+  }
+  for (int round = 0; round < 60; ++round) {
+    auto control = std::make_unique<TestControl>();
+    table.Add(connection);  // the last control's release drops it from the table
+    connection->AddSubscriber(control->control.get());
+    control->TakeEvents();
+    if (round % 2 == 0) {
+      control->control->SendMsgToPlugin(u"{\"MainType\":4}");
+    }
+    control.reset();  // leaves the connection, frees what is still queued
+  }
+  stop = true;
+  for (auto& n : notifiers) n.join();
+  EXPECT_EQ(connection->SubscriberCount(), 0u);
+  EXPECT_EQ(PendingWebEventCount(), 0u);
+  table.Clear();
+}
+
+}  // namespace

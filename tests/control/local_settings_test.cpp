@@ -1,0 +1,279 @@
+#include <sys/stat.h>
+
+#include <cstdio>
+
+#include <gtest/gtest.h>
+
+#include "control/client_settings.h"
+#include "platform/win/private_profile.h"
+#include "tests/control/settings_test_support.h"
+
+namespace {
+
+constexpr char kPathObject[] =
+    R"({"Floder":"Client","Record":"Record","Capture":"Capture","Download":"Download"})";
+
+std::string Init(const std::string& data) { return WideToUtf8(InitClient({0, ParseJson(data)})); }
+
+std::string Local(int32_t subType, const std::string& data = "null") {
+  return WideToUtf8(LocalSettingsRequest({subType, ParseJson(data)}));
+}
+
+constexpr char kOk[] = "{\"Code\":0,\"Data\":\"null\"}\n";
+constexpr char kMissing[] = "{\"Code\":1,\"Data\":\"null\"}\n";
+constexpr char kFailed[] = "{\"Code\":3,\"Data\":\"null\"}\n";
+constexpr char kNotPrepared[] = "{\"Code\":4,\"Data\":\"null\"}\n";
+
+class LocalSettings : public SettingsTest {
+ protected:
+  // A value of the settings file, "<none>" when it is not there.
+  std::string Ini(const char16_t* section, const char16_t* key) {
+    char16_t buffer[300] = {};
+    const std::u16string file = Utf8ToWString(SettingsFile());
+    GetPrivateProfileStringW(section, key, u"<none>", buffer, 300, file.c_str());
+    return WideToUtf8(buffer);
+  }
+  std::string Sections() {
+    char16_t buffer[300] = {};
+    const std::u16string file = Utf8ToWString(SettingsFile());
+    DWORD n = GetPrivateProfileStringW(nullptr, nullptr, nullptr, buffer, 300, file.c_str());
+    std::u16string list(buffer, n);
+    for (char16_t& c : list) c = c ? c : u',';
+    return WideToUtf8(list);
+  }
+};
+
+TEST_F(LocalSettings, NewFileForAnOrdinaryClientUsesTheFirstDriveBesideWindows) {
+  EXPECT_EQ(Init(std::string(R"({"ClientName":"Acme","Path":)") + kPathObject + "}"), kOk);
+  EXPECT_EQ(g_clientName, u"Acme");
+  EXPECT_EQ(g_recordPath, u"D:\\Client\\Record");
+  EXPECT_EQ(g_capturePath, u"D:\\Client\\Capture");
+  EXPECT_EQ(g_downloadPath, u"D:\\Client\\Download");
+  EXPECT_EQ(Ini(u"Path", u"RecPath"), "D:\\Client\\Record");
+  EXPECT_EQ(Ini(u"Path", u"CapPath"), "D:\\Client\\Capture");
+  EXPECT_EQ(Ini(u"Path", u"DownPath"), "D:\\Client\\Download");
+  EXPECT_EQ(Ini(u"REC_FILETYPE", u"RecFileType"), "0");
+  EXPECT_EQ(Ini(u"SWITCHTIME", u"SwitchTime"), "0");
+  EXPECT_EQ(Ini(u"PLAYBACK_RATIO", u"PlayBackRatio"), "0");
+  EXPECT_EQ(Sections(), "REC_FILETYPE,SWITCHTIME,PLAYBACK_RATIO,Path,");
+  EXPECT_EQ(g_recFileType, 0);
+  EXPECT_EQ(g_switchTime, 0);
+  EXPECT_EQ(g_capFileType, 0);  // unchanged: no "CapFileType" given
+}
+
+TEST_F(LocalSettings, NewFileTakesTheGivenNumbers) {
+  EXPECT_EQ(Init(R"({"ClientName":"Acme","Path":{"Floder":"V","Record":"R","RecFileType":2,
+                     "SwitchTime":30,"PlayBackRatio":4,"CapFileType":1}})"),
+            kOk);
+  EXPECT_EQ(Sections(), "REC_FILETYPE,SWITCHTIME,PLAYBACK_RATIO,Path,CAP_FILETYPE,");
+  EXPECT_EQ(Ini(u"CAP_FILETYPE", u"CapFileType"), "1");
+  EXPECT_EQ(Ini(u"PLAYBACK_RATIO", u"PlayBackRatio"), "4");
+  EXPECT_EQ((SettingsSnapshot::Take()),
+            (SettingsSnapshot{u"Acme", u"D:\\V\\R", u"D:\\V\\", u"D:\\V\\", 2, 30, 4, 1}));
+}
+
+TEST_F(LocalSettings, QorFoldersLieOnTheWindowsDrive) {
+  struct Case {
+    const char* path;
+    const char16_t* record;
+  };
+  const Case cases[] = {
+      {R"({"Floder":"","Record":"Record","Capture":"Capture","Download":"Download"})",
+       u"C:\\QORCamera\\Record"},
+      {R"({"Record":"Record"})", u"C:\\QORCamera\\Record"},
+      {R"({"Floder":"Cam","Record":"Record"})", u"C:\\Cam\\Record"},
+  };
+  for (const Case& c : cases) {
+    std::remove(SettingsFile().c_str());
+    EXPECT_EQ(Init(std::string(R"({"ClientName":"QOR","Path":)") + c.path + "}"), kOk) << c.path;
+    EXPECT_EQ(g_recordPath, c.record) << c.path;
+    EXPECT_EQ(Ini(u"Path", u"RecPath"), WideToUtf8(c.record));
+  }
+  EXPECT_EQ(g_capturePath, u"C:\\Cam\\");
+}
+
+TEST_F(LocalSettings, ExistingFileWithoutPathTakesDefaultsAndRebuildsFolders) {
+  WriteWholeFile(SettingsFile(), "[OTHER]\r\nKey=1\r\n");
+  EXPECT_EQ(Init(std::string(R"({"ClientName":"Acme","Path":)") + kPathObject + "}"), kOk);
+  EXPECT_EQ((SettingsSnapshot::Take()),
+            (SettingsSnapshot{u"Acme", u"D:\\Client\\Record", u"D:\\Client\\Capture",
+                              u"D:\\Client\\Download", 1, 10, 0, 0}));
+  EXPECT_EQ(Ini(u"REC_FILETYPE", u"RecFileType"), "1");  // written back
+  EXPECT_EQ(Sections(), "OTHER,REC_FILETYPE,");          // folders not written
+}
+
+TEST_F(LocalSettings, ExistingFileKeepsItsValuesAndOnlyEmptyFoldersAreRebuilt) {
+  WriteWholeFile(SettingsFile(),
+                 "[REC_FILETYPE]\nRecFileType=3\n[SWITCHTIME]\nSwitchTime=5\n[PLAYBACK_RATIO]\n"
+                 "PlayBackRatio=2\n[CAP_FILETYPE]\nCapFileType=1\n[Path]\nRecPath=F:\\Mine\n"
+                 "CapPath=\nDownPath=F:\\Down\n");
+  // For "QOR" too an empty folder is rebuilt on the first drive.
+  EXPECT_EQ(Init(R"({"ClientName":"QOR","Path":{"Floder":"X","Capture":"Cap"}})"), kOk);
+  EXPECT_EQ((SettingsSnapshot::Take()),
+            (SettingsSnapshot{u"QOR", u"F:\\Mine", u"C:\\X\\Cap", u"F:\\Down", 3, 5, 2, 1}));
+  EXPECT_EQ(Ini(u"Path", u"CapPath"), "");
+}
+
+TEST_F(LocalSettings, FixedDrivesByKindAndClient) {
+  using D = kyplat::DriveEntry;
+  struct Case {
+    std::vector<D> drives;
+    const char16_t* client;
+    std::vector<std::u16string> listed;
+  };
+  const Case cases[] = {
+      {{{u'C', DRIVE_FIXED, ""},
+        {u'D', DRIVE_FIXED, ""},
+        {u'E', DRIVE_CDROM, ""},
+        {u'F', DRIVE_FIXED, ""}},
+       u"Acme",
+       {u"D:", u"F:"}},
+      {{{u'C', DRIVE_FIXED, ""},
+        {u'D', DRIVE_FIXED, ""},
+        {u'E', DRIVE_CDROM, ""},
+        {u'F', DRIVE_FIXED, ""}},
+       u"QOR",
+       {u"C:", u"D:", u"F:"}},
+      {{{u'C', DRIVE_FIXED, ""}, {u'D', DRIVE_FIXED, ""}},
+       u"qor",
+       {u"D:"}},  // names are case-sensitive
+      {{{u'A', DRIVE_REMOVABLE, ""},
+        {u'C', DRIVE_FIXED, ""},
+        {u'G', DRIVE_REMOTE, ""},
+        {u'H', DRIVE_RAMDISK, ""},
+        {u'R', DRIVE_REMOVABLE, ""}},
+       u"Acme",
+       {u"G:", u"H:"}},
+      {{{u'C', DRIVE_FIXED, ""}, {u'E', DRIVE_CDROM, ""}}, u"Acme", {}},
+      {{}, u"QOR", {}},
+  };
+  for (const Case& c : cases) {
+    UseDrives(c.drives);
+    g_clientName = c.client;
+    std::vector<std::u16string> listed = {u"stale"};
+    EXPECT_EQ(EnumFixedDrives(listed), !c.listed.empty());
+    EXPECT_EQ(listed, c.listed);
+  }
+}
+
+TEST_F(LocalSettings, NoUsableDriveSetsTheClientOnly) {
+  UseDrives({{u'C', DRIVE_FIXED, ""}, {u'E', DRIVE_CDROM, ""}});
+  SettingsSnapshot before = SettingsSnapshot::Take();
+  EXPECT_EQ(Init(std::string(R"({"ClientName":"Acme","Path":)") + kPathObject + "}"), kNotPrepared);
+  before.client = u"Acme";
+  EXPECT_EQ(SettingsSnapshot::Take(), before);
+  EXPECT_FALSE(FileExists(SettingsFile()));
+}
+
+TEST_F(LocalSettings, UnwritableNewFileFailsAfterSettingFoldersAndFileType) {
+  g_moduleDir = Utf8ToWString(module_ / "missing/");
+  EXPECT_EQ(Init(R"({"ClientName":"Acme","Path":{"Floder":"F","Record":"R","RecFileType":2,
+                     "SwitchTime":7}})"),
+            kNotPrepared);
+  EXPECT_EQ(g_recordPath, u"D:\\F\\R");
+  EXPECT_EQ(g_recFileType, 2);
+  EXPECT_EQ(g_switchTime, 10);  // never reached
+}
+
+TEST_F(LocalSettings, UnwritableExistingFileFailsAfterReadingTheNumbers) {
+  // A folder in the file's place can be neither read nor written as a file.
+  ASSERT_EQ(mkdir(SettingsFile().c_str(), 0755), 0);
+  g_recFileType = 7;
+  g_switchTime = 7;
+  g_recordPath = u"old";
+  EXPECT_EQ(Init(std::string(R"({"ClientName":"Acme","Path":)") + kPathObject + "}"), kNotPrepared);
+  EXPECT_EQ(g_recFileType, 1);
+  EXPECT_EQ(g_switchTime, 10);
+  EXPECT_EQ(g_recordPath, u"old");
+}
+
+TEST_F(LocalSettings, ClientFromIndexOrName) {
+  struct Case {
+    const char* data;
+    const char* reply;
+    const char16_t* client;  // after the request
+  };
+  const Case cases[] = {
+      {R"({"ClientIndex":0})", kOk, u"Client000"},
+      {R"({"ClientIndex":204,"ClientName":"Other"})", kOk, u"Client204"},
+      {R"({"ClientIndex":57.9})", kOk, u"Client057"},
+      {R"({"ClientIndex":205})", kMissing, u"before"},
+      {R"({"ClientIndex":-1,"ClientName":"Other"})", kMissing, u"before"},
+      {R"({"ClientIndex":1e12})", kMissing, u"before"},
+      {R"({"ClientIndex":null,"ClientName":"Näme"})", kOk, u"Näme"},
+      {R"({"ClientIndex":"3","ClientName":"Other"})", kOk, u"Other"},
+      {R"({"ClientName":7})", kMissing, u"before"},
+      {R"({"Path":{}})", kMissing, u"before"},
+      {R"([1])", kMissing, u"before"},
+  };
+  for (const Case& c : cases) {
+    g_clientName = u"before";
+    EXPECT_EQ(Init(c.data), c.reply) << c.data;
+    EXPECT_EQ(g_clientName, c.client) << c.data;
+  }
+}
+
+TEST_F(LocalSettings, GetAnswersTheSixSettings) {
+  SettingsSnapshot{u"Acme", u"D:\\R", u"D:\\C", u"D:\\\"D\"", 2, 15, 9, 1}.Restore();
+  EXPECT_EQ(
+      Local(19),
+      "{\"Code\":0,\"Data\":{\"CapFileType\":1,\"CapPath\":\"D:\\\\C\",\"PlayBackDownloadPath\":"
+      "\"D:\\\\\\\"D\\\"\",\"RecFileType\":2,\"RecPath\":\"D:\\\\R\",\"SwitchTime\":15}}\n");
+}
+
+TEST_F(LocalSettings, SetChangesAllOrNothing) {
+  ASSERT_EQ(Init(std::string(R"({"ClientName":"Acme","Path":)") + kPathObject + "}"), kOk);
+  const SettingsSnapshot before = SettingsSnapshot::Take();
+  const std::string file = ReadWholeFile(SettingsFile());
+  const char* refused[] = {
+      R"({"RecPath":"a","CapPath":"b","PlayBackDownloadPath":"c","RecFileType":1})",
+      R"({"RecPath":"a","CapPath":"b","PlayBackDownloadPath":"c","RecFileType":1,"SwitchTime":null})",
+      R"({"RecPath":null,"CapPath":"b","PlayBackDownloadPath":"c","RecFileType":1,"SwitchTime":2})",
+      R"({"RecPath":"a","CapPath":"b","PlayBackDownloadPath":"c","RecFileType":"x","SwitchTime":2})",
+      R"({"RecPath":5,"CapPath":"b","PlayBackDownloadPath":"c","RecFileType":1,"SwitchTime":2})",
+      "null",
+  };
+  for (const char* data : refused) {
+    EXPECT_EQ(Local(21, data), kFailed) << data;
+    EXPECT_EQ(SettingsSnapshot::Take(), before) << data;
+  }
+  EXPECT_EQ(ReadWholeFile(SettingsFile()), file);
+
+  EXPECT_EQ(Local(21, R"({"RecPath":"F:\\r","CapPath":"F:\\c","PlayBackDownloadPath":"F:\\d",
+                          "RecFileType":3,"SwitchTime":20,"CapFileType":1,"PlayBackRatio":8})"),
+            kOk);
+  EXPECT_EQ((SettingsSnapshot::Take()),
+            (SettingsSnapshot{u"Acme", u"F:\\r", u"F:\\c", u"F:\\d", 3, 20, 0, 1}));
+  EXPECT_EQ(Ini(u"Path", u"DownPath"), "F:\\d");
+  EXPECT_EQ(Ini(u"SWITCHTIME", u"SwitchTime"), "20");
+  EXPECT_EQ(Ini(u"CAP_FILETYPE", u"CapFileType"), "1");
+  EXPECT_EQ(Ini(u"PLAYBACK_RATIO", u"PlayBackRatio"), "0");
+}
+
+TEST_F(LocalSettings, SetWithoutSettingsFileChangesOnlyTheSession) {
+  EXPECT_EQ(Local(21, R"({"RecPath":"a","CapPath":"b","PlayBackDownloadPath":"c","RecFileType":1,
+                          "SwitchTime":2})"),
+            kOk);
+  EXPECT_EQ(g_recordPath, u"a");
+  EXPECT_EQ(g_switchTime, 2);
+  EXPECT_FALSE(FileExists(SettingsFile()));
+}
+
+TEST_F(LocalSettings, ChooseFolderAndOtherSubTypes) {
+  kyplat::QueueDialogAnswer(u"D:\\Videos\\Mine");
+  EXPECT_EQ(Local(20), "{\"Code\":0,\"Data\":{\"Path\":\"D:\\\\Videos\\\\Mine\"}}\n");
+  std::optional<kyplat::DialogRequest> asked = kyplat::LastDialogRequest();
+  ASSERT_TRUE(asked);
+  EXPECT_TRUE(asked->folder);
+  EXPECT_EQ(asked->title, u"");
+  EXPECT_EQ(asked->flags, BIF_RETURNONLYFSDIRS);
+
+  kyplat::QueueDialogAnswer(std::nullopt);                         // cancelled
+  kyplat::QueueDialogAnswer(u"::{20D04FE0-3AEA-1069}");            // not a file-system folder
+  kyplat::QueueDialogAnswer(std::u16string(300, u'x'));            // longer than a path may be
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(Local(20), kFailed) << i;  // the last: no answer left
+
+  for (int subType : {0, 18, 22, -19}) EXPECT_EQ(Local(subType), kFailed) << subType;
+}
+
+}  // namespace

@@ -1,0 +1,136 @@
+// Logins against the simulated devices: the outcome arrives on the
+// library's own thread, with the codes the profile README documents.
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "tests/platform/daded/daded_test_support.h"
+
+namespace daded_test {
+namespace {
+
+struct LoginCase {
+  const char* label;
+  LoginFields fields;
+  int expected;
+};
+
+class LoginOutcome : public DaDedTest, public ::testing::WithParamInterface<LoginCase> {};
+
+TEST_P(LoginOutcome, ReportsOneStatusOnTheLibraryThread) {
+  const LoginCase& c = GetParam();
+  DaDedHandle handle = Login(&rec, c.fields);
+  ASSERT_NE(handle, 0u);
+  ASSERT_TRUE(rec.WaitStatuses(1));
+  ASSERT_EQ(DaDedTestWaitIdle(handle, kWaitMs), 1);
+  EXPECT_EQ(rec.Statuses(), std::vector<int>{c.expected});
+  EXPECT_NE(rec.statusThreads[0], std::this_thread::get_id());
+
+  DaDedDeviceInfoRecord info{};
+  EXPECT_EQ(DaDedGetDevInfo(handle, &info, sizeof info), c.expected == 101 ? 1 : 0);
+  EXPECT_EQ(DaDedConnectionStop(&handle), 1);
+  EXPECT_EQ(handle, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LoginOutcome,
+    ::testing::Values(
+        LoginCase{"Accepted", {}, DADED_STATUS_LOGGED_IN},
+        LoginCase{
+            "WrongPassword", {"127.0.0.1", 9000, "admin", "admin124"}, DADED_STATUS_LOGIN_REFUSED},
+        LoginCase{
+            "WrongUser", {"127.0.0.1", 9000, "Admin", "admin123"}, DADED_STATUS_LOGIN_REFUSED},
+        LoginCase{
+            "UnknownAddress", {"10.1.2.3", 9000, "admin", "admin123"}, DADED_STATUS_UNREACHABLE},
+        LoginCase{"WrongPort", {"127.0.0.1", 9001, "admin", "admin123"}, DADED_STATUS_UNREACHABLE},
+        LoginCase{
+            "CloudKindPortZero", {"127.0.0.1", 0, "admin", "admin123"}, DADED_STATUS_LOGGED_IN}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(DaDedTest, AddedProfileAnswersAtItsDomainWhateverTheCase) {
+  char error[256] = {};
+  ASSERT_EQ(DaDedTestAddProfile(R"({"name":"cam","address":"Cam.Example.net","port":8000,
+      "userName":"op","password":"pw","deviceInfo":{"ChannelNum":1}})",
+                                error, sizeof error),
+            1)
+      << error;
+  DaDedHandle handle = Login(&rec, {"cam.example.NET", 8000, "op", "pw"});
+  ASSERT_TRUE(rec.WaitStatuses(1));
+  EXPECT_EQ(rec.Statuses()[0], DADED_STATUS_LOGGED_IN);
+  DaDedConnectionStop(&handle);
+
+  ASSERT_EQ(DaDedTestRemoveProfile("cam"), 1);
+  Recorder again;
+  handle = Login(&again, {"cam.example.net", 8000, "op", "pw"});
+  ASSERT_TRUE(again.WaitStatuses(1));
+  EXPECT_EQ(again.Statuses()[0], DADED_STATUS_UNREACHABLE);
+  DaDedConnectionStop(&handle);
+}
+
+TEST_F(DaDedTest, SavePasswordLoginComparesOnlyThePasswordBlock) {
+  for (const auto& [password, expected] : {std::pair{"admin123", DADED_STATUS_LOGGED_IN},
+                                           std::pair{"admin", DADED_STATUS_LOGIN_REFUSED}}) {
+    Recorder r;
+    DaDedPasswordBlock block{};
+    block.size = DADED_PASSWORD_BLOCK_SIZE;
+    std::snprintf(block.password, sizeof block.password, "%s", password);
+    DaDedSavePasswordStartInfo info{};
+    info.address = "127.0.0.1";
+    info.port = 9000;
+    info.user = &r;
+    info.statusCallback = RecordStatus;
+    info.passwordBlock = &block;
+    info.passwordBlockSize = sizeof block;
+    DaDedHandle handle = DaDedStartSavePasword(&info);
+    ASSERT_NE(handle, 0u);
+    ASSERT_TRUE(r.WaitStatuses(1));
+    EXPECT_EQ(r.Statuses()[0], expected) << password;
+    DaDedConnectionStop(&handle);
+  }
+}
+
+TEST_F(DaDedTest, NothingStartsBeforeInitOrAfterRelease) {
+  ASSERT_EQ(DaDedRelease(), 1);
+  EXPECT_EQ(Login(&rec), 0u);
+  DaDedTestReset();  // not started
+  EXPECT_EQ(Login(&rec), 0u);
+  EXPECT_EQ(DaDedTestOpenHandleCount(), 0);
+  EXPECT_TRUE(rec.Statuses().empty());
+}
+
+TEST_F(DaDedTest, ReleaseStopsOpenConnections) {
+  Login(&rec);
+  Login(&rec, {"127.0.0.1", 9000, "admin", "nope"});
+  ASSERT_TRUE(rec.WaitStatuses(2));
+  EXPECT_EQ(DaDedTestOpenHandleCount(), 2);
+  EXPECT_EQ(DaDedRelease(), 1);
+  EXPECT_EQ(DaDedTestOpenHandleCount(), 0);
+}
+
+TEST_F(DaDedTest, ProfilesFolderFromTheEnvironment) {
+  const auto folder = std::filesystem::path(::testing::TempDir()) / "daded_profiles_env";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder / "lab.json")
+      << R"({"address":"lab-nvr","port":7000,"userName":"u","password":"p"})";
+  std::ofstream(folder / "broken.json") << R"({"address":"x", "port": "many"})";
+  std::ofstream(folder / "notes.txt") << "not a profile";
+  setenv("KYVIDEO_DEVICES", folder.c_str(), 1);
+  DaDedTestReset();
+  unsetenv("KYVIDEO_DEVICES");
+  ASSERT_EQ(DaDedInit(), 1);
+
+  EXPECT_GT(DaDedTestGetProfileJson("lab", nullptr, 0), 0);  // named after its file
+  EXPECT_EQ(DaDedTestGetProfileJson("broken", nullptr, 0), -1);
+  EXPECT_GT(DaDedTestGetProfileJson("default", nullptr, 0), 0);
+  DaDedHandle handle = Login(&rec, {"lab-nvr", 7000, "u", "p"});
+  ASSERT_TRUE(rec.WaitStatuses(1));
+  EXPECT_EQ(rec.Statuses()[0], DADED_STATUS_LOGGED_IN);
+  DaDedConnectionStop(&handle);
+  std::filesystem::remove_all(folder);
+}
+
+}  // namespace
+}  // namespace daded_test

@@ -1,0 +1,349 @@
+// Downloads from the default device: the segment's test cards as a real
+// video file of the kind the name asks for, opened here with libavformat;
+// its duration matches the segment; the file appears under its name only
+// when complete; progress, failure, stall and device loss come as notices.
+#include <filesystem>
+#include <future>
+#include <string>
+#include <vector>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libswscale/swscale.h>
+}
+
+#include "platform/vavedi/VaVediTestControl.h"
+#include "tests/platform/daded/records_test_support.h"
+
+namespace daded_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Notices {
+  std::mutex mu;
+  std::condition_variable changed;
+  std::vector<std::pair<int, int>> list;
+  std::vector<std::thread::id> threads;
+
+  bool WaitFor(int code) {
+    std::unique_lock lock(mu);
+    return changed.wait_for(lock, kWait, [&] {
+      for (const auto& n : list)
+        if (n.first == code) return true;
+      return false;
+    });
+  }
+  std::vector<std::pair<int, int>> Get() {
+    std::lock_guard lock(mu);
+    return list;
+  }
+  std::vector<int> Codes() {
+    std::vector<int> codes;
+    for (const auto& n : Get())
+      if (n.first != DADED_DOWNLOAD_PROGRESS) codes.push_back(n.first);
+    return codes;
+  }
+};
+
+int OnNotice(int code, int value, int, void* user) {
+  auto* n = static_cast<Notices*>(user);
+  std::lock_guard lock(n->mu);
+  n->list.emplace_back(code, value);
+  n->threads.push_back(std::this_thread::get_id());
+  n->changed.notify_all();
+  return 1;
+}
+
+// What a video player sees in a file.
+struct Probe {
+  bool opened = false;
+  std::string format;
+  AVCodecID codec = AV_CODEC_ID_NONE;
+  int width = 0, height = 0;
+  double seconds = -1;  // -1: the file does not say
+  bool firstCardRead = false;
+  VaVediTestCard firstCard{};
+};
+
+Probe ProbeFile(const std::string& path) {
+  Probe p;
+  AVFormatContext* ctx = nullptr;
+  if (avformat_open_input(&ctx, path.c_str(), nullptr, nullptr) < 0) return p;
+  if (avformat_find_stream_info(ctx, nullptr) < 0 || ctx->nb_streams != 1) {
+    avformat_close_input(&ctx);
+    return p;
+  }
+  p.opened = true;
+  p.format = ctx->iformat->name;
+  const AVStream* st = ctx->streams[0];
+  p.codec = st->codecpar->codec_id;
+  p.width = st->codecpar->width;
+  p.height = st->codecpar->height;
+  if (ctx->duration != AV_NOPTS_VALUE) p.seconds = ctx->duration / double(AV_TIME_BASE);
+  // The first picture, read back as a card.
+  const AVCodec* dec = avcodec_find_decoder(p.codec);
+  AVCodecContext* c = avcodec_alloc_context3(dec);
+  avcodec_parameters_to_context(c, st->codecpar);
+  AVPacket* pkt = av_packet_alloc();
+  AVFrame* frame = av_frame_alloc();
+  bool got = false;
+  if (avcodec_open2(c, dec, nullptr) >= 0) {
+    while (!got && av_read_frame(ctx, pkt) >= 0) {
+      if (avcodec_send_packet(c, pkt) >= 0) got = avcodec_receive_frame(c, frame) >= 0;
+      av_packet_unref(pkt);
+    }
+    if (!got && avcodec_send_packet(c, nullptr) >= 0) got = avcodec_receive_frame(c, frame) >= 0;
+  }
+  if (got) {
+    std::vector<std::uint32_t> argb(static_cast<std::size_t>(frame->width * frame->height));
+    SwsContext* sws = sws_getContext(
+        frame->width, frame->height, static_cast<AVPixelFormat>(frame->format), frame->width,
+        frame->height, AV_PIX_FMT_BGRA, SWS_POINT, nullptr, nullptr, nullptr);
+    std::uint8_t* dst[1] = {reinterpret_cast<std::uint8_t*>(argb.data())};
+    const int stride[1] = {frame->width * 4};
+    sws_scale(sws, frame->data, frame->linesize, 0, frame->height, dst, stride);
+    sws_freeContext(sws);
+    const int rect[4] = {0, 0, frame->width, frame->height};
+    p.firstCardRead = VaVediTestReadCard(argb.data(), frame->width, rect, &p.firstCard) == 1;
+  }
+  av_frame_free(&frame);
+  av_packet_free(&pkt);
+  avcodec_free_context(&c);
+  avformat_close_input(&ctx);
+  return p;
+}
+
+class Download : public RecordsTest {
+ protected:
+  void SetUp() override {
+    RecordsTest::SetUp();
+    dir_ = fs::temp_directory_path() /
+           ("kyvideo-download-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override {
+    RecordsTest::TearDown();
+    fs::remove_all(dir_);
+  }
+  DaDedHandle Start(const std::string& path, std::uint32_t channel, DaDedSdkTime begin,
+                    DaDedSdkTime end, Notices* n) {
+    segment_ = DaDedRecordSegment{};
+    segment_.begin = begin;
+    segment_.end = end;
+    block_ = DaDedDownloadFileBlock{};
+    std::snprintf(block_.path, sizeof block_.path, "%s", path.c_str());
+    block_.one = 1;
+    DaDedDownloadStartInfo info{};
+    info.channel = channel;
+    info.segment = &segment_;
+    info.fileBlock = &block_;
+    info.one = 1;
+    info.callback = OnNotice;
+    info.user = n;
+    const DaDedHandle h = DaDedStartNewDownloadRecordEx(login_, &info);
+    // The library keeps its own copies.
+    segment_ = DaDedRecordSegment{};
+    block_ = DaDedDownloadFileBlock{};
+    return h;
+  }
+  // Steps one chunk at a time until the download ended.
+  void RunToEnd(DaDedHandle h, Notices* n, bool untilStall = true) {
+    for (int i = 0; i < 1000; ++i) {
+      ASSERT_EQ(DaDedTestWaitIdle(h, kWaitMs), 1);
+      const auto codes = n->Codes();
+      if (!codes.empty() &&
+          (codes.back() == DADED_DOWNLOAD_DONE || codes.back() == DADED_DOWNLOAD_FAILED ||
+           (untilStall && codes.back() == DADED_DOWNLOAD_STALLED)))
+        return;
+      DaDedTestStepDownloads(h, 1);
+    }
+    FAIL() << "the download did not end";
+  }
+  fs::path dir_;
+  DaDedRecordSegment segment_{};
+  DaDedDownloadFileBlock block_{};
+};
+
+struct FileCase {
+  const char* label;
+  const char* name;
+  std::uint32_t channel;
+  DaDedSdkTime begin, end;
+  const char* format;  // as libavformat names it
+  bool manual;
+};
+
+class DownloadFile : public Download, public ::testing::WithParamInterface<FileCase> {};
+
+TEST_P(DownloadFile, AVideoOfTheSegmentUnderItsNameOnlyWhenComplete) {
+  const FileCase& c = GetParam();
+  DaDedTestSetManualPacing(c.manual ? 1 : 0);
+  const std::string path = (dir_ / c.name).string();
+  Notices n;
+  DaDedHandle h = Start(path, c.channel, c.begin, c.end, &n);
+  ASSERT_NE(h, 0u);
+  if (c.manual) {
+    ASSERT_EQ(DaDedTestWaitIdle(h, kWaitMs), 1);
+    DaDedTestStepDownloads(h, 1);
+    ASSERT_EQ(DaDedTestWaitIdle(h, kWaitMs), 1);
+    EXPECT_FALSE(fs::exists(path));  // under way: only the temporary file
+    EXPECT_TRUE(fs::exists(path + ".part"));
+    RunToEnd(h, &n);
+  }
+  ASSERT_TRUE(n.WaitFor(DADED_DOWNLOAD_DONE));
+  EXPECT_EQ(n.Codes(), std::vector<int>{DADED_DOWNLOAD_DONE});
+  const auto notices = n.Get();
+  EXPECT_EQ(notices.front(), std::make_pair(int{DADED_DOWNLOAD_PROGRESS}, 0));
+  EXPECT_EQ(notices[notices.size() - 2], std::make_pair(int{DADED_DOWNLOAD_PROGRESS}, 100));
+  for (std::size_t i = 1; i + 1 < notices.size(); ++i)
+    EXPECT_GT(notices[i].second, notices[i - 1].second);  // rising percents
+  for (const auto& id : n.threads) EXPECT_NE(id, std::this_thread::get_id());
+  EXPECT_TRUE(fs::exists(path));
+  EXPECT_FALSE(fs::exists(path + ".part"));
+
+  const Probe p = ProbeFile(path);
+  ASSERT_TRUE(p.opened) << c.label;
+  EXPECT_EQ(p.format, c.format);
+  EXPECT_EQ(p.codec, AV_CODEC_ID_MPEG4);
+  EXPECT_EQ(p.width, 320);
+  EXPECT_EQ(p.height, 180);
+  if (std::string(c.format) != "m4v") {
+    const double segment = (Ms(c.end) - Ms(c.begin)) / 1000.0;
+    EXPECT_NEAR(p.seconds, segment, 1.0) << c.label;
+  }
+  ASSERT_TRUE(p.firstCardRead) << c.label;
+  EXPECT_EQ(p.firstCard.channel, c.channel);
+  ASSERT_EQ(p.firstCard.recorded, 1);
+  EXPECT_EQ(static_cast<std::int64_t>(p.firstCard.recordedTimeMs), Ms(c.begin));
+  EXPECT_EQ(DaDedStopDownloadRecord(&h), 1);  // ended, still a handle until stopped
+  EXPECT_EQ(h, 0u);
+  EXPECT_TRUE(fs::exists(path));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DownloadFile,
+    ::testing::Values(
+        FileCase{"Avi", "CH02_alarm.avi", 1, Today(10, 10), Today(10, 12, 30), "avi", true},
+        FileCase{"Mp4RealPacing", "CH02_alarm.MP4", 1, Today(10, 10), Today(10, 12, 30),
+                 "mov,mp4,m4a,3gp,3g2,mj2", false},
+        FileCase{"Native", "CH02_alarm", 1, Today(10, 10), Today(10, 12, 30), "m4v", true},
+        // Eleven and a half hours in 240 longer frames: the duration still matches.
+        FileCase{"LongMp4", "CH01_long.mp4", 0, Today(0), Today(11, 30), "mov,mp4,m4a,3gp,3g2,mj2",
+                 true},
+        FileCase{"LongAvi", "CH01_long.avi", 0, Today(0), Today(11, 30), "avi", true}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+struct TroubleCase {
+  const char* label;
+  int kind;
+  int percent;
+  bool missingFolder;
+  std::vector<int> codes;  // the notices other than progress
+};
+
+class DownloadTrouble : public Download, public ::testing::WithParamInterface<TroubleCase> {};
+
+TEST_P(DownloadTrouble, NoFileThatLooksCompleteIsLeft) {
+  const TroubleCase& c = GetParam();
+  DaDedTestSetManualPacing(1);
+  DaDedTestPlanDownloadTrouble(c.kind, c.percent);
+  const std::string path =
+      ((c.missingFolder ? dir_ / "missing" : dir_) / "CH02_trouble.mp4").string();
+  Notices n;
+  DaDedHandle h = Start(path, 1, Today(10, 10), Today(10, 12, 30), &n);
+  ASSERT_NE(h, 0u);
+  RunToEnd(h, &n);
+  if (c.kind == DADED_TEST_DOWNLOAD_STALL) {
+    // Stalled where planned; nothing moves until it goes on.
+    ASSERT_EQ(n.Codes(), std::vector<int>{DADED_DOWNLOAD_STALLED});
+    const std::size_t before = n.Get().size();
+    DaDedTestStepDownloads(h, 3);
+    ASSERT_EQ(DaDedTestWaitIdle(h, kWaitMs), 1);
+    EXPECT_EQ(n.Get().size(), before);
+    EXPECT_GE(n.Get()[before - 2].second, c.percent);
+    EXPECT_TRUE(fs::exists(path + ".part"));
+    ASSERT_EQ(DaDedTestResumeDownload(h), 1);
+    RunToEnd(h, &n, false);
+  }
+  EXPECT_EQ(n.Codes(), c.codes) << c.label;
+  const bool done = c.codes.back() == DADED_DOWNLOAD_DONE;
+  EXPECT_EQ(fs::exists(path), done) << c.label;
+  EXPECT_FALSE(fs::exists(path + ".part")) << c.label;
+  if (c.kind == DADED_TEST_DOWNLOAD_FAIL || c.kind == DADED_TEST_DOWNLOAD_LOSE_DEVICE) {
+    int last = 0;
+    for (const auto& notice : n.Get())
+      if (notice.first == DADED_DOWNLOAD_PROGRESS) last = notice.second;
+    EXPECT_GE(last, c.percent);
+    EXPECT_LT(last, 100);
+  }
+  EXPECT_EQ(DaDedTestResumeDownload(h), 0);
+  EXPECT_EQ(DaDedStopDownloadRecord(&h), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DownloadTrouble,
+    ::testing::Values(
+        TroubleCase{"FailHalfway", DADED_TEST_DOWNLOAD_FAIL, 50, false, {DADED_DOWNLOAD_FAILED}},
+        TroubleCase{"LoseTheDevice",
+                    DADED_TEST_DOWNLOAD_LOSE_DEVICE,
+                    40,
+                    false,
+                    {DADED_DOWNLOAD_DEVICE_LOST, DADED_DOWNLOAD_FAILED}},
+        TroubleCase{"StallThenGoOn",
+                    DADED_TEST_DOWNLOAD_STALL,
+                    30,
+                    false,
+                    {DADED_DOWNLOAD_STALLED, DADED_DOWNLOAD_DONE}},
+        TroubleCase{
+            "FolderMissing", 0, 0, true, {DADED_DOWNLOAD_WRITE_ERROR, DADED_DOWNLOAD_FAILED}}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(Download, AStopOrALogoutMidwayLeavesNothingAndNoNotice) {
+  DaDedTestSetManualPacing(1);
+  for (bool logout : {false, true}) {
+    const std::string path = (dir_ / (logout ? "logout.avi" : "stop.avi")).string();
+    Notices n;
+    DaDedHandle h = Start(path, 1, Today(10, 10), Today(10, 12, 30), &n);
+    ASSERT_NE(h, 0u);
+    ASSERT_EQ(DaDedTestWaitIdle(h, kWaitMs), 1);
+    DaDedTestStepDownloads(h, 2);
+    ASSERT_EQ(DaDedTestWaitIdle(h, kWaitMs), 1);
+    ASSERT_TRUE(fs::exists(path + ".part"));
+    const std::size_t before = n.Get().size();
+    if (logout) {
+      DaDedHandle login = login_;
+      ASSERT_EQ(DaDedConnectionStop(&login), 1);
+      EXPECT_EQ(DaDedStopDownloadRecord(&h), 0);  // already gone
+    } else {
+      ASSERT_EQ(DaDedStopDownloadRecord(&h), 1);
+      EXPECT_EQ(h, 0u);
+    }
+    EXPECT_EQ(DaDedTestOpenDownloadCount(), 0);
+    EXPECT_EQ(n.Get().size(), before);
+    EXPECT_FALSE(fs::exists(path));
+    EXPECT_FALSE(fs::exists(path + ".part"));
+  }
+}
+
+TEST_F(Download, RefusedStarts) {
+  Notices n;
+  const std::string path = (dir_ / "x.avi").string();
+  EXPECT_EQ(Start(path, 8, Today(10), Today(10, 1), &n), 0u);      // no channel 8
+  EXPECT_EQ(Start(path, 1, Today(10, 1), Today(10), &n), 0u);      // end before begin
+  EXPECT_EQ(Start(path, 1, Sdk(2024, 2, 30), Today(10), &n), 0u);  // no such day
+  EXPECT_EQ(Start("", 1, Today(10), Today(10, 1), &n), 0u);        // no path
+  DaDedDownloadStartInfo info{};
+  EXPECT_EQ(DaDedStartNewDownloadRecordEx(login_, &info), 0u);  // no segment, no block
+  EXPECT_EQ(DaDedStartNewDownloadRecordEx(login_, nullptr), 0u);
+  DaDedHandle none = 0x7777;
+  EXPECT_EQ(DaDedStopDownloadRecord(&none), 0);
+  EXPECT_EQ(DaDedTestOpenDownloadCount(), 0);
+  EXPECT_TRUE(n.Get().empty());
+}
+
+}  // namespace
+}  // namespace daded_test

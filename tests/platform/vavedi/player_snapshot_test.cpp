@@ -1,0 +1,115 @@
+// Snapshots in the format their file name says, read back by the picture
+// library that viewers use: the file must decode, as that format, to the
+// picture the window showed.
+#include <gdk-pixbuf/gdk-pixbuf.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "tests/platform/vavedi/render_test_support.h"
+
+namespace vavedi_render_test {
+namespace {
+
+struct Decoded {
+  std::string format;  // the loader's name: "bmp", "jpeg", "png"
+  int width = 0;
+  int height = 0;
+  GdkPixbuf* pixbuf = nullptr;
+  ~Decoded() {
+    if (pixbuf) g_object_unref(pixbuf);
+  }
+  COLORREF At(int x, int y) const {
+    const guchar* p = gdk_pixbuf_get_pixels(pixbuf) + y * gdk_pixbuf_get_rowstride(pixbuf) +
+                      x * gdk_pixbuf_get_n_channels(pixbuf);
+    return RGB(p[0], p[1], p[2]);
+  }
+};
+
+void Decode(const std::string& path, Decoded& out) {
+  int width = 0;
+  int height = 0;
+  GdkPixbufFormat* format = gdk_pixbuf_get_file_info(path.c_str(), &width, &height);
+  ASSERT_NE(format, nullptr) << path;
+  gchar* name = gdk_pixbuf_format_get_name(format);
+  out.format = name;
+  g_free(name);
+  GError* error = nullptr;
+  out.pixbuf = gdk_pixbuf_new_from_file(path.c_str(), &error);
+  ASSERT_NE(out.pixbuf, nullptr) << (error ? error->message : path);
+  out.width = gdk_pixbuf_get_width(out.pixbuf);
+  out.height = gdk_pixbuf_get_height(out.pixbuf);
+  ASSERT_EQ(gdk_pixbuf_get_bits_per_sample(out.pixbuf), 8);
+}
+
+int Distance(COLORREF a, COLORREF b) {
+  return std::abs(GetRValue(a) - GetRValue(b)) + std::abs(GetGValue(a) - GetGValue(b)) +
+         std::abs(GetBValue(a) - GetBValue(b));
+}
+
+class SnapshotTest : public PlayerTest {
+ protected:
+  void SetUp() override {
+    PlayerTest::SetUp();
+    char folder[] = "/tmp/kyvideo-snapshot-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    dir = folder;
+  }
+  void TearDown() override {
+    PlayerTest::TearDown();
+    std::system(("rm -rf '" + dir + "'").c_str());
+  }
+  std::string dir;
+};
+
+TEST_F(SnapshotTest, EachFileIsWrittenInTheFormatItsNameSays) {
+  // An odd width: BMP rows carry padding.
+  NoticeWindow window(321, 181);
+  const VaVediHandle instance = Playing(window.GetSafeHwnd());
+  ASSERT_EQ(Input(instance, MakeFrame({.channel = 6, .frameNumber = 3})), VAVEDI_OK);
+  ASSERT_EQ(VaVediTestWaitFramesDone(instance, 1, kWaitMs), 1);
+  const kyplat::Pixels shown = kyplat::RenderWindowPixels(window.GetSafeHwnd());
+  ASSERT_EQ(shown.width, 321);
+
+  const struct {
+    const char* name;
+    const char* format;
+    int tolerance;  // summed over R, G and B, per pixel
+  } cases[] = {{"shot.bmp", "bmp", 0},
+               {"shot.png", "png", 0},
+               {"shot.jpg", "jpeg", 30},
+               {"SHOT.JPEG", "jpeg", 30}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir + "/" + c.name;
+    ASSERT_EQ(VaVediCapturePicture(instance, path.c_str()), 0);
+    Decoded decoded;
+    Decode(path, decoded);
+    EXPECT_EQ(decoded.format, c.format);
+    ASSERT_EQ(decoded.width, 321);
+    ASSERT_EQ(decoded.height, 181);
+    // Every pixel of a lossless file, and the flat card and the code band of
+    // a JPEG one, match what the window showed.
+    int worst = 0;
+    for (int y = 0; y < 181; ++y) {
+      for (int x = 0; x < 321; ++x) {
+        if (c.tolerance == 0 || (x % 40 == 20 && y % 30 == 15))
+          worst = std::max(worst, Distance(decoded.At(x, y), shown.ColorAt(x, y)));
+      }
+    }
+    EXPECT_LE(worst, c.tolerance);
+    EXPECT_LE(Distance(decoded.At(300, 5), VaVediTestCardColour(6)), c.tolerance);
+  }
+
+  // A name whose extension names no picture format writes nothing.
+  for (const char* name : {"shot.gif", "shot"}) {
+    const std::string path = dir + "/" + name;
+    EXPECT_NE(VaVediCapturePicture(instance, path.c_str()), 0) << name;
+    EXPECT_NE(access(path.c_str(), F_OK), 0) << name;
+  }
+  VaVediDestroyPlayInstance(instance);
+}
+
+}  // namespace
+}  // namespace vavedi_render_test

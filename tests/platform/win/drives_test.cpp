@@ -1,0 +1,150 @@
+#include "platform/win/drives.h"
+
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+class DriveTable : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (const char* v = getenv("KYVIDEO_DRIVES")) savedDrives_ = v;
+    if (const char* v = getenv("XDG_DATA_HOME")) savedDataHome_ = v;
+  }
+  void TearDown() override {
+    Restore("KYVIDEO_DRIVES", savedDrives_);
+    Restore("XDG_DATA_HOME", savedDataHome_);
+    kyplat::ResetDriveTable();
+  }
+  static void Restore(const char* name, const std::optional<std::string>& value) {
+    if (value) {
+      setenv(name, value->c_str(), 1);
+    } else {
+      unsetenv(name);
+    }
+  }
+  std::optional<std::string> savedDrives_, savedDataHome_;
+};
+
+std::string Describe(const std::vector<kyplat::DriveEntry>& drives) {
+  std::string text;
+  for (const kyplat::DriveEntry& d : drives) {
+    text += static_cast<char>(d.letter);
+    text += "=" + std::to_string(d.type) + ":" + d.folder + ";";
+  }
+  return text;
+}
+
+TEST_F(DriveTable, TableFromTheEnvironment) {
+  struct Case {
+    const char* setting;  // null: unset
+    const char* table;
+  };
+  const Case cases[] = {
+      {nullptr, "C=3:/data/kyvideo/drives/c;D=3:/data/kyvideo/drives/d;"},
+      {"", ""},
+      {"C:=fixed:/p/c;D:=fixed:/p/d;E:=cdrom", "C=3:/p/c;D=3:/p/d;E=5:/data/kyvideo/drives/e;"},
+      {" e:=CDROM ; g:=remote:/mnt/a:b ;h:=ramdisk:;r:=Removable:/r",
+       "E=5:/data/kyvideo/drives/e;G=4:/mnt/a:b;H=6:/data/kyvideo/drives/h;R=2:/r;"},
+      {"1:=fixed:/x;D=fixed:/x;D:=floppy:/x;D:fixed:/x;;D:=", ""},
+      {"D:=fixed:/first;D:=remote:/second", "D=4:/second;"},
+  };
+  setenv("XDG_DATA_HOME", "/data", 1);
+  for (const Case& c : cases) {
+    Restore("KYVIDEO_DRIVES", c.setting ? std::optional<std::string>(c.setting) : std::nullopt);
+    kyplat::ResetDriveTable();
+    EXPECT_EQ(Describe(kyplat::CurrentDriveTable()), c.table)
+        << (c.setting ? c.setting : "<unset>");
+  }
+  unsetenv("XDG_DATA_HOME");
+  if (const char* home = getenv("HOME"); home && *home) {
+    EXPECT_EQ(kyplat::DefaultDriveFolder(u'd'),
+              std::string(home) + "/.local/share/kyvideo/drives/d");
+  }
+}
+
+TEST_F(DriveTable, DriveStringsAndKinds) {
+  kyplat::SetDriveTable({{u'f', DRIVE_FIXED, "/f"},
+                         {u'C', DRIVE_FIXED, "/c"},
+                         {u'E', DRIVE_CDROM, "/e"},
+                         {u'?', DRIVE_FIXED, "/q"}});
+  char16_t buffer[32];
+  EXPECT_EQ(GetLogicalDriveStringsW(32, buffer), 12u);
+  EXPECT_EQ(std::u16string(buffer, 13), std::u16string(u"C:\\\0E:\\\0F:\\\0", 13));
+  EXPECT_EQ(GetLogicalDriveStringsW(12, buffer), 13u);  // too small: the size needed
+  EXPECT_EQ(GetLogicalDriveStringsW(0, nullptr), 13u);
+
+  struct Case {
+    const char16_t* root;
+    UINT type;
+  };
+  const Case cases[] = {
+      {u"C:\\", DRIVE_FIXED},    {u"c:", DRIVE_FIXED},         {u"E:/", DRIVE_CDROM},
+      {u"F:\\", DRIVE_FIXED},    {u"D:\\", DRIVE_NO_ROOT_DIR}, {u"C:\\Windows", DRIVE_NO_ROOT_DIR},
+      {u"C", DRIVE_NO_ROOT_DIR}, {u"", DRIVE_NO_ROOT_DIR},     {nullptr, DRIVE_NO_ROOT_DIR}};
+  for (const Case& c : cases) EXPECT_EQ(GetDriveTypeW(c.root), c.type);
+
+  kyplat::SetDriveTable({});
+  buffer[0] = u'x';
+  EXPECT_EQ(GetLogicalDriveStringsW(32, buffer), 0u);
+  EXPECT_EQ(buffer[0], u'\0');
+}
+
+TEST_F(DriveTable, WindowsFolders) {
+  char16_t buffer[32];
+  EXPECT_EQ(GetWindowsDirectoryW(buffer, 32), 10u);
+  EXPECT_EQ(std::u16string(buffer), u"C:\\Windows");
+  EXPECT_EQ(GetSystemDirectoryW(buffer, 32), 19u);
+  EXPECT_EQ(std::u16string(buffer), u"C:\\Windows\\System32");
+  EXPECT_EQ(GetWindowsDirectoryW(buffer, 10), 11u);
+}
+
+TEST_F(DriveTable, WindowsPathsStayInsideTheirDrive) {
+  kyplat::SetDriveTable({{u'D', DRIVE_FIXED, "/srv/d"}});
+  struct Case {
+    std::u16string path;
+    const char* mapped;  // null: not mapped
+  };
+  const Case cases[] = {
+      {u"D:\\Client\\Record", "/srv/d/Client/Record"},
+      {u"d:/a//b/", "/srv/d/a/b"},
+      {u"D:a\\.\\b", "/srv/d/a/b"},
+      {u"D:\\..\\..\\etc\\passwd", "/srv/d/etc/passwd"},
+      {u"D:\\a\\..\\..\\b", "/srv/d/b"},
+      {u"D:", "/srv/d"},
+      {u"D:\\Vidéos", "/srv/d/Vid\xC3\xA9os"},
+      {std::u16string(u"D:\\a\0\\b", 7), "/srv/d/a"},
+      {u"Z:\\x", nullptr},
+      {u"\\\\server\\share", nullptr},
+      {u"/srv/d/x", nullptr},
+      {u"", nullptr},
+  };
+  for (const Case& c : cases) {
+    std::optional<std::string> mapped = kyplat::MapWindowsPath(c.path);
+    if (c.mapped) {
+      EXPECT_EQ(mapped, std::optional<std::string>(c.mapped));
+    } else {
+      EXPECT_FALSE(mapped);
+    }
+  }
+  EXPECT_EQ(kyplat::ResolveFilePath(u"/srv/d/x"), std::optional<std::string>("/srv/d/x"));
+  EXPECT_EQ(kyplat::ResolveFilePath(u"D:\\x"), std::optional<std::string>("/srv/d/x"));
+}
+
+TEST_F(DriveTable, FileAttributesThroughTheDriveTable) {
+  TempFolder d;
+  kyplat::SetDriveTable({{u'D', DRIVE_FIXED, d.Path().string()}});
+  ASSERT_EQ(mkdir((d / "sub").c_str(), 0755), 0);
+  WriteWholeFile(d / "sub/f.txt", "x");
+  EXPECT_EQ(GetFileAttributesW(u"D:\\sub"), FILE_ATTRIBUTE_DIRECTORY);
+  EXPECT_EQ(GetFileAttributesW(u"D:\\sub\\f.txt"), FILE_ATTRIBUTE_NORMAL);
+  EXPECT_EQ(GetFileAttributesW(u"D:\\sub\\none"), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(GetFileAttributesW(u"E:\\sub"), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(GetFileAttributesW(nullptr), INVALID_FILE_ATTRIBUTES);
+}
+
+}  // namespace

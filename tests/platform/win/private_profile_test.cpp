@@ -1,0 +1,190 @@
+#include "platform/win/private_profile.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "platform/win/drives.h"
+#include "platform/win/utf16.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+class PrivateProfile : public ::testing::Test {
+ protected:
+  void TearDown() override { kyplat::ResetDriveTable(); }
+
+  std::u16string File(const std::string& name = "t.ini") const {
+    return kyplat::Utf8ToUtf16(dir_ / name);
+  }
+  std::string Text() const { return ReadWholeFile(dir_ / "t.ini"); }
+  void SetText(const std::string& text) const { WriteWholeFile(dir_ / "t.ini", text); }
+
+  std::string Get(const char16_t* section, const char16_t* key, const char16_t* def = u"<def>",
+                  DWORD size = 100) const {
+    std::u16string buffer(size, u'#');
+    DWORD n = GetPrivateProfileStringW(section, key, def, buffer.data(), size, File().c_str());
+    std::string text = kyplat::Utf16ToUtf8(std::u16string_view(buffer.data(), n));
+    for (char& c : text) c = c ? c : ',';
+    return text;
+  }
+
+  TempFolder dir_;
+};
+
+TEST_F(PrivateProfile, ReadingFollowsWindowsRules) {
+  SetText(
+      "\xEF\xBB\xBF"
+      "orphan=0\n"
+      "[Path]\r\n"
+      "RecPath = D:\\Rec  \r\n"
+      "  Quoted=\"a b\"\n"
+      "Single='x'\n"
+      "Half=\"x'\n"
+      "Eq=a=b\n"
+      "NoValue\n"
+      "Empty=\n"
+      "Dup=first\n"
+      "DUP=second\n"
+      "[ Spaced ]\n"
+      "k=v\n"
+      "[path]\n"
+      "RecPath=later\n"
+      "[Secci\xC3\xB3n]\n"
+      "Cl\xC3\xA9=valeur \xC3\xA9\n"
+      "[Cut\n"
+      "c=1\n");
+  struct Case {
+    const char16_t* section;
+    const char16_t* key;
+    const char* value;
+  };
+  const Case cases[] = {
+      {u"Path", u"RecPath", "D:\\Rec"},
+      {u"PATH", u"recpath", "D:\\Rec"},  // first section wins
+      {u" Path ", u" RecPath", "D:\\Rec"},
+      {u"Path", u"Quoted", "a b"},
+      {u"Path", u"Single", "x"},
+      {u"Path", u"Half", "\"x'"},
+      {u"Path", u"Eq", "a=b"},
+      {u"Path", u"NoValue", "<def>"},
+      {u"Path", u"Empty", ""},
+      {u"Path", u"dup", "first"},
+      {u"Spaced", u"k", "v"},
+      {u"SECCIÓN", u"clÉ", "valeur \xC3\xA9"},
+      {u"Cut", u"c", "1"},
+      {u"Path", u"orphan", "<def>"},
+      {u"None", u"k", "<def>"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Get(c.section, c.key), c.value)
+        << kyplat::Utf16ToUtf8(c.section) << "/" << kyplat::Utf16ToUtf8(c.key);
+  }
+  EXPECT_EQ(Get(nullptr, nullptr), "Path,Spaced,path,Secci\xC3\xB3n,Cut,");
+  EXPECT_EQ(Get(u"path", nullptr), "RecPath,Quoted,Single,Half,Eq,Empty,Dup,DUP,");
+  EXPECT_EQ(Get(u"none", nullptr), "");
+}
+
+TEST_F(PrivateProfile, DefaultsAndShortBuffers) {
+  SetText("[S]\nlong=abcdef\n[T]\n");
+  EXPECT_EQ(Get(u"S", u"long", nullptr, 4), "abc");
+  EXPECT_EQ(Get(u"S", u"long", nullptr, 7), "abcdef");
+  EXPECT_EQ(Get(u"S", u"missing", u"dflt  "), "dflt");
+  EXPECT_EQ(Get(u"S", u"missing", nullptr), "");
+  EXPECT_EQ(Get(nullptr, nullptr, nullptr, 5), "S,T,");
+  EXPECT_EQ(Get(nullptr, nullptr, nullptr, 4), "S,");  // a cut list returns size - 2
+  EXPECT_EQ(GetPrivateProfileStringW(u"S", u"long", u"", nullptr, 0, File().c_str()), 0u);
+  const std::u16string missing = File("missing.ini");
+  char16_t buffer[10];
+  EXPECT_EQ(GetPrivateProfileStringW(u"S", u"k", u"d", buffer, 10, missing.c_str()), 1u);
+  EXPECT_EQ(std::u16string(buffer), u"d");
+}
+
+TEST_F(PrivateProfile, IntegersReadTheLeadingNumber) {
+  SetText("[N]\na=10\nb= 42 \nc=-3\nd=0x1F\ne=12abc\nf=abc\ng=\nh=+7\n");
+  struct Case {
+    const char16_t* key;
+    UINT value;
+  };
+  const Case cases[] = {{u"a", 10}, {u"b", 42}, {u"c", static_cast<UINT>(-3)},
+                        {u"d", 31}, {u"e", 12}, {u"f", 0},
+                        {u"g", 55}, {u"h", 7},  {u"none", 55}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(GetPrivateProfileIntW(u"N", c.key, 55, File().c_str()), c.value)
+        << kyplat::Utf16ToUtf8(c.key);
+  }
+}
+
+TEST_F(PrivateProfile, WritingEditsInPlaceOfTheKey) {
+  const std::u16string f = File();
+  ASSERT_TRUE(WritePrivateProfileStringW(u"A", u"k", u"v", f.c_str()));
+  EXPECT_EQ(Text(), "[A]\r\nk=v\r\n");
+  ASSERT_TRUE(WritePrivateProfileStringW(u"B", u"x", u"1", f.c_str()));
+  ASSERT_TRUE(WritePrivateProfileStringW(u"a", u"second", u"2", f.c_str()));
+  ASSERT_TRUE(WritePrivateProfileStringW(u"A", u"K", u" new ", f.c_str()));
+  EXPECT_EQ(Text(), "[A]\r\nk=new\r\nsecond=2\r\n[B]\r\nx=1\r\n");
+  ASSERT_TRUE(WritePrivateProfileStringW(u"A", u"k", nullptr, f.c_str()));
+  EXPECT_EQ(Text(), "[A]\r\nsecond=2\r\n[B]\r\nx=1\r\n");
+  ASSERT_TRUE(WritePrivateProfileStringW(u"a", nullptr, nullptr, f.c_str()));
+  EXPECT_EQ(Text(), "[B]\r\nx=1\r\n");
+  ASSERT_TRUE(WritePrivateProfileStringW(u"gone", u"k", nullptr, f.c_str()));
+  ASSERT_TRUE(WritePrivateProfileStringW(u"gone", nullptr, nullptr, f.c_str()));
+  EXPECT_EQ(Text(), "[B]\r\nx=1\r\n");
+}
+
+TEST_F(PrivateProfile, WritingKeepsWhatItDoesNotTouch) {
+  SetText("\xEF\xBB\xBF; note\n[A]\nk=1\n\n[B]\ny = 2\n");
+  ASSERT_EQ(chmod((dir_ / "t.ini").c_str(), 0600), 0);
+  ASSERT_TRUE(WritePrivateProfileStringW(u"A", u"new", u"\u00e9", File().c_str()));
+  EXPECT_EQ(Text(), "\xEF\xBB\xBF; note\r\n[A]\r\nk=1\r\nnew=\xC3\xA9\r\n\r\n[B]\r\ny = 2\r\n");
+  struct stat st {};
+  ASSERT_EQ(stat((dir_ / "t.ini").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST_F(PrivateProfile, WritesThatCannotWorkAnswerFalse) {
+  SetText("[A]\nk=1\n");
+  const std::u16string f = File();
+  struct Case {
+    const char16_t* section;
+    const char16_t* key;
+    const char16_t* value;
+  };
+  const Case refused[] = {{u"A", u"k", u"1\r\n[B]"},
+                          {u"A", u"k=", u"1"},
+                          {u"A]", u"k", u"1"},
+                          {u"A\n", u"k", u"1"},
+                          {nullptr, u"k", u"1"}};
+  for (const Case& c : refused)
+    EXPECT_FALSE(WritePrivateProfileStringW(c.section, c.key, c.value, f.c_str()));
+  EXPECT_EQ(Text(), "[A]\nk=1\n");
+  EXPECT_TRUE(WritePrivateProfileStringW(nullptr, nullptr, nullptr, f.c_str()));  // a flush
+
+  const std::u16string inMissingFolder = File("no/t.ini");
+  EXPECT_FALSE(WritePrivateProfileStringW(u"A", u"k", u"v", inMissingFolder.c_str()));
+  ASSERT_EQ(mkdir((dir_ / "folder.ini").c_str(), 0755), 0);
+  const std::u16string folder = File("folder.ini");
+  EXPECT_FALSE(WritePrivateProfileStringW(u"A", u"k", u"v", folder.c_str()));
+  EXPECT_FALSE(WritePrivateProfileStringW(u"A", u"k", u"v", nullptr));
+  EXPECT_FALSE(WritePrivateProfileStringW(u"A", u"k", u"v", u"Z:\\no drive.ini"));
+}
+
+TEST_F(PrivateProfile, ReadOnlyFileIsNotWritten) {
+  if (geteuid() == 0) GTEST_SKIP() << "root may write any file";
+  SetText("[A]\nk=1\n");
+  ASSERT_EQ(chmod((dir_ / "t.ini").c_str(), 0444), 0);
+  EXPECT_FALSE(WritePrivateProfileStringW(u"A", u"k", u"2", File().c_str()));
+  EXPECT_EQ(Text(), "[A]\nk=1\n");
+}
+
+TEST_F(PrivateProfile, NamesWithoutFolderLieInTheWindowsFolder) {
+  kyplat::SetDriveTable({{u'C', DRIVE_FIXED, dir_.Path().string()}});
+  ASSERT_EQ(mkdir((dir_ / "Windows").c_str(), 0755), 0);
+  ASSERT_TRUE(WritePrivateProfileStringW(u"S", u"k", u"v", u"win.ini"));
+  EXPECT_EQ(ReadWholeFile(dir_ / "Windows/win.ini"), "[S]\r\nk=v\r\n");
+  char16_t buffer[8] = {};
+  EXPECT_EQ(GetPrivateProfileStringW(u"S", u"k", u"", buffer, 8, u"C:\\Windows\\win.ini"), 1u);
+}
+
+}  // namespace

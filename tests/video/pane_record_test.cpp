@@ -1,0 +1,157 @@
+// Local recording and snapshots of a pane: replies, the record event, the
+// files written under the configured folders by address, date and channel.
+#include <fstream>
+#include <iterator>
+
+#include "base/json_text.h"
+#include "tests/video/pane_fixture.h"
+#include "video/local_media_names.h"
+
+namespace {
+
+class PaneRecord : public PaneTest {
+ protected:
+  // The machine file of a path the pane handed out.
+  std::filesystem::path Native(const std::string& url) {
+    std::optional<std::string> native = kyplat::MapWindowsPath(Utf8ToWString(url));
+    EXPECT_TRUE(native);
+    return native.value_or("");
+  }
+  static std::string Today() {
+    const MediaTime t = LocalMediaTime();
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "%04d%02d%02d", t.year, t.month, t.day);
+    return buffer;
+  }
+};
+
+TEST_F(PaneRecord, StartStopEventsAndFile) {
+  g_recordPath = u"D:\\Client\\Record";
+  g_recFileType = 2;
+  CBasicVideoDlg& pane = MakePane(kPaneLive, 3);
+  // No stream: nothing to record, nothing posted.
+  EXPECT_EQ(pane.StartLocalRecord()["Code"].asInt(), 3);
+  EXPECT_EQ(pane.StopLocalRecord()["Code"].asInt(), 1);
+  ASSERT_EQ(pane.StartPreview(deviceId, 0), 0);
+  RecordEvents();
+
+  const Json::Value started = pane.StartLocalRecord();
+  EXPECT_EQ(started["Code"].asInt(), 0);
+  EXPECT_EQ(started["Channel"].asInt(), 3);
+  EXPECT_TRUE(pane.IsLocalRecording());
+  const std::string path = pane.RecordFilePath();
+  const std::string prefix = "D:\\Client\\Record\\Preview\\127.0.0.1\\" + Today() + "\\CH04";
+  ASSERT_EQ(path.substr(0, prefix.size()), prefix);
+  EXPECT_EQ(path.size(), prefix.size() + 6 + 4);
+  EXPECT_EQ(path.substr(path.size() - 4), ".avi");
+  EXPECT_EQ(RecordEvents(), (std::vector<std::pair<int, int>>{{3, 1}}));
+
+  StepFrames(pane, 3);
+  const Json::Value stopped = pane.StopLocalRecord();
+  EXPECT_EQ(stopped["Code"].asInt(), 0);
+  EXPECT_EQ(stopped["Channel"].asInt(), 3);
+  EXPECT_EQ(stopped["Url"].asString(), path);
+  EXPECT_EQ(RecordEvents(), (std::vector<std::pair<int, int>>{{3, 0}}));
+  // The received frames are in the file.
+  EXPECT_GT(std::filesystem::file_size(Native(path)), 0u);
+
+  // Stopping again: nothing records, nothing posted; the last path stays.
+  Json::Value codeOne(Json::objectValue);
+  codeOne["Code"] = 1;
+  EXPECT_EQ(pane.StopLocalRecord(), codeOne);
+  EXPECT_TRUE(RecordEvents().empty());
+  EXPECT_EQ(pane.RecordFilePath(), path);
+  pane.StopPreview();
+}
+
+TEST_F(PaneRecord, SplitPostsOnlyTheStartAndFailureLeavesNoRecording) {
+  g_recordPath = u"D:\\Rec";
+  g_recFileType = 3;  // no extension
+  CBasicVideoDlg& pane = MakePane(kPaneLive, 0);
+  ASSERT_EQ(pane.StartPreview(deviceId, 0), 0);
+  ASSERT_EQ(pane.StartLocalRecord()["Code"].asInt(), 0);
+  EXPECT_EQ(pane.RecordFilePath().find('.', pane.RecordFilePath().rfind('\\')), std::string::npos);
+  RecordEvents();
+  pane.SetSplitting(true);
+  EXPECT_EQ(pane.StopLocalRecord()["Code"].asInt(), 0);
+  pane.SetSplitting(false);
+  EXPECT_EQ(pane.StartLocalRecord()["Code"].asInt(), 0);
+  EXPECT_EQ(RecordEvents(), (std::vector<std::pair<int, int>>{{0, 1}}));
+  pane.StopLocalRecord();
+  RecordEvents();
+
+  VaVediTestFailNext("VaVediStartlocalrecord", 1);
+  EXPECT_EQ(pane.StartLocalRecord()["Code"].asInt(), 3);
+  EXPECT_FALSE(pane.IsLocalRecording());
+  EXPECT_EQ(pane.StopLocalRecord()["Code"].asInt(), 1);
+  EXPECT_TRUE(RecordEvents().empty());
+  pane.StopPreview();
+}
+
+TEST_F(PaneRecord, PlaybackPaneNamedAfterRecordChannelWithoutEvent) {
+  g_recordPath = u"D:\\Rec";
+  g_recFileType = 2;
+  CBasicVideoDlg& pane = MakePane(kPanePlayback, 1);
+  ASSERT_EQ(pane.StartPreview(deviceId, 0), 0);  // an instance to record from
+  pane.SetRecordChannel(2);                      // an analog channel of the built-in device
+  const Json::Value started = pane.StartLocalRecord();
+  EXPECT_EQ(started["Code"].asInt(), 0);
+  EXPECT_EQ(started["Channel"].asInt(), 1);
+  EXPECT_NE(pane.RecordFilePath().find("\\Rec\\Record\\127.0.0.1\\"), std::string::npos);
+  EXPECT_NE(pane.RecordFilePath().find("\\CH03"), std::string::npos) << pane.RecordFilePath();
+  pane.StopLocalRecord();
+  EXPECT_TRUE(RecordEvents().empty());
+  pane.StopPreview();
+}
+
+TEST_F(PaneRecord, IpChannelLabelsOnClassSixDevices) {
+  auto connection = GetDeviceConnectionTable().FindById(deviceId);
+  DeviceInfoRecord info = connection->DeviceInfo();
+  info.highType = (info.highType & ~0xF00u) | (6u << 8);
+  info.analogChNum = 4;
+  info.controlBit = 0x40000000u;
+  connection->SetDeviceInfo(info);
+  g_recordPath = u"D:\\Rec";
+  g_recFileType = 1;
+  const struct {
+    uint8_t channel;
+    int32_t wireless;
+    const char* name;
+  } cases[] = {{5, 0, "\\IP CH02"}, {5, 1, "\\W-CH02"}, {2, 0, "\\CH03"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CBasicVideoDlg& pane = MakePane(kPaneLive, c.channel);
+    pane.SetWireless(c.wireless);
+    ASSERT_EQ(pane.StartPreview(deviceId, 0), 0);
+    ASSERT_EQ(pane.StartLocalRecord()["Code"].asInt(), 0);
+    const std::string& path = pane.RecordFilePath();
+    EXPECT_NE(path.find(c.name), std::string::npos) << path;
+    EXPECT_EQ(path.substr(path.size() - 3), ".rf");
+    pane.StopLocalRecord();
+    pane.StopPreview();
+  }
+}
+
+TEST_F(PaneRecord, SnapshotWritesThePicture) {
+  g_capturePath = u"D:\\Client\\Capture";
+  g_capFileType = 1;
+  CBasicVideoDlg& pane = MakePane(kPaneLive, 2);
+  EXPECT_EQ(pane.CapturePicture()["Code"].asInt(), 1);  // no stream
+  ASSERT_EQ(pane.StartPreview(deviceId, 0), 0);
+  EXPECT_EQ(pane.CapturePicture()["Code"].asInt(), 3);  // nothing decoded yet
+  StepFrames(pane, 1);
+  const Json::Value reply = pane.CapturePicture();
+  ASSERT_EQ(reply["Code"].asInt(), 0);
+  const std::string url = reply["Url"].asString();
+  const std::string prefix = "D:\\Client\\Capture\\Preview\\127.0.0.1\\" + Today() + "\\CH03";
+  ASSERT_EQ(url.substr(0, prefix.size()), prefix);
+  EXPECT_EQ(url.substr(url.size() - 4), ".png");
+  std::ifstream in(Native(url), std::ios::binary);
+  char signature[8] = {};
+  in.read(signature, sizeof signature);
+  EXPECT_EQ(std::string(signature + 1, 3), "PNG");
+  EXPECT_TRUE(RecordEvents().empty());
+  pane.StopPreview();
+}
+
+}  // namespace

@@ -156,7 +156,7 @@ TEST_F(LoginTest, FailedLoginsHoldNoLibraryThread) {
   const std::string wrong =
       LoginRequest(R"("IP":"127.0.0.1","Port":9000,"UserName":"admin","Password":"x","Lan":1)");
   TestControl control;
-  const long before = ResidentBytes();
+  [[maybe_unused]] const long before = ResidentBytes();
   for (int i = 0; i < kLogins; ++i) ASSERT_GT(DeviceIdOf(control.Send(wrong)), 0);
   EXPECT_EQ(DaDedTestWaitThreads(0, 20000), 1);
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)

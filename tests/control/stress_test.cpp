@@ -47,11 +47,6 @@ Json::Value Parse(const std::string& text) {
   return root;
 }
 
-int DeviceIdOf(const std::string& reply) {
-  const Json::Value root = Parse(reply);
-  return root["Data"].isObject() ? root["Data"]["DeviceID"].asInt() : -1;
-}
-
 DaDedHandle LoginHandleOf(int id) {
   auto connection = GetDeviceConnectionTable().FindById(id);
   return connection ? connection->LoginHandle() : 0;

@@ -56,8 +56,7 @@ int BlockGrid::CellFromPoint(POINT point, int width, int height) const {
 }
 
 bool BlockGrid::Press(POINT point, int width, int height) {
-  m_rcDrag = RECT{point.x, point.y, point.x, point.y};
-  m_bPressed = 1;
+  Start(point);
   const int cell = CellFromPoint(point, width, height);
   if (cell < 0) return false;
   uint8_t& value = m_byCells[cell / m_nMbCol][cell % m_nMbCol];
@@ -68,8 +67,7 @@ bool BlockGrid::Press(POINT point, int width, int height) {
 }
 
 void BlockGrid::Drag(POINT point, int width, int height) {
-  m_rcDrag.right = point.x;
-  m_rcDrag.bottom = point.y;
+  Follow(point);
   const int start = CellFromPoint(POINT{m_rcDrag.left, m_rcDrag.top}, width, height);
   const int current = CellFromPoint(point, width, height);
   if (start < 0 || current < 0 || start == current) return;
@@ -90,4 +88,51 @@ void BlockGrid::Release() {
   if (!m_bPressed) return;
   m_bPressed = 0;
   std::memset(m_byVisited, 0, sizeof(m_byVisited));
+}
+
+void PaintBlockGrid(HDC dc, const BlockGrid& grid, SIZE area, COLORREF line, COLORREF fill) {
+  const int rows = grid.m_nMbRow;
+  const int cols = grid.m_nMbCol;
+  if (rows <= 0 || cols <= 0 || area.cx <= 0 || area.cy <= 0) return;
+  HPEN pen = CreatePen(PS_SOLID, 1, line);
+  HGDIOBJ oldPen = SelectObject(dc, pen);
+  for (int i = 0; i < cols; ++i) {
+    const int x = BlockGrid::Edge(area.cx, cols, i);
+    MoveToEx(dc, x, 0, nullptr);
+    LineTo(dc, x, area.cy);
+  }
+  for (int i = 0; i < rows; ++i) {
+    const int y = BlockGrid::Edge(area.cy, rows, i);
+    MoveToEx(dc, 0, y, nullptr);
+    LineTo(dc, area.cx, y);
+  }
+  SelectObject(dc, oldPen);
+  DeleteObject(pen);
+
+  // One bitmap of the colour serves every cell.
+  HDC mem = CreateCompatibleDC(dc);
+  HBITMAP bitmap = mem ? CreateCompatibleBitmap(dc, area.cx, area.cy) : nullptr;
+  if (bitmap) {
+    HGDIOBJ oldBitmap = SelectObject(mem, bitmap);
+    HBRUSH brush = CreateSolidBrush(fill);
+    const RECT all{0, 0, area.cx, area.cy};
+    FillRect(mem, &all, brush);
+    DeleteObject(brush);
+    BLENDFUNCTION blend;
+    blend.BlendOp = AC_SRC_OVER;
+    blend.SourceConstantAlpha = 100;
+    for (int r = 0; r < rows; ++r) {
+      for (int c = 0; c < cols; ++c) {
+        if (!grid.Cell(r, c)) continue;
+        const int left = BlockGrid::Edge(area.cx, cols, c);
+        const int top = BlockGrid::Edge(area.cy, rows, r);
+        const int w = BlockGrid::Edge(area.cx, cols, c + 1) - left;
+        const int h = BlockGrid::Edge(area.cy, rows, r + 1) - top;
+        if (w > 0 && h > 0) AlphaBlend(dc, left, top, w, h, mem, 0, 0, w, h, blend);
+      }
+    }
+    SelectObject(mem, oldBitmap);
+    DeleteObject(bitmap);
+  }
+  if (mem) DeleteDC(mem);
 }

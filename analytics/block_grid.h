@@ -6,9 +6,12 @@
 
 #include <cstdint>
 
-#include "platform/win/win32.h"
+#include "analytics/rubber_band.h"
+#include "platform/gdi/wingdi.h"
 
-struct BlockGrid {
+// The grid's press is a band from the press point to the current point: a
+// drag marks the block of cells between them.
+struct BlockGrid : RubberBand {
   static constexpr int kMaxRows = 36;
   static constexpr int kMaxCols = 44;
   static constexpr int kJsonBytes = 200;
@@ -17,8 +20,6 @@ struct BlockGrid {
   int m_nMbRow = 15;
   uint8_t m_byCells[kMaxRows][kMaxCols] = {};
   uint8_t m_byVisited[kMaxRows][kMaxCols] = {};
-  int m_bPressed = 0;
-  RECT m_rcDrag{};  // press point (left, top), current point (right, bottom)
 
   // Sizes above the model's arrays are clamped to them.
   void SetRows(uint32_t rows);
@@ -41,3 +42,8 @@ struct BlockGrid {
   // Pixel edge k of a grid of count parts over size pixels.
   static int Edge(int size, int count, int k);
 };
+
+// The grid spread over an area of `area` pixels: a 1-pixel line at the left
+// and top edge of every column and row, and the marked cells filled with
+// `fill` at alpha 100.
+void PaintBlockGrid(HDC dc, const BlockGrid& grid, SIZE area, COLORREF line, COLORREF fill);

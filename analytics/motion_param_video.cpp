@@ -1,34 +1,11 @@
 #include "analytics/motion_param_video.h"
 
-#include <algorithm>
 #include <string>
 
+#include "analytics/editor_json.h"
+#include "analytics/overlay_paint.h"
 #include "base/json_text.h"
 #include "base/protocol.h"
-
-namespace {
-
-Json::ArrayIndex ArraySize(const Json::Value& value) { return value.isArray() ? value.size() : 0; }
-
-bool ReadColour(const Json::Value& data, const char* key, COLORREF* out) {
-  const Json::Value& rgb = JsonMember(data, key);
-  if (!rgb.isArray()) return false;
-  BYTE parts[3] = {};
-  for (Json::ArrayIndex i = 0; i < 3 && i < rgb.size(); ++i) {
-    uint32_t part = 0;
-    JsonToUInt(rgb[i], &part);
-    parts[i] = static_cast<BYTE>(part & 0xFFu);
-  }
-  *out = RGB(parts[0], parts[1], parts[2]);
-  return true;
-}
-
-RECT Normalised(const RECT& r) {
-  return RECT{std::min(r.left, r.right), std::min(r.top, r.bottom), std::max(r.left, r.right),
-              std::max(r.top, r.bottom)};
-}
-
-}  // namespace
 
 void CMotionParamVideo::SetParam(const Json::Value& data) {
   std::lock_guard lock(m_modelMu);
@@ -39,30 +16,48 @@ void CMotionParamVideo::SetParam(const Json::Value& data) {
     if (JsonTryReadUInt(data, "MbCol", &value)) m_grid.SetCols(value);
     if (JsonIsPresent(data, "BlockRegion")) m_grid.FromJson(JsonMember(data, "BlockRegion"));
   } else if (m_byMode == 0) {
-    const Json::Value& region = JsonMember(data, "RectRegion");
-    // Surplus elements beyond the four slots are ignored.
-    const Json::Value& used = JsonMember(region, "MotionNum");
-    for (Json::ArrayIndex i = 0; i < ArraySize(used) && i < kRectSlots; ++i) {
-      bool on = false;
-      JsonToBool(used[i], &on);
-      m_bRectUsed[i] = on ? 1 : 0;
-    }
-    const Json::Value& rects = JsonMember(region, "Rect");
-    for (Json::ArrayIndex i = 0; i < ArraySize(rects) && i < kRectSlots; ++i) {
-      const Json::Value& r = rects[i];
-      const auto x = static_cast<LONG>(JsonReadUInt(r, "x", 0));
-      const auto y = static_cast<LONG>(JsonReadUInt(r, "y", 0));
-      const auto w = static_cast<LONG>(JsonReadUInt(r, "w", 0));
-      const auto h = static_cast<LONG>(JsonReadUInt(r, "h", 0));
-      m_rects[i].Select = JsonReadBool(r, "Select", false) ? 1 : 0;
-      m_rects[i].rc = RECT{x, y, x + w, y + h};
-    }
-    if (JsonTryReadUInt(data, "RectNum", &value)) m_byRectNum = static_cast<uint8_t>(value & 0xFFu);
+    ReadRectRegion(data);
   }
   if (m_bColours) {
-    ReadColour(data, "lineColor", &m_clrLine);
-    ReadColour(data, "rectColor", &m_clrRect);
+    ReadRgbArray(JsonMember(data, "lineColor"), &m_clrLine);
+    ReadRgbArray(JsonMember(data, "rectColor"), &m_clrRect);
   }
+}
+
+void CMotionParamVideo::ReadRectRegion(const Json::Value& data) {
+  const Json::Value& region = JsonMember(data, "RectRegion");
+  // Surplus elements beyond the four slots are ignored.
+  ForEachElement(JsonMember(region, "MotionNum"), kRectSlots,
+                 [&](Json::ArrayIndex i, const Json::Value& used) {
+                   bool on = false;
+                   JsonToBool(used, &on);
+                   m_bRectUsed[i] = on ? 1 : 0;
+                 });
+  ForEachElement(JsonMember(region, "Rect"), kRectSlots,
+                 [&](Json::ArrayIndex i, const Json::Value& r) {
+                   RECT rc;
+                   if (!ReadRectKeys(r, kXywhKeys, &rc)) return;  // the slot stays as it was
+                   m_rects[i].Select = JsonReadBool(r, "Select", false) ? 1 : 0;
+                   m_rects[i].rc = rc;
+                 });
+  uint32_t value = 0;
+  if (JsonTryReadUInt(data, "RectNum", &value)) m_byRectNum = static_cast<uint8_t>(value & 0xFFu);
+}
+
+Json::Value CMotionParamVideo::RectRegionJson() const {
+  Json::Value used(Json::arrayValue);
+  Json::Value rects(Json::arrayValue);
+  for (int i = 0; i < kRectSlots; ++i) {
+    used.append(m_bRectUsed[i] ? 1 : 0);
+    Json::Value r(Json::objectValue);
+    WriteRectKeys(m_rects[i].rc, kXywhKeys, &r);
+    r["Select"] = m_rects[i].Select ? 1 : 0;
+    rects.append(r);
+  }
+  Json::Value region(Json::objectValue);
+  region["MotionNum"] = used;
+  region["Rect"] = rects;
+  return region;
 }
 
 std::u16string CMotionParamVideo::GetParam() {
@@ -71,21 +66,7 @@ std::u16string CMotionParamVideo::GetParam() {
   if (m_byMode == 1) {
     out["BlockRegion"] = m_grid.ToJson();
   } else if (m_byMode == 0) {
-    Json::Value used(Json::arrayValue);
-    Json::Value rects(Json::arrayValue);
-    for (int i = 0; i < kRectSlots; ++i) {
-      used.append(m_bRectUsed[i] ? 1 : 0);
-      const RECT& rc = m_rects[i].rc;
-      Json::Value r(Json::objectValue);
-      r["x"] = static_cast<int>(rc.left);
-      r["y"] = static_cast<int>(rc.top);
-      r["w"] = static_cast<int>(rc.right - rc.left);
-      r["h"] = static_cast<int>(rc.bottom - rc.top);
-      r["Select"] = m_rects[i].Select ? 1 : 0;
-      rects.append(r);
-    }
-    out["RectRegion"]["MotionNum"] = used;
-    out["RectRegion"]["Rect"] = rects;
+    out["RectRegion"] = RectRegionJson();
   }
   return MakeResultJson(kReplyOk, out);
 }
@@ -119,22 +100,23 @@ int CMotionParamVideo::FirstFreeRect() const {
 }
 
 void CMotionParamVideo::OnLButtonDown(UINT /*flags*/, POINT point) {
-  // Window sizes are read before the model lock, which the render thread
-  // takes while it holds a device context.
+  // Window sizes are read, and the cursor confined, outside the model lock,
+  // which the render thread takes while it holds a device context.
   const SIZE area = GridArea();
-  std::lock_guard lock(m_modelMu);
-  if (m_byMode == 1) {
-    m_grid.Press(point, area.cx, area.cy);
-  } else if (m_byMode == 0) {
-    const int slot = FirstFreeRect();
-    if (slot >= 0 && slot <= m_byRectNum - 1) {
-      m_grid.m_bPressed = 1;
-      m_grid.m_rcDrag = RECT{point.x, point.y, point.x, point.y};
+  bool confine = false;
+  {
+    std::lock_guard lock(m_modelMu);
+    if (m_byMode == 1) {
+      confine = m_grid.Press(point, area.cx, area.cy);
+    } else if (m_byMode == 0) {
+      confine = true;
+      const int slot = FirstFreeRect();
+      if (slot >= 0 && slot <= m_byRectNum - 1) m_grid.Start(point);
+      POINT ref;
+      if (Reference().FromPixels(point, PageSize(), &ref)) ToggleRectAt(ref);
     }
-    const SIZE page = PageSize();
-    if (page.cx > 0 && page.cy > 0)
-      ToggleRectAt(POINT{point.x * kRefWidth / page.cx, point.y * kRefHeight / page.cy});
   }
+  if (confine) ConfineCursor();
 }
 
 void CMotionParamVideo::OnMouseMove(UINT /*flags*/, POINT point) {
@@ -144,120 +126,54 @@ void CMotionParamVideo::OnMouseMove(UINT /*flags*/, POINT point) {
   if (m_byMode == 1) {
     m_grid.Drag(point, area.cx, area.cy);
   } else if (m_byMode == 0) {
-    m_grid.m_rcDrag.right = point.x;
-    m_grid.m_rcDrag.bottom = point.y;
+    m_grid.Follow(point);
   }
 }
 
 void CMotionParamVideo::OnLButtonUp(UINT /*flags*/, POINT /*point*/) {
+  FreeCursor();
   std::lock_guard lock(m_modelMu);
   if (m_byMode == 1) {
     m_grid.Release();
   } else if (m_byMode == 0) {
     if (m_grid.m_bPressed) {
-      m_grid.m_bPressed = 0;
-      m_grid.m_rcDrag = Normalised(m_grid.m_rcDrag);
-      const RECT band = m_grid.m_rcDrag;
-      if (band.right - band.left < 3 || band.bottom - band.top < 3) return;
+      RECT band;
+      if (!m_grid.Finish(&band)) return;  // too small: the band stays until the next press
       const SIZE page = PageSize();
       // The slots may have been filled by the page during the press.
       const int slot = FirstFreeRect();
-      if (slot >= 0 && page.cx > 0 && page.cy > 0) {
-        const double w = page.cx;
-        const double h = page.cy;
+      if (slot >= 0 && !IsEmptySize(page)) {
         m_rects[slot].Select = 0;
-        m_rects[slot].rc = RECT{RoundHundredths(kRefWidth * band.left / w),
-                                RoundHundredths(kRefHeight * band.top / h),
-                                RoundHundredths(kRefWidth * band.right / w),
-                                RoundHundredths(kRefHeight * band.bottom / h)};
+        m_rects[slot].rc = Reference().FromPixelsRounded(band, page);
         m_bRectUsed[slot] = 1;
       }
     }
-    m_grid.m_rcDrag = RECT{0, 0, 0, 0};
+    m_grid.Clear();
   }
 }
 
 void CMotionParamVideo::DrawOverlay(HDC dc, int width, int height, int, int) {
   if (m_byMode == 1)
-    DrawGrid(dc);
+    PaintBlockGrid(dc, m_grid, PageSize(), m_clrLine, m_clrRect);
   else if (m_byMode == 0)
     DrawRects(dc, width, height);
 }
 
-void CMotionParamVideo::DrawGrid(HDC dc) {
-  const SIZE page = PageSize();
-  const int rows = m_grid.m_nMbRow;
-  const int cols = m_grid.m_nMbCol;
-  if (rows <= 0 || cols <= 0 || page.cx <= 0 || page.cy <= 0) return;
-  HPEN pen = CreatePen(PS_SOLID, 1, m_clrLine);
-  HGDIOBJ oldPen = SelectObject(dc, pen);
-  for (int i = 0; i < cols; ++i) {
-    const int x = BlockGrid::Edge(page.cx, cols, i);
-    MoveToEx(dc, x, 0, nullptr);
-    LineTo(dc, x, page.cy);
-  }
-  for (int i = 0; i < rows; ++i) {
-    const int y = BlockGrid::Edge(page.cy, rows, i);
-    MoveToEx(dc, 0, y, nullptr);
-    LineTo(dc, page.cx, y);
-  }
-  SelectObject(dc, oldPen);
-  DeleteObject(pen);
-
-  HDC mem = CreateCompatibleDC(dc);
-  HBITMAP bitmap = CreateCompatibleBitmap(dc, page.cx, page.cy);
-  if (mem && bitmap) {
-    HGDIOBJ oldBitmap = SelectObject(mem, bitmap);
-    HBRUSH brush = CreateSolidBrush(m_clrRect);
-    const RECT all{0, 0, page.cx, page.cy};
-    FillRect(mem, &all, brush);
-    DeleteObject(brush);
-    BLENDFUNCTION blend;
-    blend.BlendOp = AC_SRC_OVER;
-    blend.SourceConstantAlpha = 100;
-    for (int r = 0; r < rows; ++r) {
-      for (int c = 0; c < cols; ++c) {
-        if (!m_grid.Cell(r, c)) continue;
-        const int left = BlockGrid::Edge(page.cx, cols, c);
-        const int top = BlockGrid::Edge(page.cy, rows, r);
-        const int w = BlockGrid::Edge(page.cx, cols, c + 1) - left;
-        const int h = BlockGrid::Edge(page.cy, rows, r + 1) - top;
-        if (w > 0 && h > 0) AlphaBlend(dc, left, top, w, h, mem, 0, 0, w, h, blend);
-      }
-    }
-    SelectObject(mem, oldBitmap);
-  }
-  if (bitmap) DeleteObject(bitmap);
-  if (mem) DeleteDC(mem);
-}
-
 void CMotionParamVideo::DrawRects(HDC dc, int width, int height) {
   const SIZE page = PageSize();
-  const RECT& band = m_grid.m_rcDrag;
-  if (band.right != band.left && band.bottom != band.top && page.cx > 0 && page.cy > 0) {
-    const RECT scaled =
-        Normalised(RECT{band.left * width / page.cx, band.top * height / page.cy,
-                        band.right * width / page.cx, band.bottom * height / page.cy});
+  const SIZE picture{width, height};
+  if (m_grid.Shown() && !IsEmptySize(page)) {
     const int free = FirstFreeRect();
-    DrawRegionRect(dc, false, free >= 0 ? free + 1 : 0, scaled);
+    DrawRegionRect(dc, false, free >= 0 ? free + 1 : 0, m_grid.OnPicture(picture, page));
   }
   for (int i = 0; i < kRectSlots; ++i) {
     if (!m_bRectUsed[i]) continue;
-    const RECT& r = m_rects[i].rc;
-    DrawRegionRect(dc, m_rects[i].Select != 0, i + 1,
-                   RECT{r.left * width / kRefWidth, r.top * height / kRefHeight,
-                        r.right * width / kRefWidth, r.bottom * height / kRefHeight});
+    DrawRegionRect(dc, m_rects[i].Select != 0, i + 1, Reference().ToPixels(m_rects[i].rc, picture));
   }
 }
 
 void CMotionParamVideo::DrawRegionRect(HDC dc, bool selected, int label, const RECT& rc) {
-  HPEN pen = CreatePen(PS_SOLID, 1, selected ? m_clrRect : RGB(0, 0, 255));
-  HGDIOBJ oldPen = SelectObject(dc, pen);
-  HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
-  Rectangle(dc, rc.left, rc.top, rc.right, rc.bottom);
-  SelectObject(dc, oldBrush);
-  SelectObject(dc, oldPen);
-  DeleteObject(pen);
+  PaintOutline(dc, rc, selected ? m_clrRect : RGB(0, 0, 255), 1);
   if (label <= 0) return;
   const std::string text = std::to_string(label);
   const std::u16string wide(text.begin(), text.end());

@@ -17,7 +17,6 @@ class CMotionParamVideo : public CParamVideo {
   static constexpr int kRectSlots = 4;
 
   CMotionParamVideo() : CMotionParamVideo(kEditorMotion) {}
-  ~CMotionParamVideo() override { StopPanes(); }
 
   void SetParam(const Json::Value& data) override;
   std::u16string GetParam() override;
@@ -35,6 +34,10 @@ class CMotionParamVideo : public CParamVideo {
   void ToggleRectAt(POINT reference);
   int FirstFreeRect() const;
 
+  // The rectangle slots as the page exchanges them (mode 0).
+  void ReadRectRegion(const Json::Value& data);
+  Json::Value RectRegionJson() const;
+
  protected:
   explicit CMotionParamVideo(uint32_t pageType) : CParamVideo(pageType) {}
 
@@ -48,7 +51,6 @@ class CMotionParamVideo : public CParamVideo {
 
  private:
   SIZE GridArea() const;
-  void DrawGrid(HDC dc);
   void DrawRects(HDC dc, int width, int height);
   void DrawRegionRect(HDC dc, bool selected, int label, const RECT& rc);
 };
@@ -56,5 +58,4 @@ class CMotionParamVideo : public CParamVideo {
 class CFloodLightVideo : public CMotionParamVideo {
  public:
   CFloodLightVideo() : CMotionParamVideo(kEditorFloodLight) { m_bColours = true; }
-  ~CFloodLightVideo() override { StopPanes(); }
 };

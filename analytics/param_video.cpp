@@ -1,6 +1,7 @@
 #include "analytics/param_video.h"
 
 #include <cmath>
+#include <utility>
 
 #include "base/control_host.h"
 #include "base/json_text.h"
@@ -8,14 +9,10 @@
 #include "video/basic_video_dlg.h"
 #include "video/pane_grid_helpers.h"
 
-int RoundTenths(double x) {
-  const int whole = static_cast<int>(x);
-  return static_cast<int>(x * 10) % 10 >= 5 ? whole + 1 : whole;
-}
-
-int RoundHundredths(double x) {
-  const int whole = static_cast<int>(x);
-  return static_cast<int>(x * 100) % 100 >= 5 ? whole + 1 : whole;
+void ParamVideoDeleter::operator()(CParamVideo* page) const {
+  if (!page) return;
+  page->CloseAll();
+  delete page;
 }
 
 CParamVideo::CParamVideo(uint32_t pageType) : m_nPageType(pageType) {}
@@ -26,7 +23,16 @@ CParamVideo::~CParamVideo() {
 }
 
 void CParamVideo::StopPanes() {
-  for (auto& pane : m_arrVideo) pane->StopPreview();
+  for (auto& pane : m_arrVideo) {
+    // Off first, so no new draw starts; stopping then waits for one that runs.
+    if (pane->PlayInstance()) VaVediRegisterDrawFun(pane->PlayInstance(), nullptr, nullptr);
+    pane->StopPreview();
+  }
+}
+
+uint32_t CParamVideo::ShownPlayInstance() const {
+  const CBasicVideoDlg* pane = Pane(static_cast<size_t>(m_nCurChannel));
+  return pane ? pane->PlayInstance() : 0;
 }
 
 std::u16string CParamVideo::CreatePage(const ControlHost* control, const Json::Value& style) {
@@ -73,6 +79,7 @@ void CParamVideo::ShowChannel(uint32_t channel) {
   for (size_t i = 0; i < m_arrVideo.size(); ++i) {
     if (i == channel) {
       m_arrVideo[i]->ShowWindow(SW_SHOW);
+      std::lock_guard lock(m_modelMu);
       m_nCurChannel = static_cast<int>(channel);
     } else {
       m_arrVideo[i]->ShowWindow(SW_HIDE);
@@ -143,6 +150,15 @@ LRESULT CParamVideo::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
       break;
     case WM_LBUTTONDBLCLK:
       OnLButtonDblClk();
+      break;
+    case WM_SETCURSOR:
+      if (m_bOwnCursor) return FALSE;
+      break;
+    case WM_SHOWWINDOW:
+      if (!wParam) FreeCursor();
+      break;
+    case WM_DESTROY:
+      FreeCursor();
       break;
     default:
       break;

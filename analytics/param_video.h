@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "analytics/editor_cursor.h"
+#include "analytics/param_video_ptr.h"
+#include "analytics/reference_space.h"
 #include "base/protocol.h"
 #include "platform/gdi/wingdi.h"
 #include "platform/win/cwnd.h"
@@ -18,18 +21,17 @@
 class ControlHost;
 class CBasicVideoDlg;
 
-// Rule coordinates exchanged with the page lie in this space.
-constexpr int kRefWidth = 704;
-constexpr int kRefHeight = 576;
-
 class CParamVideo : public CWnd {
  public:
   explicit CParamVideo(uint32_t pageType = kEditorBase);
   // Stops every pane first: no draw callback may reach a page being torn down.
+  // Delete pages through ParamVideoPtr, which does so before the editor's own
+  // part goes.
   ~CParamVideo() override;
 
   // "1" when the page already has a window, "0" created, "-1" not created.
   std::u16string CreatePage(const ControlHost* control, const Json::Value& style);
+  // Takes the page's draw callback off every pane, then stops every pane.
   void CloseAll();
   void OpenVideo(const Json::Value& data);
   void CloseVideo(const Json::Value& data);
@@ -51,7 +53,7 @@ class CParamVideo : public CWnd {
 
   uint32_t m_clrVideo = 0xFF000000;  // ARGB
   uint8_t m_nVideoNums = 8;
-  int m_nCurChannel = 0;
+  int m_nCurChannel = 0;  // written under m_modelMu
   int m_nRefWidth = kRefWidth;
   int m_nRefHeight = kRefHeight;
   RECT m_rcSaved{};
@@ -66,12 +68,27 @@ class CParamVideo : public CWnd {
   virtual void OnLButtonDown(UINT /*flags*/, POINT /*point*/) {}
   virtual void OnLButtonUp(UINT /*flags*/, POINT /*point*/) {}
 
-  // Stops every pane's stream; each editor's destructor calls it too, so the
-  // render thread is done with the editor before its model goes.
+  // Takes the draw callback off every pane and stops its stream: afterwards
+  // the render thread is done with the page.
   void StopPanes();
-  // Client size of the page, kept for the render thread.
+  // Client size of the page, kept for the render thread (read it there under
+  // m_modelMu; the UI thread writes it).
   SIZE PageSize() const { return m_pageSize; }
   HWND ControlWindow() const { return m_ctrlWnd; }
+  // The overlay's reference space (m_nRefWidth x m_nRefHeight).
+  ReferenceSpace Reference() const { return ReferenceSpace{m_nRefWidth, m_nRefHeight}; }
+  // Render thread, under m_modelMu: the play library's instance of the shown
+  // pane, or 0.
+  uint32_t ShownPlayInstance() const;
+
+  // While a press lasts the cursor stays inside the page; hiding or
+  // destroying the page frees it.
+  void ConfineCursor() { m_cursorClip.Confine(m_hWnd); }
+  void FreeCursor() { m_cursorClip.Free(); }
+  bool CursorConfined() const { return m_cursorClip.Confined(); }
+  // Set by an editor whose mouse-move handler chose the cursor: WM_SETCURSOR
+  // then returns at once instead of showing the arrow.
+  bool m_bOwnCursor = false;
 
   // Guards the model against the render thread's draw calls.
   mutable std::mutex m_modelMu;
@@ -88,15 +105,11 @@ class CParamVideo : public CWnd {
   const ControlHost* m_pCtrl = nullptr;
   HWND m_ctrlWnd = nullptr;
   SIZE m_pageSize{};  // under m_modelMu
+  CursorClip m_cursorClip;
 };
 
 // VaVedi's draw callback of an editor's pane: user is the page.
 int OnDrawOverlay(void* dc, int width, int height, void* user, int, int);
-
-// Integer part plus 1 when the first decimal (tenths) or the first two
-// decimals (hundredths) reach 5.
-int RoundTenths(double x);
-int RoundHundredths(double x);
 
 #define KY_DECLARE_EDITOR(Name, type) \
   class Name : public CParamVideo {   \
@@ -105,26 +118,14 @@ int RoundHundredths(double x);
     ~Name() override { StopPanes(); } \
   };
 
-class CLiveParamVideo : public CParamVideo {
- public:
-  explicit CLiveParamVideo(uint32_t deviceId) : CParamVideo(kEditorLiveOsd), m_deviceId(deviceId) {}
-  ~CLiveParamVideo() override { StopPanes(); }
-  uint32_t m_deviceId;
-};
-KY_DECLARE_EDITOR(CPrivacyZoneVideo, kEditorPrivacyMask)
-KY_DECLARE_EDITOR(CRoiParamVideo, kEditorRoi)
 KY_DECLARE_EDITOR(CPLineParamVideo, kEditorLineCrossing)
 KY_DECLARE_EDITOR(CPZoneParamVideo, kEditorPerimeterZone)
 KY_DECLARE_EDITOR(CGLostParamVideo, kEditorObjectLost)
 KY_DECLARE_EDITOR(ChHumanDetectionDlg, kEditorHumanDetection)
 KY_DECLARE_EDITOR(ChFaceDetectionDlg, kEditorFaceDetection)
 KY_DECLARE_EDITOR(ChPeopleCrossCountingDlg, kEditorPeopleCounting)
-KY_DECLARE_EDITOR(CClipParamVideo, kEditorCrop)
-KY_DECLARE_EDITOR(CPIRParamVideo, kEditorPir)
 KY_DECLARE_EDITOR(CIntrusionDetectionVideo, kEditorIntrusion)
-KY_DECLARE_EDITOR(CTypeMeterRecognitionVideo, kEditorMeter)
-KY_DECLARE_EDITOR(CIntelligentNewUserVideo, kEditorNewUser)
 #undef KY_DECLARE_EDITOR
 
 // The editor of a page type (3 to 20 but 7), or null.
-std::unique_ptr<CParamVideo> MakeParamVideoEditor(uint32_t pageType, uint32_t deviceId);
+ParamVideoPtr MakeParamVideoEditor(uint32_t pageType, uint32_t deviceId);

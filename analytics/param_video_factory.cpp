@@ -1,43 +1,55 @@
-#include "analytics/param_video.h"
-
+#include "analytics/live_param_video.h"
 #include "analytics/motion_param_video.h"
+#include "analytics/param_video.h"
+#include "analytics/pir_param_video.h"
+#include "analytics/privacy_zone_video.h"
+#include "analytics/rect_param_video.h"
 
-std::unique_ptr<CParamVideo> MakeParamVideoEditor(uint32_t pageType, uint32_t deviceId) {
+namespace {
+
+template <typename Editor, typename... Args>
+ParamVideoPtr Make(Args... args) {
+  return ParamVideoPtr(new Editor(args...));
+}
+
+}  // namespace
+
+ParamVideoPtr MakeParamVideoEditor(uint32_t pageType, uint32_t deviceId) {
   switch (pageType) {
     case kEditorLiveOsd:
-      return std::make_unique<CLiveParamVideo>(deviceId);
+      return Make<CLiveParamVideo>(deviceId);
     case kEditorBasePage:
-      return std::make_unique<CParamVideo>();  // the base editor reports kEditorBase
+      return Make<CParamVideo>();  // the base editor reports kEditorBase
     case kEditorPrivacyMask:
-      return std::make_unique<CPrivacyZoneVideo>();
+      return Make<CPrivacyZoneVideo>();
     case kEditorMotion:
-      return std::make_unique<CMotionParamVideo>();
+      return Make<CMotionParamVideo>();
     case kEditorRoi:
-      return std::make_unique<CRoiParamVideo>();
+      return Make<CRoiParamVideo>();
     case kEditorLineCrossing:
-      return std::make_unique<CPLineParamVideo>();
+      return Make<CPLineParamVideo>();
     case kEditorPerimeterZone:
-      return std::make_unique<CPZoneParamVideo>();
+      return Make<CPZoneParamVideo>();
     case kEditorObjectLost:
-      return std::make_unique<CGLostParamVideo>();
+      return Make<CGLostParamVideo>();
     case kEditorHumanDetection:
-      return std::make_unique<ChHumanDetectionDlg>();
+      return Make<ChHumanDetectionDlg>();
     case kEditorFaceDetection:
-      return std::make_unique<ChFaceDetectionDlg>();
+      return Make<ChFaceDetectionDlg>();
     case kEditorPeopleCounting:
-      return std::make_unique<ChPeopleCrossCountingDlg>();
+      return Make<ChPeopleCrossCountingDlg>();
     case kEditorCrop:
-      return std::make_unique<CClipParamVideo>();
+      return Make<CClipParamVideo>();
     case kEditorPir:
-      return std::make_unique<CPIRParamVideo>();
+      return Make<CPIRParamVideo>();
     case kEditorIntrusion:
-      return std::make_unique<CIntrusionDetectionVideo>();
+      return Make<CIntrusionDetectionVideo>();
     case kEditorMeter:
-      return std::make_unique<CTypeMeterRecognitionVideo>();
+      return Make<CTypeMeterRecognitionVideo>();
     case kEditorNewUser:
-      return std::make_unique<CIntelligentNewUserVideo>();
+      return Make<CIntelligentNewUserVideo>();
     case kEditorFloodLight:
-      return std::make_unique<CFloodLightVideo>();
+      return Make<CFloodLightVideo>();
     default:
       return nullptr;  // kEditorBase and anything outside the editor pages
   }

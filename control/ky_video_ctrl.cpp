@@ -167,10 +167,7 @@ std::u16string CKyVideoCtrl::ShowPage(const Request& request) {
 
 void CKyVideoCtrl::CreateParamVideoPage(uint32_t pageType, uint32_t deviceId) {
   if (m_paramVideo && m_paramVideo->m_nPageType == pageType) return;
-  if (m_paramVideo) {
-    m_paramVideo->CloseAll();
-    m_paramVideo.reset();
-  }
+  m_paramVideo.reset();  // closes every pane of the old page first
   m_paramVideo = MakeParamVideoEditor(pageType, deviceId);
   if (m_paramVideo) m_paramVideo->CreatePage(this, m_editorStyle);
 }

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 
+#include "analytics/param_video_ptr.h"
 #include "base/connection_subscriber.h"
 #include "base/control_host.h"
 #include "base/request.h"
@@ -20,7 +21,6 @@
 class PtzQueue;
 class CPreViewDlg;
 class CPlayBackDlg;
-class CParamVideo;
 class ParamManager;
 class CTimeline;
 class CParamRemoteTest;
@@ -72,7 +72,7 @@ class CKyVideoCtrl : public CWnd, public ControlHost, public ConnectionSubscribe
   std::unique_ptr<PtzQueue> m_ptzQueue;
   std::unique_ptr<CPreViewDlg> m_previewDlg;
   std::unique_ptr<CPlayBackDlg> m_playbackDlg;
-  std::unique_ptr<CParamVideo> m_paramVideo;
+  ParamVideoPtr m_paramVideo;
   std::unique_ptr<ParamManager> m_paramManager;
   std::unique_ptr<CTimeline> m_timeline;
   std::unique_ptr<CParamRemoteTest> m_remoteTest;

@@ -5,6 +5,8 @@
 // a rule or rectangle that can be moved.
 #pragma once
 
+#include <initializer_list>
+
 #include "platform/win/input.h"
 
 inline constexpr WORD kDragCursorId = 204;
@@ -16,8 +18,10 @@ inline HINSTANCE KyVideoResources() {
   static char anchor = 0;
   static const HINSTANCE module = [] {
     const auto handle = reinterpret_cast<HINSTANCE>(&anchor);
-    for (WORD id : {kDragCursorId, kHandleCursorId, kMoveCursorId})
-      kyplat::AddCursorResource(handle, id);
+    // The standard shapes nearest to each, for hosts that show no others.
+    kyplat::AddCursorResource(handle, kDragCursorId, IDC_SIZEALL);
+    kyplat::AddCursorResource(handle, kHandleCursorId, IDC_ARROW);
+    kyplat::AddCursorResource(handle, kMoveCursorId, IDC_HAND);
     return handle;
   }();
   return module;

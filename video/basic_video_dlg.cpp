@@ -213,6 +213,12 @@ LRESULT CBasicVideoDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_SIZE:
       OnSize(LOWORD(lParam), HIWORD(lParam));
       break;
+    case WM_SHOWWINDOW:
+      if (!wParam) ReleaseCursor();  // a hidden pane keeps no cursor inside it
+      break;
+    case WM_DESTROY:
+      ReleaseCursor();
+      break;
     case WM_SETCURSOR:
       if (!m_zoomMode && !m_rectMode) ::PostMessageW(::GetParent(m_hWnd), msg, wParam, lParam);
       return 0;

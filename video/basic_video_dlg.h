@@ -267,6 +267,10 @@ class CBasicVideoDlg : public CWnd {
   bool ZoomRelease();
   void RectRelease();
   void FishMouse(uint32_t action, POINT p, float wheelDelta = 0.0F);
+  // Keeps the cursor inside a rectangle of the pane's client area while a
+  // press lasts; released by the release, a mode switch, hiding or the end.
+  void ConfineCursor(const RECT& clientArea);
+  void ReleaseCursor();
   bool GrabMark(POINT p);
   void DragMark(POINT p);
   void PostMarkPositions();
@@ -327,6 +331,7 @@ class CBasicVideoDlg : public CWnd {
   bool m_zoomMode = false;
   bool m_rectMode = false;
   bool m_skipNextRelease = false;
+  bool m_cursorConfined = false;
   SharedRect m_dragRect;
   RECT m_zoomRect{0, 0, 0, 0};
   std::array<FishMark, 4> m_marks;

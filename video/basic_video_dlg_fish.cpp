@@ -147,6 +147,7 @@ bool CBasicVideoDlg::GrabMark(POINT p) {
     }
   }
   if (!hit) return false;
+  ConfineCursor(client);  // until the release: a mark is dragged inside the pane
   m_grabbedMark = -1;
   for (int i = 1; i <= 3; ++i) {
     RECT box;

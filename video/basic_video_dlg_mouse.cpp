@@ -6,6 +6,7 @@
 
 #include "base/json_read.h"
 #include "base/protocol.h"
+#include "platform/win/input.h"
 #include "platform/win/popup_menu.h"
 
 namespace {
@@ -69,7 +70,24 @@ void CBasicVideoDlg::SetSelected(bool selected) {
   }
 }
 
+void CBasicVideoDlg::ConfineCursor(const RECT& clientArea) {
+  POINT origin{0, 0};
+  if (!::ClientToScreen(m_hWnd, &origin)) return;
+  const RECT onScreen{origin.x + clientArea.left, origin.y + clientArea.top,
+                      origin.x + clientArea.right, origin.y + clientArea.bottom};
+  ::ClipCursor(&onScreen);
+  m_cursorConfined = true;
+}
+
+void CBasicVideoDlg::ReleaseCursor() {
+  // Only a confinement of the pane's own: another window's stays.
+  if (!m_cursorConfined) return;
+  m_cursorConfined = false;
+  ::ClipCursor(nullptr);
+}
+
 void CBasicVideoDlg::ToggleZoomMode() {
+  ReleaseCursor();  // a drag under way ends with the mode
   const VaVediHandle instance = PlayInstance();
   if (!m_zoomMode) {
     VaVediRenderActualProportion(instance, 0);  // stretched while zooming
@@ -84,6 +102,7 @@ void CBasicVideoDlg::ToggleZoomMode() {
 }
 
 void CBasicVideoDlg::SetRectMode(bool on) {
+  ReleaseCursor();
   m_skipNextRelease = false;
   m_rectMode = on;
   m_zoomRect = RECT{0, 0, 0, 0};
@@ -186,6 +205,7 @@ bool CBasicVideoDlg::OnMouse(UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case WM_MOUSEMOVE:
       if (modes) {
+        ::SetCursor(::LoadCursorW(nullptr, IDC_CROSS));
         RECT r = m_dragRect.Get();
         if (m_skipNextRelease) {
           r = RECT{p.x, p.y, p.x + (r.right - r.left), p.y + (r.bottom - r.top)};
@@ -206,14 +226,21 @@ bool CBasicVideoDlg::OnMouse(UINT msg, WPARAM wParam, LPARAM lParam) {
       }
       break;
     case WM_LBUTTONDOWN:
-      // The window layer has no cursor to confine while dragging.
       if (modes) {
+        // The release must come back here: the cursor stays over the
+        // picture's extent until then.
+        const SIZE size = RenderSize();
+        ConfineCursor(RECT{0, 0, size.cx, size.cy});
         m_dragRect.Set(RECT{p.x, p.y, p.x, p.y});
       } else {
         ::PostMessageW(parent, WM_PANE_CLICK, m_displayChannel, 0);
       }
       if (GrabMark(p)) break;
       if (m_fishActive) {
+        RECT client{0, 0, 0, 0};
+        GetClientRect(&client);
+        ConfineCursor(client);
+        ::SetFocus(m_hWnd);
         FishMouse(2, p);
       } else {
         PostPaneEvent(Json::Value(Json::objectValue), kPaneLeftClick);
@@ -221,12 +248,16 @@ bool CBasicVideoDlg::OnMouse(UINT msg, WPARAM wParam, LPARAM lParam) {
       break;
     case WM_LBUTTONUP:
       if (m_zoomMode) {
+        ReleaseCursor();
         keep = !ZoomRelease();
       } else if (m_rectMode) {
+        ReleaseCursor();
         RectRelease();
       } else if (m_fishActive) {
         FishMouse(3, p);
+        ReleaseCursor();
       } else if (m_marksActive.load() != 0) {
+        ReleaseCursor();
         m_grabbedMark = -1;
       }
       break;
@@ -260,13 +291,10 @@ bool CBasicVideoDlg::OnMouse(UINT msg, WPARAM wParam, LPARAM lParam) {
       break;
     case WM_MOUSEWHEEL:
       if (m_fishActive) {
-        // The wheel's point is on the screen, which here is the parent's
-        // client area: move it into the pane.
-        RECT window{0, 0, 0, 0};
-        ::GetWindowRect(m_hWnd, &window);
-        POINT q{
-            static_cast<int16_t>(LOWORD(static_cast<std::uintptr_t>(lParam))) - window.left,
-            static_cast<int16_t>(LOWORD(static_cast<std::uintptr_t>(lParam) >> 16)) - window.top};
+        // The wheel's point is on the screen.
+        POINT q{static_cast<int16_t>(LOWORD(static_cast<std::uintptr_t>(lParam))),
+                static_cast<int16_t>(LOWORD(static_cast<std::uintptr_t>(lParam) >> 16))};
+        ::ScreenToClient(m_hWnd, &q);
         FishMouse(1, q, static_cast<float>(static_cast<int16_t>(LOWORD(wParam >> 16))));
       }
       break;

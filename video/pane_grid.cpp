@@ -1,6 +1,7 @@
 #include "video/pane_grid.h"
 
 #include "platform/win/input.h"
+#include "resources/cursor_resources.h"
 #include "video/pane_grid_helpers.h"
 #include "video/split_layout.h"
 
@@ -220,7 +221,9 @@ void CPaneGrid::RelayoutCurrentPage() {
   }
 }
 
-int CPaneGrid::HitTestPane(POINT clientPoint) {
+int CPaneGrid::HitTestPane(POINT screenPoint) {
+  POINT clientPoint = screenPoint;
+  if (!::ScreenToClient(m_hWnd, &clientPoint)) return -1;
   const std::vector<RECT> slots = SlotRects();
   for (size_t k = 0; k < slots.size(); ++k) {
     if (!Contains(slots[k], clientPoint)) continue;
@@ -284,24 +287,27 @@ void CPaneGrid::OnPaneClick(WPARAM displayChannel) {
 void CPaneGrid::OnMouseMove() {
   if (!m_dragging || PaneModesOn()) return;
   m_lastMove = GetTickCount();
-  if (m_lastMove - m_dragStart > 200) m_dragCursor = true;
+  // A press held a moment is a drag: the cursor says so.
+  if (m_lastMove - m_dragStart > 200)
+    ::SetCursor(::LoadCursorW(KyVideoResources(), MAKEINTRESOURCEW(kDragCursorId)));
 }
 
 void CPaneGrid::OnLButtonUp() {
   if (!m_dragging) return;
   // The cursor, not the message's point: a release that a pane passes on
   // carries that pane's coordinates.
-  POINT p{};
-  ::GetCursorPos(&p);
+  POINT cursor{};
+  ::GetCursorPos(&cursor);
   ::ReleaseCapture();
-  ::ScreenToClient(m_hWnd, &p);
-  RECT client;
-  GetClientRect(&client);
-  if (Contains(client, p)) {
-    PostMessage(WM_PANE_DROP, static_cast<WPARAM>(static_cast<intptr_t>(HitTestPane(p))));
+  POINT client = cursor;
+  ::ScreenToClient(m_hWnd, &client);
+  RECT area;
+  GetClientRect(&area);
+  if (Contains(area, client)) {
+    PostMessage(WM_PANE_DROP, static_cast<WPARAM>(static_cast<intptr_t>(HitTestPane(cursor))));
   } else {
     m_dragging = false;
-    m_dragCursor = false;
+    ::SetCursor(::LoadCursorW(nullptr, IDC_ARROW));
   }
 }
 
@@ -309,7 +315,7 @@ void CPaneGrid::OnPaneDrop(WPARAM target) {
   if (!m_dragging || PaneModesOn()) return;
   m_dragStart = m_lastMove = GetTickCount();
   m_dragTarget = static_cast<int32_t>(target & 0xFF);
-  m_dragCursor = false;
+  ::SetCursor(::LoadCursorW(nullptr, IDC_ARROW));
   m_dragging = false;
   const int32_t source = m_dragSource;
   const int32_t dest = m_dragTarget;

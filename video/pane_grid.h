@@ -62,8 +62,8 @@ class CPaneGrid : public CWnd {
   // The slot rectangles of the current layout over the padded client area
   // (the screen in full screen).
   std::vector<RECT> SlotRects();
-  // Position under a point in the grid's client coordinates, or -1.
-  int HitTestPane(POINT clientPoint);
+  // Position of the current page's slot under a screen point, or -1.
+  int HitTestPane(POINT screenPoint);
 
   // The pane of a pool index carries the selection; sound follows it. An
   // index outside the pool keeps the selection.
@@ -136,7 +136,6 @@ class CPaneGrid : public CWnd {
   RECT m_savedSize{};
   bool m_doubleClickFullScreen = false;
   bool m_dragging = false;
-  bool m_dragCursor = false;
   int32_t m_dragSource = 0;
   int32_t m_dragTarget = 0;
   DWORD m_dragStart = 0;

@@ -1,5 +1,7 @@
 // Cursor shapes: the standard cursors and the cursor resources modules
 // declare, shared and never destroyed, and the one shape shown.
+#include <algorithm>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -10,6 +12,7 @@
 struct HCURSOR__ {
   HINSTANCE module = nullptr;  // null for a standard cursor
   WORD id = 0;
+  WORD look = 0;  // the standard cursor it is or resembles
 };
 
 namespace {
@@ -24,7 +27,8 @@ struct CursorTable {
   HCURSOR current = nullptr;
 
   CursorTable() {
-    for (std::size_t i = 0; i < std::size(kStandardIds); ++i) standard[i].id = kStandardIds[i];
+    for (std::size_t i = 0; i < std::size(kStandardIds); ++i)
+      standard[i].id = standard[i].look = kStandardIds[i];
     current = &standard[0];  // the arrow
   }
 };
@@ -71,11 +75,22 @@ HCURSOR GetCursor() {
   return t.current;
 }
 
-HCURSOR kyplat::AddCursorResource(HINSTANCE module, WORD id) {
-  if (!module) return nullptr;
+HCURSOR kyplat::AddCursorResource(HINSTANCE module, WORD id, LPCWSTR lookAlike) {
+  WORD look = 0;
+  if (!module || !NumericName(lookAlike, &look) ||
+      std::find(std::begin(kStandardIds), std::end(kStandardIds), look) == std::end(kStandardIds))
+    return nullptr;
   CursorTable& t = Cursors();
   std::lock_guard lock(t.mutex);
   std::unique_ptr<HCURSOR__>& slot = t.resources[{module, id}];
-  if (!slot) slot = std::make_unique<HCURSOR__>(HCURSOR__{module, id});
+  if (!slot) slot = std::make_unique<HCURSOR__>(HCURSOR__{module, id, look});
+  slot->look = look;
   return slot.get();
+}
+
+WORD kyplat::StandardCursorLook(HCURSOR cursor) {
+  if (!cursor) return 0;
+  CursorTable& t = Cursors();
+  std::lock_guard lock(t.mutex);  // a later declaration may change a resource's look
+  return cursor->look;
 }

@@ -99,12 +99,10 @@ bool Contains(const Window& w, POINT p) {
 HWND WindowFromPointLocked(POINT p) {
   State& s = GlobalState();
   const Window* at = nullptr;
-  // Newest top-level window first: it lies on top.
-  for (auto it = s.windows.rbegin(); it != s.windows.rend(); ++it) {
-    const Window& w = it->second;
+  // The top-level window on top: the one made or brought there last.
+  for (const auto& [key, w] : s.windows) {
     if (w.parent || w.destroying || !(w.style & WS_VISIBLE) || !Contains(w, p)) continue;
-    at = &w;
-    break;
+    if (!at || w.raised > at->raised) at = &w;
   }
   if (!at || (at->style & WS_DISABLED)) return nullptr;
   POINT local{p.x - at->x, p.y - at->y};
@@ -281,6 +279,20 @@ BOOL ScreenToClient(HWND hwnd, POINT* point) {
 HWND WindowFromPoint(POINT point) {
   Lock lock(GlobalState().mutex);
   return WindowFromPointLocked(point);
+}
+
+BOOL BringWindowToTop(HWND hwnd) {
+  State& s = GlobalState();
+  Lock lock(s.mutex);
+  Window* w = FindWindowLocked(hwnd);
+  if (!w || w->destroying) return FALSE;
+  while (w->parent) {
+    Window* parent = FindWindowLocked(w->parent);
+    if (!parent) break;
+    w = parent;
+  }
+  w->raised = s.nextRaise++;
+  return TRUE;
 }
 
 BOOL EnableWindow(HWND hwnd, BOOL enable) {

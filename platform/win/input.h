@@ -8,7 +8,8 @@
 // child's client origin is its parent's plus its position (windows have no
 // frame, so a window's origin and its client origin are one). Windows stack
 // as the composed picture draws them: top-level windows in creation order,
-// children in their parent's order, the last one on top.
+// children in their parent's order, the last one on top; BringWindowToTop
+// lifts a top-level window above the others.
 #pragma once
 
 #include "platform/win/win32.h"
@@ -47,6 +48,10 @@ BOOL ScreenToClient(HWND hwnd, POINT* point);
 // The deepest visible, enabled window under the screen point (a disabled
 // child counts as part of its parent); null when none.
 HWND WindowFromPoint(POINT point);
+// Puts the window's top-level window above every other top-level window,
+// for WindowFromPoint and the input that follows it (several top-level
+// windows may share a place on the screen). Children keep their order.
+BOOL BringWindowToTop(HWND hwnd);
 
 // ---- enabled windows and the keyboard focus ---------------------------------------------
 // Sets or clears WS_DISABLED and sends WM_ENABLE; answers whether the window
@@ -114,7 +119,12 @@ namespace kyplat {
 
 // Declares a cursor resource of a module, so that LoadCursorW(module, id)
 // finds it; answers its handle (the same for the same module and id).
-HCURSOR AddCursorResource(HINSTANCE module, WORD id);
+// lookAlike names the standard cursor the shape resembles most (the last
+// declaration counts), for hosts that show only standard shapes.
+HCURSOR AddCursorResource(HINSTANCE module, WORD id, LPCWSTR lookAlike = IDC_ARROW);
+// The standard cursor a cursor is (its id, as IDC_CROSS names it) or, for a
+// module's resource, resembles; 0 for null.
+WORD StandardCursorLook(HCURSOR cursor);
 
 // ---- input injection ------------------------------------------------------------------
 //

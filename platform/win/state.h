@@ -72,6 +72,9 @@ struct Window {
   DWORD style = 0;
   LONG_PTR userData = 0;
   bool destroying = false;
+  // Top-level windows stack by this mark, the highest on top: given at
+  // creation and again by BringWindowToTop.
+  std::uint64_t raised = 0;
 };
 
 struct WindowClass {
@@ -97,6 +100,7 @@ struct State {
   std::map<std::uintptr_t, Hook> hooks;
   std::uintptr_t nextHook = 0x100;
   UINT_PTR nextThreadTimer = 0x7F000000;
+  std::uint64_t nextRaise = 1;
 };
 
 State& GlobalState();

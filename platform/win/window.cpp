@@ -107,6 +107,7 @@ HWND CreateWindowExW(DWORD, LPCWSTR className, LPCWSTR, DWORD style, int x, int 
     w.width = ClampSize(width);
     w.height = ClampSize(height);
     w.style = style;
+    w.raised = s.nextRaise++;  // a new window lies on top
     if (style & WS_VISIBLE) self.dirty.insert(KeyOf(hwnd));
     s.windows.emplace(KeyOf(hwnd), std::move(w));
   }

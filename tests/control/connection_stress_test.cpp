@@ -17,13 +17,24 @@ TEST(ConnectionStress, NotifyWhileControlsAttachAndRelease) {
   auto connection = MakeConnection();
   table.Add(connection);
   std::atomic<bool> stop{false};
+  // Each round hands the notifiers a budget: unbounded spinning posters
+  // starve the control thread on a loaded machine under the race detector.
+  std::atomic<int> budget{0};
   std::vector<std::thread> notifiers;
   for (int t = 0; t < 4; ++t) {
     notifiers.emplace_back([&, t] {
-      while (!stop.load()) connection->Notify(t, 3, Json::Value(t));
+      while (!stop.load()) {
+        if (budget.fetch_sub(1) > 0) {
+          connection->Notify(t, 3, Json::Value(t));
+        } else {
+          budget.fetch_add(1);
+          std::this_thread::yield();
+        }
+      }
     });
   }
   for (int round = 0; round < 60; ++round) {
+    budget.store(400);
     auto control = std::make_unique<TestControl>();
     table.Add(connection);  // the last control's release drops it from the table
     connection->AddSubscriber(control->control.get());

@@ -133,7 +133,8 @@
       overlay.width = window.innerWidth;
       overlay.height = window.innerHeight;
       overlay.dataset.kyFullScreen = String(id);
-      for (const type of kInputEvents) overlay.addEventListener(type, (e) => forwardInput(record, e, overlay));
+      overlay.style.cursor = record.canvas.style.cursor;
+      listenToBox(record, overlay);
       document.documentElement.appendChild(overlay);
       record.overlay = overlay;
     } else if (!on && record.overlay) {
@@ -141,6 +142,17 @@
       record.overlay = null;
     }
     paint(id);
+  }
+
+  // Called by the extension when the cursor over the box changed, or the
+  // control took or let go of the mouse (it then gets the mouse wherever it
+  // goes, as a window that captured it does).
+  function pointer(id, cursor, captured) {
+    const record = records.get(id);
+    if (!record || !record.canvas) return;
+    record.captured = captured;
+    record.canvas.style.cursor = cursor;
+    if (record.overlay) record.overlay.style.cursor = cursor;
   }
 
   function create(name) {
@@ -163,16 +175,50 @@
     return /^\d+(\.\d+)?$/.test(value) ? value + "px" : value;
   }
 
-  const kInputEvents = ["mousedown", "mouseup", "mousemove", "dblclick", "contextmenu", "wheel"];
-
-  function forwardInput(record, event, target) {
-    const box = target.getBoundingClientRect();
+  // The mouse on a control's box goes to the control's windows, in the box's
+  // pixels: presses, releases, moves and the wheel (the control's side makes
+  // double clicks of quick presses itself). Only the person's own input: a
+  // script's made-up events do not reach the control.
+  function forwardInput(record, event) {
+    if (!event.isTrusted) return;
+    const box = (record.overlay || record.canvas).getBoundingClientRect();
     const x = Math.floor(event.clientX - box.left);
     const y = Math.floor(event.clientY - box.top);
-    const keys = (event.shiftKey ? 1 : 0) | (event.ctrlKey ? 2 : 0) | (event.altKey ? 4 : 0);
-    const delta = event.type === "wheel" ? Math.round(-event.deltaY) : 0;
-    native.input(record.id, event.type, x, y, event.button, event.buttons, keys, delta);
-    if (event.type === "contextmenu" || event.type === "wheel") event.preventDefault();
+    let delta = 0;
+    if (event.type === "wheel") {
+      // 120 a notch, away from the user positive.
+      delta = typeof event.wheelDeltaY === "number" && event.wheelDeltaY !== 0
+          ? event.wheelDeltaY : -Math.sign(event.deltaY) * 120;
+    }
+    native.input(record.id, event.type, x, y, event.button, delta);
+  }
+
+  function listenToBox(record, box) {
+    box.addEventListener("mousedown", (e) => {
+      if (e.button === 0 || e.button === 2) {
+        record.held = true;
+        e.preventDefault();  // no text selection while a pane is dragged
+      }
+      forwardInput(record, e);
+    });
+    box.addEventListener("wheel", (e) => {
+      e.preventDefault();
+      forwardInput(record, e);
+    });
+    // The right button's press and release went to the control already.
+    box.addEventListener("contextmenu", (e) => e.preventDefault());
+  }
+
+  // Moves and releases over the box, and anywhere while a press that began
+  // there lasts or the control holds the mouse.
+  function listenToPage(record) {
+    const follow = (e) => {
+      const box = record.overlay || record.canvas;
+      if (e.target === box || record.held || record.captured) forwardInput(record, e);
+      if (e.type === "mouseup") record.held = (e.buttons & 3) !== 0;
+    };
+    window.addEventListener("mousemove", follow, true);
+    window.addEventListener("mouseup", follow, true);
   }
 
   function upgrade(element) {
@@ -211,7 +257,8 @@
       native.resize(record.id, w, h);
       paint(record.id);
     }).observe(canvas);
-    for (const type of kInputEvents) canvas.addEventListener(type, (e) => forwardInput(record, e, canvas));
+    listenToBox(record, canvas);
+    listenToPage(record);
   }
 
   function upgradeAll(root) {
@@ -232,5 +279,5 @@
     native.releaseAll();
   });
 
-  native.setCallbacks(fire, paint, fullScreen);
+  native.setCallbacks(fire, paint, fullScreen, pointer);
 })

@@ -148,9 +148,11 @@ gboolean OnUserMessage(WebKitWebPage*, WebKitUserMessage* message, gpointer) {
     g_variant_get(params, "(ub)", &key, &down);
     try {
       DeliverKey(key, down);
+      kyplat::PumpUntilIdle();
     } catch (...) {
     }
     CheckLayouts();
+    FrameBridge::ShowPointer();
     return TRUE;
   }
   if (g_strcmp0(name, "KyVideo.State") == 0) {
@@ -226,6 +228,7 @@ extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize(WebKitWebExtensi
   kybrowser::AttachMessageSource([] {
     kyplat::PumpUntilIdle();
     CheckLayouts();
+    FrameBridge::ShowPointer();
   });
   GSource* present = g_source_new(&g_presentFuncs, sizeof(GSource));
   g_source_set_name(present, "control pictures");

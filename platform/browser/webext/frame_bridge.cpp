@@ -10,7 +10,6 @@
 #include "platform/browser/site_picture.h"
 #include "platform/browser/webext/bridge_js.h"
 #include "platform/browser/webext/extension.h"
-#include "platform/browser/webext/page_input.h"
 #include "platform/com/activation.h"
 #include "platform/com/bstr.h"
 #include "platform/gdi/wingdi.h"
@@ -39,6 +38,9 @@ HWND RootOf(HWND hwnd) {
 }
 
 void OnWindowPainted(HWND hwnd) { MarkSiteDirty(hwnd); }
+
+// The bridge whose page had the mouse last (main thread only).
+FrameBridge* g_pointerBridge = nullptr;
 
 // Processor time of the calling thread: what presenting costs, whatever else
 // the machine runs.
@@ -240,10 +242,12 @@ FrameBridge::FrameBridge(JSCContext* context)
 
 FrameBridge::~FrameBridge() {
   *m_self = nullptr;
+  if (g_pointerBridge == this) g_pointerBridge = nullptr;
   ReleaseAll();
   Unref(m_fire);
   Unref(m_paint);
   Unref(m_fullScreen);
+  Unref(m_pointer);
   g_object_unref(m_context);
 }
 
@@ -277,7 +281,7 @@ bool FrameBridge::Install() {
   if (setup && jsc_value_is_function(setup)) {
     JSCValue* result = jsc_value_function_call(setup, JSC_TYPE_VALUE, native, G_TYPE_NONE);
     if (result) g_object_unref(result);
-    ok = m_fire && m_paint && m_fullScreen;
+    ok = m_fire && m_paint && m_fullScreen && m_pointer;
   }
   if (JSCException* e = jsc_context_get_exception(m_context)) {
     std::fprintf(stderr, "kyvideo bridge: %s\n", jsc_exception_get_message(e));
@@ -558,22 +562,88 @@ JSCValue* FrameBridge::CopyPicture(GPtrArray* args, FrameBridge* self) {
   return jsc_value_new_boolean(context, TRUE);
 }
 
+// The page's mouse event goes to the window layer on the next turn of the
+// loop, not inside the page's event handler: what it causes (events fired
+// into the page among them) runs outside the page's script.
 JSCValue* FrameBridge::Input(GPtrArray* args, FrameBridge* self) {
   HostedControl* control = self->Find(Arg(args, 0));
   JSCValue* type = Arg(args, 1);
   if (!control || !control->siteWindow || !type || !jsc_value_is_string(type)) return Undefined();
-  PageMouse mouse;
-  mouse.type = Text(type);
-  mouse.x = IntArg(args, 2);
-  mouse.y = IntArg(args, 3);
-  mouse.button = IntArg(args, 4);
-  mouse.buttons = IntArg(args, 5);
-  mouse.keys = IntArg(args, 6);
-  mouse.wheelDelta = IntArg(args, 7);
-  DeliverMouse(control->Shown(), mouse);
-  MarkDirty(*control);
-  RequestPresent();
+  QueuedMouse item;
+  item.control = control->id;
+  item.mouse.type = Text(type);
+  item.mouse.x = IntArg(args, 2);
+  item.mouse.y = IntArg(args, 3);
+  item.mouse.button = IntArg(args, 4);
+  item.mouse.wheelDelta = IntArg(args, 5);
+  std::deque<QueuedMouse>& input = self->m_input;
+  // Moves not yet delivered count only by their last point.
+  if (!input.empty() && input.back().control == item.control &&
+      input.back().mouse.type == "mousemove" && item.mouse.type == "mousemove") {
+    input.back() = std::move(item);
+  } else {
+    input.push_back(std::move(item));
+  }
+  if (!self->m_inputScheduled) {
+    self->m_inputScheduled = true;
+    using Alive = std::shared_ptr<FrameBridge*>;
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT,
+        [](gpointer data) -> gboolean {
+          if (FrameBridge* bridge = **static_cast<Alive*>(data)) bridge->DeliverInput();
+          return G_SOURCE_REMOVE;
+        },
+        new Alive(self->m_self), [](gpointer data) { delete static_cast<Alive*>(data); });
+  }
   return Undefined();
+}
+
+void FrameBridge::DeliverInput() {
+  m_inputScheduled = false;
+  std::deque<QueuedMouse> pending;
+  pending.swap(m_input);
+  for (const QueuedMouse& item : pending) {
+    // A control released by what an earlier event caused gets nothing.
+    auto it = m_controls.find(item.control);
+    if (it == m_controls.end() || !it->second->siteWindow) continue;
+    try {
+      if (DeliverMouse(it->second->Shown(), item.mouse)) {
+        m_pointerControl = item.control;
+        g_pointerBridge = this;
+        MarkDirty(*it->second);
+      }
+      // What the event causes happens before the next event is decided:
+      // a capture taken on a press holds for the moves after it.
+      kyplat::PumpUntilIdle();
+    } catch (...) {
+      // A window procedure's failure costs that event only.
+    }
+  }
+  CheckLayouts();
+  RequestPresent();
+  ShowPointer();
+}
+
+void FrameBridge::ShowPointer() {
+  FrameBridge* bridge = g_pointerBridge;
+  if (!bridge) return;
+  auto it = bridge->m_controls.find(bridge->m_pointerControl);
+  if (it == bridge->m_controls.end() || !it->second->siteWindow) return;
+  bridge->UpdatePointer(*it->second);
+}
+
+void FrameBridge::UpdatePointer(HostedControl& control) {
+  const std::string cursor = CssCursor(::GetCursor());
+  const bool captured = HoldsCapture(control.Shown());
+  if (cursor == control.cursor && captured == control.captured) return;
+  control.cursor = cursor;
+  control.captured = captured;
+  if (!m_pointer) return;
+  JSCValue* args[] = {jsc_value_new_number(m_context, control.id),
+                      jsc_value_new_string(m_context, cursor.c_str()),
+                      jsc_value_new_boolean(m_context, captured)};
+  Call(m_pointer, args, 3);
+  for (JSCValue* a : args) g_object_unref(a);
 }
 
 JSCValue* FrameBridge::ReleaseAllCall(GPtrArray*, FrameBridge* self) {
@@ -582,19 +652,18 @@ JSCValue* FrameBridge::ReleaseAllCall(GPtrArray*, FrameBridge* self) {
 }
 
 JSCValue* FrameBridge::SetCallbacks(GPtrArray* args, FrameBridge* self) {
-  JSCValue* fire = Arg(args, 0);
-  JSCValue* paint = Arg(args, 1);
-  JSCValue* fullScreen = Arg(args, 2);
-  if (!fire || !paint || !fullScreen || !jsc_value_is_function(fire) ||
-      !jsc_value_is_function(paint) || !jsc_value_is_function(fullScreen)) {
-    return Throw("TypeError", "setCallbacks(fire, paint, fullScreen)");
+  JSCValue* callbacks[4];
+  for (guint i = 0; i < 4; ++i) {
+    callbacks[i] = Arg(args, i);
+    if (!callbacks[i] || !jsc_value_is_function(callbacks[i])) {
+      return Throw("TypeError", "setCallbacks(fire, paint, fullScreen, pointer)");
+    }
   }
-  Unref(self->m_fire);
-  Unref(self->m_paint);
-  Unref(self->m_fullScreen);
-  self->m_fire = static_cast<JSCValue*>(g_object_ref(fire));
-  self->m_paint = static_cast<JSCValue*>(g_object_ref(paint));
-  self->m_fullScreen = static_cast<JSCValue*>(g_object_ref(fullScreen));
+  JSCValue** slots[] = {&self->m_fire, &self->m_paint, &self->m_fullScreen, &self->m_pointer};
+  for (guint i = 0; i < 4; ++i) {
+    Unref(*slots[i]);
+    *slots[i] = static_cast<JSCValue*>(g_object_ref(callbacks[i]));
+  }
   return Undefined();
 }
 

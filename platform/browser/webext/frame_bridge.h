@@ -7,11 +7,13 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/browser/webext/page_input.h"
 #include "platform/com/control_site.h"
 
 namespace kywebext {
@@ -29,6 +31,9 @@ struct HostedControl {
   HWND fullScreen = nullptr;
   // Where the picture comes from and input goes to now.
   HWND Shown() const { return fullScreen ? fullScreen : siteWindow; }
+  // What the page was last told of the cursor over the box.
+  std::string cursor = "default";
+  bool captured = false;
 };
 
 // What presenting pictures cost in this process (main thread only).
@@ -62,6 +67,10 @@ class FrameBridge {
   // shown, hidden, moved or made) for a fresh picture: such changes need
   // not draw anything.
   void CheckLayouts();
+  // Tells the page the cursor over the box of the control that had its
+  // mouse last, and whether that control holds the mouse, when either
+  // changed (after the window layer's messages ran).
+  static void ShowPointer();
 
  private:
   static JSCValue* Create(GPtrArray* args, FrameBridge* self);
@@ -83,6 +92,10 @@ class FrameBridge {
   void Fire(int id, const std::u16string& name, DISPPARAMS* params);
   void SetFullScreen(HostedControl& control, HWND window);
   void Call(JSCValue* function, JSCValue* const* args, guint count);
+  // The page's mouse events, one after the other, each followed by what it
+  // causes in the window layer.
+  void DeliverInput();
+  void UpdatePointer(HostedControl& control);
 
   JSCContext* m_context;
   // Cleared when the bridge goes: the page's script may outlive it.
@@ -90,7 +103,15 @@ class FrameBridge {
   JSCValue* m_fire = nullptr;
   JSCValue* m_paint = nullptr;
   JSCValue* m_fullScreen = nullptr;
+  JSCValue* m_pointer = nullptr;
   std::map<int, std::unique_ptr<HostedControl>> m_controls;
+  struct QueuedMouse {
+    int control = 0;
+    PageMouse mouse;
+  };
+  std::deque<QueuedMouse> m_input;
+  bool m_inputScheduled = false;
+  int m_pointerControl = 0;  // the control that had the mouse last
   int m_nextId = 1;
 };
 

@@ -1,75 +1,79 @@
 #include "platform/browser/webext/page_input.h"
 
-#include <vector>
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
 
 namespace kywebext {
 namespace {
 
-constexpr WPARAM kMkLButton = 0x0001;
-constexpr WPARAM kMkRButton = 0x0002;
-constexpr WPARAM kMkShift = 0x0004;
-constexpr WPARAM kMkControl = 0x0008;
-constexpr WPARAM kMkMButton = 0x0010;
+struct CursorName {
+  WORD standard;
+  const char* css;
+};
 
-// The deepest visible window under (x, y) of parent's client area, the
-// point made relative to it; the last created child wins where they overlap.
-HWND WindowUnder(HWND parent, POINT* point) {
-  for (;;) {
-    const std::size_t count = ::GetChildWindows(parent, nullptr, 0);
-    std::vector<HWND> children(count);
-    ::GetChildWindows(parent, children.data(), children.size());
-    HWND hit = nullptr;
-    for (auto it = children.rbegin(); it != children.rend() && !hit; ++it) {
-      RECT r;
-      if (!::IsWindowVisible(*it) || !::GetWindowRect(*it, &r)) continue;
-      if (point->x >= r.left && point->x < r.right && point->y >= r.top && point->y < r.bottom) {
-        hit = *it;
-        point->x -= r.left;
-        point->y -= r.top;
-      }
-    }
-    if (!hit) return parent;
-    parent = hit;
-  }
+constexpr CursorName kCursorNames[] = {
+    {32512, "default"},   {32513, "text"},        {32514, "wait"},        {32515, "crosshair"},
+    {32516, "default"},   {32642, "nwse-resize"}, {32643, "nesw-resize"}, {32644, "ew-resize"},
+    {32645, "ns-resize"}, {32646, "move"},        {32648, "not-allowed"}, {32649, "pointer"},
+};
+
+HWND RootOf(HWND hwnd) {
+  for (HWND parent = ::GetParent(hwnd); parent; parent = ::GetParent(hwnd)) hwnd = parent;
+  return hwnd;
 }
 
 }  // namespace
 
-// ---------------------------------------------------------------------------
-// INPUT STEP: connect the window layer's input injection here.
-//
-// Page mouse events arrive here and nowhere else. The window layer is getting
-// its own injection (cursor position, mouse capture, the message to the
-// window under the cursor); once it exists, this function should hand the
-// event to it and the stop-gap below goes. Until then a left click, right
-// click, double click and move are sent straight to the window under the
-// point, without capture or cursor tracking.
-// ---------------------------------------------------------------------------
-void DeliverMouse(HWND site, const PageMouse& mouse) {
-  if (!::IsWindow(site)) return;
-  POINT at{mouse.x, mouse.y};
-  HWND target = WindowUnder(site, &at);
-  WPARAM state = 0;
-  if (mouse.buttons & 1) state |= kMkLButton;
-  if (mouse.buttons & 2) state |= kMkRButton;
-  if (mouse.buttons & 4) state |= kMkMButton;
-  if (mouse.keys & 1) state |= kMkShift;
-  if (mouse.keys & 2) state |= kMkControl;
-  UINT message = 0;
-  if (mouse.type == "mousemove") {
-    message = WM_MOUSEMOVE;
-  } else if (mouse.type == "mousedown") {
-    message = mouse.button == 0 ? WM_LBUTTONDOWN : mouse.button == 2 ? WM_RBUTTONDOWN : 0;
-  } else if (mouse.type == "mouseup") {
-    message = mouse.button == 0 ? WM_LBUTTONUP : mouse.button == 2 ? WM_RBUTTONUP : 0;
-  } else if (mouse.type == "dblclick") {
-    message = WM_LBUTTONDBLCLK;
-  }
-  if (!message) return;
-  ::SendMessageW(target, message, state,
-                 MAKELPARAM(static_cast<WORD>(at.x), static_cast<WORD>(at.y)));
+POINT BoxToScreen(HWND shown, int x, int y) {
+  POINT point{x, y};
+  ::ClientToScreen(shown, &point);
+  return point;
 }
 
-void DeliverKey(UINT virtualKey, bool down) { kyplat::SimulateKey(virtualKey, down); }
+bool DeliverMouse(HWND shown, const PageMouse& mouse) {
+  if (!::IsWindow(shown)) return false;
+  using kyplat::InputAction;
+  kyplat::InputEvent event;
+  const bool left = mouse.button == 0;
+  const bool right = mouse.button == 2;
+  if (mouse.type == "mousemove") {
+    event.action = InputAction::kMouseMove;
+  } else if (mouse.type == "mousedown" && (left || right)) {
+    event.action = left ? InputAction::kLeftDown : InputAction::kRightDown;
+  } else if (mouse.type == "mouseup" && (left || right)) {
+    event.action = left ? InputAction::kLeftUp : InputAction::kRightUp;
+  } else if (mouse.type == "wheel") {
+    event.action = InputAction::kWheel;
+    event.wheelDelta = std::clamp(mouse.wheelDelta, -32768, 32767);
+  } else {
+    return false;
+  }
+  event.point = BoxToScreen(shown, mouse.x, mouse.y);
+  // While a window holds the mouse the input goes to it wherever it is.
+  if (!::GetCapture()) ::BringWindowToTop(shown);
+  kyplat::InjectInput(event);
+  return true;
+}
+
+void DeliverKey(UINT virtualKey, bool down) {
+  kyplat::InputEvent event;
+  event.action = down ? kyplat::InputAction::kKeyDown : kyplat::InputAction::kKeyUp;
+  event.virtualKey = virtualKey;
+  kyplat::InjectInput(event);
+}
+
+const char* CssCursor(HCURSOR cursor) {
+  if (!cursor) return "none";  // as SetCursor(nullptr) hides it
+  const WORD look = kyplat::StandardCursorLook(cursor);
+  const auto* name = std::find_if(std::begin(kCursorNames), std::end(kCursorNames),
+                                  [look](const CursorName& n) { return n.standard == look; });
+  return name == std::end(kCursorNames) ? "default" : name->css;
+}
+
+bool HoldsCapture(HWND shown) {
+  const HWND capture = ::GetCapture();
+  return capture && ::IsWindow(shown) && RootOf(capture) == RootOf(shown);
+}
 
 }  // namespace kywebext

@@ -1,0 +1,139 @@
+// The program's own dialog showing the sample page (or a page of the test's
+// own) in the engine, whose script creates the control through our web
+// process extension; helpers to read the page and its pictures.
+#pragma once
+
+#include <gtk/gtk.h>
+#include <json/json.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/com/activation.h"
+#include "platform/vavedi/VaVediTestControl.h"
+#include "platform/win/utf16.h"
+#include "shell/corvane_dlg.h"
+#include "shell/program_path.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/xvfb_display.h"
+
+inline const bool g_pageDisplay = UseXvfbDisplay();
+
+inline constexpr char kClassId[] = "clsid:6B1E52A0-8C3D-4E71-A45F-219C7D30E801";
+
+// A key as the window system delivers it to the frame.
+inline void SendKey(GtkWidget* window, guint keyval, bool press) {
+  GdkDisplay* display = gtk_widget_get_display(window);
+  GdkEvent* event = gdk_event_new(press ? GDK_KEY_PRESS : GDK_KEY_RELEASE);
+  event->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(window)));
+  event->key.send_event = TRUE;
+  event->key.time = GDK_CURRENT_TIME;
+  event->key.keyval = keyval;
+  GdkKeymapKey* keys = nullptr;
+  gint count = 0;
+  if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), keyval, &keys,
+                                        &count) &&
+      count > 0) {
+    event->key.hardware_keycode = static_cast<guint16>(keys[0].keycode);
+  }
+  g_free(keys);
+  gdk_event_set_device(event, gdk_seat_get_keyboard(gdk_display_get_default_seat(display)));
+  gtk_main_do_event(event);
+  gdk_event_free(event);
+}
+
+struct Box {
+  int left = 0, top = 0, right = 0, bottom = 0;
+  bool Contains(int x, int y) const { return x >= left && x < right && y >= top && y < bottom; }
+};
+
+class PageControlTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // The web process reads the registry named by the environment it inherits.
+    ::setenv("KYVIDEO_REGISTRY", (m_dir.Path() / "registry.json").c_str(), 1);
+    ASSERT_EQ(kycom::RegisterServerLibrary(KY_BIN_DIR "/KyVideo.so"), S_OK);
+    // The program's folder is the build's: the sample page lies beside it.
+    SetProgramFilePathForTests(kyplat::Utf8ToUtf16(KY_BIN_DIR "/Tessera"));
+    for (const auto& entry : std::filesystem::directory_iterator(KY_BIN_DIR)) {
+      if (entry.path().filename().string().rfind("ReVerEve_", 0) == 0) ++m_dumpsBefore;
+    }
+    m_dlg = std::make_unique<CCorvaneDlg>();
+    ASSERT_TRUE(m_dlg->Create());
+    ASSERT_TRUE(Browser().WaitForLoad());
+  }
+  void TearDown() override {
+    m_dlg.reset();
+    SetProgramFilePathForTests(u"");
+    ::unsetenv("KYVIDEO_REGISTRY");
+    int dumps = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(KY_BIN_DIR)) {
+      if (entry.path().filename().string().rfind("ReVerEve_", 0) == 0) ++dumps;
+    }
+    EXPECT_EQ(dumps, m_dumpsBefore) << "a crash dump was written";
+  }
+
+  kybrowser::CBrowserWindow& Browser() { return *m_dlg->Browser(); }
+
+  std::string Eval(const std::string& script) {
+    return Browser().ExecScript(script).value_or("<no value>");
+  }
+
+  // Runs the loop until check() holds; the bound only keeps a broken build
+  // from hanging.
+  bool WaitFor(const std::function<bool()>& check) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < end) {
+      if (check()) return true;
+      m_dlg->PumpAll();
+      g_usleep(10000);
+    }
+    return check();
+  }
+  bool WaitUntil(const std::string& condition) {
+    return WaitFor([&] { return Eval(condition) == "true"; });
+  }
+  bool WaitForEvent(int mainType, int subType) {
+    return WaitUntil("kyEvents.some(e => e && e.MainType === " + std::to_string(mainType) +
+                     " && e.SubType === " + std::to_string(subType) + ")");
+  }
+
+  Box CanvasBox() {
+    Json::Value rect;
+    Json::Reader().parse(
+        Eval("(r => [r.left, r.top, r.right, r.bottom])("
+             "document.querySelector('canvas[data-ky-control]').getBoundingClientRect())"),
+        rect);
+    return Box{rect[0].asInt(), rect[1].asInt(), rect[2].asInt(), rect[3].asInt()};
+  }
+
+  // Pixels of each channel's card colour inside and outside the box.
+  struct Cards {
+    int inside[4] = {};
+    int outside[4] = {};
+  };
+  static Cards CountCards(const kyplat::Pixels& shot, const Box& box) {
+    Cards cards;
+    COLORREF colours[4];
+    for (int i = 0; i < 4; ++i) colours[i] = VaVediTestCardColour(static_cast<uint32_t>(i));
+    for (int y = 0; y < shot.height; ++y) {
+      for (int x = 0; x < shot.width; ++x) {
+        const COLORREF c = shot.ColorAt(x, y);
+        for (int i = 0; i < 4; ++i) {
+          if (c == colours[i]) ++(box.Contains(x, y) ? cards.inside[i] : cards.outside[i]);
+        }
+      }
+    }
+    return cards;
+  }
+
+  TempFolder m_dir;
+  std::unique_ptr<CCorvaneDlg> m_dlg;
+  int m_dumpsBefore = 0;
+};

@@ -1,0 +1,274 @@
+// The mouse in a real page: the window system's button and motion events on
+// the engine's view reach the control's windows through the window layer,
+// and the page shows the layer's cursor over the control's box.
+#include "tests/shell/page_control_fixture.h"
+
+namespace {
+
+class PageInputTest : public PageControlTest {
+ protected:
+  GtkWidget* View() {
+    auto* frame = static_cast<GtkWidget*>(m_dlg->FrameWindow());
+    return frame ? gtk_bin_get_child(GTK_BIN(frame)) : nullptr;
+  }
+
+  // A button or motion event as the window system delivers it to the view,
+  // at a point of the page.
+  void Button(GdkEventType type, int x, int y, guint button) {
+    GdkEvent* event = NewPointerEvent(type);
+    event->button.x = x;
+    event->button.y = y;
+    event->button.button = button;
+    event->button.state = m_state;
+    RootCoords(x, y, &event->button.x_root, &event->button.y_root);
+    Deliver(event);
+    const guint mask = button == 1 ? GDK_BUTTON1_MASK : GDK_BUTTON3_MASK;
+    m_state = type == GDK_BUTTON_PRESS ? m_state | mask : m_state & ~mask;
+  }
+  void Motion(int x, int y) {
+    GdkEvent* event = NewPointerEvent(GDK_MOTION_NOTIFY);
+    event->motion.x = x;
+    event->motion.y = y;
+    event->motion.state = m_state;
+    RootCoords(x, y, &event->motion.x_root, &event->motion.y_root);
+    Deliver(event);
+  }
+  // The page saw the event (and handed it to the control) once it ran a
+  // script after it: events and scripts reach the page in order.
+  void Settle() { Eval("true"); }
+
+  void Click(POINT at) {
+    Motion(at.x, at.y);
+    Button(GDK_BUTTON_PRESS, at.x, at.y, 1);
+    Button(GDK_BUTTON_RELEASE, at.x, at.y, 1);
+    Settle();
+  }
+
+  // Logs in, opens the sample page's four live panes and waits for their
+  // pictures; answers where each card lies in the page.
+  void OpenFourPanes() {
+    ASSERT_EQ(Eval("login() > 0"), "true");
+    ASSERT_TRUE(WaitForEvent(0, 101));
+    ASSERT_EQ(Eval("JSON.parse(openLive(4)).Code"), "0");
+    m_box = CanvasBox();
+    ASSERT_TRUE(WaitFor([&] {
+      const kyplat::Pixels shot = Browser().Snapshot();
+      for (int i = 0; i < 4; ++i) {
+        if (!CardBounds(shot, i, &m_cards[i])) return false;
+      }
+      return true;
+    }));
+  }
+
+  // The bounds of a channel's card colour inside the control's box.
+  bool CardBounds(const kyplat::Pixels& shot, int channel, RECT* bounds) const {
+    const COLORREF colour = VaVediTestCardColour(static_cast<uint32_t>(channel));
+    RECT r{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+    int count = 0;
+    for (int y = m_box.top; y < std::min(m_box.bottom, shot.height); ++y) {
+      for (int x = m_box.left; x < std::min(m_box.right, shot.width); ++x) {
+        if (shot.ColorAt(x, y) != colour) continue;
+        ++count;
+        r = RECT{std::min<LONG>(r.left, x), std::min<LONG>(r.top, y),
+                 std::max<LONG>(r.right, x + 1), std::max<LONG>(r.bottom, y + 1)};
+      }
+    }
+    *bounds = r;
+    return count > 2000;
+  }
+  // Pixels of a colour on the one-pixel ring just around a rectangle: the
+  // border of the pane whose picture fills it.
+  static int RingPixels(const kyplat::Pixels& shot, const RECT& r, COLORREF colour) {
+    int count = 0;
+    for (int x = r.left - 1; x <= r.right; ++x) {
+      for (int y : {r.top - 1, static_cast<int>(r.bottom)}) count += shot.ColorAt(x, y) == colour;
+    }
+    for (int y = r.top; y < r.bottom; ++y) {
+      for (int x : {r.left - 1, static_cast<int>(r.right)}) count += shot.ColorAt(x, y) == colour;
+    }
+    return count;
+  }
+  static POINT Centre(const RECT& r) {
+    return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  }
+  std::string Cursor() {
+    return Eval("document.querySelector('canvas[data-ky-control]').style.cursor");
+  }
+  // Small moves inside the pane pressed at `at` until the page shows the
+  // drag cursor: the control's clock decides when the press became a drag.
+  bool DragCursorShows(POINT at) {
+    int wiggle = 0;
+    return WaitFor([&] {
+      wiggle = 3 - wiggle;
+      Motion(at.x + wiggle, at.y);
+      Settle();
+      return Cursor() == "\"move\"";
+    });
+  }
+  // The pane events of the control of that kind and channel so far.
+  int PaneEvents(int subType, int channel) {
+    return std::atoi(Eval("kyEvents.filter(e => e && e.MainType === 1 && e.SubType === " +
+                          std::to_string(subType) +
+                          " && e.Data.Channel === " + std::to_string(channel) + ").length")
+                         .c_str());
+  }
+
+  Box m_box;
+  RECT m_cards[4]{};
+
+ private:
+  GdkEvent* NewPointerEvent(GdkEventType type) {
+    GtkWidget* view = View();
+    GdkEvent* event = gdk_event_new(type);
+    GdkWindow* window = gtk_widget_get_window(view);
+    event->any.window = GDK_WINDOW(g_object_ref(window));
+    event->any.send_event = TRUE;
+    // Far apart in the window system's time: no two presses make a double click.
+    m_time += 1000;
+    if (type == GDK_MOTION_NOTIFY) {
+      event->motion.time = m_time;
+    } else {
+      event->button.time = m_time;
+    }
+    GdkDisplay* display = gtk_widget_get_display(view);
+    gdk_event_set_device(event, gdk_seat_get_pointer(gdk_display_get_default_seat(display)));
+    return event;
+  }
+  void RootCoords(int x, int y, gdouble* rootX, gdouble* rootY) {
+    gint rx = 0;
+    gint ry = 0;
+    gdk_window_get_root_coords(gtk_widget_get_window(View()), x, y, &rx, &ry);
+    *rootX = rx;
+    *rootY = ry;
+  }
+  static void Deliver(GdkEvent* event) {
+    gtk_main_do_event(event);
+    gdk_event_free(event);
+  }
+
+  guint m_state = 0;
+  guint32 m_time = 1000;
+};
+
+// The sample page's style: the selection colour and the panes' own.
+constexpr COLORREF kSelection = RGB(255, 160, 0);
+
+TEST_F(PageInputTest, AClickOnAPaneSelectsIt) {
+  ASSERT_NO_FATAL_FAILURE(OpenFourPanes());
+  ASSERT_NE(View(), nullptr);
+  kyplat::Pixels shot = Browser().Snapshot();
+  ASSERT_GT(RingPixels(shot, m_cards[0], kSelection), 0) << "pane 0 is selected at the start";
+  ASSERT_EQ(RingPixels(shot, m_cards[2], kSelection), 0);
+
+  Click(Centre(m_cards[2]));
+  // The control reports the click; the sample page moves the selection there.
+  ASSERT_TRUE(
+      WaitUntil("kyEvents.some(e => e && e.MainType === 1 && e.SubType === 50000 && "
+                "e.Data.Channel === 2)"));
+  EXPECT_TRUE(WaitFor([&] {
+    shot = Browser().Snapshot();
+    return RingPixels(shot, m_cards[2], kSelection) > 0 &&
+           RingPixels(shot, m_cards[0], kSelection) == 0;
+  })) << "the border of pane 2 in the selection colour, pane 0's no longer";
+}
+
+TEST_F(PageInputTest, DraggingAPaneOntoAnotherSwapsThem) {
+  ASSERT_NO_FATAL_FAILURE(OpenFourPanes());
+  const POINT from = Centre(m_cards[0]);
+  const POINT to = Centre(m_cards[3]);
+  Motion(from.x, from.y);
+  Button(GDK_BUTTON_PRESS, from.x, from.y, 1);
+  Settle();
+  // Once the press has lasted 200 ms the next move shows the grid's drag
+  // cursor, as its nearest standard shape.
+  ASSERT_TRUE(DragCursorShows(from));
+  for (int step = 1; step <= 4; ++step) {
+    Motion(from.x + (to.x - from.x) * step / 4, from.y + (to.y - from.y) * step / 4);
+  }
+  Button(GDK_BUTTON_RELEASE, to.x, to.y, 1);
+  Settle();
+  EXPECT_TRUE(
+      WaitUntil("JSON.stringify(JSON.parse(send({MainType: 5, SubType: 74})).Data) === "
+                "'[3,1,2,0]'"));
+  // Channel 0's picture now stands where channel 3's stood, and the other way round.
+  EXPECT_TRUE(WaitFor([&] {
+    const kyplat::Pixels shot = Browser().Snapshot();
+    RECT zero{};
+    RECT three{};
+    return CardBounds(shot, 0, &zero) && CardBounds(shot, 3, &three) && Centre(zero).x == to.x &&
+           Centre(zero).y == to.y && Centre(three).x == from.x && Centre(three).y == from.y;
+  }));
+  EXPECT_EQ(Cursor(), "\"default\"") << "the arrow after the drop";
+}
+
+// The grid holds the mouse while a pane is dragged: a release beside the box
+// still reaches it and ends the drag without a swap.
+TEST_F(PageInputTest, AReleaseBesideTheBoxEndsTheDrag) {
+  ASSERT_NO_FATAL_FAILURE(OpenFourPanes());
+  const POINT from = Centre(m_cards[0]);
+  const POINT beside{m_box.right + 20, from.y};  // over the page's log
+  Motion(from.x, from.y);
+  Button(GDK_BUTTON_PRESS, from.x, from.y, 1);
+  Settle();
+  ASSERT_TRUE(DragCursorShows(from));
+  Motion(beside.x, beside.y);
+  Button(GDK_BUTTON_RELEASE, beside.x, beside.y, 1);
+  Settle();
+  EXPECT_TRUE(
+      WaitUntil("document.querySelector('canvas[data-ky-control]').style.cursor === "
+                "'default'"))
+      << "the release reached the grid";
+  EXPECT_EQ(Eval("JSON.stringify(JSON.parse(send({MainType: 5, SubType: 74})).Data)"),
+            "\"[0,1,2,3]\"");
+}
+
+// Two quick presses on a pane are its double click, the right button its
+// right click; mouse events that a script makes up reach no window.
+TEST_F(PageInputTest, DoubleAndRightClicksReachThePaneButNotMadeUpEvents) {
+  ASSERT_NO_FATAL_FAILURE(OpenFourPanes());
+  const POINT madeUp = Centre(m_cards[3]);
+  Eval(
+      "(c => { for (const type of ['mousedown', 'mouseup']) c.dispatchEvent(new MouseEvent(type, "
+      "{bubbles: true, button: 0, clientX: " +
+      std::to_string(madeUp.x) + ", clientY: " + std::to_string(madeUp.y) +
+      "})); })(document.querySelector('canvas[data-ky-control]'))");
+
+  const POINT one = Centre(m_cards[1]);
+  Motion(one.x, one.y);
+  for (int i = 0; i < 2; ++i) {
+    Button(GDK_BUTTON_PRESS, one.x, one.y, 1);
+    Button(GDK_BUTTON_RELEASE, one.x, one.y, 1);
+  }
+  Settle();
+  ASSERT_TRUE(WaitFor([&] { return PaneEvents(50001, 1) == 1; })) << "the double click";
+  EXPECT_EQ(PaneEvents(50000, 1), 1) << "the first press is a click, the second is not";
+
+  const POINT two = Centre(m_cards[2]);
+  Motion(two.x, two.y);
+  Button(GDK_BUTTON_PRESS, two.x, two.y, 3);
+  Button(GDK_BUTTON_RELEASE, two.x, two.y, 3);
+  Settle();
+  ASSERT_TRUE(WaitFor([&] { return PaneEvents(50005, 2) == 1; })) << "the right click";
+  // The page's events came in order: the made-up press would be before these.
+  EXPECT_EQ(PaneEvents(50000, 3), 0);
+  EXPECT_EQ(Eval("document.querySelector('canvas[data-ky-control]').style.cursor"), "\"default\"");
+}
+
+TEST_F(PageInputTest, TheBoxShowsTheControlsCursor) {
+  ASSERT_NO_FATAL_FAILURE(OpenFourPanes());
+  // Zoom mode: the panes show a cross; the background between them the arrow.
+  ASSERT_EQ(Eval("JSON.parse(send({MainType: 5, SubType: 29, Data: {}})).Code"), "0");
+  const POINT pane = Centre(m_cards[1]);
+  Motion(pane.x, pane.y);
+  Settle();
+  EXPECT_TRUE(
+      WaitUntil("document.querySelector('canvas[data-ky-control]').style.cursor === "
+                "'crosshair'"));
+  Motion(m_box.left + 2, m_box.top + 2);  // inside the grid's padding
+  Settle();
+  EXPECT_TRUE(
+      WaitUntil("document.querySelector('canvas[data-ky-control]').style.cursor === "
+                "'default'"));
+}
+
+}  // namespace

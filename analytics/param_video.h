@@ -111,21 +111,5 @@ class CParamVideo : public CWnd {
 // VaVedi's draw callback of an editor's pane: user is the page.
 int OnDrawOverlay(void* dc, int width, int height, void* user, int, int);
 
-#define KY_DECLARE_EDITOR(Name, type) \
-  class Name : public CParamVideo {   \
-   public:                            \
-    Name() : CParamVideo(type) {}     \
-    ~Name() override { StopPanes(); } \
-  };
-
-KY_DECLARE_EDITOR(CPLineParamVideo, kEditorLineCrossing)
-KY_DECLARE_EDITOR(CPZoneParamVideo, kEditorPerimeterZone)
-KY_DECLARE_EDITOR(CGLostParamVideo, kEditorObjectLost)
-KY_DECLARE_EDITOR(ChHumanDetectionDlg, kEditorHumanDetection)
-KY_DECLARE_EDITOR(ChFaceDetectionDlg, kEditorFaceDetection)
-KY_DECLARE_EDITOR(ChPeopleCrossCountingDlg, kEditorPeopleCounting)
-KY_DECLARE_EDITOR(CIntrusionDetectionVideo, kEditorIntrusion)
-#undef KY_DECLARE_EDITOR
-
 // The editor of a page type (3 to 20 but 7), or null.
 ParamVideoPtr MakeParamVideoEditor(uint32_t pageType, uint32_t deviceId);

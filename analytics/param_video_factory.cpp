@@ -1,9 +1,14 @@
+#include "analytics/param_video.h"
+
+#include "analytics/detection_rule_video.h"
+#include "analytics/intrusion_video.h"
+#include "analytics/line_rule_video.h"
 #include "analytics/live_param_video.h"
 #include "analytics/motion_param_video.h"
-#include "analytics/param_video.h"
 #include "analytics/pir_param_video.h"
 #include "analytics/privacy_zone_video.h"
 #include "analytics/rect_param_video.h"
+#include "analytics/zone_rule_video.h"
 
 namespace {
 

@@ -1,18 +1,14 @@
 #include "analytics/pir_param_video.h"
 
 #include <algorithm>
-#include <string>
 
 #include "analytics/editor_cursor.h"
 #include "analytics/editor_json.h"
+#include "analytics/point_rule_draw.h"
 #include "base/json_text.h"
 #include "platform/win/input.h"
 
 namespace {
-
-constexpr COLORREF kRed = RGB(255, 0, 0);
-constexpr COLORREF kYellow = RGB(255, 255, 0);
-constexpr LONG kLabelSize = 15;
 
 bool Holds(const RECT& r, POINT p) {
   return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
@@ -20,72 +16,11 @@ bool Holds(const RECT& r, POINT p) {
 
 RECT HandleBox(LONG x, LONG y) { return RECT{x - 7, y - 7, x + 8, y + 8}; }
 
-// The marks of a complete area, each with its own pen or brush.
-void Line(HDC dc, COLORREF colour, POINT a, POINT b) {
-  HPEN pen = CreatePen(PS_SOLID, 2, colour);
-  HGDIOBJ old = SelectObject(dc, pen);
-  MoveToEx(dc, a.x, a.y, nullptr);
-  LineTo(dc, b.x, b.y);
-  SelectObject(dc, old);
-  DeleteObject(pen);
-}
-
-void RedFrame(HDC dc, const RECT& r) {
-  Line(dc, kRed, POINT{r.left, r.top}, POINT{r.right, r.top});
-  Line(dc, kRed, POINT{r.right, r.top}, POINT{r.right, r.bottom});
-  Line(dc, kRed, POINT{r.right, r.bottom}, POINT{r.left, r.bottom});
-  Line(dc, kRed, POINT{r.left, r.bottom}, POINT{r.left, r.top});
-}
-
-void Handle(HDC dc, const RECT& r) {
-  HBRUSH brush = CreateSolidBrush(kRed);
-  HGDIOBJ old = SelectObject(dc, brush);
-  Ellipse(dc, r.left, r.top, r.right, r.bottom);
-  SelectObject(dc, old);
-  DeleteObject(brush);
-}
-
-void Tick(HDC dc, const RECT& r) {
-  const POINT a{r.left + 2, r.top + (r.bottom - r.top) / 2};
-  const POINT b{r.left + (r.right - r.left) / 2, r.bottom - 2};
-  const POINT c{r.right - 2, r.top + 2};
-  Line(dc, kYellow, a, b);
-  Line(dc, kYellow, b, c);
-}
-
-void Number(HDC dc, int index, const RECT& r) {
-  HPEN pen = CreatePen(PS_SOLID, 1, kRed);
-  HGDIOBJ old = SelectObject(dc, pen);
-  Ellipse(dc, r.left, r.top, r.right, r.bottom);
-  SelectObject(dc, old);
-  DeleteObject(pen);
-  const std::string text = std::to_string(index + 1);
-  const std::u16string wide(text.begin(), text.end());
-  SetTextColor(dc, kRed);
-  RECT box = r;
-  DrawTextW(dc, wide.c_str(), static_cast<int>(wide.size()), &box, DT_CENTER);
-}
-
-// The 15 x 15 label box at the area's first point, on the side toward the
-// page's centre, and the number box beside it (page client pixels).
-void PlaceLabelBox(SIZE page, POINT p, RECT* label, RECT* number) {
-  const bool left = p.x < page.cx / 2;
-  const bool top = p.y < page.cy / 2;
-  const LONG t = top ? p.y : p.y - kLabelSize;
-  if (left) {
-    *label = RECT{p.x, t, p.x + kLabelSize, t + kLabelSize};
-    *number = RECT{p.x + kLabelSize, t, p.x + 2 * kLabelSize, t + kLabelSize};
-  } else {
-    *label = RECT{p.x - kLabelSize, t, p.x, t + kLabelSize};
-    *number = RECT{p.x - 2 * kLabelSize, t, p.x - kLabelSize, t + kLabelSize};
-  }
-}
-
 }  // namespace
 
 bool DetectAreaRule::AllValid() const {
   return std::all_of(std::begin(points), std::end(points),
-                     [](const DetectPoint& p) { return p.valid != 0; });
+                     [](const RulePoint& p) { return p.valid != 0; });
 }
 
 void CPIRParamVideo::SetParam(const Json::Value& data) {
@@ -102,7 +37,7 @@ void CPIRParamVideo::SetParam(const Json::Value& data) {
                      uint32_t x = 0;
                      uint32_t y = 0;
                      if (!ReadUIntOr(point, "x", 0, &x) || !ReadUIntOr(point, "y", 0, &y)) return;
-                     DetectPoint& p = m_area.points[j];
+                     RulePoint& p = m_area.points[j];
                      p.x = static_cast<int16_t>(x & 0xFFFFu);
                      p.y = static_cast<int16_t>(y & 0xFFFFu);
                      p.valid = (p.x != 0 || p.y != 0) ? 1 : 0;
@@ -113,7 +48,7 @@ void CPIRParamVideo::SetParam(const Json::Value& data) {
     if (m_area.AllValid()) {
       m_area.bComplete = 1;
     } else {
-      for (DetectPoint& p : m_area.points) p = DetectPoint{};
+      for (RulePoint& p : m_area.points) p = RulePoint{};
       m_area.bComplete = 0;
     }
   }
@@ -130,7 +65,7 @@ std::u16string CPIRParamVideo::GetParam() {
     if (m_byMode == kAreaMode) {
       Json::Value out(Json::objectValue);
       Json::Value points(Json::arrayValue);
-      for (const DetectPoint& p : m_area.points) {
+      for (const RulePoint& p : m_area.points) {
         Json::Value point(Json::objectValue);
         point["x"] = p.x;
         point["y"] = p.y;
@@ -158,7 +93,7 @@ bool CPIRParamVideo::PointInAreaBounds(const DetectAreaRule& area, POINT ref) {
   LONG maxX = minX;
   LONG minY = area.points[0].y;
   LONG maxY = minY;
-  for (const DetectPoint& p : area.points) {
+  for (const RulePoint& p : area.points) {
     minX = std::min<LONG>(minX, p.x);
     maxX = std::max<LONG>(maxX, p.x);
     minY = std::min<LONG>(minY, p.y);
@@ -187,7 +122,7 @@ void CPIRParamVideo::OnLButtonDown(UINT flags, POINT point) {
   }
   m_nActiveRule = m_nRuleNum;
   if (m_nRuleNum != 0) return;  // there is no other area to place
-  const auto placed = [](const DetectPoint& p) { return p.valid && !p.rubber; };
+  const auto placed = [](const RulePoint& p) { return p.valid && !p.rubber; };
   if (m_area.bComplete || std::all_of(std::begin(m_area.points), std::end(m_area.points), placed)) {
     m_nPlaced = 0;
     return;
@@ -197,7 +132,7 @@ void CPIRParamVideo::OnLButtonDown(UINT flags, POINT point) {
       std::find_if_not(std::begin(m_area.points), std::end(m_area.points), placed) -
       std::begin(m_area.points));
   m_nCurPoint = static_cast<uint8_t>(k);
-  DetectPoint& p = m_area.points[k];
+  RulePoint& p = m_area.points[k];
   p.x = static_cast<int16_t>(ref.x);
   p.y = static_cast<int16_t>(ref.y);
   p.valid = 1;
@@ -213,7 +148,7 @@ void CPIRParamVideo::DragArea() {
   m_bMoved = 1;
   for (int k = 0; k < DetectAreaRule::kPoints; ++k) {
     if (m_bPointDrag && k != m_nCurPoint) continue;
-    DetectPoint& p = moved.points[k];
+    RulePoint& p = moved.points[k];
     p.x = static_cast<int16_t>(p.x + dx);
     p.y = static_cast<int16_t>(p.y + dy);
     // A move that takes any point out of the space is dropped whole.
@@ -236,7 +171,7 @@ void CPIRParamVideo::OnMouseMove(UINT flags, POINT point) {
     if (m_grid.m_bPressed && !m_bAnySelected) {
       // The point after the last one placed follows the mouse.
       if (m_nCurPoint <= 4) {
-        DetectPoint& next = m_area.points[m_nCurPoint + 1];
+        RulePoint& next = m_area.points[m_nCurPoint + 1];
         next.x = static_cast<int16_t>(ref.x);
         next.y = static_cast<int16_t>(ref.y);
         next.valid = 1;
@@ -250,7 +185,7 @@ void CPIRParamVideo::OnMouseMove(UINT flags, POINT point) {
       chose = true;
       bool onHandle = false;
       for (int k = 0; k < DetectAreaRule::kPoints; ++k) {
-        DetectPoint& p = m_area.points[k];
+        RulePoint& p = m_area.points[k];
         p.rcHandle = HandleBox(p.x, p.y);
         if (Holds(p.rcHandle, ref)) {
           cursor = EditorCursor::kHandle;
@@ -290,7 +225,7 @@ void CPIRParamVideo::OnLButtonUp(UINT flags, POINT point) {
       m_grid.m_bPressed = (m_nPlaced >= 1 && m_nPlaced <= 5) ? 1 : 0;
       m_ptCur = ref;
       if (ref.x == m_ptPrev.x && ref.y == m_ptPrev.y && m_nCurPoint < 5)
-        m_area.points[m_nCurPoint + 1] = DetectPoint{};
+        m_area.points[m_nCurPoint + 1] = RulePoint{};
       m_area.bComplete = m_area.AllValid() ? 1 : 0;
     }
     m_bMoved = 0;  // the area stays where the drag left it
@@ -314,21 +249,24 @@ void CPIRParamVideo::DrawDetectArea(HDC dc, int width, int height, int index, De
   auto onPicture = [&](POINT p) {
     return POINT{ScaleLength(p.x, picture.cx, page.cx), ScaleLength(p.y, picture.cy, page.cy)};
   };
-  const COLORREF edge = area.bSelect ? kRed : kYellow;
+  const COLORREF edge = area.bSelect ? kRuleRed : kRuleYellow;
   for (int i = 0; i < DetectAreaRule::kPoints; ++i) {
     if (!area.points[i].valid) break;
     const int j = (i + 1) % DetectAreaRule::kPoints;
-    if (area.points[j].valid) Line(dc, edge, onPicture(client[i]), onPicture(client[j]));
+    if (!area.points[j].valid) continue;
+    const POINT a = onPicture(client[i]);
+    const POINT b = onPicture(client[j]);
+    DrawOverlayLine(dc, edge, a.x, a.y, b.x, b.y);
   }
   if (!area.bComplete) return;
-  RECT label;
-  RECT number;
-  PlaceLabelBox(page, client[0], &label, &number);
-  RedFrame(dc, ScaleRect(label, picture, page));
+  const LabelBoxes boxes = PlaceLabelBox(client[0].x, client[0].y, page.cx, page.cy);
+  const RECT& label = boxes.label;
+  DrawRedFrame(dc, ScaleRect(label, picture, page));
   if (area.bSelect) {
-    for (const POINT& p : client) Handle(dc, ScaleRect(HandleBox(p.x, p.y), picture, page));
-    Tick(dc, ScaleRect(label, picture, page));
+    for (const POINT& p : client)
+      DrawOverlayPoint(ScaleRect(HandleBox(p.x, p.y), picture, page), dc);
+    DrawOverlayTick(dc, ScaleRect(label, picture, page));
   }
   m_area.rcLabel = label;
-  Number(dc, index, ScaleRect(number, picture, page));
+  DrawOverlayNumber(index, ScaleRect(boxes.text, picture, page), dc);
 }

@@ -9,23 +9,15 @@
 #include <string>
 
 #include "analytics/motion_param_video.h"
-
-// One corner of the area, in reference units; (0, 0) is unset.
-struct DetectPoint {
-  int16_t x = 0;
-  int16_t y = 0;
-  uint8_t valid = 0;
-  uint8_t rubber = 0;  // follows the mouse during a placement
-  RECT rcHandle{};     // {x - 7, y - 7, x + 8, y + 8}, rewritten by each hover
-};
+#include "analytics/point_rule_model.h"
 
 struct DetectAreaRule {
   static constexpr int kPoints = 6;
 
   int bSelect = 0;
   int bComplete = 0;
-  DetectPoint points[kPoints];
-  RECT rcLabel{};  // page client pixels, written by each draw of the complete area
+  RulePoint points[kPoints];  // reference units; (0, 0) is unset
+  RECT rcLabel{};             // page client pixels, written by each draw of the complete area
 
   bool AllValid() const;
 };

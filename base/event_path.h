@@ -1,10 +1,22 @@
 // The single path from any thread to the page: an event text is posted to
 // the control's window and fired as "SendMsgToWeb" on the control's thread.
+//
+// Each window that receives events has a queue of event texts of its own.
+// A poster copies its text into the queue; the queue posts WM_WEB_EVENT to
+// the window only when none is waiting already, so a burst of events costs
+// the window layer one message. The window procedure answers WM_WEB_EVENT by
+// firing the waiting texts in the order they were queued (FireWebEvents).
+// The texts live in slots the queue reuses: after the first events no post
+// allocates. When the window goes, whatever still waits is freed and later
+// posts to it are dropped.
 #pragma once
 
 #include <json/value.h>
 
+#include <cstddef>
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include "platform/win/win32.h"
 
@@ -19,27 +31,27 @@ class EventTarget {
   ~EventTarget() = default;
 };
 
+// Posted to a window when event texts wait in its queue (wParam and lParam
+// are 0; the texts are taken with FireWebEvents).
 constexpr UINT WM_WEB_EVENT = WM_USER + 3;
 constexpr UINT WM_ESC_EXIT = WM_USER + 10;
 
-// The heap string that travels in wParam of WM_WEB_EVENT.
-struct WebEventString {
-  HWND target = nullptr;
-  std::u16string text;
-};
-
-// Callable from any thread. The event is lost (and its string freed) when the
-// target has no window.
+// Callable from any thread. The event is lost when the target has no window.
 void PostJsonToWeb(const EventTarget* target, Json::Value event);
-// Posts an already written event text to a window. Returns false (the string
-// is freed) when the window does not exist.
-bool PostWebEventText(HWND target, std::u16string text);
+// Queues an already written event text for a window. False (nothing kept)
+// when the window does not exist.
+bool PostWebEventText(HWND target, std::u16string_view text);
 
-// Window-procedure side: takes ownership of the string of a WM_WEB_EVENT.
-// Returns null when wParam is not a string this path posted.
-WebEventString* TakeWebEvent(WPARAM wParam);
-// Frees the strings still queued for a window that has been destroyed, so
-// events in flight at teardown are not leaked.
+using WebEventFire = std::function<void(const std::u16string& text)>;
+
+// Window-procedure side, on the window's thread, for WM_WEB_EVENT: fires the
+// texts waiting for `window`, oldest first. A fire that runs a nested message
+// loop may fire later texts from there; the order stays the order of posting.
+// Texts posted while these fire wait for the next WM_WEB_EVENT.
+void FireWebEvents(HWND window, const WebEventFire& fire);
+// Frees the texts still queued for a window that is going; later posts to it
+// are dropped. Runs by itself when any window is destroyed.
 void DiscardWebEvents(HWND target);
-// Strings posted and not yet taken or discarded (leak checks in tests).
+// Texts posted and not yet fired or discarded, over all windows (leak checks
+// in tests).
 std::size_t PendingWebEventCount();

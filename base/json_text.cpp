@@ -175,9 +175,10 @@ std::string WideToAnsi(std::u16string_view text) {
 
 std::string Utf8ToAnsi(std::string_view text) { return WideToAnsi(Utf8ToWString(text)); }
 
-bool ParseJsonW(Json::Reader& reader, const std::u16string& text, Json::Value& root) {
+bool ParseJsonW(Json::Reader& reader, std::u16string_view text, Json::Value& root) {
   try {
-    return reader.parse(WideToUtf8(text), root);
+    const std::string utf8 = WideToUtf8(text);
+    return reader.parse(utf8.data(), utf8.data() + utf8.size(), root);
   } catch (const std::exception&) {
     // The reader throws on nesting deeper than its stack limit.
     root = Json::Value();

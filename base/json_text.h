@@ -19,7 +19,7 @@
 
 // Parses UTF-16 text with the reader's own features. False on any parse
 // failure, including input the library would throw on (such as nesting too deep).
-bool ParseJsonW(Json::Reader& reader, const std::u16string& text, Json::Value& root);
+bool ParseJsonW(Json::Reader& reader, std::u16string_view text, Json::Value& root);
 
 // The writer's UTF-8 text as UTF-16.
 std::u16string JsonWriteW(Json::FastWriter& writer, const Json::Value& value);

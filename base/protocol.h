@@ -63,6 +63,10 @@ enum EventSubType : int32_t {
   kTimelineClick = 50000,
   kPtzPresetNumber = 0,
   kEscPressed = 50003,
+  // MainType 2 events of the playback dialog.
+  kPlaybackDaySearch = 13,  // the whole day search
+  kPlaybackMonthDay = 14,   // one day of a month search that holds recordings
+  kPlaybackDownloadStatus = 89,
 };
 
 // ---- "Code" of the reply objects ----
@@ -127,6 +131,33 @@ enum PreviewSubType : int32_t {
   kPreviewModeCommand = 336,
   kPreviewSelectPane = 50000,
   kPreviewStreamMenu = 50005,
+};
+
+// MainType 75, the playback dialog.
+enum PlaybackSubType : int32_t {
+  kPlaybackSnapshot = 9,
+  kPlaybackLocalRecord = 10,
+  kPlaybackSearchDay = 13,
+  kPlaybackSearchMonth = 14,
+  kPlaybackSound = 17,
+  kPlaybackZoomMode = 29,
+  kPlaybackFullScreen = 71,
+  kPlaybackStart = 76,
+  kPlaybackStop = 77,
+  kPlaybackShowMode = 78,
+  kPlaybackRatioType = 80,
+  kPlaybackPlayModes = 81,
+  kPlaybackGotoPage = 82,
+  kPlaybackPlayedTime = 83,
+  kPlaybackSeek = 84,
+  kPlaybackQueueDownloads = 87,
+  kPlaybackStopDownloads = 88,
+  kPlaybackVolume = 98,
+  kPlaybackDoubleClickFullScreen = 102,
+  kPlaybackFishEyeMode = 111,
+  kPlaybackRefreshPanes = 118,
+  kPlaybackTimeText = 119,
+  kPlaybackSelectPane = 50000,
 };
 
 // MainType 18, the local settings.

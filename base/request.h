@@ -15,6 +15,9 @@ struct Request {
   const Json::Value& data;  // the request's "Data" (null when absent)
   // The control it was sent to, for the handlers that create its windows.
   const ControlHost* control = nullptr;
+  // The same "Data" when the router parsed it for this request alone: a
+  // handler that keeps part of it may move that part out instead of copying.
+  Json::Value* ownedData = nullptr;
 };
 
 // The reply of the handlers that answer nothing.

@@ -44,7 +44,7 @@ bool CKyVideoCtrl::CreateControlWindow(HWND parent, const RECT& rect) {
   return true;
 }
 
-std::optional<std::u16string> CKyVideoCtrl::SendMsgToPlugin(const std::u16string& request) {
+std::optional<std::u16string> CKyVideoCtrl::SendMsgToPlugin(std::u16string_view request) {
   return RouteRequest(*this, request);
 }
 
@@ -57,10 +57,7 @@ void CKyVideoCtrl::FireSendMsgToWeb(const std::u16string& text) {
 LRESULT CKyVideoCtrl::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case WM_WEB_EVENT:
-      if (WebEventString* str = TakeWebEvent(wParam)) {
-        std::unique_ptr<WebEventString> owned(str);
-        FireSendMsgToWeb(owned->text);
-      }
+      FireWebEvents(m_hWnd, [this](const std::u16string& text) { FireSendMsgToWeb(text); });
       break;
     case WM_ESC_EXIT: {
       Json::Value event(Json::objectValue);

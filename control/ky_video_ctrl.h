@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "analytics/param_video_ptr.h"
 #include "base/connection_subscriber.h"
@@ -38,7 +39,7 @@ class CKyVideoCtrl : public CWnd, public ControlHost, public ConnectionSubscribe
   ~CKyVideoCtrl() override;
 
   // Method "SendMsgToPlugin": the reply text, or nullopt for a null string.
-  std::optional<std::u16string> SendMsgToPlugin(const std::u16string& request);
+  std::optional<std::u16string> SendMsgToPlugin(std::u16string_view request);
 
   // In-place activation by the host: the control's window as a child of
   // parent over rect.

@@ -40,8 +40,8 @@ HRESULT CKyVideoCtrlObject::Invoke(DISPID dispId, REFIID riid, LCID, WORD flags,
   if (dispId != kDispIdSendMsgToPlugin || !(flags & DISPATCH_METHOD)) return DISP_E_MEMBERNOTFOUND;
   HRESULT hr = kycom::CheckArgCount(params, 1);
   if (FAILED(hr)) return hr;
-  std::u16string request;
-  hr = kycom::GetStringArg(params, 0, &request, argErr);
+  std::u16string_view request;
+  hr = kycom::GetStringArgView(params, 0, &request, argErr);
   if (FAILED(hr)) return hr;
   // Keep the object alive if the page drops it from inside a handler.
   AddRef();

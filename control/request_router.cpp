@@ -99,27 +99,31 @@ static_assert(std::is_sorted(kRoutes.begin(), kRoutes.end(), [](const Route& a, 
   return a.mainType < b.mainType;
 }));
 
-std::u16string Dispatch(CKyVideoCtrl& control, const Json::Value& root) {
+std::u16string Dispatch(CKyVideoCtrl& control, Json::Value& root) {
   const int32_t mainType = JsonReadInt(root, "MainType", 0);
   const int32_t subType = JsonReadInt(root, "SubType", 0);
-  const Json::Value data = JsonMember(root, "Data");
   auto it = std::lower_bound(kRoutes.begin(), kRoutes.end(), mainType,
                              [](const Route& r, int32_t m) { return r.mainType < m; });
   if (it == kRoutes.end() || it->mainType != mainType) return u"-1";
-  return it->handler(control, Request{subType, data, &control});
+  // "Data" stays in the parsed request: handlers read it there, and may
+  // take what they keep out of it.
+  Json::Value* data = root.isObject() && root.isMember("Data") ? &root["Data"] : nullptr;
+  if (data == nullptr)
+    return it->handler(control, Request{subType, Json::Value::nullSingleton(), &control});
+  return it->handler(control, Request{subType, *data, &control, data});
 }
 
 }  // namespace
 
 std::u16string NoOpRequest() { return u"0"; }
 
-std::optional<std::u16string> RouteRequest(CKyVideoCtrl& control, const std::u16string& request) {
+std::optional<std::u16string> RouteRequest(CKyVideoCtrl& control, std::u16string_view request) {
   try {
-    // The text counts up to its first NUL, as the method's string does.
-    std::u16string text = request.substr(0, request.find(u'\0'));
+    // The text counts up to its first NUL, as the method's string does
+    // (the conversion stops there).
     Json::Reader reader;
     Json::Value root;
-    if (!ParseJsonW(reader, text, root)) return std::nullopt;
+    if (!ParseJsonW(reader, request, root)) return std::nullopt;
     return Dispatch(control, root);
   } catch (...) {
     // Nothing the page sends may take the host down; answer as unhandled.

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "platform/daded/DaDed.h"
@@ -91,6 +92,28 @@ struct PaneLook {
   int32_t osdPosition = 0;            // 1 mirrors the event letters to the right
 };
 
+// The date and the time of day a recorded stream begins at or moves to.
+struct RecordDate {
+  uint16_t year = 0;
+  uint8_t month = 0;
+  uint8_t day = 0;
+};
+struct RecordClock {
+  uint8_t hour = 0;
+  uint8_t minute = 0;
+  uint8_t second = 0;
+  uint8_t reserved = 0;
+};
+DaDedSdkTime MakeSdkTime(const RecordDate& date, const RecordClock& clock);
+// The rest of that day: its date at 23:59:59, the fourth time byte kept.
+DaDedSdkTime EndOfDay(const RecordDate& date, uint8_t reserved);
+
+// The device's kind of record-play speed control (device information).
+enum : uint8_t { kSpeedControlNone = 0, kSpeedControlOnOff = 1, kSpeedControlLevels = 2 };
+// The speed value the device is asked for in a play mode; 0 asks for every
+// frame.
+int MapDeviceSpeed(uint8_t speedKind, uint8_t playMode);
+
 // Status codes of a stream that switch the loading picture on and off.
 constexpr int kStatusConnecting = 201;
 constexpr int kStatusConnected = 202;
@@ -141,6 +164,23 @@ class CBasicVideoDlg : public CWnd {
   // released all the same).
   int StopPreview();
   int SetStreamType(uint32_t streamType);
+
+  // Recorded video of a channel from a time of a day to the end of that day.
+  // 0 started (or a stream is already open); 3 no such connection, no play
+  // instance, or the device refused the play. In a synchronised group the
+  // instance waits for the group to start it.
+  int StartRecordPlay(bool syncGroup, int32_t deviceId, uint8_t channel, uint32_t recordTypeMask,
+                      uint8_t streamType, bool fishEye, const RecordDate& date,
+                      const RecordClock& clock);
+  // Always 0; works also when the connection has gone.
+  int StopRecordPlay();
+  // Moves the recorded stream to that time of that date; `clearBuffer`
+  // drops what the player buffered.
+  void SeekRecordPlay(bool clearBuffer, const RecordDate& date, const RecordClock& clock);
+  // Play speed, with the device's speed control where it has one.
+  void SetPlayMode(uint8_t playMode);
+  // The device's side of a play mode alone.
+  void UpdateDeviceSpeed(uint8_t playMode);
 
   // Settings the owner gives for the pane's streams; each applies to an open
   // stream where the player can take it at once.
@@ -216,6 +256,17 @@ class CBasicVideoDlg : public CWnd {
   VaVediHandle PlayInstance() const { return m_playInstance.load(std::memory_order_acquire); }
   // The device's handle of the open stream; 0 without one.
   DaDedHandle PreviewHandle() const;
+  // The device's handle of the open recorded stream; 0 without one.
+  DaDedHandle RecordPlayHandle() const;
+  // Record play state: what survives a stop (play mode, device speed,
+  // record channel) and the last request.
+  uint8_t PlayMode() const { return m_playMode; }
+  bool DeviceSpeedOn() const { return m_deviceSpeedOn; }
+  bool InSyncGroup() const { return m_inSyncGroup; }
+  const RecordDate& PlayDate() const { return m_playDate; }
+  const RecordClock& PlayClock() const { return m_playClock; }
+  const DaDedRecordPlayStartInfo& RecordRequest() const { return m_recordRequest; }
+  const std::u16string& TimeText() const { return m_timeText; }
   HWND RenderWindow() const { return m_render.GetSafeHwnd(); }
   const CShowStaic& RenderChild() const { return m_render; }
 
@@ -253,6 +304,7 @@ class CBasicVideoDlg : public CWnd {
 
  private:
   friend int OnPreviewData(const void* data, unsigned int length, void* user);
+  friend int OnRecordData(const void* data, unsigned int length, void* user);
   friend void OnStreamStatus(int code, void* user);
 
   friend int OnPaneDraw(void* dc, int width, int height, void* user, int, int);
@@ -277,6 +329,10 @@ class CBasicVideoDlg : public CWnd {
   // Render thread: the drag rectangle and the fisheye position marks.
   void DrawMarks(void* dc) const;
   void ReleasePlaySide();
+  // The open stream when it is a recorded one.
+  RecordPaneStream* RecordStream() const;
+  // The speed-control kind of the pane's device; nothing without a connection.
+  std::optional<uint8_t> SpeedKind() const;
   void OnPaint();
   void OnSize(int cx, int cy);
   void InitOsdTable();
@@ -315,6 +371,11 @@ class CBasicVideoDlg : public CWnd {
   int32_t m_pictureWidth = 0;
   int32_t m_pictureHeight = 0;
   uint8_t m_splitting = 0;
+  RecordDate m_playDate;
+  RecordClock m_playClock;
+  DaDedRecordPlayStartInfo m_recordRequest{};
+  uint8_t m_playMode = 1;
+  bool m_deviceSpeedOn = false;
 
   std::atomic<VaVediHandle> m_playInstance{0};
   // The device's side of the open stream (the UI thread's alone).
@@ -347,6 +408,10 @@ class CBasicVideoDlg : public CWnd {
 // DaDed's callbacks of live streams; user is the pane.
 int OnPreviewData(const void* data, unsigned int length, void* user);
 void OnStreamStatus(int code, void* user);
+// DaDed's data callback of recorded streams: 1 taken (or dropped: no pane,
+// no play instance), 0 the player's buffer is full and the device keeps the
+// frame to offer it again.
+int OnRecordData(const void* data, unsigned int length, void* user);
 // VaVedi's draw callback (render thread): draws the pane's own marks and
 // pictures over each rendered picture.
 int OnPaneDraw(void* dc, int width, int height, void* user, int reserved1, int reserved2);

@@ -136,7 +136,7 @@ std::vector<RECT> CPaneGrid::SlotRects() {
   const PaneGridStyle& style = GridStyle();
   std::vector<RECT> rects(kMaxPanesPerPage);
   const int count = ComputeSplitLayout(rects, m_layoutKind, PaddedArea(), m_panesPerPage, style.gap,
-                                       style.channelCount == 6 ? 6 : 0);
+                                       m_rules.sixChannelLayout && style.channelCount == 6 ? 6 : 0);
   rects.resize(static_cast<size_t>(count));
   return rects;
 }

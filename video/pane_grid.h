@@ -26,6 +26,9 @@ struct PaneGridRules {
   // index it does not have: the live grid. Otherwise the pool keeps the size
   // it was created with and paging follows the page count alone.
   bool wholePages = false;
+  // An owner configured for 6 channels lays 6 panes out as a plain 2 x 3
+  // grid (the live grid); otherwise 6 panes are one large and five small.
+  bool sixChannelLayout = false;
 };
 
 class CPaneGrid : public CWnd {

@@ -1,5 +1,6 @@
 #include "video/pane_grid_helpers.h"
 
+#include "base/json_read.h"
 #include "platform/gdi/wingdi.h"
 
 std::unique_ptr<CBasicVideoDlg> CreateVideoPane(HWND parent, uint8_t windowMode, HWND eventWindow,
@@ -8,6 +9,16 @@ std::unique_ptr<CBasicVideoDlg> CreateVideoPane(HWND parent, uint8_t windowMode,
   pane->SetLook(look);
   if (!pane->CreatePane(parent, windowMode, eventWindow, channel)) return nullptr;
   return pane;
+}
+
+std::string FolderOfFirstSuccess(const Json::Value& answers) {
+  for (const Json::Value& item : answers) {
+    if (JsonReadInt(item, "Code", -1) != 0) continue;
+    const std::string url = JsonReadString(item, "Url", "");
+    const size_t cut = url.find_last_of("\\/");
+    return cut == std::string::npos ? std::string() : url.substr(0, cut + 1);
+  }
+  return {};
 }
 
 SIZE ScreenSize() {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "platform/win/cwnd.h"
 #include "video/basic_video_dlg.h"
@@ -13,6 +14,10 @@
 // the window could not be made.
 std::unique_ptr<CBasicVideoDlg> CreateVideoPane(HWND parent, uint8_t windowMode, HWND eventWindow,
                                                 uint8_t channel, const PaneLook& look);
+
+// The folder of the "Url" of the first answer whose "Code" is 0, its
+// separator kept; "" when none succeeded (snapshot and recording replies).
+std::string FolderOfFirstSuccess(const Json::Value& answers);
 
 // The primary screen's size.
 SIZE ScreenSize();

@@ -23,3 +23,20 @@ void LivePaneStream::Stop(std::optional<DaDedHandle> login) {
   if (login) DaDedStopPreview(*login, &m_handle);
   m_handle = 0;
 }
+
+bool RecordPaneStream::Start(DaDedHandle login, CBasicVideoDlg& pane) {
+  m_request.dataCallback = OnRecordData;
+  m_request.statusCallback = OnStreamStatus;
+  m_request.user = &pane;
+  m_handle = DaDedStartRecordPlayEx(login, &m_request);
+  return m_handle != 0;
+}
+
+void RecordPaneStream::Stop(std::optional<DaDedHandle> /*login*/) {
+  if (m_handle != 0) DaDedStopRecordPlay(&m_handle);
+  m_handle = 0;
+}
+
+void RecordPaneStream::MoreDataWanted() {
+  if (m_handle != 0) DaDedReqRecordData(m_handle);
+}

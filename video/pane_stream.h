@@ -1,7 +1,7 @@
 // The device side of what a pane plays, and how the pane sets its play
 // instance up for it. The pane runs the steps every stream shares (the play
 // instance, its window, sound); its stream starts, feeds and stops the
-// device's side. A live stream is here; record play comes in the same way.
+// device's side: live video, or a channel's recordings.
 #pragma once
 
 #include <cstdint>
@@ -44,5 +44,24 @@ class LivePaneStream final : public PaneStream {
   DaDedHandle Handle() const override { return m_handle; }
 
  private:
+  DaDedHandle m_handle = 0;
+};
+
+// A channel's recordings from a begin time to the end of that day. The
+// request is complete but for its callbacks and user value, which Start
+// fills in.
+class RecordPaneStream final : public PaneStream {
+ public:
+  explicit RecordPaneStream(const DaDedRecordPlayStartInfo& request) : m_request(request) {}
+  bool Start(DaDedHandle login, CBasicVideoDlg& pane) override;
+  // Needs no connection: the play is stopped by its own handle.
+  void Stop(std::optional<DaDedHandle> login) override;
+  void MoreDataWanted() override;
+  DaDedHandle Handle() const override { return m_handle; }
+  // The request as it was sent.
+  const DaDedRecordPlayStartInfo& Request() const { return m_request; }
+
+ private:
+  DaDedRecordPlayStartInfo m_request;
   DaDedHandle m_handle = 0;
 };

@@ -33,7 +33,8 @@ std::optional<uint32_t> ReadPreviewStyle(const Json::Value& json, PreviewStyle& 
   return showMode;
 }
 
-CPreViewDlg::CPreViewDlg() : CPaneGrid(PaneGridRules{.wholePages = true}) {}
+CPreViewDlg::CPreViewDlg()
+    : CPaneGrid(PaneGridRules{.wholePages = true, .sixChannelLayout = true}) {}
 
 CPreViewDlg::~CPreViewDlg() { DestroyGrid(); }
 

@@ -6,6 +6,7 @@
 #include "base/globals.h"
 #include "base/json_text.h"
 #include "base/protocol.h"
+#include "video/pane_grid_helpers.h"
 #include "video/preview_dlg.h"
 
 namespace {
@@ -14,18 +15,6 @@ const Json::Value& ArrayOf(const Json::Value& data, const char* key) {
   static const Json::Value empty(Json::arrayValue);
   const Json::Value& value = JsonMember(data, key);
   return value.isArray() ? value : empty;
-}
-
-// The folder of the first successful element's "Url", its separator kept;
-// "" when none succeeded.
-std::string FolderOfFirstSuccess(const Json::Value& results) {
-  for (const Json::Value& item : results) {
-    if (JsonReadInt(item, "Code", -1) != 0) continue;
-    const std::string url = JsonReadString(item, "Url", "");
-    const size_t cut = url.find_last_of("\\/");
-    return cut == std::string::npos ? std::string() : url.substr(0, cut + 1);
-  }
-  return {};
 }
 
 Json::Value ChannelCode(const Json::Value& channel, int code) {

@@ -2,8 +2,10 @@
 // to the pane's data callback (OnPreviewData), which hands it to the player
 // (VaVediInputNetFrame). 36 panes at 25 frames per second and 4 Mbit/s each.
 //
-// Read the three results against each other:
+// Read the results against each other:
 //   OnPreviewData       the whole path through a real pane
+//   OnRecordData        the same through a pane that plays recordings (the
+//                       device's record play hands frames in the same way)
 //   VaVediInputNetFrame the player alone, same frames: the difference to the
 //                       line above is the control's own cost per frame
 //   Memcpy              one copy of the same bytes: what a control that copied
@@ -11,8 +13,8 @@
 // core_share_36x25 is the share of one core the path takes at 900 frames
 // per second (36 x 25). The player's rendering is switched off, so the
 // player's part is its copy and decoding, not the drawing. OnPreviewData
-// also checks that the player was handed the caller's own buffer: the
-// control copies nothing.
+// and OnRecordData also check that the player was handed the caller's own
+// buffer: the control copies nothing.
 #include <benchmark/benchmark.h>
 #include <json/json.h>
 
@@ -87,16 +89,25 @@ class FramePath : public benchmark::Fixture {
                        static_cast<std::uint8_t>(i));
       pane->StartPreview(deviceId, 0);
       panes_.push_back(std::move(pane));
+      // A playback pane of the same channel, from 10:00:00 of a day.
+      auto recorded = std::make_unique<CBasicVideoDlg>();
+      recorded->CreatePane((*control_)->GetSafeHwnd(), kPanePlayback, (*control_)->EventWindow(),
+                           static_cast<std::uint8_t>(i));
+      recorded->StartRecordPlay(false, deviceId, static_cast<std::uint8_t>(i), 0xFFFFFFFF, 0, false,
+                                RecordDate{2024, 3, 5}, RecordClock{10, 0, 0, 0});
+      recordPanes_.push_back(std::move(recorded));
       frames_.push_back(OneSecond(static_cast<std::uint32_t>(i)));
     }
     control_->TakeEvents();
     ready_ = true;
     for (const auto& pane : panes_) ready_ = ready_ && pane->HasStream();
+    for (const auto& pane : recordPanes_) ready_ = ready_ && pane->HasStream();
     (void)state;
   }
 
   void TearDown(const benchmark::State&) override {
     panes_.clear();
+    recordPanes_.clear();
     frames_.clear();
     control_.reset();
     GetDeviceConnectionTable().Clear();
@@ -111,6 +122,11 @@ class FramePath : public benchmark::Fixture {
   // panes take turns, as the stream threads of one second would.
   template <class Feed>
   void Run(benchmark::State& state, Feed&& feed) {
+    Run(state, panes_, feed);
+  }
+  template <class Feed>
+  void Run(benchmark::State& state, std::vector<std::unique_ptr<CBasicVideoDlg>>& panes,
+           Feed&& feed) {
     if (!ready_) {
       state.SkipWithError("the panes could not open their streams");
       return;
@@ -120,7 +136,7 @@ class FramePath : public benchmark::Fixture {
     for (auto _ : state) {
       const int pane = static_cast<int>(i % kPanes);
       const auto& frame = frames_[static_cast<std::size_t>(pane)][(i / kPanes) % kFps];
-      benchmark::DoNotOptimize(feed(*panes_[static_cast<std::size_t>(pane)], frame));
+      benchmark::DoNotOptimize(feed(*panes[static_cast<std::size_t>(pane)], frame));
       bytes += static_cast<std::int64_t>(frame.size());
       ++i;
     }
@@ -132,7 +148,27 @@ class FramePath : public benchmark::Fixture {
   }
 
   std::unique_ptr<TestControl> control_;
+  // The player got the stream thread's own buffer: no copy on the way.
+  bool NoCopy(benchmark::State& state, std::vector<std::unique_ptr<CBasicVideoDlg>>& panes) {
+    for (std::size_t p = 0; p < panes.size() && state.iterations() > 0; ++p) {
+      VaVediTestInstanceInfo info{};
+      VaVediTestGetInstanceInfo(panes[p]->PlayInstance(), &info);
+      bool own = false;
+      for (const auto& frame : frames_[p]) own = own || info.lastInputData == frame.data();
+      if (!own && info.framesTaken > 0) {
+        state.SkipWithError("the control handed the player a copy of the frame");
+        return false;
+      }
+      if (info.framesDropped != 0) {
+        state.SkipWithError("the player could not decode a frame");
+        return false;
+      }
+    }
+    return true;
+  }
+
   std::vector<std::unique_ptr<CBasicVideoDlg>> panes_;
+  std::vector<std::unique_ptr<CBasicVideoDlg>> recordPanes_;
   std::vector<std::vector<std::vector<std::uint8_t>>> frames_;
   bool ready_ = false;
 };
@@ -141,21 +177,14 @@ BENCHMARK_F(FramePath, OnPreviewData)(benchmark::State& state) {
   Run(state, [](CBasicVideoDlg& pane, const std::vector<std::uint8_t>& frame) {
     return OnPreviewData(frame.data(), static_cast<unsigned>(frame.size()), &pane);
   });
-  // The player got the stream thread's own buffer: no copy on the way.
-  for (std::size_t p = 0; p < panes_.size() && state.iterations() > 0; ++p) {
-    VaVediTestInstanceInfo info{};
-    VaVediTestGetInstanceInfo(panes_[p]->PlayInstance(), &info);
-    bool own = false;
-    for (const auto& frame : frames_[p]) own = own || info.lastInputData == frame.data();
-    if (!own && info.framesTaken > 0) {
-      state.SkipWithError("the control handed the player a copy of the frame");
-      return;
-    }
-    if (info.framesDropped != 0) {
-      state.SkipWithError("the player could not decode a frame");
-      return;
-    }
-  }
+  NoCopy(state, panes_);
+}
+
+BENCHMARK_F(FramePath, OnRecordData)(benchmark::State& state) {
+  Run(state, recordPanes_, [](CBasicVideoDlg& pane, const std::vector<std::uint8_t>& frame) {
+    return OnRecordData(frame.data(), static_cast<unsigned>(frame.size()), &pane);
+  });
+  NoCopy(state, recordPanes_);
 }
 
 BENCHMARK_F(FramePath, VaVediInputNetFrame)(benchmark::State& state) {

@@ -3,10 +3,14 @@
 // hundred fields.
 #include "params/core/list_page.h"
 #include "params/core/record_fields.h"
+#include "params/core/record_text.h"
 
 #include <benchmark/benchmark.h>
 #include <json/json.h>
 
+#include "bench/common/bench_clock.h"
+
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -152,6 +156,46 @@ void BM_SetAllText(benchmark::State& state, const RecordTable* table) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kChannels));
 }
 
+// A page's get of one record as text, in turns: the direct writer and the
+// tree (FieldsToJson then Json::FastWriter, as pages did), each on its own
+// clock. gets_per_s is the direct writer's; tree_gets_per_s the baseline.
+void BM_GetText(benchmark::State& state, const RecordTable* table) {
+  const std::vector<uint8_t> record = MakeRecord();
+  constexpr int kBlock = 64;
+  std::int64_t directNs = 0, treeNs = 0;
+  std::string text;
+  for (auto _ : state) {
+    std::int64_t t0 = bench::ThreadCpuNs();
+    for (int i = 0; i < kBlock; ++i) {
+      text.clear();
+      const ExtraMember ch{"ch", 0};
+      benchmark::DoNotOptimize(FieldsToJsonText(*table, record, {}, text, {&ch, 1}));
+      text += '\n';
+      benchmark::DoNotOptimize(text.data());
+    }
+    std::int64_t t1 = bench::ThreadCpuNs();
+    for (int i = 0; i < kBlock; ++i) {
+      Json::Value obj(Json::objectValue);
+      obj["ch"] = 0;
+      FieldsToJson(*table, record, obj);
+      std::string written = Json::FastWriter().write(obj);
+      benchmark::DoNotOptimize(written.data());
+    }
+    std::int64_t t2 = bench::ThreadCpuNs();
+    directNs += t1 - t0;
+    treeNs += t2 - t1;
+    state.SetIterationTime(static_cast<double>(t1 - t0) * 1e-9);
+  }
+  const double n = static_cast<double>(state.iterations()) * kBlock;
+  state.SetItemsProcessed(static_cast<int64_t>(n));
+  state.counters["bytes"] = static_cast<double>(text.size());
+  state.counters["gets_per_s"] = n * 1e9 / static_cast<double>(directNs);
+  state.counters["tree_gets_per_s"] = n * 1e9 / static_cast<double>(treeNs);
+  state.counters["speedup"] = static_cast<double>(treeNs) / static_cast<double>(directNs);
+}
+
+BENCHMARK_CAPTURE(BM_GetText, ChLive1696, &kChLive)->UseManualTime();
+BENCHMARK_CAPTURE(BM_GetText, Wide102Fields, &kWide)->UseManualTime();
 BENCHMARK_CAPTURE(BM_Get, ChLive1696, &kChLive);
 BENCHMARK_CAPTURE(BM_Set, ChLive1696, &kChLive);
 BENCHMARK_CAPTURE(BM_Get, Wide102Fields, &kWide);

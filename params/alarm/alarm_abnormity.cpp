@@ -66,7 +66,7 @@ std::string AlarmAbnormity::GetAll(bool defaults) {
   return WriteParamJson(all);
 }
 
-int AlarmAbnormity::SetAll(std::string text) {
+int AlarmAbnormity::SetAll(const ParamText& text) {
   if (!m_haveDeviceItems) return 0;
   const SetPlan plan = CheckSetText(text, kItemCount, NullTextRule::kExactNullOnly);
   if (plan.action == SetAction::kReject) return 0;

@@ -16,7 +16,7 @@ class AlarmAbnormity : public CParamBase {
   static constexpr uint32_t kItemCount = 5;
 
   std::string GetAll(bool defaults) override;
-  int SetAll(std::string text) override;
+  int SetAll(const ParamText& text) override;
 
  private:
   std::array<uint8_t, kItemSize * kItemCount> m_items{};

@@ -69,7 +69,7 @@ std::string AlarmNewIO::GetAll(bool defaults) {
   return WriteParamJson(all);
 }
 
-int AlarmNewIO::SetAll(std::string text) {
+int AlarmNewIO::SetAll(const ParamText& text) {
   const SetPlan plan =
       CheckSetText(text, kBlocks * m_records.Count(), NullTextRule::kExactNullOnly);
   if (plan.action == SetAction::kReject) return 0;

@@ -18,7 +18,7 @@ class AlarmNewIO : public CParamBase {
 
   AlarmNewIO();
   std::string GetAll(bool defaults) override;
-  int SetAll(std::string text) override;
+  int SetAll(const ParamText& text) override;
 
  private:
   RecordList m_records;

@@ -43,4 +43,6 @@ std::string AlarmPtz::GetAll(bool defaults) {
   return WriteParamJson(answer);
 }
 
-int AlarmPtz::SetAll(std::string text) { return ListSetAll(LoginHandle(), kLayout, m_items, text); }
+int AlarmPtz::SetAll(const ParamText& text) {
+  return ListSetAll(LoginHandle(), kLayout, m_items, text);
+}

@@ -18,7 +18,7 @@ class AlarmPtz : public CParamBase {
 
   AlarmPtz();
   std::string GetAll(bool defaults) override;
-  int SetAll(std::string text) override;
+  int SetAll(const ParamText& text) override;
 
  private:
   std::vector<uint8_t> m_block;

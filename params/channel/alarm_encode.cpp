@@ -45,7 +45,7 @@ std::string AlarmEncode::GetAll(bool defaults) {
   return WriteParamJson(all);
 }
 
-int AlarmEncode::SetAll(std::string text) {
+int AlarmEncode::SetAll(const ParamText& text) {
   // Every element needs both records of its index.
   const size_t editable = std::min(m_mainRecords.Count(), m_alarmRecords.Count());
   const SetPlan plan = CheckSetText(text, editable, NullTextRule::kAnyNull);

@@ -17,7 +17,7 @@ class AlarmEncode : public CParamBase {
   AlarmEncode();
 
   std::string GetAll(bool defaults) override;
-  int SetAll(std::string text) override;
+  int SetAll(const ParamText& text) override;
 
  private:
   RecordList m_mainRecords;   // type 570

@@ -51,7 +51,7 @@ std::string AnalogCh::GetAll(bool defaults) {
   }
 }
 
-int AnalogCh::SetAll(std::string text) {
+int AnalogCh::SetAll(const ParamText& text) {
   Json::Value value;
   if (!ParseSetText(text, NullTextRule::kAnyNull, value) || m_records.Empty()) return 0;
   const bool noElements = (value.isArray() || value.isObject()) ? value.empty() : true;

@@ -16,7 +16,7 @@ class AnalogCh : public CParamBase {
 
   AnalogCh();
   std::string GetAll(bool defaults) override;
-  int SetAll(std::string text) override;
+  int SetAll(const ParamText& text) override;
 
  private:
   // "AnalogChNum" of the connection's device information, read at every

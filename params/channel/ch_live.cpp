@@ -1,5 +1,7 @@
 #include "params/channel/ch_live.h"
 
+#include "params/core/record_text.h"
+
 #include "base/device_connection.h"
 #include "params/core/list_page.h"
 #include "params/core/param_calls.h"
@@ -81,28 +83,28 @@ bool ChLive::SharesPreviewTime() const {
   return connection != nullptr && connection->DeviceClass() == kSharedPreviewTimeClass;
 }
 
-bool ChLive::RecordToJson(size_t i) {
+bool ChLive::AppendRecordText(size_t i, std::string& out) {
   const auto record = m_records.At(i);
   if (record.empty()) return false;
-  m_scratch = Json::Value(Json::objectValue);
-  m_scratch["ch"] = static_cast<Json::Int>(i);
-  if (!FieldsToJson(kRecord, record, m_scratch)) return false;
-  if (SharesPreviewTime()) {
-    m_scratch[kPreviewTimeKey] = static_cast<Json::Int>(m_records.At(0)[kPreviewTimeAt]);
-  }
-  return true;
+  const ExtraMember ch{"ch", static_cast<int64_t>(i)};
+  // A shared preview time answers the first channel's.
+  const ExtraMember preview{kPreviewTimeKey, m_records.At(0)[kPreviewTimeAt]};
+  return FieldsToJsonText(kRecord, record, {}, out, {&ch, 1},
+                          SharesPreviewTime() ? std::span<const ExtraMember>(&preview, 1)
+                                              : std::span<const ExtraMember>());
 }
 
 std::string ChLive::GetAll(bool defaults) {
   const ParamValues values = defaults ? ParamValues::kFactoryDefaults : ParamValues::kCurrent;
   if (!QueryParamRecords(LoginHandle(), kParamType, m_records, {}, values)) return "err";
   try {
-    Json::Value all(Json::arrayValue);
+    std::string answer = "[";
     for (size_t i = 0; i < m_records.Count(); ++i) {
-      if (!RecordToJson(i)) return "err";
-      all.append(m_scratch);
+      if (i != 0) answer += ',';
+      if (!AppendRecordText(i, answer)) return "err";
     }
-    return WriteParamJson(all);
+    answer += "]\n";
+    return answer;
   } catch (...) {
     return "err";
   }
@@ -113,14 +115,16 @@ std::string ChLive::GetChannel(int channel) {
     return "err";
   }
   try {
-    if (!RecordToJson(static_cast<size_t>(channel))) return "err";
-    return WriteParamJson(m_scratch);
+    std::string answer;
+    if (!AppendRecordText(static_cast<size_t>(channel), answer)) return "err";
+    answer += '\n';
+    return answer;
   } catch (...) {
     return "err";
   }
 }
 
-int ChLive::SetAll(std::string text) {
+int ChLive::SetAll(const ParamText& text) {
   SetPlan plan = CheckSetText(text, m_records.Count(), NullTextRule::kAnyNull);
   if (plan.action == SetAction::kReject) return 0;
   if (plan.action == SetAction::kApply) {

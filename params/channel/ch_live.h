@@ -17,14 +17,14 @@ class ChLive : public CParamBase {
   ChLive();
   std::string GetAll(bool defaults) override;
   std::string GetChannel(int channel) override;
-  int SetAll(std::string text) override;
+  int SetAll(const ParamText& text) override;
 
  private:
   // Devices of class 6 keep one preview-time switch for all channels, held
   // by channel 0.
   bool SharesPreviewTime() const;
-  // Cached record i into m_scratch.
-  bool RecordToJson(size_t i);
+  // Appends cached record i as its answered object.
+  bool AppendRecordText(size_t i, std::string& out);
 
   RecordList m_records;
 };

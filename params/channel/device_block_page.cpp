@@ -34,7 +34,7 @@ std::string DeviceBlockPage::GetAll(bool) {
   return WriteParamJson(m_scratch);
 }
 
-int DeviceBlockPage::SetAll(std::string text) {
+int DeviceBlockPage::SetAll(const ParamText& text) {
   if (!m_haveBlock) return 0;
   Json::Value value;
   if (!ParseSetText(text, NullTextRule::kAnyNull, value)) return 0;

@@ -16,7 +16,7 @@ class DeviceBlockPage : public CParamBase {
   // The defaults flag is ignored.
   std::string GetAll(bool defaults) override;
   // 0 without a block of a successful get.
-  int SetAll(std::string text) override;
+  int SetAll(const ParamText& text) override;
 
  protected:
   // `table` (a StructOf of the block's size: the size word keeps the get's

@@ -51,7 +51,7 @@ std::string EmailPlan::GetAll(bool defaults) {
   return WriteParamJson(all);
 }
 
-int EmailPlan::SetAll(std::string text) {
+int EmailPlan::SetAll(const ParamText& text) {
   SetPlan plan = CheckSetText(text, m_records.Count(), NullTextRule::kAnyNull);
   if (plan.action == SetAction::kReject) return 0;
   std::array<uint8_t, kBlockSize> block = m_block;

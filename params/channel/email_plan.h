@@ -18,7 +18,7 @@ class EmailPlan : public CParamBase {
   EmailPlan();
   std::string GetAll(bool defaults) override;
   // The device-wide schedule comes from the first element alone.
-  int SetAll(std::string text) override;
+  int SetAll(const ParamText& text) override;
 
  private:
   std::array<uint8_t, kBlockSize> m_block{};

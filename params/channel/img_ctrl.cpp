@@ -94,7 +94,7 @@ std::string ImgCtrl::GetAll(bool defaults) {
   return WriteParamJson(all);
 }
 
-std::string ImgCtrl::GetByJson(std::string text) {
+std::string ImgCtrl::GetByJson(const ParamText& text) {
   m_profiles.Clear();
   Json::Value request;
   if (!ParseParamJson(text, request)) return "err";
@@ -124,7 +124,7 @@ std::string ImgCtrl::GetChannel(int channel) {
   return WriteParamJson(m_scratch);
 }
 
-int ImgCtrl::SetAll(std::string text) {
+int ImgCtrl::SetAll(const ParamText& text) {
   Json::Value value;
   if (!ParseParamJson(text, value) || !value.isArray() || value.empty()) return 0;
   const Json::Value& first = value[0u];

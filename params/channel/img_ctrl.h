@@ -18,9 +18,9 @@ class ImgCtrl : public CParamBase {
   ImgCtrl();
 
   std::string GetAll(bool defaults) override;
-  std::string GetByJson(std::string text) override;
+  std::string GetByJson(const ParamText& text) override;
   std::string GetChannel(int channel) override;
-  int SetAll(std::string text) override;
+  int SetAll(const ParamText& text) override;
 
  private:
   RecordList m_records;   // type 587

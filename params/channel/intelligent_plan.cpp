@@ -45,6 +45,6 @@ std::string IntelligentPlan::GetAll(bool defaults) {
   return answer;
 }
 
-int IntelligentPlan::SetAll(std::string text) {
+int IntelligentPlan::SetAll(const ParamText& text) {
   return ListSetAll(LoginHandle(), InSlotBytes() ? kByteLayout : kWordLayout, m_records, text);
 }

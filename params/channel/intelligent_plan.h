@@ -14,7 +14,7 @@ class IntelligentPlan : public CParamBase {
 
   IntelligentPlan();
   std::string GetAll(bool defaults) override;
-  int SetAll(std::string text) override;
+  int SetAll(const ParamText& text) override;
 
  private:
   // Bit 3 of the slot bytes on some devices, else bit 0 of the slot words.

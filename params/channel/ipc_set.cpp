@@ -246,7 +246,7 @@ std::string IPCSet::GetExtra() {
   }
 }
 
-int IPCSet::SetAll(std::string text) {
+int IPCSet::SetAll(const ParamText& text) {
   try {
     Json::Value value;
     if (!ParseParamJson(text, value)) return 0;

@@ -32,7 +32,7 @@ class IPCSet : public CParamBase {
   std::string GetAux() override;
   // {"type": 0 bind, 1 edit one, 2 unbind, 3 re-address, "data": ...}: 1 when
   // the recorder took it, 0 otherwise (also when nothing was sent).
-  int SetAll(std::string text) override;
+  int SetAll(const ParamText& text) override;
 
   // "a.b.c.d:port" of every enabled channel of the last list.
   const std::set<std::string>& BoundAddresses() const { return m_bound; }

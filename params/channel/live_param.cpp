@@ -58,7 +58,7 @@ std::string LiveParam::GetChannel(int channel) {
   }
 }
 
-int LiveParam::SetChannel(int channel, std::string text) {
+int LiveParam::SetChannel(int channel, const ParamText& text) {
   Json::Value value;
   if (channel < 0 || !ParseSetText(text, NullTextRule::kAnyNull, value)) return 0;
   if (!m_haveRecord || !value.isObject()) return 0;

@@ -18,7 +18,7 @@ class LiveParam : public CParamBase {
   std::string GetChannel(int channel) override;
   // Sends the record of the last get with the fields the text names; the
   // bytes it does not write are those of that get, whatever its channel.
-  int SetChannel(int channel, std::string text) override;
+  int SetChannel(int channel, const ParamText& text) override;
 
  private:
   // Item callback: the last delivered record wins.

@@ -62,7 +62,7 @@ std::string MobileEncode::GetAll(bool defaults) {
   return WriteParamJson(all);
 }
 
-int MobileEncode::SetAll(std::string text) {
+int MobileEncode::SetAll(const ParamText& text) {
   if (m_areaRecord != 0) return ListSetAll(LoginHandle(), kAreaLayout, m_areaRecords, text);
   return ListSetAll(LoginHandle(), kLayout, m_records, text);
 }

@@ -20,7 +20,7 @@ class MobileEncode : public CParamBase {
   MobileEncode();
 
   std::string GetAll(bool defaults) override;
-  int SetAll(std::string text) override;
+  int SetAll(const ParamText& text) override;
 
  private:
   RecordList m_records;      // type 572

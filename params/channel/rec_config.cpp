@@ -58,7 +58,7 @@ std::string RecConfig::GetAll(bool defaults) {
   return WriteParamJson(all);
 }
 
-int RecConfig::SetAll(std::string text) {
+int RecConfig::SetAll(const ParamText& text) {
   SetPlan plan = CheckSetText(text, m_records.Count(), NullTextRule::kAnyNull);
   // Without elements there is no element to take the block from.
   if (plan.action != SetAction::kApply) return 0;

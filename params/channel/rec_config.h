@@ -20,7 +20,7 @@ class RecConfig : public CParamBase {
   std::string GetAll(bool defaults) override;
   // The block values come from the element that "curCh" of the first element
   // names.
-  int SetAll(std::string text) override;
+  int SetAll(const ParamText& text) override;
 
  private:
   std::array<uint8_t, kBlockSize> m_block{};

@@ -83,7 +83,7 @@ std::string RecPlan::GetAll(bool defaults) {
   return answer;
 }
 
-int RecPlan::SetAll(std::string text) {
+int RecPlan::SetAll(const ParamText& text) {
   FieldContext ctx;
   ctx.page = this;
   return ListSetAll(LoginHandle(), kLayout, m_records, text, ctx);

@@ -15,7 +15,7 @@ class RecPlan : public CParamBase {
 
   RecPlan();
   std::string GetAll(bool defaults) override;
-  int SetAll(std::string text) override;
+  int SetAll(const ParamText& text) override;
 
   // Set once a get met a record with the smart schedule on; never cleared,
   // whatever device the page serves afterwards.

@@ -68,7 +68,7 @@ std::string VideoRoi::GetAll(bool) {
   return WriteParamJson(m_scratch);
 }
 
-int VideoRoi::SetAll(std::string text) {
+int VideoRoi::SetAll(const ParamText& text) {
   if (m_records.Empty()) return 0;
   Json::Value value;
   if (!ParseSetText(text, NullTextRule::kAnyNull, value) || !value.isObject()) return 0;

@@ -18,7 +18,7 @@ class VideoRoi : public CParamBase {
   std::string GetAll(bool defaults) override;
   // Runs over the cached records: a record without its "data" element is
   // written as zeros.
-  int SetAll(std::string text) override;
+  int SetAll(const ParamText& text) override;
 
  private:
   RecordList m_records;

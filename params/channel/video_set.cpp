@@ -122,7 +122,7 @@ std::string VideoSet::GetChannel(int channel) {
   return WriteParamJson(m_scratch);
 }
 
-int VideoSet::SetChannel(int channel, std::string text) {
+int VideoSet::SetChannel(int channel, const ParamText& text) {
   if (!m_haveChannelRecord || channel < 0) return 0;
   Json::Value value;
   if (!ParseSetText(text, NullTextRule::kAnyNull, value) || !value.isObject()) return 0;

@@ -18,7 +18,7 @@ class VideoSet : public ListPageBase {
   VideoSet();
 
   std::string GetChannel(int channel) override;
-  int SetChannel(int channel, std::string text) override;
+  int SetChannel(int channel, const ParamText& text) override;
 
  private:
   // The record of the last one-channel get, edited by the one-channel sets

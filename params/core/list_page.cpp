@@ -6,7 +6,15 @@
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 #include <json/reader.h>
 
-bool ParseSetText(std::string_view text, NullTextRule rule, Json::Value& value) {
+bool ParseSetText(const ParamText& param, NullTextRule rule, Json::Value& value) {
+  if (const Json::Value* parsed = param.Value()) {
+    // A queued request's value: its text always ends in a line feed, so
+    // only the rule's null refusal applies.
+    if (parsed->isNull() && rule == NullTextRule::kAnyNull) return false;
+    value = *parsed;
+    return true;
+  }
+  const std::string& text = param.Text();
   if (text == "null") return false;
   Json::Value parsed;
   try {
@@ -39,17 +47,18 @@ bool ElementsFit(const Json::Value& value, size_t cachedCount) {
 
 }  // namespace
 
-SetPlan CheckSetText(std::string_view text, size_t cachedCount, NullTextRule rule) {
+// What a set of this value does.
+SetAction DecideSet(const Json::Value& value, size_t cachedCount) {
+  if (cachedCount == 0 || !ElementsFit(value, cachedCount)) return SetAction::kReject;
+  return HasNoElements(value) ? SetAction::kSendUnchanged : SetAction::kApply;
+}
+
+SetPlan CheckSetText(const ParamText& text, size_t cachedCount, NullTextRule rule) {
   SetPlan plan;
   Json::Value value;
   if (!ParseSetText(text, rule, value)) return plan;
-  if (cachedCount == 0 || !ElementsFit(value, cachedCount)) return plan;
-  if (HasNoElements(value)) {
-    plan.action = SetAction::kSendUnchanged;
-    return plan;
-  }
-  plan.action = SetAction::kApply;
-  plan.elements.swap(value);
+  plan.action = DecideSet(value, cachedCount);
+  if (plan.action == SetAction::kApply) plan.elements.swap(value);
   return plan;
 }
 
@@ -70,16 +79,23 @@ bool ApplyJsonArray(const RecordTable& table, const Json::Value& elements, Recor
   }
 }
 
-bool ApplySetText(std::string_view text, const RecordTable& table, RecordList& records,
+bool ApplySetText(const ParamText& text, const RecordTable& table, RecordList& records,
                   const FieldContext& ctx, NullTextRule rule) {
-  const SetPlan plan = CheckSetText(text, records.Count(), rule);
-  switch (plan.action) {
+  Json::Value parsed;
+  const Json::Value* value = text.Value();
+  if (value != nullptr) {
+    if (value->isNull() && rule == NullTextRule::kAnyNull) return false;
+  } else {
+    if (!ParseSetText(text, rule, parsed)) return false;
+    value = &parsed;
+  }
+  switch (DecideSet(*value, records.Count())) {
     case SetAction::kReject:
       return false;
     case SetAction::kSendUnchanged:
       return true;
     case SetAction::kApply:
-      return ApplyJsonArray(table, plan.elements, records, ctx);
+      return ApplyJsonArray(table, *value, records, ctx);
   }
   return false;
 }

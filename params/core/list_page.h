@@ -3,6 +3,7 @@
 // of it or nothing.
 #pragma once
 
+#include "params/core/param_text.h"
 #include "params/core/record_fields.h"
 #include "params/core/record_list.h"
 
@@ -33,16 +34,16 @@ struct SetPlan {
   Json::Value elements;  // the parsed array when kApply
 };
 
-// Parses a set text. False for an unparsable text and for the null texts that
-// `rule` refuses. Never throws.
-bool ParseSetText(std::string_view text, NullTextRule rule, Json::Value& value);
+// Parses a set text (a parsed value is copied). False for an unparsable text
+// and for the null texts that `rule` refuses. Never throws.
+bool ParseSetText(const ParamText& text, NullTextRule rule, Json::Value& value);
 
 // Decides a list page's set before anything is edited: refused are a refused
 // null text, an unparsable text, no cached records, an array with more
 // elements than cached records or an element that is neither object nor null,
 // and an object with members. A value without elements (null, number, text,
 // boolean, {} or []) sends the cached records unchanged.
-SetPlan CheckSetText(std::string_view text, size_t cachedCount, NullTextRule rule);
+SetPlan CheckSetText(const ParamText& text, size_t cachedCount, NullTextRule rule);
 
 // Applies element i to cached record i. All or nothing: the cached records
 // change only when every element converted. A value without elements changes
@@ -53,7 +54,7 @@ bool ApplyJsonArray(const RecordTable& table, const Json::Value& elements, Recor
 // CheckSetText then ApplyJsonArray: true when the cached records are ready to
 // be sent (edited or unchanged), false when the set must answer 0 and send
 // nothing.
-bool ApplySetText(std::string_view text, const RecordTable& table, RecordList& records,
+bool ApplySetText(const ParamText& text, const RecordTable& table, RecordList& records,
                   const FieldContext& ctx, NullTextRule rule);
 
 // Whether each answered object carries its record index as "ch".

@@ -34,6 +34,6 @@ std::string ListPageBase::GetCachedChannel(int channel) {
   return answer;
 }
 
-int ListPageBase::SetAll(std::string text) {
+int ListPageBase::SetAll(const ParamText& text) {
   return ListSetAll(LoginHandle(), LayoutNow(), m_records, text, m_setContext);
 }

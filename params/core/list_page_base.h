@@ -26,7 +26,7 @@
 class ListPageBase : public CParamBase {
  public:
   std::string GetAll(bool defaults) override;
-  int SetAll(std::string text) override;
+  int SetAll(const ParamText& text) override;
 
  protected:
   // `layout` must outlive the page (a constant of the page's file).

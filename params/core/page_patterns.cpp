@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "params/core/param_json.h"
+#include "params/core/record_text.h"
 
 namespace {
 
@@ -17,9 +18,12 @@ std::string ListGetAll(DaDedHandle login, const ListPageLayout& layout, RecordLi
                        bool defaults, const FieldContext& ctx) {
   const bool askDefaults = defaults && layout.defaults == DefaultsRule::kHonour;
   if (!QueryParamRecords(login, layout.type, records, {}, ValuesOf(askDefaults))) return "err";
-  Json::Value all;
-  if (!RecordsToJsonArray(layout.table, records, ctx, all, layout.channelKey)) return "err";
-  return WriteParamJson(all);
+  std::string answer;
+  if (!RecordsToJsonText(layout.table, records, ctx, layout.channelKey == ChannelKey::kWrite,
+                         answer)) {
+    return "err";
+  }
+  return answer;
 }
 
 std::string ListGetChannel(DaDedHandle login, const ListPageLayout& layout, RecordList& records,
@@ -34,13 +38,13 @@ std::string ListGetChannel(DaDedHandle login, const ListPageLayout& layout, Reco
 }
 
 int ListSetAll(DaDedHandle login, const ListPageLayout& layout, RecordList& records,
-               std::string_view text, const FieldContext& ctx) {
+               const ParamText& text, const FieldContext& ctx) {
   if (!ApplySetText(text, layout.table, records, ctx, layout.nullRule)) return 0;
   return SetParamRecords(login, layout.type, {}, &records) ? 1 : 0;
 }
 
 int ListSetChannel(DaDedHandle login, const ListPageLayout& layout, RecordList& records,
-                   int channel, std::string_view text, const FieldContext& ctx) {
+                   int channel, const ParamText& text, const FieldContext& ctx) {
   if (channel < 0) return 0;
   const auto cached = records.At(static_cast<size_t>(channel));
   if (cached.empty()) return 0;
@@ -61,13 +65,14 @@ std::string BlockGet(DaDedHandle login, const BlockPageLayout& layout, std::span
   if (!QueryParamBuffers(login, layout.type, block, layout.sizeWord, {}, 0, ValuesOf(defaults))) {
     return "err";
   }
-  Json::Value object(Json::objectValue);
-  if (!FieldsToJson(layout.table, block, object, ctx)) return "err";
-  return WriteParamJson(object);
+  std::string answer;
+  if (!FieldsToJsonText(layout.table, block, ctx, answer)) return "err";
+  answer += '\n';
+  return answer;
 }
 
 int BlockSet(DaDedHandle login, const BlockPageLayout& layout, std::span<uint8_t> block,
-             std::string_view text, const FieldContext& ctx) {
+             const ParamText& text, const FieldContext& ctx) {
   Json::Value value;
   if (!ParseSetText(text, layout.nullRule, value)) return 0;
   const bool noElements = value.isObject() ? value.empty() : !value.isArray() || value.empty();

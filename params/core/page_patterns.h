@@ -54,13 +54,13 @@ std::string ListGetChannel(DaDedHandle login, const ListPageLayout& layout, Reco
 // Applies the array onto the cached records (all or nothing) and sends every
 // cached record. 0 without sending for a refused text (see CheckSetText).
 int ListSetAll(DaDedHandle login, const ListPageLayout& layout, RecordList& records,
-               std::string_view text, const FieldContext& ctx = {});
+               const ParamText& text, const FieldContext& ctx = {});
 
 // Applies one object onto cached record c (null: unchanged), writes its size
 // and channel word and sends it alone. The cache keeps the edit even when the
 // device refuses.
 int ListSetChannel(DaDedHandle login, const ListPageLayout& layout, RecordList& records,
-                   int channel, std::string_view text, const FieldContext& ctx = {});
+                   int channel, const ParamText& text, const FieldContext& ctx = {});
 
 // A page whose record is one block in the page object, read with the Ex form.
 struct BlockPageLayout {
@@ -76,4 +76,4 @@ std::string BlockGet(DaDedHandle login, const BlockPageLayout& layout, std::span
 // Applies one object onto the block (all or nothing) and sends it; a text
 // without elements sends the block unchanged.
 int BlockSet(DaDedHandle login, const BlockPageLayout& layout, std::span<uint8_t> block,
-             std::string_view text, const FieldContext& ctx = {});
+             const ParamText& text, const FieldContext& ctx = {});

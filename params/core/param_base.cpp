@@ -4,15 +4,15 @@
 
 CParamBase::~CParamBase() = default;
 
-std::string CParamBase::GetByJson(std::string) { return "err"; }
+std::string CParamBase::GetByJson(const ParamText&) { return "err"; }
 std::string CParamBase::GetAll(bool) { return "err"; }
 std::string CParamBase::GetExtra() { return "err"; }
 std::string CParamBase::GetChannel(int) { return "err"; }
 std::string CParamBase::GetChannel2(int) { return "err"; }
 std::string CParamBase::GetAux() { return "err"; }
-int CParamBase::SetAll(std::string) { return 1; }
-int CParamBase::SetChannel(int, std::string) { return 1; }
-int CParamBase::SetByJson2(std::string) { return 1; }
+int CParamBase::SetAll(const ParamText&) { return 1; }
+int CParamBase::SetChannel(int, const ParamText&) { return 1; }
+int CParamBase::SetByJson2(const ParamText&) { return 1; }
 
 DaDedHandle CParamBase::LoginHandle() const {
   return m_connection ? m_connection->LoginHandle() : 0;

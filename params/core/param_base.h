@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "params/core/param_text.h"
 #include "platform/daded/DaDed.h"
 
 class CDeviceConnection;
@@ -21,16 +22,17 @@ class CParamBase {
   CParamBase& operator=(const CParamBase&) = delete;
 
   // Gets answer a JSON text or "err"; sets 1 (success), 0 (failure) or a
-  // page-specific code. Texts are UTF-8.
-  virtual std::string GetByJson(std::string text);        // get 900
-  virtual std::string GetAll(bool defaults);              // get 1000 (false), 1200 (true)
-  virtual std::string GetExtra();                         // get 1300
-  virtual std::string GetChannel(int channel);            // get 0 to 127
-  virtual std::string GetChannel2(int operationCode);     // get 300 to 427
-  virtual std::string GetAux();                           // get 1100
-  virtual int SetAll(std::string text);                   // set 2000
-  virtual int SetChannel(int channel, std::string text);  // set 0 to 127
-  virtual int SetByJson2(std::string text);               // set 800
+  // page-specific code. Texts are UTF-8; a queued request hands its parsed
+  // "Param" (see ParamText).
+  virtual std::string GetByJson(const ParamText& text);        // get 900
+  virtual std::string GetAll(bool defaults);                   // get 1000 (false), 1200 (true)
+  virtual std::string GetExtra();                              // get 1300
+  virtual std::string GetChannel(int channel);                 // get 0 to 127
+  virtual std::string GetChannel2(int operationCode);          // get 300 to 427
+  virtual std::string GetAux();                                // get 1100
+  virtual int SetAll(const ParamText& text);                   // set 2000
+  virtual int SetChannel(int channel, const ParamText& text);  // set 0 to 127
+  virtual int SetByJson2(const ParamText& text);               // set 800
 
   // The connection of the operation being run; null outside an operation.
   CDeviceConnection* Connection() const { return m_connection.get(); }

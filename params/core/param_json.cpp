@@ -1,5 +1,7 @@
 #include "params/core/param_json.h"
 
+#include "params/core/param_text.h"
+
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 #include <json/reader.h>
@@ -22,3 +24,11 @@ bool ParseParamJson(std::string_view text, Json::Value& value) {
   return true;
 }
 #pragma GCC diagnostic pop
+
+bool ParseParam(const ParamText& param, Json::Value& value) {
+  if (const Json::Value* parsed = param.Value()) {
+    value = *parsed;
+    return true;
+  }
+  return ParseParamJson(std::string_view(param.Text()), value);
+}

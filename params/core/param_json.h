@@ -7,9 +7,14 @@
 #include <string>
 #include <string_view>
 
+class ParamText;
+
 // The compact text of `value` followed by a line feed.
 std::string WriteParamJson(const Json::Value& value);
 
 // False for a text that does not parse (also for nesting the reader throws
 // on); `value` is untouched then.
 bool ParseParamJson(std::string_view text, Json::Value& value);
+// The same for a page operation's parameter: a parsed value is copied as it
+// is, a text parsed.
+bool ParseParam(const ParamText& param, Json::Value& value);

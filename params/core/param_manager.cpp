@@ -55,37 +55,56 @@ void ParamManager::Stop() {
   for (auto it = m_pages.begin(); it != m_pages.end();) it = m_pages.erase(it);
 }
 
-bool ParamManager::PostRequest(uint32_t page, int32_t type, int32_t operation,
-                               const Json::Value& param) {
-  ParamRequest request;
-  request.page = page;
-  request.type = type;
-  request.operation = operation;
-  try {
-    request.text = WriteParamJson(param);
-  } catch (...) {
-    return false;
-  }
+bool ParamManager::PostRequest(uint32_t page, int32_t type, int32_t operation, Json::Value param) {
+  bool wake = false;
   {
     std::lock_guard<std::mutex> lock(m_queueLock);
     if (m_stop) return false;
     // Discarded requests are neither run nor answered.
     if (m_queue.size() > kMaxWaiting) m_queue.clear();
-    m_queue.push_back(std::move(request));
+    ParamRequest& request = m_queue.emplace_back();
+    request.page = page;
+    request.type = type;
+    request.operation = operation;
+    request.param.swap(param);
+    m_queued.store(m_queue.size(), std::memory_order_relaxed);
+    // A busy worker finds the request when it comes back for the next one.
+    wake = m_workerWaiting;
   }
-  m_wake.notify_one();
+  if (wake) m_wake.notify_one();
   return true;
+}
+
+void ParamManager::SpinForWork() const {
+  // A page often sends its requests back to back: a worker that looks a
+  // little longer before sleeping spares each of them a wake. Bounded so an
+  // idle worker costs nothing.
+  constexpr auto kSpin = std::chrono::microseconds(50);
+  const auto until = std::chrono::steady_clock::now() + kSpin;
+  for (int i = 1;; ++i) {
+    if (m_queued.load(std::memory_order_relaxed) != 0) return;
+    if (i % 64 == 0 && std::chrono::steady_clock::now() >= until) return;
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+  }
 }
 
 void ParamManager::WorkerLoop() {
   for (;;) {
     ParamRequest request;
+    SpinForWork();
     {
       std::unique_lock<std::mutex> lock(m_queueLock);
-      m_wake.wait(lock, [this] { return m_stop || !m_queue.empty(); });
+      while (!m_stop && m_queue.empty()) {
+        m_workerWaiting = true;
+        m_wake.wait(lock);
+        m_workerWaiting = false;
+      }
       if (m_stop) return;
       request = std::move(m_queue.front());
       m_queue.pop_front();
+      m_queued.store(m_queue.size(), std::memory_order_relaxed);
       m_running = true;
     }
     try {
@@ -101,25 +120,26 @@ void ParamManager::WorkerLoop() {
   }
 }
 
-void ParamManager::RunQueued(const ParamRequest& request) {
+void ParamManager::RunQueued(ParamRequest& request) {
   // One snapshot serves the page and the result event: a connection
   // released meanwhile stays valid (stopped) until this request ends.
   const std::shared_ptr<CDeviceConnection> connection = CurrentConnection();
   const bool isGet = request.type == 0;
+  const ParamText param = ParamText::FromValue(std::move(request.param));
   Json::Value data(Json::objectValue);
   if (isGet) {
     data["ParamData"] =
-        GetResultValue(RunGetWith(connection, request.page, request.operation, request.text));
+        GetResultValue(RunGetWith(connection, request.page, request.operation, param));
   } else {
     data["ParamData"] =
-        SetResultValue(RunSetWith(connection, request.page, request.operation, request.text));
+        SetResultValue(RunSetWith(connection, request.page, request.operation, param));
   }
   if (!connection) return;
   connection->Notify(isGet ? kParamGetResult : kParamSetResult, kEventParamResult, std::move(data));
 }
 
 std::string ParamManager::RunGetWith(const std::shared_ptr<CDeviceConnection>& connection,
-                                     uint32_t page, int32_t operation, const std::string& text) {
+                                     uint32_t page, int32_t operation, const ParamText& text) {
   if (!connection) return "err";
   std::lock_guard<std::mutex> lock(m_pageLock);
   auto it = m_pages.find(page);
@@ -133,7 +153,7 @@ std::string ParamManager::RunGetWith(const std::shared_ptr<CDeviceConnection>& c
 }
 
 int ParamManager::RunSetWith(const std::shared_ptr<CDeviceConnection>& connection, uint32_t page,
-                             int32_t operation, const std::string& text) {
+                             int32_t operation, const ParamText& text) {
   if (!connection) return 0;
   std::lock_guard<std::mutex> lock(m_pageLock);
   auto it = m_pages.find(page);
@@ -146,15 +166,15 @@ int ParamManager::RunSetWith(const std::shared_ptr<CDeviceConnection>& connectio
   }
 }
 
-std::string ParamManager::RunGet(uint32_t page, int32_t operation, const std::string& text) {
+std::string ParamManager::RunGet(uint32_t page, int32_t operation, const ParamText& text) {
   return RunGetWith(CurrentConnection(), page, operation, text);
 }
 
-std::string ParamManager::RunSet(uint32_t page, int32_t operation, const std::string& text) {
+std::string ParamManager::RunSet(uint32_t page, int32_t operation, const ParamText& text) {
   return WriteParamJson(SetResultValue(RunSetResult(page, operation, text)));
 }
 
-int ParamManager::RunSetResult(uint32_t page, int32_t operation, const std::string& text) {
+int ParamManager::RunSetResult(uint32_t page, int32_t operation, const ParamText& text) {
   return RunSetWith(CurrentConnection(), page, operation, text);
 }
 
@@ -200,9 +220,16 @@ std::u16string PostParamRequest(ParamManager* manager, const Request& request) {
     return IntReply(-1);
   }
   if (!manager) return IntReply(-1);
+  // "Param" goes to the worker as it was parsed: taken out of the router's
+  // request where the router allows it, else copied.
+  Json::Value param;
+  if (request.ownedData == nullptr || !request.ownedData->isObject() ||
+      !request.ownedData->removeMember("Param", &param)) {
+    param = JsonMember(data, "Param");
+  }
   // Only a stopped manager refuses: a request is never reported as queued
   // and then lost.
-  return IntReply(manager->PostRequest(page, type, operation, JsonMember(data, "Param")) ? 0 : -1);
+  return IntReply(manager->PostRequest(page, type, operation, std::move(param)) ? 0 : -1);
 }
 
 std::u16string SaveParamSync(ParamManager* manager, const Request& request) {

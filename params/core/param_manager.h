@@ -7,6 +7,7 @@
 
 #include <json/value.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -21,6 +22,7 @@
 
 #include "base/request.h"
 #include "params/core/param_request.h"
+#include "params/core/param_text.h"
 
 class CDeviceConnection;
 class CParamBase;
@@ -41,15 +43,16 @@ class ParamManager {
   // in ascending page-code order. Later calls do nothing.
   void Stop();
 
-  // Queues a request and wakes the worker. False (nothing queued) once stopped.
-  bool PostRequest(uint32_t page, int32_t type, int32_t operation, const Json::Value& param);
+  // Queues a request, its parameter as it is, and wakes the worker if it
+  // waits. False (nothing queued) once stopped.
+  bool PostRequest(uint32_t page, int32_t type, int32_t operation, Json::Value param);
 
   // One request run directly, without an event. Each takes its own snapshot
   // of the current connection: no page or no connection gives "err" / 0.
-  std::string RunGet(uint32_t page, int32_t operation, const std::string& text);
+  std::string RunGet(uint32_t page, int32_t operation, const ParamText& text);
   // {"result":n} with a line feed.
-  std::string RunSet(uint32_t page, int32_t operation, const std::string& text);
-  int RunSetResult(uint32_t page, int32_t operation, const std::string& text);
+  std::string RunSet(uint32_t page, int32_t operation, const ParamText& text);
+  int RunSetResult(uint32_t page, int32_t operation, const ParamText& text);
 
   // Written by the login path on a DaDed thread; a released connection is
   // unreachable through it.
@@ -78,11 +81,12 @@ class ParamManager {
 
   void RegisterPages();
   void WorkerLoop();
-  void RunQueued(const ParamRequest& request);
+  void SpinForWork() const;
+  void RunQueued(ParamRequest& request);
   std::string RunGetWith(const std::shared_ptr<CDeviceConnection>& connection, uint32_t page,
-                         int32_t operation, const std::string& text);
+                         int32_t operation, const ParamText& text);
   int RunSetWith(const std::shared_ptr<CDeviceConnection>& connection, uint32_t page,
-                 int32_t operation, const std::string& text);
+                 int32_t operation, const ParamText& text);
 
   // Queue state.
   mutable std::mutex m_queueLock;
@@ -91,6 +95,9 @@ class ParamManager {
   std::deque<ParamRequest> m_queue;
   bool m_stop = false;
   bool m_running = false;
+  bool m_workerWaiting = false;  // the worker sleeps on m_wake
+  // m_queue.size(), for the worker's look before it sleeps.
+  std::atomic<std::size_t> m_queued{0};
   std::thread m_worker;
 
   // Held around every page lookup and page operation: the worker and the

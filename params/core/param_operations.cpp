@@ -38,7 +38,7 @@ ParamSetOperation SelectSetOperation(int32_t code) {
   return ParamSetOperation::kNone;
 }
 
-std::string CallGetOperation(CParamBase& page, int32_t code, const std::string& text) {
+std::string CallGetOperation(CParamBase& page, int32_t code, const ParamText& text) {
   switch (SelectGetOperation(code)) {
     case ParamGetOperation::kChannel:
       return page.GetChannel(code);
@@ -60,7 +60,7 @@ std::string CallGetOperation(CParamBase& page, int32_t code, const std::string& 
   return "err";
 }
 
-int CallSetOperation(CParamBase& page, int32_t code, const std::string& text) {
+int CallSetOperation(CParamBase& page, int32_t code, const ParamText& text) {
   switch (SelectSetOperation(code)) {
     case ParamSetOperation::kChannel:
       return page.SetChannel(code, text);

@@ -6,6 +6,7 @@
 #include <string>
 
 class CParamBase;
+class ParamText;
 
 enum class ParamGetOperation : uint8_t {
   kNone,      // answers "err" without calling the page
@@ -29,5 +30,5 @@ ParamGetOperation SelectGetOperation(int32_t code);
 ParamSetOperation SelectSetOperation(int32_t code);
 
 // Runs the selected operation on the page.
-std::string CallGetOperation(CParamBase& page, int32_t code, const std::string& text);
-int CallSetOperation(CParamBase& page, int32_t code, const std::string& text);
+std::string CallGetOperation(CParamBase& page, int32_t code, const ParamText& text);
+int CallSetOperation(CParamBase& page, int32_t code, const ParamText& text);

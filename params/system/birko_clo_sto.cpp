@@ -66,7 +66,7 @@ std::string BirkoCloSto::GetAll(bool defaults) {
   }
 }
 
-int BirkoCloSto::SetAll(std::string text) {
+int BirkoCloSto::SetAll(const ParamText& text) {
   Json::Value elements;
   if (m_items.Empty() || !ParseSetText(text, NullTextRule::kAnyNull, elements) ||
       !elements.isArray() || elements.size() == 0 || elements.size() > m_items.Count()) {

@@ -18,7 +18,7 @@ class BirkoCloSto : public CParamBase {
   BirkoCloSto();
 
   std::string GetAll(bool defaults) override;
-  int SetAll(std::string text) override;
+  int SetAll(const ParamText& text) override;
 
  private:
   bool RecordToJson(size_t index);

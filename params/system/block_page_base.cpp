@@ -16,7 +16,7 @@ std::string BlockPageBase::GetAll(bool defaults) {
   return answer;
 }
 
-int BlockPageBase::SetAll(std::string text) {
+int BlockPageBase::SetAll(const ParamText& text) {
   // Refused (0, nothing sent): no successful get yet, an unparsable or null
   // text, a value that is not an object, a value a field cannot take.
   Json::Value object;

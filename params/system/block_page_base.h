@@ -13,7 +13,7 @@
 class BlockPageBase : public CParamBase {
  public:
   std::string GetAll(bool defaults) override;
-  int SetAll(std::string text) override;
+  int SetAll(const ParamText& text) override;
 
  protected:
   // `defaults` kIgnore: operation 1200 reads the current values too.

@@ -19,7 +19,7 @@ constexpr RecordTable kRecord = RecordOf(kFields, Defaultparam::kRecordSize);
 
 }  // namespace
 
-int Defaultparam::SetAll(std::string text) {
+int Defaultparam::SetAll(const ParamText& text) {
   // Every set starts from zero: only the flags the text names are sent.
   Json::Value object;
   if (!ParseSetText(text, NullTextRule::kAnyNull, object) || !object.isObject()) return 0;

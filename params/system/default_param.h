@@ -12,5 +12,5 @@ class Defaultparam : public CParamBase {
   static constexpr uint32_t kPageCode = 521;
   static constexpr uint32_t kRecordSize = 24;
 
-  int SetAll(std::string text) override;
+  int SetAll(const ParamText& text) override;
 };

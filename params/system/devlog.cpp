@@ -122,7 +122,7 @@ void Devlog::StoreLogBlock(const uint8_t* block, size_t size) {
   m_stored = true;
 }
 
-std::string Devlog::GetByJson(std::string text) {
+std::string Devlog::GetByJson(const ParamText& text) {
   try {
     Json::Value condition;
     if (!ParseParamJson(text, condition)) return "err";

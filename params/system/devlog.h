@@ -17,7 +17,7 @@ class Devlog : public CParamBase {
   // The bytes of an entry that are read; shorter entries read 0 beyond theirs.
   static constexpr size_t kReadEntryBytes = 64;
 
-  std::string GetByJson(std::string text) override;
+  std::string GetByJson(const ParamText& text) override;
 
   // The callback's work: the entry count and size from the block's first two
   // words, and a copy of the entries. Only whole entries within the `size`

@@ -73,7 +73,7 @@ std::string FTP::GetAll(bool defaults) {
   return WriteParamJson(object);
 }
 
-int FTP::SetAll(std::string text) {
+int FTP::SetAll(const ParamText& text) {
   Json::Value object;
   if (!m_loaded || !ParseSetText(text, NullTextRule::kAnyNull, object) || !object.isObject()) {
     return 0;

@@ -18,7 +18,7 @@ class FTP : public CParamBase {
   FTP();
 
   std::string GetAll(bool defaults) override;
-  int SetAll(std::string text) override;
+  int SetAll(const ParamText& text) override;
 
  private:
   std::vector<uint8_t> m_record;

@@ -70,8 +70,8 @@ std::string IPFilter::Query(const ChannelMask& mask) {
 
 std::string IPFilter::GetAll(bool) { return Query(MakeAllChannelsMask()); }
 
-std::string IPFilter::GetByJson(std::string text) {
-  if (text == "null") return "err";
+std::string IPFilter::GetByJson(const ParamText& text) {
+  if (text.Text() == "null") return "err";
   Json::Value value;
   if (!ParseParamJson(text, value) || (!value.isNull() && !value.isObject())) return "err";
   uint32_t ch = 0;
@@ -84,7 +84,7 @@ std::string IPFilter::GetByJson(std::string text) {
   return Query(mask);
 }
 
-int IPFilter::SetAll(std::string text) {
+int IPFilter::SetAll(const ParamText& text) {
   Json::Value object;
   if (!ParseSetText(text, NullTextRule::kAnyNull, object) || !object.isObject()) return 0;
   const size_t n = m_entries.Count();

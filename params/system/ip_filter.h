@@ -18,9 +18,9 @@ class IPFilter : public CParamBase {
 
   IPFilter();
 
-  std::string GetByJson(std::string text) override;
+  std::string GetByJson(const ParamText& text) override;
   std::string GetAll(bool defaults) override;
-  int SetAll(std::string text) override;
+  int SetAll(const ParamText& text) override;
 
  private:
   std::string Query(const ChannelMask& mask);

@@ -154,7 +154,7 @@ std::string NetBase::GetAll(bool defaults) {
   return WriteParamJson(object);
 }
 
-int NetBase::SetAll(std::string text) {
+int NetBase::SetAll(const ParamText& text) {
   Json::Value object;
   if (!m_loaded || !ParseSetText(text, NullTextRule::kAnyNull, object) || !object.isObject()) {
     return 0;

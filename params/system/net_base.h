@@ -17,7 +17,7 @@ class NetBase : public CParamBase {
   static constexpr uint32_t kRtspSize = 84;
 
   std::string GetAll(bool defaults) override;
-  int SetAll(std::string text) override;
+  int SetAll(const ParamText& text) override;
 
  private:
   uint8_t m_netBase[kRecordSize] = {};

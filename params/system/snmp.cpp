@@ -56,7 +56,7 @@ std::string SNMP::GetAll(bool defaults) {
   return WriteParamJson(object);
 }
 
-int SNMP::SetAll(std::string text) {
+int SNMP::SetAll(const ParamText& text) {
   Json::Value object;
   if (!m_loaded || !ParseSetText(text, NullTextRule::kAnyNull, object) || !object.isObject()) {
     return 0;

@@ -16,7 +16,7 @@ class SNMP : public CParamBase {
   SNMP();
 
   std::string GetAll(bool defaults) override;
-  int SetAll(std::string text) override;
+  int SetAll(const ParamText& text) override;
 
  private:
   std::vector<uint8_t> m_record;

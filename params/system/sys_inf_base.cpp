@@ -87,7 +87,7 @@ bool IsP2pIdChar(uint8_t c) {
 
 CSysInfBase::CSysInfBase() : m_info(kRecordSize, 0), m_infoEx(kExRecordSize, 0) {}
 
-std::string CSysInfBase::GetByJson(std::string text) {
+std::string CSysInfBase::GetByJson(const ParamText& text) {
   m_infoLoaded = QueryParamBuffers(LoginHandle(), static_cast<int32_t>(kPageCode), m_info,
                                    BlockSizeWord::kWrite, {}, 0);
   if (!m_infoLoaded) return "err";
@@ -115,7 +115,7 @@ std::string CSysInfBase::GetByJson(std::string text) {
   return WriteParamJson(object);
 }
 
-int CSysInfBase::SetAll(std::string text) {
+int CSysInfBase::SetAll(const ParamText& text) {
   Json::Value object;
   if (!m_infoLoaded || !ParseSetText(text, NullTextRule::kAnyNull, object) || !object.isObject()) {
     return 0;

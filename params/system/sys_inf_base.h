@@ -18,8 +18,8 @@ class CSysInfBase : public CParamBase {
 
   CSysInfBase();
 
-  std::string GetByJson(std::string text) override;
-  int SetAll(std::string text) override;
+  std::string GetByJson(const ParamText& text) override;
+  int SetAll(const ParamText& text) override;
 
  private:
   std::vector<uint8_t> m_info;

@@ -69,7 +69,7 @@ std::string SysInfHdd::GetAll(bool defaults) {
   return WriteParamJson(array);
 }
 
-int SysInfHdd::SetAll(std::string text) {
+int SysInfHdd::SetAll(const ParamText& text) {
   Json::Value value;
   if (!m_loaded || !ParseSetText(text, NullTextRule::kAnyNull, value) || !value.isArray() ||
       value.empty()) {

@@ -19,7 +19,7 @@ class SysInfHdd : public CParamBase {
   SysInfHdd();
 
   std::string GetAll(bool defaults) override;
-  int SetAll(std::string text) override;
+  int SetAll(const ParamText& text) override;
 
  private:
   std::vector<uint8_t> m_block;

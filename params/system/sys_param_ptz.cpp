@@ -81,7 +81,7 @@ bool SysParamPTZ::HasDuplicateAddress() const {
   return false;
 }
 
-int SysParamPTZ::SetAll(std::string text) {
+int SysParamPTZ::SetAll(const ParamText& text) {
   Json::Value elements;
   if (m_records.Empty() || !ParseSetText(text, NullTextRule::kAnyNull, elements) ||
       !elements.isArray() || elements.size() > m_records.Count()) {
@@ -116,7 +116,7 @@ std::string SysParamPTZ::GetChannel(int channel) {
   return WriteParamJson(object);
 }
 
-int SysParamPTZ::SetChannel(int channel, std::string text) {
+int SysParamPTZ::SetChannel(int channel, const ParamText& text) {
   // Without a one-channel get the buffer holds no device values to send.
   Json::Value object;
   if (!m_channelLoaded || !ParseSetText(text, NullTextRule::kAnyNull, object) ||

@@ -19,9 +19,9 @@ class SysParamPTZ : public CParamBase {
   SysParamPTZ();
 
   std::string GetAll(bool defaults) override;
-  int SetAll(std::string text) override;
+  int SetAll(const ParamText& text) override;
   std::string GetChannel(int channel) override;
-  int SetChannel(int channel, std::string text) override;
+  int SetChannel(int channel, const ParamText& text) override;
 
  private:
   static void OnPtzChannelRecord(const void* record, void* user);

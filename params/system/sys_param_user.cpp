@@ -164,7 +164,7 @@ bool SysParamUSer::Send() {
   return SetParamRecords(LoginHandle(), static_cast<int32_t>(kPageCode), m_block, &m_users);
 }
 
-std::string SysParamUSer::GetByJson(std::string text) {
+std::string SysParamUSer::GetByJson(const ParamText& text) {
   Json::Value request;
   if (!ParseParamJson(text, request) || (!request.isNull() && !request.isObject())) return "err";
   uint32_t client = 0;
@@ -173,7 +173,7 @@ std::string SysParamUSer::GetByJson(std::string text) {
   return GetAll(false);
 }
 
-int SysParamUSer::SetAll(std::string text) {
+int SysParamUSer::SetAll(const ParamText& text) {
   Json::Value elements;
   if (!ParseSetText(text, NullTextRule::kAnyNull, elements) || !elements.isArray() ||
       elements.empty() || m_users.Empty() || elements.size() > m_users.Count()) {
@@ -211,7 +211,7 @@ int SysParamUSer::SetAll(std::string text) {
   return Send() ? 1 : 0;
 }
 
-int SysParamUSer::SetByJson2(std::string text) {
+int SysParamUSer::SetByJson2(const ParamText& text) {
   if (GetAll(false) == "err" || m_users.Empty()) return 0;
   const std::span<uint8_t> first = m_users.At(0);
   WriteFieldText(first, kPasswordOffset, kShortPasswordSize, text);

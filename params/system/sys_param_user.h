@@ -24,10 +24,10 @@ class SysParamUSer : public CParamBase {
 
   SysParamUSer();
 
-  std::string GetByJson(std::string text) override;
+  std::string GetByJson(const ParamText& text) override;
   std::string GetAll(bool defaults) override;
-  int SetAll(std::string text) override;
-  int SetByJson2(std::string text) override;
+  int SetAll(const ParamText& text) override;
+  int SetByJson2(const ParamText& text) override;
 
  private:
   bool Send();

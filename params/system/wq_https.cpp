@@ -105,7 +105,7 @@ int WqHTTPS::LoadFiles(const std::string& certificatePath, const std::string& ke
   return 1;
 }
 
-int WqHTTPS::SetAll(std::string text) {
+int WqHTTPS::SetAll(const ParamText& text) {
   Json::Value object;
   if (!m_loaded || !ParseSetText(text, NullTextRule::kAnyNull, object) || !object.isObject()) {
     return 0;

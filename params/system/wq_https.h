@@ -19,7 +19,7 @@ class WqHTTPS : public CParamBase {
   static constexpr int kFilesTooLarge = 11;
 
   std::string GetAll(bool defaults) override;
-  int SetAll(std::string text) override;
+  int SetAll(const ParamText& text) override;
 
  private:
   int LoadFiles(const std::string& certificatePath, const std::string& keyPath);

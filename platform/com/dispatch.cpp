@@ -53,15 +53,23 @@ HRESULT CheckArgCount(const DISPPARAMS* params, UINT expected) {
 
 HRESULT GetStringArg(const DISPPARAMS* params, UINT index, std::u16string* out, UINT* argErr) {
   if (!out) return E_POINTER;
+  std::u16string_view view;
+  const HRESULT hr = GetStringArgView(params, index, &view, argErr);
+  if (SUCCEEDED(hr)) out->assign(view);
+  return hr;
+}
+
+HRESULT GetStringArgView(const DISPPARAMS* params, UINT index, std::u16string_view* out,
+                         UINT* argErr) {
+  if (!out) return E_POINTER;
   if (!params || !params->rgvarg || index >= params->cArgs) return DISP_E_PARAMNOTFOUND;
   const VARIANT* arg = ArgAt(params, index);
   if (arg->vt == (VT_VARIANT | VT_BYREF) && arg->pvarVal) arg = arg->pvarVal;
-  if (arg->vt == VT_BSTR) {
-    *out = BstrToString(arg->bstrVal);
-    return S_OK;
-  }
-  if (arg->vt == (VT_BSTR | VT_BYREF) && arg->pbstrVal) {
-    *out = BstrToString(*arg->pbstrVal);
+  const BSTR* text = nullptr;
+  if (arg->vt == VT_BSTR) text = &arg->bstrVal;
+  if (arg->vt == (VT_BSTR | VT_BYREF) && arg->pbstrVal) text = arg->pbstrVal;
+  if (text) {
+    *out = *text ? std::u16string_view(*text, SysStringLen(*text)) : std::u16string_view();
     return S_OK;
   }
   if (argErr) *argErr = params->cArgs - 1 - index;  // an rgvarg index, as automation reports it

@@ -30,6 +30,10 @@ HRESULT CheckArgCount(const DISPPARAMS* params, UINT expected);
 // DISP_E_TYPEMISMATCH, with *argErr set to the argument's rgvarg index.
 HRESULT GetStringArg(const DISPPARAMS* params, UINT index, std::u16string* out,
                      UINT* argErr = nullptr);
+// The same without a copy: *out views the caller's BSTR, valid while the
+// call lasts.
+HRESULT GetStringArgView(const DISPPARAMS* params, UINT index, std::u16string_view* out,
+                         UINT* argErr = nullptr);
 // Writes a VT_BSTR result; a null result (the caller wants none) is fine.
 HRESULT SetStringResult(VARIANT* result, std::u16string_view text);
 

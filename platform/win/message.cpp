@@ -101,7 +101,7 @@ LRESULT SendMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (!self->sent.empty())
       HandleSentLocked(lock, *self);
     else
-      self->wake.wait(lock);
+      WaitForWakeLocked(lock, *self);
   }
   return sent->result;
 }

@@ -53,15 +53,11 @@ bool HasInputLocked(Queue& queue, const Filter& f) {
 // (manual clock: AdvanceClock wakes everyone) or the next timer or deadline.
 void WaitLocked(Lock& lock, Queue& queue, const Filter& f, Tick deadline) {
   if (kyplat::IsManualClock()) {
-    queue.wake.wait(lock);
+    WaitForWakeLocked(lock, queue);
     return;
   }
   Timer* t = NextTimerLocked(queue, f);
-  const Tick until = std::min(deadline, t ? t->due : kNever);
-  if (until == kNever)
-    queue.wake.wait(lock);
-  else
-    queue.wake.wait_until(lock, RealTimePoint(until));
+  WaitForWakeLocked(lock, queue, std::min(deadline, t ? t->due : kNever));
 }
 
 // Retrieval in Windows order: sent (handled here), posted, quit, paint, timer.
@@ -215,6 +211,7 @@ void ClearQueueWakeFd() {
   if (queue.wakeFd < 0) return;
   std::uint64_t count = 0;
   [[maybe_unused]] const ssize_t n = ::read(queue.wakeFd, &count, sizeof count);
+  queue.wakeFdSet = false;
 }
 
 bool HasQueuedInput() {

@@ -118,12 +118,22 @@ void ReplyLocked(SentMessage& sent, LRESULT result) {
 }
 
 void NotifyLocked(Queue& queue) {
-  queue.wake.notify_all();
-  if (queue.wakeFd >= 0) {
+  if (queue.waiting > 0) queue.wake.notify_all();
+  if (queue.wakeFd >= 0 && !queue.wakeFdSet) {
     const std::uint64_t one = 1;
     // A full counter still reads as readable: a failed write loses nothing.
     [[maybe_unused]] const ssize_t n = ::write(queue.wakeFd, &one, sizeof one);
+    queue.wakeFdSet = true;
   }
+}
+
+void WaitForWakeLocked(Lock& lock, Queue& queue, Tick until) {
+  ++queue.waiting;
+  if (until == kNever)
+    queue.wake.wait(lock);
+  else
+    queue.wake.wait_until(lock, RealTimePoint(until));
+  --queue.waiting;
 }
 
 void EraseWindowLocked(HWND hwnd) {

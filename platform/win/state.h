@@ -57,8 +57,10 @@ struct Queue {
   std::vector<Timer> timers;
   std::vector<std::uintptr_t> hooks;  // newest first
   std::bitset<256> keysDown;
-  std::condition_variable wake;  // waits on State::mutex
+  std::condition_variable wake;  // waits on State::mutex, through WaitForWakeLocked
+  int waiting = 0;               // threads blocked on `wake`: only they need a notify
   int wakeFd = -1;               // made by kyplat::QueueWakeFd; written by NotifyLocked
+  bool wakeFdSet = false;        // written and not yet cleared: one write is enough
 };
 
 struct Window {
@@ -141,6 +143,10 @@ Tick Now();
 std::chrono::steady_clock::time_point RealTimePoint(Tick tick);
 void WakeAllLocked();
 // Wakes the queue's waiters and its wake descriptor: something may be ready.
+// Costs nothing more when the queue's thread is busy and was told already.
 void NotifyLocked(Queue& queue);
+// Blocks on the queue's wake until notified or `until` (kNever: no limit),
+// counted in Queue::waiting.
+void WaitForWakeLocked(Lock& lock, Queue& queue, Tick until = kNever);
 
 }  // namespace kyplat::detail

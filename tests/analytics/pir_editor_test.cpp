@@ -71,7 +71,7 @@ class PirEditorMouse : public EditorPageTest, public ::testing::WithParamInterfa
   CPIRParamVideo& Editor() const { return As<CPIRParamVideo>(); }
   std::string Points() const {
     std::string out;
-    for (const DetectPoint& p : Editor().m_area.points)
+    for (const RulePoint& p : Editor().m_area.points)
       out += std::to_string(p.x) + "," + std::to_string(p.y) + (p.valid ? "" : "-") + " ";
     return out;
   }

@@ -17,18 +17,6 @@ const std::string kLogin =
     "{\"MainType\":3,\"Data\":{\"IP\":\"127.0.0.1\",\"Port\":9000,\"UserName\":\"admin\","
     "\"Password\":\"admin123\",\"Lan\":1}}\n:until 0 101\n";
 
-kyplat::Pixels ReadPng(const std::string& path) {
-  HBITMAP bitmap = kyplat::LoadImagePng(path.c_str());
-  if (!bitmap) return {};
-  HDC dc = CreateCompatibleDC(nullptr);
-  HGDIOBJ old = SelectObject(dc, bitmap);
-  kyplat::Pixels pixels = kyplat::ReadDcPixels(dc);
-  SelectObject(dc, old);
-  DeleteObject(bitmap);
-  DeleteDC(dc);
-  return pixels;
-}
-
 struct EditorScript {
   int pageType;
   const char* rule;   // the members of the set's "Data" besides "PageType"
@@ -148,7 +136,7 @@ TEST_P(HostEditorScript, ShowGiveDragReadBackAndShot) {
     EXPECT_EQ(reply["Code"], 0) << type;
     EXPECT_EQ(reply["Data"], answer) << type << ": " << replies.back();
 
-    const kyplat::Pixels shot = ReadPng(png);
+    const kyplat::Pixels shot = ReadPngPixels(png);
     unlink(png.c_str());
     ASSERT_EQ(shot.width, 1280) << type;
     ASSERT_EQ(shot.height, 720) << type;

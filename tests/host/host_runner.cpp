@@ -46,3 +46,15 @@ std::vector<std::string> ReplyTexts(const std::string& out) {
   }
   return replies;
 }
+
+kyplat::Pixels ReadPngPixels(const std::string& path) {
+  HBITMAP bitmap = kyplat::LoadImagePng(path.c_str());
+  if (!bitmap) return {};
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, bitmap);
+  kyplat::Pixels pixels = kyplat::ReadDcPixels(dc);
+  SelectObject(dc, old);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+  return pixels;
+}

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/gdi/wingdi.h"
+
 struct HostRun {
   std::string out;
   int status = -1;
@@ -16,3 +18,5 @@ struct HostRun {
 HostRun RunHostScript(const std::string& script, const std::string& args = "");
 // The control's reply texts, in order ("<null>" for a null reply).
 std::vector<std::string> ReplyTexts(const std::string& out);
+// The pixels of a PNG file (a :shot), empty when it cannot be read.
+kyplat::Pixels ReadPngPixels(const std::string& path);

@@ -2,10 +2,13 @@
 
 #include <json/json.h>
 
+#include <atomic>
 #include <cstring>
+#include <random>
 #include <utility>
 
 #include "params/core/param_json.h"
+#include "params/core/record_text.h"
 #include "platform/daded/DaDedTestControl.h"
 
 namespace page_test {
@@ -123,7 +126,53 @@ Json::Value DeviceProfile::ToJson() const {
   return profile;
 }
 
+namespace {
+
+// What the tree gives for the same object: the writer the direct text must
+// match byte for byte.
+std::string TreeText(const RecordTable& table, std::span<const uint8_t> record,
+                     const FieldContext& ctx, std::span<const ExtraMember> leading,
+                     std::span<const ExtraMember> trailing) {
+  Json::Value object(Json::objectValue);
+  for (const ExtraMember& m : leading) object[m.key] = static_cast<Json::Int64>(m.value);
+  if (!FieldsToJson(table, record, object, ctx)) return "<failed>";
+  for (const ExtraMember& m : trailing) object[m.key] = static_cast<Json::Int64>(m.value);
+  std::string text = WriteParamJson(object);
+  text.pop_back();
+  return text;
+}
+
+// Every record a page answers through the direct writer is checked against
+// the tree, and so are random records of the same table: texts with quotes,
+// control and non-ASCII bytes, any numbers, any run-time counts.
+void CheckDirectText(const RecordTable& table, std::span<const uint8_t> record,
+                     const FieldContext& ctx, std::span<const ExtraMember> leading,
+                     std::span<const ExtraMember> trailing, std::string_view text) {
+  EXPECT_EQ(text, TreeText(table, record, ctx, leading, trailing));
+  static std::atomic<unsigned> seed{1};
+  std::mt19937 random(seed++);
+  constexpr uint8_t kOdd[] = {'"', '\\', '/', '\n', 0x01, 0x1F, 0x7F, 0x80, 0xC3, 0xA9, 0xFF, 0xE4};
+  Bytes bytes(record.begin(), record.end());
+  for (int round = 0; round < 8; ++round) {
+    for (uint8_t& b : bytes) {
+      const unsigned pick = random() % 10;
+      b = pick < 3   ? 0
+          : pick < 7 ? static_cast<uint8_t>(0x20 + random() % 0x5F)
+          : pick < 9 ? kOdd[random() % std::size(kOdd)]
+                     : static_cast<uint8_t>(random());
+    }
+    FieldContext mixed = ctx;
+    for (uint32_t& count : mixed.counts) count = random() % 3 == 0 ? count : random() % 40;
+    std::string direct;
+    ASSERT_TRUE(FieldsToJsonText(table, bytes, mixed, direct, leading, trailing));
+    ASSERT_EQ(direct, TreeText(table, bytes, mixed, leading, trailing)) << "round " << round;
+  }
+}
+
+}  // namespace
+
 void PageDeviceTest::SetUp() {
+  SetRecordTextObserver(&CheckDirectText);
   DaDedTestReset();
   ASSERT_NE(DaDedInit(), 0);
 }
@@ -132,6 +181,7 @@ void PageDeviceTest::TearDown() {
   manager.reset();
   connection.reset();
   DaDedRelease();
+  SetRecordTextObserver(nullptr);
 }
 
 void PageDeviceTest::Connect(const DeviceProfile& profile, bool readInfo) {

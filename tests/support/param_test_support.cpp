@@ -53,7 +53,7 @@ std::string ProbePage::Enter(const char* op, int arg, const std::string& text) {
 
 void ProbePage::Leave() { --m_active; }
 
-std::string ProbePage::GetByJson(std::string text) {
+std::string ProbePage::GetByJson(const ParamText& text) {
   std::string r = Enter("GetByJson", 0, text);
   Leave();
   return r;
@@ -96,7 +96,7 @@ std::string ProbePage::GetAux() {
   return r;
 }
 
-int ProbePage::SetAll(std::string text) {
+int ProbePage::SetAll(const ParamText& text) {
   Enter("SetAll", 0, text);
   Leave();
   // What a page's JSON code does with a bad conversion.
@@ -104,13 +104,13 @@ int ProbePage::SetAll(std::string text) {
   return setResult;
 }
 
-int ProbePage::SetChannel(int channel, std::string text) {
+int ProbePage::SetChannel(int channel, const ParamText& text) {
   Enter("SetChannel", channel, text);
   Leave();
   return setResult;
 }
 
-int ProbePage::SetByJson2(std::string text) {
+int ProbePage::SetByJson2(const ParamText& text) {
   Enter("SetByJson2", 0, text);
   Leave();
   if (throwInSet) throw std::runtime_error("page failure");

@@ -52,15 +52,15 @@ class ProbePage : public CParamBase {
   explicit ProbePage(std::atomic<bool>* destroyed = nullptr) : m_destroyed(destroyed) {}
   ~ProbePage() override;
 
-  std::string GetByJson(std::string text) override;
+  std::string GetByJson(const ParamText& text) override;
   std::string GetAll(bool defaults) override;
   std::string GetExtra() override;
   std::string GetChannel(int channel) override;
   std::string GetChannel2(int operationCode) override;
   std::string GetAux() override;
-  int SetAll(std::string text) override;
-  int SetChannel(int channel, std::string text) override;
-  int SetByJson2(std::string text) override;
+  int SetAll(const ParamText& text) override;
+  int SetChannel(int channel, const ParamText& text) override;
+  int SetByJson2(const ParamText& text) override;
 
   std::vector<Call> Calls() const;
   // GetAll waits while the gate is closed.

@@ -20,8 +20,9 @@ std::vector<Json::Value> RecordingParent::Events() const {
 
 LRESULT RecordingParent::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_WEB_EVENT) {
-    std::unique_ptr<WebEventString> text(TakeWebEvent(wParam));
-    posted.push_back({msg, 0, 0, text ? WideToUtf8(text->text) : std::string()});
+    FireWebEvents(m_hWnd, [this, msg](const std::u16string& text) {
+      posted.push_back({msg, 0, 0, WideToUtf8(text)});
+    });
     return 0;
   }
   if (msg >= WM_USER || msg == WM_SETCURSOR || (msg >= WM_MOUSEMOVE && msg <= WM_MOUSEWHEEL)) {

@@ -518,7 +518,7 @@ class TinyPage : public CParamBase {
   std::string GetAll(bool defaults) override {
     return ListGetAll(LoginHandle(), kLayout, m_records, defaults);
   }
-  int SetAll(std::string text) override {
+  int SetAll(const ParamText& text) override {
     return ListSetAll(LoginHandle(), kLayout, m_records, text);
   }
 

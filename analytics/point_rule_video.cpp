@@ -1,0 +1,101 @@
+#include "analytics/point_rule_video.h"
+
+#include "analytics/editor_json.h"
+#include "base/json_read.h"
+#include "base/json_text.h"
+#include "platform/win/input.h"
+
+bool ReadRuleText(const Json::Value& value, std::u16string* out) {
+  if (value.isArray() || value.isObject()) return false;
+  *out = JsonValueToWString(value);
+  return true;
+}
+
+bool ReadRulePoint(const Json::Value& entry, const char* xKey, const char* yKey, RulePoint* out) {
+  if (entry.isNull()) {
+    out->x = 0;
+    out->y = 0;
+    return true;
+  }
+  if (!entry.isObject()) return false;
+  uint32_t x = 0;
+  uint32_t y = 0;
+  if (!ReadUIntOr(entry, xKey, 0, &x) || !ReadUIntOr(entry, yKey, 0, &y)) return false;
+  out->x = static_cast<int16_t>(x);
+  out->y = static_cast<int16_t>(y);
+  return true;
+}
+
+bool ReadRuleEntry(const Json::Value& entry, RulePoint* first, RulePoint* second) {
+  RulePoint a = *first;
+  RulePoint b = *second;
+  if (!ReadRulePoint(entry, "x1", "y1", &a) || !ReadRulePoint(entry, "x2", "y2", &b)) return false;
+  const uint8_t distinct = a.IsAt(b.x, b.y) ? 0 : 1;
+  a.valid = distinct;
+  b.valid = distinct;
+  *first = a;
+  *second = b;
+  return true;
+}
+
+bool ReadRuleSelect(const Json::Value& value, bool* out) {
+  if (value.isNull()) {
+    *out = false;
+    return true;
+  }
+  return JsonToBool(value, out);
+}
+
+void CPointRuleVideo::Apply(const MouseEffect& fx) {
+  if (fx.confine) ConfineCursor();
+  if (fx.freeCursor) FreeCursor();
+  if (fx.cursor) ShowEditorCursor(*fx.cursor);
+}
+
+void CPointRuleVideo::OnLButtonDown(UINT /*flags*/, POINT point) {
+  // Windows are asked before the model lock, which the render thread holds
+  // while it draws.
+  POINT cursor{};
+  GetCursorPos(&cursor);
+  ScreenToClient(m_hWnd, &cursor);
+  MouseEffect fx;
+  {
+    std::lock_guard lock(m_modelMu);
+    POINT ref{};
+    if (!Reference().FromPixels(point, PageSize(), &ref)) return;
+    fx = Press(ref, cursor);
+  }
+  Apply(fx);
+}
+
+void CPointRuleVideo::OnMouseMove(UINT /*flags*/, POINT point) {
+  MouseEffect fx;
+  {
+    std::lock_guard lock(m_modelMu);
+    POINT ref{};
+    if (!Reference().FromPixels(point, PageSize(), &ref)) return;
+    fx = Move(ref);
+  }
+  Apply(fx);
+}
+
+void CPointRuleVideo::OnLButtonUp(UINT /*flags*/, POINT point) {
+  MouseEffect fx;
+  {
+    std::lock_guard lock(m_modelMu);
+    const SIZE page = PageSize();
+    POINT ref{};
+    if (!Reference().FromPixels(point, page, &ref)) return;
+    fx = Release(ref, page);
+  }
+  Apply(fx);
+}
+
+LRESULT CPointRuleVideo::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_SETCURSOR) {
+    // The machine's flag decides; the page's own handling keeps the cursor.
+    std::lock_guard lock(m_modelMu);
+    m_bOwnCursor = OwnsCursor();
+  }
+  return CParamVideo::WindowProc(msg, wParam, lParam);
+}

@@ -1,0 +1,267 @@
+// The playback dialog's play requests, pane by pane: start the channel the
+// day search gave each pane, stop, play modes, the played time and seek;
+// and the per-pane commands (snapshots, local recording, zoom, sound,
+// volume, fisheye, aspect, title channel and time text).
+#include <cstdio>
+#include <ctime>
+
+#include "base/device_connection_table.h"
+#include "base/json_text.h"
+#include "base/protocol.h"
+#include "video/pane_grid_helpers.h"
+#include "video/playback_dlg.h"
+#include "video/record_search.h"
+
+namespace {
+
+const Json::Value& ArrayOf(const Json::Value& data, const char* key) {
+  static const Json::Value empty(Json::arrayValue);
+  const Json::Value& value = JsonMember(data, key);
+  return value.isArray() ? value : empty;
+}
+
+Json::Value ChannelCode(const Json::Value& channel, int code) {
+  Json::Value item(Json::objectValue);
+  item["Channel"] = channel;
+  item["Code"] = code;
+  return item;
+}
+
+Json::Value CodeOnly(int code) {
+  Json::Value item(Json::objectValue);
+  item["Code"] = code;
+  return item;
+}
+
+uint8_t ReadByte(const Json::Value& obj, const char* key) {
+  return static_cast<uint8_t>(JsonReadUInt(obj, key, 0));
+}
+
+RecordDate ReadDate(const Json::Value& obj) {
+  return RecordDate{static_cast<uint16_t>(JsonReadUInt(obj, "Year", 0)), ReadByte(obj, "Month"),
+                    ReadByte(obj, "Day")};
+}
+
+RecordClock ReadClock(const Json::Value& obj) {
+  return RecordClock{ReadByte(obj, "Hour"), ReadByte(obj, "Minute"), ReadByte(obj, "Second"), 0};
+}
+
+}  // namespace
+
+std::u16string CPlayBackDlg::StartPlayback(const Json::Value& data) {
+  if (PoolSize() == 0) return MakeResultCode(kReplyNoPanes);
+  uint32_t deviceId = 0;
+  if (!JsonTryReadUInt(data, "ID", &deviceId) || !JsonIsPresent(data, "chnArr")) {
+    return MakeResultCode(kReplyInvalid);
+  }
+  if (m_groupInstance != 0) return MakeResultCode(kReplyOk);
+  // The panes of one synchronised group are not offered yet: such a start
+  // fails as a whole instead of starting panes that nothing would start.
+  if (JsonReadBool(data, "synchronous", false)) return MakeResultCode(kReplyFailed);
+  m_deviceId = static_cast<int32_t>(deviceId);
+  m_synchronous = false;
+  auto connection = GetDeviceConnectionTable().FindById(m_deviceId);
+  const Json::Value& dateData = JsonMember(data, "date");
+  const RecordDate date = ReadDate(dateData);
+  const RecordClock clock = ReadClock(dateData);
+  // Without a connection the panes answer 3 whatever the mask.
+  const uint8_t uiType = connection ? connection->DeviceInfo().uiType : 0;
+  const uint32_t mask =
+      RecordTypeMask(uiType, JsonReadUInt(data, "mode", 0), JsonReadUInt(data, "rectype", 0));
+  const bool fishEye = JsonReadUInt(data, "PlayType", 0) != 0;
+
+  Json::Value results(Json::arrayValue);
+  for (const Json::Value& element : ArrayOf(data, "chnArr")) {
+    uint32_t b = 0;
+    if (!JsonToUInt(element, &b) || b >= PoolSize()) {
+      results.append(ChannelCode(-1, kReplyNoPanes));
+      continue;
+    }
+    // A pane the day search gave no channel has nothing to play.
+    const int32_t channel = b < m_paneChannels.size() ? m_paneChannels[b] : -1;
+    if (channel < 0) {
+      results.append(ChannelCode(-1, kReplyFailed));
+      continue;
+    }
+    CBasicVideoDlg& pane = *PaneAt(b);
+    const size_t c = static_cast<size_t>(channel);
+    pane.SetWireless(c < m_style.wireless.size() ? m_style.wireless[c] : 0);
+    const int code = pane.StartRecordPlay(false, m_deviceId, static_cast<uint8_t>(channel), mask,
+                                          static_cast<uint8_t>(m_streamType), fishEye, date, clock);
+    ApplyRatioType(static_cast<int32_t>(b), m_keepAspect);
+    results.append(ChannelCode(channel, code));
+  }
+  return MakeResultJson(kReplyOk, results);
+}
+
+std::u16string CPlayBackDlg::StopPlayback(const Json::Value& data) {
+  if (m_synchronous) {
+    StopAllPanes();
+    m_synchronous = false;
+    return MakeResultCode(kReplyOk);
+  }
+  Json::Value results(Json::arrayValue);
+  for (const Json::Value& element : ArrayOf(data, "chnArr")) {
+    uint32_t a = 0;
+    if (!JsonToUInt(element, &a) || a >= PoolSize()) {
+      results.append(ChannelCode(element, kReplyFailed));
+      continue;
+    }
+    results.append(ChannelCode(a, PaneAt(a)->StopRecordPlay()));
+  }
+  return MakeResultJson(kReplyOk, results);
+}
+
+void CPlayBackDlg::StopAllPanes() {
+  if (m_groupInstance != 0) {
+    VaVediStopPlay(m_groupInstance);
+    VaVediDestroyPlayInstance(m_groupInstance);
+    m_groupInstance = 0;
+  }
+  for (auto& pane : Panes()) pane->StopRecordPlay();
+}
+
+void CPlayBackDlg::SetPlayModes(const Json::Value& data) {
+  if (m_synchronous) return;  // a group plays at the group's mode
+  const Json::Value& panes = ArrayOf(data, "chnArr");
+  const Json::Value& modes = ArrayOf(data, "modeArr");
+  for (Json::ArrayIndex i = 0; i < panes.size(); ++i) {
+    uint32_t b = 0;
+    if (!JsonToUInt(panes[i], &b) || b >= PoolSize()) continue;
+    uint32_t mode = 0;
+    if (i < modes.size()) JsonToUInt(modes[i], &mode);
+    PaneAt(b)->SetPlayMode(static_cast<uint8_t>(mode));
+  }
+}
+
+std::u16string CPlayBackDlg::GetPlayedTime(uint32_t pane) {
+  const CBasicVideoDlg* target = PaneAt(pane);
+  const VaVediHandle instance =
+      m_synchronous ? m_groupInstance : (target ? target->PlayInstance() : 0);
+  if (instance == 0) return MakeResultCode(kReplyFailed);
+  const uint64_t played = VaVediGetCurPlayedTime(instance);
+  if (played == 0) return MakeResultCode(kReplyFailed);
+  // To the nearest second, as the time of day it was recorded at.
+  const std::time_t seconds = static_cast<std::time_t>((played + 500000u) / 1000000u);
+  std::tm utc{};
+  gmtime_r(&seconds, &utc);
+  Json::Value inner(Json::objectValue);
+  inner["Code"] = 0;
+  inner["Data"]["chn"] = pane;
+  inner["Data"]["date"]["hours"] = utc.tm_hour;
+  inner["Data"]["date"]["minutes"] = utc.tm_min;
+  inner["Data"]["date"]["seconds"] = utc.tm_sec;
+  return MakeResultJson(kReplyOk, inner);
+}
+
+void CPlayBackDlg::Seek(const Json::Value& data) {
+  if (m_synchronous) return;  // a group seeks all its panes together
+  uint32_t b = 0;
+  if (!JsonTryReadUInt(data, "chn", &b)) b = 0;
+  if (CBasicVideoDlg* pane = PaneAt(b))
+    pane->SeekRecordPlay(false, ReadDate(data), ReadClock(data));
+}
+
+std::u16string CPlayBackDlg::SnapshotCmd(const Json::Value& data) {
+  if (!JsonIsPresent(data, "chArr")) return MakeResultCode(kReplyInvalid);
+  Json::Value results(Json::arrayValue);
+  for (const Json::Value& element : ArrayOf(data, "chArr")) {
+    uint32_t b = 0;
+    const bool known = JsonToUInt(element, &b) && b < PoolSize();
+    results.append(known ? PaneAt(b)->CapturePicture() : CodeOnly(kReplyFailed));
+  }
+  Json::Value reply(Json::objectValue);
+  reply["Code"] = 0;
+  reply["Data"] = results;
+  reply["Path"] = FolderOfFirstSuccess(results);
+  return JsonWriteW(reply);
+}
+
+std::u16string CPlayBackDlg::LocalRecordCmd(const Json::Value& data) {
+  if (!JsonIsPresent(data, "Record") || !JsonIsPresent(data, "chArr")) {
+    return MakeResultCode(kReplyInvalid);
+  }
+  const bool record = JsonReadBool(data, "Record", false);
+  Json::Value results(Json::arrayValue);
+  for (const Json::Value& element : ArrayOf(data, "chArr")) {
+    uint32_t b = 0;
+    const bool known = JsonToUInt(element, &b) && b < PoolSize();
+    if (record) {
+      results.append(known ? PaneAt(b)->StartLocalRecord() : CodeOnly(kReplyFailed));
+    } else {
+      results.append(known ? PaneAt(b)->StopLocalRecord() : CodeOnly(kReplyInvalid));
+    }
+  }
+  Json::Value reply(Json::objectValue);
+  reply["Code"] = 0;
+  reply["Data"] = results;
+  if (!record) reply["Path"] = FolderOfFirstSuccess(results);
+  return JsonWriteW(reply);
+}
+
+void CPlayBackDlg::ToggleZoomMode() {
+  m_zoomMode = !m_zoomMode;
+  for (auto& pane : Panes()) pane->ToggleZoomMode();
+}
+
+void CPlayBackDlg::SetSoundOpen(bool open) {
+  for (auto& pane : Panes()) pane->SetSoundWanted(open);
+}
+
+void CPlayBackDlg::SetVolume(int32_t volume) {
+  for (auto& pane : Panes()) pane->SetVolume(volume);
+}
+
+std::u16string CPlayBackDlg::SetFishEyeMode(const Json::Value& data) {
+  CBasicVideoDlg* pane = PaneAt(JsonReadUInt(data, "Channel", 0));
+  if (!pane) return MakeResultCode(kReplyFailed);
+  return pane->SetFishEyeMode(static_cast<int32_t>(JsonReadUInt(data, "Mode", 0)));
+}
+
+std::u16string CPlayBackDlg::SetRatioTypeCmd(const Json::Value& data) {
+  int32_t ratio = 0;
+  if (!JsonIsPresent(data, "ID") || !JsonTryReadInt(data, "RatioType", &ratio)) {
+    return MakeResultCode(kReplyInvalid);
+  }
+  ApplyRatioType(-1, static_cast<uint8_t>(ratio));
+  return MakeResultCode(kReplyOk);
+}
+
+void CPlayBackDlg::ApplyRatioType(int32_t index, uint8_t value) {
+  m_keepAspect = value;
+  auto apply = [value](CBasicVideoDlg& pane) {
+    pane.SetKeepAspect(value);
+    if (pane.HasStream() && !pane.ZoomMode() && !pane.RectMode()) {
+      VaVediRenderActualProportion(pane.PlayInstance(), value);
+    }
+  };
+  if (index == -1) {
+    for (auto& pane : Panes()) apply(*pane);
+  } else if (index >= 0) {
+    if (CBasicVideoDlg* pane = PaneAt(static_cast<size_t>(index))) apply(*pane);
+  }
+}
+
+void CPlayBackDlg::RefreshPanes(const Json::Value& data) {
+  const Json::Value& channels = ArrayOf(data, "chnArr");
+  for (size_t i = 0; i < 4 && i < PoolSize(); ++i) {
+    int32_t channel = 0;
+    if (i < channels.size()) JsonToInt(channels[static_cast<Json::ArrayIndex>(i)], &channel);
+    PaneAt(i)->SetRecordChannel(channel);
+    PaneAt(i)->Invalidate();
+  }
+}
+
+void CPlayBackDlg::SetTimeText(const Json::Value& data) {
+  uint32_t b = 0;
+  if (!JsonTryReadUInt(data, "chn", &b)) b = 0;
+  CBasicVideoDlg* pane = PaneAt(b);
+  if (!pane) return;
+  const Json::Value& date = JsonMember(data, "date");
+  char text[80];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", JsonReadInt(date, "Year", 0),
+                JsonReadInt(date, "Month", 0), JsonReadInt(date, "Day", 0),
+                JsonReadInt(date, "Hour", 0), JsonReadInt(date, "Minute", 0),
+                JsonReadInt(date, "Second", 0));
+  pane->SetTimeText(Utf8ToWString(text));
+}

@@ -1,0 +1,78 @@
+// MainType 75: the page's playback requests, routed by SubType.
+#include "base/json_text.h"
+#include "base/protocol.h"
+#include "video/playback_dlg.h"
+
+std::u16string PlaybackRequest(CPlayBackDlg* dialog, const Request& request) {
+  const Json::Value& data = request.data;
+  if (!dialog) return MakeResultCode(kReplyNoPanes);  // released control
+  try {
+    switch (request.subType) {
+      case kPlaybackSnapshot:
+        return dialog->SnapshotCmd(data);
+      case kPlaybackLocalRecord:
+        return dialog->LocalRecordCmd(data);
+      case kPlaybackSearchDay:
+        return dialog->QueryDayRecords(data);
+      case kPlaybackSearchMonth:
+        return dialog->QueryMonthRecords(data);
+      case kPlaybackSound:
+        dialog->SetSoundOpen(JsonReadBool(data, "bOpen", false));
+        return MakeResultCode(kReplyOk);
+      case kPlaybackZoomMode:
+        dialog->ToggleZoomMode();
+        break;
+      case kPlaybackFullScreen:
+        dialog->SetFullScreen(JsonReadBool(data, "FullScreen", false));
+        break;
+      case kPlaybackStart:
+        return dialog->StartPlayback(data);
+      case kPlaybackStop:
+        return dialog->StopPlayback(data);
+      case kPlaybackShowMode:
+        return dialog->SetShowModeCmd(data);
+      case kPlaybackRatioType:
+        return dialog->SetRatioTypeCmd(data);
+      case kPlaybackPlayModes:
+        dialog->SetPlayModes(data);
+        break;
+      case kPlaybackGotoPage:
+        dialog->GotoPage(static_cast<int32_t>(JsonReadUInt(data, "PageIndex", 0)));
+        break;
+      case kPlaybackPlayedTime:
+        return dialog->GetPlayedTime(JsonReadUInt(data, "Channel", 0) & 0xFF);
+      case kPlaybackSeek:
+        dialog->Seek(data);
+        break;
+      case kPlaybackQueueDownloads:
+        dialog->AddDownloads(data);
+        break;
+      case kPlaybackStopDownloads:
+        dialog->StopAllDownloads();
+        break;
+      case kPlaybackVolume:
+        dialog->SetVolume(static_cast<int32_t>(JsonReadUInt(data, "Volume", 0)));
+        break;
+      case kPlaybackDoubleClickFullScreen:
+        dialog->SetDoubleClickFullScreen(JsonReadBool(data, "bFullscreen", false));
+        break;
+      case kPlaybackFishEyeMode:
+        return dialog->SetFishEyeMode(data);
+      case kPlaybackRefreshPanes:
+        dialog->RefreshPanes(data);
+        break;
+      case kPlaybackTimeText:
+        dialog->SetTimeText(data);
+        break;
+      case kPlaybackSelectPane:
+        dialog->SelectPane(JsonReadUInt(data, "Channel", 0));
+        break;
+      default:
+        break;
+    }
+  } catch (...) {
+    // Nothing the page sends may take the host down.
+    return MakeResultCode(kReplyFailed);
+  }
+  return u"0";
+}

@@ -243,12 +243,12 @@ TEST_P(StressTest, SixtyFourLivePreviewsStartedAndStopped) {
 // Its first get waits until the gate opens.
 class EchoPage : public CParamBase {
  public:
-  std::string GetByJson(std::string text) override {
+  std::string GetByJson(const ParamText& text) override {
     std::unique_lock lock(m_lock);
     m_entered = true;
     m_changed.notify_all();
     m_changed.wait(lock, [&] { return m_open; });
-    return text;
+    return text.Text();
   }
   bool WaitEntered() {
     std::unique_lock lock(m_lock);

@@ -16,6 +16,14 @@ namespace {
 // itself (on the same thread) still gets through.
 std::recursive_mutex g_loginStartLock;
 
+// The library answers nothing for a login it could not start (no thread,
+// no handle): the page hears of it as of a device that does not answer.
+void ReportIfNotStarted(CDeviceConnection& connection) {
+  if (connection.LoginHandle() != 0) return;
+  connection.ZeroDeviceInfo();
+  connection.Notify(DADED_STATUS_UNREACHABLE, kEventConnection, Json::Value());
+}
+
 }  // namespace
 
 void CDeviceConnection::Connect() {
@@ -34,8 +42,11 @@ void CDeviceConnection::Connect() {
   info.serverHost = kind.serverHost;
   info.lan = static_cast<uint8_t>(m_lan);
   info.clientType = static_cast<uint8_t>(m_clientType);
-  std::lock_guard<std::recursive_mutex> starting(g_loginStartLock);
-  SetLoginHandle(DaDedConnectionStartEx(&info));
+  {
+    std::lock_guard<std::recursive_mutex> starting(g_loginStartLock);
+    SetLoginHandle(DaDedConnectionStartEx(&info));
+  }
+  ReportIfNotStarted(*this);
 }
 
 void CDeviceConnection::StartSavePasswordLogin() {
@@ -57,6 +68,7 @@ void CDeviceConnection::StartSavePasswordLogin() {
     std::lock_guard<std::recursive_mutex> starting(g_loginStartLock);
     SetLoginHandle(DaDedStartSavePasword(&info));
   }
+  ReportIfNotStarted(*this);
   // The block held the password in the clear only for the call.
   volatile char* wipe = block.password;
   for (size_t i = 0; i < sizeof(block.password); ++i) wipe[i] = 0;

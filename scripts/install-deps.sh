@@ -5,7 +5,8 @@ packages=(g++ cmake ninja-build pkg-config libjsoncpp-dev libgtest-dev libgmock-
           libbenchmark-dev libcairo2-dev libjpeg62-turbo-dev libgdk-pixbuf-2.0-dev
           fonts-dejavu-core binutils clang-format
           libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
-          libwebkit2gtk-4.1-dev xvfb xauth)
+          libwebkit2gtk-4.1-dev xvfb xauth
+          clang libclang-rt-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

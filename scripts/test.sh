@@ -5,6 +5,7 @@
 # programs it runs and what their tests start. KY_JOBS sets the parallel jobs
 # (default: the number of processors). The debug configuration, for working
 # and for scripts/run.sh, is not part of it: asan runs the same tests.
+# Then every fuzz target runs for a short while on its seeds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -20,4 +21,6 @@ for preset in asan tsan; do
   cmake --build --preset "$preset" -j "$jobs"
   ctest --preset "$preset" -j "$jobs" || status=1
 done
+echo "=== fuzz ==="
+FUZZ_BUILD_JOBS=$jobs scripts/fuzz.sh --all 10 || status=1
 exit $status

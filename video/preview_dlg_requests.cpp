@@ -38,9 +38,13 @@ std::u16string CPreViewDlg::OpenPreview(const Json::Value& data) {
   if (!JsonTryReadUInt(data, "ID", &deviceId) || !JsonIsPresent(data, "chnArr")) {
     return MakeResultCode(kReplyInvalid);
   }
+  // More channels than panes can only repeat or miss them: refused whole,
+  // before any pane is touched, so a huge list cannot stall the page.
+  const Json::Value& channels = ArrayOf(data, "chnArr");
+  if (channels.size() > PoolSize()) return MakeResultCode(kReplyInvalid);
   const int playType = static_cast<int>(JsonReadUInt(data, "PlayType", 0));
   Json::Value results(Json::arrayValue);
-  for (const Json::Value& element : ArrayOf(data, "chnArr")) {
+  for (const Json::Value& element : channels) {
     uint32_t c = 0;
     // Channels the pool does not have are refused one by one.
     if (!JsonToUInt(element, &c) || c >= PoolSize()) {

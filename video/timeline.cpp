@@ -18,6 +18,23 @@ namespace {
 // holding them keeps every coordinate well inside int range.
 constexpr int32_t kMaxRows = 64;
 constexpr uint32_t kMaxMargin = 10000;
+// A record type is one bit of the device's 32-bit record-type mask.
+constexpr Json::ArrayIndex kMaxRecordTypes = 32;
+// Segments last a second at least: a day cannot hold more of them.
+constexpr Json::ArrayIndex kMaxDaySegments = 24 * 60 * 60;
+
+// Counted without walking past the limit, so a huge list costs nothing.
+bool FitsInADay(const Json::Value& data) {
+  if (!data.isObject()) return true;
+  if (data.size() > kMaxDaySegments) return false;
+  Json::ArrayIndex segments = 0;
+  for (const Json::Value& member : data) {
+    if (!member.isArray()) continue;
+    if (member.size() > kMaxDaySegments - segments) return false;
+    segments += member.size();
+  }
+  return true;
+}
 
 int32_t LowSigned(LPARAM v) { return static_cast<int16_t>(LOWORD(static_cast<std::uintptr_t>(v))); }
 int32_t HighSigned(LPARAM v) {
@@ -43,7 +60,7 @@ CTimeline::~CTimeline() {
 
 std::u16string CTimeline::CreateBar(const ControlHost* control, const Json::Value& style) {
   if (m_hWnd) return u"1";
-  LoadConfig(style);
+  if (!LoadConfig(style)) return u"-1";
   HWND parent = control ? control->ControlWindow() : nullptr;
   RECT area{};
   if (parent) ::GetClientRect(parent, &area);
@@ -53,7 +70,15 @@ std::u16string CTimeline::CreateBar(const ControlHost* control, const Json::Valu
   return u"0";
 }
 
-void CTimeline::LoadConfig(const Json::Value& style) {
+bool CTimeline::LoadConfig(const Json::Value& style) {
+  // More record types or colours than exist: the style is refused before
+  // anything is read.
+  const Json::Value& types = JsonMember(style, "dataTypeArr");
+  const Json::Value& colours = JsonMember(style, "dataTypeColorArr");
+  if ((types.isArray() && types.size() > kMaxRecordTypes) ||
+      (colours.isArray() && colours.size() > kMaxRecordTypes)) {
+    return false;
+  }
   m_backgroundColour = JsonMember(style, "wndBgColor").isObject()
                            ? JsonReadRgb(JsonMember(style, "wndBgColor"))
                            : RGB(0xFF, 0xFF, 0xFF);
@@ -95,7 +120,6 @@ void CTimeline::LoadConfig(const Json::Value& style) {
   // The style is read once per window: a new read starts the lists afresh.
   m_recordTypes.clear();
   m_typeColours.clear();
-  const Json::Value& types = JsonMember(style, "dataTypeArr");
   if (types.isArray()) {
     // Elements that are not numbers give 0 so that parallel arrays stay aligned.
     for (const Json::Value& t : types) {
@@ -104,10 +128,10 @@ void CTimeline::LoadConfig(const Json::Value& style) {
       m_recordTypes.push_back(type);
     }
   }
-  const Json::Value& colours = JsonMember(style, "dataTypeColorArr");
   if (colours.isArray()) {
     for (const Json::Value& c : colours) m_typeColours.push_back(JsonReadRgb(c));
   }
+  return true;
 }
 
 void CTimeline::Repaint() {
@@ -149,6 +173,7 @@ void CTimeline::SelectRow(const Json::Value& data) {
 }
 
 void CTimeline::SetRecordData(const Json::Value& data) {
+  if (!FitsInADay(data)) return;  // refused: the bar keeps what it shows
   m_recordData = data;
   Repaint();
 }

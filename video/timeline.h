@@ -30,11 +30,14 @@ class CTimeline : public CWnd {
   ~CTimeline() override;
 
   // SubType 92: reads the style and creates the window once; "1" when it
-  // exists already, "-1" when the control has no window, else "0".
+  // exists already, "-1" when the control has no window or the style was
+  // refused, else "0".
   std::u16string CreateBar(const ControlHost* control, const Json::Value& style);
-  void LoadConfig(const Json::Value& style);
+  // False, changing nothing, for more record types or colours than exist.
+  bool LoadConfig(const Json::Value& style);
 
-  void SelectRow(const Json::Value& data);       // 72
+  void SelectRow(const Json::Value& data);  // 72
+  // Refused, changing nothing, when it holds more segments than a day can.
   void SetRecordData(const Json::Value& data);   // 93
   void SetCurrentTime(const Json::Value& data);  // 94
   void HideMarkerCmd(const Json::Value& data);   // 95

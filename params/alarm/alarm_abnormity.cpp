@@ -75,5 +75,5 @@ int AlarmAbnormity::SetAll(const ParamText& text) {
                            AlarmOutputContext(*this))) {
     return 0;
   }
-  return SetParamItems(LoginHandle(), kPageCode, m_items.data(), kItemCount) ? 1 : 0;
+  return SetParamItems(LoginHandle(), kPageCode, m_items, kItemSize) ? 1 : 0;
 }

@@ -135,7 +135,9 @@ int ImgCtrl::SetAll(const ParamText& text) {
     size_t b = 0;
     if (!ReadIndex(first, b) || b >= m_profiles.Count()) return 0;
     if (!JsonToFields(kProfile, first, m_profiles.At(b))) return 0;
-    return SetParamItems(LoginHandle(), kProfileType, m_profiles.At(b).data(), 1) ? 1 : 0;
+    return SetParamItems(LoginHandle(), kProfileType, m_profiles.At(b), m_profiles.RecordSize())
+               ? 1
+               : 0;
   }
   if (value.size() > 1) {
     if (m_records.Empty() || !ApplyJsonArray(kImage, value, m_records)) return 0;
@@ -144,7 +146,8 @@ int ImgCtrl::SetAll(const ParamText& text) {
   size_t b = 0;
   if (!ReadIndex(first, b) || b >= m_records.Count()) return 0;
   if (!JsonToFields(kImage, first, m_records.At(b))) return 0;
-  return SetParamItems(LoginHandle(), static_cast<int32_t>(kPageCode), m_records.At(b).data(), 1)
+  return SetParamItems(LoginHandle(), static_cast<int32_t>(kPageCode), m_records.At(b),
+                       m_records.RecordSize())
              ? 1
              : 0;
 }

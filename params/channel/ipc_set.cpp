@@ -287,10 +287,7 @@ int IPCSet::Bind(const Json::Value& data) {
     outgoing.insert(outgoing.end(), record.begin(), record.end());
   }
   m_channels = std::move(edited);
-  return SetParamItems(LoginHandle(), kChannelType, outgoing.data(),
-                       static_cast<int32_t>(data.size()))
-             ? 1
-             : 0;
+  return SetParamItems(LoginHandle(), kChannelType, outgoing, kChannelRecordSize) ? 1 : 0;
 }
 
 int IPCSet::EditOne(const Json::Value& data) {
@@ -300,7 +297,7 @@ int IPCSet::EditOne(const Json::Value& data) {
   const auto record = m_channels.At(static_cast<size_t>(k));
   if (!JsonToFields(kEdit, data, record)) return 0;
   StoreLe32(record.data() + kChannelWordAt, MakeChannelMaskWord(static_cast<int>(k)));
-  return SetParamItems(LoginHandle(), kChannelType, record.data(), 1) ? 1 : 0;
+  return SetParamItems(LoginHandle(), kChannelType, record, kChannelRecordSize) ? 1 : 0;
 }
 
 int IPCSet::Unbind(const Json::Value& data) {
@@ -313,7 +310,8 @@ int IPCSet::Unbind(const Json::Value& data) {
     if (!data[i].isObject()) return 0;
     int64_t k = 0;
     if (!ReadIndex(data[i], "deleteindex", k) || !InRange(k, edited.Count())) return 0;
-    // Sent with the size and channel word the recorder delivered.
+    // Sent with the channel word the recorder delivered (the set writes the
+    // record's own size).
     const auto record = edited.At(static_cast<size_t>(k));
     record[kEnableAt] = 0;
     outgoing.insert(outgoing.end(), record.begin(), record.end());
@@ -321,7 +319,7 @@ int IPCSet::Unbind(const Json::Value& data) {
   }
   if (count == 0) return 0;
   m_channels = std::move(edited);
-  return SetParamItems(LoginHandle(), kChannelType, outgoing.data(), count) ? 1 : 0;
+  return SetParamItems(LoginHandle(), kChannelType, outgoing, kChannelRecordSize) ? 1 : 0;
 }
 
 int IPCSet::Readdress(const Json::Value& data) {
@@ -329,5 +327,5 @@ int IPCSet::Readdress(const Json::Value& data) {
   std::array<uint8_t, kReaddressRecordSize> record{};
   if (!JsonToFields(kReaddress, data, record)) return 0;
   m_readdress = record;
-  return SetParamItems(LoginHandle(), kReaddressType, m_readdress.data(), 1) ? 1 : 0;
+  return SetParamItems(LoginHandle(), kReaddressType, m_readdress, kReaddressRecordSize) ? 1 : 0;
 }

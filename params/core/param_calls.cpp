@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "params/core/channel_mask.h"
 #include "params/core/le_bytes.h"
@@ -101,28 +102,45 @@ bool QueryParamBuffers(DaDedHandle login, int32_t type, std::span<uint8_t> block
              : DaDedQueryParamEx(login, &request) != 0;
 }
 
-bool SetParamRecords(DaDedHandle login, int32_t type, std::span<const uint8_t> block,
-                     const RecordList* items) {
+bool SendParamSet(DaDedHandle login, int32_t type, std::span<const uint8_t> block,
+                  std::span<const uint8_t> items, size_t itemSize) {
+  const auto withOwnSize = [](std::span<const uint8_t> records, size_t size) {
+    std::vector<uint8_t> copy(records.begin(), records.end());
+    if (size >= 4) {
+      for (size_t at = 0; at + size <= copy.size(); at += size) {
+        StoreLe32(copy.data() + at, static_cast<uint32_t>(size));
+      }
+    }
+    return copy;
+  };
+  const size_t count = itemSize == 0 ? 0 : items.size() / itemSize;
+  const std::vector<uint8_t> blockOut = withOwnSize(block, block.size());
+  const std::vector<uint8_t> itemsOut = withOwnSize(items.first(count * itemSize), itemSize);
   SetParamRequest request{};
   request.type = type;
-  request.block = block.empty() ? nullptr : block.data();
-  if (items && !items->Empty()) {
-    request.items = items->Data();
-    request.itemCount = static_cast<int32_t>(items->Count());
+  request.block = blockOut.empty() ? nullptr : blockOut.data();
+  if (count > 0) {
+    request.items = itemsOut.data();
+    request.itemCount = static_cast<int32_t>(count);
   }
   return DaDedSetParam(login, &request) != 0;
 }
 
-bool SetParamItems(DaDedHandle login, int32_t type, const void* first, int32_t count) {
-  SetParamRequest request{};
-  request.type = type;
-  request.items = count > 0 ? first : nullptr;
-  request.itemCount = count > 0 ? count : 0;
-  return DaDedSetParam(login, &request) != 0;
+bool SetParamRecords(DaDedHandle login, int32_t type, std::span<const uint8_t> block,
+                     const RecordList* items) {
+  if (!items || items->Empty()) return SendParamSet(login, type, block, {}, 0);
+  return SendParamSet(login, type, block,
+                      std::span<const uint8_t>(items->Data(), items->Count() * items->RecordSize()),
+                      items->RecordSize());
+}
+
+bool SetParamItems(DaDedHandle login, int32_t type, std::span<const uint8_t> items,
+                   size_t itemSize) {
+  return SendParamSet(login, type, {}, items, itemSize);
 }
 
 bool SetParamChannel(DaDedHandle login, int32_t type, std::span<uint8_t> record, int channel) {
   if (record.size() < 8) return false;
   StoreLe32(record.data() + 4, MakeChannelMaskWord(channel));
-  return SetParamItems(login, type, record.data(), 1);
+  return SetParamItems(login, type, record, record.size());
 }

@@ -58,12 +58,20 @@ bool QueryParamBuffers(DaDedHandle login, int32_t type, std::span<uint8_t> block
                        BlockSizeWord sizeWord, std::span<uint8_t> items, size_t itemSize,
                        ParamValues values = ParamValues::kCurrent);
 
+// Every set goes through SendParamSet. The library reads each record by its
+// size word, and a device may have answered any size there: the records go
+// out with their own sizes written in, on a copy (the cached records stay as
+// they are). Records shorter than a size word go as they are.
+// `items` holds `items.size() / itemSize` records; empty spans send none.
+bool SendParamSet(DaDedHandle login, int32_t type, std::span<const uint8_t> block,
+                  std::span<const uint8_t> items, size_t itemSize);
 // Sends the block (or nothing when empty) and every record of `items` (none
 // when null or empty).
 bool SetParamRecords(DaDedHandle login, int32_t type, std::span<const uint8_t> block,
                      const RecordList* items);
-// Sends `count` contiguous records starting at `first`.
-bool SetParamItems(DaDedHandle login, int32_t type, const void* first, int32_t count);
+// Sends the contiguous records of `items`, each `itemSize` bytes.
+bool SetParamItems(DaDedHandle login, int32_t type, std::span<const uint8_t> items,
+                   size_t itemSize);
 // One channel's record: writes its channel word for channel c, then sends it
-// alone. The record's size word must already be written.
+// alone.
 bool SetParamChannel(DaDedHandle login, int32_t type, std::span<uint8_t> record, int channel);

@@ -87,14 +87,11 @@ int FTP::SetAll(const ParamText& text) {
   }
   m_record = std::move(record);
   std::memcpy(m_channel, channel.data(), kChannelRecordSize);
-  SetParamRequest request{};
-  request.type = static_cast<int32_t>(kPageCode);
-  request.block = m_record.data();
-  // A device that delivered no channel record gets none back (a zero record
-  // would carry no size).
-  if (m_channelArrived) {
-    request.items = m_channel;
-    request.itemCount = 1;
-  }
-  return DaDedSetParam(LoginHandle(), &request) != 0 ? 1 : 0;
+  // A device that delivered no channel record gets none back.
+  const std::span<const uint8_t> channelRecord(m_channel,
+                                               m_channelArrived ? kChannelRecordSize : 0);
+  return SendParamSet(LoginHandle(), static_cast<int32_t>(kPageCode), m_record, channelRecord,
+                      kChannelRecordSize)
+             ? 1
+             : 0;
 }

@@ -161,12 +161,7 @@ Json::Value SysParamUSer::RecordToJson(size_t index) const {
 }
 
 bool SysParamUSer::Send() {
-  SetParamRequest request{};
-  request.type = static_cast<int32_t>(kPageCode);
-  request.block = m_block.data();
-  request.items = m_users.Data();
-  request.itemCount = static_cast<int32_t>(m_users.Count());
-  return DaDedSetParam(LoginHandle(), &request) != 0;
+  return SetParamRecords(LoginHandle(), static_cast<int32_t>(kPageCode), m_block, &m_users);
 }
 
 std::string SysParamUSer::GetByJson(const ParamText& text) {

@@ -73,6 +73,13 @@ DADED_API int DaDedTestOpenStreamCount(void);  // streams not yet stopped
 // appear in the call log.
 DADED_API void DaDedTestFailNext(const char* function, int count);
 
+// The next count library threads (connections, streams, talks) cannot be
+// started, as when the process has reached its thread limit.
+DADED_API void DaDedTestFailThreadStarts(int count);
+// 1 once at most atMost library threads are alive (a thread counts until its
+// very end), 0 when the timeout passed first.
+DADED_API int DaDedTestWaitThreads(int atMost, unsigned int timeoutMs);
+
 // ---- call log
 // ---------------------------------------------------------------------------------------
 typedef struct DaDedTestCall {
@@ -121,6 +128,12 @@ typedef struct DaDedTestParamRecords {
 // The next count parameter calls of that type (every query form and
 // DaDedSetParam, on any device) fail (0) without doing anything.
 DADED_API void DaDedTestFailParam(int type, int count);
+// From now on every parameter query of a logged-in device answers these
+// bytes in place of its records (sets are unchanged): the block, then
+// itemCount item records (at most as many as an Ex query has room for), each
+// cut from the bytes in turn at the size the query asks, zero past their end.
+// Null or a negative itemCount: the devices' own records again. Copied.
+DADED_API void DaDedTestSetParamAnswer(const void* bytes, unsigned int length, int itemCount);
 // The records of the last DaDedSetParam of the type that a device took (any
 // device): 1 when there was one. block and the contiguous items are copied as
 // far as their capacities reach; info, block and items may be null.

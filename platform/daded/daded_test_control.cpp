@@ -155,6 +155,13 @@ int DaDedTestStepStreams(DaDedHandle handle, int frames) {
                  [&] { return frames > 0 ? LibraryState::Get().StepStreams(handle, frames) : 0; });
 }
 
+void DaDedTestFailThreadStarts(int count) { kysim::CallbackThread::FailNextStarts(count); }
+
+int DaDedTestWaitThreads(int atMost, unsigned int timeoutMs) {
+  return Guarded(0,
+                 [&] { return kysim::CallbackThread::WaitLiveThreads(atMost, timeoutMs) ? 1 : 0; });
+}
+
 void DaDedTestFailNext(const char* function, int count) {
   Guarded(0, [&] {
     if (function != nullptr && count > 0) CallLog::Get().PlanFailure(function, count);

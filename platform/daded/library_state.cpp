@@ -51,8 +51,11 @@ DaDedHandle LibraryState::StartConnection(const LoginRequest& request) {
                                                        match.status);
     open_[handle] = connection;
   }
-  connection->Start();
-  return connection->handle();
+  if (connection->Start()) return connection->handle();
+  // No thread could be started: the handle never existed.
+  std::lock_guard lock(mu_);
+  open_.erase(connection->handle());
+  return 0;
 }
 
 bool LibraryState::StopConnection(DaDedHandle handle) {
@@ -119,8 +122,8 @@ DaDedHandle LibraryState::StartStream(DaDedHandle login, const DaDedPreviewStart
   start.user = info.user;
   start.manualPacing = manualPacing_;
   auto stream = std::make_shared<SimulatedStream>(start);
+  if (!stream->Start()) return 0;
   streams_[start.handle] = stream;
-  stream->Start();
   return start.handle;
 }
 
@@ -239,6 +242,7 @@ void LibraryState::StopAll() {
 }
 
 void LibraryState::Reset() {
+  kysim::CallbackThread::FailNextStarts(0);
   {
     std::lock_guard lock(mu_);
     initialized_ = false;

@@ -147,11 +147,17 @@ bool ParamStore::Query(DaDedHandle login, const DaDedQueryParamRequest& request,
     if (t != device->types.end()) {
       set = source == ParamSource::kDefaults ? &t->second.defaults : &t->second.current;
     }
-    if (wantBlock) {
+    std::size_t cursor = 0;
+    if (answering_) {
+      if (wantBlock) block = TakeAnswer(static_cast<std::size_t>(request.blockSize), &cursor);
+      for (std::size_t i = 0; wantItems && i < answerItems_; ++i) {
+        items.push_back(TakeAnswer(static_cast<std::size_t>(request.itemSize), &cursor));
+      }
+    } else if (wantBlock) {
       block = set && !set->block.empty() ? Padded(set->block, request.blockSize)
                                          : ZeroRecord(request.blockSize);
     }
-    if (wantItems) {
+    if (wantItems && !answering_) {
       // Only a callback query with items reads the mask: block-only pages
       // put their block buffer there instead.
       std::uint8_t mask[kMaskBytes];
@@ -200,12 +206,21 @@ bool ParamStore::QueryEx(DaDedHandle login, const DaDedQueryParamExRequest& requ
   if (t != device->types.end()) {
     set = source == ParamSource::kDefaults ? &t->second.defaults : &t->second.current;
   }
+  std::size_t cursor = 0;
   if (wantBlock) {
-    const auto r = set && !set->block.empty() ? Fitted(set->block, request.blockSize)
-                                              : ZeroRecord(request.blockSize);
+    const auto r = answering_ ? TakeAnswer(static_cast<std::size_t>(request.blockSize), &cursor)
+                   : set && !set->block.empty() ? Fitted(set->block, request.blockSize)
+                                                : ZeroRecord(request.blockSize);
     std::memcpy(request.blockBuffer, r.data(), r.size());
   }
-  if (wantItems) {
+  if (wantItems && answering_) {
+    const std::size_t n = std::min<std::size_t>(answerItems_, request.itemCount);
+    auto* out = static_cast<std::uint8_t*>(request.itemBuffer);
+    for (std::size_t i = 0; i < n; ++i) {
+      const auto r = TakeAnswer(static_cast<std::size_t>(request.itemSize), &cursor);
+      std::memcpy(out + i * static_cast<std::size_t>(request.itemSize), r.data(), r.size());
+    }
+  } else if (wantItems) {
     const std::size_t available = set ? set->items.size() : DeviceChannels(*device->profile);
     const std::size_t n =
         std::min<std::size_t>(available, static_cast<std::size_t>(request.itemCount));
@@ -331,9 +346,28 @@ bool ParamStore::SearchCameras(DaDedHandle login, const DaDedTemporaryQueryReque
 
 void ParamStore::Reset() {
   std::lock_guard lock(mu_);
+  answering_ = false;
+  answer_.clear();
+  answerItems_ = 0;
   devices_.clear();
   failures_.clear();
   lastSets_.clear();
+}
+
+void ParamStore::SetAnswer(const void* bytes, unsigned length, int itemCount) {
+  std::lock_guard lock(mu_);
+  answering_ = bytes != nullptr && itemCount >= 0;
+  const auto* b = static_cast<const std::uint8_t*>(bytes);
+  answer_.assign(b, answering_ ? b + length : b);
+  answerItems_ = answering_ ? static_cast<std::size_t>(itemCount) : 0;
+}
+
+std::vector<std::uint8_t> ParamStore::TakeAnswer(std::size_t size, std::size_t* cursor) const {
+  std::vector<std::uint8_t> r(size, 0);
+  const std::size_t n = std::min(size, answer_.size() - std::min(*cursor, answer_.size()));
+  if (n > 0) std::memcpy(r.data(), answer_.data() + *cursor, n);
+  *cursor += n;
+  return r;
 }
 
 void ParamStore::FailType(std::int32_t type, int count) {

@@ -35,6 +35,8 @@ class ParamStore {
   // Test control.
   void Reset();
   void FailType(std::int32_t type, int count);
+  // Null or itemCount < 0: the devices' own records again.
+  void SetAnswer(const void* bytes, unsigned length, int itemCount);
   bool LastSet(std::int32_t type, DaDedTestParamRecords* info, void* block, unsigned blockCapacity,
                void* items, unsigned itemsCapacity);
   bool Read(const std::string& profile, std::int32_t type, ParamSource source,
@@ -58,6 +60,8 @@ class ParamStore {
   // The device of a logged-in handle, or null; mu_ held.
   Device* DeviceOf(DaDedHandle login);
   bool TakeFailure(std::int32_t type);  // mu_ held
+  // The next `size` bytes of the planned answer, zero past its end; mu_ held.
+  std::vector<std::uint8_t> TakeAnswer(std::size_t size, std::size_t* cursor) const;
   // Counts a set the device took and keeps its records for the test control.
   void NoteSet(Device& device, std::int32_t type, ParamRecordSet sent);  // mu_ held
 
@@ -66,6 +70,9 @@ class ParamStore {
   std::map<const DeviceProfile*, Device> devices_;
   std::map<std::int32_t, int> failures_;
   std::map<std::int32_t, LastSetRecords> lastSets_;
+  bool answering_ = false;
+  std::vector<std::uint8_t> answer_;
+  std::size_t answerItems_ = 0;
 };
 
 }  // namespace daded_standin

@@ -15,6 +15,13 @@ void DaDedTestFailParam(int type, int count) {
   }
 }
 
+void DaDedTestSetParamAnswer(const void* bytes, unsigned int length, int itemCount) {
+  try {
+    ParamStore::Get().SetAnswer(bytes, length, itemCount);
+  } catch (...) {
+  }
+}
+
 int DaDedTestLastParamSet(int type, DaDedTestParamRecords* info, void* block,
                           unsigned int blockCapacity, void* items, unsigned int itemsCapacity) {
   try {

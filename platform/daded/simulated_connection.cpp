@@ -79,7 +79,7 @@ void SimulatedConnection::Queue(Event event) {
   std::lock_guard lock(mu_);
   if (stopping_) return;
   queue_.push_back(std::move(event));
-  changed_.notify_all();
+  if (!WakeLocked()) queue_.pop_back();  // no thread to deliver it
 }
 
 void SimulatedConnection::QueueStatus(int code) { Queue(Event{true, code, {}}); }

@@ -40,6 +40,9 @@ class SimulatedConnection : public kysim::CallbackThread {
   bool TakeNext(Clock::time_point* wakeAt) override;
   bool HasPending() const override { return !queue_.empty(); }
   void OnStopping() override { queue_.clear(); }
+  // A login that reached no device with these credentials can never log in:
+  // it keeps a thread only while it has callbacks to deliver.
+  bool EndsWhenIdle() const override { return profile_ == nullptr; }
   void RunTaken() override;
 
  private:

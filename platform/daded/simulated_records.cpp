@@ -154,18 +154,23 @@ int RecordWork::Search(DaDedHandle login, SearchJob job) {
   bool held = false;
   {
     std::lock_guard lock(mu_);
+    auto& slot = searches_[login];
+    if (!slot) {
+      auto started = std::make_shared<SearchThread>(login);
+      if (!started->Start()) {
+        // No thread to answer: the search is refused and leaves nothing.
+        searches_.erase(login);
+        return 0;
+      }
+      slot = std::move(started);
+    }
+    thread = slot;
     if (failSearches_ > 0) {
       --failSearches_;
       job.records.clear();
     }
     job.id = ++nextSearch_;
     held = holdSearches_;
-    auto& slot = searches_[login];
-    if (!slot) {
-      slot = std::make_shared<SearchThread>(login);
-      slot->Start();
-    }
-    thread = slot;
     if (held) heldOrder_.emplace_back(job.id, login);
   }
   thread->Queue(std::move(job), held);
@@ -210,7 +215,10 @@ DaDedHandle RecordWork::StartPlay(DaDedHandle login, const DaDedRecordPlayStartI
     StopPlay(start.handle);
     return 0;
   }
-  play->Start();
+  if (!play->Start()) {
+    StopPlay(start.handle);
+    return 0;
+  }
   return start.handle;
 }
 
@@ -254,7 +262,10 @@ DaDedHandle RecordWork::StartDownload(DaDedHandle login, const DaDedDownloadStar
     StopDownload(start.handle);
     return 0;
   }
-  download->Start();
+  if (!download->Start()) {
+    StopDownload(start.handle);
+    return 0;
+  }
   return start.handle;
 }
 

@@ -154,7 +154,13 @@ DaDedHandle RemoteTestTable::Start(DaDedHandle login, const DaDedRemoteTestComma
     StopTaken(taken);
     return 0;
   }
-  test->Start();
+  if (!test->Start()) {
+    // No thread: the test never existed.
+    std::lock_guard lock(mu_);
+    open_.erase(handle);
+    if (last_ == handle) last_ = 0;
+    return 0;
+  }
   return handle;
 }
 

@@ -235,7 +235,14 @@ DaDedHandle UpgradeTable::Start(DaDedHandle login, const DaDedRemoteUpgradeComma
   // A stop of the login takes it out of the open ones before it tells its
   // upgrades: either that finds this one, or this look finds the login gone.
   if (!library.Find(login)) upgrade->LoginGone();
-  upgrade->Start();
+  if (!upgrade->Start()) {
+    // No thread: the upgrade never existed.
+    std::lock_guard lock(mu_);
+    open_.erase(upgrade->handle());
+    all_.erase(upgrade->handle());
+    if (last_ == upgrade->handle()) last_ = 0;
+    return 0;
+  }
   return upgrade->handle();
 }
 

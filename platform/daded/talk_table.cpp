@@ -30,7 +30,10 @@ DaDedHandle TalkTable::Start(DaDedHandle login, const DaDedTalkStartInfo& info) 
     Stop(handle);
     return 0;
   }
-  talk->Start();
+  if (!talk->Start()) {
+    Stop(handle);
+    return 0;
+  }
   return handle;
 }
 

@@ -1,25 +1,34 @@
 #include "platform/sim/callback_thread.h"
 
 #include <algorithm>
+#include <system_error>
 
 namespace kysim {
 namespace {
 
 thread_local bool t_onLibraryThread = false;
 
-// Threads left running by a stop from inside their own callback; they end as
-// soon as that callback returns. Never destroyed: such a thread may still be
-// finishing while the process exits. Each library links its own copy, so it
-// counts only that library's threads.
-struct DetachedThreads {
+// The library's threads. Never destroyed: a thread left running by a stop
+// from inside its own callback, or by an idle end, may still be finishing
+// while the process exits. Each library links its own copy, so it counts only
+// that library's threads.
+struct Threads {
   std::mutex mu;
-  std::condition_variable done;
-  int count = 0;
+  std::condition_variable changed;
+  int live = 0;      // from before the start to the thread's very end
+  int detached = 0;  // of those, the ones nobody joins
+  int failStarts = 0;
 };
 
-DetachedThreads& Detached() {
-  static DetachedThreads* threads = new DetachedThreads;
+Threads& Registry() {
+  static Threads* threads = new Threads;
   return *threads;
+}
+
+void CountDetached() {
+  Threads& t = Registry();
+  std::lock_guard lock(t.mu);
+  ++t.detached;
 }
 
 }  // namespace
@@ -29,34 +38,77 @@ CallbackThread::~CallbackThread() {
   if (thread_.joinable()) thread_.detach();
 }
 
-void CallbackThread::Start() {
+bool CallbackThread::Start() {
   std::lock_guard lock(mu_);
-  if (started_ || stopping_) return;
-  started_ = true;
-  thread_ = std::thread([self = shared_from_this()]() mutable {
-    t_onLibraryThread = true;
-    self->Run();
-    const bool detached = self->detached_;  // written on this thread only
-    self.reset();
-    if (detached) {
-      DetachedThreads& d = Detached();
-      std::lock_guard detachedLock(d.mu);
-      --d.count;
-      d.done.notify_all();
-    }
-  });
-  threadId_ = thread_.get_id();
+  if (stopping_) return false;
+  if (started_) return true;
+  started_ = SpawnLocked();
+  return started_;
 }
 
-void CallbackThread::Run() {
+bool CallbackThread::SpawnLocked() {
+  Threads& t = Registry();
+  {
+    std::lock_guard lock(t.mu);
+    ++t.live;
+  }
+  try {
+    {
+      std::lock_guard lock(t.mu);
+      if (t.failStarts > 0) {
+        --t.failStarts;
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+      }
+    }
+    if (thread_.joinable()) thread_.detach();  // an idle end detached it already
+    detached_ = false;
+    joining_ = false;
+    thread_ = std::thread([self = shared_from_this()]() mutable {
+      t_onLibraryThread = true;
+      const bool detached = self->Run();
+      self.reset();
+      Threads& threads = Registry();
+      std::lock_guard lock(threads.mu);
+      --threads.live;
+      if (detached) --threads.detached;
+      threads.changed.notify_all();
+    });
+  } catch (...) {
+    // No thread: nothing may wait for one.
+    std::lock_guard lock(t.mu);
+    --t.live;
+    t.changed.notify_all();
+    return false;
+  }
+  running_ = true;
+  threadId_ = thread_.get_id();
+  return true;
+}
+
+bool CallbackThread::WakeLocked() {
+  if (stopping_) return false;
+  if (running_ || !started_) {
+    changed_.notify_all();
+    return true;
+  }
+  return SpawnLocked();
+}
+
+bool CallbackThread::Run() {
   std::unique_lock lock(mu_);
   while (!stopping_) {
     Clock::time_point wakeAt = Clock::time_point::max();
     if (!TakeNext(&wakeAt)) {
-      if (wakeAt == Clock::time_point::max()) {
-        changed_.wait(lock);
-      } else {
+      if (wakeAt != Clock::time_point::max()) {
         changed_.wait_until(lock, wakeAt);
+      } else if (EndsWhenIdle()) {
+        // Nothing can come by itself: end, and let new work start a thread.
+        detached_ = true;
+        thread_.detach();
+        CountDetached();
+        break;
+      } else {
+        changed_.wait(lock);
       }
       continue;
     }
@@ -75,8 +127,9 @@ void CallbackThread::Run() {
     inCallback_ = false;
     changed_.notify_all();
   }
-  finished_ = true;
+  running_ = false;
   changed_.notify_all();
+  return detached_;
 }
 
 void CallbackThread::Stop() {
@@ -85,16 +138,14 @@ void CallbackThread::Stop() {
   OnStopping();
   holdArmed_ = 0;
   changed_.notify_all();
-  if (!started_ || finished_) return;
+  if (!running_) return;
   if (std::this_thread::get_id() == threadId_) {
     // Inside our own callback: the loop ends when it returns. Nobody can join
     // this thread from itself, so it is left to end on its own.
     if (!joining_ && !detached_ && thread_.joinable()) {
       detached_ = true;
       thread_.detach();
-      DetachedThreads& d = Detached();
-      std::lock_guard detachedLock(d.mu);
-      ++d.count;
+      CountDetached();
     }
     return;
   }
@@ -106,20 +157,21 @@ void CallbackThread::Stop() {
     thread_.join();
     lock.lock();
   } else {
-    changed_.wait(lock, [&] { return finished_; });
+    changed_.wait(lock, [&] { return !running_; });
   }
   --stopWaiters_;
 }
 
 void CallbackThread::WaitNotInCallback(std::unique_lock<std::mutex>& lock) {
   if (std::this_thread::get_id() == threadId_) return;
-  changed_.wait(lock, [&] { return !inCallback_ || finished_; });
+  changed_.wait(lock, [&] { return !inCallback_ || !running_; });
 }
 
 bool CallbackThread::WaitIdle(unsigned timeoutMs) {
   std::unique_lock lock(mu_);
-  return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                           [&] { return finished_ || (!HasPending() && !inCallback_); });
+  return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
+    return (!running_ && (started_ || stopping_)) || (!HasPending() && !inCallback_);
+  });
 }
 
 void CallbackThread::HoldCallbacks(int count) {
@@ -155,9 +207,22 @@ bool CallbackThread::WaitStopWaiting(unsigned timeoutMs) {
 
 void CallbackThread::WaitForDetachedThreads() {
   if (t_onLibraryThread) return;
-  DetachedThreads& d = Detached();
-  std::unique_lock lock(d.mu);
-  d.done.wait(lock, [&] { return d.count == 0; });
+  Threads& t = Registry();
+  std::unique_lock lock(t.mu);
+  t.changed.wait(lock, [&] { return t.detached == 0; });
+}
+
+void CallbackThread::FailNextStarts(int count) {
+  Threads& t = Registry();
+  std::lock_guard lock(t.mu);
+  t.failStarts = std::max(count, 0);
+}
+
+bool CallbackThread::WaitLiveThreads(int atMost, unsigned timeoutMs) {
+  Threads& t = Registry();
+  std::unique_lock lock(t.mu);
+  return t.changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                            [&] { return t.live <= atMost; });
 }
 
 }  // namespace kysim

@@ -22,8 +22,9 @@ class CallbackThread : public std::enable_shared_from_this<CallbackThread> {
   CallbackThread(const CallbackThread&) = delete;
   CallbackThread& operator=(const CallbackThread&) = delete;
 
-  // Starts the thread; does nothing once a stop has begun.
-  void Start();
+  // Starts the thread. False when a stop has begun or the system refused a
+  // thread: then nothing is left behind and a later Stop returns at once.
+  bool Start();
   // No callback runs after this returns, except when it is called on this
   // handle's own thread (inside a callback): then it returns at once and
   // that callback is the last one.
@@ -37,12 +38,18 @@ class CallbackThread : public std::enable_shared_from_this<CallbackThread> {
   void ReleaseAllHolds();  // disarms too; before a reset stops the handle
   bool WaitStopWaiting(unsigned timeoutMs);
 
-  // Waits until every thread that a stop from inside its own callback left
-  // running has ended. No-op on a library thread.
+  // Waits until every thread that a stop from inside its own callback, or an
+  // idle end, left running has ended. No-op on a library thread.
   static void WaitForDetachedThreads();
+  // The next count thread starts fail as when the system has no thread left
+  // (std::thread's own exception). Per library, like everything here.
+  static void FailNextStarts(int count);
+  // Until at most that many of this library's threads are alive (true), or
+  // the timeout passed. A thread counts from its start to its very end.
+  static bool WaitLiveThreads(int atMost, unsigned timeoutMs);
 
  protected:
-  // The three hooks below run with mu_ held.
+  // The hooks below run with mu_ held.
   // On the thread: takes the next callback into the subclass and answers
   // true, or answers false when none is due; then the thread sleeps until
   // notified or until *wakeAt, when the hook sets it.
@@ -51,6 +58,9 @@ class CallbackThread : public std::enable_shared_from_this<CallbackThread> {
   virtual bool HasPending() const = 0;
   // The stop has begun: drop what waits.
   virtual void OnStopping() {}
+  // Nothing is due and nothing timed: true lets the thread end instead of
+  // sleeping. The subclass then calls WakeLocked() for new work.
+  virtual bool EndsWhenIdle() const { return false; }
   // On the thread, without mu_: runs the callback TakeNext took.
   virtual void RunTaken() = 0;
   // With mu_ held (by lock): waits until no callback runs, so that a change
@@ -58,17 +68,23 @@ class CallbackThread : public std::enable_shared_from_this<CallbackThread> {
   // handle's own thread.
   void WaitNotInCallback(std::unique_lock<std::mutex>& lock);
 
+  // With mu_ held, after queuing work: when the thread ended for being idle,
+  // starts a new one (false when the system refused it); else notifies.
+  bool WakeLocked();
+
   std::mutex mu_;
   std::condition_variable changed_;  // notify after changing what TakeNext reads
   bool stopping_ = false;
 
  private:
-  void Run();
+  bool SpawnLocked();
+  // The loop; answers whether this thread was detached.
+  bool Run();
 
-  bool started_ = false;
+  bool started_ = false;   // Start succeeded once
+  bool running_ = false;   // a thread is inside its loop
   bool joining_ = false;   // a stop call joins the thread
-  bool detached_ = false;  // stopped from inside its own callback
-  bool finished_ = false;  // the thread has left its loop
+  bool detached_ = false;  // the running thread ends on its own (stopped from inside, or idle)
   bool inCallback_ = false;
   int holdArmed_ = 0;
   bool held_ = false;

@@ -36,7 +36,15 @@ int TalkRegistry::Start(VaVediHandle instance, const VaVediTalkFormat* format) {
     Forget(instance);
     return VAVEDI_E_FAIL;
   }
-  capture->Start();
+  if (!capture->Start()) {
+    std::lock_guard lock(mu_);
+    auto it = records_.find(instance);
+    if (it != records_.end() && it->second.capture == capture) {
+      it->second.capture.reset();
+      it->second.state.capturing = false;
+    }
+    return VAVEDI_E_FAIL;
+  }
   return VAVEDI_OK;
 }
 

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 #include <json/json.h>
 
+#include <unistd.h>
+
 #include <cstring>
+#include <fstream>
 #include <string>
 
 #include "base/device_connection_table.h"
@@ -118,6 +121,55 @@ TEST_F(LoginTest, WrongPasswordAndUnknownAddressReportLoggedOut) {
   events = EventsAfterLogin(control, unknown);
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0], "{\"MainType\":0,\"SubType\":103}\n");
+}
+
+TEST_F(LoginTest, LoginTheLibraryCannotStartReportsUnreachable) {
+  constexpr char kSaved[] =
+      R"({"MainType":112,"Data":{"IP":"127.0.0.1","Port":9000,"UserName":"admin","Password":"admin123"}})";
+  TestControl control;
+  DaDedTestFailThreadStarts(1);
+  const int id = DeviceIdOf(control.Send(LoginRequest(kGood)));
+  ASSERT_GT(id, 0);
+  EXPECT_EQ(GetDeviceConnectionTable().FindById(id)->LoginHandle(), 0u);
+  EXPECT_EQ(control.TakeEvents(), std::vector<std::string>{"{\"MainType\":0,\"SubType\":103}\n"});
+  DaDedTestFailThreadStarts(1);
+  EXPECT_EQ(control.Send(kSaved), kRefused);
+  EXPECT_EQ(control.TakeEvents(), std::vector<std::string>{"{\"MainType\":0,\"SubType\":103}\n"});
+  EXPECT_EQ(DaDedTestOpenHandleCount(), 0);
+
+  // The page logs out as after any failed login; the next login works.
+  EXPECT_EQ(control.Send("{\"MainType\":46,\"Data\":{\"ID\":" + std::to_string(id) + "}}"), "0");
+  const int next = DeviceIdOf(control.Send(LoginRequest(kGood)));
+  auto events = EventsAfterLogin(control, next);
+  ASSERT_FALSE(events.empty());
+  EXPECT_NE(events[0].find("\"SubType\":101"), std::string::npos) << events[0];
+}
+
+long ResidentBytes() {
+  long pages = 0, resident = 0;
+  std::ifstream("/proc/self/statm") >> pages >> resident;
+  return resident * sysconf(_SC_PAGESIZE);
+}
+
+TEST_F(LoginTest, FailedLoginsHoldNoLibraryThread) {
+  constexpr int kLogins = 4000;
+  const std::string wrong =
+      LoginRequest(R"("IP":"127.0.0.1","Port":9000,"UserName":"admin","Password":"x","Lan":1)");
+  TestControl control;
+  [[maybe_unused]] const long before = ResidentBytes();
+  for (int i = 0; i < kLogins; ++i) ASSERT_GT(DeviceIdOf(control.Send(wrong)), 0);
+  EXPECT_EQ(DaDedTestWaitThreads(0, 20000), 1);
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+  // A few kilobytes each (the connection, its device record, the call log);
+  // a thread's stack alone would be far more.
+  EXPECT_LT((ResidentBytes() - before) / kLogins, 16 * 1024);
+#endif
+  EXPECT_EQ(GetDeviceConnectionTable().Count(), static_cast<size_t>(kLogins));
+  size_t reported = 0;
+  for (const std::string& e : control.TakeEvents()) {
+    reported += e == "{\"MainType\":0,\"SubType\":104}\n";
+  }
+  EXPECT_EQ(reported, static_cast<size_t>(kLogins));
 }
 
 TEST_F(LoginTest, StatusTable) {

@@ -119,6 +119,23 @@ TEST_F(PreviewRequests, EverySubTypeWithItsReply) {
   EXPECT_EQ(DaDedTestCallCount("DaDedSimpleCmd"), 0);  // no such device: nothing sent
 }
 
+TEST_F(PreviewRequests, OpenRefusesMoreChannelsThanThePoolHolds) {
+  CreateGrid();
+  const size_t pool = Grid().PoolSize();
+  auto zeros = [](size_t n) {
+    std::string list = "[";
+    for (size_t i = 0; i < n; ++i) list += i ? ",0" : "0";
+    return list + "]";
+  };
+  EXPECT_EQ(Open(4242, zeros(pool + 1)), kMissing);
+  EXPECT_EQ(Open(4242, zeros(100000)), kMissing);
+  // As many as the pool holds are still walked, each answered.
+  Json::Value reply;
+  ASSERT_TRUE(Json::Reader().parse(Open(4242, zeros(pool)), reply));
+  EXPECT_EQ(reply["Code"].asInt(), 0);
+  EXPECT_EQ(reply["Data"].size(), pool);
+}
+
 TEST_F(PreviewRequests, OnScreenTextRequestsAnswerMinusOneAndKeepTheirSets) {
   CreateGrid();
   struct OsdCase {

@@ -158,6 +158,59 @@ TEST(TimelineStyle, MarkerCountFollowsTheChannelCountOnlyForItsClient) {
   g_clientName = saved;
 }
 
+// count record types (or colours) under key, as a style.
+std::string StyleWith(const char* key, int count, const char* element) {
+  std::string style = std::string(R"({"rowNum":2,")") + key + "\":[";
+  for (int i = 0; i < count; ++i) style += std::string(i ? "," : "") + element;
+  return style + "]}";
+}
+
+TEST_F(TimelineTest, StyleWithMoreRecordTypesThanExistIsRefused) {
+  struct Case {
+    const char* key;
+    int count;
+    const char* element;
+  };
+  for (const Case& c : {Case{"dataTypeArr", 33, "1"}, Case{"dataTypeArr", 100000, "1"},
+                        Case{"dataTypeColorArr", 33, R"({"r":1})"}}) {
+    SCOPED_TRACE(std::string(c.key) + " " + std::to_string(c.count));
+    EXPECT_EQ(Send(92, StyleWith(c.key, c.count, c.element)), "0");
+    EXPECT_EQ(BarWindow(), nullptr);
+    EXPECT_EQ(Bar().RowCount(), 4);  // nothing of the style was taken
+  }
+  Create(StyleWith("dataTypeArr", 32, "1"));
+  EXPECT_NE(BarWindow(), nullptr);
+  EXPECT_EQ(Bar().RowCount(), 2);
+  EXPECT_EQ(Bar().RecordTypes().size(), 32u);
+}
+
+// Segment arrays of the given lengths under record types "1", "2", ...; the
+// segments are empty objects, as only their number matters here.
+std::string RecordData(std::initializer_list<int> lengths) {
+  const std::string segment = "{}";
+  std::string data = "{";
+  int type = 0;
+  for (int length : lengths) {
+    data += type ? ",\"" : "\"";
+    data += std::to_string(++type) + "\":[";
+    for (int i = 0; i < length; ++i) data += (i ? "," : "") + segment;
+    data += "]";
+  }
+  return data + "}";
+}
+
+TEST_F(TimelineTest, RecordDataWithMoreSegmentsThanADayHoldsIsRefused) {
+  Create(R"({"dataTypeArr":[1,2],"dataTypeColorArr":[{"r":255},{"g":255}]})");
+  Send(93, RecordData({3}));
+  for (auto lengths : {std::initializer_list<int>{86401}, {86000, 401}, {200000}}) {
+    EXPECT_EQ(Send(93, RecordData(lengths)), "0");
+    EXPECT_EQ(Bar().RecordData()["1"].size(), 3u);  // kept what it showed
+  }
+  Send(93, RecordData({86000, 400}));
+  EXPECT_EQ(Bar().RecordData()["1"].size(), 86000u);
+  EXPECT_EQ(Bar().RecordData()["2"].size(), 400u);
+}
+
 TEST_F(TimelineTest, SecondCreationChangesNothing) {
   Create(R"({"wndBgColor":{"r":0,"g":0,"b":255},"rowNum":2})");
   HWND first = BarWindow();

@@ -48,14 +48,14 @@ class PaintGrid : public benchmark::Fixture {
     if (auto connection = GetDeviceConnectionTable().FindById(deviceId))
       DaDedTestWaitIdle(connection->LoginHandle(), kWaitMs);
     control_->Send(R"({"MainType":62,"SubType":69,"Data":{"Playback":{},"Preview":)"
-                   R"({"showMode":1,"videoNums":36,"ChannelNum":36}}})");
+                   R"({"showMode":14,"videoNums":36,"ChannelNum":36}}})");
     control_->Send(R"({"MainType":32,"SubType":1})");
     std::string channels = "[";
     for (int i = 0; i < kPanes; ++i) channels += (i ? "," : "") + std::to_string(i);
     control_->Send(R"({"MainType":5,"SubType":6,"Data":{"ID":)" + std::to_string(deviceId) +
                    R"(,"chnArr":)" + channels + "]}}");
     control_->TakeEvents();
-    ready_ = true;
+    ready_ = Grid().PanesPerPage() == kPanes;
     for (int i = 0; i < kPanes; ++i) {
       CBasicVideoDlg* pane = Grid().PaneAt(static_cast<size_t>(i));
       ready_ = ready_ && pane && pane->HasStream();
@@ -75,21 +75,24 @@ class PaintGrid : public benchmark::Fixture {
  protected:
   CPreViewDlg& Grid() { return *(*control_)->m_previewDlg; }
 
-  // One second of video on every pane, shown before it returns; the
-  // control's clock moves on a second and its thread runs what fell due.
+  // One second of video on every pane, a frame of each pane every 40 ms of
+  // the control's clock, each shown before the next; the control's thread
+  // runs what fell due in between.
   bool OneSecond() {
-    shown_ += kFps;
-    for (int i = 0; i < kPanes; ++i) {
-      CBasicVideoDlg* pane = Grid().PaneAt(static_cast<size_t>(i));
-      if (DaDedTestStepStreams(pane->PreviewHandle(), kFps) != 1) return false;
+    for (int f = 0; f < kFps; ++f) {
+      ++shown_;
+      for (int i = 0; i < kPanes; ++i) {
+        CBasicVideoDlg* pane = Grid().PaneAt(static_cast<size_t>(i));
+        if (DaDedTestStepStreams(pane->PreviewHandle(), 1) != 1) return false;
+      }
+      for (int i = 0; i < kPanes; ++i) {
+        CBasicVideoDlg* pane = Grid().PaneAt(static_cast<size_t>(i));
+        if (DaDedTestWaitIdle(pane->PreviewHandle(), kWaitMs) != 1) return false;
+        if (VaVediTestWaitFramesDone(pane->PlayInstance(), shown_, kWaitMs) != 1) return false;
+      }
+      kyplat::AdvanceClock(1000 / kFps);
+      kyplat::PumpUntilIdle();
     }
-    for (int i = 0; i < kPanes; ++i) {
-      CBasicVideoDlg* pane = Grid().PaneAt(static_cast<size_t>(i));
-      if (DaDedTestWaitIdle(pane->PreviewHandle(), kWaitMs) != 1) return false;
-      if (VaVediTestWaitFramesDone(pane->PlayInstance(), shown_, kWaitMs) != 1) return false;
-    }
-    kyplat::AdvanceClock(1000);
-    kyplat::PumpUntilIdle();
     return true;
   }
 

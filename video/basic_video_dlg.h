@@ -381,6 +381,7 @@ class CBasicVideoDlg : public CWnd {
   // The device's side of the open stream (the UI thread's alone).
   std::unique_ptr<PaneStream> m_stream;
   CShowStaic m_render;
+  CBackBuffer m_backBuffer;
 
   std::array<OsdEntry, VAVEDI_OSD_SLOTS> m_osd;
   // Read by the render thread for every picture: guarded, briefly.

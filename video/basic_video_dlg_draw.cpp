@@ -56,9 +56,13 @@ void CBasicVideoDlg::OnPaint() {
   GetClientRect(&client);
   const int width = client.right - client.left;
   const int height = client.bottom - client.top;
-  HDC memory = CreateCompatibleDC(dc);
-  HBITMAP bitmap = CreateCompatibleBitmap(dc, width, height);
-  HGDIOBJ old = SelectObject(memory, bitmap);
+  HDC memory = m_backBuffer.Prepare(dc, width, height);
+  if (!memory) {
+    EndPaint(m_hWnd, &ps);
+    return;
+  }
+  // The buffer keeps the last paint: start from black, as a new one would.
+  BitBlt(memory, 0, 0, width, height, nullptr, 0, 0, BLACKNESS);
   {
     Gdiplus::Graphics graphics(memory);
     const int b = m_look.borderWidth;
@@ -91,9 +95,6 @@ void CBasicVideoDlg::OnPaint() {
     }
   }
   BitBlt(dc, 0, 0, width, height, memory, 0, 0, SRCCOPY);
-  SelectObject(memory, old);
-  DeleteObject(bitmap);
-  DeleteDC(memory);
   EndPaint(m_hWnd, &ps);
 }
 

@@ -169,8 +169,9 @@ class FramePath : public benchmark::Fixture {
       bytes += static_cast<std::int64_t>(frame.size());
       ++i;
     }
-    const double ns = static_cast<double>(bench::ThreadCpuNs() - cpu) /
-                      static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    const double ns =
+        static_cast<double>(bench::ThreadCpuNs() - cpu) /
+        static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
     if (g_bareNs <= 0) g_bareNs = BareNs();
     state.counters["cpu_ns_per_frame"] = ns;
     state.counters["ratio_to_bare_hand_off"] = ns / g_bareNs;

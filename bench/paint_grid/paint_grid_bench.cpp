@@ -40,10 +40,9 @@ class PaintGrid : public benchmark::Fixture {
                         nullptr, 0);
     control_ = std::make_unique<TestControl>(1280, 720);
     Json::Value root;
-    Json::Reader().parse(
-        control_->Send(R"({"MainType":3,"Data":{"IP":"127.0.0.36","Port":9000,)"
-                       R"("UserName":"admin","Password":"admin123","Lan":1}})"),
-        root);
+    Json::Reader().parse(control_->Send(R"({"MainType":3,"Data":{"IP":"127.0.0.36","Port":9000,)"
+                                        R"("UserName":"admin","Password":"admin123","Lan":1}})"),
+                         root);
     const int deviceId = root["Data"]["DeviceID"].asInt();
     if (auto connection = GetDeviceConnectionTable().FindById(deviceId))
       DaDedTestWaitIdle(connection->LoginHandle(), kWaitMs);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <map>
+#include <shared_mutex>
 
 #include "platform/gdi/window_surfaces.h"
 
@@ -11,7 +12,9 @@ namespace {
 constexpr int kStockCount = DEFAULT_GUI_FONT + 1;
 
 struct Table {
-  std::mutex mutex;
+  // Look-ups share it: every drawing call finds its context and objects, and
+  // the render threads of a full grid draw at the same time.
+  std::shared_mutex mutex;
   std::uintptr_t next = 0x1000;  // shared by objects and contexts: an id names one thing
   std::map<std::uintptr_t, std::shared_ptr<GdiObject>> objects;
   std::map<std::uintptr_t, DcPtr> dcs;
@@ -97,7 +100,7 @@ HGDIOBJ AddObject(std::shared_ptr<GdiObject> object) {
 
 ObjectPtr FindObject(HGDIOBJ handle) {
   Table& t = Objects();
-  std::lock_guard lock(t.mutex);
+  std::shared_lock lock(t.mutex);
   auto it = t.objects.find(reinterpret_cast<std::uintptr_t>(handle));
   return it == t.objects.end() ? nullptr : it->second;
 }
@@ -147,7 +150,7 @@ HDC AddDc(DcPtr dc) {
 
 DcPtr FindDc(HDC hdc) {
   Table& t = Objects();
-  std::lock_guard lock(t.mutex);
+  std::shared_lock lock(t.mutex);
   auto it = t.dcs.find(reinterpret_cast<std::uintptr_t>(hdc));
   return it == t.dcs.end() ? nullptr : it->second;
 }
@@ -164,13 +167,13 @@ DcPtr RemoveDc(HDC hdc) {
 
 std::size_t LiveDcCount() {
   Table& t = Objects();
-  std::lock_guard lock(t.mutex);
+  std::shared_lock lock(t.mutex);
   return t.dcs.size();
 }
 
 std::size_t LiveObjectCount() {
   Table& t = Objects();
-  std::lock_guard lock(t.mutex);
+  std::shared_lock lock(t.mutex);
   return t.objects.size() - t.stockCount;
 }
 

@@ -3,7 +3,10 @@
 CBackBuffer::~CBackBuffer() { Release(); }
 
 HDC CBackBuffer::Prepare(HDC compatible, int width, int height) {
-  if (m_dc && width == m_width && height == m_height) return m_dc;
+  if (m_dc && width == m_width && height == m_height) {
+    m_new = false;
+    return m_dc;
+  }
   Release();
   if (width <= 0 || height <= 0) return nullptr;
   m_dc = CreateCompatibleDC(compatible);
@@ -15,6 +18,7 @@ HDC CBackBuffer::Prepare(HDC compatible, int width, int height) {
   m_old = SelectObject(m_dc, m_bitmap);
   m_width = width;
   m_height = height;
+  m_new = true;
   return m_dc;
 }
 

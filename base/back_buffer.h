@@ -16,6 +16,8 @@ class CBackBuffer {
   // The memory context holding a width x height picture; its pixels are what
   // the last paint left (opaque black when new). Null when it cannot be made.
   HDC Prepare(HDC compatible, int width, int height);
+  // The picture was made by the last Prepare: still opaque black.
+  bool IsNew() const { return m_new; }
   // Frees the picture (a hidden window need not keep one).
   void Release();
 
@@ -25,4 +27,5 @@ class CBackBuffer {
   HGDIOBJ m_old = nullptr;
   int m_width = 0;
   int m_height = 0;
+  bool m_new = false;
 };

@@ -61,8 +61,17 @@ void CBasicVideoDlg::OnPaint() {
     EndPaint(m_hWnd, &ps);
     return;
   }
-  // The buffer keeps the last paint: start from black, as a new one would.
-  BitBlt(memory, 0, 0, width, height, nullptr, 0, 0, BLACKNESS);
+  // The buffer keeps the last paint. With the same layout in opaque colours
+  // this paint covers all the last one drew; otherwise start from black, as
+  // a new buffer would.
+  const std::array<int, 3> layout{m_look.borderWidth, m_look.titleShown ? 1 : 0,
+                                  m_look.titleHeight};
+  const auto opaque = [](uint32_t argb) { return (argb >> 24) == 0xFF; };
+  if (!m_backBuffer.IsNew() &&
+      (layout != m_paintedLayout || !opaque(m_look.borderColour) ||
+       !opaque(m_look.selectionColour) || (m_look.titleShown && !opaque(m_look.titleColour))))
+    BitBlt(memory, 0, 0, width, height, nullptr, 0, 0, BLACKNESS);
+  m_paintedLayout = layout;
   {
     Gdiplus::Graphics graphics(memory);
     const int b = m_look.borderWidth;

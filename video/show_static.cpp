@@ -44,8 +44,9 @@ void CShowStaic::OnPaint() {
     EndPaint(m_hWnd, &ps);
     return;
   }
-  // The buffer keeps the last paint: start from black, as a new one would.
-  BitBlt(memory, 0, 0, width, height, nullptr, 0, 0, BLACKNESS);
+  // The buffer keeps the last paint; an opaque background covers it.
+  if (!m_backBuffer.IsNew() && (m_backgroundColour >> 24) != 0xFF)
+    BitBlt(memory, 0, 0, width, height, nullptr, 0, 0, BLACKNESS);
   {
     Gdiplus::Graphics graphics(memory);
     Gdiplus::SolidBrush background{Gdiplus::Color(m_backgroundColour)};

@@ -56,9 +56,22 @@ void CBasicVideoDlg::OnPaint() {
   GetClientRect(&client);
   const int width = client.right - client.left;
   const int height = client.bottom - client.top;
-  HDC memory = CreateCompatibleDC(dc);
-  HBITMAP bitmap = CreateCompatibleBitmap(dc, width, height);
-  HGDIOBJ old = SelectObject(memory, bitmap);
+  HDC memory = m_backBuffer.Prepare(dc, width, height);
+  if (!memory) {
+    EndPaint(m_hWnd, &ps);
+    return;
+  }
+  // The buffer keeps the last paint. With the same layout in opaque colours
+  // this paint covers all the last one drew; otherwise start from black, as
+  // a new buffer would.
+  const std::array<int, 3> layout{m_look.borderWidth, m_look.titleShown ? 1 : 0,
+                                  m_look.titleHeight};
+  const auto opaque = [](uint32_t argb) { return (argb >> 24) == 0xFF; };
+  if (!m_backBuffer.IsNew() &&
+      (layout != m_paintedLayout || !opaque(m_look.borderColour) ||
+       !opaque(m_look.selectionColour) || (m_look.titleShown && !opaque(m_look.titleColour))))
+    BitBlt(memory, 0, 0, width, height, nullptr, 0, 0, BLACKNESS);
+  m_paintedLayout = layout;
   {
     Gdiplus::Graphics graphics(memory);
     const int b = m_look.borderWidth;
@@ -91,9 +104,6 @@ void CBasicVideoDlg::OnPaint() {
     }
   }
   BitBlt(dc, 0, 0, width, height, memory, 0, 0, SRCCOPY);
-  SelectObject(memory, old);
-  DeleteObject(bitmap);
-  DeleteDC(memory);
   EndPaint(m_hWnd, &ps);
 }
 

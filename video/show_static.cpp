@@ -39,9 +39,14 @@ void CShowStaic::OnPaint() {
   GetClientRect(&client);
   const int width = client.right - client.left;
   const int height = client.bottom - client.top;
-  HDC memory = CreateCompatibleDC(dc);
-  HBITMAP bitmap = CreateCompatibleBitmap(dc, width, height);
-  HGDIOBJ old = SelectObject(memory, bitmap);
+  HDC memory = m_backBuffer.Prepare(dc, width, height);
+  if (!memory) {
+    EndPaint(m_hWnd, &ps);
+    return;
+  }
+  // The buffer keeps the last paint; an opaque background covers it.
+  if (!m_backBuffer.IsNew() && (m_backgroundColour >> 24) != 0xFF)
+    BitBlt(memory, 0, 0, width, height, nullptr, 0, 0, BLACKNESS);
   {
     Gdiplus::Graphics graphics(memory);
     Gdiplus::SolidBrush background{Gdiplus::Color(m_backgroundColour)};
@@ -64,8 +69,5 @@ void CShowStaic::OnPaint() {
     }
   }
   BitBlt(dc, 0, 0, width, height, memory, 0, 0, SRCCOPY);
-  SelectObject(memory, old);
-  DeleteObject(bitmap);
-  DeleteDC(memory);
   EndPaint(m_hWnd, &ps);
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "base/back_buffer.h"
 #include "platform/gdi/gdiplus.h"
 #include "platform/win/cwnd.h"
 
@@ -46,4 +47,5 @@ class CShowStaic : public CWnd {
   bool m_showPicture = false;
   int m_pictureId = 0;
   std::unique_ptr<Gdiplus::Image> m_picture;
+  CBackBuffer m_backBuffer;
 };

@@ -10,6 +10,14 @@
 //                       line above is the control's own cost per frame
 //   Memcpy              one copy of the same bytes: what a control that copied
 //                       each frame would add
+//   BareHandOff         the least a hand-off can be: a call through a
+//                       function pointer that keeps the frame's address and
+//                       length for the consumer, same frames
+//   DrawCallback        the pane's draw callback (OnPaneDraw) on a picture of
+//                       the pane's size, once per frame, as the player calls
+//                       it after drawing each frame
+// Every result's ratio_to_bare_hand_off is its thread CPU time per frame over
+// the bare hand-off's, measured in the same run.
 // core_share_36x25 is the share of one core the path takes at 900 frames
 // per second (36 x 25). The player's rendering is switched off, so the
 // player's part is its copy and decoding, not the drawing. OnPreviewData
@@ -18,12 +26,15 @@
 #include <benchmark/benchmark.h>
 #include <json/json.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "base/device_connection_table.h"
+#include "bench/common/bench_clock.h"
 #include "platform/daded/DaDedTestControl.h"
 #include "platform/sim/sim_frame.h"
 #include "platform/vavedi/VaVediTestControl.h"
@@ -61,6 +72,23 @@ std::vector<std::vector<std::uint8_t>> OneSecond(std::uint32_t channel) {
   }
   return frames;
 }
+
+// What the bare hand-off hands the frame to.
+struct HandOffSlot {
+  std::atomic<const void*> data{nullptr};
+  std::atomic<unsigned> length{0};
+};
+
+int KeepFrame(const void* data, unsigned length, void* user) {
+  auto* slot = static_cast<HandOffSlot*>(user);
+  slot->data.store(data, std::memory_order_release);
+  slot->length.store(length, std::memory_order_release);
+  return 1;
+}
+
+// Thread CPU ns per frame of the bare hand-off, set by BareHandOff and
+// measured once before any other result when that one runs first.
+double g_bareNs = 0;
 
 class FramePath : public benchmark::Fixture {
  public:
@@ -133,6 +161,7 @@ class FramePath : public benchmark::Fixture {
     }
     std::size_t i = 0;
     std::int64_t bytes = 0;
+    const std::int64_t cpu = bench::ThreadCpuNs();
     for (auto _ : state) {
       const int pane = static_cast<int>(i % kPanes);
       const auto& frame = frames_[static_cast<std::size_t>(pane)][(i / kPanes) % kFps];
@@ -140,11 +169,33 @@ class FramePath : public benchmark::Fixture {
       bytes += static_cast<std::int64_t>(frame.size());
       ++i;
     }
+    const double ns =
+        static_cast<double>(bench::ThreadCpuNs() - cpu) /
+        static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    if (g_bareNs <= 0) g_bareNs = BareNs();
+    state.counters["cpu_ns_per_frame"] = ns;
+    state.counters["ratio_to_bare_hand_off"] = ns / g_bareNs;
     state.SetItemsProcessed(state.iterations());
     state.SetBytesProcessed(bytes);
     state.counters["core_share_36x25"] =
         benchmark::Counter(static_cast<double>(state.iterations()) / (kPanes * kFps),
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  }
+
+  // The bare hand-off over the same frames, outside the benchmark loop.
+  double BareNs() {
+    if (frames_.empty()) return 1;
+    using HandOff = int (*)(const void*, unsigned, void*);
+    volatile HandOff handOff = KeepFrame;  // a call the compiler cannot see through
+    HandOffSlot slot;
+    constexpr std::size_t kFrames = 2000000;
+    const std::int64_t cpu = bench::ThreadCpuNs();
+    for (std::size_t i = 0; i < kFrames; ++i) {
+      const auto& frame = frames_[i % kPanes][(i / kPanes) % kFps];
+      benchmark::DoNotOptimize(handOff(frame.data(), static_cast<unsigned>(frame.size()), &slot));
+    }
+    return std::max(1.0, static_cast<double>(bench::ThreadCpuNs() - cpu)) /
+           static_cast<double>(kFrames);
   }
 
   std::unique_ptr<TestControl> control_;
@@ -203,6 +254,43 @@ BENCHMARK_F(FramePath, Memcpy)(benchmark::State& state) {
     benchmark::ClobberMemory();
     return copy.data()[0];
   });
+}
+
+BENCHMARK_F(FramePath, BareHandOff)(benchmark::State& state) {
+  HandOffSlot slot;
+  g_bareNs = BareNs();
+  Run(state, [&slot](CBasicVideoDlg&, const std::vector<std::uint8_t>& frame) {
+    using HandOff = int (*)(const void*, unsigned, void*);
+    volatile HandOff handOff = KeepFrame;
+    return handOff(frame.data(), static_cast<unsigned>(frame.size()), &slot);
+  });
+}
+
+BENCHMARK_F(FramePath, DrawCallback)(benchmark::State& state) {
+  // One picture per pane at the size of its picture window, as the player has.
+  std::vector<HDC> pictures;
+  std::vector<HBITMAP> bitmaps;
+  std::vector<SIZE> sizes;
+  for (const auto& pane : panes_) {
+    RECT client{};
+    GetClientRect(pane->RenderWindow(), &client);
+    const SIZE size{std::max<LONG>(client.right, 1), std::max<LONG>(client.bottom, 1)};
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = CreateCompatibleBitmap(nullptr, size.cx, size.cy);
+    SelectObject(dc, bitmap);
+    pictures.push_back(dc);
+    bitmaps.push_back(bitmap);
+    sizes.push_back(size);
+  }
+  std::size_t n = 0;
+  Run(state, [&](CBasicVideoDlg& pane, const std::vector<std::uint8_t>&) {
+    const std::size_t p = n++ % pictures.size();
+    return OnPaneDraw(pictures[p], sizes[p].cx, sizes[p].cy, &pane, 0, 0);
+  });
+  for (std::size_t p = 0; p < pictures.size(); ++p) {
+    DeleteDC(pictures[p]);
+    DeleteObject(bitmaps[p]);
+  }
 }
 
 }  // namespace

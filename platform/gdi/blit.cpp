@@ -1,10 +1,13 @@
-// Copies, stretches and blends between contexts. The source rectangle is
-// copied out under the source's lock first and drawn under the destination's
-// lock afterwards, so two contexts never hold two locks at once (and a
-// context may copy onto itself).
+// Copies, stretches and blends between contexts. A plain copy between two
+// images draws the source straight into the destination with both locks
+// taken together (the back buffer to window copy of every paint and every
+// video frame). Otherwise the source rectangle is copied out under the
+// source's lock first and drawn under the destination's lock afterwards, so
+// a context may copy onto itself.
 #include "platform/gdi/wingdi.h"
 
 #include <cstring>
+#include <optional>
 
 #include "platform/gdi/gdi_table.h"
 
@@ -66,6 +69,31 @@ bool Fill(HDC dest, int x, int y, int width, int height, bool useBrush, COLORREF
   });
 }
 
+// A copy of the same size from one image into another, without a copy in
+// between. Source pixels outside the source image come out transparent, as
+// from a snapshot. Null when it does not apply (same image, stale context).
+std::optional<BOOL> CopyDirect(const DcPtr& d, int x, int y, int width, int height, HDC src,
+                               int xSrc, int ySrc) {
+  DcPtr s = FindDc(src);
+  if (!s) return FALSE;
+  SurfacePtr from = TargetOf(*s, s->Snapshot());
+  SurfacePtr to = TargetOf(*d, d->Snapshot());
+  if (!from) return FALSE;
+  if (!to) return FALSE;
+  if (from == to) return std::nullopt;
+  Surface::WithPair(*from, *to, [&](cairo_surface_t* in, cairo_surface_t* out) {
+    cairo_t* cr = cairo_create(out);
+    cairo_rectangle(cr, x, y, width, height);
+    cairo_clip(cr);
+    cairo_set_source_surface(cr, in, x - xSrc, y - ySrc);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+  });
+  return TRUE;
+}
+
 BOOL Copy(HDC dest, int x, int y, int width, int height, HDC src, int xSrc, int ySrc, int widthSrc,
           int heightSrc, DWORD rop) {
   if (width <= 0 || height <= 0 || widthSrc <= 0 || heightSrc <= 0) return FALSE;
@@ -83,6 +111,9 @@ BOOL Copy(HDC dest, int x, int y, int width, int height, HDC src, int xSrc, int 
   }
   DcPtr d = FindDc(dest);
   if (!d) return FALSE;
+  if (width == widthSrc && height == heightSrc)
+    if (const std::optional<BOOL> done = CopyDirect(d, x, y, width, height, src, xSrc, ySrc))
+      return *done;
   const bool smooth = d->Snapshot().stretchMode == HALFTONE;
   cairo_surface_t* image = CopyOut(src, xSrc, ySrc, widthSrc, heightSrc);
   if (!image) return FALSE;

@@ -1,7 +1,9 @@
 #include "platform/gdi/gdi_table.h"
 
+#include <atomic>
 #include <cstdint>
 #include <map>
+#include <mutex>
 
 #include "platform/gdi/window_surfaces.h"
 
@@ -10,14 +12,26 @@ namespace {
 
 constexpr int kStockCount = DEFAULT_GUI_FONT + 1;
 
-struct Table {
+// Handles spread over shards by id, each with its own lock: every drawing
+// call finds its context and objects, and the render threads of a full grid
+// draw at the same time.
+constexpr std::size_t kShards = 16;
+
+struct Shard {
   std::mutex mutex;
-  std::uintptr_t next = 0x1000;  // shared by objects and contexts: an id names one thing
   std::map<std::uintptr_t, std::shared_ptr<GdiObject>> objects;
   std::map<std::uintptr_t, DcPtr> dcs;
+};
+
+struct Table {
+  // Shared by objects and contexts: an id names one thing.
+  std::atomic<std::uintptr_t> next{0x1000};
+  Shard shards[kShards];
   HGDIOBJ stock[kStockCount] = {};
   HGDIOBJ defaultBitmap = nullptr;
   std::size_t stockCount = 0;
+
+  Shard& Of(std::uintptr_t id) { return shards[id % kShards]; }
 };
 
 void CopyFace(LOGFONTW& font, const char16_t* face) {
@@ -26,7 +40,9 @@ void CopyFace(LOGFONTW& font, const char16_t* face) {
 
 HGDIOBJ AddLocked(Table& t, std::shared_ptr<GdiObject> object) {
   const std::uintptr_t id = t.next++;
-  t.objects.emplace(id, std::move(object));
+  Shard& shard = t.Of(id);
+  std::lock_guard lock(shard.mutex);
+  shard.objects.emplace(id, std::move(object));
   return reinterpret_cast<HGDIOBJ>(id);
 }
 
@@ -90,24 +106,26 @@ Table& Objects() {
 }  // namespace
 
 HGDIOBJ AddObject(std::shared_ptr<GdiObject> object) {
-  Table& t = Objects();
-  std::lock_guard lock(t.mutex);
-  return AddLocked(t, std::move(object));
+  return AddLocked(Objects(), std::move(object));
 }
 
 ObjectPtr FindObject(HGDIOBJ handle) {
-  Table& t = Objects();
-  std::lock_guard lock(t.mutex);
-  auto it = t.objects.find(reinterpret_cast<std::uintptr_t>(handle));
-  return it == t.objects.end() ? nullptr : it->second;
+  const auto id = reinterpret_cast<std::uintptr_t>(handle);
+  Shard& shard = Objects().Of(id);
+  std::lock_guard lock(shard.mutex);
+  auto it = shard.objects.find(id);
+  return it == shard.objects.end() ? nullptr : it->second;
 }
 
 bool RemoveObject(HGDIOBJ handle) {
-  Table& t = Objects();
-  std::lock_guard lock(t.mutex);
-  auto it = t.objects.find(reinterpret_cast<std::uintptr_t>(handle));
-  if (it == t.objects.end() || it->second->stock) return false;
-  t.objects.erase(it);
+  const auto id = reinterpret_cast<std::uintptr_t>(handle);
+  Shard& shard = Objects().Of(id);
+  std::shared_ptr<GdiObject> gone;  // freed after the lock is released
+  std::lock_guard lock(shard.mutex);
+  auto it = shard.objects.find(id);
+  if (it == shard.objects.end() || it->second->stock) return false;
+  gone = std::move(it->second);
+  shard.objects.erase(it);
   return true;
 }
 
@@ -139,39 +157,49 @@ DcPtr NewDc(DcKind kind, HWND hwnd) {
 
 HDC AddDc(DcPtr dc) {
   Table& t = Objects();
-  std::lock_guard lock(t.mutex);
   const std::uintptr_t id = t.next++;
-  t.dcs.emplace(id, std::move(dc));
+  Shard& shard = t.Of(id);
+  std::lock_guard lock(shard.mutex);
+  shard.dcs.emplace(id, std::move(dc));
   return reinterpret_cast<HDC>(id);
 }
 
 DcPtr FindDc(HDC hdc) {
-  Table& t = Objects();
-  std::lock_guard lock(t.mutex);
-  auto it = t.dcs.find(reinterpret_cast<std::uintptr_t>(hdc));
-  return it == t.dcs.end() ? nullptr : it->second;
+  const auto id = reinterpret_cast<std::uintptr_t>(hdc);
+  Shard& shard = Objects().Of(id);
+  std::lock_guard lock(shard.mutex);
+  auto it = shard.dcs.find(id);
+  return it == shard.dcs.end() ? nullptr : it->second;
 }
 
 DcPtr RemoveDc(HDC hdc) {
-  Table& t = Objects();
-  std::lock_guard lock(t.mutex);
-  auto it = t.dcs.find(reinterpret_cast<std::uintptr_t>(hdc));
-  if (it == t.dcs.end()) return nullptr;
+  const auto id = reinterpret_cast<std::uintptr_t>(hdc);
+  Shard& shard = Objects().Of(id);
+  std::lock_guard lock(shard.mutex);
+  auto it = shard.dcs.find(id);
+  if (it == shard.dcs.end()) return nullptr;
   DcPtr dc = std::move(it->second);
-  t.dcs.erase(it);
+  shard.dcs.erase(it);
   return dc;
 }
 
 std::size_t LiveDcCount() {
-  Table& t = Objects();
-  std::lock_guard lock(t.mutex);
-  return t.dcs.size();
+  std::size_t count = 0;
+  for (Shard& shard : Objects().shards) {
+    std::lock_guard lock(shard.mutex);
+    count += shard.dcs.size();
+  }
+  return count;
 }
 
 std::size_t LiveObjectCount() {
   Table& t = Objects();
-  std::lock_guard lock(t.mutex);
-  return t.objects.size() - t.stockCount;
+  std::size_t count = 0;
+  for (Shard& shard : t.shards) {
+    std::lock_guard lock(shard.mutex);
+    count += shard.objects.size();
+  }
+  return count - t.stockCount;
 }
 
 SurfacePtr TargetOf(const Dc& dc, const DcState& state) {

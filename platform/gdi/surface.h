@@ -28,6 +28,16 @@ class Surface {
     return fn(image_, width_, height_);
   }
 
+  // Runs fn(cairo_surface_t* from, cairo_surface_t* to) with both locks held,
+  // taken together so that two copies in opposite directions cannot
+  // deadlock; from and to must be different surfaces. The source is flushed.
+  template <typename Fn>
+  static auto WithPair(Surface& from, Surface& to, Fn&& fn) {
+    std::scoped_lock lock(from.mutex_, to.mutex_);
+    cairo_surface_flush(from.image_);
+    return fn(from.image_, to.image_);
+  }
+
   // New size; the old pixels stay at the top left, new ones are black.
   void Resize(int width, int height);
   int Width();

@@ -103,7 +103,10 @@ struct Layout {
   int maxWidth = 0;
 };
 
-Layout LayOut(cairo_t* cr, const std::u16string& text, const RECT& box, UINT format) {
+// measure false leaves the widths 0: left-aligned transparent text does not
+// need them, and measuring costs as much as drawing.
+Layout LayOut(cairo_t* cr, const std::u16string& text, const RECT& box, UINT format,
+              bool measure = true) {
   const bool single = (format & DT_SINGLELINE) != 0;
   const int boxWidth = box.right - box.left;
   std::vector<std::u16string> lines =
@@ -118,7 +121,7 @@ Layout LayOut(cairo_t* cr, const std::u16string& text, const RECT& box, UINT for
   for (auto& line : lines) {
     if (format & DT_END_ELLIPSIS) line = WithEllipsis(cr, line, boxWidth);
     layout.lines.push_back(kyplat::Utf16ToUtf8(line));
-    layout.widths.push_back(TextWidth(cr, layout.lines.back()));
+    layout.widths.push_back(measure ? TextWidth(cr, layout.lines.back()) : 0);
     layout.maxWidth = std::max(layout.maxWidth, layout.widths.back());
   }
   return layout;
@@ -156,7 +159,9 @@ int DrawTextW(HDC hdc, LPCWSTR text, int length, RECT* rect, UINT format) {
   int result = 0;
   const bool drawn = DrawOn(hdc, [&](cairo_t* cr, const DcState& s) {
     const FontMetrics m = UseFont(cr, s);
-    const Layout layout = LayOut(cr, content, box, format);
+    const bool lined = s.font && (s.font->font.lfUnderline || s.font->font.lfStrikeOut);
+    const bool measure = (format & (DT_CENTER | DT_RIGHT)) || s.bkMode == OPAQUE || lined;
+    const Layout layout = LayOut(cr, content, box, format, measure);
     const int height = m.height * static_cast<int>(layout.lines.size());
     int y = box.top;
     if (single && (format & DT_VCENTER)) y = box.top + (box.bottom - box.top - m.height) / 2;

@@ -149,19 +149,32 @@ RECT PictureRect(int windowWidth, int windowHeight, int pictureWidth, int pictur
   return r;
 }
 
-void DrawCard(HDC dc, int windowWidth, int windowHeight, const DaDedSimFrameHeader& frame,
-              bool keepAspect, bool recorded) {
-  const RECT window{0, 0, windowWidth, windowHeight};
-  const RECT pic = PictureRect(windowWidth, windowHeight, frame.width, frame.height, keepAspect);
-  const int w = pic.right - pic.left;
-  const int h = pic.bottom - pic.top;
-  if (keepAspect) Fill(dc, window, RGB(0, 0, 0));
-  Fill(dc, pic, CardColour(frame.channel));
-  if (w <= 0 || h <= 0) return;
+namespace {
 
-  // Text lines at the top left; the top right corner stays background.
-  const int fontHeight = std::max(8, recorded ? h / 12 : h / 10);
-  HFONT font = CreateFontW(-fontHeight, 0, 0, 0, FW_BOLD, 0, 0, 0, 0, 0, 0, 0, 0, u"Arial");
+struct CardLayout {
+  RECT window;
+  RECT pic;
+  int w;
+  int h;
+  int fontHeight;
+};
+
+CardLayout Layout(int windowWidth, int windowHeight, const DaDedSimFrameHeader& frame,
+                  bool keepAspect, bool recorded) {
+  CardLayout l;
+  l.window = RECT{0, 0, windowWidth, windowHeight};
+  l.pic = PictureRect(windowWidth, windowHeight, frame.width, frame.height, keepAspect);
+  l.w = l.pic.right - l.pic.left;
+  l.h = l.pic.bottom - l.pic.top;
+  l.fontHeight = std::max(8, recorded ? l.h / 12 : l.h / 10);
+  return l;
+}
+
+// The text lines from the first of them (the lines that do not change from
+// frame to frame come first).
+void DrawLines(HDC dc, const CardLayout& l, const DaDedSimFrameHeader& frame, bool recorded,
+               bool still, bool changing) {
+  HFONT font = CreateFontW(-l.fontHeight, 0, 0, 0, FW_BOLD, 0, 0, 0, 0, 0, 0, 0, 0, u"Arial");
   HGDIOBJ oldFont = SelectObject(dc, font);
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, RGB(255, 255, 255));
@@ -172,18 +185,43 @@ void DrawCard(HDC dc, int windowWidth, int windowHeight, const DaDedSimFrameHead
   if (recorded) lines.push_back("Playback");
   lines.push_back("Channel " + std::to_string(frame.channel));
   lines.push_back(std::string(StreamName(frame.streamType)) + size);
+  const std::size_t firstChanging = lines.size();
   lines.push_back(TimeText(frame.timeStampMs));
   lines.push_back("Frame " + std::to_string(frame.frameNumber) + (frame.keyFrame ? " K" : ""));
-  RECT line{pic.left + w / 40 + 2, pic.top + h / 20, pic.right, 0};
-  for (const std::string& text : lines) {
-    line.bottom = line.top + fontHeight + 2;
-    const std::u16string wide = Wide(text);
-    DrawTextW(dc, wide.c_str(), static_cast<int>(wide.size()), &line,
-              DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX);
+  RECT line{l.pic.left + l.w / 40 + 2, l.pic.top + l.h / 20, l.pic.right, 0};
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    line.bottom = line.top + l.fontHeight + 2;
+    if (i < firstChanging ? still : changing) {
+      const std::u16string wide = Wide(lines[i]);
+      DrawTextW(dc, wide.c_str(), static_cast<int>(wide.size()), &line,
+                DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX);
+    }
     line.top = line.bottom;
   }
   SelectObject(dc, oldFont);
   DeleteObject(font);
+}
+
+}  // namespace
+
+void DrawCardStill(HDC dc, int windowWidth, int windowHeight, const DaDedSimFrameHeader& frame,
+                   bool keepAspect, bool recorded) {
+  const CardLayout l = Layout(windowWidth, windowHeight, frame, keepAspect, recorded);
+  if (keepAspect) Fill(dc, l.window, RGB(0, 0, 0));
+  Fill(dc, l.pic, CardColour(frame.channel));
+  if (l.w <= 0 || l.h <= 0) return;
+  // Text lines at the top left; the top right corner stays background.
+  DrawLines(dc, l, frame, recorded, true, false);
+}
+
+void DrawCardChanges(HDC dc, int windowWidth, int windowHeight, const DaDedSimFrameHeader& frame,
+                     bool keepAspect, bool recorded) {
+  const CardLayout l = Layout(windowWidth, windowHeight, frame, keepAspect, recorded);
+  const RECT& pic = l.pic;
+  const int w = l.w;
+  const int h = l.h;
+  if (w <= 0 || h <= 0) return;
+  DrawLines(dc, l, frame, recorded, false, true);
 
   // The mark walks right by a fixed step per frame and wraps around.
   const int mark = std::max(2, h / 8);
@@ -206,15 +244,34 @@ void DrawCard(HDC dc, int windowWidth, int windowHeight, const DaDedSimFrameHead
   }
 }
 
+bool CardStillMatches(const DaDedSimFrameHeader& a, const DaDedSimFrameHeader& b) {
+  return a.channel == b.channel && a.streamType == b.streamType && a.width == b.width &&
+         a.height == b.height;
+}
+
+void DrawCard(HDC dc, int windowWidth, int windowHeight, const DaDedSimFrameHeader& frame,
+              bool keepAspect, bool recorded) {
+  DrawCardStill(dc, windowWidth, windowHeight, frame, keepAspect, recorded);
+  DrawCardChanges(dc, windowWidth, windowHeight, frame, keepAspect, recorded);
+}
+
 namespace {
 
 void DrawBand(HDC dc, const RECT& pic, int bottom, int band, const bool bits[kCodeCells]) {
   const int w = pic.right - pic.left;
-  for (int i = 0; i < kCodeCells; ++i) {
-    const RECT cell{pic.left + i * w / kCodeCells, bottom - band,
-                    pic.left + (i + 1) * w / kCodeCells, bottom};
-    Fill(dc, cell, bits[i] ? RGB(255, 255, 255) : RGB(48, 48, 48));
+  HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
+  HBRUSH dark = CreateSolidBrush(RGB(48, 48, 48));
+  // Neighbouring cells of one colour in one fill: the same pixels, fewer calls.
+  for (int i = 0; i < kCodeCells;) {
+    int end = i + 1;
+    while (end < kCodeCells && bits[end] == bits[i]) ++end;
+    const RECT run{pic.left + i * w / kCodeCells, bottom - band, pic.left + end * w / kCodeCells,
+                   bottom};
+    FillRect(dc, &run, bits[i] ? white : dark);
+    i = end;
   }
+  DeleteObject(white);
+  DeleteObject(dark);
 }
 
 }  // namespace

@@ -29,6 +29,17 @@ RECT PictureRect(int windowWidth, int windowHeight, int pictureWidth, int pictur
 void DrawCard(HDC dc, int windowWidth, int windowHeight, const DaDedSimFrameHeader& frame,
               bool keepAspect, bool recorded = false);
 
+// DrawCard in two steps, for a player that keeps the still part of the card
+// and copies it under each new frame: DrawCardStill draws what only depends
+// on the fields CardStillMatches compares (bars, background, the first text
+// lines), DrawCardChanges the rest over it. Both steps on the same picture
+// give DrawCard's pixels.
+void DrawCardStill(HDC dc, int windowWidth, int windowHeight, const DaDedSimFrameHeader& frame,
+                   bool keepAspect, bool recorded = false);
+void DrawCardChanges(HDC dc, int windowWidth, int windowHeight, const DaDedSimFrameHeader& frame,
+                     bool keepAspect, bool recorded = false);
+bool CardStillMatches(const DaDedSimFrameHeader& a, const DaDedSimFrameHeader& b);
+
 constexpr int kCodeCells = 48;
 constexpr int kMinCodedWidth = 2 * kCodeCells;
 

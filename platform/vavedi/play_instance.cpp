@@ -55,12 +55,18 @@ class PlayInstance::Canvas {
 };
 
 // The render thread's off-screen pictures: the window's, the picture area's
-// when bars leave it smaller than the window, and the whole card a digital
-// zoom cuts its visible part from.
+// when bars leave it smaller than the window, the whole card a digital zoom
+// cuts its visible part from, and the still part of the card (background and
+// the lines that do not change), copied under each frame instead of drawn.
 struct PlayInstance::Canvases {
   Canvas window;
   Canvas picture;
   Canvas zoom;
+  Canvas still;
+  bool stillDrawn = false;
+  int stillWidth = 0;
+  int stillHeight = 0;
+  DaDedSimFrameHeader stillFrame{};
 };
 
 PlayInstance::PlayInstance(int kind) : kind_(kind) {}
@@ -374,6 +380,17 @@ void PlayInstance::DrawPicture(HDC picture, int width, int height,
     const int x = static_cast<int>(1LL * cut.left * fullW / header.width);
     const int y = static_cast<int>(1LL * cut.top * fullH / header.height);
     BitBlt(picture, 0, 0, width, height, full, x, y, SRCCOPY);
+  } else if (HDC still = canvases.still.Prepare(width, height)) {
+    if (!canvases.stillDrawn || canvases.stillWidth != width || canvases.stillHeight != height ||
+        !kysim::CardStillMatches(canvases.stillFrame, header)) {
+      kysim::DrawCardStill(still, width, height, header, false, recorded);
+      canvases.stillDrawn = true;
+      canvases.stillWidth = width;
+      canvases.stillHeight = height;
+      canvases.stillFrame = header;
+    }
+    BitBlt(picture, 0, 0, width, height, still, 0, 0, SRCCOPY);
+    kysim::DrawCardChanges(picture, width, height, header, false, recorded);
   } else {
     kysim::DrawCard(picture, width, height, header, false, recorded);
   }

@@ -1,0 +1,66 @@
+// A pane keeps its back buffer from paint to paint: what one paint drew must
+// not show through the next. After the look changes, the pane's own picture
+// is that of a pane made with the new look.
+#include "tests/video/pane_fixture.h"
+
+namespace {
+
+using PaneBackBuffer = PaneTest;
+
+kyplat::Pixels OwnPixels(HWND hwnd) {
+  HDC dc = GetDC(hwnd);
+  kyplat::Pixels pixels = kyplat::ReadDcPixels(dc);
+  ReleaseDC(hwnd, dc);
+  return pixels;
+}
+
+TEST_F(PaneBackBuffer, ARepaintLeavesNothingOfThePaintBefore) {
+  PaneLook titled;
+  titled.borderWidth = 3;
+  titled.borderColour = 0xFF00A000;
+  titled.selectionColour = 0xFFFF0000;
+  titled.titleShown = true;
+  titled.titleHeight = 20;
+  titled.titleColour = 0xFF202080;
+  titled.titleText = u"CH";
+  titled.noVideoText = u"NO VIDEO";
+  PaneLook plain = titled;
+  plain.borderWidth = 1;
+  plain.titleShown = false;
+
+  PaneLook translucent = titled;
+  translucent.titleColour = 0x80202080;
+  translucent.borderColour = 0x8000A000;
+  // The look of the first paints, then the look of the last one.
+  const std::pair<PaneLook, PaneLook> cases[] = {
+      {titled, plain},             // another layout
+      {translucent, translucent},  // translucent colours over the last paint
+      {titled, titled},
+  };
+  for (const auto& [first, last] : cases) {
+    CBasicVideoDlg& reused = MakePane(kPaneLive, 0, 320, 240);
+    reused.SetLook(first);
+    reused.SetSelected(true);
+    for (int i = 0; i < 2; ++i) {
+      reused.Invalidate();
+      kyplat::PumpUntilIdle();
+    }
+    reused.SetLook(last);
+    reused.SetSelected(false);
+    reused.Invalidate();
+    kyplat::PumpUntilIdle();
+
+    CBasicVideoDlg& fresh = MakePane(kPaneLive, 0, 320, 240);
+    fresh.SetLook(last);
+    fresh.Invalidate();
+    kyplat::PumpUntilIdle();
+
+    const kyplat::Pixels a = OwnPixels(reused.GetSafeHwnd());
+    const kyplat::Pixels b = OwnPixels(fresh.GetSafeHwnd());
+    ASSERT_EQ(a.width, 320);
+    ASSERT_EQ(b.width, 320);
+    EXPECT_TRUE(a.argb == b.argb);
+  }
+}
+
+}  // namespace

@@ -68,12 +68,28 @@ bool IsPlainUnicodeEscape(const char* p, const char* end) {
   return unit >= 0 && (unit < 0xD800 || unit > 0xDBFF);
 }
 
+// Whether any byte of `word` is `byte` (no false answer; a rare true one
+// only sends the caller to its byte loop).
+bool HasByte(uint64_t word, char byte) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull;
+  const uint64_t v = word ^ (kOnes * static_cast<uint8_t>(byte));
+  return ((v - kOnes) & ~v & (kOnes << 7)) != 0;
+}
+
 // `p` is past the opening quote. Answers past the closing quote, or null.
 const char* ReadString(const char* p, const char* end, Span& out) {
   out.kind = Kind::kString;
   out.begin = p;
   out.escaped = false;
   while (p != end) {
+    // Eight bytes at a time past those that are neither quote nor backslash.
+    while (end - p >= 8) {
+      uint64_t word = 0;
+      std::memcpy(&word, p, 8);
+      if (HasByte(word, '"') || HasByte(word, '\\')) break;
+      p += 8;
+    }
+    if (p == end) break;
     const char c = *p;
     if (c == '"') {
       out.end = p;

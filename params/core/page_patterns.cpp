@@ -28,6 +28,23 @@ std::string ListGetAll(DaDedHandle login, const ListPageLayout& layout, RecordLi
 }
 
 std::string ListGetChannel(DaDedHandle login, const ListPageLayout& layout, RecordList& records,
+                           int channel, const FieldContext& ctx) {
+  if (channel < 0 || !QueryParamChannel(login, layout.type, channel, records)) return "err";
+  const auto record = records.At(static_cast<size_t>(channel));
+  if (record.empty()) return "err";
+  const ExtraMember ch{"ch", channel};
+  std::string answer;
+  if (!FieldsToJsonText(layout.table, record, ctx, answer,
+                        layout.channelKey == ChannelKey::kWrite
+                            ? std::span<const ExtraMember>(&ch, 1)
+                            : std::span<const ExtraMember>())) {
+    return "err";
+  }
+  answer += '\n';
+  return answer;
+}
+
+std::string ListGetChannel(DaDedHandle login, const ListPageLayout& layout, RecordList& records,
                            int channel, Json::Value& scratch, const FieldContext& ctx) {
   if (channel < 0 || !QueryParamChannel(login, layout.type, channel, records)) return "err";
   const auto record = records.At(static_cast<size_t>(channel));

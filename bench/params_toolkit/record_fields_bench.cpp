@@ -3,6 +3,7 @@
 // hundred fields.
 #include "params/core/list_page.h"
 #include "params/core/record_fields.h"
+#include "params/core/record_reader.h"
 #include "params/core/record_text.h"
 
 #include <benchmark/benchmark.h>
@@ -156,6 +157,43 @@ void BM_SetAllText(benchmark::State& state, const RecordTable* table) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kChannels));
 }
 
+// A whole page set from its text, in turns: the page's entry (the direct
+// reader where the table allows it) and the tree path it replaced (jsoncpp's
+// reader, then the converter), each on its own clock. sets_per_s counts
+// records through the entry; tree_sets_per_s is the baseline.
+void BM_SetText(benchmark::State& state, const RecordTable* table) {
+  constexpr size_t kChannels = 64;
+  RecordList records(kRecordSize);
+  const std::vector<uint8_t> record = MakeRecord();
+  for (size_t i = 0; i < kChannels; ++i) records.Append(record.data());
+  std::string text;
+  RecordsToJsonText(*table, records, {}, true, text);
+  {
+    RecordList probe = records;
+    state.counters["direct"] = ApplyArrayTextDirect(text, *table, probe) ? 1 : 0;
+  }
+  const ParamText param(text);
+  std::int64_t directNs = 0, treeNs = 0;
+  for (auto _ : state) {
+    std::int64_t t0 = bench::ThreadCpuNs();
+    benchmark::DoNotOptimize(ApplySetText(param, *table, records, {}, NullTextRule::kAnyNull));
+    std::int64_t t1 = bench::ThreadCpuNs();
+    Json::Value value;
+    benchmark::DoNotOptimize(ParseSetText(param, NullTextRule::kAnyNull, value) &&
+                             ApplyJsonArray(*table, value, records));
+    std::int64_t t2 = bench::ThreadCpuNs();
+    directNs += t1 - t0;
+    treeNs += t2 - t1;
+    state.SetIterationTime(static_cast<double>(t1 - t0) * 1e-9);
+  }
+  const double n = static_cast<double>(state.iterations()) * kChannels;
+  state.SetItemsProcessed(static_cast<int64_t>(n));
+  state.counters["bytes_per_record"] = static_cast<double>(text.size()) / kChannels;
+  state.counters["sets_per_s"] = n * 1e9 / static_cast<double>(directNs);
+  state.counters["tree_sets_per_s"] = n * 1e9 / static_cast<double>(treeNs);
+  state.counters["speedup"] = static_cast<double>(treeNs) / static_cast<double>(directNs);
+}
+
 // A page's get of one record as text, in turns: the direct writer and the
 // tree (FieldsToJson then Json::FastWriter, as pages did), each on its own
 // clock. gets_per_s is the direct writer's; tree_gets_per_s the baseline.
@@ -194,6 +232,8 @@ void BM_GetText(benchmark::State& state, const RecordTable* table) {
   state.counters["speedup"] = static_cast<double>(treeNs) / static_cast<double>(directNs);
 }
 
+BENCHMARK_CAPTURE(BM_SetText, ChLive1696x64, &kChLive)->UseManualTime();
+BENCHMARK_CAPTURE(BM_SetText, Wide102Fieldsx64, &kWide)->UseManualTime();
 BENCHMARK_CAPTURE(BM_GetText, ChLive1696, &kChLive)->UseManualTime();
 BENCHMARK_CAPTURE(BM_GetText, Wide102Fields, &kWide)->UseManualTime();
 BENCHMARK_CAPTURE(BM_Get, ChLive1696, &kChLive);

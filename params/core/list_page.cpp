@@ -1,5 +1,7 @@
 #include "params/core/list_page.h"
 
+#include "params/core/record_reader.h"
+
 #include <string>
 
 #pragma GCC diagnostic push
@@ -86,6 +88,8 @@ bool ApplySetText(const ParamText& text, const RecordTable& table, RecordList& r
   if (value != nullptr) {
     if (value->isNull() && rule == NullTextRule::kAnyNull) return false;
   } else {
+    // Most texts are read straight into the records; the tree judges the rest.
+    if (ApplyArrayTextDirect(text.Text(), table, records, ctx)) return true;
     if (!ParseSetText(text, rule, parsed)) return false;
     value = &parsed;
   }

@@ -28,8 +28,7 @@ std::string ListPageBase::GetAll(bool defaults) {
 
 std::string ListPageBase::GetCachedChannel(int channel) {
   const FieldContext ctx = MakeGetContext();
-  std::string answer =
-      ListGetChannel(LoginHandle(), LayoutNow(), m_records, channel, m_scratch, ctx);
+  std::string answer = ListGetChannel(LoginHandle(), LayoutNow(), m_records, channel, ctx);
   if (answer != "err") m_setContext = ctx;
   return answer;
 }

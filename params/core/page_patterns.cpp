@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "params/core/param_json.h"
+#include "params/core/record_reader.h"
 #include "params/core/record_text.h"
 
 namespace {
@@ -23,6 +24,23 @@ std::string ListGetAll(DaDedHandle login, const ListPageLayout& layout, RecordLi
                          answer)) {
     return "err";
   }
+  return answer;
+}
+
+std::string ListGetChannel(DaDedHandle login, const ListPageLayout& layout, RecordList& records,
+                           int channel, const FieldContext& ctx) {
+  if (channel < 0 || !QueryParamChannel(login, layout.type, channel, records)) return "err";
+  const auto record = records.At(static_cast<size_t>(channel));
+  if (record.empty()) return "err";
+  const ExtraMember ch{"ch", channel};
+  std::string answer;
+  if (!FieldsToJsonText(layout.table, record, ctx, answer,
+                        layout.channelKey == ChannelKey::kWrite
+                            ? std::span<const ExtraMember>(&ch, 1)
+                            : std::span<const ExtraMember>())) {
+    return "err";
+  }
+  answer += '\n';
   return answer;
 }
 
@@ -48,6 +66,8 @@ int ListSetChannel(DaDedHandle login, const ListPageLayout& layout, RecordList& 
   if (channel < 0) return 0;
   const auto cached = records.At(static_cast<size_t>(channel));
   if (cached.empty()) return 0;
+  if (text.Value() == nullptr && ApplyObjectTextDirect(text.Text(), layout.table, cached, ctx))
+    return SetParamChannel(login, layout.type, cached, channel) ? 1 : 0;
   Json::Value value;
   if (!ParseSetText(text, layout.nullRule, value)) return 0;
   if (value.isObject()) {
@@ -73,6 +93,8 @@ std::string BlockGet(DaDedHandle login, const BlockPageLayout& layout, std::span
 
 int BlockSet(DaDedHandle login, const BlockPageLayout& layout, std::span<uint8_t> block,
              const ParamText& text, const FieldContext& ctx) {
+  if (text.Value() == nullptr && ApplyObjectTextDirect(text.Text(), layout.table, block, ctx))
+    return SetParamRecords(login, layout.type, block, nullptr) ? 1 : 0;
   Json::Value value;
   if (!ParseSetText(text, layout.nullRule, value)) return 0;
   const bool noElements = value.isObject() ? value.empty() : !value.isArray() || value.empty();

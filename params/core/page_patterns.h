@@ -46,8 +46,12 @@ std::string ListGetAll(DaDedHandle login, const ListPageLayout& layout, RecordLi
                        bool defaults, const FieldContext& ctx = {});
 
 // Queries channel c into its cached record and answers that record as one
-// object (kept in `scratch`). "err" when the query fails or channel c has no
-// cached record (a GetAll comes first).
+// object, written straight from the record. "err" when the query fails or
+// channel c has no cached record (a GetAll comes first).
+std::string ListGetChannel(DaDedHandle login, const ListPageLayout& layout, RecordList& records,
+                           int channel, const FieldContext& ctx = {});
+// The same through a tree, the object kept in `scratch` for a caller that
+// goes on with it.
 std::string ListGetChannel(DaDedHandle login, const ListPageLayout& layout, RecordList& records,
                            int channel, Json::Value& scratch, const FieldContext& ctx = {});
 

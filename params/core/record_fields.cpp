@@ -150,6 +150,14 @@ bool ElementFromJson(const FieldDesc& f, const Json::Value& given, uint8_t* p,
       return true;
     }
     case FieldKind::kText: {
+      const char* begin = nullptr;
+      const char* end = nullptr;
+      if (v->isString() && v->getString(&begin, &end)) {
+        // Most texts are strings: no copy on the way.
+        std::memset(p, 0, f.size);
+        std::memcpy(p, begin, std::min<size_t>(static_cast<size_t>(end - begin), f.size));
+        return true;
+      }
       std::string text;
       if (!ReadFieldText(*v, text)) return false;
       std::memset(p, 0, f.size);

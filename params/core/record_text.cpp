@@ -31,10 +31,21 @@ struct Slot {
   int kind = -1;  // schedule kind, or -1
 };
 
+// The slots of one key, with the key already written as `"key":`.
+struct KeyRun {
+  std::string_view key;
+  std::string written;
+  uint32_t begin = 0;
+  uint32_t end = 0;
+};
+
 struct TablePlan {
   bool viaTree = false;     // custom hooks somewhere: the tree writes it
   std::vector<Slot> slots;  // in key order, equal keys in table order
+  std::vector<KeyRun> runs;
 };
+
+void AppendString(std::string& out, std::string_view text);
 
 bool NeedsTree(const RecordTable& table) {
   for (uint32_t i = 0; i < table.fieldCount; ++i) {
@@ -60,6 +71,16 @@ std::unique_ptr<TablePlan> MakePlan(const RecordTable& table) {
   }
   std::stable_sort(plan->slots.begin(), plan->slots.end(),
                    [](const Slot& a, const Slot& b) { return KeyLess(a.key, b.key); });
+  for (uint32_t s = 0; s < plan->slots.size();) {
+    KeyRun run;
+    run.key = plan->slots[s].key;
+    run.begin = s;
+    while (s < plan->slots.size() && plan->slots[s].key == run.key) ++s;
+    run.end = s;
+    AppendString(run.written, run.key);
+    run.written += ':';
+    plan->runs.push_back(std::move(run));
+  }
   return plan;
 }
 
@@ -105,19 +126,53 @@ void AppendWritten(std::string& out, const Json::Value& value) {
   out += text;
 }
 
-void AppendString(std::string& out, std::string_view text) {
-  // Plain printable ASCII is written as it is; anything else as the writer
-  // escapes it.
-  for (const char c : text) {
-    const auto u = static_cast<unsigned char>(c);
-    if (u < 0x20 || u >= 0x7F || c == '"' || c == '\\') {
-      AppendWritten(out, Json::Value(text.data(), text.data() + text.size()));
-      return;
-    }
+bool IsPlain(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  return u >= 0x20 && u < 0x7F && c != '"' && c != '\\';
+}
+
+bool HasByte(uint64_t word, uint8_t byte) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull;
+  const uint64_t v = word ^ (kOnes * byte);
+  return ((v - kOnes) & ~v & (kOnes << 7)) != 0;
+}
+
+// Eight bytes of printable ASCII, none a quote or backslash.
+bool IsPlainWord(uint64_t word) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull;
+  constexpr uint64_t kHigh = kOnes << 7;
+  if ((word & kHigh) != 0) return false;
+  if (((word - kOnes * 0x20) & ~word & kHigh) != 0) return false;  // below 0x20
+  return !HasByte(word, '"') && !HasByte(word, '\\') && !HasByte(word, 0x7F);
+}
+
+// The length of the text up to its first zero (at most `size`), and whether
+// it is all plain.
+size_t TextLength(const char* text, size_t size, bool& plain) {
+  size_t n = 0;
+  for (uint64_t word = 0; n + 8 <= size; n += 8) {
+    std::memcpy(&word, text + n, 8);
+    if (!IsPlainWord(word)) break;
+  }
+  plain = true;
+  for (; n < size && text[n] != 0; ++n) plain = plain && IsPlain(text[n]);
+  return n;
+}
+
+// Plain printable ASCII is written as it is; anything else as the writer
+// escapes it.
+void AppendText(std::string& out, std::string_view text, bool plain) {
+  if (!plain) {
+    AppendWritten(out, Json::Value(text.data(), text.data() + text.size()));
+    return;
   }
   out += '"';
   out += text;
   out += '"';
+}
+
+void AppendString(std::string& out, std::string_view text) {
+  AppendText(out, text, std::all_of(text.begin(), text.end(), IsPlain));
 }
 
 bool AppendObject(const RecordTable& table, const uint8_t* record, const FieldContext& ctx,
@@ -152,10 +207,9 @@ void AppendElement(const FieldDesc& f, const uint8_t* p, const FieldContext& ctx
       return;
     case FieldKind::kText: {
       const char* begin = reinterpret_cast<const char*>(p);
-      const void* zero = std::memchr(p, 0, f.size);
-      const size_t n =
-          zero != nullptr ? static_cast<size_t>(static_cast<const char*>(zero) - begin) : f.size;
-      AppendString(out, {begin, n});
+      bool plain = true;
+      const size_t n = TextLength(begin, f.size, plain);
+      AppendText(out, {begin, n}, plain);
       return;
     }
     case FieldKind::kBits: {
@@ -275,16 +329,13 @@ bool AppendObject(const RecordTable& table, const uint8_t* record, const FieldCo
     AppendNumber(out, x.value);
   };
   const std::vector<Slot>& slots = plan.slots;
-  for (size_t s = 0; s < slots.size();) {
+  for (const KeyRun& run : plan.runs) {
     // The run of slots with this key: the last one written wins.
-    const std::string_view key = slots[s].key;
-    size_t end = s + 1;
-    while (end < slots.size() && slots[end].key == key) ++end;
+    const std::string_view key = run.key;
     const Slot* winner = nullptr;
-    for (size_t i = s; i < end; ++i) {
+    for (size_t i = run.begin; i < run.end; ++i) {
       if (Writes(table.fields[slots[i].field], whole, ctx)) winner = &slots[i];
     }
-    s = end;
     // Extras before this key, and those of the same key.
     while (e < extraCount && KeyLess(extras[e].key, key)) appendExtra(extras[e++]);
     const Extra* sameLeading = nullptr;
@@ -296,7 +347,9 @@ bool AppendObject(const RecordTable& table, const uint8_t* record, const FieldCo
     if (sameTrailing != nullptr) {
       appendExtra(*sameTrailing);
     } else if (winner != nullptr) {
-      AppendKey(out, key, first);
+      if (!first) out += ',';
+      first = false;
+      out += run.written;
       AppendField(table.fields[winner->field], *winner, record, ctx, out);
     } else if (sameLeading != nullptr) {
       appendExtra(*sameLeading);

@@ -5,7 +5,7 @@
 // the device answers: for a month search its day records; for a day search,
 // per channel, a byte giving its number of records, then those records (cut
 // where the input ends). Every reply and event the page gets must be JSON,
-// and every accepted search must end with its events.
+// every accepted search must end with its events and leave no ticket.
 #include <json/reader.h>
 
 #include <chrono>
@@ -16,6 +16,7 @@
 #include "base/json_text.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/daded/DaDedTestControl.h"
+#include "video/record_search.h"
 
 namespace {
 
@@ -104,6 +105,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (Accepted(g_control->Send(DaySearch(data[1], count))) && count > 0) WaitDayEvent();
   }
   for (const std::string& e : *g_events) MustBeJson(e);
+  // An ended search leaves no ticket; only the window's month ticket stays.
+  if (record_search::OpenTicketCount() > 1) __builtin_trap();
   kyfuzz::ForgetLogs();
   return 0;
 }

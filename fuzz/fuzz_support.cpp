@@ -233,9 +233,10 @@ Control::~Control() {
   ForgetLogs();
 }
 
-void Control::Send(std::string_view request) {
-  m_control->SendMsgToPlugin(Utf8ToWString(std::string(request)));
+std::string Control::Send(std::string_view request) {
+  const auto reply = m_control->SendMsgToPlugin(Utf8ToWString(std::string(request)));
   Settle();
+  return reply ? WideToUtf8(*reply) : std::string();
 }
 
 void Control::Settle() {

@@ -44,8 +44,9 @@ class Control {
   Control& operator=(const Control&) = delete;
 
   // One request; the queued work of the control's threads, the simulated
-  // libraries and the message queue is let run after it.
-  void Send(std::string_view request);
+  // libraries and the message queue is let run after it. Answers the reply
+  // ("" for none).
+  std::string Send(std::string_view request);
   CKyVideoCtrl& operator*() { return *m_control; }
   CKyVideoCtrl* operator->() { return m_control.get(); }
 

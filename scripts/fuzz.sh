@@ -11,13 +11,13 @@
 #   scripts/fuzz.sh --list
 #
 # Targets: request_fuzz, page_answer_fuzz, page_set_fuzz, timeline_fuzz,
-# device_profile_fuzz, log_answer_fuzz, remote_test_fuzz (README.md,
-# "Fuzzing", says what each one feeds).
+# device_profile_fuzz, log_answer_fuzz, remote_test_fuzz, record_search_fuzz
+# (README.md, "Fuzzing", says what each one feeds).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 targets=(request_fuzz page_answer_fuzz page_set_fuzz timeline_fuzz device_profile_fuzz log_answer_fuzz
-         remote_test_fuzz)
+         remote_test_fuzz record_search_fuzz)
 
 build() {
   cmake --preset fuzz >/dev/null

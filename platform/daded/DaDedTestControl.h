@@ -233,6 +233,11 @@ DADED_API int DaDedTestReleaseSearch(int index);
 // The next count searches fail on the device: a month search finds nothing,
 // a day search ends with its null record at once.
 DADED_API void DaDedTestFailSearches(int count);
+// The next search (any device) answers these bytes in place of the device's
+// records, cut into DaDedRecordSegment records in turn, the last one zero
+// past the end (size 0: nothing found). Each call plans one more search, in
+// order; a day search still ends with its null record. Copied.
+DADED_API void DaDedTestPlanSearchAnswer(const void* records, unsigned int size);
 
 DADED_API int DaDedTestOpenRecordPlayCount(void);
 // The recorded intervals a record play will send (merged, begin and end in

@@ -1,5 +1,8 @@
 // The exported test-control functions of recordings, record play and downloads.
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <vector>
 
 #include "platform/daded/DaDedTestControl.h"
 #include "platform/daded/recordings.h"
@@ -48,6 +51,17 @@ int DaDedTestReleaseSearch(int index) {
 }
 
 void DaDedTestFailSearches(int count) { RecordWork::Get().FailSearches(count); }
+
+void DaDedTestPlanSearchAnswer(const void* records, unsigned int size) {
+  Guarded(0, [&] {
+    const std::size_t length = records != nullptr ? size : 0;
+    std::vector<DaDedRecordSegment> planned((length + sizeof(DaDedRecordSegment) - 1) /
+                                            sizeof(DaDedRecordSegment));
+    if (length != 0) std::memcpy(planned.data(), records, length);
+    RecordWork::Get().PlanSearchAnswer(std::move(planned));
+    return 0;
+  });
+}
 
 int DaDedTestOpenRecordPlayCount(void) { return RecordWork::Get().OpenPlayCount(); }
 

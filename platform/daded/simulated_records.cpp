@@ -165,6 +165,10 @@ int RecordWork::Search(DaDedHandle login, SearchJob job) {
       slot = std::move(started);
     }
     thread = slot;
+    if (!plannedAnswers_.empty()) {
+      job.records = std::move(plannedAnswers_.front());
+      plannedAnswers_.pop_front();
+    }
     if (failSearches_ > 0) {
       --failSearches_;
       job.records.clear();
@@ -372,6 +376,11 @@ void RecordWork::FailSearches(int count) {
   failSearches_ += std::max(count, 0);
 }
 
+void RecordWork::PlanSearchAnswer(std::vector<DaDedRecordSegment> records) {
+  std::lock_guard lock(mu_);
+  plannedAnswers_.push_back(std::move(records));
+}
+
 void RecordWork::SetManualPacing(bool manual) {
   std::lock_guard lock(mu_);
   manualPacing_ = manual;
@@ -457,6 +466,7 @@ void RecordWork::Reset() {
   manualPacing_ = false;
   holdSearches_ = false;
   failSearches_ = 0;
+  plannedAnswers_.clear();
   troubleKind_ = 0;
   troublePercent_ = 0;
   heldOrder_.clear();

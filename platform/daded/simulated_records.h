@@ -87,6 +87,7 @@ class RecordWork {
   int HeldSearchCount();
   bool ReleaseSearch(int index);  // index among the held searches, oldest first
   void FailSearches(int count);
+  void PlanSearchAnswer(std::vector<DaDedRecordSegment> records);
   void SetManualPacing(bool manual);
   // handle: a record play, a login (its plays) or 0 (every play).
   int StepPlays(DaDedHandle handle, int frames);
@@ -110,6 +111,7 @@ class RecordWork {
   bool manualPacing_ = false;
   bool holdSearches_ = false;
   int failSearches_ = 0;
+  std::deque<std::vector<DaDedRecordSegment>> plannedAnswers_;
   int troubleKind_ = 0;
   int troublePercent_ = 0;
   std::uint64_t nextSearch_ = 0;

@@ -1,7 +1,7 @@
 // Record search on the default device: the month search names the days that
 // hold matching recordings, the day search lists a channel's segments and
 // ends with a null record; answers come in order on a library thread, and
-// the test control makes them late, out of order or failed.
+// the test control makes them late, out of order, failed or any bytes.
 #include <cstring>
 #include <string>
 #include <vector>
@@ -222,6 +222,32 @@ TEST_F(RecordsTest, AFailedSearchFindsNothingAndTheNextOneWorks) {
   EXPECT_EQ(day.Events(), std::vector<std::string>{"end"});
   EXPECT_TRUE(month.Events().empty());
   EXPECT_EQ(after.Events().size(), 2u);
+}
+
+TEST_F(RecordsTest, PlannedAnswersReplaceTheDevicesRecordsOneSearchEach) {
+  // One and a half records of any bytes: the half one is zero past its end.
+  std::vector<unsigned char> bytes(sizeof(DaDedRecordSegment) * 3 / 2);
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<unsigned char>(0xA0 + i);
+  DaDedTestPlanSearchAnswer(bytes.data(), static_cast<unsigned>(bytes.size()));
+  DaDedTestPlanSearchAnswer(nullptr, 0);
+  SearchRecorder day, month, after;
+  const DaDedRecordQueryExInfo d = DayQuery(1, Today(), Today(23, 59, 59), &day);
+  const DaDedRecordQueryInfo m = MonthQuery(Sdk(2024, 3, 1), Sdk(2024, 3, 31), &month);
+  const DaDedRecordQueryExInfo a = DayQuery(1, Today(10), Today(10, 15), &after, 0x2);
+  ASSERT_EQ(DaDedAsyncQueryRecordEx(login_, &d), 1);
+  ASSERT_EQ(DaDedAsyncQueryRecord(login_, &m), 1);
+  ASSERT_EQ(DaDedAsyncQueryRecordEx(login_, &a), 1);
+  ASSERT_TRUE(after.WaitEvents(2));
+  ASSERT_EQ(day.Events().size(), 3u);
+  EXPECT_EQ(day.Events().back(), "end");
+  std::vector<unsigned char> got(2 * sizeof(DaDedRecordSegment));
+  std::memcpy(got.data(), day.records.data(), got.size());
+  std::vector<unsigned char> expected = bytes;
+  expected.resize(got.size());
+  EXPECT_EQ(got, expected);
+  EXPECT_TRUE(month.Events().empty());
+  EXPECT_EQ(after.Events(),
+            (std::vector<std::string>{"rec 2024-03-05 10:10:00 2024-03-05 10:12:30 2", "end"}));
 }
 
 TEST_F(RecordsTest, RefusedRequestsAndALogoutEndEveryAnswer) {

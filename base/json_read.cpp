@@ -53,6 +53,12 @@ const Json::Value& JsonMember(const Json::Value& obj, const char* key) {
   return member != nullptr ? *member : Json::Value::nullSingleton();
 }
 
+const Json::Value& JsonArrayMember(const Json::Value& obj, const char* key) {
+  static const Json::Value empty(Json::arrayValue);
+  const Json::Value& value = JsonMember(obj, key);
+  return value.isArray() ? value : empty;
+}
+
 const Json::Value& JsonElement(const Json::Value& array, Json::ArrayIndex index) {
   if (!array.isArray() || index >= array.size()) return Json::Value::nullSingleton();
   return array[index];

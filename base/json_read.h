@@ -13,6 +13,8 @@
 // a missing member (element) reads as null and is never added.
 const Json::Value& JsonMember(const Json::Value& obj, const char* key);
 const Json::Value& JsonElement(const Json::Value& array, Json::ArrayIndex index);
+// The member when it is an array, else an empty array.
+const Json::Value& JsonArrayMember(const Json::Value& obj, const char* key);
 // Present: the key exists and does not hold null.
 bool JsonIsPresent(const Json::Value& obj, const char* key);
 

@@ -13,12 +13,6 @@
 
 namespace {
 
-Json::Value CodeOnly(int code) {
-  Json::Value reply(Json::objectValue);
-  reply["Code"] = code;
-  return reply;
-}
-
 struct MediaPaths {
   std::string ansi;
   std::string utf8;

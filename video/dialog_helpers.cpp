@@ -30,6 +30,18 @@ void CreateFoldersOfAnsiPath(const std::string& ansiPath) {
   if (native) CreateDirectoryPath(*native);
 }
 
+Json::Value CodeOnly(int code) {
+  Json::Value item(Json::objectValue);
+  item["Code"] = code;
+  return item;
+}
+
+Json::Value ChannelCode(const Json::Value& channel, int code) {
+  Json::Value item = CodeOnly(code);
+  item["Channel"] = channel;
+  return item;
+}
+
 HFONT CreateDialogFont() {
   HDC screen = GetDC(nullptr);
   const int dpi = GetDeviceCaps(screen, LOGPIXELSY);

@@ -5,7 +5,14 @@
 #include <optional>
 #include <string>
 
+#include <json/value.h>
+
 #include "platform/gdi/wingdi.h"
+
+// Per-pane reply items of the grid requests: {"Code":code} and
+// {"Channel":channel,"Code":code}.
+Json::Value CodeOnly(int code);
+Json::Value ChannelCode(const Json::Value& channel, int code);
 
 // Creates every folder of a file path, ignoring failures (such as a folder
 // that exists): each prefix ending in a separator, from the second separator
@@ -14,8 +21,8 @@
 // nested folders here.
 void CreateDirectoryPath(const std::string& path);
 
-// This machine's path of a Windows-style ANSI path (its bytes read as the
-// code page's Latin-1 range), through the window layer's drive table.
+// This machine's path of a Windows-style ANSI path (Windows-1252), through the window layer's drive
+// table.
 std::optional<std::string> NativePathOfAnsi(const std::string& ansiPath);
 // Creates the folders of a Windows-style ANSI file path where its drive
 // lives here.

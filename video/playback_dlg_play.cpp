@@ -7,32 +7,15 @@
 
 #include "base/device_connection_table.h"
 #include "base/event_path.h"
+#include "base/json_read.h"
 #include "base/json_text.h"
 #include "base/protocol.h"
+#include "video/dialog_helpers.h"
 #include "video/pane_grid_helpers.h"
 #include "video/playback_dlg.h"
 #include "video/record_search.h"
 
 namespace {
-
-const Json::Value& ArrayOf(const Json::Value& data, const char* key) {
-  static const Json::Value empty(Json::arrayValue);
-  const Json::Value& value = JsonMember(data, key);
-  return value.isArray() ? value : empty;
-}
-
-Json::Value ChannelCode(const Json::Value& channel, int code) {
-  Json::Value item(Json::objectValue);
-  item["Channel"] = channel;
-  item["Code"] = code;
-  return item;
-}
-
-Json::Value CodeOnly(int code) {
-  Json::Value item(Json::objectValue);
-  item["Code"] = code;
-  return item;
-}
 
 uint8_t ReadByte(const Json::Value& obj, const char* key) {
   return static_cast<uint8_t>(JsonReadUInt(obj, key, 0));
@@ -80,7 +63,7 @@ std::u16string CPlayBackDlg::StartPlayback(const Json::Value& data) {
   }
   Json::Value results(Json::arrayValue);
   std::vector<size_t> started;
-  for (const Json::Value& element : ArrayOf(data, "chnArr")) {
+  for (const Json::Value& element : JsonArrayMember(data, "chnArr")) {
     uint32_t b = 0;
     if (!JsonToUInt(element, &b) || b >= PoolSize()) {
       results.append(ChannelCode(-1, kReplyNoPanes));
@@ -124,7 +107,7 @@ std::u16string CPlayBackDlg::StopPlayback(const Json::Value& data) {
     return MakeResultCode(kReplyOk);
   }
   Json::Value results(Json::arrayValue);
-  for (const Json::Value& element : ArrayOf(data, "chnArr")) {
+  for (const Json::Value& element : JsonArrayMember(data, "chnArr")) {
     uint32_t a = 0;
     if (!JsonToUInt(element, &a) || a >= PoolSize()) {
       results.append(ChannelCode(element, kReplyFailed));
@@ -145,8 +128,8 @@ void CPlayBackDlg::StopAllPanes() {
 }
 
 void CPlayBackDlg::SetPlayModes(const Json::Value& data) {
-  const Json::Value& panes = ArrayOf(data, "chnArr");
-  const Json::Value& modes = ArrayOf(data, "modeArr");
+  const Json::Value& panes = JsonArrayMember(data, "chnArr");
+  const Json::Value& modes = JsonArrayMember(data, "modeArr");
   if (m_synchronous) {
     // A group plays at one mode, the first one given.
     if (m_groupInstance == 0) return;
@@ -218,7 +201,7 @@ void CPlayBackDlg::OnPlayNotify(WPARAM notice) {
 std::u16string CPlayBackDlg::SnapshotCmd(const Json::Value& data) {
   if (!JsonIsPresent(data, "chArr")) return MakeResultCode(kReplyInvalid);
   Json::Value results(Json::arrayValue);
-  for (const Json::Value& element : ArrayOf(data, "chArr")) {
+  for (const Json::Value& element : JsonArrayMember(data, "chArr")) {
     uint32_t b = 0;
     const bool known = JsonToUInt(element, &b) && b < PoolSize();
     results.append(known ? PaneAt(b)->CapturePicture() : CodeOnly(kReplyFailed));
@@ -236,7 +219,7 @@ std::u16string CPlayBackDlg::LocalRecordCmd(const Json::Value& data) {
   }
   const bool record = JsonReadBool(data, "Record", false);
   Json::Value results(Json::arrayValue);
-  for (const Json::Value& element : ArrayOf(data, "chArr")) {
+  for (const Json::Value& element : JsonArrayMember(data, "chArr")) {
     uint32_t b = 0;
     const bool known = JsonToUInt(element, &b) && b < PoolSize();
     if (record) {
@@ -296,7 +279,7 @@ void CPlayBackDlg::ApplyRatioType(int32_t index, uint8_t value) {
 }
 
 void CPlayBackDlg::RefreshPanes(const Json::Value& data) {
-  const Json::Value& channels = ArrayOf(data, "chnArr");
+  const Json::Value& channels = JsonArrayMember(data, "chnArr");
   for (size_t i = 0; i < 4 && i < PoolSize(); ++i) {
     int32_t channel = 0;
     if (i < channels.size()) JsonToInt(channels[static_cast<Json::ArrayIndex>(i)], &channel);

@@ -4,33 +4,12 @@
 
 #include "base/device_connection_table.h"
 #include "base/globals.h"
+#include "base/json_read.h"
 #include "base/json_text.h"
 #include "base/protocol.h"
+#include "video/dialog_helpers.h"
 #include "video/pane_grid_helpers.h"
 #include "video/preview_dlg.h"
-
-namespace {
-
-const Json::Value& ArrayOf(const Json::Value& data, const char* key) {
-  static const Json::Value empty(Json::arrayValue);
-  const Json::Value& value = JsonMember(data, key);
-  return value.isArray() ? value : empty;
-}
-
-Json::Value ChannelCode(const Json::Value& channel, int code) {
-  Json::Value item(Json::objectValue);
-  item["Channel"] = channel;
-  item["Code"] = code;
-  return item;
-}
-
-Json::Value CodeOnly(int code) {
-  Json::Value item(Json::objectValue);
-  item["Code"] = code;
-  return item;
-}
-
-}  // namespace
 
 std::u16string CPreViewDlg::OpenPreview(const Json::Value& data) {
   if (PoolSize() == 0) return MakeResultCode(kReplyNoPanes);
@@ -40,7 +19,7 @@ std::u16string CPreViewDlg::OpenPreview(const Json::Value& data) {
   }
   // More channels than panes can only repeat or miss them: refused whole,
   // before any pane is touched, so a huge list cannot stall the page.
-  const Json::Value& channels = ArrayOf(data, "chnArr");
+  const Json::Value& channels = JsonArrayMember(data, "chnArr");
   if (channels.size() > PoolSize()) return MakeResultCode(kReplyInvalid);
   const int playType = static_cast<int>(JsonReadUInt(data, "PlayType", 0));
   Json::Value results(Json::arrayValue);
@@ -61,7 +40,7 @@ std::u16string CPreViewDlg::OpenPreview(const Json::Value& data) {
 
 std::u16string CPreViewDlg::ClosePreview(const Json::Value& data) {
   Json::Value results(Json::arrayValue);
-  for (const Json::Value& element : ArrayOf(data, "chnArr")) {
+  for (const Json::Value& element : JsonArrayMember(data, "chnArr")) {
     uint32_t c = 0;
     if (!JsonToUInt(element, &c) || c >= PoolSize()) {
       results.append(ChannelCode(element, kReplyFailed));
@@ -76,8 +55,8 @@ std::u16string CPreViewDlg::ClosePreview(const Json::Value& data) {
 
 std::u16string CPreViewDlg::SwitchStreamType(const Json::Value& data) {
   if (!JsonIsPresent(data, "ID")) return u"-1";
-  const Json::Value& channels = ArrayOf(data, "chnArr");
-  const Json::Value& types = ArrayOf(data, "StreamTypeArr");
+  const Json::Value& channels = JsonArrayMember(data, "chnArr");
+  const Json::Value& types = JsonArrayMember(data, "StreamTypeArr");
   for (Json::ArrayIndex i = 0; i < channels.size(); ++i) {
     uint32_t c = 0;
     uint32_t type = 0;
@@ -91,7 +70,7 @@ std::u16string CPreViewDlg::SwitchStreamType(const Json::Value& data) {
 std::u16string CPreViewDlg::SnapshotCmd(const Json::Value& data) {
   if (!JsonIsPresent(data, "chArr")) return MakeResultCode(kReplyInvalid);
   Json::Value results(Json::arrayValue);
-  for (const Json::Value& element : ArrayOf(data, "chArr")) {
+  for (const Json::Value& element : JsonArrayMember(data, "chArr")) {
     uint32_t c = 0;
     if (!JsonToUInt(element, &c) || c >= PoolSize()) {
       results.append(CodeOnly(kReplyFailed));
@@ -111,7 +90,7 @@ std::u16string CPreViewDlg::LocalRecordCmd(const Json::Value& data) {
     return MakeResultCode(kReplyInvalid);
   const bool record = JsonReadBool(data, "Record", false);
   Json::Value results(Json::arrayValue);
-  for (const Json::Value& element : ArrayOf(data, "chArr")) {
+  for (const Json::Value& element : JsonArrayMember(data, "chArr")) {
     uint32_t c = 0;
     const bool known = JsonToUInt(element, &c) && c < PoolSize();
     if (record) {
@@ -229,7 +208,7 @@ void CPreViewDlg::SetCushionRange(const Json::Value& data) {
 std::u16string CPreViewDlg::SetAutoConnect(const Json::Value& data) {
   if (PoolSize() == 0) return MakeResultCode(kReplyNoPanes);
   if (!JsonIsPresent(data, "arrAutoConn")) return MakeResultCode(kReplyInvalid);
-  const Json::Value& flags = ArrayOf(data, "arrAutoConn");
+  const Json::Value& flags = JsonArrayMember(data, "arrAutoConn");
   for (Json::ArrayIndex i = 0; i < flags.size(); ++i) {
     uint32_t value = 0;
     JsonToUInt(flags[i], &value);

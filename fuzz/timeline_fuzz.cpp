@@ -3,7 +3,9 @@
 //   "M <d|u|m|w> <x> <y> <n>" mouse down, up, move (n: key state) or wheel (n: delta)
 //   "S <width> <height>"      the control's size (at most 2048 x 2048)
 //   "P"                       paint the bar
-// A new bar serves each input; it is painted once at the end.
+// A new bar serves each input. It paints where a "P" line says and once at
+// the end, not after every line: painting the whole bar costs far more than
+// a line, and Windows too paints only when the queue has run dry.
 #include <json/reader.h>
 
 #include <algorithm>
@@ -29,6 +31,12 @@ int NextInt(std::string_view& rest) {
   auto [end, ec] = std::from_chars(rest.data(), rest.data() + rest.size(), value);
   rest.remove_prefix(static_cast<size_t>(end - rest.data()));
   return ec == std::errc() ? value : 0;
+}
+
+// What the lines left queued runs; the bar's paint waits for a "P" line.
+void Settle(HWND bar) {
+  if (bar) ::ValidateRect(bar, nullptr);
+  kyplat::PumpUntilIdle();
 }
 
 // The bar paints itself when its window procedure gets WM_PAINT.
@@ -107,7 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         SendRequest(line);
         break;
     }
-    kyplat::PumpUntilIdle();
+    Settle(control.m_timeline->GetSafeHwnd());
   }
   Paint(control.m_timeline->GetSafeHwnd());
   control.m_timeline.reset();

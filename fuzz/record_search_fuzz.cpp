@@ -6,8 +6,6 @@
 // per channel, a byte giving its number of records, then those records (cut
 // where the input ends). Every reply and event the page gets must be JSON,
 // every accepted search must end with its events and leave no ticket.
-#include <json/reader.h>
-
 #include <string>
 #include <vector>
 
@@ -27,9 +25,7 @@ int32_t g_deviceId = 0;
 std::vector<std::string>* g_events = nullptr;
 
 void MustBeJson(const std::string& text) {
-  Json::Value value;
-  Json::Reader reader;
-  if (!reader.parse(text, value, false) || !value.isObject()) __builtin_trap();
+  if (!kyfuzz::IsJsonObject(text)) __builtin_trap();
 }
 
 bool Accepted(const std::string& reply) {

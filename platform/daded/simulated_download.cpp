@@ -144,7 +144,7 @@ void SimulatedDownload::RunTaken() {
         return;
       }
       recording_ = rec;
-      if (!writer_.Open(temporaryPath(), ContainerFor(start_.path), *rec)) {
+      if (!writer_.Open(temporaryPath(), ContainerFor(start_.path), rec)) {
         EndWithFailure(DADED_DOWNLOAD_WRITE_ERROR);
         return;
       }
@@ -178,7 +178,7 @@ void SimulatedDownload::RunTaken() {
   std::uint64_t chunk = 0;
   std::size_t next = nextPacket_;
   while (next < rec.packets.size() && chunk < kChunkBytes) {
-    if (!writer_.Write(rec, next)) {
+    if (!writer_.Write(next)) {
       EndWithFailure(DADED_DOWNLOAD_WRITE_ERROR);
       return;
     }

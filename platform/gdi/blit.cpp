@@ -82,14 +82,7 @@ std::optional<BOOL> CopyDirect(const DcPtr& d, int x, int y, int width, int heig
   if (!to) return FALSE;
   if (from == to) return std::nullopt;
   Surface::WithPair(*from, *to, [&](cairo_surface_t* in, cairo_surface_t* out) {
-    cairo_t* cr = cairo_create(out);
-    cairo_rectangle(cr, x, y, width, height);
-    cairo_clip(cr);
-    cairo_set_source_surface(cr, in, x - xSrc, y - ySrc);
-    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_paint(cr);
-    cairo_destroy(cr);
+    CopyPixels(in, xSrc, ySrc, out, x, y, width, height);
   });
   return TRUE;
 }

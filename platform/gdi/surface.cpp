@@ -1,6 +1,7 @@
 #include "platform/gdi/surface.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace kyplat::gdi {
 namespace {
@@ -77,6 +78,69 @@ cairo_surface_t* Surface::Snapshot(int x, int y, int width, int height) {
   cairo_paint(cr);
   cairo_destroy(cr);
   return copy;
+}
+
+}  // namespace kyplat::gdi
+
+namespace kyplat::gdi {
+
+void FillSolid(cairo_surface_t* image, int left, int top, int right, int bottom,
+               std::uint32_t colour) {
+  const int width = cairo_image_surface_get_width(image);
+  const int height = cairo_image_surface_get_height(image);
+  left = std::max(left, 0);
+  top = std::max(top, 0);
+  right = std::min(right, width);
+  bottom = std::min(bottom, height);
+  if (left >= right || top >= bottom) return;
+  cairo_surface_flush(image);
+  // COLORREF is 0x00BBGGRR, a pixel 0xAARRGGBB.
+  const std::uint32_t pixel =
+      0xFF000000u | ((colour & 0xFF) << 16) | (colour & 0xFF00) | ((colour >> 16) & 0xFF);
+  unsigned char* data = cairo_image_surface_get_data(image);
+  const int stride = cairo_image_surface_get_stride(image);
+  for (int y = top; y < bottom; ++y) {
+    auto* row = reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+    std::fill(row + left, row + right, pixel);
+  }
+  cairo_surface_mark_dirty_rectangle(image, left, top, right - left, bottom - top);
+}
+
+void CopyPixels(cairo_surface_t* from, int xSrc, int ySrc, cairo_surface_t* to, int x, int y,
+                int width, int height) {
+  const int toW = cairo_image_surface_get_width(to);
+  const int toH = cairo_image_surface_get_height(to);
+  const int fromW = cairo_image_surface_get_width(from);
+  const int fromH = cairo_image_surface_get_height(from);
+  const int left = std::max(x, 0);
+  const int top = std::max(y, 0);
+  const int right = static_cast<int>(std::min<long long>(1LL * x + width, toW));
+  const int bottom = static_cast<int>(std::min<long long>(1LL * y + height, toH));
+  if (left >= right || top >= bottom) return;
+  cairo_surface_flush(from);
+  cairo_surface_flush(to);
+  const unsigned char* in = cairo_image_surface_get_data(from);
+  unsigned char* out = cairo_image_surface_get_data(to);
+  const int inStride = cairo_image_surface_get_stride(from);
+  const int outStride = cairo_image_surface_get_stride(to);
+  const long long dx = 1LL * xSrc - x;  // source column of a destination column
+  const long long dy = 1LL * ySrc - y;
+  // The destination columns that have a source column.
+  const int inLeft = static_cast<int>(std::clamp<long long>(-dx, left, right));
+  const int inRight = static_cast<int>(std::clamp<long long>(fromW - dx, inLeft, right));
+  for (int row = top; row < bottom; ++row) {
+    auto* o = reinterpret_cast<std::uint32_t*>(out + static_cast<std::ptrdiff_t>(row) * outStride);
+    const long long sy = row + dy;
+    if (sy < 0 || sy >= fromH || inLeft >= inRight) {
+      std::fill(o + left, o + right, 0u);
+      continue;
+    }
+    const auto* i = reinterpret_cast<const std::uint32_t*>(in + sy * inStride);
+    std::fill(o + left, o + inLeft, 0u);
+    std::memmove(o + inLeft, i + (inLeft + dx), static_cast<std::size_t>(inRight - inLeft) * 4);
+    std::fill(o + inRight, o + right, 0u);
+  }
+  cairo_surface_mark_dirty_rectangle(to, left, top, right - left, bottom - top);
 }
 
 }  // namespace kyplat::gdi

@@ -5,6 +5,7 @@
 
 #include <cairo.h>
 
+#include <cstdint>
 #include <memory>
 #include <mutex>
 
@@ -54,5 +55,17 @@ class Surface {
 };
 
 using SurfacePtr = std::shared_ptr<Surface>;
+
+// Straight on the pixels of ARGB32 images the caller holds locked (from With
+// or WithPair), without a cairo context: the hot paths of painting.
+// Fills the rectangle (clipped to the image) with an opaque colour
+// (0x00BBGGRR), as a cairo fill of the same rectangle does.
+void FillSolid(cairo_surface_t* image, int left, int top, int right, int bottom,
+               std::uint32_t colour);
+// Copies width x height pixels from (xSrc, ySrc) of one image to (x, y) of
+// another, as a cairo SOURCE paint clipped to the destination rectangle:
+// pixels from outside the source come out transparent.
+void CopyPixels(cairo_surface_t* from, int xSrc, int ySrc, cairo_surface_t* to, int x, int y,
+                int width, int height);
 
 }  // namespace kyplat::gdi

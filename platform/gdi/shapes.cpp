@@ -205,7 +205,7 @@ COLORREF GetPixel(HDC hdc, int x, int y) {
   if (!dc) return CLR_INVALID;
   SurfacePtr target = TargetOf(*dc, dc->Snapshot());
   if (!target) return CLR_INVALID;
-  return target->With([&](cairo_surface_t* image, int width, int height) -> COLORREF {
+  return target->Read([&](cairo_surface_t* image, int width, int height) -> COLORREF {
     if (x < 0 || y < 0 || x >= width || y >= height) return CLR_INVALID;
     cairo_surface_flush(image);
     const unsigned char* row =

@@ -1,6 +1,7 @@
 #include "platform/gdi/surface.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 namespace kyplat::gdi {
@@ -39,11 +40,17 @@ Surface::Surface(cairo_surface_t* image) {
 
 Surface::~Surface() { cairo_surface_destroy(image_); }
 
+std::uint64_t Surface::NewVersion() {
+  static std::atomic<std::uint64_t> images{0};
+  return (images.fetch_add(1, std::memory_order_relaxed) + 1) << 32;
+}
+
 void Surface::Resize(int width, int height) {
   width = std::max(width, 1);
   height = std::max(height, 1);
   std::lock_guard lock(mutex_);
   if (width == width_ && height == height_) return;
+  ++version_;
   cairo_surface_t* image = NewBlackImage(width, height);
   cairo_t* cr = cairo_create(image);
   cairo_set_source_surface(cr, image_, 0, 0);

@@ -39,6 +39,12 @@ void DrawCardStill(HDC dc, int windowWidth, int windowHeight, const DaDedSimFram
 void DrawCardChanges(HDC dc, int windowWidth, int windowHeight, const DaDedSimFrameHeader& frame,
                      bool keepAspect, bool recorded = false);
 bool CardStillMatches(const DaDedSimFrameHeader& a, const DaDedSimFrameHeader& b);
+// Where DrawCardChanges draws for the frame (the changing text lines, the
+// mark, the code bands): outside these the picture is the still part. Fills
+// out (room for kMaxCardChanges) and returns how many there are.
+constexpr int kMaxCardChanges = 3;
+int CardChanges(int windowWidth, int windowHeight, const DaDedSimFrameHeader& frame,
+                bool keepAspect, bool recorded, RECT* out);
 
 constexpr int kCodeCells = 48;
 constexpr int kMinCodedWidth = 2 * kCodeCells;

@@ -265,8 +265,9 @@ bool CardStillMatches(const DaDedSimFrameHeader& a, const DaDedSimFrameHeader& b
 }
 
 int CardChanges(int windowWidth, int windowHeight, const DaDedSimFrameHeader& frame,
-                bool keepAspect, bool recorded, RECT* out) {
+                bool keepAspect, bool recorded, RECT* out, int* putBack) {
   const CardLayout l = Layout(windowWidth, windowHeight, frame, keepAspect, recorded);
+  *putBack = 0;
   if (l.w <= 0 || l.h <= 0) return 0;
   int count = 0;
   RECT lines = FirstLine(l);
@@ -274,6 +275,7 @@ int CardChanges(int windowWidth, int windowHeight, const DaDedSimFrameHeader& fr
   lines.bottom = lines.top + kChangingLines * (l.fontHeight + 2);
   out[count++] = lines;
   out[count++] = Mark(l, frame);
+  *putBack = count;
   if (l.w >= kMinCodedWidth) {
     const int band = BandHeight(l.h);
     out[count++] =

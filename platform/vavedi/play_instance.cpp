@@ -74,6 +74,7 @@ struct PlayInstance::Canvases {
   HDC changesOn = nullptr;
   RECT changes[kysim::kMaxCardChanges] = {};
   int changeCount = 0;
+  int putBack = 0;
   // Where this card differs from the last one, when only that is known to
   // differ (count -1: anywhere).
   RECT differs[2 * kysim::kMaxCardChanges] = {};
@@ -409,23 +410,35 @@ void PlayInstance::DrawPicture(HDC picture, int width, int height,
       stillNew = true;
     }
     RECT now[kysim::kMaxCardChanges];
-    const int nowCount = kysim::CardChanges(width, height, header, false, recorded, now);
+    int putBack = 0;
+    const int nowCount = kysim::CardChanges(width, height, header, false, recorded, now, &putBack);
     if (!stillNew && canvases.changesOn == picture) {
-      // Only the last card's changes differ from the still part: put it back there.
+      // Only the last card's changes differ from the still part: put it back
+      // where the new ones do not paint over it whole.
       canvases.differCount = 0;
+      auto differs = [&](const RECT& r) {
+        RECT* end = canvases.differs + canvases.differCount;
+        if (std::find_if(canvases.differs, end, [&](const RECT& d) {
+              return d.left == r.left && d.top == r.top && d.right == r.right &&
+                     d.bottom == r.bottom;
+            }) == end)
+          canvases.differs[canvases.differCount++] = r;
+      };
       for (int i = 0; i < canvases.changeCount; ++i) {
         const RECT& r = canvases.changes[i];
-        BitBlt(picture, r.left, r.top, r.right - r.left, r.bottom - r.top, still, r.left, r.top,
-               SRCCOPY);
-        canvases.differs[canvases.differCount++] = r;
+        if (i < canvases.putBack)
+          BitBlt(picture, r.left, r.top, r.right - r.left, r.bottom - r.top, still, r.left, r.top,
+                 SRCCOPY);
+        differs(r);
       }
-      for (int i = 0; i < nowCount; ++i) canvases.differs[canvases.differCount++] = now[i];
+      for (int i = 0; i < nowCount; ++i) differs(now[i]);
     } else {
       BitBlt(picture, 0, 0, width, height, still, 0, 0, SRCCOPY);
     }
     kysim::DrawCardChanges(picture, width, height, header, false, recorded);
     canvases.changesOn = picture;
     canvases.changeCount = nowCount;
+    canvases.putBack = putBack;
     std::copy(now, now + nowCount, canvases.changes);
   } else {
     canvases.changesOn = nullptr;

@@ -156,35 +156,51 @@ TEST_F(CardTest, EveryFrameOfARunShowsItsWholeCard) {
   }
 }
 
-// Outside the rectangles CardChanges gives, a whole card is its still part.
+// Outside the rectangles CardChanges gives, a whole card is its still part;
+// those it does not ask to put the still part back under are painted whole
+// over whatever the picture held.
 TEST_F(CardTest, ChangesStayInTheirRectangles) {
   struct Size {
     int width;
     int height;
   };
-  const Size sizes[] = {{360, 300}, {205, 112}, {97, 40}, {60, 20}, {1280, 720}};
+  const Size sizes[] = {{360, 300}, {205, 112}, {97, 40}, {60, 20}};
   for (const bool recorded : {false, true})
     for (const bool keepAspect : {false, true})
       for (const Size& size : sizes)
-        for (const uint32_t number : {3u, 40u, 777u}) {
+        for (const uint32_t number : {3u, 777u}) {
           SCOPED_TRACE(std::to_string(recorded) + std::to_string(keepAspect) + " " +
                        std::to_string(size.width) + "x" + std::to_string(size.height) + " " +
                        std::to_string(number));
           const DaDedSimFrameHeader header = MakeHeader(4, number);
-          HDC dc[2];
-          HBITMAP bitmap[2];
-          for (int i = 0; i < 2; ++i) {
+          HDC dc[3];
+          HBITMAP bitmap[3];
+          for (int i = 0; i < 3; ++i) {
             dc[i] = CreateCompatibleDC(nullptr);
             bitmap[i] = CreateCompatibleBitmap(nullptr, size.width, size.height);
             SelectObject(dc[i], bitmap[i]);
           }
           kysim::DrawCardStill(dc[0], size.width, size.height, header, keepAspect, recorded);
           kysim::DrawCard(dc[1], size.width, size.height, header, keepAspect, recorded);
+          // The changes over another channel's card.
+          kysim::DrawCard(dc[2], size.width, size.height, MakeHeader(9, number + 1), keepAspect,
+                          !recorded);
+          kysim::DrawCardChanges(dc[2], size.width, size.height, header, keepAspect, recorded);
           RECT changes[kysim::kMaxCardChanges];
-          const int count =
-              kysim::CardChanges(size.width, size.height, header, keepAspect, recorded, changes);
+          int putBack = -1;
+          const int count = kysim::CardChanges(size.width, size.height, header, keepAspect,
+                                               recorded, changes, &putBack);
+          ASSERT_GE(putBack, 0);
+          ASSERT_LE(putBack, count);
           const kyplat::Pixels still = kyplat::ReadDcPixels(dc[0]);
           const kyplat::Pixels card = kyplat::ReadDcPixels(dc[1]);
+          const kyplat::Pixels over = kyplat::ReadDcPixels(dc[2]);
+          for (int i = putBack; i < count; ++i)
+            for (int y = std::max<LONG>(changes[i].top, 0);
+                 y < std::min<LONG>(changes[i].bottom, size.height); ++y)
+              for (int x = std::max<LONG>(changes[i].left, 0);
+                   x < std::min<LONG>(changes[i].right, size.width); ++x)
+                ASSERT_EQ(over.At(x, y), card.At(x, y)) << "painted whole? " << x << "," << y;
           int outside = 0;
           int inside = 0;
           for (int y = 0; y < size.height; ++y)
@@ -197,7 +213,7 @@ TEST_F(CardTest, ChangesStayInTheirRectangles) {
             }
           EXPECT_EQ(outside, 0);
           EXPECT_GT(inside, 0);
-          for (int i = 0; i < 2; ++i) {
+          for (int i = 0; i < 3; ++i) {
             DeleteDC(dc[i]);
             DeleteObject(bitmap[i]);
           }

@@ -20,7 +20,7 @@ namespace {
 cairo_surface_t* CopyOut(HDC src, int x, int y, int width, int height) {
   DcPtr dc = FindDc(src);
   if (!dc) return nullptr;
-  SurfacePtr surface = TargetOf(*dc, dc->Snapshot());
+  SurfacePtr surface = TargetOf(*dc);
   return surface ? surface->Snapshot(x, y, width, height) : nullptr;
 }
 
@@ -77,8 +77,8 @@ std::optional<BOOL> CopyDirect(const DcPtr& d, int x, int y, int width, int heig
                                int xSrc, int ySrc) {
   DcPtr s = FindDc(src);
   if (!s) return FALSE;
-  SurfacePtr from = TargetOf(*s, s->Snapshot());
-  SurfacePtr to = TargetOf(*d, d->Snapshot());
+  SurfacePtr from = TargetOf(*s);
+  SurfacePtr to = TargetOf(*d);
   if (!from) return FALSE;
   if (!to) return FALSE;
   if (from == to) return std::nullopt;
@@ -185,8 +185,8 @@ BOOL kyplat::CopyChangedParts(HDC dest, int width, int height, HDC src, const RE
   DcPtr d = FindDc(dest);
   DcPtr s = FindDc(src);
   if (!d || !s) return FALSE;
-  SurfacePtr from = TargetOf(*s, s->Snapshot());
-  SurfacePtr to = TargetOf(*d, d->Snapshot());
+  SurfacePtr from = TargetOf(*s);
+  SurfacePtr to = TargetOf(*d);
   if (!from || !to || from == to) return FALSE;
   *version = Surface::WithPair(
       *from, *to, [&](cairo_surface_t* in, cairo_surface_t* out, std::uint64_t before) {
@@ -208,6 +208,6 @@ BOOL kyplat::CopyChangedParts(HDC dest, int width, int height, HDC src, const RE
 std::uint64_t kyplat::ImageVersion(HDC hdc) {
   DcPtr dc = FindDc(hdc);
   if (!dc) return 0;
-  SurfacePtr target = TargetOf(*dc, dc->Snapshot());
+  SurfacePtr target = TargetOf(*dc);
   return target ? target->Version() : 0;
 }

@@ -105,7 +105,7 @@ kyplat::Pixels kyplat::ReadDcPixels(HDC hdc) {
   Pixels pixels;
   gdi::DcPtr dc = gdi::FindDc(hdc);
   if (!dc) return pixels;
-  gdi::SurfacePtr target = gdi::TargetOf(*dc, dc->Snapshot());
+  gdi::SurfacePtr target = gdi::TargetOf(*dc);
   if (!target) return pixels;
   target->Read([&](cairo_surface_t* image, int width, int height) {
     cairo_surface_flush(image);

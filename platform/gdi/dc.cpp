@@ -101,7 +101,7 @@ int GetDeviceCaps(HDC hdc, int index) {
     case HORZRES:
     case VERTRES: {
       if (dc->kind == DcKind::Screen) return index == HORZRES ? kScreenWidth : kScreenHeight;
-      SurfacePtr target = TargetOf(*dc, dc->Snapshot());
+      SurfacePtr target = TargetOf(*dc);
       if (!target) return 0;
       return index == HORZRES ? target->Width() : target->Height();
     }

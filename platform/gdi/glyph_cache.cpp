@@ -1,7 +1,5 @@
 #include "platform/gdi/glyph_cache.h"
 
-#include <pixman.h>
-
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -33,19 +31,44 @@ struct Glyph {
   // The ink box relative to the pen in cairo's fixed point: cairo composites
   // through a mask only when a glyph's box reaches into the boxes before it.
   std::int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-  pixman_image_t* mask = nullptr;  // A8; null for a glyph without ink
-  int maskX = 0;                   // the mask's top left relative to the pen
+  // Coverage, A8 rows of stride bytes; empty for a glyph without ink.
+  std::vector<std::uint8_t> mask;
+  const std::uint8_t* data = nullptr;
+  int stride = 0;
+  int maskX = 0;  // the mask's top left relative to the pen
   int maskY = 0;
   int maskW = 0;
   int maskH = 0;
-
-  Glyph() = default;
-  Glyph(const Glyph&) = delete;
-  Glyph& operator=(const Glyph&) = delete;
-  ~Glyph() {
-    if (mask) pixman_image_unref(mask);
-  }
 };
+
+// Each byte of x times a / 255, rounded as pixman rounds it, two bytes at a time.
+std::uint32_t Mul4(std::uint32_t x, std::uint32_t a) {
+  std::uint32_t lo = (x & 0xFF00FFu) * a + 0x800080u;
+  lo = ((lo + ((lo >> 8) & 0xFF00FFu)) >> 8) & 0xFF00FFu;
+  std::uint32_t hi = ((x >> 8) & 0xFF00FFu) * a + 0x800080u;
+  hi = (hi + ((hi >> 8) & 0xFF00FFu)) & 0xFF00FF00u;
+  return lo | hi;
+}
+
+// Byte by byte x + y, saturated.
+std::uint32_t Add4(std::uint32_t x, std::uint32_t y) {
+  std::uint32_t lo = (x & 0xFF00FFu) + (y & 0xFF00FFu);
+  lo = (lo | (0x1000100u - ((lo >> 8) & 0xFF00FFu))) & 0xFF00FFu;
+  std::uint32_t hi = ((x >> 8) & 0xFF00FFu) + ((y >> 8) & 0xFF00FFu);
+  hi = (hi | (0x1000100u - ((hi >> 8) & 0xFF00FFu))) & 0xFF00FFu;
+  return lo | (hi << 8);
+}
+
+// A pixel under coverage m of an opaque colour, as pixman composites a solid
+// source OVER through an A8 mask (premultiplied).
+inline void Blend(std::uint32_t& d, std::uint32_t src, std::uint32_t m) {
+  if (m == 0) return;
+  if (m == 255) {
+    d = src;
+    return;
+  }
+  d = Add4(Mul4(src, m), Mul4(d, 255 - m));
+}
 
 // One face at one size, with the options SelectFace gives a context.
 class GlyphFont final : public CachedFont {
@@ -106,7 +129,7 @@ class GlyphFont final : public CachedFont {
       bx2 = std::max(bx2, x2);
       by1 = std::min(by1, y1);
       by2 = std::max(by2, y2);
-      if (g->mask) placed.push_back({g, gx});
+      if (g->data) placed.push_back({g, gx});
       return true;
     });
     if (failed) return false;
@@ -123,25 +146,29 @@ class GlyphFont final : public CachedFont {
       area.bottom = std::min(area.bottom, clip->bottom);
     }
     if (area.left >= area.right || area.top >= area.bottom) return true;
-    pixman_image_t* dest = pixman_image_create_bits_no_clear(
-        PIXMAN_a8r8g8b8, width, height,
-        reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(image)),
-        cairo_image_surface_get_stride(image));
-    if (!dest) return false;
-    pixman_region32_t region;
-    pixman_region32_init_rect(&region, area.left, area.top,
-                              static_cast<unsigned>(area.right - area.left),
-                              static_cast<unsigned>(area.bottom - area.top));
-    pixman_image_set_clip_region32(dest, &region);
-    const pixman_color_t c{static_cast<std::uint16_t>(GetRValue(colour) * 257),
-                           static_cast<std::uint16_t>(GetGValue(colour) * 257),
-                           static_cast<std::uint16_t>(GetBValue(colour) * 257), 0xFFFF};
-    pixman_image_t* source = pixman_image_create_solid_fill(&c);
+    unsigned char* data = cairo_image_surface_get_data(image);
+    const int stride = cairo_image_surface_get_stride(image);
+    const std::uint32_t src = 0xFF000000u | (std::uint32_t{GetRValue(colour)} << 16) |
+                              (std::uint32_t{GetGValue(colour)} << 8) | GetBValue(colour);
+    // Runs fn(destination row, mask row, first x, end x, mask's x) over the
+    // part of a mask of w x h at (x0, y0) inside the area.
+    auto under = [&](int x0, int y0, int w, int h, const std::uint8_t* mask, int maskStride,
+                     auto&& fn) {
+      const int left = std::max<int>(x0, area.left);
+      const int right = std::min<int>(x0 + w, area.right);
+      const int top = std::max<int>(y0, area.top);
+      const int bottom = std::min<int>(y0 + h, area.bottom);
+      for (int y = top; y < bottom; ++y)
+        fn(reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride),
+           mask + static_cast<std::ptrdiff_t>(y - y0) * maskStride, left, right, x0);
+    };
+    auto blend = [&](std::uint32_t* row, const std::uint8_t* mask, int left, int right, int x0) {
+      for (int x = left; x < right; ++x) Blend(row[x], src, mask[x - x0]);
+    };
     if (!overlap) {
       for (const Placed& p : placed) {
         const Glyph& g = *p.glyph;
-        pixman_image_composite32(PIXMAN_OP_OVER, source, g.mask, dest, 0, 0, 0, 0, p.x + g.maskX,
-                                 baseline + g.maskY, g.maskW, g.maskH);
+        under(p.x + g.maskX, baseline + g.maskY, g.maskW, g.maskH, g.data, g.stride, blend);
       }
     } else {
       // Overlapping glyphs add up in one mask first, as cairo draws them.
@@ -153,30 +180,22 @@ class GlyphFont final : public CachedFont {
         box.right = std::max<LONG>(box.right, p.x + g.maskX + g.maskW);
         box.bottom = std::max<LONG>(box.bottom, baseline + g.maskY + g.maskH);
       }
-      box.left = std::max(box.left, area.left);
-      box.top = std::max(box.top, area.top);
-      box.right = std::min(box.right, area.right);
-      box.bottom = std::min(box.bottom, area.bottom);
-      if (box.left < box.right && box.top < box.bottom) {
-        const int w = box.right - box.left;
-        const int h = box.bottom - box.top;
-        pixman_image_t* mask = pixman_image_create_bits(PIXMAN_a8, w, h, nullptr, 0);
-        if (mask) {
-          for (const Placed& p : placed) {
-            const Glyph& g = *p.glyph;
-            pixman_image_composite32(PIXMAN_OP_ADD, g.mask, nullptr, mask, 0, 0, 0, 0,
-                                     p.x + g.maskX - box.left, baseline + g.maskY - box.top,
-                                     g.maskW, g.maskH);
-          }
-          pixman_image_composite32(PIXMAN_OP_OVER, source, mask, dest, 0, 0, 0, 0, box.left,
-                                   box.top, w, h);
-          pixman_image_unref(mask);
+      const int w = box.right - box.left;
+      const int h = box.bottom - box.top;
+      std::vector<std::uint8_t> sum(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+      for (const Placed& p : placed) {
+        const Glyph& g = *p.glyph;
+        for (int y = 0; y < g.maskH; ++y) {
+          std::uint8_t* to = sum.data() +
+                             static_cast<std::size_t>(baseline + g.maskY - box.top + y) * w +
+                             (p.x + g.maskX - box.left);
+          const std::uint8_t* from = g.data + static_cast<std::ptrdiff_t>(y) * g.stride;
+          for (int x = 0; x < g.maskW; ++x)
+            to[x] = static_cast<std::uint8_t>(std::min(255, to[x] + from[x]));
         }
       }
+      under(box.left, box.top, w, h, sum.data(), w, blend);
     }
-    pixman_image_unref(source);
-    pixman_image_unref(dest);
-    pixman_region32_fini(&region);
     cairo_surface_mark_dirty_rectangle(image, area.left, area.top, area.right - area.left,
                                        area.bottom - area.top);
     return true;
@@ -266,11 +285,11 @@ class GlyphFont final : public CachedFont {
       glyph->maskY = static_cast<int>(std::floor(e.y_bearing)) - 1;
       glyph->maskW = static_cast<int>(std::ceil(e.x_bearing + e.width)) + 1 - glyph->maskX;
       glyph->maskH = static_cast<int>(std::ceil(e.y_bearing + e.height)) + 1 - glyph->maskY;
-      glyph->mask = pixman_image_create_bits(PIXMAN_a8, glyph->maskW, glyph->maskH, nullptr, 0);
-      if (!glyph->mask) return nullptr;
+      glyph->stride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, glyph->maskW);
+      glyph->mask.assign(static_cast<std::size_t>(glyph->stride) * glyph->maskH, 0);
+      glyph->data = glyph->mask.data();
       cairo_surface_t* surface = cairo_image_surface_create_for_data(
-          reinterpret_cast<unsigned char*>(pixman_image_get_data(glyph->mask)), CAIRO_FORMAT_A8,
-          glyph->maskW, glyph->maskH, pixman_image_get_stride(glyph->mask));
+          glyph->mask.data(), CAIRO_FORMAT_A8, glyph->maskW, glyph->maskH, glyph->stride);
       cairo_t* cr = cairo_create(surface);
       cairo_set_scaled_font(cr, scaled_);
       cairo_set_source_rgba(cr, 0, 0, 0, 1);

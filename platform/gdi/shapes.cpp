@@ -166,7 +166,7 @@ int FillRect(HDC hdc, const RECT* rect, HBRUSH brush) {
   if (!rect || !b || b->kind != ObjectKind::Brush) return 0;
   DcPtr dc = FindDc(hdc);
   if (!dc) return 0;
-  SurfacePtr target = TargetOf(*dc, dc->Snapshot());
+  SurfacePtr target = TargetOf(*dc);
   if (!target) return 0;
   if (b->hollow) return 1;
   // Straight on the pixels: the card of every video frame is mostly fills.
@@ -203,7 +203,7 @@ COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color) {
 COLORREF GetPixel(HDC hdc, int x, int y) {
   DcPtr dc = FindDc(hdc);
   if (!dc) return CLR_INVALID;
-  SurfacePtr target = TargetOf(*dc, dc->Snapshot());
+  SurfacePtr target = TargetOf(*dc);
   if (!target) return CLR_INVALID;
   return target->Read([&](cairo_surface_t* image, int width, int height) -> COLORREF {
     if (x < 0 || y < 0 || x >= width || y >= height) return CLR_INVALID;

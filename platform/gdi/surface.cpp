@@ -106,10 +106,14 @@ void FillSolid(cairo_surface_t* image, int left, int top, int right, int bottom,
       0xFF000000u | ((colour & 0xFF) << 16) | (colour & 0xFF00) | ((colour >> 16) & 0xFF);
   unsigned char* data = cairo_image_surface_get_data(image);
   const int stride = cairo_image_surface_get_stride(image);
-  for (int y = top; y < bottom; ++y) {
-    auto* row = reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
-    std::fill(row + left, row + right, pixel);
-  }
+  // The first row pixel by pixel, the others copied from it (the library's
+  // copy is the fastest store there is).
+  auto* first =
+      reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(top) * stride) + left;
+  std::fill(first, first + (right - left), pixel);
+  for (int y = top + 1; y < bottom; ++y)
+    std::memcpy(data + static_cast<std::ptrdiff_t>(y) * stride + left * 4, first,
+                static_cast<std::size_t>(right - left) * 4);
   cairo_surface_mark_dirty_rectangle(image, left, top, right - left, bottom - top);
 }
 

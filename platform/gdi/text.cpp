@@ -22,7 +22,21 @@ std::u16string Take(LPCWSTR text, int length) {
   return std::u16string(text, static_cast<std::size_t>(length));
 }
 
-const LOGFONTW& LogFont(const DcState& s) {
+// What text drawing reads of a context: not the pen and brush, whose stock
+// objects every context of every thread shares (copying them is contended).
+struct TextState {
+  ObjectPtr font;
+  COLORREF textColor = 0;
+  COLORREF bkColor = 0;
+  int bkMode = OPAQUE;
+};
+
+TextState TextStateOf(Dc& dc) {
+  std::lock_guard lock(dc.mutex);
+  return TextState{dc.state.font, dc.state.textColor, dc.state.bkColor, dc.state.bkMode};
+}
+
+const LOGFONTW& LogFont(const TextState& s) {
   static const LOGFONTW kFallback;
   return s.font ? s.font->font : kFallback;
 }
@@ -31,7 +45,7 @@ const LOGFONTW& LogFont(const DcState& s) {
 // cannot measure (made when first needed).
 class Font {
  public:
-  explicit Font(const DcState& s) : font_(LogFont(s)), cached_(Cached(font_)) {
+  explicit Font(const TextState& s) : font_(LogFont(s)), cached_(Cached(font_)) {
     if (cached_) {
       metrics_ = cached_->Metrics();
     } else {
@@ -84,8 +98,8 @@ void Fill(cairo_surface_t* image, RECT a, const RECT* clip, COLORREF colour) {
 
 // Draws one line with its top-left corner at (x, y) into the locked image,
 // only inside clip when given; cr is made the first time cairo has to draw.
-void ShowLine(cairo_surface_t* image, cairo_t*& cr, const DcState& s, Font& font, const RECT* clip,
-              int x, int y, const std::u16string& text, int width) {
+void ShowLine(cairo_surface_t* image, cairo_t*& cr, const TextState& s, Font& font,
+              const RECT* clip, int x, int y, const std::u16string& text, int width) {
   const FontMetrics& m = font.metrics();
   if (s.bkMode == OPAQUE) Fill(image, RECT{x, y, x + width, y + m.height}, clip, s.bkColor);
   const CachedFont* cached = font.cached();
@@ -195,8 +209,8 @@ Layout LayOut(Font& font, const std::u16string& text, const RECT& box, UINT form
 // starts null and is destroyed afterwards if fn made one. False when hdc is
 // stale.
 template <typename Fn>
-bool TextOn(const Dc& dc, const DcState& s, Fn&& fn) {
-  SurfacePtr target = TargetOf(dc, s);
+bool TextOn(Dc& dc, Fn&& fn) {
+  SurfacePtr target = TargetOf(dc);
   if (!target) return false;
   target->With([&](cairo_surface_t* image, int, int) {
     cairo_t* cr = nullptr;
@@ -213,11 +227,11 @@ BOOL TextOutW(HDC hdc, int x, int y, LPCWSTR text, int length) {
   DcPtr dc = FindDc(hdc);
   if (!dc) return FALSE;
   const std::u16string content = Take(text, length);
-  const DcState s = dc->Snapshot();
+  const TextState s = TextStateOf(*dc);
   Font font(s);
   const bool lined = s.font && (s.font->font.lfUnderline || s.font->font.lfStrikeOut);
   const int width = s.bkMode == OPAQUE || lined ? font.Width(content) : 0;
-  return TextOn(*dc, s, [&](cairo_surface_t* image, cairo_t*& cr) {
+  return TextOn(*dc, [&](cairo_surface_t* image, cairo_t*& cr) {
     ShowLine(image, cr, s, font, nullptr, x, y, content, width);
   });
 }
@@ -228,7 +242,7 @@ int DrawTextW(HDC hdc, LPCWSTR text, int length, RECT* rect, UINT format) {
   const std::u16string content = Take(text, length);
   const RECT box = *rect;
   const bool single = (format & DT_SINGLELINE) != 0;
-  const DcState s = dc->Snapshot();
+  const TextState s = TextStateOf(*dc);
   Font font(s);
   const FontMetrics& m = font.metrics();
 
@@ -248,7 +262,7 @@ int DrawTextW(HDC hdc, LPCWSTR text, int length, RECT* rect, UINT format) {
   if (single && (format & DT_VCENTER)) y = box.top + (box.bottom - box.top - m.height) / 2;
   if (single && (format & DT_BOTTOM)) y = box.bottom - m.height;
   const RECT* clip = (format & DT_NOCLIP) ? nullptr : &box;
-  const bool drawn = TextOn(*dc, s, [&](cairo_surface_t* image, cairo_t*& cr) {
+  const bool drawn = TextOn(*dc, [&](cairo_surface_t* image, cairo_t*& cr) {
     for (std::size_t i = 0; i < layout.lines.size(); ++i) {
       const int w = layout.widths[i];
       int x = box.left;
@@ -265,7 +279,7 @@ int DrawTextW(HDC hdc, LPCWSTR text, int length, RECT* rect, UINT format) {
 BOOL GetTextExtentPoint32W(HDC hdc, LPCWSTR text, int length, SIZE* size) {
   DcPtr dc = FindDc(hdc);
   if (!dc || !size || (!text && length != 0)) return FALSE;
-  Font font(dc->Snapshot());
+  Font font(TextStateOf(*dc));
   size->cx = font.Width(Take(text, length));
   size->cy = font.metrics().height;
   return TRUE;
@@ -274,7 +288,7 @@ BOOL GetTextExtentPoint32W(HDC hdc, LPCWSTR text, int length, SIZE* size) {
 BOOL GetTextMetricsW(HDC hdc, TEXTMETRICW* metrics) {
   DcPtr dc = FindDc(hdc);
   if (!dc || !metrics) return FALSE;
-  const DcState s = dc->Snapshot();
+  const TextState s = TextStateOf(*dc);
   Font font(s);
   const FontMetrics& m = font.metrics();
   *metrics = TEXTMETRICW{};

@@ -268,7 +268,7 @@ void PlayInstance::Stop() {
 }
 
 int PlayInstance::Input(const void* data, unsigned int length, bool renderOff) {
-  std::lock_guard lock(mu_);
+  std::unique_lock lock(mu_);
   lastInput_ = data;
   if (state_ == State::Stopped || data == nullptr || length == 0) {
     ++refused_;
@@ -299,6 +299,8 @@ int PlayInstance::Input(const void* data, unsigned int length, bool renderOff) {
   recorder_.Write(data, length);
   moreDataAsked_ = false;
   ++wakeSeq_;
+  // Woken under the lock, the render thread would wait for it once more.
+  lock.unlock();
   work_.notify_one();
   return VAVEDI_OK;
 }
@@ -358,6 +360,7 @@ void PlayInstance::RenderLoop() {
     // Posted before the frame counts as done, so a test that waited for the
     // count finds the notice queued.
     if (askMore) PostNotice(VAVEDI_NOTICE_MORE_DATA);
+    bool waiters = false;
     {
       std::lock_guard lock(mu_);
       if (decoded)
@@ -365,8 +368,10 @@ void PlayInstance::RenderLoop() {
       else
         ++dropped_;
       queue_.Recycle(std::move(frame));
-      NotifyDone();
+      waiters = doneWaiters_ > 0;
     }
+    // After the lock, so a waiter woken does not wait for it once more.
+    if (waiters) done_.notify_all();
   }
 }
 

@@ -301,9 +301,42 @@ class GlyphFont final : public CachedFont {
       cairo_surface_finish(surface);
       cairo_surface_destroy(surface);
       if (!drawn) return nullptr;
+      Trim(*glyph);
     }
     owned_.push_back(std::move(glyph));
     return owned_.back().get();
+  }
+
+  // Keeps only the rows and columns with coverage: drawing walks every
+  // pixel of the mask.
+  static void Trim(Glyph& g) {
+    int top = g.maskH, bottom = 0, left = g.maskW, right = 0;
+    for (int y = 0; y < g.maskH; ++y)
+      for (int x = 0; x < g.maskW; ++x)
+        if (g.mask[static_cast<std::size_t>(y) * g.stride + x]) {
+          top = std::min(top, y);
+          bottom = std::max(bottom, y + 1);
+          left = std::min(left, x);
+          right = std::max(right, x + 1);
+        }
+    if (top >= bottom) {
+      g.mask.clear();
+      g.data = nullptr;
+      return;
+    }
+    const int w = right - left;
+    std::vector<std::uint8_t> tight(static_cast<std::size_t>(w) * (bottom - top));
+    for (int y = top; y < bottom; ++y)
+      std::memcpy(tight.data() + static_cast<std::size_t>(y - top) * w,
+                  g.mask.data() + static_cast<std::size_t>(y) * g.stride + left,
+                  static_cast<std::size_t>(w));
+    g.mask = std::move(tight);
+    g.data = g.mask.data();
+    g.stride = w;
+    g.maskX += left;
+    g.maskY += top;
+    g.maskW = w;
+    g.maskH = bottom - top;
   }
 
   FontMetrics metrics_;

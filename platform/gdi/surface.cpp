@@ -1,5 +1,7 @@
 #include "platform/gdi/surface.h"
 
+#include <pixman.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstring>
@@ -106,14 +108,8 @@ void FillSolid(cairo_surface_t* image, int left, int top, int right, int bottom,
       0xFF000000u | ((colour & 0xFF) << 16) | (colour & 0xFF00) | ((colour >> 16) & 0xFF);
   unsigned char* data = cairo_image_surface_get_data(image);
   const int stride = cairo_image_surface_get_stride(image);
-  // The first row pixel by pixel, the others copied from it (the library's
-  // copy is the fastest store there is).
-  auto* first =
-      reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(top) * stride) + left;
-  std::fill(first, first + (right - left), pixel);
-  for (int y = top + 1; y < bottom; ++y)
-    std::memcpy(data + static_cast<std::ptrdiff_t>(y) * stride + left * 4, first,
-                static_cast<std::size_t>(right - left) * 4);
+  pixman_fill(reinterpret_cast<std::uint32_t*>(data), stride / 4, 32, left, top, right - left,
+              bottom - top, pixel);
   cairo_surface_mark_dirty_rectangle(image, left, top, right - left, bottom - top);
 }
 
@@ -139,18 +135,33 @@ void CopyPixels(cairo_surface_t* from, int xSrc, int ySrc, cairo_surface_t* to, 
   // The destination columns that have a source column.
   const int inLeft = static_cast<int>(std::clamp<long long>(-dx, left, right));
   const int inRight = static_cast<int>(std::clamp<long long>(fromW - dx, inLeft, right));
-  for (int row = top; row < bottom; ++row) {
-    auto* o = reinterpret_cast<std::uint32_t*>(out + static_cast<std::ptrdiff_t>(row) * outStride);
-    const long long sy = row + dy;
-    if (sy < 0 || sy >= fromH || inLeft >= inRight) {
-      std::fill(o + left, o + right, 0u);
-      continue;
+  // The rows that have a source row, and the columns that have a source
+  // column, in one block copy; transparent around it.
+  int inTop = static_cast<int>(std::clamp<long long>(-dy, top, bottom));
+  int inBottom = static_cast<int>(std::clamp<long long>(fromH - dy, inTop, bottom));
+  auto* o = reinterpret_cast<std::uint32_t*>(out);
+  const int os = outStride / 4;
+  if (inLeft < inRight && inTop < inBottom) {
+    if (!pixman_blt(reinterpret_cast<std::uint32_t*>(const_cast<unsigned char*>(in)), o,
+                    inStride / 4, os, 32, 32, static_cast<int>(inLeft + dx),
+                    static_cast<int>(inTop + dy), inLeft, inTop, inRight - inLeft,
+                    inBottom - inTop)) {
+      for (int row = inTop; row < inBottom; ++row)
+        std::memmove(
+            o + static_cast<std::ptrdiff_t>(row) * os + inLeft,
+            reinterpret_cast<const std::uint32_t*>(in + (row + dy) * inStride) + (inLeft + dx),
+            static_cast<std::size_t>(inRight - inLeft) * 4);
     }
-    const auto* i = reinterpret_cast<const std::uint32_t*>(in + sy * inStride);
-    std::fill(o + left, o + inLeft, 0u);
-    std::memmove(o + inLeft, i + (inLeft + dx), static_cast<std::size_t>(inRight - inLeft) * 4);
-    std::fill(o + inRight, o + right, 0u);
+  } else {
+    inTop = inBottom = top;
   }
+  auto clear = [&](int l, int t, int r, int b) {
+    if (l < r && t < b) pixman_fill(o, os, 32, l, t, r - l, b - t, 0);
+  };
+  clear(left, top, right, inTop);
+  clear(left, inBottom, right, bottom);
+  clear(left, inTop, inLeft, inBottom);
+  clear(inRight, inTop, right, inBottom);
   cairo_surface_mark_dirty_rectangle(to, left, top, right - left, bottom - top);
 }
 

@@ -2,7 +2,7 @@
 # Installs the Debian packages the build and the tests need; does nothing when all are present.
 set -euo pipefail
 packages=(g++ cmake ninja-build pkg-config libjsoncpp-dev libgtest-dev libgmock-dev
-          libbenchmark-dev libcairo2-dev libjpeg62-turbo-dev libgdk-pixbuf-2.0-dev
+          libbenchmark-dev libcairo2-dev libpixman-1-dev libjpeg62-turbo-dev libgdk-pixbuf-2.0-dev
           fonts-dejavu-core binutils clang-format
           libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
           libwebkit2gtk-4.1-dev xvfb xauth

@@ -1,4 +1,4 @@
-// Painting of the time bar: everything is drawn into a memory bitmap and
+// Painting of the time bar: everything is drawn into the kept back buffer and
 // copied to the window in one step, so the bar never flickers.
 #include "video/timeline.h"
 
@@ -41,11 +41,8 @@ void CTimeline::OnPaint() {
   HDC dc = BeginPaint(m_hWnd, &ps);
   const int width = Trunc(m_clientWidth);
   const int height = Trunc(m_clientHeight);
-  if (dc && width > 0 && height > 0) {
-    HDC mem = CreateCompatibleDC(dc);
-    HBITMAP bitmap = CreateCompatibleBitmap(dc, width, height);
-    HGDIOBJ oldBitmap = SelectObject(mem, bitmap);
-
+  HDC mem = dc && width > 0 && height > 0 ? m_backBuffer.Prepare(dc, width, height) : nullptr;
+  if (mem) {
     HPEN border = CreatePen(PS_SOLID, 1, m_borderColour);
     HGDIOBJ oldPen = SelectObject(mem, border);
     HGDIOBJ oldBrush = SelectObject(
@@ -62,9 +59,6 @@ void CTimeline::OnPaint() {
     DrawHoverTime(mem);
 
     BitBlt(dc, 0, 0, width, height, mem, 0, 0, SRCCOPY);
-    SelectObject(mem, oldBitmap);
-    DeleteObject(bitmap);
-    DeleteDC(mem);
   }
   EndPaint(m_hWnd, &ps);
 }

@@ -8,14 +8,18 @@
 //   end_to_end_MBps the same bytes over the time from the start call to the
 //                   end of the wait for the last notice (thread start and
 //                   the waiter's wake-up included)
-//   plain_write_*   the same bytes (the file's content, from memory) written
-//                   with one plain write() loop of 64 KiB blocks into a new
-//                   file (open, loop, close)
+//   plain_write_MBps the same bytes (the file's content, from memory) written
+//                   into a new file of the same folder with one plain write()
+//                   loop of 1 MiB blocks (open, loop, close; no fsync on
+//                   either side; each side starts with the folder empty)
+//   plain_write_64KiB_MBps the same with 64 KiB blocks (a slower baseline)
 // ratio_to_plain_write is download_MBps over plain_write_MBps (goal: at
-// least 0.8).
+// least 0.8). Every figure is the median over the iterations, each of which
+// runs the download and then the plain loops: the machine is shared, and a
+// download and its baselines see the same load. Run with
+// --benchmark_repetitions=N for medians over runs too.
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -26,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/download/plain_write.h"
 #include "platform/daded/DaDedTestControl.h"
 
 namespace {
@@ -88,22 +93,6 @@ double RunDownload(DaDedHandle login, const std::string& path) {
   return ok ? std::chrono::duration<double>(done.last - done.first).count() : -1;
 }
 
-// The same bytes: the content of the downloaded file, from memory.
-double PlainWriteSeconds(const std::string& path, const std::vector<char>& bytes) {
-  constexpr std::size_t kBlock = 64 * 1024;
-  const auto start = std::chrono::steady_clock::now();
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  for (std::size_t at = 0; at < bytes.size() && fd >= 0;) {
-    const std::size_t n = std::min(kBlock, bytes.size() - at);
-    if (::write(fd, bytes.data() + at, n) != static_cast<ssize_t>(n)) break;
-    at += n;
-  }
-  if (fd >= 0) ::close(fd);
-  const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  fs::remove(path);
-  return s;
-}
-
 void Download(benchmark::State& state) {
   DaDedTestReset();
   DaDedInit();
@@ -134,32 +123,38 @@ void Download(benchmark::State& state) {
     }
     std::fclose(f);
   }
-  double downloadSeconds = 0, transferSeconds = 0, plainSeconds = 0;
+  fs::remove(path);
+  std::vector<double> download, endToEnd, plain, plain64k, ratio;
   std::uint64_t bytes = 0;
+  const std::string plainPath = (dir / "plain.bin").string();
   for (auto _ : state) {
-    fs::remove(path);
     const auto start = std::chrono::steady_clock::now();
     const double transfer = RunDownload(handle, path);
     if (transfer < 0) {
       state.SkipWithError("the download failed");
       break;
     }
-    downloadSeconds +=
+    const double whole =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    transferSeconds += transfer;
-    bytes += fs::file_size(path);
     state.PauseTiming();
-    plainSeconds += PlainWriteSeconds((dir / "plain.bin").string(), content);
+    const auto size = static_cast<double>(fs::file_size(path));
+    bytes += fs::file_size(path);
+    fs::remove(path);
+    const double plainSeconds = bench::PlainWriteSeconds(plainPath, content);
+    plain64k.push_back(size / bench::PlainWriteSeconds(plainPath, content, 64 * 1024) / 1e6);
+    download.push_back(size / transfer / 1e6);
+    endToEnd.push_back(size / whole / 1e6);
+    plain.push_back(size / plainSeconds / 1e6);
+    ratio.push_back(plainSeconds / transfer);
     state.ResumeTiming();
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
-  const double n = static_cast<double>(state.iterations());
   state.counters["file_bytes"] = static_cast<double>(fileBytes);
-  state.counters["end_to_end_MBps"] = bytes / downloadSeconds / 1e6;
-  state.counters["download_MBps"] = bytes / transferSeconds / 1e6;
-  state.counters["plain_write_MBps"] = fileBytes * n / plainSeconds / 1e6;
-  state.counters["ratio_to_plain_write"] =
-      (bytes / transferSeconds) / (fileBytes * n / plainSeconds);
+  state.counters["end_to_end_MBps"] = bench::Median(endToEnd);
+  state.counters["download_MBps"] = bench::Median(download);
+  state.counters["plain_write_MBps"] = bench::Median(plain);
+  state.counters["plain_write_64KiB_MBps"] = bench::Median(plain64k);
+  state.counters["ratio_to_plain_write"] = bench::Median(ratio);
   fs::remove_all(dir);
   DaDedConnectionStop(&handle);
   DaDedRelease();

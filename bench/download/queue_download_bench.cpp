@@ -7,10 +7,9 @@
 //                the dialog freeing the slot (the control's share included:
 //                the notices posted, taken on the control's thread and
 //                turned into events)
-//   plain_write_MBps, ratio_to_plain_write  as in Download (goal: at least
-//                0.8)
+//   plain_write_MBps, plain_write_64KiB_MBps, ratio_to_plain_write  as in
+//                Download (goal: at least 0.8); medians over the iterations
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -18,11 +17,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "base/device_connection_table.h"
 #include "base/globals.h"
+#include "bench/download/plain_write.h"
 #include "platform/daded/DaDedTestControl.h"
 #include "platform/vavedi/VaVediTestControl.h"
 #include "platform/win/drives.h"
@@ -45,21 +44,6 @@ constexpr const char* kQueue =
     R"("Begin":{"Year":2024,"Month":3,"Day":5,"Hour":10},)"
     R"("End":{"Year":2024,"Month":3,"Day":5,"Hour":10,"Minute":20}}]}})";
 
-double PlainWriteSeconds(const std::string& path, const std::vector<char>& bytes) {
-  constexpr std::size_t kBlock = 64 * 1024;
-  const auto start = Clock::now();
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  for (std::size_t at = 0; at < bytes.size() && fd >= 0;) {
-    const std::size_t n = std::min(kBlock, bytes.size() - at);
-    if (::write(fd, bytes.data() + at, n) != static_cast<ssize_t>(n)) break;
-    at += n;
-  }
-  if (fd >= 0) ::close(fd);
-  const double s = std::chrono::duration<double>(Clock::now() - start).count();
-  fs::remove(path);
-  return s;
-}
-
 // One download through the queue: seconds from the page's 0 % event to the
 // slot freed, or a negative number; the file's path in *path.
 std::string queue;  // kQueue for the logged-in device
@@ -75,6 +59,10 @@ double RunQueued(TestControl& control, std::string* path) {
   bool started = false;
   const auto deadline = Clock::now() + std::chrono::seconds(60);
   while (Clock::now() < deadline) {
+    // The control's thread as the host runs it: asleep until a message
+    // comes (every download ends with a notice; the layer's clock is the
+    // tests' manual one, so this waits for input only).
+    ::MsgWaitForInput(1000);
     kyplat::PumpUntilIdle();
     if (!started) {
       for (const std::string& e : control.events) {
@@ -89,7 +77,6 @@ double RunQueued(TestControl& control, std::string* path) {
       control.events.clear();
       return started ? std::chrono::duration<double>(Clock::now() - first).count() : -1;
     }
-    std::this_thread::yield();
   }
   return -1;
 }
@@ -138,31 +125,35 @@ void DownloadThroughQueue(benchmark::State& state) {
       std::fclose(f);
     }
     fs::remove(native);
-    double queueSeconds = 0, plainSeconds = 0;
+    std::vector<double> queued, plain, plain64k, ratio;
     std::uint64_t bytes = 0;
+    const std::string plainPath = (drive / "plain.bin").string();
     for (auto _ : state) {
       const double s = RunQueued(control, &windowsPath);
       if (s < 0) {
         state.SkipWithError("the download failed");
         break;
       }
-      queueSeconds += s;
       state.PauseTiming();
       const std::string file =
           kyplat::ResolveFilePath(std::u16string(windowsPath.begin(), windowsPath.end()))
               .value_or("");
+      const auto size = static_cast<double>(fs::file_size(file));
       bytes += fs::file_size(file);
       fs::remove(file);
-      plainSeconds += PlainWriteSeconds((drive / "plain.bin").string(), content);
+      const double plainSeconds = bench::PlainWriteSeconds(plainPath, content);
+      plain64k.push_back(size / bench::PlainWriteSeconds(plainPath, content, 64 * 1024) / 1e6);
+      queued.push_back(size / s / 1e6);
+      plain.push_back(size / plainSeconds / 1e6);
+      ratio.push_back(plainSeconds / s);
       state.ResumeTiming();
     }
-    const double n = static_cast<double>(state.iterations());
     state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
     state.counters["file_bytes"] = static_cast<double>(fileBytes);
-    state.counters["queue_MBps"] = bytes / queueSeconds / 1e6;
-    state.counters["plain_write_MBps"] = fileBytes * n / plainSeconds / 1e6;
-    state.counters["ratio_to_plain_write"] =
-        (bytes / queueSeconds) / (fileBytes * n / plainSeconds);
+    state.counters["queue_MBps"] = bench::Median(queued);
+    state.counters["plain_write_MBps"] = bench::Median(plain);
+    state.counters["plain_write_64KiB_MBps"] = bench::Median(plain64k);
+    state.counters["ratio_to_plain_write"] = bench::Median(ratio);
   }
   GetDeviceConnectionTable().Clear();
   kyplat::ResetDriveTable();

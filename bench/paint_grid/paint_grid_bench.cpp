@@ -5,7 +5,10 @@
 //   Live36x25    core_share: CPU seconds the whole process spends per second
 //                of video (stream threads, render threads, the control's
 //                thread with its timers and paints); control_share: the
-//                control's thread alone
+//                control's thread alone. Baseline, in turns with it: the
+//                same second with the player taking and decoding every
+//                frame but drawing none (baseline_core_share); paint_share
+//                is what drawing adds
 //   GridRepaint  the control's thread repainting the whole grid (every pane
 //                and its picture window), as on opening the grid:
 //                cpu_ms_per_repaint
@@ -107,6 +110,7 @@ BENCHMARK_DEFINE_F(PaintGrid, Live36x25)(benchmark::State& state) {
   }
   double cpu = 0;
   double control = 0;
+  double baseline = 0;
   for (auto _ : state) {
     bench::Span span;
     const std::int64_t thread = bench::ThreadCpuNs();
@@ -116,10 +120,21 @@ BENCHMARK_DEFINE_F(PaintGrid, Live36x25)(benchmark::State& state) {
     }
     control += static_cast<double>(bench::ThreadCpuNs() - thread) * 1e-9;
     cpu += span.CpuSeconds();
+    VaVediTestSetRenderOff(1);
+    bench::Span bare;
+    const bool shown = OneSecond();
+    baseline += bare.CpuSeconds();
+    VaVediTestSetRenderOff(0);
+    if (!shown) {
+      state.SkipWithError("a pane did not take its frames");
+      return;
+    }
   }
   const auto seconds = static_cast<double>(state.iterations());
   state.counters["core_share"] = cpu / seconds;
   state.counters["control_share"] = control / seconds;
+  state.counters["baseline_core_share"] = baseline / seconds;
+  state.counters["paint_share"] = (cpu - baseline) / seconds;
 }
 BENCHMARK_REGISTER_F(PaintGrid, Live36x25)->Iterations(8)->Unit(benchmark::kMillisecond);
 

@@ -12,6 +12,10 @@ namespace {
 constexpr std::uint64_t kChunkBytes = 64 * 1024;
 // Under real-time pacing a stalled transfer is reported after this long.
 constexpr auto kStallNotice = std::chrono::seconds(2);
+// Under real-time pacing the percent is reported at most this often (a fast
+// transfer would otherwise wake its receiver a hundred times in a few ms);
+// 100 and the percent reached before a trouble notice always go out.
+constexpr auto kProgressEvery = std::chrono::milliseconds(50);
 
 }  // namespace
 
@@ -110,7 +114,20 @@ void SimulatedDownload::Notify(int code, int value) {
   }
 }
 
+void SimulatedDownload::ReportReached() {
+  int percent;
+  {
+    std::lock_guard lock(mu_);
+    percent = std::min(99, Percent());
+  }
+  if (lastPercent_ < 0 || percent <= lastPercent_) return;
+  lastPercent_ = percent;
+  lastReportAt_ = Clock::now();
+  Notify(DADED_DOWNLOAD_PROGRESS, percent);
+}
+
 void SimulatedDownload::EndWithFailure(int notice) {
+  ReportReached();
   {
     std::lock_guard lock(mu_);
     phase_ = Phase::Done;
@@ -125,6 +142,7 @@ void SimulatedDownload::EndWithFailure(int notice) {
 void SimulatedDownload::RunTaken() {
   switch (taken_.kind) {
     case Taken::kStallNotice:
+      ReportReached();
       Notify(DADED_DOWNLOAD_STALLED, 0);
       return;
     case Taken::kPrepare: {
@@ -144,7 +162,7 @@ void SimulatedDownload::RunTaken() {
         return;
       }
       recording_ = rec;
-      if (!writer_.Open(temporaryPath(), ContainerFor(start_.path), *rec)) {
+      if (!writer_.Open(temporaryPath(), ContainerFor(start_.path), rec)) {
         EndWithFailure(DADED_DOWNLOAD_WRITE_ERROR);
         return;
       }
@@ -153,8 +171,9 @@ void SimulatedDownload::RunTaken() {
         std::lock_guard lock(mu_);
         phase_ = Phase::Transfer;
         transferStart_ = Clock::now();
-        lastPercent_ = 0;
       }
+      lastPercent_ = 0;
+      lastReportAt_ = Clock::now();
       Notify(DADED_DOWNLOAD_PROGRESS, 0);
       return;
     }
@@ -178,7 +197,7 @@ void SimulatedDownload::RunTaken() {
   std::uint64_t chunk = 0;
   std::size_t next = nextPacket_;
   while (next < rec.packets.size() && chunk < kChunkBytes) {
-    if (!writer_.Write(rec, next)) {
+    if (!writer_.Write(next)) {
       EndWithFailure(DADED_DOWNLOAD_WRITE_ERROR);
       return;
     }
@@ -186,15 +205,21 @@ void SimulatedDownload::RunTaken() {
     ++next;
   }
   const bool last = next >= rec.packets.size();
+  bool manual;
   {
     std::lock_guard lock(mu_);
     nextPacket_ = next;
     bytesSent_ += chunk;
     percent = last ? 100 : std::min(99, Percent());
+    manual = manual_;
   }
-  if (percent != lastPercent_) {
-    lastPercent_ = percent;
-    Notify(DADED_DOWNLOAD_PROGRESS, percent);
+  if (percent > lastPercent_) {
+    const Clock::time_point now = Clock::now();
+    if (last || manual || now - lastReportAt_ >= kProgressEvery) {
+      lastPercent_ = percent;
+      lastReportAt_ = now;
+      Notify(DADED_DOWNLOAD_PROGRESS, percent);
+    }
   }
   if (!last) return;
   fileOpen_ = false;

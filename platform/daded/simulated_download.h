@@ -59,6 +59,7 @@ class SimulatedDownload : public kysim::CallbackThread {
   };
 
   void Notify(int code, int value);
+  void ReportReached();              // on the thread: the percent reached, if not yet reported
   void EndWithFailure(int notice);   // on the thread
   int Percent() const;               // mu_ held
   Clock::duration SentTime() const;  // mu_ held: the time the bytes sent take at the rate
@@ -73,7 +74,8 @@ class SimulatedDownload : public kysim::CallbackThread {
   Clock::time_point stallSince_;
   std::uint64_t bytesSent_ = 0;
   std::size_t nextPacket_ = 0;
-  int lastPercent_ = -1;
+  int lastPercent_ = -1;  // the thread's own: the last percent reported
+  Clock::time_point lastReportAt_;
 
   Taken taken_;  // the thread's own
   std::shared_ptr<const EncodedRecording> recording_;

@@ -113,9 +113,12 @@ void SimulatedStream::QueueStatus(int code) {
 }
 
 void SimulatedStream::Step(int frames) {
-  std::lock_guard lock(mu_);
-  if (stopping_ || frames <= 0) return;
-  steps_ += frames;
+  {
+    std::lock_guard lock(mu_);
+    if (stopping_ || frames <= 0) return;
+    steps_ += frames;
+  }
+  // After the lock: the stream's thread, woken under it, would wait for it once more.
   changed_.notify_all();
 }
 

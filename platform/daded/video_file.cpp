@@ -1,10 +1,13 @@
 #include "platform/daded/video_file.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <list>
 #include <map>
@@ -193,8 +196,15 @@ std::string ContainerFor(const std::string& path) {
   return "m4v";
 }
 
-// The file is written through a buffer of this size: few, large writes.
-constexpr int kIoBuffer = 1 << 20;
+// The muxer's own small pieces (headers, chunk tags, the index) go through
+// its buffer; the frames go straight to us (direct output) and stay where the
+// recording keeps them until they are written.
+constexpr int kIoBuffer = 32 << 10;
+// What waits for the file is written with one writev per this many bytes,
+// ending on a multiple of it: whole pages, few calls.
+constexpr std::size_t kBatch = 1 << 20;
+// The muxer's pieces wait here, copied: its buffer is reused.
+constexpr std::size_t kStaging = 64 << 10;
 
 struct VideoFileWriter::Impl {
   AVFormatContext* format = nullptr;
@@ -206,27 +216,104 @@ struct VideoFileWriter::Impl {
   bool bare = false;    // m4v: the stream header goes in front of the first frame
   bool headerWritten = false;
 
+  // Pending pieces may point into it until they are written.
+  std::shared_ptr<const EncodedRecording> rec;
+  // The frame being muxed: a piece inside it needs no copy.
+  std::uintptr_t frameBegin = 0;
+  std::uintptr_t frameEnd = 0;
+  std::vector<iovec> pending;  // in file order, from filePos on
+  std::size_t pendingBytes = 0;
+  std::int64_t filePos = 0;
+  std::unique_ptr<std::uint8_t[]> staging = std::make_unique<std::uint8_t[]>(kStaging);
+  std::size_t staged = 0;
+
+  bool InStaging(const iovec& v) const {
+    const auto at = reinterpret_cast<std::uintptr_t>(v.iov_base);
+    const auto base = reinterpret_cast<std::uintptr_t>(staging.get());
+    return at >= base && at < base + kStaging;
+  }
+
+  // Writes the first amount bytes of what is pending.
+  bool WriteOut(std::size_t amount) {
+    while (amount > 0) {
+      std::size_t n = 0, sum = 0;
+      while (n < pending.size() && sum < amount && n < IOV_MAX) sum += pending[n++].iov_len;
+      const std::size_t over = sum > amount ? sum - amount : 0;
+      pending[n - 1].iov_len -= over;
+      const ssize_t w = ::writev(fd, pending.data(), static_cast<int>(n));
+      pending[n - 1].iov_len += over;
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) {
+        failed = true;
+        return false;
+      }
+      auto done = static_cast<std::size_t>(w);
+      amount -= done;
+      filePos += w;
+      pendingBytes -= done;
+      std::size_t whole = 0;
+      while (whole < pending.size() && pending[whole].iov_len <= done)
+        done -= pending[whole++].iov_len;
+      pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(whole));
+      if (done > 0) {
+        pending.front().iov_base = static_cast<std::uint8_t*>(pending.front().iov_base) + done;
+        pending.front().iov_len -= done;
+      }
+    }
+    // Only the recording's own bytes are ever left waiting (see Take).
+    staged = 0;
+    return true;
+  }
+  bool WriteAll() { return WriteOut(pendingBytes); }
+
+  bool Take(const std::uint8_t* data, std::size_t size) {
+    const auto at = reinterpret_cast<std::uintptr_t>(data);
+    if (at < frameBegin || at + size > frameEnd) {
+      if (size > kStaging - staged && !WriteAll()) return false;
+      if (size > kStaging) {
+        // Too big to wait: out at once, after what waits (nothing now).
+        pending.push_back(iovec{const_cast<std::uint8_t*>(data), size});
+        pendingBytes = size;
+        return WriteAll();
+      }
+      std::memcpy(staging.get() + staged, data, size);
+      data = staging.get() + staged;
+      staged += size;
+    }
+    pending.push_back(iovec{const_cast<std::uint8_t*>(data), size});
+    pendingBytes += size;
+    if (pending.size() >= IOV_MAX) return WriteAll();
+    if (pendingBytes < kBatch) return true;
+    // Up to the file's last whole batch; the rest waits, unless some of it
+    // is in the staging, which is then free again only when all is out.
+    std::size_t rest = (static_cast<std::uint64_t>(filePos) + pendingBytes) % kBatch;
+    std::size_t covered = 0;
+    for (auto it = pending.rbegin(); covered < rest; covered += it->iov_len, ++it) {
+      if (InStaging(*it)) rest = 0;
+    }
+    return WriteOut(pendingBytes - rest);
+  }
+
   static int WriteFile(void* opaque, std::uint8_t* data, int size) {
     auto* impl = static_cast<Impl*>(opaque);
-    for (int done = 0; done < size;) {
-      const ssize_t n = ::write(impl->fd, data + done, static_cast<std::size_t>(size - done));
-      if (n <= 0) {
-        impl->failed = true;
-        return AVERROR(EIO);
-      }
-      done += static_cast<int>(n);
-    }
+    if (size <= 0) return 0;
+    if (impl->failed || !impl->Take(data, static_cast<std::size_t>(size))) return AVERROR(EIO);
     return size;
   }
   static std::int64_t SeekFile(void* opaque, std::int64_t offset, int whence) {
     auto* impl = static_cast<Impl*>(opaque);
+    if (!impl->WriteAll()) return AVERROR(EIO);
     if (whence & AVSEEK_SIZE) {
       struct stat st;
       return ::fstat(impl->fd, &st) == 0 ? st.st_size : AVERROR(EIO);
     }
     const off_t at = ::lseek(impl->fd, static_cast<off_t>(offset), whence & ~AVSEEK_FORCE);
-    if (at < 0) impl->failed = true;
-    return at < 0 ? AVERROR(EIO) : at;
+    if (at < 0) {
+      impl->failed = true;
+      return AVERROR(EIO);
+    }
+    impl->filePos = at;
+    return at;
   }
 };
 
@@ -251,9 +338,12 @@ void VideoFileWriter::Close() {
 }
 
 bool VideoFileWriter::Open(const std::string& path, const std::string& format,
-                           const EncodedRecording& rec) {
+                           std::shared_ptr<const EncodedRecording> recording) {
   Close();
+  if (!recording) return false;
   impl_ = std::make_unique<Impl>();
+  impl_->rec = std::move(recording);
+  const EncodedRecording& rec = *impl_->rec;
   impl_->bare = format == "m4v";
   if (avformat_alloc_output_context2(&impl_->format, nullptr, format.c_str(), path.c_str()) < 0 ||
       !impl_->format) {
@@ -289,13 +379,19 @@ bool VideoFileWriter::Open(const std::string& path, const std::string& format,
     return false;
   }
   impl_->format->pb = impl_->io;
+  // Not after every frame: the pieces gather into large writes.
+  impl_->format->flush_packets = 0;
   if (avformat_write_header(impl_->format, nullptr) < 0) return false;
+  // Frames straight through; headers and trailer stay buffered, where the
+  // muxer's seeks back to patch sizes cost no system call.
+  impl_->io->direct = 1;
   impl_->headerWritten = true;
   return true;
 }
 
-bool VideoFileWriter::Write(const EncodedRecording& rec, std::size_t index) {
-  if (!impl_ || !impl_->headerWritten || index >= rec.packets.size()) return false;
+bool VideoFileWriter::Write(std::size_t index) {
+  if (!impl_ || !impl_->headerWritten || index >= impl_->rec->packets.size()) return false;
+  const EncodedRecording& rec = *impl_->rec;
   const EncodedRecording::Packet& p = rec.packets[index];
   std::vector<std::uint8_t> joined;
   const std::uint8_t* data = p.data.data();
@@ -306,8 +402,8 @@ bool VideoFileWriter::Write(const EncodedRecording& rec, std::size_t index) {
     data = joined.data();
     size = joined.size();
   }
-  // The recording's own bytes, not a copy: the muxer writes them out
-  // before av_write_frame returns.
+  // The recording's own bytes, not a copy: the muxer hands them on as they
+  // are, and they wait in the recording until they are written.
   AVPacket* packet = impl_->packet;
   av_packet_unref(packet);
   packet->data = const_cast<std::uint8_t*>(data);
@@ -319,16 +415,22 @@ bool VideoFileWriter::Write(const EncodedRecording& rec, std::size_t index) {
   packet->pts = av_rescale_q(static_cast<std::int64_t>(index), frameBase, impl_->stream->time_base);
   packet->dts = packet->pts;
   packet->duration = av_rescale_q(1, frameBase, impl_->stream->time_base);
+  if (data == p.data.data()) {
+    impl_->frameBegin = reinterpret_cast<std::uintptr_t>(data);
+    impl_->frameEnd = impl_->frameBegin + size;
+  }
   const bool ok = av_write_frame(impl_->format, packet) >= 0 && !impl_->failed;
+  impl_->frameBegin = impl_->frameEnd = 0;
   av_packet_unref(packet);
   return ok;
 }
 
 bool VideoFileWriter::Finish() {
   if (!impl_ || !impl_->headerWritten) return false;
+  impl_->io->direct = 0;
   bool ok = av_write_trailer(impl_->format) >= 0;
   avio_flush(impl_->io);
-  ok = ok && !impl_->failed && impl_->io->error == 0;
+  ok = ok && impl_->WriteAll() && !impl_->failed && impl_->io->error == 0;
   ok = ::close(impl_->fd) == 0 && ok;
   impl_->fd = -1;
   Close();

@@ -52,10 +52,12 @@ class VideoFileWriter {
   VideoFileWriter(const VideoFileWriter&) = delete;
   VideoFileWriter& operator=(const VideoFileWriter&) = delete;
 
-  bool Open(const std::string& path, const std::string& format, const EncodedRecording& rec);
-  bool Write(const EncodedRecording& rec, std::size_t index);
-  bool Finish();   // trailer and close
-  void Abandon();  // closes an unfinished file as it is
+  // The writer keeps the recording: frames not yet written wait in it.
+  bool Open(const std::string& path, const std::string& format,
+            std::shared_ptr<const EncodedRecording> recording);
+  bool Write(std::size_t index);  // frame index of the recording
+  bool Finish();                  // trailer and close
+  void Abandon();                 // closes an unfinished file as it is
 
  private:
   void Close();

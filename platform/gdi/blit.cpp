@@ -6,6 +6,7 @@
 // a context may copy onto itself.
 #include "platform/gdi/wingdi.h"
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 
@@ -19,7 +20,7 @@ namespace {
 cairo_surface_t* CopyOut(HDC src, int x, int y, int width, int height) {
   DcPtr dc = FindDc(src);
   if (!dc) return nullptr;
-  SurfacePtr surface = TargetOf(*dc, dc->Snapshot());
+  SurfacePtr surface = TargetOf(*dc);
   return surface ? surface->Snapshot(x, y, width, height) : nullptr;
 }
 
@@ -76,20 +77,13 @@ std::optional<BOOL> CopyDirect(const DcPtr& d, int x, int y, int width, int heig
                                int xSrc, int ySrc) {
   DcPtr s = FindDc(src);
   if (!s) return FALSE;
-  SurfacePtr from = TargetOf(*s, s->Snapshot());
-  SurfacePtr to = TargetOf(*d, d->Snapshot());
+  SurfacePtr from = TargetOf(*s);
+  SurfacePtr to = TargetOf(*d);
   if (!from) return FALSE;
   if (!to) return FALSE;
   if (from == to) return std::nullopt;
-  Surface::WithPair(*from, *to, [&](cairo_surface_t* in, cairo_surface_t* out) {
-    cairo_t* cr = cairo_create(out);
-    cairo_rectangle(cr, x, y, width, height);
-    cairo_clip(cr);
-    cairo_set_source_surface(cr, in, x - xSrc, y - ySrc);
-    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_paint(cr);
-    cairo_destroy(cr);
+  Surface::WithPair(*from, *to, [&](cairo_surface_t* in, cairo_surface_t* out, std::uint64_t) {
+    CopyPixels(in, xSrc, ySrc, out, x, y, width, height);
   });
   return TRUE;
 }
@@ -183,4 +177,37 @@ int StretchDIBits(HDC hdc, int x, int y, int width, int height, int xSrc, int yS
   cairo_surface_destroy(part);
   cairo_surface_destroy(image);
   return ok ? heightSrc : 0;
+}
+
+BOOL kyplat::CopyChangedParts(HDC dest, int width, int height, HDC src, const RECT* parts,
+                              int count, std::uint64_t* version) {
+  if (!version || width <= 0 || height <= 0 || count < 0 || (count > 0 && !parts)) return FALSE;
+  DcPtr d = FindDc(dest);
+  DcPtr s = FindDc(src);
+  if (!d || !s) return FALSE;
+  SurfacePtr from = TargetOf(*s);
+  SurfacePtr to = TargetOf(*d);
+  if (!from || !to || from == to) return FALSE;
+  *version = Surface::WithPair(
+      *from, *to, [&](cairo_surface_t* in, cairo_surface_t* out, std::uint64_t before) {
+        if (*version == 0 || before != *version) {
+          CopyPixels(in, 0, 0, out, 0, 0, width, height);
+          return;
+        }
+        for (int i = 0; i < count; ++i) {
+          const RECT r{std::max<LONG>(parts[i].left, 0), std::max<LONG>(parts[i].top, 0),
+                       std::min<LONG>(parts[i].right, width),
+                       std::min<LONG>(parts[i].bottom, height)};
+          if (r.left < r.right && r.top < r.bottom)
+            CopyPixels(in, r.left, r.top, out, r.left, r.top, r.right - r.left, r.bottom - r.top);
+        }
+      });
+  return TRUE;
+}
+
+std::uint64_t kyplat::ImageVersion(HDC hdc) {
+  DcPtr dc = FindDc(hdc);
+  if (!dc) return 0;
+  SurfacePtr target = TargetOf(*dc);
+  return target ? target->Version() : 0;
 }

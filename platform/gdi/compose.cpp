@@ -49,7 +49,7 @@ void Draw(cairo_t* out, const Node& node, int x, int y) {
     return c.rect.left <= 0 && c.rect.top <= 0 && c.rect.right >= width && c.rect.bottom >= height;
   });
   if (!covered) {
-    surface->With([&](cairo_surface_t* image, int, int) {
+    surface->Read([&](cairo_surface_t* image, int, int) {
       cairo_set_source_surface(out, image, x, y);
       cairo_set_operator(out, CAIRO_OPERATOR_SOURCE);
       cairo_paint(out);
@@ -105,9 +105,9 @@ kyplat::Pixels kyplat::ReadDcPixels(HDC hdc) {
   Pixels pixels;
   gdi::DcPtr dc = gdi::FindDc(hdc);
   if (!dc) return pixels;
-  gdi::SurfacePtr target = gdi::TargetOf(*dc, dc->Snapshot());
+  gdi::SurfacePtr target = gdi::TargetOf(*dc);
   if (!target) return pixels;
-  target->With([&](cairo_surface_t* image, int width, int height) {
+  target->Read([&](cairo_surface_t* image, int width, int height) {
     cairo_surface_flush(image);
     pixels.width = width;
     pixels.height = height;

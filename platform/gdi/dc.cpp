@@ -1,6 +1,7 @@
 // Device contexts: window, paint, screen and memory contexts.
 #include "platform/gdi/wingdi.h"
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <vector>
@@ -20,6 +21,9 @@ constexpr int kDpi = 96;
 struct PaintHooks {
   std::mutex mutex;
   std::vector<kyplat::WindowPaintHook> list;
+  // Read without the lock: most processes have no hook, and every video
+  // frame of every pane releases a window context.
+  std::atomic<bool> any{false};
 };
 
 PaintHooks& ThePaintHooks() {
@@ -31,6 +35,7 @@ void RunPaintHooks(HWND hwnd) {
   std::vector<kyplat::WindowPaintHook> hooks;
   {
     PaintHooks& h = ThePaintHooks();
+    if (!h.any.load(std::memory_order_acquire)) return;
     std::lock_guard lock(h.mutex);
     if (h.list.empty()) return;
     hooks = h.list;
@@ -45,6 +50,7 @@ void kyplat::AddWindowPaintHook(WindowPaintHook hook) {
   PaintHooks& h = ThePaintHooks();
   std::lock_guard lock(h.mutex);
   h.list.push_back(hook);
+  h.any.store(true, std::memory_order_release);
 }
 
 HDC GetDC(HWND hwnd) {
@@ -101,7 +107,7 @@ int GetDeviceCaps(HDC hdc, int index) {
     case HORZRES:
     case VERTRES: {
       if (dc->kind == DcKind::Screen) return index == HORZRES ? kScreenWidth : kScreenHeight;
-      SurfacePtr target = TargetOf(*dc, dc->Snapshot());
+      SurfacePtr target = TargetOf(*dc);
       if (!target) return 0;
       return index == HORZRES ? target->Width() : target->Height();
     }

@@ -214,6 +214,13 @@ SurfacePtr TargetOf(const Dc& dc, const DcState& state) {
   return nullptr;
 }
 
+SurfacePtr TargetOf(Dc& dc) {
+  if (dc.kind == DcKind::Window) return WindowSurface(dc.hwnd);
+  if (dc.kind == DcKind::Screen) return dc.scratch;
+  std::lock_guard lock(dc.mutex);
+  return dc.state.bitmap ? dc.state.bitmap->bitmap : nullptr;
+}
+
 void SetSourceColor(cairo_t* cr, COLORREF color) {
   cairo_set_source_rgb(cr, GetRValue(color) / 255.0, GetGValue(color) / 255.0,
                        GetBValue(color) / 255.0);

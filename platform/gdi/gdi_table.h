@@ -81,6 +81,10 @@ std::size_t LiveObjectCount();
 // The image a context draws into: the window's image (kept at the client
 // size), the selected bitmap, or the scratch image; null when the window is gone.
 SurfacePtr TargetOf(const Dc& dc, const DcState& state);
+// The same without a copy of the whole state, for calls that need nothing
+// else of it (a copy counts every selected object again, and the stock
+// objects are shared by every context of every thread).
+SurfacePtr TargetOf(Dc& dc);
 
 // Runs fn(cairo_t*, const DcState&) on the context's target with the target
 // locked; shapes are not antialiased, as in GDI. False when hdc is stale.

@@ -164,11 +164,16 @@ BOOL Polygon(HDC hdc, const POINT* points, int count) {
 int FillRect(HDC hdc, const RECT* rect, HBRUSH brush) {
   ObjectPtr b = FindObject(brush);
   if (!rect || !b || b->kind != ObjectKind::Brush) return 0;
-  return DrawOn(hdc, [&](cairo_t* cr, const DcState&) {
-    if (!UseBrush(cr, b) || rect->right <= rect->left || rect->bottom <= rect->top) return;
-    cairo_rectangle(cr, rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top);
-    cairo_fill(cr);
+  DcPtr dc = FindDc(hdc);
+  if (!dc) return 0;
+  SurfacePtr target = TargetOf(*dc);
+  if (!target) return 0;
+  if (b->hollow) return 1;
+  // Straight on the pixels: the card of every video frame is mostly fills.
+  target->With([&](cairo_surface_t* image, int, int) {
+    FillSolid(image, rect->left, rect->top, rect->right, rect->bottom, b->color);
   });
+  return 1;
 }
 
 int FrameRect(HDC hdc, const RECT* rect, HBRUSH brush) {
@@ -198,9 +203,9 @@ COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color) {
 COLORREF GetPixel(HDC hdc, int x, int y) {
   DcPtr dc = FindDc(hdc);
   if (!dc) return CLR_INVALID;
-  SurfacePtr target = TargetOf(*dc, dc->Snapshot());
+  SurfacePtr target = TargetOf(*dc);
   if (!target) return CLR_INVALID;
-  return target->With([&](cairo_surface_t* image, int width, int height) -> COLORREF {
+  return target->Read([&](cairo_surface_t* image, int width, int height) -> COLORREF {
     if (x < 0 || y < 0 || x >= width || y >= height) return CLR_INVALID;
     cairo_surface_flush(image);
     const unsigned char* row =

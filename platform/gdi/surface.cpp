@@ -1,6 +1,10 @@
 #include "platform/gdi/surface.h"
 
+#include <pixman.h>
+
 #include <algorithm>
+#include <atomic>
+#include <cstring>
 
 namespace kyplat::gdi {
 namespace {
@@ -38,11 +42,17 @@ Surface::Surface(cairo_surface_t* image) {
 
 Surface::~Surface() { cairo_surface_destroy(image_); }
 
+std::uint64_t Surface::NewVersion() {
+  static std::atomic<std::uint64_t> images{0};
+  return (images.fetch_add(1, std::memory_order_relaxed) + 1) << 32;
+}
+
 void Surface::Resize(int width, int height) {
   width = std::max(width, 1);
   height = std::max(height, 1);
   std::lock_guard lock(mutex_);
   if (width == width_ && height == height_) return;
+  ++version_;
   cairo_surface_t* image = NewBlackImage(width, height);
   cairo_t* cr = cairo_create(image);
   cairo_set_source_surface(cr, image_, 0, 0);
@@ -77,6 +87,82 @@ cairo_surface_t* Surface::Snapshot(int x, int y, int width, int height) {
   cairo_paint(cr);
   cairo_destroy(cr);
   return copy;
+}
+
+}  // namespace kyplat::gdi
+
+namespace kyplat::gdi {
+
+void FillSolid(cairo_surface_t* image, int left, int top, int right, int bottom,
+               std::uint32_t colour) {
+  const int width = cairo_image_surface_get_width(image);
+  const int height = cairo_image_surface_get_height(image);
+  left = std::max(left, 0);
+  top = std::max(top, 0);
+  right = std::min(right, width);
+  bottom = std::min(bottom, height);
+  if (left >= right || top >= bottom) return;
+  cairo_surface_flush(image);
+  // COLORREF is 0x00BBGGRR, a pixel 0xAARRGGBB.
+  const std::uint32_t pixel =
+      0xFF000000u | ((colour & 0xFF) << 16) | (colour & 0xFF00) | ((colour >> 16) & 0xFF);
+  unsigned char* data = cairo_image_surface_get_data(image);
+  const int stride = cairo_image_surface_get_stride(image);
+  pixman_fill(reinterpret_cast<std::uint32_t*>(data), stride / 4, 32, left, top, right - left,
+              bottom - top, pixel);
+  cairo_surface_mark_dirty_rectangle(image, left, top, right - left, bottom - top);
+}
+
+void CopyPixels(cairo_surface_t* from, int xSrc, int ySrc, cairo_surface_t* to, int x, int y,
+                int width, int height) {
+  const int toW = cairo_image_surface_get_width(to);
+  const int toH = cairo_image_surface_get_height(to);
+  const int fromW = cairo_image_surface_get_width(from);
+  const int fromH = cairo_image_surface_get_height(from);
+  const int left = std::max(x, 0);
+  const int top = std::max(y, 0);
+  const int right = static_cast<int>(std::min<long long>(1LL * x + width, toW));
+  const int bottom = static_cast<int>(std::min<long long>(1LL * y + height, toH));
+  if (left >= right || top >= bottom) return;
+  cairo_surface_flush(from);
+  cairo_surface_flush(to);
+  const unsigned char* in = cairo_image_surface_get_data(from);
+  unsigned char* out = cairo_image_surface_get_data(to);
+  const int inStride = cairo_image_surface_get_stride(from);
+  const int outStride = cairo_image_surface_get_stride(to);
+  const long long dx = 1LL * xSrc - x;  // source column of a destination column
+  const long long dy = 1LL * ySrc - y;
+  // The destination columns that have a source column.
+  const int inLeft = static_cast<int>(std::clamp<long long>(-dx, left, right));
+  const int inRight = static_cast<int>(std::clamp<long long>(fromW - dx, inLeft, right));
+  // The rows that have a source row, and the columns that have a source
+  // column, in one block copy; transparent around it.
+  int inTop = static_cast<int>(std::clamp<long long>(-dy, top, bottom));
+  int inBottom = static_cast<int>(std::clamp<long long>(fromH - dy, inTop, bottom));
+  auto* o = reinterpret_cast<std::uint32_t*>(out);
+  const int os = outStride / 4;
+  if (inLeft < inRight && inTop < inBottom) {
+    if (!pixman_blt(reinterpret_cast<std::uint32_t*>(const_cast<unsigned char*>(in)), o,
+                    inStride / 4, os, 32, 32, static_cast<int>(inLeft + dx),
+                    static_cast<int>(inTop + dy), inLeft, inTop, inRight - inLeft,
+                    inBottom - inTop)) {
+      for (int row = inTop; row < inBottom; ++row)
+        std::memmove(
+            o + static_cast<std::ptrdiff_t>(row) * os + inLeft,
+            reinterpret_cast<const std::uint32_t*>(in + (row + dy) * inStride) + (inLeft + dx),
+            static_cast<std::size_t>(inRight - inLeft) * 4);
+    }
+  } else {
+    inTop = inBottom = top;
+  }
+  auto clear = [&](int l, int t, int r, int b) {
+    if (l < r && t < b) pixman_fill(o, os, 32, l, t, r - l, b - t, 0);
+  };
+  clear(left, top, right, inTop);
+  clear(left, inBottom, right, bottom);
+  clear(left, inTop, inLeft, inBottom);
+  clear(inRight, inTop, right, inBottom);
+  cairo_surface_mark_dirty_rectangle(to, left, top, right - left, bottom - top);
 }
 
 }  // namespace kyplat::gdi

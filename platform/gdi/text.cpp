@@ -1,12 +1,15 @@
-// TextOutW, DrawTextW and text measuring.
+// TextOutW, DrawTextW and text measuring. Text is drawn and measured from the
+// kept glyphs (glyph_cache.h); cairo draws what they cannot.
 #include "platform/gdi/wingdi.h"
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/gdi/font_face.h"
 #include "platform/gdi/gdi_table.h"
+#include "platform/gdi/glyph_cache.h"
 #include "platform/win/utf16.h"
 
 using namespace kyplat::gdi;
@@ -19,26 +22,105 @@ std::u16string Take(LPCWSTR text, int length) {
   return std::u16string(text, static_cast<std::size_t>(length));
 }
 
-FontMetrics UseFont(cairo_t* cr, const DcState& s) {
-  static const LOGFONTW kFallback;
-  return SelectLogFont(cr, s.font ? s.font->font : kFallback);
+// What text drawing reads of a context: not the pen and brush, whose stock
+// objects every context of every thread shares (copying them is contended).
+struct TextState {
+  ObjectPtr font;
+  COLORREF textColor = 0;
+  COLORREF bkColor = 0;
+  int bkMode = OPAQUE;
+};
+
+TextState TextStateOf(Dc& dc) {
+  std::lock_guard lock(dc.mutex);
+  return TextState{dc.state.font, dc.state.textColor, dc.state.bkColor, dc.state.bkMode};
 }
 
-// Draws one line with its top-left corner at (x, y).
-void ShowLine(cairo_t* cr, const DcState& s, const FontMetrics& m, int x, int y,
-              const std::string& utf8, int width) {
-  if (s.bkMode == OPAQUE) {
-    SetSourceColor(cr, s.bkColor);
-    cairo_rectangle(cr, x, y, width, m.height);
-    cairo_fill(cr);
+const LOGFONTW& LogFont(const TextState& s) {
+  static const LOGFONTW kFallback;
+  return s.font ? s.font->font : kFallback;
+}
+
+// The font of a context: its kept glyphs, and a cairo context for what they
+// cannot measure (made when first needed).
+class Font {
+ public:
+  explicit Font(const TextState& s) : font_(LogFont(s)), cached_(Cached(font_)) {
+    if (cached_) {
+      metrics_ = cached_->Metrics();
+    } else {
+      metrics_ = SelectLogFont(Measuring(), font_);
+    }
   }
-  SetSourceColor(cr, s.textColor);
-  cairo_move_to(cr, x, y + m.ascent);
-  cairo_show_text(cr, utf8.c_str());
+  ~Font() {
+    if (cr_) cairo_destroy(cr_);
+  }
+  Font(const Font&) = delete;
+  Font& operator=(const Font&) = delete;
+
+  const LOGFONTW& log() const { return font_; }
+  const CachedFont* cached() const { return cached_.get(); }
+  const FontMetrics& metrics() const { return metrics_; }
+
+  int Width(const std::u16string& text) {
+    if (cached_) {
+      const int w = cached_->Width(text);
+      if (w >= 0) return w;
+    }
+    return TextWidth(Measuring(), kyplat::Utf16ToUtf8(text));
+  }
+
+ private:
+  cairo_t* Measuring() {
+    if (!cr_) {
+      cr_ = NewMeasuringContext();
+      SelectLogFont(cr_, font_);
+    }
+    return cr_;
+  }
+
+  const LOGFONTW font_;
+  const std::shared_ptr<const CachedFont> cached_;
+  FontMetrics metrics_;
+  cairo_t* cr_ = nullptr;
+};
+
+// Fills the rectangle, inside clip when given.
+void Fill(cairo_surface_t* image, RECT a, const RECT* clip, COLORREF colour) {
+  if (clip) {
+    a.left = std::max(a.left, clip->left);
+    a.top = std::max(a.top, clip->top);
+    a.right = std::min(a.right, clip->right);
+    a.bottom = std::min(a.bottom, clip->bottom);
+  }
+  FillSolid(image, a.left, a.top, a.right, a.bottom, colour);
+}
+
+// Draws one line with its top-left corner at (x, y) into the locked image,
+// only inside clip when given; cr is made the first time cairo has to draw.
+void ShowLine(cairo_surface_t* image, cairo_t*& cr, const TextState& s, Font& font,
+              const RECT* clip, int x, int y, const std::u16string& text, int width) {
+  const FontMetrics& m = font.metrics();
+  if (s.bkMode == OPAQUE) Fill(image, RECT{x, y, x + width, y + m.height}, clip, s.bkColor);
+  const CachedFont* cached = font.cached();
+  if (!cached || !cached->Draw(image, clip, x, y + m.ascent, s.textColor, text)) {
+    if (!cr) {
+      cr = cairo_create(image);
+      SelectLogFont(cr, font.log());
+      if (clip) {
+        cairo_rectangle(cr, clip->left, clip->top, std::max<LONG>(0, clip->right - clip->left),
+                        std::max<LONG>(0, clip->bottom - clip->top));
+        cairo_clip(cr);
+      }
+    }
+    SetSourceColor(cr, s.textColor);
+    cairo_move_to(cr, x, y + m.ascent);
+    cairo_show_text(cr, kyplat::Utf16ToUtf8(text).c_str());
+    cairo_surface_flush(image);
+  }
   if (s.font && (s.font->font.lfUnderline || s.font->font.lfStrikeOut)) {
     const int lineY = s.font->font.lfUnderline ? y + m.ascent + 1 : y + m.ascent - m.ascent / 3;
-    cairo_rectangle(cr, x, lineY, width, 1);
-    cairo_fill(cr);
+    Fill(image, RECT{x, lineY, x + width, lineY + 1}, clip, s.textColor);
   }
 }
 
@@ -65,12 +147,8 @@ std::vector<std::u16string> SplitLines(const std::u16string& text, bool single) 
   return lines;
 }
 
-int Width(cairo_t* cr, const std::u16string& text) {
-  return TextWidth(cr, kyplat::Utf16ToUtf8(text));
-}
-
 // Greedy word wrap at spaces; a word wider than the box keeps a line of its own.
-std::vector<std::u16string> Wrap(cairo_t* cr, const std::u16string& line, int maxWidth) {
+std::vector<std::u16string> Wrap(Font& font, const std::u16string& line, int maxWidth) {
   std::vector<std::u16string> out;
   std::u16string current;
   std::size_t i = 0;
@@ -79,7 +157,7 @@ std::vector<std::u16string> Wrap(cairo_t* cr, const std::u16string& line, int ma
     if (end == std::u16string::npos) end = line.size();
     const std::u16string word = line.substr(i, end - i);
     const std::u16string joined = current.empty() ? word : current + u' ' + word;
-    if (!current.empty() && Width(cr, joined) > maxWidth) {
+    if (!current.empty() && font.Width(joined) > maxWidth) {
       out.push_back(current);
       current = word;
     } else {
@@ -91,21 +169,21 @@ std::vector<std::u16string> Wrap(cairo_t* cr, const std::u16string& line, int ma
   return out;
 }
 
-std::u16string WithEllipsis(cairo_t* cr, std::u16string line, int maxWidth) {
-  if (Width(cr, line) <= maxWidth) return line;
-  while (!line.empty() && Width(cr, line + u"...") > maxWidth) line.pop_back();
+std::u16string WithEllipsis(Font& font, std::u16string line, int maxWidth) {
+  if (font.Width(line) <= maxWidth) return line;
+  while (!line.empty() && font.Width(line + u"...") > maxWidth) line.pop_back();
   return line + u"...";
 }
 
 struct Layout {
-  std::vector<std::string> lines;  // UTF-8
+  std::vector<std::u16string> lines;
   std::vector<int> widths;
   int maxWidth = 0;
 };
 
 // measure false leaves the widths 0: left-aligned transparent text does not
-// need them, and measuring costs as much as drawing.
-Layout LayOut(cairo_t* cr, const std::u16string& text, const RECT& box, UINT format,
+// need them.
+Layout LayOut(Font& font, const std::u16string& text, const RECT& box, UINT format,
               bool measure = true) {
   const bool single = (format & DT_SINGLELINE) != 0;
   const int boxWidth = box.right - box.left;
@@ -114,27 +192,47 @@ Layout LayOut(cairo_t* cr, const std::u16string& text, const RECT& box, UINT for
   if ((format & DT_WORDBREAK) && !single) {
     std::vector<std::u16string> wrapped;
     for (const auto& line : lines)
-      for (auto& part : Wrap(cr, line, boxWidth)) wrapped.push_back(std::move(part));
+      for (auto& part : Wrap(font, line, boxWidth)) wrapped.push_back(std::move(part));
     lines = std::move(wrapped);
   }
   Layout layout;
   for (auto& line : lines) {
-    if (format & DT_END_ELLIPSIS) line = WithEllipsis(cr, line, boxWidth);
-    layout.lines.push_back(kyplat::Utf16ToUtf8(line));
-    layout.widths.push_back(measure ? TextWidth(cr, layout.lines.back()) : 0);
+    if (format & DT_END_ELLIPSIS) line = WithEllipsis(font, line, boxWidth);
+    layout.widths.push_back(measure ? font.Width(line) : 0);
     layout.maxWidth = std::max(layout.maxWidth, layout.widths.back());
+    layout.lines.push_back(std::move(line));
   }
   return layout;
+}
+
+// Runs fn(image, cr) on the context's target with the target locked; cr
+// starts null and is destroyed afterwards if fn made one. False when hdc is
+// stale.
+template <typename Fn>
+bool TextOn(Dc& dc, Fn&& fn) {
+  SurfacePtr target = TargetOf(dc);
+  if (!target) return false;
+  target->With([&](cairo_surface_t* image, int, int) {
+    cairo_t* cr = nullptr;
+    fn(image, cr);
+    if (cr) cairo_destroy(cr);
+  });
+  return true;
 }
 
 }  // namespace
 
 BOOL TextOutW(HDC hdc, int x, int y, LPCWSTR text, int length) {
   if (!text && length != 0) return FALSE;
-  const std::string utf8 = kyplat::Utf16ToUtf8(Take(text, length));
-  return DrawOn(hdc, [&](cairo_t* cr, const DcState& s) {
-    const FontMetrics m = UseFont(cr, s);
-    ShowLine(cr, s, m, x, y, utf8, TextWidth(cr, utf8));
+  DcPtr dc = FindDc(hdc);
+  if (!dc) return FALSE;
+  const std::u16string content = Take(text, length);
+  const TextState s = TextStateOf(*dc);
+  Font font(s);
+  const bool lined = s.font && (s.font->font.lfUnderline || s.font->font.lfStrikeOut);
+  const int width = s.bkMode == OPAQUE || lined ? font.Width(content) : 0;
+  return TextOn(*dc, [&](cairo_surface_t* image, cairo_t*& cr) {
+    ShowLine(image, cr, s, font, nullptr, x, y, content, width);
   });
 }
 
@@ -144,33 +242,27 @@ int DrawTextW(HDC hdc, LPCWSTR text, int length, RECT* rect, UINT format) {
   const std::u16string content = Take(text, length);
   const RECT box = *rect;
   const bool single = (format & DT_SINGLELINE) != 0;
+  const TextState s = TextStateOf(*dc);
+  Font font(s);
+  const FontMetrics& m = font.metrics();
 
   if (format & DT_CALCRECT) {
-    cairo_t* cr = NewMeasuringContext();
-    const FontMetrics m = UseFont(cr, dc->Snapshot());
-    const Layout layout = LayOut(cr, content, box, format);
-    cairo_destroy(cr);
+    const Layout layout = LayOut(font, content, box, format);
     const int height = m.height * static_cast<int>(layout.lines.size());
     rect->right = rect->left + layout.maxWidth;
     rect->bottom = rect->top + height;
     return height;
   }
 
-  int result = 0;
-  const bool drawn = DrawOn(hdc, [&](cairo_t* cr, const DcState& s) {
-    const FontMetrics m = UseFont(cr, s);
-    const bool lined = s.font && (s.font->font.lfUnderline || s.font->font.lfStrikeOut);
-    const bool measure = (format & (DT_CENTER | DT_RIGHT)) || s.bkMode == OPAQUE || lined;
-    const Layout layout = LayOut(cr, content, box, format, measure);
-    const int height = m.height * static_cast<int>(layout.lines.size());
-    int y = box.top;
-    if (single && (format & DT_VCENTER)) y = box.top + (box.bottom - box.top - m.height) / 2;
-    if (single && (format & DT_BOTTOM)) y = box.bottom - m.height;
-    if (!(format & DT_NOCLIP)) {
-      cairo_rectangle(cr, box.left, box.top, std::max(0, box.right - box.left),
-                      std::max(0, box.bottom - box.top));
-      cairo_clip(cr);
-    }
+  const bool lined = s.font && (s.font->font.lfUnderline || s.font->font.lfStrikeOut);
+  const bool measure = (format & (DT_CENTER | DT_RIGHT)) || s.bkMode == OPAQUE || lined;
+  const Layout layout = LayOut(font, content, box, format, measure);
+  const int height = m.height * static_cast<int>(layout.lines.size());
+  int y = box.top;
+  if (single && (format & DT_VCENTER)) y = box.top + (box.bottom - box.top - m.height) / 2;
+  if (single && (format & DT_BOTTOM)) y = box.bottom - m.height;
+  const RECT* clip = (format & DT_NOCLIP) ? nullptr : &box;
+  const bool drawn = TextOn(*dc, [&](cairo_surface_t* image, cairo_t*& cr) {
     for (std::size_t i = 0; i < layout.lines.size(); ++i) {
       const int w = layout.widths[i];
       int x = box.left;
@@ -178,37 +270,33 @@ int DrawTextW(HDC hdc, LPCWSTR text, int length, RECT* rect, UINT format) {
         x = box.left + (box.right - box.left - w) / 2;
       else if (format & DT_RIGHT)
         x = box.right - w;
-      ShowLine(cr, s, m, x, y + m.height * static_cast<int>(i), layout.lines[i], w);
+      ShowLine(image, cr, s, font, clip, x, y + m.height * static_cast<int>(i), layout.lines[i], w);
     }
-    result = y - box.top + height;
   });
-  return drawn ? result : 0;
+  return drawn ? y - box.top + height : 0;
 }
 
 BOOL GetTextExtentPoint32W(HDC hdc, LPCWSTR text, int length, SIZE* size) {
   DcPtr dc = FindDc(hdc);
   if (!dc || !size || (!text && length != 0)) return FALSE;
-  cairo_t* cr = NewMeasuringContext();
-  const FontMetrics m = UseFont(cr, dc->Snapshot());
-  size->cx = TextWidth(cr, kyplat::Utf16ToUtf8(Take(text, length)));
-  size->cy = m.height;
-  cairo_destroy(cr);
+  Font font(TextStateOf(*dc));
+  size->cx = font.Width(Take(text, length));
+  size->cy = font.metrics().height;
   return TRUE;
 }
 
 BOOL GetTextMetricsW(HDC hdc, TEXTMETRICW* metrics) {
   DcPtr dc = FindDc(hdc);
   if (!dc || !metrics) return FALSE;
-  const DcState s = dc->Snapshot();
-  cairo_t* cr = NewMeasuringContext();
-  const FontMetrics m = UseFont(cr, s);
+  const TextState s = TextStateOf(*dc);
+  Font font(s);
+  const FontMetrics& m = font.metrics();
   *metrics = TEXTMETRICW{};
   metrics->tmHeight = m.height;
   metrics->tmAscent = m.ascent;
   metrics->tmDescent = m.descent;
-  metrics->tmAveCharWidth = TextWidth(cr, "x");
-  metrics->tmMaxCharWidth = TextWidth(cr, "W");
+  metrics->tmAveCharWidth = font.Width(u"x");
+  metrics->tmMaxCharWidth = font.Width(u"W");
   metrics->tmWeight = s.font ? s.font->font.lfWeight : FW_NORMAL;
-  cairo_destroy(cr);
   return TRUE;
 }

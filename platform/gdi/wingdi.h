@@ -310,6 +310,17 @@ bool RenderWindowToPng(HWND hwnd, const char* path);
 // for the process's life.
 using WindowPaintHook = void (*)(HWND hwnd);
 void AddWindowPaintHook(WindowPaintHook hook);
+// BitBlt(dest, 0, 0, width, height, src, 0, 0, SRCCOPY) for a picture whose
+// frames change in small parts: when dest's image is still what the call
+// that gave *version left in it (nothing drew into it since, not resized),
+// only the rectangles in parts are copied. *version becomes the image's
+// version after the copy; 0 asks for the whole copy.
+BOOL CopyChangedParts(HDC dest, int width, int height, HDC src, const RECT* parts, int count,
+                      std::uint64_t* version);
+// The version of the image a context draws into: it changes with every
+// drawing into the image and is never the same for two images, so a caller
+// can tell whether anything drew between two looks. 0 for a stale context.
+std::uint64_t ImageVersion(HDC hdc);
 // Number of live device contexts and objects, stock objects excluded (leak checks).
 std::size_t GdiDcCount();
 std::size_t GdiObjectCount();

@@ -121,7 +121,11 @@ bool CallbackThread::Run() {
     RunTaken();
     lock.lock();
     inCallback_ = false;
+    // Waiters for the end of the callback are woken after the lock, or each
+    // would wait for it once more.
+    lock.unlock();
     changed_.notify_all();
+    lock.lock();
   }
   running_ = false;
   changed_.notify_all();

@@ -170,6 +170,28 @@ CardLayout Layout(int windowWidth, int windowHeight, const DaDedSimFrameHeader& 
   return l;
 }
 
+// The box of the first text line, but for its bottom.
+RECT FirstLine(const CardLayout& l) {
+  return RECT{l.pic.left + l.w / 40 + 2, l.pic.top + l.h / 20, l.pic.right, 0};
+}
+
+// The still text lines before the changing ones: "Playback", channel, stream.
+int StillLines(bool recorded) { return recorded ? 3 : 2; }
+constexpr int kChangingLines = 2;  // time, frame number
+
+// The mark of the frame.
+RECT Mark(const CardLayout& l, const DaDedSimFrameHeader& frame) {
+  // The mark walks right by a fixed step per frame and wraps around.
+  const int mark = std::max(2, l.h / 8);
+  const int step = std::max(1, l.w / 50);
+  const int span = std::max(1, l.w - mark);
+  const int x = l.pic.left + static_cast<int>((static_cast<std::uint64_t>(frame.frameNumber) *
+                                               static_cast<std::uint64_t>(step)) %
+                                              static_cast<std::uint64_t>(span));
+  const int y = l.pic.top + l.h * 6 / 10;
+  return RECT{x, y, x + mark, y + mark};
+}
+
 // The text lines from the first of them (the lines that do not change from
 // frame to frame come first).
 void DrawLines(HDC dc, const CardLayout& l, const DaDedSimFrameHeader& frame, bool recorded,
@@ -186,9 +208,10 @@ void DrawLines(HDC dc, const CardLayout& l, const DaDedSimFrameHeader& frame, bo
   lines.push_back("Channel " + std::to_string(frame.channel));
   lines.push_back(std::string(StreamName(frame.streamType)) + size);
   const std::size_t firstChanging = lines.size();
+  static_assert(kChangingLines == 2);
   lines.push_back(TimeText(frame.timeStampMs));
   lines.push_back("Frame " + std::to_string(frame.frameNumber) + (frame.keyFrame ? " K" : ""));
-  RECT line{l.pic.left + l.w / 40 + 2, l.pic.top + l.h / 20, l.pic.right, 0};
+  RECT line = FirstLine(l);
   for (std::size_t i = 0; i < lines.size(); ++i) {
     line.bottom = line.top + l.fontHeight + 2;
     if (i < firstChanging ? still : changing) {
@@ -223,15 +246,7 @@ void DrawCardChanges(HDC dc, int windowWidth, int windowHeight, const DaDedSimFr
   if (w <= 0 || h <= 0) return;
   DrawLines(dc, l, frame, recorded, false, true);
 
-  // The mark walks right by a fixed step per frame and wraps around.
-  const int mark = std::max(2, h / 8);
-  const int step = std::max(1, w / 50);
-  const int span = std::max(1, w - mark);
-  const int x = pic.left + static_cast<int>((static_cast<std::uint64_t>(frame.frameNumber) *
-                                             static_cast<std::uint64_t>(step)) %
-                                            static_cast<std::uint64_t>(span));
-  const int y = pic.top + h * 6 / 10;
-  Fill(dc, RECT{x, y, x + mark, y + mark}, RGB(255, 255, 255));
+  Fill(dc, Mark(l, frame), RGB(255, 255, 255));
 
   if (w < kMinCodedWidth) return;
   bool bits[kCodeCells];
@@ -247,6 +262,26 @@ void DrawCardChanges(HDC dc, int windowWidth, int windowHeight, const DaDedSimFr
 bool CardStillMatches(const DaDedSimFrameHeader& a, const DaDedSimFrameHeader& b) {
   return a.channel == b.channel && a.streamType == b.streamType && a.width == b.width &&
          a.height == b.height;
+}
+
+int CardChanges(int windowWidth, int windowHeight, const DaDedSimFrameHeader& frame,
+                bool keepAspect, bool recorded, RECT* out, int* putBack) {
+  const CardLayout l = Layout(windowWidth, windowHeight, frame, keepAspect, recorded);
+  *putBack = 0;
+  if (l.w <= 0 || l.h <= 0) return 0;
+  int count = 0;
+  RECT lines = FirstLine(l);
+  lines.top += StillLines(recorded) * (l.fontHeight + 2);
+  lines.bottom = lines.top + kChangingLines * (l.fontHeight + 2);
+  out[count++] = lines;
+  out[count++] = Mark(l, frame);
+  *putBack = count;
+  if (l.w >= kMinCodedWidth) {
+    const int band = BandHeight(l.h);
+    out[count++] =
+        RECT{l.pic.left, l.pic.bottom - (recorded ? 2 : 1) * band, l.pic.right, l.pic.bottom};
+  }
+  return count;
 }
 
 void DrawCard(HDC dc, int windowWidth, int windowHeight, const DaDedSimFrameHeader& frame,

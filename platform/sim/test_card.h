@@ -39,6 +39,15 @@ void DrawCardStill(HDC dc, int windowWidth, int windowHeight, const DaDedSimFram
 void DrawCardChanges(HDC dc, int windowWidth, int windowHeight, const DaDedSimFrameHeader& frame,
                      bool keepAspect, bool recorded = false);
 bool CardStillMatches(const DaDedSimFrameHeader& a, const DaDedSimFrameHeader& b);
+// Where DrawCardChanges draws for the frame (the changing text lines, the
+// mark, the code bands): outside these the picture is the still part. Fills
+// out (room for kMaxCardChanges) and returns how many there are. The first
+// *putBack of them need the still part under them before the changes of
+// another frame are drawn (text is drawn over the picture, the mark moves);
+// the others are painted whole by every frame.
+constexpr int kMaxCardChanges = 3;
+int CardChanges(int windowWidth, int windowHeight, const DaDedSimFrameHeader& frame,
+                bool keepAspect, bool recorded, RECT* out, int* putBack);
 
 constexpr int kCodeCells = 48;
 constexpr int kMinCodedWidth = 2 * kCodeCells;

@@ -44,14 +44,18 @@ void OsdTable::GetAll(VaVediOsdItem* items, unsigned char* shown) {
   if (shown) std::memcpy(shown, shown_.data(), sizeof shown_);
 }
 
-void OsdTable::Draw(HDC dc) {
+bool OsdTable::Draw(HDC dc) {
   std::array<VaVediOsdItem, VAVEDI_OSD_SLOTS> items;
   std::array<unsigned char, VAVEDI_OSD_SLOTS> shown;
   {
     std::lock_guard lock(mu_);
+    bool any = false;
+    for (unsigned char s : shown_) any |= s != 0;
+    if (!any) return false;
     items = items_;
     shown = shown_;
   }
+  bool drew = false;
   const int oldMode = SetBkMode(dc, TRANSPARENT);
   for (std::size_t i = 0; i < items.size(); ++i) {
     if (!shown[i]) continue;
@@ -67,8 +71,10 @@ void OsdTable::Draw(HDC dc) {
               DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOCLIP | DT_NOPREFIX);
     SelectObject(dc, oldFont);
     DeleteObject(font);
+    drew = true;
   }
   SetBkMode(dc, oldMode);
+  return drew;
 }
 
 }  // namespace vavedi_standin

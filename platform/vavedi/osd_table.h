@@ -18,7 +18,8 @@ class OsdTable {
   void GetAll(VaVediOsdItem* items, unsigned char* shown);
   // Draws the shown items into dc (render thread): each text in its colour,
   // left-aligned in its rectangle, in a font of its height.
-  void Draw(HDC dc);
+  // True when it drew something.
+  bool Draw(HDC dc);
 
  private:
   std::mutex mu_;

@@ -69,6 +69,23 @@ struct PlayInstance::Canvases {
   int stillWidth = 0;
   int stillHeight = 0;
   DaDedSimFrameHeader stillFrame{};
+  // The picture context that holds the still part with only the changes of
+  // the card drawn last over it (null: unknown, e.g. the draw callback or
+  // the OSD drew on it), and where those changes are: the next card puts
+  // back the still part there only.
+  HDC changesOn = nullptr;
+  RECT changes[kysim::kMaxCardChanges] = {};
+  int changeCount = 0;
+  int putBack = 0;
+  // Where this card differs from the last one, when only that is known to
+  // differ (count -1: anywhere).
+  RECT differs[2 * kysim::kMaxCardChanges] = {};
+  int differCount = -1;
+  // The window context's copy into the play window: the window's image
+  // version after it, for copying only what differs the next time.
+  HDC copiedFrom = nullptr;
+  HWND copiedTo = nullptr;
+  std::uint64_t windowVersion = 0;
 };
 
 PlayInstance::PlayInstance(int kind) : kind_(kind) {}
@@ -283,7 +300,7 @@ void PlayInstance::Stop() {
 }
 
 int PlayInstance::Input(const void* data, unsigned int length, bool renderOff) {
-  std::lock_guard lock(mu_);
+  std::unique_lock lock(mu_);
   lastInput_ = data;
   if (state_ == State::Stopped || data == nullptr || length == 0) {
     ++refused_;
@@ -314,6 +331,8 @@ int PlayInstance::Input(const void* data, unsigned int length, bool renderOff) {
   recorder_.Write(data, length);
   moreDataAsked_ = false;
   ++wakeSeq_;
+  // Woken under the lock, the render thread would wait for it once more.
+  lock.unlock();
   work_.notify_one();
   return VAVEDI_OK;
 }
@@ -373,6 +392,7 @@ void PlayInstance::RenderLoop() {
     // Posted before the frame counts as done, so a test that waited for the
     // count finds the notice queued.
     if (askMore) PostNotice(VAVEDI_NOTICE_MORE_DATA);
+    bool waiters = false;
     {
       std::lock_guard lock(mu_);
       if (decoded)
@@ -380,8 +400,10 @@ void PlayInstance::RenderLoop() {
       else
         ++dropped_;
       queue_.Recycle(std::move(frame));
-      NotifyDone();
+      waiters = doneWaiters_ > 0;
     }
+    // After the lock, so a waiter woken does not wait for it once more.
+    if (waiters) done_.notify_all();
   }
 }
 
@@ -407,12 +429,14 @@ void PlayInstance::DrawPicture(HDC picture, int width, int height,
     full = canvases.zoom.Prepare(static_cast<int>(fullW), static_cast<int>(fullH));
   }
   if (full) {
+    canvases.changesOn = nullptr;
     kysim::DrawCard(full, static_cast<int>(fullW), static_cast<int>(fullH), header, false,
                     recorded);
     const int x = static_cast<int>(1LL * cut.left * fullW / header.width);
     const int y = static_cast<int>(1LL * cut.top * fullH / header.height);
     BitBlt(picture, 0, 0, width, height, full, x, y, SRCCOPY);
   } else if (HDC still = canvases.still.Prepare(width, height)) {
+    bool stillNew = false;
     if (!canvases.stillDrawn || canvases.stillWidth != width || canvases.stillHeight != height ||
         !kysim::CardStillMatches(canvases.stillFrame, header)) {
       kysim::DrawCardStill(still, width, height, header, false, recorded);
@@ -420,10 +444,41 @@ void PlayInstance::DrawPicture(HDC picture, int width, int height,
       canvases.stillWidth = width;
       canvases.stillHeight = height;
       canvases.stillFrame = header;
+      stillNew = true;
     }
-    BitBlt(picture, 0, 0, width, height, still, 0, 0, SRCCOPY);
+    RECT now[kysim::kMaxCardChanges];
+    int putBack = 0;
+    const int nowCount = kysim::CardChanges(width, height, header, false, recorded, now, &putBack);
+    if (!stillNew && canvases.changesOn == picture) {
+      // Only the last card's changes differ from the still part: put it back
+      // where the new ones do not paint over it whole.
+      canvases.differCount = 0;
+      auto differs = [&](const RECT& r) {
+        RECT* end = canvases.differs + canvases.differCount;
+        if (std::find_if(canvases.differs, end, [&](const RECT& d) {
+              return d.left == r.left && d.top == r.top && d.right == r.right &&
+                     d.bottom == r.bottom;
+            }) == end)
+          canvases.differs[canvases.differCount++] = r;
+      };
+      for (int i = 0; i < canvases.changeCount; ++i) {
+        const RECT& r = canvases.changes[i];
+        if (i < canvases.putBack)
+          BitBlt(picture, r.left, r.top, r.right - r.left, r.bottom - r.top, still, r.left, r.top,
+                 SRCCOPY);
+        differs(r);
+      }
+      for (int i = 0; i < nowCount; ++i) differs(now[i]);
+    } else {
+      BitBlt(picture, 0, 0, width, height, still, 0, 0, SRCCOPY);
+    }
     kysim::DrawCardChanges(picture, width, height, header, false, recorded);
+    canvases.changesOn = picture;
+    canvases.changeCount = nowCount;
+    canvases.putBack = putBack;
+    std::copy(now, now + nowCount, canvases.changes);
   } else {
+    canvases.changesOn = nullptr;
     kysim::DrawCard(picture, width, height, header, false, recorded);
   }
   if (!settings.draw) return;
@@ -431,10 +486,16 @@ void PlayInstance::DrawPicture(HDC picture, int width, int height,
     std::lock_guard lock(mu_);
     ++drawCalls_;
   }
+  const std::uint64_t before = kyplat::ImageVersion(picture);
   try {
     settings.draw(picture, width, height, settings.drawUser, 0, 0);
   } catch (...) {
     // The caller's code must not end the render thread.
+  }
+  if (kyplat::ImageVersion(picture) != before) {
+    // The callback drew, anywhere.
+    canvases.changesOn = nullptr;
+    canvases.differCount = -1;
   }
 }
 
@@ -466,17 +527,31 @@ bool PlayInstance::Render(const FrameQueue::Frame& frame, const Settings& settin
     FillRect(dc, &client, black);
     DeleteObject(black);
   }
+  canvases.differCount = -1;
   if (picture && width > 0 && height > 0) {
     // The callback draws on the picture before anything of it is shown.
     DrawPicture(picture, width, height, header, settings, canvases);
     if (bars) BitBlt(dc, area.left, area.top, width, height, picture, 0, 0, SRCCOPY);
   }
-  osd_.Draw(dc);
+  if (osd_.Draw(dc)) {
+    if (!bars) canvases.changesOn = nullptr;
+    canvases.differCount = -1;
+  }
   HDC target = GetDC(settings.window);
   if (!target) return true;  // the window went away meanwhile
-  if (BitBlt(target, 0, 0, client.right, client.bottom, dc, 0, 0, SRCCOPY)) {
+  // The window still shows the last picture but where this one differs
+  // (unless something else drew into it meanwhile, which the copy sees).
+  const bool partial = !bars && canvases.differCount >= 0 && canvases.copiedFrom == dc &&
+                       canvases.copiedTo == settings.window;
+  if (!partial) canvases.windowVersion = 0;
+  if (kyplat::CopyChangedParts(target, client.right, client.bottom, dc, canvases.differs,
+                               partial ? canvases.differCount : 0, &canvases.windowVersion)) {
+    canvases.copiedFrom = dc;
+    canvases.copiedTo = settings.window;
     std::lock_guard lock(mu_);
     ++drawn_;
+  } else {
+    canvases.copiedFrom = nullptr;
   }
   ReleaseDC(settings.window, target);
   return true;

@@ -256,14 +256,15 @@ struct TroubleCase {
   int kind;
   int percent;
   bool missingFolder;
-  std::vector<int> codes;  // the notices other than progress
+  std::vector<int> codes;   // the notices other than progress
+  bool realPacing = false;  // the percent is then reported at most every 50 ms
 };
 
 class DownloadTrouble : public Download, public ::testing::WithParamInterface<TroubleCase> {};
 
 TEST_P(DownloadTrouble, NoFileThatLooksCompleteIsLeft) {
   const TroubleCase& c = GetParam();
-  DaDedTestSetManualPacing(1);
+  DaDedTestSetManualPacing(c.realPacing ? 0 : 1);
   DaDedTestPlanDownloadTrouble(c.kind, c.percent);
   const std::string path =
       ((c.missingFolder ? dir_ / "missing" : dir_) / "CH02_trouble.mp4").string();
@@ -302,6 +303,14 @@ INSTANTIATE_TEST_SUITE_P(
     Table, DownloadTrouble,
     ::testing::Values(
         TroubleCase{"FailHalfway", DADED_TEST_DOWNLOAD_FAIL, 50, false, {DADED_DOWNLOAD_FAILED}},
+        // Still the percent it reached before it failed, though the next
+        // report was not yet due.
+        TroubleCase{"FailEarlyRealPacing",
+                    DADED_TEST_DOWNLOAD_FAIL,
+                    20,
+                    false,
+                    {DADED_DOWNLOAD_FAILED},
+                    true},
         TroubleCase{"LoseTheDevice",
                     DADED_TEST_DOWNLOAD_LOSE_DEVICE,
                     40,

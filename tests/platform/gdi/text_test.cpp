@@ -4,6 +4,9 @@
 #include <vector>
 
 #include "gdi_fixture.h"
+#include "platform/gdi/font_face.h"
+#include "platform/gdi/gdi_table.h"
+#include "platform/win/utf16.h"
 
 namespace {
 
@@ -177,6 +180,109 @@ TEST_F(Text, TextOutUsesTheTextColourAndAnOpaqueBackground) {
   EXPECT_GE(ink.left, 10);
   EXPECT_LE(ink.bottom, 10 + extent.cy);
   EXPECT_EQ(px.ColorAt((ink.left + 1), (ink.top + ink.bottom) / 2), RGB(255, 0, 0));  // stem of "H"
+}
+
+// Text comes from glyphs kept once drawn; it must give exactly the pixels
+// cairo gives for the same text, colour, font and box, also where glyphs
+// touch (cairo then adds them up in a mask first) and where the box cuts them.
+TEST(TextPixels, KeptGlyphsDrawWhatCairoDraws) {
+  struct Font {
+    LONG height;
+    LONG weight;
+    BYTE italic;
+  };
+  const Font fonts[] = {{-8, FW_NORMAL, 0}, {-12, FW_BOLD, 0},  {-13, FW_NORMAL, 1},
+                        {-20, FW_BOLD, 1},  {17, FW_NORMAL, 0}, {-36, FW_BOLD, 0}};
+  const char16_t* texts[] = {
+      u"2026-12-14 19:37:51.120",
+      u"Frame 123456 K",
+      u"Channel 12  Sub stream 704x576",
+      u"ffiWAVAToLTj/\\|{}[]@#%&*_",
+      u"\u00c5ngstr\u00f6m \u00e9t\u00e9 \u00df \u0152\u20ac \u4e2d\u6587 \U0001F600",
+      u"bad \xd800 surrogate",
+      u"rr vv ww yy ,;:"};
+  struct Box {
+    RECT rect;
+    UINT format;
+  };
+  const Box boxes[] = {
+      {{3, 2, 300, 60}, DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX},
+      {{-4, -5, 90, 11}, DT_LEFT | DT_SINGLELINE | DT_NOPREFIX},
+      {{20, 30, 280, 58}, DT_RIGHT | DT_BOTTOM | DT_SINGLELINE | DT_NOCLIP | DT_NOPREFIX}};
+  const COLORREF colours[] = {RGB(255, 255, 255), RGB(10, 200, 90)};
+  constexpr int kW = 300, kH = 60;
+  constexpr COLORREF kBack = RGB(31, 119, 180);
+
+  HDC memory = CreateCompatibleDC(nullptr);
+  HBITMAP bitmap = CreateCompatibleBitmap(nullptr, kW, kH);
+  HGDIOBJ oldBitmap = SelectObject(memory, bitmap);
+  SetBkMode(memory, TRANSPARENT);
+  cairo_surface_t* reference = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kW, kH);
+  int differing = 0;
+  for (const Font& f : fonts)
+    for (const char16_t* text : texts)
+      for (const Box& b : boxes)
+        for (COLORREF colour : colours) {
+          HBRUSH back = CreateSolidBrush(kBack);
+          RECT all{0, 0, kW, kH};
+          FillRect(memory, &all, back);
+          DeleteObject(back);
+          HFONT font =
+              CreateFontW(f.height, 0, 0, 0, f.weight, f.italic, 0, 0, 0, 0, 0, 0, 0, u"Arial");
+          HGDIOBJ oldFont = SelectObject(memory, font);
+          SetTextColor(memory, colour);
+          RECT r = b.rect;
+          DrawTextW(memory, text, -1, &r, b.format);
+          SIZE extent;
+          GetTextExtentPoint32W(memory, text, -1, &extent);
+          SelectObject(memory, oldFont);
+          DeleteObject(font);
+          const kyplat::Pixels drawn = kyplat::ReadDcPixels(memory);
+
+          // The same with cairo itself.
+          cairo_t* cr = cairo_create(reference);
+          kyplat::gdi::SetSourceColor(cr, kBack);
+          cairo_paint(cr);
+          LOGFONTW lf;
+          lf.lfHeight = f.height;
+          lf.lfWeight = f.weight;
+          lf.lfItalic = f.italic;
+          const kyplat::gdi::FontMetrics m = kyplat::gdi::SelectLogFont(cr, lf);
+          const std::string utf8 = kyplat::Utf16ToUtf8(text);
+          const int width = kyplat::gdi::TextWidth(cr, utf8);
+          EXPECT_EQ(width, extent.cx);
+          int x = b.rect.left, y = b.rect.top;
+          if (b.format & DT_RIGHT) x = b.rect.right - width;
+          if (b.format & DT_BOTTOM) y = b.rect.bottom - m.height;
+          if (!(b.format & DT_NOCLIP)) {
+            cairo_rectangle(cr, b.rect.left, b.rect.top, b.rect.right - b.rect.left,
+                            b.rect.bottom - b.rect.top);
+            cairo_clip(cr);
+          }
+          kyplat::gdi::SetSourceColor(cr, colour);
+          cairo_move_to(cr, x, y + m.ascent);
+          cairo_show_text(cr, utf8.c_str());
+          cairo_destroy(cr);
+          cairo_surface_flush(reference);
+          const auto* want =
+              reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(reference));
+          const int stride = cairo_image_surface_get_stride(reference) / 4;
+          ASSERT_EQ(drawn.width, kW);
+          int bad = 0;
+          for (int py = 0; py < kH; ++py)
+            for (int px = 0; px < kW; ++px) bad += drawn.At(px, py) != want[py * stride + px];
+          if (bad) {
+            ++differing;
+            ADD_FAILURE() << bad << " pixels differ: height " << f.height << " weight " << f.weight
+                          << " italic " << int(f.italic) << " text " << utf8 << " box "
+                          << b.rect.left << "," << b.rect.top;
+          }
+        }
+  EXPECT_EQ(differing, 0);
+  cairo_surface_destroy(reference);
+  SelectObject(memory, oldBitmap);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
 }
 
 }  // namespace

@@ -1,0 +1,43 @@
+// The download benchmarks' baseline: the same bytes written into a new file
+// of the same folder with one plain write() loop (open, loop, close; no
+// fsync, as the download does none), and the medians they report.
+#pragma once
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+// The download's writer writes whole MiB too: the same number of calls.
+constexpr std::size_t kPlainWriteBlock = 1 << 20;
+
+// Seconds of the loop; the file is removed after, outside the time.
+inline double PlainWriteSeconds(const std::string& path, const std::vector<char>& bytes,
+                                std::size_t block = kPlainWriteBlock) {
+  const auto start = std::chrono::steady_clock::now();
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  for (std::size_t at = 0; at < bytes.size() && fd >= 0;) {
+    const std::size_t n = std::min(block, bytes.size() - at);
+    if (::write(fd, bytes.data() + at, n) != static_cast<ssize_t>(n)) break;
+    at += n;
+  }
+  if (fd >= 0) ::close(fd);
+  const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  std::remove(path.c_str());
+  return s;
+}
+
+inline double Median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  const std::size_t m = v.size() / 2;
+  return v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
+}
+
+}  // namespace bench

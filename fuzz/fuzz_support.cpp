@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <climits>
 #include <cstdio>
@@ -148,7 +149,124 @@ void SettleNewConnections() {
   }
 }
 
+// A recursive-descent check over the text; `at` moves past what it read.
+class JsonChecker {
+ public:
+  explicit JsonChecker(std::string_view text) : m_text(text) {}
+
+  bool Whole(bool objectOnly) {
+    Space();
+    if (objectOnly && Peek() != '{') return false;
+    if (!Value(0)) return false;
+    Space();
+    return m_at == m_text.size();
+  }
+
+ private:
+  static constexpr int kMaxDepth = 1000;
+
+  char Peek() const { return m_at < m_text.size() ? m_text[m_at] : '\0'; }
+  bool Eat(char c) {
+    if (Peek() != c || m_at >= m_text.size()) return false;
+    ++m_at;
+    return true;
+  }
+  void Space() {
+    while (m_at < m_text.size() && (m_text[m_at] == ' ' || m_text[m_at] == '\t' ||
+                                    m_text[m_at] == '\n' || m_text[m_at] == '\r')) {
+      ++m_at;
+    }
+  }
+  bool Digits() {
+    const size_t from = m_at;
+    while (m_at < m_text.size() && m_text[m_at] >= '0' && m_text[m_at] <= '9') ++m_at;
+    return m_at > from;
+  }
+  bool Word(std::string_view word) {
+    if (m_text.substr(m_at, word.size()) != word) return false;
+    m_at += word.size();
+    return true;
+  }
+  bool Number() {
+    Eat('-');
+    if (!Eat('0') && !Digits()) return false;
+    if (Eat('.') && !Digits()) return false;
+    if (Peek() == 'e' || Peek() == 'E') {
+      ++m_at;
+      if (!Eat('+')) Eat('-');
+      if (!Digits()) return false;
+    }
+    return true;
+  }
+  bool String() {
+    if (!Eat('"')) return false;
+    while (m_at < m_text.size()) {
+      const unsigned char c = static_cast<unsigned char>(m_text[m_at++]);
+      if (c == '"') return true;
+      if (c < 0x20) return false;
+      if (c != '\\') continue;
+      if (m_at >= m_text.size()) return false;
+      const char e = m_text[m_at++];
+      if (e == 'u') {
+        for (int i = 0; i < 4; ++i) {
+          if (m_at >= m_text.size() || !std::isxdigit(static_cast<unsigned char>(m_text[m_at]))) {
+            return false;
+          }
+          ++m_at;
+        }
+      } else if (!std::strchr("\"\\/bfnrt", e) || e == '\0') {
+        return false;
+      }
+    }
+    return false;
+  }
+  bool Value(int depth) {
+    if (depth > kMaxDepth) return false;
+    Space();
+    switch (Peek()) {
+      case '{':
+        ++m_at;
+        Space();
+        if (Eat('}')) return true;
+        do {
+          Space();
+          if (!String()) return false;
+          Space();
+          if (!Eat(':') || !Value(depth + 1)) return false;
+          Space();
+        } while (Eat(','));
+        return Eat('}');
+      case '[':
+        ++m_at;
+        Space();
+        if (Eat(']')) return true;
+        do {
+          if (!Value(depth + 1)) return false;
+          Space();
+        } while (Eat(','));
+        return Eat(']');
+      case '"':
+        return String();
+      case 't':
+        return Word("true");
+      case 'f':
+        return Word("false");
+      case 'n':
+        return Word("null");
+      default:
+        return Number();
+    }
+  }
+
+  std::string_view m_text;
+  size_t m_at = 0;
+};
+
 }  // namespace
+
+bool IsJson(std::string_view text) { return JsonChecker(text).Whole(false); }
+
+bool IsJsonObject(std::string_view text) { return JsonChecker(text).Whole(true); }
 
 void Init(int* argc, char*** argv) {
   std::vector<std::string> writable = AbsolutePaths(argc, argv);

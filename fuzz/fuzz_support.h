@@ -32,6 +32,14 @@ bool Confined();
 // shell's recorded calls.
 void ForgetLogs();
 
+// Whether `text` is one JSON value (RFC 8259), white space around it
+// allowed: what every answer to the page must be. Checked without building
+// a tree of values, which costs more than many of the calls it checks.
+// Nesting deeper than 1000 levels counts as broken, as for the reader.
+bool IsJson(std::string_view text);
+// The same, and the value is an object.
+bool IsJsonObject(std::string_view text);
+
 // Up to maxLines lines of the input (without their line feeds).
 std::vector<std::string_view> Lines(const uint8_t* data, size_t size, size_t maxLines);
 

@@ -3,8 +3,6 @@
 // (0 to 15), the second the kind of entries searched for; the rest is the
 // block (u32 count, u32 entry size, the entries). The answer must be "err",
 // "suc" or JSON.
-#include <json/reader.h>
-
 #include <string>
 
 #include "fuzz/fuzz_support.h"
@@ -37,10 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       R"("hour2":23,"minute2":59,"second2":59,"MainType":)" +
       std::to_string(data[1]) + "}";
   const std::string answer = g_manager->RunGet(kLogPage, kLogSearch, condition);
-  if (answer != "err" && answer != "suc") {
-    Json::Value value;
-    Json::Reader reader;
-    if (!reader.parse(answer, value, false)) __builtin_trap();  // broken JSON to the page
+  if (answer != "err" && answer != "suc" && !kyfuzz::IsJson(answer)) {
+    __builtin_trap();  // broken JSON to the page
   }
   kyfuzz::ForgetLogs();
   return 0;

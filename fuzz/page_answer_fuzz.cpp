@@ -4,8 +4,6 @@
 // page's other two gets, or one channel); the rest are the records the device
 // sends. The answer must be "err" or JSON; a set of what a get of all
 // channels answered runs too.
-#include <json/reader.h>
-
 #include <vector>
 
 #include "base/device_connection.h"
@@ -21,9 +19,7 @@ DeviceInfoRecord g_info{};
 
 void CheckAnswer(const std::string& text) {
   if (text == "err") return;
-  Json::Value value;
-  Json::Reader reader;
-  if (!reader.parse(text, value, false)) __builtin_trap();  // a page answered broken JSON
+  if (!kyfuzz::IsJson(text)) __builtin_trap();  // a page answered broken JSON
 }
 
 }  // namespace

@@ -6,11 +6,7 @@
 // per channel, a byte giving its number of records, then those records (cut
 // where the input ends). Every reply and event the page gets must be JSON,
 // every accepted search must end with its events and leave no ticket.
-#include <json/reader.h>
-
-#include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "base/json_text.h"
@@ -29,9 +25,7 @@ int32_t g_deviceId = 0;
 std::vector<std::string>* g_events = nullptr;
 
 void MustBeJson(const std::string& text) {
-  Json::Value value;
-  Json::Reader reader;
-  if (!reader.parse(text, value, false) || !value.isObject()) __builtin_trap();
+  if (!kyfuzz::IsJsonObject(text)) __builtin_trap();
 }
 
 bool Accepted(const std::string& reply) {
@@ -39,17 +33,16 @@ bool Accepted(const std::string& reply) {
   return reply.rfind("{\"Code\":0,", 0) == 0;
 }
 
-// Pumps until the day search's event came; a search that never ends is a
-// finding as much as a crash.
+// Pumps until the day search's event came, sleeping on the queue between
+// the search thread's posts. A search that never ends is a finding as much
+// as a crash: libFuzzer reports the input that hangs.
 void WaitDayEvent() {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   for (;;) {
     kyplat::PumpUntilIdle();
     for (const std::string& e : *g_events) {
       if (e.find("\"MainType\":2,\"SubType\":13}") != std::string::npos) return;
     }
-    if (std::chrono::steady_clock::now() > deadline) __builtin_trap();
-    std::this_thread::yield();
+    MsgWaitForInput(INFINITE);
   }
 }
 

@@ -1,8 +1,6 @@
 // A remote test's answer from the device: the first byte chooses the test
 // code (one of those the page sends, or, from 200 up, the next two bytes as
 // any code); the rest is the answer. What the page is told must be JSON.
-#include <json/reader.h>
-
 #include <iterator>
 #include <string>
 
@@ -32,8 +30,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   Json::Value result;
   if (!RemoteTestResultJson(code, data + at, static_cast<uint32_t>(size - at), result)) return 0;
-  Json::Value back;
-  Json::Reader reader;
-  if (!reader.parse(WriteParamJson(result), back, false)) __builtin_trap();
+  if (!kyfuzz::IsJson(WriteParamJson(result))) __builtin_trap();
   return 0;
 }

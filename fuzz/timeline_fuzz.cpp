@@ -3,7 +3,9 @@
 //   "M <d|u|m|w> <x> <y> <n>" mouse down, up, move (n: key state) or wheel (n: delta)
 //   "S <width> <height>"      the control's size (at most 2048 x 2048)
 //   "P"                       paint the bar
-// A new bar serves each input; it is painted once at the end.
+// A new bar serves each input. It paints where a "P" line says and once at
+// the end, not after every line: painting the whole bar costs far more than
+// a line, and Windows too paints only when the queue has run dry.
 #include <json/reader.h>
 
 #include <algorithm>
@@ -17,7 +19,10 @@ namespace {
 
 constexpr int kMaxSide = 2048;
 // Small, so that painting costs little; every coordinate rule still applies.
-constexpr int kWidth = 390;
+// A bitmap of this size stays below 128 KiB, where ASan's allocator reuses
+// memory instead of mapping and unmapping it on every paint (2.5 times the
+// inputs per second of a 390-pixel bar).
+constexpr int kWidth = 360;
 constexpr int kHeight = 90;
 
 kyfuzz::Control* g_control = nullptr;  // never destroyed
@@ -29,6 +34,12 @@ int NextInt(std::string_view& rest) {
   auto [end, ec] = std::from_chars(rest.data(), rest.data() + rest.size(), value);
   rest.remove_prefix(static_cast<size_t>(end - rest.data()));
   return ec == std::errc() ? value : 0;
+}
+
+// What the lines left queued runs; the bar's paint waits for a "P" line.
+void Settle(HWND bar) {
+  if (bar) ::ValidateRect(bar, nullptr);
+  kyplat::PumpUntilIdle();
 }
 
 // The bar paints itself when its window procedure gets WM_PAINT.
@@ -107,7 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         SendRequest(line);
         break;
     }
-    kyplat::PumpUntilIdle();
+    Settle(control.m_timeline->GetSafeHwnd());
   }
   Paint(control.m_timeline->GetSafeHwnd());
   control.m_timeline.reset();

@@ -87,7 +87,13 @@ int CBasicVideoDlg::OpenStream(std::unique_ptr<PaneStream> stream, int32_t devic
   VaVediSetPlayWnd(instance, m_render.GetSafeHwnd());
   if (setup.paneMarks) VaVediRegisterDrawFun(instance, OnPaneDraw, this);
   m_inSyncGroup = setup.inSyncGroup;
-  if (!setup.inSyncGroup) VaVediStartPlay(instance);
+  if (!setup.inSyncGroup && VaVediStartPlay(instance) != VAVEDI_OK) {
+    // No render thread (the process is out of threads): the play fails as
+    // when no instance could be made, instead of a pane that stays dark.
+    VaVediDestroyPlayInstance(instance);
+    m_fishActive = false;
+    return 3;
+  }
   VaVediSetCushionRange(instance, setup.cushion != 0 ? 1 : 0, setup.cushion);
   if (m_soundWanted && m_selected && !m_soundOpen) {
     m_soundOpen = true;

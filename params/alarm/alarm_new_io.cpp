@@ -6,6 +6,7 @@
 #include "params/core/list_page.h"
 #include "params/core/param_calls.h"
 #include "params/core/param_json.h"
+#include "params/core/record_text.h"
 
 namespace {
 
@@ -58,15 +59,17 @@ AlarmNewIO::AlarmNewIO() : m_records(kRecordSize) {}
 std::string AlarmNewIO::GetAll(bool defaults) {
   const ParamValues values = defaults ? ParamValues::kFactoryDefaults : ParamValues::kCurrent;
   if (!QueryParamRecords(LoginHandle(), kPageCode, m_records, {}, values)) return "err";
-  Json::Value all(Json::arrayValue);
+  // Written straight as text, without a tree of values.
+  std::string text = "[";
   const size_t n = m_records.Count();
   for (size_t k = 0; k < kBlocks * n; ++k) {
     const ElementPlace at = PlaceBlock(k, n);
-    m_scratch = Json::Value(Json::objectValue);  // no "ch": the position tells the block
-    if (!FieldsToJson(*at.table, m_records.At(at.record), m_scratch)) return "err";
-    all.append(m_scratch);
+    if (k != 0) text += ',';
+    // No "ch": the position tells the block.
+    if (!FieldsToJsonText(*at.table, m_records.At(at.record), {}, text)) return "err";
   }
-  return WriteParamJson(all);
+  text += "]\n";
+  return text;
 }
 
 int AlarmNewIO::SetAll(const ParamText& text) {

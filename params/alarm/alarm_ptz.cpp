@@ -4,6 +4,7 @@
 
 #include "params/core/page_patterns.h"
 #include "params/core/param_json.h"
+#include "params/core/record_text.h"
 
 namespace {
 
@@ -37,10 +38,17 @@ std::string AlarmPtz::GetAll(bool defaults) {
   std::fill(m_block.begin(), m_block.end(), uint8_t{0});
   const ParamValues values = defaults ? ParamValues::kFactoryDefaults : ParamValues::kCurrent;
   if (!QueryParamRecords(LoginHandle(), kPageCode, m_items, m_block, values)) return "err";
-  Json::Value answer(Json::objectValue);
-  if (!RecordsToJsonArray(kItem, m_items, {}, answer["AllChData"])) return "err";
-  if (!FieldsToJson(kBlock, m_block, answer)) return "err";
-  return WriteParamJson(answer);
+  // Written straight as text: the block alone is 65,536 numbers, too many
+  // for a tree of values on every get. Keys in the writer's order.
+  std::string text = R"({"AllChData":)";
+  if (!RecordsToJsonText(kItem, m_items, {}, true, text)) return "err";
+  text.pop_back();    // the array's line feed
+  std::string block;  // {"NoChData":[...]}
+  if (!FieldsToJsonText(kBlock, m_block, {}, block) || block.size() < 2) return "err";
+  text += ',';
+  text.append(block, 1);
+  text += '\n';
+  return text;
 }
 
 int AlarmPtz::SetAll(const ParamText& text) {

@@ -42,7 +42,9 @@ class CParamBase {
   DaDedDeviceInfoRecord DeviceInfo() const;
 
  protected:
-  // The record being converted; filled by a page's RecordToJson.
+  // The record being converted; filled by a page's RecordToJson. Emptied
+  // when the operation ends: a page keeps no answer (a whole device log, say)
+  // between requests.
   Json::Value m_scratch;
 
  private:
@@ -59,7 +61,10 @@ class PageConnectionScope {
       : m_page(page) {
     m_page.m_connection = std::move(connection);
   }
-  ~PageConnectionScope() { m_page.m_connection.reset(); }
+  ~PageConnectionScope() {
+    m_page.m_connection.reset();
+    m_page.m_scratch = Json::Value();
+  }
   PageConnectionScope(const PageConnectionScope&) = delete;
   PageConnectionScope& operator=(const PageConnectionScope&) = delete;
 

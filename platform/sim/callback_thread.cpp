@@ -53,12 +53,8 @@ bool CallbackThread::SpawnLocked() {
     ++t.live;
   }
   try {
-    {
-      std::lock_guard lock(t.mu);
-      if (t.failStarts > 0) {
-        --t.failStarts;
-        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
-      }
+    if (PlannedStartFails()) {
+      throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
     }
     if (thread_.joinable()) thread_.detach();  // an idle end detached it already
     detached_ = false;
@@ -220,6 +216,14 @@ void CallbackThread::FailNextStarts(int count) {
   Threads& t = Registry();
   std::lock_guard lock(t.mu);
   t.failStarts = std::max(count, 0);
+}
+
+bool CallbackThread::PlannedStartFails() {
+  Threads& t = Registry();
+  std::lock_guard lock(t.mu);
+  if (t.failStarts == 0) return false;
+  --t.failStarts;
+  return true;
 }
 
 bool CallbackThread::WaitLiveThreads(int atMost, unsigned timeoutMs) {

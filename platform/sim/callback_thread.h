@@ -44,6 +44,9 @@ class CallbackThread : public std::enable_shared_from_this<CallbackThread> {
   // The next count thread starts fail as when the system has no thread left
   // (std::thread's own exception). Per library, like everything here.
   static void FailNextStarts(int count);
+  // For the library's other threads (VaVedi's render threads): true when a
+  // failure planned by FailNextStarts is due for this start, which it uses up.
+  static bool PlannedStartFails();
   // Until at most that many of this library's threads are alive (true), or
   // the timeout passed. A thread counts from its start to its very end.
   static bool WaitLiveThreads(int atMost, unsigned timeoutMs);

@@ -127,7 +127,9 @@ VAVEDI_API int VaVediSetCallbackMessage(VaVediHandle instance, HWND window, UINT
                                         void* user);
 VAVEDI_API int VaVediRegisterDrawFun(VaVediHandle instance, VaVediDrawCallback callback,
                                      void* user);
-// Frames given before the start are played from the start on.
+// Frames given before the start are played from the start on. VAVEDI_E_FAIL
+// when the render thread cannot be started: the instance is as before the
+// call, not playing (a group: none of its members plays).
 VAVEDI_API int VaVediStartPlay(VaVediHandle instance);
 // Throws the buffered frames away and returns once no render and no draw
 // callback of the instance can run any more.
@@ -158,7 +160,8 @@ VAVEDI_API int VaVediClearFrameBuffer(VaVediHandle instance);  // also resyncs t
 // A group (kind 4) plays its record instances (kind 1) from one clock: it
 // waits for the first frames of all, its VaVediStartPlay and VaVediStopPlay
 // start and stop them all, and their played times stay within a frame
-// interval of each other. An instance is in one group at a time.
+// interval of each other. An instance is in one group at a time; one added
+// to a playing group starts, and stays out when it cannot.
 VAVEDI_API int VaVediAddSyncPlayInstance(VaVediHandle group, VaVediHandle instance);
 
 // ---- local recording and snapshots

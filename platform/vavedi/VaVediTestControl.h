@@ -20,6 +20,11 @@ VAVEDI_API int VaVediTestGetInitFolder(char* buffer, unsigned int size);
 // The next count calls of the named function fail without doing anything
 // (VaVediInitPlayLib then answers VAVEDI_E_FAIL). They still appear in the log.
 VAVEDI_API void VaVediTestFailNext(const char* function, int count);
+// The next count library threads (render threads of VaVediStartPlay, also
+// through a group, and microphones) cannot be started, as when the process
+// has reached its thread limit: the call answers VAVEDI_E_FAIL and nothing
+// plays.
+VAVEDI_API void VaVediTestFailThreadStarts(int count);
 
 typedef struct VaVediTestCall {
   uint64_t sequence;  // process-wide order, shared with DaDed's log when loaded

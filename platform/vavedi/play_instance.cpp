@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <system_error>
 #include <utility>
 
 #include "platform/sim/sim_frame.h"
 
 #include "platform/gdi/wingdi.h"
+#include "platform/sim/callback_thread.h"
 #include "platform/sim/test_card.h"
 
 namespace vavedi_standin {
@@ -162,22 +164,34 @@ void PlayInstance::SetViewArea(int left, int right, int top, int bottom) {
   settings_.cut = RECT{left, top, right, bottom};
 }
 
-void PlayInstance::Start() {
+bool PlayInstance::Start() {
   if (kind_ == VAVEDI_KIND_SYNC_GROUP) {
     // A group plays its members from its one clock.
     std::shared_ptr<PlaySync> group;
+    State before;
     {
       std::lock_guard lock(mu_);
+      before = state_;
       state_ = State::Playing;
       group = sync_;
     }
     group->SetStarted(true);
-    for (const auto& member : group->Members()) member->Start();
+    const auto members = group->Members();
+    for (const auto& member : members) {
+      if (member->Start()) continue;
+      // A member without its render thread: neither the group nor any of
+      // its members plays.
+      group->SetStarted(false);
+      for (const auto& m : members) m->Stop();
+      std::lock_guard lock(mu_);
+      state_ = before;
+      return false;
+    }
     group->Schedule();
-    return;
+    return true;
   }
+  std::shared_ptr<PlaySync> own;
   if (kind_ == VAVEDI_KIND_RECORD) {
-    std::shared_ptr<PlaySync> own;
     {
       std::lock_guard lock(mu_);
       resync_ = true;
@@ -196,13 +210,13 @@ void PlayInstance::Start() {
       // Started again from its own draw callback: the loop just goes on.
       state_ = State::Playing;
       stopRequested_ = false;
-      return;
+      return true;
     }
   }
   std::lock_guard run(runMu_);
   {
     std::lock_guard lock(mu_);
-    if (state_ == State::Playing) return;
+    if (state_ == State::Playing) return true;
   }
   // A thread left by a stop from its own callback ends first (its stop was
   // asked for, so the join returns).
@@ -211,11 +225,29 @@ void PlayInstance::Start() {
   // stop from its first draw callback is recognised. The thread keeps the
   // instance alive while it runs: a destroy that cannot wait for it (from
   // its own callback) must not free what it uses.
-  std::lock_guard lock(mu_);
-  state_ = State::Playing;
-  stopRequested_ = false;
-  thread_ = std::thread([self = shared_from_this()] { self->RenderLoop(); });
-  threadId_ = thread_.get_id();
+  {
+    std::lock_guard lock(mu_);
+    const State before = state_;
+    const bool stopRequestedBefore = stopRequested_;
+    state_ = State::Playing;
+    stopRequested_ = false;
+    try {
+      if (kysim::CallbackThread::PlannedStartFails()) {
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+      }
+      thread_ = std::thread([self = shared_from_this()] { self->RenderLoop(); });
+      threadId_ = thread_.get_id();
+      return true;
+    } catch (const std::system_error&) {
+      // The system has no thread left: the instance stays as it was, not
+      // playing, and the caller is told.
+      state_ = before;
+      stopRequested_ = stopRequestedBefore;
+      threadId_ = std::thread::id();
+    }
+  }
+  if (own) own->SetStarted(false);
+  return false;
 }
 
 void PlayInstance::Stop() {
@@ -853,7 +885,11 @@ bool PlayInstance::JoinGroup(PlayInstance& group) {
     std::lock_guard lock(group.mu_);
     groupPlaying = group.state_ == State::Playing;
   }
-  if (groupPlaying) Start();
+  if (groupPlaying && !Start()) {
+    // It cannot play with the group: it leaves it again.
+    LeaveGroup();
+    return false;
+  }
   Wake();
   return true;
 }

@@ -51,8 +51,10 @@ class PlayInstance : public std::enable_shared_from_this<PlayInstance> {
   void SetViewArea(int left, int right, int top, int bottom);
 
   // Starts the render thread (frames buffered before it are played). Again
-  // after a stop, the instance plays anew.
-  void Start();
+  // after a stop, the instance plays anew. False when the render thread could
+  // not be started: the instance is left as it was, not playing. A group
+  // whose member's thread could not start stops all its members.
+  bool Start();
   // Ends playing: frames are refused from here on, the buffer is emptied, and
   // the call returns once the render thread has ended, so no render and no
   // draw callback of the instance can run any more. From the instance's own
@@ -74,7 +76,9 @@ class PlayInstance : public std::enable_shared_from_this<PlayInstance> {
   bool SetPlayMode(int mode, int param);
   // Drops the buffered frames; the clock takes the time of the next ones.
   void ClearBuffer();
-  // Record instances join a group (kind 4) and leave it.
+  // Record instances join a group (kind 4) and leave it. Joining a group
+  // that plays starts the instance; when its render thread cannot start, it
+  // stays out of the group (false).
   bool JoinGroup(PlayInstance& group);
   void LeaveGroup();
   // Before a destroy: a group lets its members go, a member leaves its group.

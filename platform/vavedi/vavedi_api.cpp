@@ -178,7 +178,8 @@ int VaVediStartPlay(VaVediHandle instance) {
   return Logged(__func__, kFail, [&](Call& call) {
     call.Arg(instance);
     if (!call.Begin()) return kFail;
-    return OnInstance(instance, [](auto& i) { i.Start(); });
+    auto found = PlayLibrary::Get().Find(instance);
+    return found && found->Start() ? kOk : kFail;
   });
 }
 

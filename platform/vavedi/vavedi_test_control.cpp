@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/sim/callback_thread.h"
 #include "platform/sim/test_card.h"
 #include "platform/vavedi/play_library.h"
 #include "platform/vavedi/talk_registry.h"
@@ -14,6 +15,7 @@ using vavedi_standin::PlayLibrary;
 extern "C" {
 
 void VaVediTestReset(void) {
+  kysim::CallbackThread::FailNextStarts(0);
   PlayLibrary::Get().Reset();
   vavedi_standin::TalkRegistry::Get().Reset();
   vavedi_standin::ViewStates::Get().Reset();
@@ -35,6 +37,8 @@ int VaVediTestGetInitFolder(char* buffer, unsigned int size) {
     return -1;
   }
 }
+
+void VaVediTestFailThreadStarts(int count) { kysim::CallbackThread::FailNextStarts(count); }
 
 void VaVediTestFailNext(const char* function, int count) {
   try {

@@ -184,6 +184,12 @@ TEST_F(GroupPlay, AGroupThatCannotStartSaysSo) {
   EXPECT_EQ(VaVediTestInstanceCount(), 0);
   EXPECT_EQ(Group(), 0);
   EXPECT_FALSE(Dialog().IsSynchronous());
+  // So does a group whose member's render thread cannot start.
+  VaVediTestFailThreadStarts(1);
+  EXPECT_EQ(StartGroup(id, "[0,1]", 9, 0, 0), failed);
+  EXPECT_EQ(DaDedTestOpenRecordPlayCount(), 0);
+  EXPECT_EQ(VaVediTestInstanceCount(), 0);
+  EXPECT_EQ(Group(), 0);
   // No connection: the panes answer 3, the group is still made and started.
   EXPECT_EQ(StartGroup(77, "[0]", 9, 0, 0), "{\"Code\":0,\"Data\":[{\"Channel\":0,\"Code\":3}]}\n");
   EXPECT_NE(Group(), 0);

@@ -119,6 +119,11 @@ TEST_F(PlaybackPlay, APlayTheDeviceRefusesLeavesNothingBehind) {
   EXPECT_EQ(VaVediTestInstanceCount(), 0);
   VaVediTestFailNext("VaVediCreatePlayInstance", 1);
   EXPECT_EQ(Start(id, "[0]", 10, 0, 0), "{\"Code\":0,\"Data\":[{\"Channel\":0,\"Code\":3}]}\n");
+  // No render thread to be had: the same failure, and no instance marked playing.
+  VaVediTestFailThreadStarts(1);
+  EXPECT_EQ(Start(id, "[0]", 10, 0, 0), "{\"Code\":0,\"Data\":[{\"Channel\":0,\"Code\":3}]}\n");
+  EXPECT_FALSE(Pane(0).HasStream());
+  EXPECT_EQ(VaVediTestInstanceCount(), 0);
   EXPECT_EQ(DaDedTestCallCount("DaDedStartRecordPlayEx"), 1);
   EXPECT_EQ(Start(id, "[0]", 10, 0, 0), "{\"Code\":0,\"Data\":[{\"Channel\":0,\"Code\":0}]}\n");
 }

@@ -103,6 +103,19 @@ TEST_F(VideoPane, SecondStartMissingConnectionAndFailures) {
   EXPECT_EQ(noPlayer.StartPreview(deviceId, 0), 3);
   EXPECT_FALSE(noPlayer.HasStream());
 
+  // Out of threads: the player's render thread cannot start, the play fails
+  // the same way and leaves no instance, and the device is not asked.
+  CBasicVideoDlg& noThread = MakePane(kPaneLive, 4);
+  const int before = VaVediTestInstanceCount();
+  const int streamsAsked = DaDedTestCallCount("DaDedStartPreview");
+  VaVediTestFailThreadStarts(1);
+  EXPECT_EQ(noThread.StartPreview(deviceId, 0), 3);
+  EXPECT_FALSE(noThread.HasStream());
+  EXPECT_EQ(noThread.PlayInstance(), 0u);
+  EXPECT_EQ(VaVediTestInstanceCount(), before);
+  EXPECT_EQ(DaDedTestCallCount("DaDedStartPreview"), streamsAsked);
+  EXPECT_EQ(noThread.StartPreview(deviceId, 0), 0);
+
   // A stream the device refuses leaves no instance behind.
   CBasicVideoDlg& refused = MakePane(kPaneLive, 7);
   const int instances = VaVediTestInstanceCount();

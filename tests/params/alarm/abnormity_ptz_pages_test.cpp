@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "params/alarm/alarm_pages.h"
+#include "params/core/param_json.h"
 #include "platform/daded/DaDedTestControl.h"
 #include "tests/params/alarm/sensor_page_fixture.h"
 #include "tests/params/alarm/sensor_records.h"
@@ -141,6 +142,7 @@ TEST_F(AlarmPtzTest, GoldenTableAndItemsBothWays) {
   const std::string got = Get(AlarmPtz::kPageCode);
   EXPECT_EQ(got.rfind(R"({"AllChData":[{)", 0), 0u);  // keys sorted: "AllChData" first
   const Json::Value answer = Parse(got);
+  EXPECT_EQ(got, WriteParamJson(answer));  // written as text, byte for byte the writer's
   ASSERT_EQ(answer.size(), 2u);
   const Json::Value& items = answer["AllChData"];
   ASSERT_EQ(items.size(), 4u);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "params/alarm/alarm_pages.h"
+#include "params/core/param_json.h"
 #include "platform/daded/DaDedTestControl.h"
 #include "tests/params/alarm/sensor_page_fixture.h"
 #include "tests/params/alarm/sensor_records.h"
@@ -198,6 +199,7 @@ TEST_F(AlarmNewIOTest, GoldenRecordsBothWaysBlockByBlock) {
   const std::string got = Get(AlarmNewIO::kPageCode);
   const Json::Value all = Parse(got);
   ASSERT_EQ(all.size(), 6u);
+  EXPECT_EQ(got, WriteParamJson(all));  // written as text, byte for byte the writer's
   const std::vector<Bytes> records = NewIoRecords(2);
   for (Json::ArrayIndex k = 0; k < 6; ++k) {
     SCOPED_TRACE(k);

@@ -176,6 +176,32 @@ TEST_F(Playback, ARecordedCardCarriesItsTimeInPixels) {
   EXPECT_EQ(liveBack.card.recorded, 0);
 }
 
+// Out of threads: a start whose render thread cannot be made answers a
+// failure and leaves the instance as it was; the next start plays.
+TEST_F(Playback, AStartWithoutItsRenderThreadFailsAndLeavesNoTrace) {
+  NoticeWindow window(176, 144);
+  const VaVediHandle live = VaVediCreatePlayInstance(VAVEDI_KIND_LIVE);
+  VaVediSetPlayWnd(live, window.GetSafeHwnd());
+  ASSERT_EQ(Input(live, MakeFrame({})), VAVEDI_OK);  // buffered before the start
+  const VaVediHandle record = Record(window);
+  for (VaVediHandle instance : {live, record}) {
+    VaVediTestFailThreadStarts(1);
+    EXPECT_EQ(VaVediStartPlay(instance), VAVEDI_E_FAIL);
+    EXPECT_EQ(Info(instance).playing, 0);
+  }
+  EXPECT_EQ(Info(live).bufferedFrames, 1u);
+  EXPECT_EQ(VaVediStopPlay(record), VAVEDI_OK);  // nothing to wait for
+
+  ASSERT_EQ(VaVediStartPlay(live), VAVEDI_OK);
+  EXPECT_EQ(VaVediTestWaitFramesDone(live, 1, kWaitMs), 1);
+  ASSERT_EQ(VaVediStartPlay(record), VAVEDI_OK);
+  Feed(record, kBase, 5);
+  ASSERT_EQ(VaVediTestWaitCaughtUp(record, kWaitMs), 1);
+  EXPECT_EQ(Played(record), static_cast<int64_t>(kBase));
+  EXPECT_EQ(VaVediDestroyPlayInstance(live), VAVEDI_OK);
+  EXPECT_EQ(VaVediDestroyPlayInstance(record), VAVEDI_OK);
+}
+
 class Group : public Playback {
  protected:
   // Played times of the members, each within one frame interval of the others.
@@ -285,6 +311,37 @@ TEST_F(Group, AMemberWithoutDataIsWaitedForAWhileOnly) {
   EXPECT_EQ(Played(members_[0]), static_cast<int64_t>(kBase));
   AdvanceAll(80);
   EXPECT_EQ(Played(members_[0]), static_cast<int64_t>(kBase) + 80);
+}
+
+// A member whose render thread cannot start: the group's start fails and no
+// member plays, not even one started on its own before; a member added to a
+// playing group that cannot start stays out of it.
+TEST_F(Group, AMemberWithoutItsRenderThreadKeepsTheWholeGroupStopped) {
+  NoticeWindow window(176, 144);
+  group_ = VaVediCreatePlayInstance(VAVEDI_KIND_SYNC_GROUP);
+  for (int i = 0; i < 3; ++i) {
+    members_.push_back(Record(window));
+    ASSERT_EQ(VaVediAddSyncPlayInstance(group_, members_.back()), VAVEDI_OK);
+  }
+  ASSERT_EQ(VaVediStartPlay(members_[0]), VAVEDI_OK);
+  VaVediTestFailThreadStarts(1);
+  EXPECT_EQ(VaVediStartPlay(group_), VAVEDI_E_FAIL);
+  EXPECT_EQ(Info(group_).playing, 0);
+  for (VaVediHandle m : members_) EXPECT_EQ(Info(m).playing, 0);
+
+  ASSERT_EQ(VaVediStartPlay(group_), VAVEDI_OK);
+  for (VaVediHandle m : members_) EXPECT_EQ(Info(m).playing, 1);
+  const VaVediHandle late = Record(window);
+  VaVediTestFailThreadStarts(1);
+  EXPECT_EQ(VaVediAddSyncPlayInstance(group_, late), VAVEDI_E_FAIL);
+  EXPECT_EQ(Info(late).inGroup, 0);
+  EXPECT_EQ(Info(late).playing, 0);
+  for (int c = 0; c < 3; ++c) Feed(members_[c], kBase, 10, static_cast<uint32_t>(c));
+  AdvanceAll(0);
+  EXPECT_EQ(Played(group_), static_cast<int64_t>(kBase));
+  AdvanceAll(40);
+  ExpectTogether(40, "after the failed starts");
+  EXPECT_EQ(VaVediDestroyPlayInstance(late), VAVEDI_OK);
 }
 
 }  // namespace

@@ -82,7 +82,9 @@ bool SimulatedRecordPlay::NextFrame(std::int64_t pos, std::int64_t* timeMs,
 
 bool SimulatedRecordPlay::HasPending() const {
   if (!statuses_.empty()) return true;
-  return steps_ > 0 && !ended_ && !paused_;
+  if (ended_ || paused_) return false;
+  // What TakeNext takes without waiting: a step, or a held frame asked for again.
+  return steps_ > 0 || (held_ && requested_);
 }
 
 bool SimulatedRecordPlay::TakeNext(Clock::time_point* wakeAt) {

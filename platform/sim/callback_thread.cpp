@@ -121,11 +121,9 @@ bool CallbackThread::Run() {
     RunTaken();
     lock.lock();
     inCallback_ = false;
-    // Waiters for the end of the callback are woken after the lock, or each
-    // would wait for it once more.
-    lock.unlock();
+    // Woken under the lock: the next take follows without letting go of it,
+    // so a waiter for idleness never sees the gap between two callbacks.
     changed_.notify_all();
-    lock.lock();
   }
   running_ = false;
   changed_.notify_all();

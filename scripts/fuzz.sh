@@ -36,6 +36,7 @@ run() {
     device_profile_fuzz) extra=(-max_len=32768) ;;
   esac
   ASAN_OPTIONS="${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1}" \
+  LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$root/fuzz/lsan.supp:print_suppressions=0}" \
   UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}" \
     "$root/build/fuzz/bin/$target" -max_total_time="$seconds" -timeout=30 -print_final_stats=1 \
       -dict="$root/fuzz/kyvideo.dict" -artifact_prefix="$artifacts/$target-" "${extra[@]}" "$@" \

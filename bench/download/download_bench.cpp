@@ -124,9 +124,9 @@ void Download(benchmark::State& state) {
     std::fclose(f);
   }
   fs::remove(path);
-  std::vector<double> download, endToEnd, plain, plain64k, ratio;
+  std::vector<double> endToEnd;
+  bench::PlainWriteRatio figures((dir / "plain.bin").string(), content);
   std::uint64_t bytes = 0;
-  const std::string plainPath = (dir / "plain.bin").string();
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     const double transfer = RunDownload(handle, path);
@@ -140,21 +140,14 @@ void Download(benchmark::State& state) {
     const auto size = static_cast<double>(fs::file_size(path));
     bytes += fs::file_size(path);
     fs::remove(path);
-    const double plainSeconds = bench::PlainWriteSeconds(plainPath, content);
-    plain64k.push_back(size / bench::PlainWriteSeconds(plainPath, content, 64 * 1024) / 1e6);
-    download.push_back(size / transfer / 1e6);
+    figures.Add(size, transfer);
     endToEnd.push_back(size / whole / 1e6);
-    plain.push_back(size / plainSeconds / 1e6);
-    ratio.push_back(plainSeconds / transfer);
     state.ResumeTiming();
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
   state.counters["file_bytes"] = static_cast<double>(fileBytes);
   state.counters["end_to_end_MBps"] = bench::Median(endToEnd);
-  state.counters["download_MBps"] = bench::Median(download);
-  state.counters["plain_write_MBps"] = bench::Median(plain);
-  state.counters["plain_write_64KiB_MBps"] = bench::Median(plain64k);
-  state.counters["ratio_to_plain_write"] = bench::Median(ratio);
+  figures.Report(state, "download_MBps");
   fs::remove_all(dir);
   DaDedConnectionStop(&handle);
   DaDedRelease();

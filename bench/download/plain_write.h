@@ -6,10 +6,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <benchmark/benchmark.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace bench {
@@ -39,5 +42,34 @@ inline double Median(std::vector<double> v) {
   const std::size_t m = v.size() / 2;
   return v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
 }
+
+// The figures both download benchmarks print: after each download of a file
+// of size bytes that took seconds, the plain loops write the same content.
+class PlainWriteRatio {
+ public:
+  PlainWriteRatio(std::string plainPath, const std::vector<char>& content)
+      : path_(std::move(plainPath)), content_(content) {}
+
+  void Add(double size, double seconds) {
+    const double plainSeconds = PlainWriteSeconds(path_, content_);
+    plain64k_.push_back(size / PlainWriteSeconds(path_, content_, 64 * 1024) / 1e6);
+    measured_.push_back(size / seconds / 1e6);
+    plain_.push_back(size / plainSeconds / 1e6);
+    ratio_.push_back(plainSeconds / seconds);
+  }
+
+  // Medians, the download's own under name.
+  void Report(benchmark::State& state, const char* name) const {
+    state.counters[name] = Median(measured_);
+    state.counters["plain_write_MBps"] = Median(plain_);
+    state.counters["plain_write_64KiB_MBps"] = Median(plain64k_);
+    state.counters["ratio_to_plain_write"] = Median(ratio_);
+  }
+
+ private:
+  std::string path_;
+  const std::vector<char>& content_;
+  std::vector<double> measured_, plain_, plain64k_, ratio_;
+};
 
 }  // namespace bench

@@ -125,9 +125,8 @@ void DownloadThroughQueue(benchmark::State& state) {
       std::fclose(f);
     }
     fs::remove(native);
-    std::vector<double> queued, plain, plain64k, ratio;
+    bench::PlainWriteRatio figures((drive / "plain.bin").string(), content);
     std::uint64_t bytes = 0;
-    const std::string plainPath = (drive / "plain.bin").string();
     for (auto _ : state) {
       const double s = RunQueued(control, &windowsPath);
       if (s < 0) {
@@ -141,19 +140,12 @@ void DownloadThroughQueue(benchmark::State& state) {
       const auto size = static_cast<double>(fs::file_size(file));
       bytes += fs::file_size(file);
       fs::remove(file);
-      const double plainSeconds = bench::PlainWriteSeconds(plainPath, content);
-      plain64k.push_back(size / bench::PlainWriteSeconds(plainPath, content, 64 * 1024) / 1e6);
-      queued.push_back(size / s / 1e6);
-      plain.push_back(size / plainSeconds / 1e6);
-      ratio.push_back(plainSeconds / s);
+      figures.Add(size, s);
       state.ResumeTiming();
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
     state.counters["file_bytes"] = static_cast<double>(fileBytes);
-    state.counters["queue_MBps"] = bench::Median(queued);
-    state.counters["plain_write_MBps"] = bench::Median(plain);
-    state.counters["plain_write_64KiB_MBps"] = bench::Median(plain64k);
-    state.counters["ratio_to_plain_write"] = bench::Median(ratio);
+    figures.Report(state, "queue_MBps");
   }
   GetDeviceConnectionTable().Clear();
   kyplat::ResetDriveTable();

@@ -88,17 +88,8 @@ class GlyphFont final : public CachedFont {
 
   int Width(std::u16string_view text) const override {
     double x = 0;
-    bool failed = false;
-    ForEach(text, [&](char32_t c) {
-      const Glyph* g = Find(c);
-      if (!g) {
-        failed = true;
-        return false;
-      }
-      x += g->advance;
-      return true;
-    });
-    return failed ? -1 : static_cast<int>(std::lround(x));
+    const bool kept = ForEachGlyph(text, [&](const Glyph& g) { x += g.advance; });
+    return kept ? static_cast<int>(std::lround(x)) : -1;
   }
 
   bool Draw(cairo_surface_t* image, const RECT* clip, int x, int baseline, COLORREF colour,
@@ -112,13 +103,8 @@ class GlyphFont final : public CachedFont {
     bool overlap = false;
     std::int32_t bx1 = INT32_MAX, by1 = INT32_MAX, bx2 = INT32_MIN, by2 = INT32_MIN;
     double pen = x;
-    bool failed = false;
-    ForEach(text, [&](char32_t c) {
-      const Glyph* g = Find(c);
-      if (!g) {
-        failed = true;
-        return false;
-      }
+    const bool kept = ForEachGlyph(text, [&](const Glyph& glyph) {
+      const Glyph* g = &glyph;
       const int gx = static_cast<int>(std::lround(pen));
       pen += g->advance;
       // The test cairo makes before compositing glyphs one by one.
@@ -130,9 +116,8 @@ class GlyphFont final : public CachedFont {
       by1 = std::min(by1, y1);
       by2 = std::max(by2, y2);
       if (g->data) placed.push_back({g, gx});
-      return true;
     });
-    if (failed) return false;
+    if (!kept) return false;
     if (placed.empty()) return true;
 
     cairo_surface_flush(image);
@@ -202,13 +187,14 @@ class GlyphFont final : public CachedFont {
   }
 
  private:
-  // The characters as cairo_show_text gets them through UTF-8: a bad
-  // surrogate is U+FFFD and the text ends at a U+0000.
+  // The glyph of each character as cairo_show_text gets them through UTF-8:
+  // a bad surrogate is U+FFFD and the text ends at a U+0000. False, at the
+  // first character that cannot be kept.
   template <typename Fn>
-  static void ForEach(std::u16string_view text, Fn&& fn) {
+  bool ForEachGlyph(std::u16string_view text, Fn&& fn) const {
     for (std::size_t i = 0; i < text.size(); ++i) {
       char32_t c = text[i];
-      if (c == 0) return;
+      if (c == 0) return true;
       if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
           text[i + 1] < 0xE000) {
         c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
@@ -216,8 +202,11 @@ class GlyphFont final : public CachedFont {
       } else if (c >= 0xD800 && c < 0xE000) {
         c = 0xFFFD;
       }
-      if (!fn(c)) return;
+      const Glyph* g = Find(c);
+      if (!g) return false;
+      fn(*g);
     }
+    return true;
   }
 
   const Glyph* Find(char32_t c) const {

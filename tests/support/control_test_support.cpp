@@ -1,7 +1,9 @@
 #include "tests/support/control_test_support.h"
 
+#include <thread>
 #include <utility>
 
+#include "base/event_path.h"
 #include "base/json_text.h"
 
 namespace {
@@ -39,5 +41,11 @@ std::string TestControl::Send(const std::string& request) {
 
 std::vector<std::string> TestControl::TakeEvents() {
   kyplat::PumpUntilIdle();
+  // An event posted here while another thread was waking the same queue waits
+  // for that thread's message: give it the moment it needs (bounded).
+  for (int i = 0; i < 1000 && PendingWebEventCount() != 0; ++i) {
+    std::this_thread::yield();
+    kyplat::PumpUntilIdle();
+  }
   return std::exchange(events, {});
 }

@@ -134,7 +134,7 @@ bool ReadRecordObject(const Json::Value& v, std::uint32_t defaultSize,
       if (!ReadOffset(off, r.size(), static_cast<unsigned>(bytes.size()), &at)) {
         return Fail(error, std::string("\"") + key + "\" entry \"" + off + "\" does not fit");
       }
-      std::memcpy(r.data() + at, bytes.data(), bytes.size());
+      if (!bytes.empty()) std::memcpy(r.data() + at, bytes.data(), bytes.size());  // "" has no data
     }
   }
   *out = std::move(r);

@@ -143,6 +143,32 @@ TEST_F(ParamStoreTest, QueryDeliversTheProfilesRecordsInsideTheCall) {
   EXPECT_EQ(std::memcmp(&list.items[1][4], "hi\0\0", 4), 0);
 }
 
+// Empty "text" and "bytes" entries write nothing, also at the record's end.
+TEST_F(ParamStoreTest, EmptyTextAndBytesEntriesLeaveTheRecordAsItIs) {
+  char error[256] = {};
+  ASSERT_EQ(DaDedTestAddProfile(
+                R"({"name":"empty","address":"127.0.0.4","port":9100,"userName":"u","password":"p",
+                   "params":{"603":{"items":[{"size":8,"u16":{"6":"0x0102"},
+                                              "text":{"4":"","8":""},"bytes":{"6":""}}]}}})",
+                error, sizeof error),
+            1)
+      << error;
+  SimLogin other;
+  ASSERT_TRUE(other.Start("127.0.0.4", 9100, "u", "p"));
+  const DaDedChannelMask mask = Mask(-1);
+  Received r;
+  r.itemSize = 8;
+  DaDedQueryParamRequest request{};
+  request.type = 603;
+  request.channelMask = &mask;
+  request.itemSize = 8;
+  request.itemCallback = OnItem;
+  request.user = &r;
+  ASSERT_EQ(DaDedQueryParam(other.Handle(), &request), 1);
+  ASSERT_EQ(r.items.size(), 1u);
+  EXPECT_EQ(r.items[0], (Bytes{8, 0, 0, 0, 0, 0, 2, 1}));
+}
+
 TEST_F(ParamStoreTest, DefaultsAreSeparateAndAskFor217) {
   Received r;
   ASSERT_EQ(Query(600, -1, 16, 12, r, 217), 1);

@@ -103,19 +103,18 @@ class GlyphFont final : public CachedFont {
     bool overlap = false;
     std::int32_t bx1 = INT32_MAX, by1 = INT32_MAX, bx2 = INT32_MIN, by2 = INT32_MIN;
     double pen = x;
-    const bool kept = ForEachGlyph(text, [&](const Glyph& glyph) {
-      const Glyph* g = &glyph;
+    const bool kept = ForEachGlyph(text, [&](const Glyph& g) {
       const int gx = static_cast<int>(std::lround(pen));
-      pen += g->advance;
+      pen += g.advance;
       // The test cairo makes before compositing glyphs one by one.
-      const std::int32_t x1 = gx * 256 + g->x1, x2 = gx * 256 + g->x2;
-      const std::int32_t y1 = baseline * 256 + g->y1, y2 = baseline * 256 + g->y2;
+      const std::int32_t x1 = gx * 256 + g.x1, x2 = gx * 256 + g.x2;
+      const std::int32_t y1 = baseline * 256 + g.y1, y2 = baseline * 256 + g.y2;
       if (!overlap && x1 != x2 && y1 != y2) overlap = x2 > bx1 && x1 < bx2 && y2 > by1 && y1 < by2;
       bx1 = std::min(bx1, x1);
       bx2 = std::max(bx2, x2);
       by1 = std::min(by1, y1);
       by2 = std::max(by2, y2);
-      if (g->data) placed.push_back({g, gx});
+      if (g.data) placed.push_back({&g, gx});
     });
     if (!kept) return false;
     if (placed.empty()) return true;

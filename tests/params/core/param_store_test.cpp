@@ -79,6 +79,10 @@ class ParamStoreTest : public ::testing::Test {
   // channel -1: all channels.
   int Query(int type, int channel, size_t itemSize, size_t blockSize, Received& out,
             int magic = 0) {
+    return QueryOn(device.Handle(), type, channel, itemSize, blockSize, out, magic);
+  }
+  static int QueryOn(DaDedHandle handle, int type, int channel, size_t itemSize, size_t blockSize,
+                     Received& out, int magic = 0) {
     const DaDedChannelMask mask = Mask(channel);
     out.itemSize = itemSize;
     out.blockSize = blockSize;
@@ -90,8 +94,8 @@ class ParamStoreTest : public ::testing::Test {
     request.blockSize = static_cast<int32_t>(blockSize);
     request.blockCallback = blockSize ? OnBlock : nullptr;
     request.user = &out;
-    return magic ? DaDedQueryDefaultParam(device.Handle(), &request, magic)
-                 : DaDedQueryParam(device.Handle(), &request);
+    return magic ? DaDedQueryDefaultParam(handle, &request, magic)
+                 : DaDedQueryParam(handle, &request);
   }
   int SetItems(int type, Bytes& items, int count, const void* block = nullptr) {
     DaDedSetParamRequest request{};
@@ -155,16 +159,8 @@ TEST_F(ParamStoreTest, EmptyTextAndBytesEntriesLeaveTheRecordAsItIs) {
       << error;
   SimLogin other;
   ASSERT_TRUE(other.Start("127.0.0.4", 9100, "u", "p"));
-  const DaDedChannelMask mask = Mask(-1);
   Received r;
-  r.itemSize = 8;
-  DaDedQueryParamRequest request{};
-  request.type = 603;
-  request.channelMask = &mask;
-  request.itemSize = 8;
-  request.itemCallback = OnItem;
-  request.user = &r;
-  ASSERT_EQ(DaDedQueryParam(other.Handle(), &request), 1);
+  ASSERT_EQ(QueryOn(other.Handle(), 603, -1, 8, 0, r), 1);
   ASSERT_EQ(r.items.size(), 1u);
   EXPECT_EQ(r.items[0], (Bytes{8, 0, 0, 0, 0, 0, 2, 1}));
 }

@@ -18,6 +18,8 @@ namespace {
 constexpr std::size_t kKeptSlots = 4096;
 constexpr std::size_t kKeptTextCapacity = 8192;
 
+std::atomic<std::size_t> g_queueCount{0};  // WebEventQueue objects alive
+
 // The event texts of one window. Posters fill `incoming` under the lock; the
 // window's thread swaps it with `ready` in one step and fires from `ready`
 // without the lock. Slots keep their capacity: posting copies into storage
@@ -26,7 +28,10 @@ class WebEventQueue {
  public:
   enum class PostResult { kQueued, kClosed, kWindowGone };
 
-  explicit WebEventQueue(HWND window) : m_window(window) {}
+  explicit WebEventQueue(HWND window) : m_window(window) { ++g_queueCount; }
+  ~WebEventQueue() { --g_queueCount; }
+  WebEventQueue(const WebEventQueue&) = delete;
+  WebEventQueue& operator=(const WebEventQueue&) = delete;
 
   PostResult Post(std::u16string_view text) {
     bool wake = false;
@@ -218,12 +223,13 @@ std::shared_ptr<WebEventQueue> QueueFor(HWND window) {
 }
 
 // Each posting thread remembers the queue it used last: a steady stream of
-// events to one control needs no look-up. A remembered queue is never
-// stale for another window, as window handles are never reused; a closed
-// one is dropped.
+// events to one control needs no look-up. The memory does not own the queue:
+// a queue lives as long as its window (and a post or firing in progress),
+// not as long as some thread that once posted to it. A remembered queue is
+// never stale for another window, as window handles are never reused.
 struct PostCache {
   HWND window = nullptr;
-  std::shared_ptr<WebEventQueue> queue;
+  std::weak_ptr<WebEventQueue> queue;
 };
 thread_local PostCache t_postCache;
 
@@ -233,12 +239,18 @@ bool PostWebEventText(HWND target, std::u16string_view text) {
   if (!target) return false;
   PostCache& cache = t_postCache;
   for (int attempt = 0; attempt < 2; ++attempt) {
-    if (cache.window != target || !cache.queue) {
-      cache.queue = QueueFor(target);
-      cache.window = cache.queue ? target : nullptr;
-      if (!cache.queue) return false;
+    std::shared_ptr<WebEventQueue> queue;
+    if (cache.window == target) queue = cache.queue.lock();
+    if (!queue) {
+      queue = QueueFor(target);
+      if (!queue) {
+        cache = PostCache{};
+        return false;
+      }
+      cache.window = target;
+      cache.queue = queue;
     }
-    switch (cache.queue->Post(text)) {
+    switch (queue->Post(text)) {
       case WebEventQueue::PostResult::kQueued:
         return true;
       case WebEventQueue::PostResult::kWindowGone:
@@ -287,3 +299,5 @@ std::size_t PendingWebEventCount() {
   for (const auto& queue : queues) count += queue->Waiting();
   return count;
 }
+
+std::size_t WebEventQueueCount() { return g_queueCount.load(); }

@@ -55,3 +55,6 @@ void DiscardWebEvents(HWND target);
 // Texts posted and not yet fired or discarded, over all windows (leak checks
 // in tests).
 std::size_t PendingWebEventCount();
+// Queues in memory, those of windows already gone included (leak checks in
+// tests).
+std::size_t WebEventQueueCount();

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -150,6 +152,45 @@ TEST(EventQueue, NothingIsFiredAfterTheWindowIsDestroyed) {
   EXPECT_EQ(arrivals.count, 2);
   EXPECT_EQ(PendingWebEventCount(), 0u);
   EXPECT_FALSE(PostWebEventText(hwnd, Text(0, 6)));
+  EXPECT_EQ(PendingWebEventCount(), 0u);
+}
+
+// A device thread that posted to a window and then idles keeps nothing of
+// the window's queue once the window is gone: the queue and the text slots it
+// kept for reuse are freed with the window, not when that thread next posts.
+TEST(EventQueue, AGoneWindowsQueueIsFreedWhileItsPosterLives) {
+  const std::size_t before = WebEventQueueCount();
+  EventWindow window;
+  int fired = 0;
+  window.onEvent = [&](const std::u16string&) { ++fired; };
+  const HWND hwnd = window.m_hWnd;
+  std::mutex mutex;
+  std::condition_variable changed;
+  int step = 0;
+  auto waitFor = [&](int wanted) {
+    std::unique_lock lock(mutex);
+    changed.wait(lock, [&] { return step >= wanted; });
+  };
+  auto advance = [&](int to) {
+    std::lock_guard lock(mutex);
+    step = to;
+    changed.notify_all();
+  };
+  std::thread poster([&] {
+    for (int i = 0; i < 100; ++i) EXPECT_TRUE(PostWebEventText(hwnd, Text(0, i)));
+    advance(1);
+    waitFor(2);
+    EXPECT_FALSE(PostWebEventText(hwnd, Text(0, 100)));
+  });
+  waitFor(1);
+  kyplat::PumpUntilIdle();
+  EXPECT_EQ(fired, 100);
+  EXPECT_EQ(WebEventQueueCount(), before + 1);
+  window.DestroyWindow();
+  EXPECT_EQ(WebEventQueueCount(), before);
+  advance(2);
+  poster.join();
+  EXPECT_EQ(WebEventQueueCount(), before);
   EXPECT_EQ(PendingWebEventCount(), 0u);
 }
 

@@ -30,8 +30,6 @@ class WebEventQueue {
 
   explicit WebEventQueue(HWND window) : m_window(window) { ++g_queueCount; }
   ~WebEventQueue() { --g_queueCount; }
-  WebEventQueue(const WebEventQueue&) = delete;
-  WebEventQueue& operator=(const WebEventQueue&) = delete;
 
   PostResult Post(std::u16string_view text) {
     bool wake = false;

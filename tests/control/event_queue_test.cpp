@@ -4,9 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <condition_variable>
 #include <functional>
-#include <mutex>
+#include <latch>
 #include <string>
 #include <thread>
 #include <vector>
@@ -164,31 +163,21 @@ TEST(EventQueue, AGoneWindowsQueueIsFreedWhileItsPosterLives) {
   int fired = 0;
   window.onEvent = [&](const std::u16string&) { ++fired; };
   const HWND hwnd = window.m_hWnd;
-  std::mutex mutex;
-  std::condition_variable changed;
-  int step = 0;
-  auto waitFor = [&](int wanted) {
-    std::unique_lock lock(mutex);
-    changed.wait(lock, [&] { return step >= wanted; });
-  };
-  auto advance = [&](int to) {
-    std::lock_guard lock(mutex);
-    step = to;
-    changed.notify_all();
-  };
+  std::latch posted(1);
+  std::latch windowGone(1);
   std::thread poster([&] {
     for (int i = 0; i < 100; ++i) EXPECT_TRUE(PostWebEventText(hwnd, Text(0, i)));
-    advance(1);
-    waitFor(2);
+    posted.count_down();
+    windowGone.wait();
     EXPECT_FALSE(PostWebEventText(hwnd, Text(0, 100)));
   });
-  waitFor(1);
+  posted.wait();
   kyplat::PumpUntilIdle();
   EXPECT_EQ(fired, 100);
   EXPECT_EQ(WebEventQueueCount(), before + 1);
   window.DestroyWindow();
   EXPECT_EQ(WebEventQueueCount(), before);
-  advance(2);
+  windowGone.count_down();
   poster.join();
   EXPECT_EQ(WebEventQueueCount(), before);
   EXPECT_EQ(PendingWebEventCount(), 0u);

@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Builds the default configuration and starts Tessera on the sample page
+# Builds Tessera, its browser extension, the sample page, the control, the two
+# device libraries and the page host that registers the control (the debug
+# configuration, nothing else of it), then starts Tessera on the sample page
 # (www/login.html beside it), registering the control first. Without a
 # display it runs on an Xvfb display of its own; pass --shot FILE to write the
 # page as a PNG and end, e.g.  scripts/tessera.sh --shot /tmp/tessera.png
@@ -7,7 +9,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh >&2
 cmake --preset debug >/dev/null
-cmake --build --preset debug -j "$(nproc)" >&2
+cmake --build --preset debug -j "$(nproc)" \
+  --target Tessera kyvideo-webext kyvideo-www kyvideo-host KyVideo DaDed VaVedi >&2
 bin=build/debug/bin
 "$bin/kyvideo-host" --register
 if [ -n "${DISPLAY:-}" ]; then

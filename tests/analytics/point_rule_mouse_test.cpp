@@ -393,7 +393,8 @@ TEST_F(PointRuleEditorTest, RulesSetDuringADragStayAsSent) {
   Start();
   constexpr int kZone = 10;
   constexpr int kCounting = 14;
-  const std::string line = R"({"x1":100,"y1":200,"x2":300,"y2":200,"Select":1})";
+  // Selected: the last of a rule's four entries gives its selection.
+  const std::string line = R"({"x1":100,"y1":200,"x2":300,"y2":200},{},{},{"Select":1})";
   const std::string lineSent = R"({"x1":400,"y1":100,"x2":600,"y2":100,"Select":0})";
   const std::string square =
       R"({"x1":100,"y1":100,"x2":300,"y2":100},{"x1":300,"y1":300,"x2":100,"y2":300})";
@@ -478,6 +479,10 @@ TEST_F(PointRuleEditorTest, RulesSetDuringADragStayAsSent) {
     MoveTo(c.way[1]);
     Press(c.way[1]);
     MoveTo(c.mid);
+    auto* quad = dynamic_cast<CQuadRuleVideo*>(Page());
+    const PointEditState& st =
+        quad ? static_cast<const PointEditState&>(quad->m_state) : As<CPLineParamVideo>().m_state;
+    ASSERT_TRUE(st.m_bPlacing || st.m_bPointDrag || st.m_bRuleDrag);  // the gesture runs
     SetRule(c.type, c.sent);
     MoveTo(c.end);
     Release(c.end);

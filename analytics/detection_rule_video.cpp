@@ -9,9 +9,9 @@
 void CGLostParamVideo::ReadOwnKeys(const Json::Value& data) {
   ForEachElement(
       JsonMember(data, "MultiString"), static_cast<Json::ArrayIndex>(RuleCount()),
-      [&](Json::ArrayIndex i, const Json::Value& name) { ReadRuleText(name, &m_strNames[i]); });
+      [&](Json::ArrayIndex i, const Json::Value& name) { ReadEditorText(name, &m_strNames[i]); });
   if (JsonIsPresent(data, "SingleString") && m_state.m_nRuleNum < RuleCount())
-    ReadRuleText(JsonMember(data, "SingleString"), &m_strNames[m_state.m_nRuleNum]);
+    ReadEditorText(JsonMember(data, "SingleString"), &m_strNames[m_state.m_nRuleNum]);
 }
 
 std::u16string CGLostParamVideo::LabelText(int index) const {

@@ -1,5 +1,13 @@
 #include "analytics/editor_json.h"
 
+#include "base/json_text.h"
+
+bool ReadEditorText(const Json::Value& value, std::u16string* out) {
+  if (value.isArray() || value.isObject()) return false;
+  *out = JsonValueToWString(value);
+  return true;
+}
+
 bool ReadUIntOr(const Json::Value& obj, const char* key, uint32_t absent, uint32_t* out) {
   if (!JsonIsPresent(obj, key)) {
     *out = absent;

@@ -7,6 +7,7 @@
 #include <json/value.h>
 
 #include <cstdint>
+#include <string>
 
 #include "base/json_read.h"
 #include "platform/gdi/wingdi.h"
@@ -19,6 +20,10 @@ void ForEachElement(const Json::Value& array, Json::ArrayIndex room, Fn fn) {
   const Json::ArrayIndex count = array.size() < room ? array.size() : room;
   for (Json::ArrayIndex i = 0; i < count; ++i) fn(i, array[i]);
 }
+
+// A text from the page: a string, a number or a boolean as its text, null
+// as the empty text. False, with *out untouched, for arrays and objects.
+bool ReadEditorText(const Json::Value& value, std::u16string* out);
 
 // The keys one rectangle is exchanged under: its left, top, width and height.
 struct RectKeys {

@@ -31,7 +31,7 @@ void CIntrusionDetectionVideo::SetParam(const Json::Value& data) {
     for (int i = 0; i < count && readable; ++i) {
       const Json::Value& p = JsonElement(points, static_cast<Json::ArrayIndex>(i));
       RulePoint& point = region.points[i];
-      readable = ReadRulePoint(p, "x", "y", &point);
+      readable = ReadRulePoint(p, "x", "y", Reference(), &point);
       point.valid = 1;
       if (p.isNull() || point.IsAt(0, 0)) whole = false;
     }

@@ -7,6 +7,9 @@
 
 void CPLineParamVideo::SetParam(const Json::Value& data) {
   std::lock_guard lock(m_modelMu);
+  // Whatever the request holds, the lines it leaves are not bent by the
+  // rest of a drag that began before it.
+  LineSetEndsPress(m_rules, m_state);
   uint32_t value = 0;
   if (JsonTryReadUInt(data, "RuleNum", &value)) m_state.m_nRuleNum = static_cast<uint8_t>(value);
 
@@ -15,6 +18,7 @@ void CPLineParamVideo::SetParam(const Json::Value& data) {
   // read stays as it was.
   const Json::Value& entries = JsonMember(data, "RuleLine");
   if (entries.isArray()) {
+    const ReferenceSpace space = Reference();
     for (int r = 0; r < kLineRules; ++r) {
       LineRule rule;
       bool readable = true;
@@ -23,7 +27,7 @@ void CPLineParamVideo::SetParam(const Json::Value& data) {
             JsonElement(entries, static_cast<Json::ArrayIndex>(LineRule::kLines * r + i));
         LineRule::Line& line = rule.lines[i];
         // Equal ends keep their coordinates but set neither.
-        readable = ReadRuleEntry(entry, &line.a, &line.b);
+        readable = ReadRuleEntry(entry, space, &line.a, &line.b);
         // Every entry writes the rule's selection: the last one decides.
         bool selected = false;
         readable = readable && ReadRuleSelect(JsonMember(entry, "Select"), &selected);

@@ -21,15 +21,21 @@ std::u16string Ascii(const char* text) {
   return out;
 }
 
-// A text the page gave: a string, a number or a boolean; null is empty. An
-// array or an object leaves the text as it was.
-void ReadText(const Json::Value& value, std::u16string* out) {
-  if (value.isArray() || value.isObject()) return;
-  *out = JsonValueToWString(value);
+// A text the page gave; an array or an object leaves it as it was.
+void ReadTextKey(const Json::Value& data, const char* key, std::u16string* out) {
+  if (JsonIsPresent(data, key)) ReadEditorText(JsonMember(data, key), out);
 }
 
-void ReadTextKey(const Json::Value& data, const char* key, std::u16string* out) {
-  if (JsonIsPresent(data, key)) ReadText(JsonMember(data, key), out);
+// Rows first..first + count - 1 from a list of texts, an element the list
+// lacks giving an empty row. A value that is no list, or a list with an
+// element that is no text, leaves all of them as they were.
+void ReadRows(const Json::Value& list, int first, int count, std::u16string* rows) {
+  if (!list.isArray()) return;
+  std::u16string read[CLiveParamVideo::kRows];
+  for (int i = 0; i < count; ++i) {
+    if (!ReadEditorText(JsonElement(list, static_cast<Json::ArrayIndex>(i)), &read[i])) return;
+  }
+  std::copy(read, read + count, rows + first);
 }
 
 void ReadFlag(const Json::Value& data, const char* key, bool* out) {
@@ -117,8 +123,9 @@ void CLiveParamVideo::SetParam(const Json::Value& data) {
   JsonTryReadUInt(data, "DateMode", &m_nDateMode);
   JsonTryReadUInt(data, "TimeMode", &m_nTimeMode);
   // The editor holds two time texts and twenty rows; more are not read.
-  ForEachElement(JsonMember(data, "TimeStr"), 2,
-                 [&](Json::ArrayIndex i, const Json::Value& v) { ReadText(v, &m_strTimeStr[i]); });
+  ForEachElement(JsonMember(data, "TimeStr"), 2, [&](Json::ArrayIndex i, const Json::Value& v) {
+    ReadEditorText(v, &m_strTimeStr[i]);
+  });
   ReadFlag(data, "ChnName2Enable", &m_bChnName2Enable);
   ReadPosition(data, "ChnNamePosX2", &m_posBox[2].x);
   ReadPosition(data, "ChnNamePosY2", &m_posBox[2].y);
@@ -128,21 +135,9 @@ void CLiveParamVideo::SetParam(const Json::Value& data) {
   ReadFlag(data, "ShowMulitRowOsdFlag", &m_bShowMultiRow);
   ReadPosition(data, "MulitRowOsdPosX", &m_posBox[3].x);
   ReadPosition(data, "MulitRowOsdPosY", &m_posBox[3].y);
-  // Rows 0 to 10, then 11 to 19; an element the array lacks is an empty row.
-  const struct {
-    const char* key;
-    int first;
-    int count;
-  } rowKeys[] = {{"MulitRowOsdContent", 0, 11}, {"MulitRowOsdContent2", 11, 9}};
-  for (const auto& rows : rowKeys) {
-    if (!JsonIsPresent(data, rows.key)) continue;
-    const Json::Value& array = JsonMember(data, rows.key);
-    for (int i = 0; i < rows.count; ++i) {
-      std::u16string& row = m_strMultiRow[rows.first + i];
-      row.clear();
-      ReadText(JsonElement(array, static_cast<Json::ArrayIndex>(i)), &row);
-    }
-  }
+  // Rows 0 to 10, then 11 to 19.
+  ReadRows(JsonMember(data, "MulitRowOsdContent"), 0, 11, m_strMultiRow);
+  ReadRows(JsonMember(data, "MulitRowOsdContent2"), 11, 9, m_strMultiRow);
   JsonTryReadUInt(data, "TypeAlignment", &m_nAlignment);
   ForEachElement(
       JsonMember(data, "ColorArr"), kBoxes,

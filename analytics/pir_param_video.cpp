@@ -5,6 +5,7 @@
 #include "analytics/editor_cursor.h"
 #include "analytics/editor_json.h"
 #include "analytics/point_rule_draw.h"
+#include "analytics/point_rule_video.h"
 #include "base/json_text.h"
 #include "platform/win/input.h"
 
@@ -16,47 +17,47 @@ bool Holds(const RECT& r, POINT p) {
 
 RECT HandleBox(LONG x, LONG y) { return RECT{x - 7, y - 7, x + 8, y + 8}; }
 
-}  // namespace
-
-bool DetectAreaRule::AllValid() const {
-  return std::all_of(std::begin(points), std::end(points),
-                     [](const RulePoint& p) { return p.valid != 0; });
+// The area as the page gives it: six points, each unset at (0, 0), and the
+// selection of element 0 of "Select"; an area short of a point is empty.
+// False, with *out untouched, when the points are no list or the page gave
+// a point or the selection in a form the area cannot take.
+bool ReadDetectArea(const Json::Value& data, const ReferenceSpace& space, DetectAreaRule* out) {
+  const Json::Value& points = JsonMember(data, "DetectArea");
+  const Json::Value& select = JsonMember(data, "Select");
+  bool selected = false;
+  if (!points.isArray() || !IsRuleSelectList(select) ||
+      !ReadRuleSelect(JsonElement(select, 0), &selected))
+    return false;
+  DetectAreaRule area;
+  for (int j = 0; j < DetectAreaRule::kPoints; ++j) {
+    RulePoint& p = area.points[j];
+    if (!ReadRulePoint(JsonElement(points, static_cast<Json::ArrayIndex>(j)), "x", "y", space, &p))
+      return false;
+    p.valid = p.IsAt(0, 0) ? 0 : 1;
+  }
+  area.bSelect = selected ? 1 : 0;
+  if (area.AllPlaced()) {
+    area.bComplete = 1;
+  } else {
+    for (RulePoint& p : area.points) p = RulePoint{};
+  }
+  *out = area;
+  return true;
 }
+
+}  // namespace
 
 void CPIRParamVideo::SetParam(const Json::Value& data) {
   CMotionParamVideo::SetParam(data);  // the mode, and the keys of modes 0 and 1
   std::lock_guard lock(m_modelMu);
   if (m_byMode != kAreaMode) return;
   uint32_t value = 0;
-  if (JsonTryReadUInt(data, "RuleNum", &value)) m_nRuleNum = static_cast<uint8_t>(value & 0xFFu);
-  if (JsonIsPresent(data, "DetectArea")) {
-    m_area = DetectAreaRule{};
-    ForEachElement(JsonMember(data, "DetectArea"), DetectAreaRule::kPoints,
-                   [&](Json::ArrayIndex j, const Json::Value& point) {
-                     // An unreadable coordinate leaves the point unset.
-                     uint32_t x = 0;
-                     uint32_t y = 0;
-                     if (!ReadUIntOr(point, "x", 0, &x) || !ReadUIntOr(point, "y", 0, &y)) return;
-                     RulePoint& p = m_area.points[j];
-                     p.x = static_cast<int16_t>(x & 0xFFFFu);
-                     p.y = static_cast<int16_t>(y & 0xFFFFu);
-                     p.valid = (p.x != 0 || p.y != 0) ? 1 : 0;
-                   });
-    bool selected = false;
-    JsonToBool(JsonElement(JsonMember(data, "Select"), 0), &selected);
-    m_area.bSelect = selected ? 1 : 0;
-    if (m_area.AllValid()) {
-      m_area.bComplete = 1;
-    } else {
-      for (RulePoint& p : m_area.points) p = RulePoint{};
-      m_area.bComplete = 0;
-    }
-  }
-  // A request ends any placement or drag in progress.
-  m_bButtonDown = m_bAnySelected = 0;
+  if (JsonTryReadUInt(data, "RuleNum", &value))
+    m_state.m_nRuleNum = static_cast<uint8_t>(value & 0xFFu);
+  if (JsonIsPresent(data, "DetectArea")) ReadDetectArea(data, Reference(), &m_area);
+  // A request ends any placement or drag in progress, the other modes' too.
+  m_state.ResetInteraction();
   m_grid.m_bPressed = 0;
-  m_bRuleDrag = m_bPointDrag = m_bMoved = 0;
-  m_ptPrev = m_ptCur = POINT{-1, -1};
 }
 
 std::u16string CPIRParamVideo::GetParam() {
@@ -66,9 +67,11 @@ std::u16string CPIRParamVideo::GetParam() {
       Json::Value out(Json::objectValue);
       Json::Value points(Json::arrayValue);
       for (const RulePoint& p : m_area.points) {
+        // A point still following the mouse is not the area's yet.
+        const bool placed = p.IsPlaced();
         Json::Value point(Json::objectValue);
-        point["x"] = p.x;
-        point["y"] = p.y;
+        point["x"] = placed ? p.x : 0;
+        point["y"] = placed ? p.y : 0;
         points.append(point);
       }
       out["DetectArea"] = points;
@@ -82,9 +85,9 @@ std::u16string CPIRParamVideo::GetParam() {
 }
 
 bool CPIRParamVideo::SelectAreaByLabel(POINT client) {
-  if (!m_area.AllValid() || !Holds(m_area.rcLabel, client)) return false;
+  if (!m_area.AllPlaced() || !Holds(m_area.rcLabel, client)) return false;
   m_area.bSelect = m_area.bSelect ? 0 : 1;
-  m_nActiveRule = 0;
+  m_state.m_nActiveRule = 0;
   return true;
 }
 
@@ -111,43 +114,28 @@ void CPIRParamVideo::OnLButtonDown(UINT flags, POINT point) {
   ::ScreenToClient(m_hWnd, &cursor);
   const SIZE page = PageSize();
   std::lock_guard lock(m_modelMu);
-  m_bButtonDown = 1;
+  m_state.m_bButtonDown = 1;
   POINT ref;
   if (!Reference().FromPixels(point, page, &ref)) return;
   if (SelectAreaByLabel(cursor)) return;
-  m_bAnySelected = m_area.bSelect;
+  m_state.m_bAnySelected = m_area.bSelect;
   if (m_area.bSelect) {
-    m_nPlaced = 0;
+    m_state.m_nPlaced = 0;
     return;
   }
-  m_nActiveRule = m_nRuleNum;
-  if (m_nRuleNum != 0) return;  // there is no other area to place
-  const auto placed = [](const RulePoint& p) { return p.valid && !p.rubber; };
-  if (m_area.bComplete || std::all_of(std::begin(m_area.points), std::end(m_area.points), placed)) {
-    m_nPlaced = 0;
-    return;
-  }
-  m_grid.m_bPressed = 1;
-  const int k = static_cast<int>(
-      std::find_if_not(std::begin(m_area.points), std::end(m_area.points), placed) -
-      std::begin(m_area.points));
-  m_nCurPoint = static_cast<uint8_t>(k);
-  RulePoint& p = m_area.points[k];
-  p.x = static_cast<int16_t>(ref.x);
-  p.y = static_cast<int16_t>(ref.y);
-  p.valid = 1;
-  m_ptPrev = ref;
-  m_nPlaced = static_cast<uint8_t>(k + 1);
+  m_state.m_nActiveRule = m_state.m_nRuleNum;
+  if (m_state.m_nRuleNum != 0) return;  // there is no other area to place
+  PlacingPress(m_area.Run(), m_area.bComplete != 0, m_state, ref);
 }
 
 void CPIRParamVideo::DragArea() {
-  if (m_nHoverRule != 0 || (!m_bPointDrag && !m_bRuleDrag)) return;
-  const int dx = m_ptCur.x - m_ptPrev.x;
-  const int dy = m_ptCur.y - m_ptPrev.y;
+  if (m_state.m_nHoverRule != 0 || (!m_state.m_bPointDrag && !m_state.m_bRuleDrag)) return;
+  const int dx = m_state.m_ptCur.x - m_state.m_ptPrev.x;
+  const int dy = m_state.m_ptCur.y - m_state.m_ptPrev.y;
   DetectAreaRule moved = m_area;
-  m_bMoved = 1;
+  m_state.m_bMoved = 1;
   for (int k = 0; k < DetectAreaRule::kPoints; ++k) {
-    if (m_bPointDrag && k != m_nCurPoint) continue;
+    if (m_state.m_bPointDrag && k != m_state.m_nCurPoint) continue;
     RulePoint& p = moved.points[k];
     p.x = static_cast<int16_t>(p.x + dx);
     p.y = static_cast<int16_t>(p.y + dy);
@@ -166,20 +154,13 @@ void CPIRParamVideo::OnMouseMove(UINT flags, POINT point) {
     std::lock_guard lock(m_modelMu);
     POINT ref;
     if (!Reference().FromPixels(point, page, &ref)) return;
-    m_ptPrev = m_ptCur;
-    m_ptCur = ref;
-    if (m_grid.m_bPressed && !m_bAnySelected) {
-      // The point after the last one placed follows the mouse.
-      if (m_nCurPoint <= 4) {
-        RulePoint& next = m_area.points[m_nCurPoint + 1];
-        next.x = static_cast<int16_t>(ref.x);
-        next.y = static_cast<int16_t>(ref.y);
-        next.valid = 1;
-        next.rubber = 1;
-        m_area.points[m_nCurPoint].rubber = 0;
-      }
-      if (m_bButtonDown) DragArea();
-    } else if (!m_bButtonDown) {
+    QuadEditState& st = m_state;
+    st.m_ptPrev = st.m_ptCur;
+    st.m_ptCur = ref;
+    if (st.m_bPlacing && !st.m_bAnySelected) {
+      m_area.Run().Follow(st.m_nCurPoint, ref);
+      if (st.m_bButtonDown) DragArea();
+    } else if (!st.m_bButtonDown) {
       if (!m_area.bSelect) return;
       // A handle wins over the inside wherever it lies.
       chose = true;
@@ -189,10 +170,10 @@ void CPIRParamVideo::OnMouseMove(UINT flags, POINT point) {
         p.rcHandle = HandleBox(p.x, p.y);
         if (Holds(p.rcHandle, ref)) {
           cursor = EditorCursor::kHandle;
-          m_bPointDrag = 1;
-          m_bRuleDrag = 0;
-          m_nCurPoint = static_cast<uint8_t>(k);
-          m_nHoverRule = 0;
+          st.m_bPointDrag = 1;
+          st.m_bRuleDrag = 0;
+          st.m_nCurPoint = static_cast<uint8_t>(k);
+          st.m_nHoverRule = 0;
           onHandle = true;
           break;
         }
@@ -200,9 +181,9 @@ void CPIRParamVideo::OnMouseMove(UINT flags, POINT point) {
       if (!onHandle) {
         const bool inside = PointInAreaBounds(m_area, ref);
         cursor = inside ? EditorCursor::kMove : EditorCursor::kArrow;
-        m_bRuleDrag = inside ? 1 : 0;
-        m_bPointDrag = 0;
-        m_nHoverRule = inside ? 0 : -1;
+        st.m_bRuleDrag = inside ? 1 : 0;
+        st.m_bPointDrag = 0;
+        st.m_nHoverRule = inside ? 0 : -1;
       }
     } else {
       DragArea();
@@ -217,18 +198,16 @@ void CPIRParamVideo::OnLButtonUp(UINT flags, POINT point) {
   const SIZE page = PageSize();
   {
     std::lock_guard lock(m_modelMu);
-    m_bRuleDrag = m_bPointDrag = m_bButtonDown = 0;
-    m_bAnySelected = m_area.bSelect;
+    QuadEditState& st = m_state;
+    st.m_bRuleDrag = st.m_bPointDrag = st.m_bButtonDown = 0;
+    st.m_bAnySelected = m_area.bSelect;
     POINT ref;
-    if (m_grid.m_bPressed && !m_area.bSelect && Reference().FromPixels(point, page, &ref)) {
-      // The sixth placed point ends the placement.
-      m_grid.m_bPressed = (m_nPlaced >= 1 && m_nPlaced <= 5) ? 1 : 0;
-      m_ptCur = ref;
-      if (ref.x == m_ptPrev.x && ref.y == m_ptPrev.y && m_nCurPoint < 5)
-        m_area.points[m_nCurPoint + 1] = RulePoint{};
-      m_area.bComplete = m_area.AllValid() ? 1 : 0;
+    if (st.m_bPlacing && !m_area.bSelect && Reference().FromPixels(point, page, &ref)) {
+      // The sixth placed point ends the placement; a point still following
+      // the mouse leaves the area incomplete.
+      m_area.bComplete = PlacingRelease(m_area.Run(), st, ref) ? 1 : 0;
     }
-    m_bMoved = 0;  // the area stays where the drag left it
+    st.m_bMoved = 0;  // the area stays where the drag left it
   }
   ShowEditorCursor(EditorCursor::kArrow);
 }

@@ -10,6 +10,7 @@
 
 #include "analytics/motion_param_video.h"
 #include "analytics/point_rule_model.h"
+#include "analytics/point_rule_mouse.h"
 
 struct DetectAreaRule {
   static constexpr int kPoints = 6;
@@ -19,7 +20,9 @@ struct DetectAreaRule {
   RulePoint points[kPoints];  // reference units; (0, 0) is unset
   RECT rcLabel{};             // page client pixels, written by each draw of the complete area
 
-  bool AllValid() const;
+  PointRun Run() { return PointRun{points, kPoints}; }
+  // All six points placed (none still following the mouse).
+  bool AllPlaced() const { return FirstUnplaced(points, kPoints) == kPoints; }
 };
 
 class CPIRParamVideo : public CMotionParamVideo {
@@ -30,21 +33,11 @@ class CPIRParamVideo : public CMotionParamVideo {
   std::u16string GetParam() override;
 
   // The six-point mode's model and editor state, guarded by m_modelMu while
-  // the panes draw. m_grid.m_bPressed of the motion members says that a
-  // placement is running.
+  // the panes draw. The area is placed and dragged as a quadrilateral rule
+  // is, without the validity test: the tip and error members stay 0, and
+  // m_nRuleNum must be 0 (the editor has one area) for a placement.
   DetectAreaRule m_area;
-  uint8_t m_nRuleNum = 0;  // the editor has one area: a placement needs 0
-  int m_bButtonDown = 0;
-  uint8_t m_nActiveRule = 0;
-  int m_bAnySelected = 0;
-  uint8_t m_nCurPoint = 0;
-  uint8_t m_nPlaced = 0;
-  POINT m_ptPrev{-1, -1};
-  POINT m_ptCur{-1, -1};  // reference units
-  int m_bRuleDrag = 0;
-  int m_bPointDrag = 0;
-  int m_bMoved = 0;
-  int m_nHoverRule = -1;
+  QuadEditState m_state;
 
   // Toggles the selection when the complete area's label holds the point
   // (page client pixels).

@@ -4,19 +4,42 @@
 #include <cmath>
 #include <utility>
 
-bool QuadRule::AllPlaced(int count) const {
-  if (count > kPoints) count = kPoints;
-  for (int i = 0; i < count; ++i) {
-    if (!points[i].IsPlaced()) return false;
-  }
-  return true;
+int FirstUnplaced(const RulePoint* points, int count) {
+  int k = 0;
+  while (k < count && points[k].IsPlaced()) ++k;
+  return k;
 }
 
-bool QuadRule::AllValid() const {
-  for (const RulePoint& p : points) {
-    if (!p.valid) return false;
-  }
-  return true;
+int PointRun::PlaceNext(POINT ref) {
+  const int k = FirstUnplaced(points, count);
+  if (k >= count) return -1;
+  RulePoint& p = points[k];
+  p.x = static_cast<int16_t>(ref.x);
+  p.y = static_cast<int16_t>(ref.y);
+  p.valid = 1;
+  p.rubber = 0;  // the press places it for good, rubber band or not
+  return k;
+}
+
+void PointRun::Follow(int last, POINT ref) {
+  if (last < 0 || last + 1 >= count) return;
+  RulePoint& band = points[last + 1];
+  band.x = static_cast<int16_t>(ref.x);
+  band.y = static_cast<int16_t>(ref.y);
+  band.valid = 1;
+  band.rubber = 1;
+  points[last].rubber = 0;
+}
+
+void PointRun::DropBand(int last) {
+  if (last < 0 || last + 1 >= count) return;
+  points[last + 1].Remove();
+  points[last + 1].rubber = 0;
+}
+
+bool QuadRule::AllPlaced(int count) const {
+  const int n = std::min(count, kPoints);
+  return FirstUnplaced(points, n) >= n;
 }
 
 void QuadRule::Empty() {

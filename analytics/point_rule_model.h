@@ -27,6 +27,31 @@ struct RulePoint {
   }
 };
 
+// The first of count points that is not placed for good; count when all are.
+int FirstUnplaced(const RulePoint* points, int count);
+
+// A rule's points placed one click at a time (a quadrilateral's corners, the
+// PIR area's six points). A press places the first point not yet placed, for
+// good; until the next press the point after it follows the mouse (the
+// rubber band). A point still following the mouse is not placed, so a rule
+// with its rubber band is never whole.
+struct PointRun {
+  RulePoint* points;
+  int count;  // points in use
+
+  // Every point placed for good; a run of no points never is.
+  bool Whole() const { return count > 0 && FirstUnplaced(points, count) == count; }
+  // A press: the first point not yet placed goes to ref. Its index, or -1
+  // when every point is placed.
+  int PlaceNext(POINT ref);
+  // A mouse move: the point after `last` follows the mouse to ref and `last`
+  // no longer does. Nothing follows the last point.
+  void Follow(int last, POINT ref);
+  // A release where the mouse rested: the point that followed it after
+  // `last` goes.
+  void DropBand(int last);
+};
+
 struct QuadRule {
   static constexpr int kPoints = 4;
 
@@ -40,7 +65,8 @@ struct QuadRule {
 
   // The first count points all placed (count is at most kPoints).
   bool AllPlaced(int count = kPoints) const;
-  bool AllValid() const;
+  // The first count points (at most kPoints) as a run placed click by click.
+  PointRun Run(int count = kPoints) { return PointRun{points, count < kPoints ? count : kPoints}; }
   // Points, selection and the complete and error flags cleared.
   void Empty();
   // A rule that may go to the page as it stands: complete, accepted and

@@ -80,19 +80,46 @@ Hover HoverPoints(State& st, RulePoint* const* points, int count, POINT ref, boo
 
 }  // namespace
 
-void QuadEditState::ResetInteraction() {
-  m_bShowTip = 0;
+void PointEditState::ResetInteraction() {
   m_bButtonDown = 0;
   m_bAnySelected = 0;
-  m_bErrorPending = 0;
   m_bPlacing = 0;
   m_bRuleDrag = 0;
   m_bPointDrag = 0;
-  m_bMoved = 0;
-  m_bDragInvalid = 0;
   m_bOwnCursor = 0;
   m_ptPrev = POINT{-1, -1};
   m_ptCur = POINT{-1, -1};
+}
+
+void QuadEditState::ResetInteraction() {
+  PointEditState::ResetInteraction();
+  m_bShowTip = 0;
+  m_bErrorPending = 0;
+  m_bMoved = 0;
+  m_bDragInvalid = 0;
+}
+
+bool PlacingPress(PointRun run, bool complete, QuadEditState& st, POINT ref) {
+  const int k = complete ? -1 : run.PlaceNext(ref);
+  if (k < 0) {
+    st.m_nPlaced = 0;
+    return false;
+  }
+  st.m_bPlacing = 1;
+  st.m_nCurPoint = static_cast<uint8_t>(k);
+  st.m_ptPrev = ref;
+  st.m_nPlaced = static_cast<uint8_t>(k + 1);
+  return true;
+}
+
+bool PlacingRelease(PointRun run, QuadEditState& st, POINT ref) {
+  // The last point placed ends the placement.
+  st.m_bPlacing = st.m_nPlaced >= 1 && st.m_nPlaced < run.count ? 1 : 0;
+  st.m_ptCur = ref;
+  // No movement since the press (or the last move): the point that followed
+  // the mouse goes.
+  if (ref.x == st.m_ptPrev.x && ref.y == st.m_ptPrev.y) run.DropBand(st.m_nCurPoint);
+  return run.Whole();
 }
 
 bool SelectRuleByLabel(const QuadRuleSet& set, QuadEditState& st, POINT client) {
@@ -145,20 +172,7 @@ MouseEffect QuadPress(const QuadRuleSet& set, QuadEditState& st, POINT ref, POIN
     r = st.m_nActiveRule;
   }
   QuadRule& rule = set.rules[r];
-  const int points = PointsOf(set);
-  int k = 0;
-  while (k < points && rule.points[k].IsPlaced()) ++k;
-  if (rule.bComplete || k == points) {
-    st.m_nPlaced = 0;
-    return fx;
-  }
-  st.m_bPlacing = 1;
-  st.m_nCurPoint = static_cast<uint8_t>(k);
-  // The press places the point for good: it no longer follows the mouse.
-  Place(rule.points[k], ref);
-  rule.points[k].rubber = 0;
-  st.m_ptPrev = ref;
-  st.m_nPlaced = static_cast<uint8_t>(k + 1);
+  PlacingPress(rule.Run(PointsOf(set)), rule.bComplete != 0, st, ref);
   return fx;
 }
 
@@ -171,14 +185,7 @@ MouseEffect QuadMove(const QuadRuleSet& set, QuadEditState& st, POINT ref) {
 
   if (st.m_bPlacing && !st.m_bAnySelected) {
     const int r = set.regionForm ? 0 : st.m_nActiveRule;
-    const int next = st.m_nCurPoint + 1;
-    // No point after the last one: the rubber band ends there.
-    if (r < set.count && st.m_nCurPoint < QuadRule::kPoints - 1 && next < points) {
-      RulePoint& band = set.rules[r].points[next];
-      Place(band, ref);
-      band.rubber = 1;
-      set.rules[r].points[st.m_nCurPoint].rubber = 0;
-    }
+    if (r < set.count) set.rules[r].Run(points).Follow(st.m_nCurPoint, ref);
   } else if (!st.m_bButtonDown) {
     bool inside = false;
     for (int j = 0; j < set.count; ++j) {
@@ -227,17 +234,7 @@ MouseEffect QuadRelease(const QuadRuleSet& set, QuadEditState& st, POINT ref, SI
   const int active = set.regionForm ? 0 : st.m_nActiveRule;
   if (st.m_bPlacing && !st.m_bAnySelected && active < set.count) {
     QuadRule& rule = set.rules[active];
-    const int placed = st.m_nPlaced;
-    st.m_bPlacing =
-        set.regionForm ? (placed >= 1 && placed < points) : (placed >= 1 && placed <= 3);
-    st.m_ptCur = ref;
-    // No movement since the press: the rubber-band point goes.
-    const int band = st.m_nCurPoint + 1;
-    if (ref.x == st.m_ptPrev.x && ref.y == st.m_ptPrev.y && band < points)
-      rule.points[band].Remove();
-    // A point that still follows the mouse is not placed, so a rule with
-    // its rubber band never counts as complete.
-    rule.bComplete = points > 0 && rule.AllPlaced(points) ? 1 : 0;
+    rule.bComplete = PlacingRelease(rule.Run(points), st, ref) ? 1 : 0;
     if (rule.bComplete && !IsValidQuad(rule)) {
       rule.points[QuadRule::kPoints - 1].Remove();
       rule.rcTip = tip;
@@ -370,4 +367,13 @@ MouseEffect LineRelease(LineRule* rules, LineEditState& st, POINT ref) {
   }
   fx.cursor = EditorCursor::kArrow;
   return fx;
+}
+
+void LineSetEndsPress(LineRule* rules, LineEditState& st) {
+  if (st.m_bPlacing && st.m_nActiveRule < kLineRules) {
+    LineRule::Line& line = rules[st.m_nActiveRule].lines[0];
+    line.a.Remove();
+    line.b.Remove();
+  }
+  st.ResetInteraction();
 }

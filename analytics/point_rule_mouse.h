@@ -20,31 +20,50 @@ struct MouseEffect {
   std::optional<EditorCursor> cursor;  // none: leave the cursor as it is
 };
 
-// Interaction state of a quadrilateral editor (reference units throughout).
-struct QuadEditState {
-  int m_bShowTip = 0;      // a placement was rejected: tips for the rule with three points
-  uint8_t m_nRuleNum = 0;  // the rule the next placement goes to
+// What a point-rule editor keeps between the mouse messages of a press
+// (reference units throughout).
+struct PointEditState {
   int m_bButtonDown = 0;
-  uint8_t m_nActiveRule = 0;  // rule of the running placement, or whose label was clicked
   int m_bAnySelected = 0;
-  int m_bErrorPending = 0;  // the next press places point 3 of the active rule again
+  uint8_t m_nRuleNum = 0;     // the rule the next placement goes to
+  uint8_t m_nActiveRule = 0;  // rule of the running placement, or whose label was clicked
   int m_bPlacing = 0;
   uint8_t m_nCurPoint = 0;  // point placed last, or the handle under the cursor
-  uint8_t m_nPlaced = 0;    // points placed by the running placement
   POINT m_ptPrev{-1, -1};
   POINT m_ptCur{-1, -1};
   int m_bRuleDrag = 0;
   int m_bPointDrag = 0;
-  int m_bMoved = 0;  // a drag ran since the press
-  int m_bDragInvalid = 0;
   int m_nHoverRule = -1;
   int m_bOwnCursor = 0;  // the page set the cursor: WM_SETCURSOR keeps it
 
-  // What a request from the page resets: everything of a press in progress.
-  // The active rule, the current point, the count placed and the hovered
-  // rule stay.
+  // A set from the page ends the press in progress: no placement, drawing or
+  // drag goes on with the rules it gave. The rule numbers, the current point
+  // and the hovered rule stay.
   void ResetInteraction();
 };
+
+// The quadrilateral editors' state (and the PIR area's, which is placed and
+// dragged as they are, with no validity test).
+struct QuadEditState : PointEditState {
+  int m_bShowTip = 0;       // a placement was rejected: tips for the rule with three points
+  int m_bErrorPending = 0;  // the next press places point 3 of the active rule again
+  uint8_t m_nPlaced = 0;    // points placed by the running placement
+  int m_bMoved = 0;         // a drag ran since the press
+  int m_bDragInvalid = 0;
+
+  // As for every point rule, and the tips and the pending point go.
+  void ResetInteraction();
+};
+
+// The placement of one rule's run of points by clicks, as the quadrilateral
+// editors and the PIR area share it. A press places the next point (false
+// when the rule is complete or every point is placed: nothing to place); a
+// move makes the point after it follow the mouse (PointRun::Follow with
+// m_nCurPoint); a release keeps the placement running until the last point
+// is placed, drops the following point when the mouse rested, and answers
+// whether every point is now placed.
+bool PlacingPress(PointRun run, bool complete, QuadEditState& st, POINT ref);
+bool PlacingRelease(PointRun run, QuadEditState& st, POINT ref);
 
 // The rules a quadrilateral machine works on.
 struct QuadRuleSet {
@@ -68,20 +87,7 @@ MouseEffect QuadRelease(const QuadRuleSet& set, QuadEditState& st, POINT ref, SI
 // point (client pixels); true when one was hit.
 bool SelectRuleByLabel(const QuadRuleSet& set, QuadEditState& st, POINT client);
 
-struct LineEditState {
-  int m_bButtonDown = 0;
-  int m_bAnySelected = 0;
-  uint8_t m_nRuleNum = 0;
-  uint8_t m_nActiveRule = 0;
-  int m_bPlacing = 0;
-  POINT m_ptPrev{-1, -1};
-  POINT m_ptCur{-1, -1};
-  int m_bPointDrag = 0;
-  int m_bRuleDrag = 0;
-  uint8_t m_nCurPoint = 0;  // 0 end a, 1 end b
-  int m_nHoverRule = -1;
-  int m_bOwnCursor = 0;
-};
+using LineEditState = PointEditState;
 
 constexpr int kLineRules = 4;
 
@@ -89,3 +95,6 @@ MouseEffect LinePress(LineRule* rules, LineEditState& st, POINT ref, POINT curso
 MouseEffect LineMove(LineRule* rules, LineEditState& st, POINT ref);
 MouseEffect LineRelease(LineRule* rules, LineEditState& st, POINT ref);
 bool SelectLineByLabel(LineRule* rules, LineEditState& st, POINT client);
+// A set from the page ends the press in progress; a line still being drawn
+// was never the rule's and goes.
+void LineSetEndsPress(LineRule* rules, LineEditState& st);

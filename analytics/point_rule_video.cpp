@@ -1,17 +1,14 @@
 #include "analytics/point_rule_video.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "analytics/editor_json.h"
 #include "base/json_read.h"
-#include "base/json_text.h"
 #include "platform/win/input.h"
 
-bool ReadRuleText(const Json::Value& value, std::u16string* out) {
-  if (value.isArray() || value.isObject()) return false;
-  *out = JsonValueToWString(value);
-  return true;
-}
-
-bool ReadRulePoint(const Json::Value& entry, const char* xKey, const char* yKey, RulePoint* out) {
+bool ReadRulePoint(const Json::Value& entry, const char* xKey, const char* yKey,
+                   const ReferenceSpace& space, RulePoint* out) {
   if (entry.isNull()) {
     out->x = 0;
     out->y = 0;
@@ -21,15 +18,23 @@ bool ReadRulePoint(const Json::Value& entry, const char* xKey, const char* yKey,
   uint32_t x = 0;
   uint32_t y = 0;
   if (!ReadUIntOr(entry, xKey, 0, &x) || !ReadUIntOr(entry, yKey, 0, &y)) return false;
+  // Beyond the space, or past what the rule's 16 bits hold, a coordinate
+  // would come back as another (65535 as -1).
+  const auto limit = [](int side) {
+    return static_cast<uint32_t>(std::clamp(side, 0, int{INT16_MAX}));
+  };
+  if (x > limit(space.width) || y > limit(space.height)) return false;
   out->x = static_cast<int16_t>(x);
   out->y = static_cast<int16_t>(y);
   return true;
 }
 
-bool ReadRuleEntry(const Json::Value& entry, RulePoint* first, RulePoint* second) {
+bool ReadRuleEntry(const Json::Value& entry, const ReferenceSpace& space, RulePoint* first,
+                   RulePoint* second) {
   RulePoint a = *first;
   RulePoint b = *second;
-  if (!ReadRulePoint(entry, "x1", "y1", &a) || !ReadRulePoint(entry, "x2", "y2", &b)) return false;
+  if (!ReadRulePoint(entry, "x1", "y1", space, &a) || !ReadRulePoint(entry, "x2", "y2", space, &b))
+    return false;
   const uint8_t distinct = a.IsAt(b.x, b.y) ? 0 : 1;
   a.valid = distinct;
   b.valid = distinct;
@@ -37,6 +42,8 @@ bool ReadRuleEntry(const Json::Value& entry, RulePoint* first, RulePoint* second
   *second = b;
   return true;
 }
+
+bool IsRuleSelectList(const Json::Value& value) { return value.isNull() || value.isArray(); }
 
 bool ReadRuleSelect(const Json::Value& value, bool* out) {
   if (value.isNull()) {

@@ -11,6 +11,7 @@
 #include "analytics/param_video.h"
 #include "analytics/point_rule_model.h"
 #include "analytics/point_rule_mouse.h"
+#include "analytics/reference_space.h"
 
 class CPointRuleVideo : public CParamVideo {
  protected:
@@ -33,18 +34,20 @@ class CPointRuleVideo : public CParamVideo {
   void Apply(const MouseEffect& fx);
 };
 
-// A text from the page: a string, a number or a boolean as its text, null
-// as the empty text; false for arrays and objects, which leave out as it is.
-bool ReadRuleText(const Json::Value& value, std::u16string* out);
-// A point from the page, (entry[xKey], entry[yKey]) kept in 16 bits as the
-// rules hold it; a missing entry or key reads 0. Sets x and y only. False,
-// with *out untouched, when the entry is no object or a coordinate is no
-// unsigned number.
-bool ReadRulePoint(const Json::Value& entry, const char* xKey, const char* yKey, RulePoint* out);
+// A point from the page, (entry[xKey], entry[yKey]) in the editor's space;
+// a missing entry or key reads 0. Sets x and y only. False, with *out
+// untouched, when the entry is no object or a coordinate is no unsigned
+// number or lies beyond the space (which the rules' 16 bits would wrap).
+bool ReadRulePoint(const Json::Value& entry, const char* xKey, const char* yKey,
+                   const ReferenceSpace& space, RulePoint* out);
 // An entry {"x1","y1","x2","y2"}: two points, both set only when they differ
 // (equal points keep their coordinates and set neither). False, with both
 // untouched, as ReadRulePoint.
-bool ReadRuleEntry(const Json::Value& entry, RulePoint* first, RulePoint* second);
+bool ReadRuleEntry(const Json::Value& entry, const ReferenceSpace& space, RulePoint* first,
+                   RulePoint* second);
 // A selection flag from the page: null reads false. False for a value that
 // is no boolean or number.
 bool ReadRuleSelect(const Json::Value& value, bool* out);
+// The page's "Select" list of a rule set: absent or null reads as no list
+// (every rule unselected). False for a value that is no list.
+bool IsRuleSelectList(const Json::Value& value);

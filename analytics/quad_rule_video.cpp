@@ -15,8 +15,8 @@ CQuadRuleVideo::CQuadRuleVideo(uint32_t pageType, RuleKeys keys, QuadLabel label
       m_regionForm(regionForm) {}
 
 void CQuadRuleVideo::ReadTips(const Json::Value& data) {
-  if (JsonIsPresent(data, "TIP1")) ReadRuleText(JsonMember(data, "TIP1"), &m_strTip1);
-  if (JsonIsPresent(data, "TIP2")) ReadRuleText(JsonMember(data, "TIP2"), &m_strTip2);
+  if (JsonIsPresent(data, "TIP1")) ReadEditorText(JsonMember(data, "TIP1"), &m_strTip1);
+  if (JsonIsPresent(data, "TIP2")) ReadEditorText(JsonMember(data, "TIP2"), &m_strTip2);
 }
 
 void CQuadRuleVideo::SetParam(const Json::Value& data) {
@@ -25,11 +25,12 @@ void CQuadRuleVideo::SetParam(const Json::Value& data) {
   if (JsonTryReadUInt(data, "RuleNum", &value)) m_state.m_nRuleNum = static_cast<uint8_t>(value);
 
   // Entries past the rules the editor holds are left out; a value that is
-  // no list changes no rule, and a rule whose entries or selection cannot be
-  // read stays as it was.
+  // no list, rules or selections, changes no rule, and a rule whose entries
+  // or selection cannot be read stays as it was.
   const Json::Value& entries = JsonMember(data, m_keys.rules);
-  if (entries.isArray()) {
-    const Json::Value& select = JsonMember(data, "Select");
+  const Json::Value& select = JsonMember(data, "Select");
+  if (entries.isArray() && IsRuleSelectList(select)) {
+    const ReferenceSpace space = Reference();
     for (int r = 0; r < m_ruleCount; ++r) {
       QuadRule rule;
       bool selected = false;
@@ -37,11 +38,11 @@ void CQuadRuleVideo::SetParam(const Json::Value& data) {
           ReadRuleSelect(JsonElement(select, static_cast<Json::ArrayIndex>(r)), &selected);
       for (int half = 0; half < 2 && readable; ++half) {
         readable = ReadRuleEntry(JsonElement(entries, static_cast<Json::ArrayIndex>(2 * r + half)),
-                                 &rule.points[2 * half], &rule.points[2 * half + 1]);
+                                 space, &rule.points[2 * half], &rule.points[2 * half + 1]);
       }
       if (!readable) continue;
       rule.bSelect = selected ? 1 : 0;
-      if (rule.AllValid())
+      if (rule.AllPlaced())
         rule.bComplete = 1;
       else
         rule.Empty();

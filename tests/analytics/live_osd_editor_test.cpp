@@ -89,6 +89,58 @@ TEST_F(LiveOsdEditor, TextsAndFlagsFromThePage) {
   EXPECT_EQ(osd.m_strMultiRow[11], u"l");
 }
 
+// Every value the editor cannot use leaves its part as it was: rows, texts
+// and colours that are no list or hold no text, flags, modes, counts and
+// positions of another type or negative.
+TEST_F(LiveOsdEditor, TextsKeepThroughValuesTheEditorCannotUse) {
+  Start();
+  ShowEditor(3);
+  auto& osd = Editor();
+  SetRule(3, R"({"ChnName":"Gate","ChnName2":"Yard","ShowName":true,"ShowTime":false,)"
+             R"("ChnName2Enable":true,"ShowChnNameFlag2":true,"ShowMulitRowOsdFlag":true,)"
+             R"("DorpDown":false,"DateMode":2,"TimeMode":1,"TypeAlignment":1,"MulitRowNum":3,)"
+             R"("TimeStr":["AM","PM"],"MulitRowOsdContent":["one","two","three"],)"
+             R"("MulitRowOsdContent2":["twelve"],"ColorArr":[[1,2,3],[4,5,6]]})");
+  SetRule(3, kPositions);
+  auto state = [&] {
+    std::u16string out = osd.m_strChnName + u"|" + osd.m_strChnName2 + u"|" + osd.m_strTimeStr[0] +
+                         u"|" + osd.m_strTimeStr[1];
+    for (const std::u16string& row : osd.m_strMultiRow) out += u"|" + row;
+    const uint32_t numbers[] = {osd.m_bShowName,     osd.m_bShowTime,     osd.m_bChnName2Enable,
+                                osd.m_bShowChnName2, osd.m_bShowMultiRow, osd.m_bDropDown,
+                                osd.m_nDateMode,     osd.m_nTimeMode,     osd.m_nAlignment,
+                                osd.m_nMultiRowNum,  osd.m_clrOsd[0],     osd.m_clrOsd[1]};
+    for (uint32_t n : numbers) {
+      for (char c : "|" + std::to_string(n)) out += static_cast<char16_t>(c);
+    }
+    return out;
+  };
+  const std::u16string before = state();
+  ASSERT_NE(before.find(u"|one|two|three|||||||||twelve|"), std::u16string::npos);
+  const char* cases[] = {
+      R"({"MulitRowOsdContent":"x"})",
+      R"({"MulitRowOsdContent":{"0":"x"}})",
+      R"({"MulitRowOsdContent":[{}]})",
+      R"({"MulitRowOsdContent":["x",["y"]]})",
+      R"({"MulitRowOsdContent2":7})",
+      R"({"MulitRowOsdContent2":[[]]})",
+      R"({"ChnName":["x"],"ChnName2":{"a":1},"NewNameFlag":165,"NewChName":[1]})",
+      R"({"TimeStr":"x"})",
+      R"({"TimeStr":[{},[]]})",
+      R"({"ColorArr":"x"})",
+      R"({"ColorArr":["x",{"r":1}]})",
+      R"({"ShowName":"x","ShowTime":[1],"ChnName2Enable":{},"DorpDown":"no"})",
+      R"({"DateMode":-1,"TimeMode":"1","TypeAlignment":[1],"MulitRowNum":-3})",
+      R"({"ChnNamePos_X":-1,"ChnNamePos_Y":"5","DateTimePos_X":[1],"MulitRowOsdPosY":{}})",
+      R"({"ChnNamePosX2":4294967296,"MulitRowOsdPosX":-0.5e10})",
+  };
+  for (const char* rule : cases) {
+    SetRule(3, rule);
+    EXPECT_EQ(state(), before) << rule;
+    EXPECT_EQ(GetRule(3), Parse(kPositions)) << rule;
+  }
+}
+
 // The positions the page gave come back unchanged however often the boxes
 // are drawn, on a page of the space's size, a wider and a smaller one.
 TEST_F(LiveOsdEditor, PositionsReadBackAsGivenOnEveryPageSize) {

@@ -57,6 +57,46 @@ TEST_F(PirEditor, SixPointAreaRoundTripsAndGridAndRectanglesAnswerAsTheMotionEdi
   }
 }
 
+// Every kind of value the six-point mode cannot use leaves the area as it
+// was: a coordinate that is a text, negative or beyond the 704 x 576 space
+// (65535 and 40000 would come back from 16 bits as -1 and -25536), a point
+// or a list of another type, a selection the area cannot read, and a
+// selection without its area.
+TEST_F(PirEditor, TheAreaKeepsThroughInputItCannotUse) {
+  Start();
+  ShowEditor(16);
+  auto& pir = As<CPIRParamVideo>();
+  SetRule(16, R"({"MotionMode":2,"DetectArea":)" + AreaJson(kHexagon) + R"(,"Select":[1]})");
+  const Json::Value before = GetRule(16);
+  ASSERT_EQ(before["Select"], Parse("[1]"));
+  const std::string more = R"({"x":200,"y":100},{"x":250,"y":200},{"x":200,"y":300},)"
+                           R"({"x":100,"y":300},{"x":50,"y":200}])";
+  const struct {
+    const char* what;
+    std::string request;
+  } cases[] = {
+      {"a negative number", R"({"DetectArea":[{"x":-5,"y":100},)" + more + "}"},
+      {"a text", R"({"DetectArea":[{"x":100,"y":"abc"},)" + more + "}"},
+      {"x beyond the space", R"({"DetectArea":[{"x":705,"y":100},)" + more + "}"},
+      {"y beyond the space", R"({"DetectArea":[{"x":100,"y":577},)" + more + "}"},
+      {"65535", R"({"DetectArea":[{"x":65535,"y":100},)" + more + "}"},
+      {"40000", R"({"DetectArea":[{"x":100,"y":40000},)" + more + "}"},
+      {"a point that is no object", R"({"DetectArea":[[100,100],)" + more + "}"},
+      {"points that are no list", R"({"DetectArea":"junk"})"},
+      {"points in an object", R"({"DetectArea":{"x":100,"y":100}})"},
+      {"a selection that is no flag",
+       R"({"Select":["yes"],"DetectArea":)" + AreaJson(kHexagon) + "}"},
+      {"a selection that is no list",
+       R"({"Select":"yes","DetectArea":)" + AreaJson(kHexagon) + "}"},
+      {"a selection without its area", R"({"Select":[0]})"},
+  };
+  for (const auto& c : cases) {
+    SetRule(16, c.request);
+    EXPECT_EQ(GetRule(16), before) << c.what;
+    EXPECT_EQ(pir.m_area.bComplete, 1) << c.what;
+  }
+}
+
 class PirEditorMouse : public EditorPageTest, public ::testing::WithParamInterface<SIZE> {
  protected:
   void SetUp() override {
@@ -145,6 +185,33 @@ TEST_P(PirEditorMouse, AReleaseWhereTheLastMoveWasDropsTheRubberPointOnly) {
   EXPECT_EQ(Editor().m_area.points[3].valid, 1);
   EXPECT_EQ(Editor().m_area.points[3].x, 320);
   EXPECT_EQ(Editor().m_area.bComplete, 0);
+}
+
+// A fifth point placed by a press that slides a little is placed where the
+// press was; the sixth then follows the mouse but is not the area's until
+// it is clicked: the area is incomplete, shows no label and reads (0, 0)
+// for it.
+TEST_P(PirEditorMouse, APointStillFollowingTheMouseLeavesTheAreaIncomplete) {
+  for (int i = 0; i < 4; ++i) Click(Px(kHexagon[i]));
+  const POINT fifth = Px(kHexagon[4]);
+  Drag(fifth, POINT{fifth.x + 5, fifth.y}, 1);
+  EXPECT_EQ(Editor().m_area.points[4].x, kHexagon[4].x);
+  EXPECT_EQ(Editor().m_area.bComplete, 0) << Points();
+  POINT placed[6] = {kHexagon[0], kHexagon[1], kHexagon[2], kHexagon[3], kHexagon[4], {0, 0}};
+  EXPECT_EQ(GetRule(16)["DetectArea"], Parse(AreaJson(placed)));
+  MoveTo(Px(POINT{440, 80}));
+  EXPECT_EQ(Editor().m_area.points[5].x, 440);  // it follows the mouse
+  EXPECT_EQ(Editor().m_area.bComplete, 0);
+  EXPECT_EQ(GetRule(16)["DetectArea"], Parse(AreaJson(placed)));
+  OpenChannel(0);
+  RenderFrame();
+  EXPECT_EQ(Editor().m_area.rcLabel.right, 0);  // no label box was drawn
+
+  Click(Px(kHexagon[5]));
+  EXPECT_EQ(Editor().m_area.bComplete, 1);
+  EXPECT_EQ(GetRule(16)["DetectArea"], Parse(AreaJson(kHexagon)));
+  RenderFrame();
+  EXPECT_EQ(Editor().m_area.rcLabel.left, Px(kHexagon[0]).x);
 }
 
 // In the grid and rectangle modes the same hand gives the same rule as on

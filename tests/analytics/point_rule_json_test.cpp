@@ -2,6 +2,10 @@
 // and give back (SubType 34), with their keys as the page spells them.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "analytics/detection_rule_video.h"
 #include "analytics/intrusion_video.h"
 #include "analytics/line_rule_video.h"
@@ -22,21 +26,22 @@ const char* const kZeroEntry = R"({"x1":0,"y1":0,"x2":0,"y2":0})";
 
 // The face, human and object-left editors share their rules; the zone
 // editor has the same under other keys.
+struct QuadEditorKeys {
+  int type;
+  const char* rules;
+  const char* multiType;
+  const char* singleType;
+};
+const QuadEditorKeys kQuadEditors[] = {
+    {kObjectLost, "RuleRect", "MultiRuleTypeBoth", "SingleRuleTypeBoth"},
+    {kHuman, "RuleRect", "MultiRuleTypeBoth", "SingleRuleTypeBoth"},
+    {kFace, "RuleRect", "MultiRuleTypeBoth", "SingleRuleTypeBoth"},
+    {kZone, "RuleLine", "MultiRuleType", "SingleRuleType"},
+};
+
 TEST_F(PointRuleEditorTest, QuadrilateralRulesRoundTrip) {
   Start();
-  struct Case {
-    int type;
-    const char* rules;
-    const char* multiType;
-    const char* singleType;
-  };
-  const Case cases[] = {
-      {kObjectLost, "RuleRect", "MultiRuleTypeBoth", "SingleRuleTypeBoth"},
-      {kHuman, "RuleRect", "MultiRuleTypeBoth", "SingleRuleTypeBoth"},
-      {kFace, "RuleRect", "MultiRuleTypeBoth", "SingleRuleTypeBoth"},
-      {kZone, "RuleLine", "MultiRuleType", "SingleRuleType"},
-  };
-  for (const Case& c : cases) {
+  for (const QuadEditorKeys& c : kQuadEditors) {
     SCOPED_TRACE(c.type);
     Show(c.type);
     const std::string r = c.rules;
@@ -323,4 +328,168 @@ TEST_F(PointRuleEditorTest, UnreadableRulesStayAsTheyWere) {
     EXPECT_EQ(GetRule(kIntrusion)["points"], Parse("[" + points + "]")) << request;
   }
   EXPECT_EQ(region.m_strTip1, u" error position !");
+}
+
+namespace {
+
+// The request text with each token replaced.
+std::string Fill(std::string text, const std::vector<std::pair<std::string, std::string>>& tokens) {
+  for (const auto& [token, value] : tokens) {
+    for (size_t at = text.find(token); at != std::string::npos;
+         at = text.find(token, at + value.size()))
+      text.replace(at, token.size(), value);
+  }
+  return text;
+}
+
+// Entries {"x1","y1","x2","y2"} that no rule takes, in place of the
+// entry (100, 100)-(300, 100).
+const struct {
+  const char* what;
+  const char* entry;
+} kUnusableEntries[] = {
+    {"a text", R"({"x1":"100","y1":100,"x2":300,"y2":100})"},
+    {"a negative number", R"({"x1":100,"y1":-100,"x2":300,"y2":100})"},
+    {"x beyond the space", R"({"x1":100,"y1":100,"x2":705,"y2":100})"},
+    {"y beyond the space", R"({"x1":100,"y1":577,"x2":300,"y2":100})"},
+    {"65535", R"({"x1":65535,"y1":100,"x2":300,"y2":100})"},
+    {"40000", R"({"x1":100,"y1":100,"x2":300,"y2":40000})"},
+    {"an entry that is no object", "[100,100,300,100]"},
+};
+
+}  // namespace
+
+// Every kind of value the quadrilateral editors cannot use leaves their
+// rules as they were: a text or a negative number for a coordinate, one
+// beyond the 704 x 576 space (65535 and 40000 would come back from 16 bits
+// as -1 and -25536), an entry or a list of another type, a selection that is
+// no flag or no list, a selection without its rules, and types, names and
+// tips of another type.
+TEST_F(PointRuleEditorTest, QuadrilateralRulesKeepThroughInputTheyCannotUse) {
+  Start();
+  // GIVEN is rule 0's first entry, REST its second and rule 1's two.
+  const std::string rest =
+      R"({"x1":300,"y1":300,"x2":100,"y2":300},{"x1":400,"y1":50,"x2":600,"y2":60},)"
+      R"({"x1":650,"y1":250,"x2":410,"y2":260})";
+  const std::string given = R"({"x1":100,"y1":100,"x2":300,"y2":100})";
+  const struct {
+    const char* what;
+    const char* request;
+  } keys[] = {
+      {"rules that are no list", R"({"RULES":"x","Select":[0,0]})"},
+      {"rules in an object", R"({"RULES":{"0":GIVEN},"Select":[0,0]})"},
+      {"a selection that is no flag", R"({"RULES":[GIVEN,REST],"Select":["yes",0]})"},
+      {"a selection that is no list", R"({"RULES":[GIVEN,REST],"Select":"yes"})"},
+      {"a selection without its rules", R"({"Select":[0,1]})"},
+      {"types, names and tips of another type",
+       R"({"MULTI":"x","SINGLE":-1,"MultiString":[["x"]],"SingleString":{},"TIP1":[1]})"},
+  };
+  for (const QuadEditorKeys& k : kQuadEditors) {
+    Show(k.type);
+    auto& page = As<CQuadRuleVideo>();
+    const std::vector<std::pair<std::string, std::string>> tokens = {{"RULES", k.rules},
+                                                                     {"MULTI", k.multiType},
+                                                                     {"SINGLE", k.singleType},
+                                                                     {"REST", rest},
+                                                                     {"GIVEN", given}};
+    SetRule(k.type, Fill(R"({"RULES":[GIVEN,REST],"Select":[1,0],"MULTI":[1,2],"SINGLE":3,)"
+                         R"("MultiString":["Door","Gate"],"TIP1":"moved!"})",
+                         tokens));
+    const Json::Value before = GetRule(k.type);
+    ASSERT_EQ(before[k.rules][0], Parse(given)) << k.type;
+    ASSERT_EQ(before["Select"], Parse("[1,0,0,0]")) << k.type;
+    std::vector<std::pair<std::string, std::string>> cases;
+    for (const auto& e : kUnusableEntries)
+      cases.emplace_back(e.what,
+                         R"({"RULES":[)" + std::string(e.entry) + R"(,REST],"Select":[0]})");
+    for (const auto& c : keys) cases.emplace_back(c.what, c.request);
+    for (const auto& [what, request] : cases) {
+      SCOPED_TRACE(std::to_string(k.type) + ": " + what);
+      SetRule(k.type, Fill(request, tokens));
+      EXPECT_EQ(GetRule(k.type), before);
+      EXPECT_EQ(page.m_rules[0].nType, 3);
+      EXPECT_EQ(page.m_strTip1, u"moved!");
+      if (auto* named = dynamic_cast<CGLostParamVideo*>(Page())) {
+        EXPECT_EQ(named->m_strNames[0], u"Door");
+        EXPECT_EQ(named->m_strNames[1], u"Gate");
+      }
+    }
+  }
+}
+
+// The intrusion region likewise, and it also keeps its point count when
+// "points" or "totalPoints" comes without the other.
+TEST_F(PointRuleEditorTest, TheIntrusionRegionKeepsThroughInputItCannotUse) {
+  Start();
+  Show(kIntrusion);
+  auto& page = As<CIntrusionDetectionVideo>();
+  const std::string square =
+      R"([{"x":100,"y":100},{"x":300,"y":100},{"x":300,"y":300},{"x":100,"y":300}])";
+  SetRule(kIntrusion, R"({"points":)" + square + R"(,"totalPoints":4,"Select":true})");
+  const Json::Value before = GetRule(kIntrusion);
+  ASSERT_EQ(before, Parse(R"({"points":)" + square + R"(,"Select":1})"));
+  const std::string more = R"({"x":300,"y":100},{"x":300,"y":300},{"x":100,"y":300}])";
+  const struct {
+    const char* what;
+    std::string request;
+  } cases[] = {
+      {"a text", R"({"totalPoints":4,"points":[{"x":"100","y":100},)" + more + "}"},
+      {"a negative number", R"({"totalPoints":4,"points":[{"x":100,"y":-1},)" + more + "}"},
+      {"x beyond the space", R"({"totalPoints":4,"points":[{"x":705,"y":100},)" + more + "}"},
+      {"y beyond the space", R"({"totalPoints":4,"points":[{"x":100,"y":577},)" + more + "}"},
+      {"65535", R"({"totalPoints":4,"points":[{"x":65535,"y":100},)" + more + "}"},
+      {"40000", R"({"totalPoints":4,"points":[{"x":100,"y":40000},)" + more + "}"},
+      {"a point that is no object", R"({"totalPoints":4,"points":[[100,100],)" + more + "}"},
+      {"points that are no list", R"({"totalPoints":4,"points":"x"})"},
+      {"a count of another type", R"({"totalPoints":"4","points":)" + square + "}"},
+      {"a selection that is no flag",
+       R"({"totalPoints":4,"Select":"yes","points":)" + square + "}"},
+      {"points without their count", R"({"Select":false,"points":)" + square + "}"},
+      {"a count without its points", R"({"totalPoints":2})"},
+  };
+  for (const auto& c : cases) {
+    SetRule(kIntrusion, c.request);
+    EXPECT_EQ(GetRule(kIntrusion), before) << c.what;
+    EXPECT_EQ(page.m_nTotalPoints, 4) << c.what;
+  }
+}
+
+// The line editors likewise: coordinates of another type, negative or
+// beyond the space, entries and lists of another type, selections and types
+// they cannot read.
+TEST_F(PointRuleEditorTest, LineRulesKeepThroughInputTheyCannotUse) {
+  Start();
+  // GIVEN is rule 0's first line, REST its other three and rule 1's first.
+  const std::string rest = R"({},{},{},{"x1":400,"y1":100,"x2":400,"y2":500})";
+  const std::string given = R"({"x1":100,"y1":100,"x2":300,"y2":100,"Select":0})";
+  const struct {
+    const char* what;
+    const char* request;
+  } keys[] = {
+      {"a selection that is no flag", R"({"RuleLine":[{"Select":"x"},REST]})"},
+      {"lines that are no list", R"({"RuleLine":"x"})"},
+      {"lines in an object", R"({"RuleLine":{"0":GIVEN}})"},
+      {"types of another type", R"({"MultiRuleType":"x","SingleRuleType":-1})"},
+      {"types in a list of another type", R"({"MultiRuleType":[["x"],-2]})"},
+  };
+  for (int type : {kLineCrossing, kCounting}) {
+    Show(type);
+    auto& page = As<CPLineParamVideo>();
+    const std::vector<std::pair<std::string, std::string>> tokens = {{"REST", rest},
+                                                                     {"GIVEN", given}};
+    SetRule(type, Fill(R"({"RuleLine":[GIVEN,REST],"MultiRuleType":[1,2]})", tokens));
+    const Json::Value before = GetRule(type);
+    ASSERT_EQ(before["RuleLine"][0], Parse(given)) << type;
+    ASSERT_EQ(before["RuleLine"][4]["x1"], 400) << type;
+    std::vector<std::pair<std::string, std::string>> cases;
+    for (const auto& e : kUnusableEntries)
+      cases.emplace_back(e.what, R"({"RuleLine":[)" + std::string(e.entry) + R"(,REST]})");
+    for (const auto& c : keys) cases.emplace_back(c.what, c.request);
+    for (const auto& [what, request] : cases) {
+      SCOPED_TRACE(std::to_string(type) + ": " + what);
+      SetRule(type, Fill(request, tokens));
+      EXPECT_EQ(GetRule(type), before);
+      EXPECT_EQ(page.m_rules[0].nType, 1);
+    }
+  }
 }

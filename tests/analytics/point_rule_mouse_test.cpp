@@ -3,6 +3,8 @@
 // its confinement after each step.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "analytics/detection_rule_video.h"
 #include "analytics/intrusion_video.h"
 #include "analytics/line_rule_video.h"
@@ -382,6 +384,127 @@ TEST_F(PointRuleEditorTest, TheIntrusionRegionIsPlacedAndSelected) {
   const Json::Value data = GetRule(kIntrusion);
   EXPECT_EQ(data, Parse(R"({"points":[{"x":100,"y":100},{"x":300,"y":100},)"
                         R"({"x":300,"y":300},{"x":100,"y":300}],"Select":1})"));
+}
+
+// Rules the page sets while a line is drawn, a placement runs or a selected
+// rule is dragged stay as the page sent them: the rest of the gesture bends
+// nothing.
+TEST_F(PointRuleEditorTest, RulesSetDuringADragStayAsSent) {
+  Start();
+  constexpr int kZone = 10;
+  constexpr int kCounting = 14;
+  // Selected: the last of a rule's four entries gives its selection.
+  const std::string line = R"({"x1":100,"y1":200,"x2":300,"y2":200},{},{},{"Select":1})";
+  const std::string lineSent = R"({"x1":400,"y1":100,"x2":600,"y2":100,"Select":0})";
+  const std::string square =
+      R"({"x1":100,"y1":100,"x2":300,"y2":100},{"x1":300,"y1":300,"x2":100,"y2":300})";
+  const std::string squareSent =
+      R"({"x1":400,"y1":150,"x2":600,"y2":150},{"x1":600,"y1":350,"x2":400,"y2":350})";
+  const std::string region =
+      R"([{"x":100,"y":100},{"x":300,"y":100},{"x":300,"y":300},{"x":100,"y":300}])";
+  const std::string regionSent =
+      R"([{"x":400,"y":150},{"x":600,"y":150},{"x":600,"y":350},{"x":400,"y":350}])";
+  const struct {
+    const char* what;
+    int type;
+    std::string before;  // the rules at the start
+    POINT way[2];        // the mouse comes this way and presses at the second
+    POINT mid;           // then moves here before the page sets the rules
+    std::string sent;
+    POINT end;  // where the mouse goes on to and lets go
+    const char* key;
+    std::string expected;  // the first entries of the key read back
+  } cases[] = {
+      {"a line being drawn",
+       kLine,
+       "{}",
+       {{90, 400}, {100, 400}},
+       {200, 400},
+       R"({"RuleLine":[)" + lineSent + "]}",
+       {385, 480},
+       "RuleLine",
+       "[" + lineSent + "]"},
+      {"a selected line's end dragged",
+       kCounting,
+       R"({"RuleLine":[)" + line + "]}",
+       {{320, 230}, {305, 205}},
+       {315, 215},
+       R"({"RuleLine":[)" + lineSent + "]}",
+       {345, 245},
+       "RuleLine",
+       "[" + lineSent + "]"},
+      {"a selected line dragged whole",
+       kLine,
+       R"({"RuleLine":[)" + line + "]}",
+       {{200, 203}, {200, 204}},
+       {220, 214},
+       R"({"RuleLine":[)" + lineSent + "]}",
+       {250, 250},
+       "RuleLine",
+       "[" + lineSent + "]"},
+      {"a rule being placed",
+       kFace,
+       "{}",
+       {{90, 100}, {100, 100}},
+       {150, 150},
+       R"({"RuleRect":[)" + squareSent + "]}",
+       {200, 300},
+       "RuleRect",
+       "[" + squareSent + "]"},
+      {"a selected corner dragged",
+       kZone,
+       R"({"RuleLine":[)" + square + R"(],"Select":[1]})",
+       {{310, 90}, {305, 95}},
+       {305, 150},
+       R"({"RuleLine":[)" + squareSent + R"(],"Select":[1]})",
+       {305, 300},
+       "RuleLine",
+       "[" + squareSent + "]"},
+      {"the region dragged whole",
+       kIntrusion,
+       R"({"totalPoints":4,"Select":true,"points":)" + region + "}",
+       {{200, 200}, {201, 201}},
+       {220, 220},
+       R"({"totalPoints":4,"Select":true,"points":)" + regionSent + "}",
+       {250, 250},
+       "points",
+       regionSent},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ShowEditor(4);  // a new page of the type each time
+    Show(c.type);
+    SetRule(c.type, c.before);
+    MoveTo(c.way[0]);
+    MoveTo(c.way[1]);
+    Press(c.way[1]);
+    MoveTo(c.mid);
+    auto* quad = dynamic_cast<CQuadRuleVideo*>(Page());
+    const PointEditState& st =
+        quad ? static_cast<const PointEditState&>(quad->m_state) : As<CPLineParamVideo>().m_state;
+    ASSERT_TRUE(st.m_bPlacing || st.m_bPointDrag || st.m_bRuleDrag);  // the gesture runs
+    SetRule(c.type, c.sent);
+    MoveTo(c.end);
+    Release(c.end);
+    const Json::Value got = GetRule(c.type)[c.key];
+    const Json::Value want = Parse(c.expected);
+    for (Json::ArrayIndex i = 0; i < want.size(); ++i) EXPECT_EQ(got[i], want[i]) << i;
+  }
+
+  // A request without lines ends a line being drawn too: it was never the
+  // rule's, and the rule takes the next one drawn.
+  ShowEditor(4);
+  Show(kLine);
+  MoveTo({100, 400});
+  Press({100, 400});
+  MoveTo({200, 400});
+  SetRule(kLine, R"({"MultiRuleType":[1]})");
+  MoveTo({300, 400});
+  Release({300, 400});
+  EXPECT_EQ(GetRule(kLine)["RuleLine"][0], Parse(R"({"x1":0,"y1":0,"x2":0,"y2":0,"Select":0})"));
+  Drag(POINT{100, 300}, POINT{300, 300});
+  EXPECT_EQ(GetRule(kLine)["RuleLine"][0],
+            Parse(R"({"x1":100,"y1":300,"x2":300,"y2":300,"Select":0})"));
 }
 
 // A page hidden or replaced while the button is down frees the cursor.

@@ -325,10 +325,10 @@ TEST_F(RemoteTestsTest, RefusedRequestsLeaveTheRunningTestsAnswer) {
   DaDedTestClearCalls();
   const std::string id = std::to_string(deviceId);
   for (const std::string& refused : {
-           std::string(R"({"MainType":41,"SubType":403,"Data":{"ID":999}})"),
            R"({"MainType":41,"SubType":323,"Data":{"ID":)" + id +
                R"(,"RemoteTestData":{"FtpPort":"21"}}})",
            std::string(R"({"MainType":41,"SubType":403,"Data":{}})"),
+           std::string(R"({"MainType":41,"SubType":403,"Data":{"ID":999}})"),
        }) {
     EXPECT_EQ(control->Send(refused), "-1") << refused;
   }

@@ -22,7 +22,8 @@
 #endif
 
 #ifdef KY_SANITIZER_HEAP
-#include <sanitizer/allocator_interface.h>
+// The sanitizers' own allocator (GCC installs no header for it).
+extern "C" size_t __sanitizer_get_current_allocated_bytes(void);
 #else
 #include <malloc.h>
 #endif

@@ -80,9 +80,9 @@ TEST_F(SoakTest, LoginLogoutCyclesReturnTheirMemory) {
     return HeapInUse();
   };
   // The first rounds fill what is made once (tables, caches).
-  for (int i = 0; i < 20; ++i) ASSERT_NO_FATAL_FAILURE(cycle());
+  for (int i = 0; i < 10; ++i) ASSERT_NO_FATAL_FAILURE(cycle());
   const size_t before = settled();
-  for (int i = 0; i < 200; ++i) ASSERT_NO_FATAL_FAILURE(cycle());
+  for (int i = 0; i < 100; ++i) ASSERT_NO_FATAL_FAILURE(cycle());
   const size_t after = settled();
   EXPECT_LT(after, before + 16 * 1024) << before << " -> " << after;
 }

@@ -6,8 +6,14 @@
 #include "base/json_text.h"
 #include "base/password_crypto.h"
 #include "base/protocol.h"
+#include "platform/daded/DaDed.h"
 
 namespace {
+
+// The longest login text: the 256 characters of the library's password
+// field. No device is named by a longer address (a host name has at most 253
+// characters) or user name, so such a login is refused before it is made.
+constexpr size_t kMaxLoginText = sizeof(DaDedPasswordBlock{}.password);
 
 struct LoginFields {
   std::string address;
@@ -20,13 +26,18 @@ struct LoginFields {
 };
 
 // Required fields that are missing, null or of another JSON type refuse the
-// login; so does a port outside 0..65535.
+// login; so do a port outside 0..65535 and a text too long for the login.
 bool ReadAddressFields(const Json::Value& data, LoginFields* out) {
   for (const char* key : {"IP", "Port", "UserName", "Password"}) {
     if (!JsonIsPresent(data, key)) return false;
   }
   for (const char* key : {"IP", "UserName", "Password"}) {
-    if (!JsonMember(data, key).isString()) return false;
+    const Json::Value& text = JsonMember(data, key);
+    const char* begin = nullptr;
+    const char* end = nullptr;
+    if (!text.isString() || !text.getString(&begin, &end) ||
+        static_cast<size_t>(end - begin) > kMaxLoginText)
+      return false;
   }
   uint32_t port = 0;
   if (!JsonTryReadUInt(data, "Port", &port) || port > 65535) return false;

@@ -49,13 +49,13 @@ std::u16string StartUpgrade(CParamRemoteUpgrade* upgradePart, const Json::Value&
   int32_t id = 0;
   if (!upgradePart || !JsonTryReadInt(data, "ID", &id) || !JsonIsPresent(data, "FilePath"))
     return CodeOnly(kReplyFailed);
-  CParamRemoteUpgrade& upgrade = *upgradePart;
-  upgrade.SetConnection(MakeRemoteDevice(GetDeviceConnectionTable().FindById(id)));
   // A start that did not happen (no connection, an upgrade not stopped yet,
-  // the device refused) sends no status event either: the reply tells.
+  // the device refused) changes nothing and sends no status event: the
+  // reply tells.
   const int started =
-      upgrade.Start(WideToUtf8(TextOf(data, "FilePath")), JsonReadInt(data, "Filetype", 0),
-                    JsonReadInt(data, "Channelmask", 0), JsonReadInt(data, "time_sleep", 0));
+      upgradePart->Start(MakeRemoteDevice(GetDeviceConnectionTable().FindById(id)),
+                         WideToUtf8(TextOf(data, "FilePath")), JsonReadInt(data, "Filetype", 0),
+                         JsonReadInt(data, "Channelmask", 0), JsonReadInt(data, "time_sleep", 0));
   return CodeOnly(started == 0 ? kReplyOk : kReplyFailed);
 }
 
@@ -177,8 +177,8 @@ std::u16string RemoteUpgradeAndCloud(CParamRemoteUpgrade* upgrade, const Request
 std::u16string RemoteTestRequest(CParamRemoteTest* test, const Request& request) {
   int32_t id = 0;
   if (!JsonTryReadInt(request.data, "ID", &id) || !test) return IntReply(-1);
-  test->SetConnection(MakeRemoteDevice(GetDeviceConnectionTable().FindById(id)));
-  return IntReply(test->StartTest(JsonMember(request.data, "RemoteTestData"), request.subType));
+  return IntReply(test->StartTest(MakeRemoteDevice(GetDeviceConnectionTable().FindById(id)),
+                                  JsonMember(request.data, "RemoteTestData"), request.subType));
 }
 
 RemoteDevice MakeRemoteDevice(const std::shared_ptr<CDeviceConnection>& connection) {

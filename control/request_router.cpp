@@ -26,6 +26,11 @@
 
 namespace {
 
+// Far beyond the longest request the page sends (a few hundred kilobytes at
+// most): a longer text is refused unread, as unreadable text is, instead of
+// holding the page's thread while it is converted and parsed.
+constexpr size_t kMaxRequestChars = size_t{1} << 20;
+
 // One form for every route: the control that received the request and the
 // request; the entry hands the handler the part it works on.
 using RouteFn = std::u16string (*)(CKyVideoCtrl& control, const Request& request);
@@ -121,6 +126,7 @@ std::optional<std::u16string> RouteRequest(CKyVideoCtrl& control, std::u16string
   try {
     // The text counts up to its first NUL, as the method's string does
     // (the conversion stops there).
+    if (request.substr(0, request.find(u'\0')).size() > kMaxRequestChars) return std::nullopt;
     Json::Reader reader;
     Json::Value root;
     if (!ParseJsonW(reader, request, root)) return std::nullopt;

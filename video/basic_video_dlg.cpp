@@ -252,6 +252,11 @@ LRESULT CBasicVideoDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT CBasicVideoDlg::OnPlayMessage(WPARAM wParam, LPARAM /*lParam*/) {
+  // The file is the disk's business, whatever became of the connection.
+  if (wParam == VAVEDI_NOTICE_RECORD_FAILED) {
+    OnLocalRecordFailed();
+    return 0;
+  }
   auto connection = GetDeviceConnectionTable().FindById(m_deviceId);
   if (!connection || connection->LoginHandle() == 0) return 0;
   switch (wParam) {

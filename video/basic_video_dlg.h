@@ -216,7 +216,9 @@ class CBasicVideoDlg : public CWnd {
   VaVediOsdItem PictureItem(int slot) const;
   CShowStaic& RenderChildWnd() { return m_render; }
 
-  // Local recording and snapshots: JSON answers for the page.
+  // Local recording and snapshots: JSON answers for the page. A recording
+  // whose file could not be written has ended at once (the page was told by
+  // the stop event); the stop then answers Code 3 with the file's path.
   Json::Value StartLocalRecord();
   Json::Value StopLocalRecord();
   Json::Value CapturePicture();
@@ -341,6 +343,8 @@ class CBasicVideoDlg : public CWnd {
   void ApplyLetters(int slot, bool showing);
   void SetPictureItem(int slot, const VaVediOsdItem* item);  // null clears
   void PostRecordEvent(int record);
+  // The play instance's recording could not write its file.
+  void OnLocalRecordFailed();
   // The file name label of the pane ("CH01", "IP CH02", "W-CH02").
   std::string MediaLabel(const CDeviceConnection& connection) const;
 
@@ -405,6 +409,9 @@ class CBasicVideoDlg : public CWnd {
   POINT m_lastMouse{0, 0};
 
   int32_t m_localRecording = 0;
+  // The recording ended on a write failure, told to the page, not yet
+  // answered by a stop.
+  bool m_localRecordFailed = false;
   std::string m_recordFilePath;  // UTF-8
 };
 

@@ -53,6 +53,7 @@ Json::Value CBasicVideoDlg::StartLocalRecord() {
   auto connection = GetDeviceConnectionTable().FindById(m_deviceId);
   if (instance == 0 || !connection) return CodeOnly(kReplyFailed);
   m_localRecording = 1;
+  m_localRecordFailed = false;
   MediaPaths paths =
       BuildPaths(g_recordPath, m_role, connection->GetAddress(), MediaLabel(*connection));
   const std::string extension =
@@ -73,16 +74,36 @@ Json::Value CBasicVideoDlg::StartLocalRecord() {
 
 Json::Value CBasicVideoDlg::StopLocalRecord() {
   const VaVediHandle instance = PlayInstance();
-  if (instance == 0 || !m_localRecording) return CodeOnly(kReplyInvalid);
+  if (instance == 0 || (!m_localRecording && !m_localRecordFailed)) return CodeOnly(kReplyInvalid);
+  // A failure the pane has told already, or one the stop finds now.
+  bool failed = m_localRecordFailed;
+  if (m_localRecording) {
+    uint64_t out1 = 0;
+    uint64_t out2 = 0;
+    failed = VaVediStoplocalrecord(instance, &out1, &out2) == VAVEDI_E_WRITE;
+    // The page learns of a failure even between the pieces of a split.
+    if (m_role.reportsLocalRecording && (!m_splitting || failed)) PostRecordEvent(0);
+  }
+  m_localRecording = 0;
+  m_localRecordFailed = false;
+  Json::Value reply = CodeOnly(failed ? kReplyFailed : kReplyOk);
+  reply["Channel"] = m_channel;
+  reply["Url"] = m_recordFilePath;
+  return reply;
+}
+
+void CBasicVideoDlg::OnLocalRecordFailed() {
+  const VaVediHandle instance = PlayInstance();
+  // A notice of a recording that was stopped since (perhaps started again)
+  // finds nothing to do.
+  if (instance == 0 || !m_localRecording || VaVediGetLocalRecordState(instance) != VAVEDI_E_WRITE)
+    return;
   uint64_t out1 = 0;
   uint64_t out2 = 0;
   VaVediStoplocalrecord(instance, &out1, &out2);
   m_localRecording = 0;
-  Json::Value reply = CodeOnly(kReplyOk);
-  reply["Channel"] = m_channel;
-  reply["Url"] = m_recordFilePath;
-  if (m_role.reportsLocalRecording && !m_splitting) PostRecordEvent(0);
-  return reply;
+  m_localRecordFailed = true;
+  if (m_role.reportsLocalRecording) PostRecordEvent(0);
 }
 
 Json::Value CBasicVideoDlg::CapturePicture() {

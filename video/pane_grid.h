@@ -40,6 +40,10 @@ class CPaneGrid : public CWnd {
   size_t PoolSize() const { return m_panes.size(); }
   // The pane of a pool index, or null.
   CBasicVideoDlg* PaneAt(size_t index) const;
+  // A request's list of pool indexes is no longer than the pool. A longer
+  // one can only repeat or miss panes: it is refused whole, before it is
+  // walked, so that a huge list cannot stall the page.
+  bool FitsPool(const Json::Value& paneList) const { return paneList.size() <= PoolSize(); }
   // The pane standing at a position, or null.
   CBasicVideoDlg* PaneAtPosition(int position) const;
   // The channel of the pane at each position.

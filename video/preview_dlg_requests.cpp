@@ -17,10 +17,8 @@ std::u16string CPreViewDlg::OpenPreview(const Json::Value& data) {
   if (!JsonTryReadUInt(data, "ID", &deviceId) || !JsonIsPresent(data, "chnArr")) {
     return MakeResultCode(kReplyInvalid);
   }
-  // More channels than panes can only repeat or miss them: refused whole,
-  // before any pane is touched, so a huge list cannot stall the page.
   const Json::Value& channels = JsonArrayMember(data, "chnArr");
-  if (channels.size() > PoolSize()) return MakeResultCode(kReplyInvalid);
+  if (!FitsPool(channels)) return MakeResultCode(kReplyInvalid);
   const int playType = static_cast<int>(JsonReadUInt(data, "PlayType", 0));
   Json::Value results(Json::arrayValue);
   for (const Json::Value& element : channels) {
@@ -39,8 +37,10 @@ std::u16string CPreViewDlg::OpenPreview(const Json::Value& data) {
 }
 
 std::u16string CPreViewDlg::ClosePreview(const Json::Value& data) {
+  const Json::Value& channels = JsonArrayMember(data, "chnArr");
+  if (!FitsPool(channels)) return MakeResultCode(kReplyInvalid);
   Json::Value results(Json::arrayValue);
-  for (const Json::Value& element : JsonArrayMember(data, "chnArr")) {
+  for (const Json::Value& element : channels) {
     uint32_t c = 0;
     if (!JsonToUInt(element, &c) || c >= PoolSize()) {
       results.append(ChannelCode(element, kReplyFailed));
@@ -56,6 +56,7 @@ std::u16string CPreViewDlg::ClosePreview(const Json::Value& data) {
 std::u16string CPreViewDlg::SwitchStreamType(const Json::Value& data) {
   if (!JsonIsPresent(data, "ID")) return u"-1";
   const Json::Value& channels = JsonArrayMember(data, "chnArr");
+  if (!FitsPool(channels)) return u"-1";
   const Json::Value& types = JsonArrayMember(data, "StreamTypeArr");
   for (Json::ArrayIndex i = 0; i < channels.size(); ++i) {
     uint32_t c = 0;
@@ -68,9 +69,10 @@ std::u16string CPreViewDlg::SwitchStreamType(const Json::Value& data) {
 }
 
 std::u16string CPreViewDlg::SnapshotCmd(const Json::Value& data) {
-  if (!JsonIsPresent(data, "chArr")) return MakeResultCode(kReplyInvalid);
+  const Json::Value& channels = JsonArrayMember(data, "chArr");
+  if (!JsonIsPresent(data, "chArr") || !FitsPool(channels)) return MakeResultCode(kReplyInvalid);
   Json::Value results(Json::arrayValue);
-  for (const Json::Value& element : JsonArrayMember(data, "chArr")) {
+  for (const Json::Value& element : channels) {
     uint32_t c = 0;
     if (!JsonToUInt(element, &c) || c >= PoolSize()) {
       results.append(CodeOnly(kReplyFailed));
@@ -86,11 +88,12 @@ std::u16string CPreViewDlg::SnapshotCmd(const Json::Value& data) {
 }
 
 std::u16string CPreViewDlg::LocalRecordCmd(const Json::Value& data) {
-  if (!JsonIsPresent(data, "Record") || !JsonIsPresent(data, "chArr"))
+  const Json::Value& channels = JsonArrayMember(data, "chArr");
+  if (!JsonIsPresent(data, "Record") || !JsonIsPresent(data, "chArr") || !FitsPool(channels))
     return MakeResultCode(kReplyInvalid);
   const bool record = JsonReadBool(data, "Record", false);
   Json::Value results(Json::arrayValue);
-  for (const Json::Value& element : JsonArrayMember(data, "chArr")) {
+  for (const Json::Value& element : channels) {
     uint32_t c = 0;
     const bool known = JsonToUInt(element, &c) && c < PoolSize();
     if (record) {
@@ -209,10 +212,12 @@ std::u16string CPreViewDlg::SetAutoConnect(const Json::Value& data) {
   if (PoolSize() == 0) return MakeResultCode(kReplyNoPanes);
   if (!JsonIsPresent(data, "arrAutoConn")) return MakeResultCode(kReplyInvalid);
   const Json::Value& flags = JsonArrayMember(data, "arrAutoConn");
-  for (Json::ArrayIndex i = 0; i < flags.size(); ++i) {
+  // Entries beyond the channel count and the pool have nothing to change.
+  const size_t used =
+      std::min<size_t>(flags.size(), std::max(m_style.autoConnect.size(), PoolSize()));
+  for (Json::ArrayIndex i = 0; i < used; ++i) {
     uint32_t value = 0;
     JsonToUInt(flags[i], &value);
-    // Entries beyond the channel count or the pool have nothing to change.
     if (i < m_style.autoConnect.size()) m_style.autoConnect[i] = static_cast<int32_t>(value);
     if (i < PoolSize()) PaneAt(i)->SetAutoReconnect(static_cast<int32_t>(value));
   }

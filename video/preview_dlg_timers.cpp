@@ -1,5 +1,7 @@
 // The grid's timers: record split, bit rate, resolution and fisheye link.
 #include "base/device_connection_table.h"
+#include "base/json_read.h"
+#include "base/protocol.h"
 #include "video/preview_dlg.h"
 
 void CPreViewDlg::OnTimer(UINT_PTR id) {
@@ -28,8 +30,10 @@ void CPreViewDlg::OnRecordSplitTimer() {
   if (!connection || connection->DeviceClass() != 4) return;
   // The stop of a split is not reported: the page sees one start per piece.
   pane->SetSplitting(true);
-  pane->StopLocalRecord();
+  const Json::Value stopped = pane->StopLocalRecord();
   pane->SetSplitting(false);
+  // A recording whose file could not be written stays stopped.
+  if (JsonReadInt(stopped, "Code", kReplyOk) == kReplyFailed) return;
   pane->StartLocalRecord();
 }
 

@@ -63,11 +63,14 @@ int CParamRemoteTest::OnTestResult(int32_t code, const void* data, uint32_t size
   return m_shared->OnTestResult(code, data, size);
 }
 
-int CParamRemoteTest::StartTest(const Json::Value& testData, int32_t testCode) {
+int CParamRemoteTest::StartTest(RemoteDevice device, const Json::Value& testData,
+                                int32_t testCode) {
   RemoteTestPlan plan;
   if (!BuildRemoteTestPlan(testCode, testData, plan)) return -1;
-  const RemoteDevice device = m_shared->Device();
   if (!device.Alive()) return -1;
+  const DaDedHandle login = device.loginHandle;
+  // Named before the call: the answer may come before it returns.
+  SetConnection(std::move(device));
 
   DaDedRemoteTestCommand command{};
   if (plan.code != 0) {
@@ -80,13 +83,13 @@ int CParamRemoteTest::StartTest(const Json::Value& testData, int32_t testCode) {
   }
   switch (plan.call) {
     case RemoteTestPlan::Call::kLongTest:
-      m_emailTestHandle = DaDedRemoteTestEx(device.loginHandle, &command);
+      m_emailTestHandle = DaDedRemoteTestEx(login, &command);
       return 1;
     case RemoteTestPlan::Call::kStopLong:
-      DaDedRemoteTestStopEx(device.loginHandle, &command, m_emailTestHandle);
+      DaDedRemoteTestStopEx(login, &command, m_emailTestHandle);
       return 1;
     case RemoteTestPlan::Call::kTest:
       break;
   }
-  return DaDedRemoteTest(device.loginHandle, &command);
+  return DaDedRemoteTest(login, &command);
 }

@@ -19,16 +19,19 @@ class CParamRemoteTest {
   CParamRemoteTest(const CParamRemoteTest&) = delete;
   CParamRemoteTest& operator=(const CParamRemoteTest&) = delete;
 
-  // Set before each test. The answers go to the connection named at the time
-  // they arrive.
+  // The answers go to the connection named at the time they arrive: the one
+  // of the last test that was sent.
   void SetConnection(RemoteDevice device);
   // A connection is named and not released.
   bool HasConnection() const;
 
-  // -1 without a connection or when a value of the test data cannot be read
-  // (nothing is sent); 1 for the e-mail tests that keep a handle (301, 413)
-  // and their stop (412); otherwise what DaDedRemoteTest answered.
-  int StartTest(const Json::Value& testData, int32_t testCode);
+  // Runs the test on the device of `device`. -1 without a connection or when
+  // a value of the test data cannot be read: nothing is sent and nothing
+  // changes, so the answer of a running test still goes where it went.
+  // Otherwise the answers go to `device` from now on; 1 for the e-mail tests
+  // that keep a handle (301, 413) and their stop (412), else what
+  // DaDedRemoteTest answered.
+  int StartTest(RemoteDevice device, const Json::Value& testData, int32_t testCode);
 
   // An answer: 1 when an event was built, 0 when the answer was dropped.
   int OnTestResult(int32_t code, const void* data, uint32_t size);

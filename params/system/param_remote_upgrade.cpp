@@ -110,28 +110,37 @@ int CParamRemoteUpgrade::OnStatus(int32_t code, int32_t value) {
   return m_shared->OnStatus(code, value);
 }
 
-int CParamRemoteUpgrade::Start(const std::string& filePath, int32_t fileType, int32_t channelMask,
-                               int32_t waitTime) {
-  if (m_upgradeHandle != 0) return -1;
-  const RemoteDevice device = m_shared->Device();
-  if (!device.Alive()) return -1;
+int CParamRemoteUpgrade::Start(RemoteDevice device, const std::string& filePath, int32_t fileType,
+                               int32_t channelMask, int32_t waitTime) {
+  if (m_upgradeHandle != 0 || !device.Alive()) return -1;
 
   DaDedRemoteUpgradeCommand command{};
   command.filePath = filePath.c_str();
   command.callback = RemoteUpgradeCallback;
   command.user = m_token;
   command.timeSleep = static_cast<uint32_t>(waitTime);
+  int32_t ipcUpgrade = 0;
   if (fileType == 0) {
-    m_shared->ipcUpgrade = 0;
     command.upgradeType = device.upgradeType != 0 ? 3 : 0;
   } else if (fileType == 7) {
-    m_shared->ipcUpgrade = 0;
     command.upgradeType = 7;
   } else {
-    m_shared->ipcUpgrade = 1;
+    ipcUpgrade = 1;
     command.upgradeType = static_cast<uint32_t>(fileType);
     command.channelMask = static_cast<uint32_t>(channelMask);
   }
-  m_upgradeHandle = DaDedStartRemoteUpgradeEx(device.loginHandle, &command);
-  return m_upgradeHandle != 0 ? 0 : -1;
+  const DaDedHandle login = device.loginHandle;
+  // The first report may come before the start returns: the upgrade's
+  // device and kind are in place first, and put back when it is refused.
+  RemoteDevice previous;
+  {
+    std::lock_guard<std::mutex> guard(m_shared->lock);
+    previous = std::exchange(m_shared->device, std::move(device));
+  }
+  const int32_t previousIpc = m_shared->ipcUpgrade.exchange(ipcUpgrade);
+  m_upgradeHandle = DaDedStartRemoteUpgradeEx(login, &command);
+  if (m_upgradeHandle != 0) return 0;
+  m_shared->ipcUpgrade = previousIpc;
+  SetConnection(std::move(previous));
+  return -1;
 }

@@ -20,15 +20,18 @@ class CParamRemoteUpgrade {
   CParamRemoteUpgrade(const CParamRemoteUpgrade&) = delete;
   CParamRemoteUpgrade& operator=(const CParamRemoteUpgrade&) = delete;
 
-  // Set before each start; the reports go to the connection named when they
-  // arrive.
+  // The reports go to the connection named when they arrive: the one of the
+  // last start that was taken.
   void SetConnection(RemoteDevice device);
   // A connection is named and not released.
   bool HasConnection() const;
 
-  // filePath: UTF-8. -1 while an upgrade holds the handle, without a
-  // connection, or when the device refused; 0 once started.
-  int Start(const std::string& filePath, int32_t fileType, int32_t channelMask, int32_t waitTime);
+  // Upgrades the device of `device` with the file (UTF-8 path). -1 while an
+  // upgrade holds the handle, without a connection, or when the device
+  // refused: then nothing changes, so the reports of a running upgrade still
+  // go where they went. 0 once started; its reports go to `device`.
+  int Start(RemoteDevice device, const std::string& filePath, int32_t fileType, int32_t channelMask,
+            int32_t waitTime);
 
   // One report: sends {"status","upgradetype"}; always 1.
   int OnStatus(int32_t code, int32_t value);

@@ -82,6 +82,9 @@ DADED_API int DaDedTestWaitThreads(int atMost, unsigned int timeoutMs);
 
 // ---- call log
 // ---------------------------------------------------------------------------------------
+// Calls are logged from the first DaDedTestReset or DaDedTestClearCalls on:
+// a process that never uses the test control (the page host, Tessera) keeps
+// no log, and so does not grow with every call of a long session.
 typedef struct DaDedTestCall {
   uint64_t sequence;  // process-wide order, shared with VaVedi's log
   const char* function;
@@ -102,6 +105,8 @@ DADED_API int DaDedTestCallCount(const char* function);
 // index-th call of the function (0 = first, -1 = last); 1 when found.
 DADED_API int DaDedTestGetCall(const char* function, int index, DaDedTestCall* out);
 DADED_API void DaDedTestClearCalls(void);
+// Switches the log off (0) as in a process that keeps none, or on again.
+DADED_API void DaDedTestKeepCallLog(int on);
 // The shared sequence counter; VaVedi takes its numbers here too.
 DADED_API uint64_t DaDedTestNextSequence(void);
 
@@ -274,9 +279,11 @@ DADED_API void DaDedTestSetNextLogAnswer(const void* block, unsigned int size,
 // DaDedRemoteTestStopEx) gets a handle and a thread of its own that calls the
 // command's callback once with the device's answer (see profiles/README.md,
 // "Remote tests"), 100 ms after the start in real time, or when stepped under
-// manual pacing. Test handles work with DaDedTestWaitIdle and the holding
-// functions above. Stopping a connection ends its tests (late ones answer
-// then); DaDedRelease and DaDedTestReset end all of them.
+// manual pacing, and then ends. A long test (DaDedRemoteTestEx) keeps its
+// handle until it is stopped; a connection runs one at a time, a new one
+// stopping the one before. Test handles work with DaDedTestWaitIdle and the
+// holding functions above. Stopping a connection ends its tests (late ones
+// answer then); DaDedRelease and DaDedTestReset end all of them.
 #ifdef __cplusplus
 extern "C" {
 #endif

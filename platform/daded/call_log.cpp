@@ -17,7 +17,7 @@ bool CallLog::Commit(std::shared_ptr<CallEntry> entry) {
     --it->second;
     fail = true;
   }
-  entries_.push_back(std::move(entry));
+  if (keep_.load()) entries_.push_back(std::move(entry));
   return fail;
 }
 
@@ -74,12 +74,14 @@ bool CallLog::Find(const char* function, int index, DaDedTestCall* out) {
 void CallLog::Clear() {
   std::lock_guard lock(mu_);
   entries_.clear();
+  keep_ = true;
 }
 
 void CallLog::Reset() {
   std::lock_guard lock(mu_);
   entries_.clear();
   failures_.clear();
+  keep_ = true;
 }
 
 LoggedCall::LoggedCall(const char* function) : entry_(std::make_shared<CallEntry>()) {

@@ -41,9 +41,13 @@ class CallLog {
   bool Find(const char* function, int index, DaDedTestCall* out);
   void Clear();  // entries only
   void Reset();  // entries and planned failures
+  // Calls are kept only from the first Clear or Reset (the test control) on,
+  // or while switched on here.
+  void Keep(bool on) { keep_.store(on); }
 
  private:
   std::atomic<std::uint64_t> sequence_{0};
+  std::atomic<bool> keep_{false};
   std::mutex mu_;
   std::deque<std::shared_ptr<CallEntry>> entries_;
   std::map<std::string, int> failures_;

@@ -184,6 +184,8 @@ void DaDedTestClearCalls(void) {
   });
 }
 
+void DaDedTestKeepCallLog(int on) { CallLog::Get().Keep(on != 0); }
+
 uint64_t DaDedTestNextSequence(void) { return CallLog::Get().NextSequence(); }
 
 }  // extern "C"

@@ -135,11 +135,24 @@ DaDedHandle RemoteTestTable::Start(DaDedHandle login, const DaDedRemoteTestComma
   start.handle = library.NewHandle();
   const DaDedHandle handle = start.handle;
   auto test = std::make_shared<SimulatedRemoteTest>(std::move(start));
+  std::vector<std::shared_ptr<SimulatedRemoteTest>> replaced;
   {
     std::lock_guard lock(mu_);
+    if (longTest) {
+      for (auto it = open_.begin(); it != open_.end();) {
+        if (!it->second->longTest() || it->second->login() != login) {
+          ++it;
+          continue;
+        }
+        replaced.push_back(it->second);
+        stopping_.insert(*it);
+        it = open_.erase(it);
+      }
+    }
     open_[handle] = test;
     last_ = handle;
   }
+  StopTaken(replaced);
   // A stop of the login takes it out of the open ones before it looks for its
   // tests: either that look finds this one, or this look finds the login gone.
   if (!library.Find(login)) {

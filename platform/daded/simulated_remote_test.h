@@ -3,7 +3,9 @@
 // answer, after a delay (or when stepped under manual pacing). A test can be
 // made to time out (the callback gets no data) or to answer only after its
 // connection is gone. The long tests (DaDedRemoteTestEx) keep their handle
-// until DaDedRemoteTestStopEx stops them.
+// until DaDedRemoteTestStopEx stops them, but not their thread once they
+// answered; a connection runs one long test at a time: a new one stops the
+// one before (whose answer, if still owed, never comes).
 #pragma once
 
 #include <cstdint>
@@ -55,6 +57,8 @@ class SimulatedRemoteTest : public kysim::CallbackThread {
   bool TakeNext(Clock::time_point* wakeAt) override;
   bool HasPending() const override;
   void OnStopping() override { stepped_ = false; }
+  // Answered: nothing more can come, and a new stop needs no thread.
+  bool EndsWhenIdle() const override { return answered_; }
   void RunTaken() override;
 
  private:
@@ -72,7 +76,7 @@ class RemoteTestTable {
 
   // DaDedRemoteTest (1 started, 0 refused) and DaDedRemoteTestEx (the
   // test's handle, 0 refused): only on a logged-in connection and with a
-  // test code and a callback.
+  // test code and a callback. A long test stops the connection's earlier one.
   DaDedHandle Start(DaDedHandle login, const DaDedRemoteTestCommand& command, bool longTest);
   // DaDedRemoteTestStopEx: stops the long test of that connection (no
   // callback of it follows) and answers the stop command like a test.

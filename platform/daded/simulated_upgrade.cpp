@@ -7,6 +7,8 @@
 #include <cstring>
 
 #include "platform/daded/library_state.h"
+#include "platform/win/drives.h"
+#include "platform/win/utf16.h"
 
 namespace daded_standin {
 namespace {
@@ -94,7 +96,10 @@ SimulatedUpgrade::Report SimulatedUpgrade::Next() {
       // From here on the device works alone: with its connection gone it
       // tells nobody.
       if (loginGone) return {0, 0, true, true};
-      const bool firmware = head_.size() >= 4 && std::memcmp(head_.data(), kFirmwareMagic, 4) == 0;
+      // A firmware file names its version right after the magic.
+      const bool firmware = head_.size() >= 4 &&
+                            std::memcmp(head_.data(), kFirmwareMagic, 4) == 0 &&
+                            !FirmwareVersion(head_).empty();
       if (!firmware) return {395, 0, true};
       if (FirmwareVersion(head_) == start_.deviceVersion) return {764, 0, true};
       stage_ = start_.cameras ? Stage::kCameras : Stage::kWrite;
@@ -207,9 +212,13 @@ DaDedHandle UpgradeTable::Start(DaDedHandle login, const DaDedRemoteUpgradeComma
   const auto* version = profile->info.devVer;
   start.deviceVersion.assign(version, strnlen(version, sizeof profile->info.devVer));
 
+  // A Windows path goes through the drive table, as the client's paths do.
+  const std::optional<std::string> path =
+      kyplat::ResolveFilePath(kyplat::Utf8ToUtf16(command.filePath));
+  if (!path) return 0;
   // Only a regular file of a bounded size is read.
   struct stat info {};
-  if (::stat(command.filePath, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0 ||
+  if (::stat(path->c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0 ||
       static_cast<std::uint64_t>(info.st_size) > kMaxUpgradeFileBytes) {
     return 0;
   }
@@ -221,7 +230,7 @@ DaDedHandle UpgradeTable::Start(DaDedHandle login, const DaDedRemoteUpgradeComma
     for (const auto& [h, running] : open_) {
       if (running->login() == login && !running->Progress().finished) return 0;  // busy
     }
-    start.file = std::fopen(command.filePath, "rb");
+    start.file = std::fopen(path->c_str(), "rb");
     if (start.file == nullptr) return 0;
     start.failure = planned_;
     planned_ = UpgradeFailure::kNone;

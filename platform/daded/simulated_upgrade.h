@@ -1,5 +1,6 @@
 // The remote firmware upgrade of the simulated devices. The start reads the
-// file the client chose (a regular file of at most kMaxUpgradeFileBytes);
+// file the client chose (a regular file of at most kMaxUpgradeFileBytes; a
+// drive path such as "D:\fw.sw" goes through the drive table);
 // the upgrade's own thread then uploads it in ten steps and reports each step
 // through the callback, the device checks and writes it (or upgrades the IP
 // cameras of the channel mask), and the last report ends it. Reports:
@@ -10,7 +11,8 @@
 //   402 camera progress, value = pointer to a camera report record (valid
 //       during the call: u32 size 12, u32 percent at 4, i8 channel at 8)
 //   764 this firmware is already installed
-// A firmware file begins with "KYFW" followed by its version text.
+// A firmware file begins with "KYFW" followed by its version text; a file
+// without one is not a firmware (395).
 #pragma once
 
 #include <cstdint>

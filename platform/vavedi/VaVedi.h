@@ -31,6 +31,7 @@ enum {
   VAVEDI_OK = 0,
   VAVEDI_E_FAIL = -1,
   VAVEDI_E_BUFFER_FULL = (int)0x8007000E,  // VaVediInputNetFrame: offer the frame again later
+  VAVEDI_E_WRITE = -2,  // a local recording's file could not be written (the disk is full)
 
   // Kinds of play instance.
   VAVEDI_KIND_RECORD = 1,
@@ -45,6 +46,9 @@ enum {
   VAVEDI_NOTICE_MORE_DATA = 1,
   VAVEDI_NOTICE_PLAY_ENDED = 11,
   VAVEDI_NOTICE_OTHER = 21,
+  // A local recording could not write its file: it has ended, its file closed
+  // with every whole frame written before (VaVediGetLocalRecordState).
+  VAVEDI_NOTICE_RECORD_FAILED = 31,
 
   // Play modes (VaVediSetPlayMode) of record instances and groups. The
   // parameter is kept, not used: the player plays by the frames' times, so a
@@ -165,11 +169,20 @@ VAVEDI_API int VaVediClearFrameBuffer(VaVediHandle instance);  // also resyncs t
 VAVEDI_API int VaVediAddSyncPlayInstance(VaVediHandle group, VaVediHandle instance);
 
 // ---- local recording and snapshots
-// ----------------------------------------------------------------- -1 is failure, any other value
-// success.
+// -----------------------------------------------------------------
+// The start: -1 is failure, any other value success. A second start
+// replaces the recording. When its file cannot be written
+// any more, the recording ends at once: the file keeps every whole frame
+// written before, closed, and VAVEDI_NOTICE_RECORD_FAILED is posted.
 VAVEDI_API int VaVediStartlocalrecord(VaVediHandle instance, const char* pathUtf8, int fileType,
                                       int flag);
+// 0 stopped; VAVEDI_E_WRITE when the file could not be written (the
+// recording ended early, or its last write failed now); VAVEDI_E_FAIL when
+// nothing was recording.
 VAVEDI_API int VaVediStoplocalrecord(VaVediHandle instance, uint64_t* out1, uint64_t* out2);
+// 1 recording, VAVEDI_E_WRITE ended by a write failure (until the stop or the
+// next start), 0 neither.
+VAVEDI_API int VaVediGetLocalRecordState(VaVediHandle instance);
 // The extension selects the format: ".bmp", ".jpg" or ".jpeg", ".png", in any
 // case; another extension fails. 0 is success.
 VAVEDI_API int VaVediCapturePicture(VaVediHandle instance, const char* pathUtf8);

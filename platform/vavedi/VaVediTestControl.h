@@ -10,7 +10,8 @@ extern "C" {
 
 // Back to a fresh process: instances destroyed (their rendering stopped),
 // library not started, local player volume back to its default, rendering
-// on, call log and planned failures cleared.
+// on, no limit to the recordings' disk, call log and planned failures
+// cleared.
 VAVEDI_API void VaVediTestReset(void);
 VAVEDI_API int VaVediTestIsInitialized(void);
 // Folder of the last successful VaVediInitPlayLib (zero-terminated, cut to
@@ -126,6 +127,11 @@ VAVEDI_API int VaVediTestTickClock(VaVediHandle instance);
 // VaVediCapturePicture writes the play window's picture as a PNG whatever
 // the extension, and fails before the first decoded frame. Paths like
 // "D:\a\b" go through the drive table of the window layer.
+
+// The disk of local recordings: they may write that many more bytes in all,
+// then a write fails as on a full disk, after writing what still fits (the
+// recording ends, VaVedi.h). -1 (also after VaVediTestReset): no limit.
+VAVEDI_API void VaVediTestSetRecordSpace(int64_t bytes);
 
 // ---- the test card
 // ------------------------------------------------------------------------------- Each decoded

@@ -1,5 +1,7 @@
 // Local recording of one play instance: every frame the instance takes is
-// appended, as received, to the file of the running recording.
+// appended, as received, to the file of the running recording. A frame that
+// cannot be written (the disk is full) ends the recording at once: the file
+// keeps the whole frames written before it and is closed.
 #pragma once
 
 #include <cstdint>
@@ -11,20 +13,30 @@ namespace vavedi_standin {
 
 class LocalRecorder {
  public:
+  enum class State : std::uint8_t { kNone, kRecording, kFailed };
+
   ~LocalRecorder();
   // A Windows-style path ("D:\...") goes through the drive table. A second
   // start closes the first file. False when the file cannot be created.
   bool Start(const char* pathUtf8);
-  // False when nothing was recorded.
-  bool Stop();
-  void Write(const void* data, std::size_t length);
-  bool recording();
+  // kRecording when a recording was stopped as it should; kFailed when its
+  // file could not be written (now or earlier); kNone when nothing recorded.
+  State Stop();
+  // True when this write failed and so ended the recording.
+  bool Write(const void* data, std::size_t length);
+  State state();
   std::uint64_t bytesWritten();
+
+  // Test control: local recordings may write that many more bytes in all,
+  // then a write fails as on a full disk (after writing what still fits);
+  // -1 (the default) for no limit.
+  static void SetSpaceLeft(std::int64_t bytes);
 
  private:
   std::mutex mu_;
   std::FILE* file_ = nullptr;
-  std::uint64_t bytes_ = 0;
+  std::uint64_t bytes_ = 0;  // whole frames written
+  bool failed_ = false;
 };
 
 // The machine path of a path given to the library (UTF-8, Windows-style or

@@ -311,7 +311,7 @@ int PlayInstance::Input(const void* data, unsigned int length, bool renderOff) {
     scratch_.resize(length);
     std::memcpy(scratch_.data(), data, length);
     ++taken_;
-    recorder_.Write(data, length);
+    const bool recordFailed = recorder_.Write(data, length);
     DaDedSimFrameHeader header;
     if (Decode(scratch_.data(), scratch_.size(), &header)) {
       KeepLastFrame(header);
@@ -320,6 +320,8 @@ int PlayInstance::Input(const void* data, unsigned int length, bool renderOff) {
       ++dropped_;
     }
     NotifyDone();
+    lock.unlock();
+    if (recordFailed) PostNotice(VAVEDI_NOTICE_RECORD_FAILED);
     return VAVEDI_OK;
   }
   if (!queue_.Push(data, length)) {
@@ -328,12 +330,13 @@ int PlayInstance::Input(const void* data, unsigned int length, bool renderOff) {
     return VAVEDI_E_BUFFER_FULL;
   }
   ++taken_;
-  recorder_.Write(data, length);
+  const bool recordFailed = recorder_.Write(data, length);
   moreDataAsked_ = false;
   ++wakeSeq_;
   // Woken under the lock, the render thread would wait for it once more.
   lock.unlock();
   work_.notify_one();
+  if (recordFailed) PostNotice(VAVEDI_NOTICE_RECORD_FAILED);
   return VAVEDI_OK;
 }
 

@@ -23,7 +23,7 @@ PlayLibrary& PlayLibrary::Get() {
 
 bool PlayLibrary::Begin(const std::shared_ptr<CallEntry>& entry) {
   std::lock_guard lock(mu_);
-  calls_.push_back(entry);
+  if (keepCalls_) calls_.push_back(entry);
   if (auto it = failures_.find(entry->function); it != failures_.end() && it->second > 0) {
     --it->second;
     return false;
@@ -71,6 +71,7 @@ bool PlayLibrary::FindCall(const char* function, int index, VaVediTestCall* out)
 void PlayLibrary::ClearCalls() {
   std::lock_guard lock(mu_);
   calls_.clear();
+  keepCalls_ = true;
 }
 
 bool PlayLibrary::Init(const char* folder) {
@@ -183,6 +184,7 @@ void PlayLibrary::Reset() {
     gone = TakeAllLocked();
     libraryVolume_ = kDefaultVolume;
     calls_.clear();
+    keepCalls_ = true;
     failures_.clear();
   }
   renderOff_.store(false, std::memory_order_relaxed);

@@ -38,6 +38,8 @@ class PlayLibrary {
   void PlanFailure(const std::string& function, int count);
   int CallCount(const char* function);
   bool FindCall(const char* function, int index, VaVediTestCall* out);
+  // Calls are kept only from the first ClearCalls or Reset (the test
+  // control) on: a process that never uses it keeps none.
   void ClearCalls();
 
   bool Init(const char* folder);
@@ -77,6 +79,7 @@ class PlayLibrary {
   std::atomic<bool> renderOff_{false};
   int libraryVolume_ = kDefaultVolume;
   std::deque<std::shared_ptr<CallEntry>> calls_;
+  bool keepCalls_ = false;
   std::map<std::string, int> failures_;
 };
 

@@ -75,6 +75,14 @@ T Refused(Call& call, T failure) {
 
 int Status(bool ok) { return ok ? kOk : kFail; }
 
+// A local recording's state as an answer: VAVEDI_E_WRITE when its file could
+// not be written.
+int RecordResult(vavedi_standin::LocalRecorder::State state, int recording, int none) {
+  using State = vavedi_standin::LocalRecorder::State;
+  if (state == State::kRecording) return recording;
+  return state == State::kFailed ? static_cast<int>(VAVEDI_E_WRITE) : none;
+}
+
 // Runs fn on the instance: kFail when there is none.
 template <class Fn>
 int OnInstance(VaVediHandle handle, Fn&& fn) {
@@ -342,7 +350,16 @@ int VaVediStoplocalrecord(VaVediHandle instance, uint64_t* out1, uint64_t* out2)
     if (out1) *out1 = 0;
     if (out2) *out2 = 0;
     auto play = PlayLibrary::Get().Find(instance);
-    return Status(play && play->recorder().Stop());
+    return play ? RecordResult(play->recorder().Stop(), kOk, kFail) : kFail;
+  });
+}
+
+int VaVediGetLocalRecordState(VaVediHandle instance) {
+  return Logged(__func__, 0, [&](Call& call) {
+    call.Arg(instance);
+    if (!call.Begin()) return 0;
+    auto play = PlayLibrary::Get().Find(instance);
+    return play ? RecordResult(play->recorder().state(), 1, 0) : 0;
   });
 }
 

@@ -16,6 +16,7 @@ extern "C" {
 
 void VaVediTestReset(void) {
   kysim::CallbackThread::FailNextStarts(0);
+  vavedi_standin::LocalRecorder::SetSpaceLeft(-1);
   PlayLibrary::Get().Reset();
   vavedi_standin::TalkRegistry::Get().Reset();
   vavedi_standin::ViewStates::Get().Reset();
@@ -58,6 +59,8 @@ int VaVediTestGetCall(const char* function, int index, VaVediTestCall* out) {
 }
 
 void VaVediTestClearCalls(void) { PlayLibrary::Get().ClearCalls(); }
+
+void VaVediTestSetRecordSpace(int64_t bytes) { vavedi_standin::LocalRecorder::SetSpaceLeft(bytes); }
 
 int VaVediTestInstanceCount(void) { return PlayLibrary::Get().InstanceCount(); }
 

@@ -59,6 +59,30 @@ TEST_F(LoginTest, ValidationRefusesWithoutUsingAnId) {
   EXPECT_EQ(second, first + 1);
 }
 
+// The fault this guards against: a login of a 10 MB address was made.
+TEST_F(LoginTest, TextsLongerThanTheLibraryTakesAreRefused) {
+  const std::string longest(256, 'a');
+  const std::string tooLong(257, 'a');
+  auto fields = [](const std::string& ip, const std::string& user, const std::string& password) {
+    return "\"IP\":\"" + ip + "\",\"Port\":9000,\"UserName\":\"" + user + "\",\"Password\":\"" +
+           password + "\",\"Lan\":1";
+  };
+  TestControl control;
+  for (const std::string& refused :
+       {fields(tooLong, "admin", "admin123"), fields("127.0.0.1", tooLong, "admin123"),
+        fields("127.0.0.1", "admin", tooLong)}) {
+    EXPECT_EQ(control.Send(LoginRequest(refused)), kRefused);
+    EXPECT_EQ(control.Send("{\"MainType\":112,\"Data\":{" + refused + "}}"), kRefused);
+  }
+  EXPECT_EQ(GetDeviceConnectionTable().Count(), 0u);
+  // Texts that fit are logins as before.
+  const int id = DeviceIdOf(control.Send(LoginRequest(fields(longest, longest, longest))));
+  EXPECT_EQ(id, DeviceIdOf(control.Send(LoginRequest(kGood))) - 1);
+  EXPECT_EQ(control.Send("{\"MainType\":112,\"Data\":{" + fields("a", "b", longest) + "}}"),
+            kRefused);
+  EXPECT_EQ(GetDeviceConnectionTable().Count(), 3u);
+}
+
 TEST_F(LoginTest, StartRecordOfADirectLogin) {
   TestControl control;
   std::string reply = control.Send(LoginRequest(

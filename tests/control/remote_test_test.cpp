@@ -317,16 +317,27 @@ TEST_F(RemoteTestsTest, LongEmailTestKeepsItsHandleForTheStop) {
   EXPECT_EQ(DaDedTestOpenRemoteTestCount(), 0);
 }
 
-TEST_F(RemoteTestsTest, AnswerGoesToTheConnectionNamedWhenItArrives) {
+// The fault this guards against: a refused request cleared the connection
+// that the running test answers to, and its answer never arrived.
+TEST_F(RemoteTestsTest, RefusedRequestsLeaveTheRunningTestsAnswer) {
   ASSERT_EQ(Test(403, "{}"), "1");
   const DaDedHandle test = DaDedTestLastRemoteTest();
-  // A later request names no connection: the answer has nowhere to go.
-  EXPECT_EQ(control->Send(R"({"MainType":41,"SubType":403,"Data":{"ID":999}})"), "-1");
-  EXPECT_FALSE(control->control->m_remoteTest->HasConnection());
+  DaDedTestClearCalls();
+  const std::string id = std::to_string(deviceId);
+  for (const std::string& refused : {
+           R"({"MainType":41,"SubType":323,"Data":{"ID":)" + id +
+               R"(,"RemoteTestData":{"FtpPort":"21"}}})",
+           std::string(R"({"MainType":41,"SubType":403,"Data":{}})"),
+           std::string(R"({"MainType":41,"SubType":403,"Data":{"ID":999}})"),
+       }) {
+    EXPECT_EQ(control->Send(refused), "-1") << refused;
+  }
+  EXPECT_EQ(DaDedTestCallCount(nullptr), 0);
   DaDedTestStepRemoteTests(test);
   EXPECT_EQ(DaDedTestWaitIdle(test, 10000), 1);
-  EXPECT_EQ(DaDedTestOpenRemoteTestCount(), 0);  // it did answer
-  EXPECT_TRUE(Events().empty());
+  const std::vector<Json::Value> events = Events();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0]["SubType"].asInt(), 403);
 }
 
 // The fault this guards against: the control frees its tester at release
@@ -349,10 +360,9 @@ TEST_F(RemoteTestsTest, AnswerToADeletedTesterFindsNothing) {
   RemoteDevice device = MakeRemoteDevice(connection);
   device.notify = [&notified](int32_t, int32_t, const Json::Value&) { ++notified; };
   auto tester = std::make_unique<CParamRemoteTest>();
-  tester->SetConnection(device);
-  ASSERT_EQ(tester->StartTest(Parse(R"({"HostName":"a"})"), 302), 1);
+  ASSERT_EQ(tester->StartTest(device, Parse(R"({"HostName":"a"})"), 302), 1);
   const DaDedHandle first = DaDedTestLastRemoteTest();
-  ASSERT_EQ(tester->StartTest(Parse(R"({"HostName":"b"})"), 302), 1);
+  ASSERT_EQ(tester->StartTest(device, Parse(R"({"HostName":"b"})"), 302), 1);
   const DaDedHandle second = DaDedTestLastRemoteTest();
   DaDedTestStepRemoteTests(first);
   ASSERT_EQ(DaDedTestWaitIdle(first, 10000), 1);

@@ -16,6 +16,7 @@
 #include "params/core/param_json.h"
 #include "params/system/param_remote_upgrade.h"
 #include "platform/daded/DaDedTestControl.h"
+#include "platform/win/drives.h"
 #include "tests/support/logged_in_control_test.h"
 
 namespace {
@@ -33,8 +34,10 @@ class RemoteUpgradeTest : public LoggedInControlTest {
     std::string pattern = ::testing::TempDir() + "kyupgrade_XXXXXX";
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     dir_ = pattern;
+    kyplat::SetDriveTable({{u'D', DRIVE_FIXED, dir_}});
   }
   void TearDown() override {
+    kyplat::ResetDriveTable();
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);
     LoggedInControlTest::TearDown();
@@ -45,13 +48,21 @@ class RemoteUpgradeTest : public LoggedInControlTest {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
     return path;
   }
+  // A file in the folder of drive D:, named as the page names it.
+  std::string DriveFile(const std::string& name, const std::string& bytes) {
+    File(name, bytes);
+    return "D:\\" + name;
+  }
   // A firmware file of another version than the device runs; 100 bytes, so
   // that the upload goes in steps of ten per cent.
   std::string Firmware() { return File("fw.sw", "KYFW V9.3.0.20240601\n" + std::string(79, 'x')); }
 
   std::string Start(const std::string& path, int fileType = 0, int channelMask = 0) {
+    return StartOn(deviceId, path, fileType, channelMask);
+  }
+  std::string StartOn(int id, const std::string& path, int fileType = 0, int channelMask = 0) {
     Json::Value data(Json::objectValue);
-    data["ID"] = deviceId;
+    data["ID"] = id;
     data["FilePath"] = path;
     data["Filetype"] = fileType;
     data["Channelmask"] = channelMask;
@@ -157,6 +168,47 @@ TEST_F(RemoteUpgradeTest, EachStageCanFail) {
   }
 }
 
+// The fault this guards against: a refused start named its connection first,
+// so the running upgrade's reports went nowhere, or to another device's
+// controls, while the device went on writing its firmware.
+TEST_F(RemoteUpgradeTest, RefusedStartLeavesTheRunningUpgradeReporting) {
+  TestControl other(320, 240);
+  const int otherId = LoginAndWait(other);
+  ASSERT_GT(otherId, 0);
+  other.TakeEvents();
+  const std::string firmware = DriveFile("fw.sw", "KYFW V9.3.0.20240601\n" + std::string(79, 'x'));
+  ASSERT_EQ(Start(firmware), "{\"Code\":0}\n");
+  EXPECT_EQ(Run(1), std::vector<int>{390});
+  for (int id : {99, otherId}) {
+    SCOPED_TRACE(id);
+    EXPECT_EQ(StartOn(id, firmware), "{\"Code\":3}\n");
+  }
+  EXPECT_EQ(Run(), std::vector<int>(kDeviceReports.begin() + 1, kDeviceReports.end()));
+  for (const std::string& text : other.TakeEvents()) {
+    Json::Value event;
+    ASSERT_TRUE(ParseParamJson(text, event));
+    EXPECT_NE(event["MainType"].asInt(), 6) << text;
+  }
+}
+
+// A file that begins with the magic but names no version is not a firmware:
+// the device takes the upload and refuses to write it.
+TEST_F(RemoteUpgradeTest, FileWithoutAVersionIsNotAFirmware) {
+  const struct {
+    const char* bytes;
+    std::vector<int> reports;
+  } cases[] = {
+      {"KYFW", {390, 25, 50, 75, 100, 391, 395}},
+      {"KYFW  \r\nxx", {390, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 391, 395}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    ASSERT_EQ(Start(DriveFile("nover.sw", c.bytes)), "{\"Code\":0}\n");
+    EXPECT_EQ(Run(), c.reports);
+    EXPECT_EQ(control->Send(R"({"MainType":36,"SubType":39})"), "{\"Code\":0}\n");
+  }
+}
+
 TEST_F(RemoteUpgradeTest, RefusedStartsAnswerCode3) {
   const std::string big = File("big.sw", "KYFW");
   ASSERT_EQ(truncate(big.c_str(), (64ll << 20) + 1), 0);
@@ -214,8 +266,7 @@ TEST_F(RemoteUpgradeTest, ReportToADeletedUpgradeObjectFindsNothing) {
   RemoteDevice device = MakeRemoteDevice(GetDeviceConnectionTable().FindById(deviceId));
   device.notify = [&notified](int32_t, int32_t, const Json::Value&) { ++notified; };
   auto upgrade = std::make_unique<CParamRemoteUpgrade>();
-  upgrade->SetConnection(device);
-  ASSERT_EQ(upgrade->Start(Firmware(), 0, 0, 0), 0);
+  ASSERT_EQ(upgrade->Start(device, Firmware(), 0, 0, 0), 0);
   const DaDedHandle handle = upgrade->m_upgradeHandle;
   DaDedTestStepUpgrade(handle, 1);
   ASSERT_EQ(DaDedTestWaitIdle(handle, 10000), 1);

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
 #include "platform/win/locale_info.h"
 #include "tests/support/control_test_support.h"
 
@@ -114,6 +117,25 @@ TEST(RequestRouter, EmbeddedNulEndsTheRequest) {
   auto reply = control->SendMsgToPlugin(text);
   ASSERT_TRUE(reply.has_value());
   EXPECT_EQ(*reply, u"0");
+}
+
+// The fault this guards against: texts of many megabytes held the page's
+// thread for seconds while they were converted and parsed.
+TEST(RequestRouter, TextsOverAMebibyteAreRefusedUnread) {
+  // A request that answers "0" when it is read, padded to `length`.
+  auto padded = [](size_t length) {
+    std::string text = R"({"MainType":91,"Data":")";
+    text.append(length - text.size() - 2, 'x');
+    return text + "\"}";
+  };
+  TestControl control;
+  EXPECT_EQ(control.Send(padded(size_t{1} << 20)), "0");
+  EXPECT_EQ(control.Send(padded((size_t{1} << 20) + 1)), "<null>");
+  // The text ends at its first NUL, so what follows one does not count.
+  std::u16string text = u"{\"MainType\":91}";
+  text.push_back(u'\0');
+  text.append(size_t{2} << 20, u'x');
+  EXPECT_EQ(control->SendMsgToPlugin(text), std::optional<std::u16string>(u"0"));
 }
 
 TEST(RequestRouter, RequestsAfterReleaseTouchNothingFreed) {

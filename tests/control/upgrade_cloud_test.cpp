@@ -374,15 +374,16 @@ TEST_F(UpgradeCloudTest, RemoteTestNeedsAnIdAndALiveConnection) {
   EXPECT_EQ(control().Send(R"({"MainType":41,"SubType":301,"Data":{"RemoteTestData":{}}})"), "-1");
   EXPECT_EQ(control().Send(R"({"MainType":41,"SubType":301,"Data":{"ID":null}})"), "-1");
   EXPECT_EQ(Send(41, 301, Parse("{\"ID\":" + std::to_string(id + 100) + "}")), "-1");
-  // A connection is there: test data that cannot be read sends nothing; an
-  // e-mail test is started.
+  // A connection is there: test data that cannot be read sends nothing and
+  // names nothing; an e-mail test is started.
   DaDedTestClearCalls();
   EXPECT_EQ(Send(41, 301, Parse("{\"ID\":" + std::to_string(id) + ",\"RemoteTestData\":[1]}")),
             "-1");
   EXPECT_EQ(DaDedTestCallCount(nullptr), 0);
-  EXPECT_TRUE(control()->m_remoteTest->HasConnection());
+  EXPECT_FALSE(control()->m_remoteTest->HasConnection());
   EXPECT_EQ(Send(41, 301, Parse("{\"ID\":" + std::to_string(id) + ",\"RemoteTestData\":{}}")), "1");
   EXPECT_EQ(DaDedTestCallCount("DaDedRemoteTestEx"), 1);
+  EXPECT_TRUE(control()->m_remoteTest->HasConnection());
 }
 
 TEST_F(UpgradeCloudTest, LoggedOutConnectionIsUnreachableToTheRemoteObjects) {
@@ -390,16 +391,16 @@ TEST_F(UpgradeCloudTest, LoggedOutConnectionIsUnreachableToTheRemoteObjects) {
   ASSERT_GT(id, 0);
   const std::string idText = std::to_string(id);
   EXPECT_EQ(Send(41, 5, Parse("{\"ID\":" + idText + "}")), "0");
-  control()->m_remoteUpgrade->SetConnection(
-      MakeRemoteDevice(GetDeviceConnectionTable().FindById(id)));
+  const RemoteDevice device = MakeRemoteDevice(GetDeviceConnectionTable().FindById(id));
+  control()->m_remoteUpgrade->SetConnection(device);
   ASSERT_TRUE(control()->m_remoteUpgrade->HasConnection());
 
   EXPECT_EQ(control().Send(R"({"MainType":46,"Data":{"ID":)" + idText + "}}"), "0");
   EXPECT_FALSE(control()->m_remoteTest->HasConnection());
   EXPECT_FALSE(control()->m_remoteUpgrade->HasConnection());
-  EXPECT_EQ(control()->m_remoteTest->StartTest(Json::Value(), 5), -1);
+  EXPECT_EQ(control()->m_remoteTest->StartTest(device, Json::Value(), 5), -1);
   DaDedTestClearCalls();
-  EXPECT_EQ(control()->m_remoteUpgrade->Start("a.sw", 0, 0, 0), -1);
+  EXPECT_EQ(control()->m_remoteUpgrade->Start(device, "a.sw", 0, 0, 0), -1);
   EXPECT_EQ(DaDedTestCallCount("DaDedStartRemoteUpgradeEx"), 0);
 }
 

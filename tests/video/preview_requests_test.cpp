@@ -24,7 +24,8 @@ TEST_F(PreviewRequests, BeforeThePreviewExists) {
       {58, R"({"ShowMode":1})", kNoPanes},
       {131, R"({"arrAutoConn":[1]})", kNoPanes},
       {74, "{}", kDefault},
-      {7, R"({"chnArr":[0]})", "{\"Code\":0,\"Data\":[{\"Channel\":0,\"Code\":3}]}\n"},
+      {7, R"({"chnArr":[0]})", kMissing},  // a list longer than the empty pool
+      {7, R"({"chnArr":[]})", "{\"Code\":0,\"Data\":[]}\n"},
       {70, R"({"PageIndex":1})", kDefault},
       {71, R"({"FullScreen":true})", kDefault},
   };
@@ -134,6 +135,42 @@ TEST_F(PreviewRequests, OpenRefusesMoreChannelsThanThePoolHolds) {
   ASSERT_TRUE(Json::Reader().parse(Open(4242, zeros(pool)), reply));
   EXPECT_EQ(reply["Code"].asInt(), 0);
   EXPECT_EQ(reply["Data"].size(), pool);
+}
+
+// The fault this guards against: the lists of the other SubTypes were walked
+// whatever their length, holding the page's thread for seconds.
+TEST_F(PreviewRequests, EveryPaneListLongerThanThePoolIsRefusedWhole) {
+  const int id = Login();
+  CreateGrid();
+  ASSERT_EQ(Open(id, "[0]").find("\"Code\":3"), std::string::npos);
+  const uint32_t streamType = Grid().PaneAt(0)->StreamType();
+  // Every pane of the pool, and pane 0 once more.
+  std::string list = "[0";
+  for (size_t i = 1; i <= Grid().PoolSize(); ++i)
+    list += "," + std::to_string(i % Grid().PoolSize());
+  list += "]";
+  VaVediTestClearCalls();
+  const struct {
+    int subType;
+    std::string data;
+    const char* reply;
+  } cases[] = {
+      {7, R"({"chnArr":)" + list + "}", kMissing},
+      {8, R"({"ID":)" + std::to_string(id) + R"(,"StreamTypeArr":[2],"chnArr":)" + list + "}",
+       "-1"},
+      {9, R"({"chArr":)" + list + "}", kMissing},
+      {10, R"({"Record":true,"chArr":)" + list + "}", kMissing},
+      {10, R"({"Record":false,"chArr":)" + list + "}", kMissing},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Preview(c.subType, c.data), c.reply) << c.subType << " " << c.data;
+  }
+  // No pane was touched.
+  EXPECT_TRUE(Grid().PaneAt(0)->HasStream());
+  EXPECT_EQ(Grid().PaneAt(0)->StreamType(), streamType);
+  EXPECT_EQ(VaVediTestCallCount("VaVediCapturePicture"), 0);
+  EXPECT_EQ(VaVediTestCallCount("VaVediStartlocalrecord"), 0);
+  Preview(7, "{\"chnArr\":[0]}");
 }
 
 TEST_F(PreviewRequests, OnScreenTextRequestsAnswerMinusOneAndKeepTheirSets) {

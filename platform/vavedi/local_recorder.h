@@ -12,8 +12,9 @@ namespace vavedi_standin {
 class LocalRecorder {
  public:
   ~LocalRecorder();
-  // A Windows-style path ("D:\...") goes through the drive table. A second
-  // start closes the first file. False when the file cannot be created.
+  // The path is a Windows path (kyplat::MapWindowsPath). A second start
+  // closes the first file. False when the file cannot be created or the path
+  // is refused.
   bool Start(const char* pathUtf8);
   // False when nothing was recorded.
   bool Stop();
@@ -27,8 +28,8 @@ class LocalRecorder {
   std::uint64_t bytes_ = 0;
 };
 
-// The machine path of a path given to the library (UTF-8, Windows-style or
-// this machine's own); empty when it cannot be mapped.
+// The machine path of a Windows path given to the library (UTF-8), through
+// kyplat::MapWindowsPath; empty when it is refused.
 std::string NativePath(const char* pathUtf8);
 
 }  // namespace vavedi_standin

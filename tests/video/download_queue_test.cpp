@@ -130,7 +130,7 @@ class DownloadQueue : public PlaybackTest {
   // The machine's file of a name the queue made.
   static std::string Native(const std::string& name) {
     std::u16string wide(name.begin(), name.end());
-    return kyplat::ResolveFilePath(wide).value_or("");
+    return kyplat::MapWindowsPath(wide).value_or("");
   }
 
   fs::path drive_;

@@ -17,6 +17,7 @@
 #include "params/system/param_remote_upgrade.h"
 #include "platform/daded/DaDedTestControl.h"
 #include "tests/support/logged_in_control_test.h"
+#include "tests/support/temp_drives.h"
 
 namespace {
 
@@ -30,20 +31,11 @@ class RemoteUpgradeTest : public LoggedInControlTest {
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(LoggedInControlTest::SetUp());
     DaDedTestSetUpgradeManualPacing(1);
-    std::string pattern = ::testing::TempDir() + "kyupgrade_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-    LoggedInControlTest::TearDown();
   }
 
+  // The Windows path of a new file in drive D:.
   std::string File(const std::string& name, const std::string& bytes) {
-    const std::string path = dir_ + "/" + name;
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-    return path;
+    return drives_.Write(name, bytes);
   }
   // A firmware file of another version than the device runs; 100 bytes, so
   // that the upload goes in steps of ten per cent.
@@ -84,7 +76,7 @@ class RemoteUpgradeTest : public LoggedInControlTest {
   }
 
   int ipcFlag_ = 0;
-  std::string dir_;
+  TempDrives drives_;
 };
 
 TEST_F(RemoteUpgradeTest, DeviceUpgradeReportsToTheEnd) {
@@ -93,7 +85,7 @@ TEST_F(RemoteUpgradeTest, DeviceUpgradeReportsToTheEnd) {
   EXPECT_EQ(Run(), kDeviceReports);
   const DaDedTestUpgradeInfo info = Info();
   EXPECT_EQ(info.upgradeType, 3u);
-  EXPECT_EQ(info.bytesRead, std::filesystem::file_size(firmware));
+  EXPECT_EQ(info.bytesRead, std::filesystem::file_size(drives_.Native("fw.sw")));
   EXPECT_EQ(info.finished, 1);
   // Finished but not stopped: another start waits for the stop request.
   EXPECT_EQ(Start(firmware), "{\"Code\":3}\n");
@@ -159,10 +151,10 @@ TEST_F(RemoteUpgradeTest, EachStageCanFail) {
 
 TEST_F(RemoteUpgradeTest, RefusedStartsAnswerCode3) {
   const std::string big = File("big.sw", "KYFW");
-  ASSERT_EQ(truncate(big.c_str(), (64ll << 20) + 1), 0);
+  ASSERT_EQ(truncate(drives_.Native("big.sw").c_str(), (64ll << 20) + 1), 0);
   DaDedTestFailNext("DaDedStartRemoteUpgradeEx", 1);
-  for (const std::string& path :
-       {Firmware(), dir_ + "/missing.sw", dir_, File("empty.sw", ""), big}) {
+  for (const std::string& path : {Firmware(), TempDrives::Windows("missing.sw"),
+                                  TempDrives::Windows(""), File("empty.sw", ""), big}) {
     SCOPED_TRACE(path);
     EXPECT_EQ(Start(path), "{\"Code\":3}\n");
     EXPECT_EQ(control->control->m_remoteUpgrade->m_upgradeHandle, 0u);

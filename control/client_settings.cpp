@@ -23,7 +23,9 @@ constexpr char16_t kQor[] = u"QOR";
 std::string SettingsFile() { return kyplat::OwnFilePath(g_moduleDir + kSettingsFile); }
 
 // The file exists and may be both read and written.
-bool SettingsFileUsable(const std::string& file) { return ::access(file.c_str(), R_OK | W_OK) == 0; }
+bool SettingsFileUsable(const std::string& file) {
+  return ::access(file.c_str(), R_OK | W_OK) == 0;
+}
 
 // A folder as a Windows program takes one: empty (the drive's root then
 // holds the media folders), or a path the drive rule accepts, which is at

@@ -116,8 +116,7 @@ void DownloadThroughQueue(benchmark::State& state) {
       return;
     }
     const std::string native =
-        kyplat::MapWindowsPath(std::u16string(windowsPath.begin(), windowsPath.end()))
-            .value_or("");
+        kyplat::MapWindowsPath(std::u16string(windowsPath.begin(), windowsPath.end())).value_or("");
     const std::uint64_t fileBytes = fs::file_size(native);
     std::vector<char> content(fileBytes);
     if (std::FILE* f = std::fopen(native.c_str(), "rb")) {

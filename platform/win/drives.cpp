@@ -94,8 +94,8 @@ bool IsSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
 
 // Characters no Windows name may hold; ':' only after the drive letter.
 bool IsForbidden(char16_t c) {
-  return c < 0x20 || c == u'<' || c == u'>' || c == u':' || c == u'"' || c == u'|' ||
-         c == u'?' || c == u'*';
+  return c < 0x20 || c == u'<' || c == u'>' || c == u':' || c == u'"' || c == u'|' || c == u'?' ||
+         c == u'*';
 }
 
 struct WindowsPath {

@@ -241,8 +241,8 @@ DWORD ReadString(LPCWSTR section, LPCWSTR key, LPCWSTR def, LPWSTR buffer, DWORD
 }
 
 struct Number {
-  UINT value = 0;     // wrapped to 32 bits like the original
-  bool fits = true;   // the text's value fits a signed 32-bit field
+  UINT value = 0;    // wrapped to 32 bits like the original
+  bool fits = true;  // the text's value fits a signed 32-bit field
 };
 
 // A decimal (or "0x" hexadecimal) number with an optional sign, up to its
@@ -354,8 +354,7 @@ DWORD GetOwnProfileString(LPCWSTR section, LPCWSTR key, LPCWSTR def, LPWSTR buff
   return ReadString(section, key, def, buffer, size, nativeFile);
 }
 
-int32_t GetOwnProfileInt(LPCWSTR section, LPCWSTR key, int32_t def,
-                         const std::string& nativeFile) {
+int32_t GetOwnProfileInt(LPCWSTR section, LPCWSTR key, int32_t def, const std::string& nativeFile) {
   const std::optional<Number> number = ReadNumber(section, key, nativeFile);
   return number && number->fits ? static_cast<int32_t>(number->value) : def;
 }

@@ -23,7 +23,7 @@ class RegularFile {
 
   Status status() const { return status_; }
   bool IsOpen() const { return fd_ >= 0; }
-  std::uint64_t size() const { return size_; }  // when it was opened
+  std::uint64_t size() const { return size_; }           // when it was opened
   unsigned permissions() const { return permissions_; }  // its mode's 07777 bits
   // Appends what follows the current position, at most maxBytes of it;
   // false on a read error or when not open.

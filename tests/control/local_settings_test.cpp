@@ -268,9 +268,9 @@ TEST_F(LocalSettings, SetRefusesFoldersNoWindowsProgramCouldUse) {
   for (const std::string& folder : refused) {
     SCOPED_TRACE(folder.substr(0, 40));
     for (const char* key : {"RecPath", "CapPath", "PlayBackDownloadPath"}) {
-      Json::Value data = ParseJson(
-          R"({"RecPath":"D:\\r","CapPath":"D:\\c","PlayBackDownloadPath":"D:\\d",)"
-          R"("RecFileType":3,"SwitchTime":20})");
+      Json::Value data =
+          ParseJson(R"({"RecPath":"D:\\r","CapPath":"D:\\c","PlayBackDownloadPath":"D:\\d",)"
+                    R"("RecFileType":3,"SwitchTime":20})");
       data[key] = folder;
       EXPECT_EQ(WideToUtf8(LocalSettingsRequest({21, data})), kFailed) << key;
       EXPECT_EQ(SettingsSnapshot::Take(), before) << key;
@@ -287,8 +287,9 @@ TEST_F(LocalSettings, SetRefusesFoldersNoWindowsProgramCouldUse) {
   EXPECT_EQ(g_recordPath, u"/tmp/x");
   EXPECT_EQ(g_capturePath, u"Cap");
   EXPECT_EQ(g_downloadPath, u"");
-  EXPECT_EQ(Local(21, R"({"RecPath":")" + longest + R"(","CapPath":"","PlayBackDownloadPath":"",)"
-                      R"("RecFileType":1,"SwitchTime":2})"),
+  EXPECT_EQ(Local(21, R"({"RecPath":")" + longest +
+                          R"(","CapPath":"","PlayBackDownloadPath":"",)"
+                          R"("RecFileType":1,"SwitchTime":2})"),
             kOk);
   EXPECT_EQ(g_recordPath.size(), MAX_PATH - 1);
 }
@@ -322,8 +323,8 @@ TEST_F(LocalSettings, StoredValuesThatDoNotFitReadAsTheDefaults) {
                      std::string(300, 'x') + "\nDownPath=D:\\Down\n");
   EXPECT_EQ(Init(std::string(R"({"ClientName":"Acme","Path":)") + kPathObject + "}"), kOk);
   EXPECT_EQ((SettingsSnapshot::Take()),
-            (SettingsSnapshot{u"Acme", u"D:\\Client\\Record", u"D:\\Client\\Capture",
-                              u"D:\\Down", 1, 10, 0, 2}));
+            (SettingsSnapshot{u"Acme", u"D:\\Client\\Record", u"D:\\Client\\Capture", u"D:\\Down",
+                              1, 10, 0, 2}));
   EXPECT_EQ(Ini(u"REC_FILETYPE", u"RecFileType"), "1");  // written back
 }
 

@@ -215,7 +215,7 @@ TEST_F(UpgradeCloudTest, ActivationFileIsReadOnlyInsideTheDrives) {
       {"D:\\k\\a*.csv", nullptr},
       {"D:\\k\\\"a\".csv", nullptr},
       {"D:\\k\\a.csv\n", nullptr},
-      {std::string("D:\\k\\a.csv\0/../x", 16), "onD"},  // the text ends at its NUL
+      {std::string("D:\\k\\a.csv\0/../x", 16), "onD"},               // the text ends at its NUL
       {"D:\\" + std::string(256, 'k') + "\\..\\k\\a.csv", nullptr},  // longer than MAX_PATH
       {"Z:\\k\\a.csv", nullptr},
   };

@@ -22,8 +22,7 @@ class TempDrives {
   // "D:\a\b" for "a/b".
   static std::string Windows(const std::string& relative, char letter = 'D');
   // Writes a file into a drive (making its folders); its Windows path.
-  std::string Write(const std::string& relative, const std::string& bytes,
-                    char letter = 'D') const;
+  std::string Write(const std::string& relative, const std::string& bytes, char letter = 'D') const;
 
  private:
   TempFolder root_;

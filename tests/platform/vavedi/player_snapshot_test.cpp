@@ -113,8 +113,8 @@ TEST_F(SnapshotTest, EachFileIsWrittenInTheFormatItsNameSays) {
   }
   // Nor does a path outside the drives: this machine's own (a file of C:,
   // which is no drive here), a share, a name Windows forbids.
-  for (const std::string& path : {dir + "/host.bmp", std::string("\\\\srv\\s\\x.bmp"),
-                                  std::string("D:\\a|b.bmp")}) {
+  for (const std::string& path :
+       {dir + "/host.bmp", std::string("\\\\srv\\s\\x.bmp"), std::string("D:\\a|b.bmp")}) {
     EXPECT_NE(VaVediCapturePicture(instance, path.c_str()), 0) << path;
   }
   EXPECT_NE(access((dir + "/host.bmp").c_str(), F_OK), 0);

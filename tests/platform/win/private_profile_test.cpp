@@ -202,10 +202,9 @@ TEST_F(PrivateProfile, OwnNumbersThatDoNotFitReadAsTheDefault) {
     const char16_t* key;
     int32_t value;
   };
-  const Case cases[] = {{u"big", 55},          {u"max", 2147483647}, {u"over", 55},
-                        {u"min", INT32_MIN},   {u"under", 55},       {u"hex", 0x7FFFFFFF},
-                        {u"hexover", 55},      {u"lead", 12},        {u"empty", 55},
-                        {u"none", 55}};
+  const Case cases[] = {{u"big", 55},   {u"max", 2147483647}, {u"over", 55},    {u"min", INT32_MIN},
+                        {u"under", 55}, {u"hex", 0x7FFFFFFF}, {u"hexover", 55}, {u"lead", 12},
+                        {u"empty", 55}, {u"none", 55}};
   for (const Case& c : cases) {
     EXPECT_EQ(kyplat::GetOwnProfileInt(u"N", c.key, 55, own), c.value)
         << kyplat::Utf16ToUtf8(c.key);

@@ -19,11 +19,19 @@ namespace {
 constexpr char16_t kSettingsFile[] = u"KyUserCfg.ini";
 constexpr char16_t kQor[] = u"QOR";
 
-std::u16string SettingsFile() { return g_moduleDir + kSettingsFile; }
+// The module's own file, beside it.
+std::string SettingsFile() { return kyplat::OwnFilePath(g_moduleDir + kSettingsFile); }
 
 // The file exists and may be both read and written.
-bool SettingsFileUsable(const std::u16string& file) {
-  return ::access(WideToUtf8(file).c_str(), R_OK | W_OK) == 0;
+bool SettingsFileUsable(const std::string& file) {
+  return ::access(file.c_str(), R_OK | W_OK) == 0;
+}
+
+// A folder as a Windows program takes one: empty (the drive's root then
+// holds the media folders), or a path the drive rule accepts, which is at
+// most MAX_PATH - 1 characters and holds no control character.
+bool IsUsableFolder(const std::u16string& folder) {
+  return folder.empty() || kyplat::FullWindowsPath(folder).has_value();
 }
 
 char16_t UpperAscii(char16_t c) {
@@ -41,23 +49,27 @@ bool SameRoot(std::u16string_view a, std::u16string_view b) {
 std::u16string Decimal(int32_t value) { return Utf8ToWString(std::to_string(value)); }
 
 bool WriteNumber(const char16_t* section, const char16_t* key, int32_t value,
-                 const std::u16string& file) {
-  return WritePrivateProfileStringW(section, key, Decimal(value).c_str(), file.c_str()) != FALSE;
+                 const std::string& file) {
+  return kyplat::WriteOwnProfileString(section, key, Decimal(value).c_str(), file) != FALSE;
 }
 
-void WritePath(const char16_t* key, const std::u16string& value, const std::u16string& file) {
-  WritePrivateProfileStringW(u"Path", key, value.c_str(), file.c_str());
+void WritePath(const char16_t* key, const std::u16string& value, const std::string& file) {
+  kyplat::WriteOwnProfileString(u"Path", key, value.c_str(), file);
 }
 
-std::u16string ReadPath(const char16_t* key, const std::u16string& file) {
-  char16_t buffer[MAX_PATH] = {};
-  GetPrivateProfileStringW(u"Path", key, u"", buffer, MAX_PATH, file.c_str());
-  return buffer;
+// A folder the file holds; one that is too long or no usable folder reads
+// as empty.
+std::u16string ReadPath(const char16_t* key, const std::string& file) {
+  char16_t buffer[MAX_PATH + 1] = {};
+  const DWORD n = kyplat::GetOwnProfileString(u"Path", key, u"", buffer, MAX_PATH + 1, file);
+  const std::u16string folder(buffer, n);
+  return n < MAX_PATH && IsUsableFolder(folder) ? folder : std::u16string();
 }
 
+// A number that does not fit its field reads as the default.
 int32_t ReadNumber(const char16_t* section, const char16_t* key, int32_t def,
-                   const std::u16string& file) {
-  return static_cast<int32_t>(GetPrivateProfileIntW(section, key, def, file.c_str()));
+                   const std::string& file) {
+  return kyplat::GetOwnProfileInt(section, key, def, file);
 }
 
 std::u16string Member(const Json::Value& path, const char* key) {
@@ -69,14 +81,30 @@ std::u16string BuildFolder(const std::u16string& drive, const Json::Value& path,
   return drive + u"\\" + Member(path, "Floder") + u"\\" + Member(path, last);
 }
 
+// "C:\" + "Floder" (or "QORCamera") + "\" + last folder name.
+std::u16string QorFolder(const Json::Value& path, const char* last) {
+  std::u16string folder = Member(path, "Floder");
+  if (folder.empty()) folder = u"QORCamera";
+  return u"C:\\" + folder + u"\\" + Member(path, last);
+}
+
+// Every folder the "Path" object may build, in either form, is usable.
+bool PathObjectUsable(const std::u16string& firstDrive, const Json::Value& path) {
+  for (const char* last : {"Record", "Capture", "Download"}) {
+    if (!IsUsableFolder(BuildFolder(firstDrive, path, last)) ||
+        !IsUsableFolder(QorFolder(path, last))) {
+      return false;
+    }
+  }
+  return true;
+}
+
 bool CreateSettings(const std::u16string& firstDrive, const Json::Value& path,
-                    const std::u16string& file) {
+                    const std::string& file) {
   if (g_clientName == kQor) {
-    std::u16string folder = Member(path, "Floder");
-    if (folder.empty()) folder = u"QORCamera";
-    g_recordPath = u"C:\\" + folder + u"\\" + Member(path, "Record");
-    g_capturePath = u"C:\\" + folder + u"\\" + Member(path, "Capture");
-    g_downloadPath = u"C:\\" + folder + u"\\" + Member(path, "Download");
+    g_recordPath = QorFolder(path, "Record");
+    g_capturePath = QorFolder(path, "Capture");
+    g_downloadPath = QorFolder(path, "Download");
   } else {
     g_recordPath = BuildFolder(firstDrive, path, "Record");
     g_capturePath = BuildFolder(firstDrive, path, "Capture");
@@ -99,7 +127,7 @@ bool CreateSettings(const std::u16string& firstDrive, const Json::Value& path,
 }
 
 bool ReadSettings(const std::u16string& firstDrive, const Json::Value& path,
-                  const std::u16string& file) {
+                  const std::string& file) {
   g_recFileType = ReadNumber(u"REC_FILETYPE", u"RecFileType", 1, file);
   g_switchTime = ReadNumber(u"SWITCHTIME", u"SwitchTime", 10, file);
   g_playbackRatio = ReadNumber(u"PLAYBACK_RATIO", u"PlayBackRatio", 0, file);
@@ -151,13 +179,19 @@ std::u16string SetSettings(const Json::Value& data) {
       !JsonTryReadInt(data, "SwitchTime", &switchTime)) {
     return MakeResultCode(kReplyFailed);
   }
-  g_recordPath = Member(data, "RecPath");
-  g_capturePath = Member(data, "CapPath");
-  g_downloadPath = Member(data, "PlayBackDownloadPath");
+  // Folders a Windows program could not use are refused as a whole.
+  std::u16string folders[3];
+  for (size_t i = 0; i < 3; ++i) {
+    folders[i] = Member(data, pathKeys[i]);
+    if (!IsUsableFolder(folders[i])) return MakeResultCode(kReplyFailed);
+  }
+  g_recordPath = std::move(folders[0]);
+  g_capturePath = std::move(folders[1]);
+  g_downloadPath = std::move(folders[2]);
   g_recFileType = recFileType;
   g_switchTime = switchTime;
   JsonTryReadInt(data, "CapFileType", &g_capFileType);
-  const std::u16string file = SettingsFile();
+  const std::string file = SettingsFile();
   if (SettingsFileUsable(file)) {
     WriteNumber(u"REC_FILETYPE", u"RecFileType", g_recFileType, file);
     WriteNumber(u"SWITCHTIME", u"SwitchTime", g_switchTime, file);
@@ -214,7 +248,8 @@ bool EnumFixedDrives(std::vector<std::u16string>& drives) {
 bool LoadLocalSettings(const Json::Value& path) {
   std::vector<std::u16string> drives;
   if (!EnumFixedDrives(drives)) return false;
-  const std::u16string file = SettingsFile();
+  if (!PathObjectUsable(drives.front(), path)) return false;
+  const std::string file = SettingsFile();
   if (!SettingsFileUsable(file)) return CreateSettings(drives.front(), path, file);
   return ReadSettings(drives.front(), path, file);
 }

@@ -10,6 +10,7 @@
 #include "control/module_version.h"
 #include "platform/daded/DaDed.h"
 #include "platform/vavedi/VaVedi.h"
+#include "platform/win/drives.h"
 
 CKyVideoApp theApp;
 
@@ -41,7 +42,7 @@ void CKyVideoApp::SetModulePath(const std::string& fullPathUtf8) {
 bool CKyVideoApp::InitInstance() {
   SetModulePath(ThisModulePath());
   DeclareModuleVersionResource(g_moduleDir + g_moduleFileName);
-  const std::string dirUtf8 = WideToUtf8(g_moduleDir);
+  const std::string dirUtf8 = kyplat::OwnFilePath(g_moduleDir);
   InstallCrashDumpHandler(dirUtf8);
   // The two libraries beside the module are found through the module's
   // run path ($ORIGIN), the counterpart of adding its folder to the search path.

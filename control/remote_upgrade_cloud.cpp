@@ -1,9 +1,9 @@
 #include "control/remote_upgrade_cloud.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <filesystem>
 #include <memory>
+#include <optional>
+#include <string_view>
 
 #include "base/device_connection_table.h"
 #include "base/globals.h"
@@ -13,12 +13,16 @@
 #include "params/system/param_remote_test.h"
 #include "params/system/param_remote_upgrade.h"
 #include "platform/daded/DaDed.h"
+#include "platform/win/drives.h"
+#include "platform/win/regular_file.h"
 #include "platform/win/shell_dialogs.h"
 
 namespace {
 
-// A line of the activation file keeps at most this many characters.
+// A line of the activation file keeps at most this many characters, and no
+// more than the file's first bytes are read for its two lines.
 constexpr size_t kMaxActivationLine = 255;
+constexpr size_t kMaxActivationBytes = 4096;
 
 std::u16string CodeOnly(int code) {
   Json::Value reply(Json::objectValue);
@@ -49,12 +53,15 @@ std::u16string StartUpgrade(CParamRemoteUpgrade* upgradePart, const Json::Value&
   int32_t id = 0;
   if (!upgradePart || !JsonTryReadInt(data, "ID", &id) || !JsonIsPresent(data, "FilePath"))
     return CodeOnly(kReplyFailed);
+  const std::u16string path = TextOf(data, "FilePath");
+  // Only a file inside the drives goes to the device.
+  if (!kyplat::MapWindowsPath(path)) return CodeOnly(kReplyFailed);
   // A start that did not happen (no connection, an upgrade not stopped yet,
   // the device refused) changes nothing and sends no status event: the
   // reply tells.
   const int started =
       upgradePart->Start(MakeRemoteDevice(GetDeviceConnectionTable().FindById(id)),
-                         WideToUtf8(TextOf(data, "FilePath")), JsonReadInt(data, "Filetype", 0),
+                         WideToUtf8(path), JsonReadInt(data, "Filetype", 0),
                          JsonReadInt(data, "Channelmask", 0), JsonReadInt(data, "time_sleep", 0));
   return CodeOnly(started == 0 ? kReplyOk : kReplyFailed);
 }
@@ -69,16 +76,16 @@ std::u16string StopUpgrade(CParamRemoteUpgrade* upgradePart) {
   return CodeOnly(kReplyOk);
 }
 
-// One line without its line end, cut at the line limit; the rest of a longer
-// line is skipped so that the next read starts on the next line. False at the
-// end of the file with nothing read.
-bool ReadLine(std::FILE* file, std::string* line) {
+// The next line of text (from *at on) without its line end, cut at the line
+// limit; the rest of a longer line is skipped so that the next read starts
+// on the next line. False at the end of the text with nothing read.
+bool ReadLine(std::string_view text, size_t* at, std::string* line) {
   line->clear();
-  int c = std::fgetc(file);
-  if (c == EOF) return false;
-  for (; c != EOF && c != '\n'; c = std::fgetc(file)) {
-    if (line->size() < kMaxActivationLine) line->push_back(static_cast<char>(c));
-  }
+  if (*at >= text.size()) return false;
+  size_t end = text.find('\n', *at);
+  if (end == std::string_view::npos) end = text.size();
+  *line = text.substr(*at, std::min(end - *at, kMaxActivationLine));
+  *at = end + 1;
   if (!line->empty() && line->back() == '\r') line->pop_back();
   return true;
 }
@@ -94,19 +101,21 @@ std::string ActivationValue(const std::string& line) {
 std::u16string ReadActivationFile(const Json::Value& data) {
   if (!JsonIsPresent(data, "FilePath") || !JsonIsPresent(data, "Data"))
     return CodeOnly(kReplyFailed);
-  // The file system takes UTF-8 paths here, where Windows takes the ANSI form.
-  const std::string path = WideToUtf8(TextOf(data, "FilePath"));
+  const std::u16string path = TextOf(data, "FilePath");
   if (path.empty()) return CodeOnly(kReplyOk);
-  std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) return CodeOnly(kReplyFailed);
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "r"), &std::fclose);
-  if (!file) return CodeOnly(kReplyFailed);
+  // A file inside the drives, and only a regular one: a FIFO, a device or a
+  // folder answers at once.
+  const std::optional<std::string> native = kyplat::MapWindowsPath(path);
+  if (!native) return CodeOnly(kReplyFailed);
+  kyplat::RegularFile file(*native);
+  std::string text;
+  if (!file.Read(kMaxActivationBytes, &text)) return CodeOnly(kReplyFailed);
 
+  size_t at = 0;
   std::string line;
   Json::Value values(Json::objectValue);
-  values["AWSAccessKeyId"] = ReadLine(file.get(), &line) ? ActivationValue(line) : std::string();
-  values["AWSSecretKey"] = ReadLine(file.get(), &line) ? ActivationValue(line) : std::string();
-  file.reset();
+  values["AWSAccessKeyId"] = ReadLine(text, &at, &line) ? ActivationValue(line) : std::string();
+  values["AWSSecretKey"] = ReadLine(text, &at, &line) ? ActivationValue(line) : std::string();
 
   Json::Value reply(Json::objectValue);
   reply["Code"] = kReplyOk;

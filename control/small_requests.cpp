@@ -18,12 +18,9 @@ constexpr char16_t kParamDialogTitle[] = u"Please select the param file";
 // Description, then an all-files pattern, then the empty text that ends the list.
 constexpr char16_t kParamFileFilter[] = u"Ky Param File (*)\0*\0";
 
-// The picture path as one quoted argument, so that spaces cannot split it.
-// Nothing for a text no file name can hold (quotes, control characters).
-std::optional<std::u16string> QuotedArgument(const std::u16string& text) {
-  for (char16_t c : text) {
-    if (c == u'"' || c < 0x20) return std::nullopt;
-  }
+// The picture path (which holds no quote) as one quoted argument, so that
+// spaces cannot split it.
+std::u16string QuotedArgument(const std::u16string& text) {
   // Backslashes before the closing quote are doubled, or they would escape it.
   size_t trailing = 0;
   while (trailing < text.size() && text[text.size() - 1 - trailing] == u'\\') ++trailing;
@@ -31,13 +28,12 @@ std::optional<std::u16string> QuotedArgument(const std::u16string& text) {
 }
 
 std::u16string OpenPicture(const std::u16string& picture) {
-  std::optional<std::u16string> argument = QuotedArgument(picture);
-  if (!argument) return MakeResultCode(kReplyInvalid);
+  const std::u16string argument = QuotedArgument(picture);
   char16_t system[256] = {};
   if (GetSystemDirectoryW(system, 256) >= 256) system[0] = u'\0';
   const std::u16string folder(system);
   const std::u16string program = folder + u"//rundll32.exe";
-  const std::u16string parameters = folder + u"//shimgvw.dll imageview_fullscreen " + *argument;
+  const std::u16string parameters = folder + u"//shimgvw.dll imageview_fullscreen " + argument;
   ShellExecuteW(nullptr, u"Open", program.c_str(), parameters.c_str(), nullptr, SW_SHOWNORMAL);
   return u"";
 }
@@ -57,9 +53,12 @@ std::u16string OpenPictureOrFolder(const Request& request) {
   if (subType != kOpenPicture && subType != kOpenFolder) return u"";
   const char* key = subType == kOpenPicture ? "PicPath" : "DirPath";
   if (!JsonMember(data, key).isString()) return MakeResultCode(kReplyInvalid);
-  const std::u16string path = Utf8ToWString(JsonReadString(data, key, ""));
-  if (subType == kOpenPicture) return OpenPicture(path);
-  OpenFolder(path);
+  // The shell is handed only a path of the drives, in its full form.
+  const std::optional<std::u16string> path =
+      kyplat::FullWindowsPath(Utf8ToWString(JsonReadString(data, key, "")));
+  if (!path || !kyplat::MapWindowsPath(*path)) return MakeResultCode(kReplyInvalid);
+  if (subType == kOpenPicture) return OpenPicture(*path);
+  OpenFolder(*path);
   return u"";
 }
 

@@ -1,5 +1,6 @@
 #include "control/spreadsheet_export.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -7,6 +8,7 @@
 #include "base/protocol.h"
 #include "platform/com/activation.h"
 #include "platform/com/com_ptr.h"
+#include "platform/win/drives.h"
 
 namespace {
 
@@ -121,9 +123,13 @@ std::u16string ExportExcel(const Request& request) {
   if (!rows.isArray() || rowCount < 1 || rowCount > kMaxRows || columns < 1 ||
       columns > kMaxColumns)
     return MakeResultCode(kReplyInvalid);
-  const std::string filePath8 = WideToUtf8(JsonValueToWString(JsonMember(data, "Path"))) + "\\" +
-                                WideToUtf8(JsonValueToWString(JsonMember(data, "FileName")));
-  if (filePath8.size() > kMaxFilePathBytes) return MakeResultCode(kReplyInvalid);
+  const std::u16string filePath = JsonValueToWString(JsonMember(data, "Path")) + u"\\" +
+                                  JsonValueToWString(JsonMember(data, "FileName"));
+  if (WideToUtf8(filePath).size() > kMaxFilePathBytes) return MakeResultCode(kReplyInvalid);
+  // The application saves where the drive rule puts the file, and only
+  // inside a drive.
+  const std::optional<std::u16string> fullPath = kyplat::FullWindowsPath(filePath);
+  if (!fullPath || !kyplat::MapWindowsPath(*fullPath)) return MakeResultCode(kReplyInvalid);
 
   const SheetTexts texts = CollectTexts(rows, rowCount);
 
@@ -161,7 +167,7 @@ std::u16string ExportExcel(const Request& request) {
     InvokeDispatch(DISPATCH_PROPERTYPUT, nullptr, range.Get(), u"Value", {&cells, 1});
 
   if (sheet) {
-    VARIANT nameArg = StringArg(Utf8ToWString(filePath8));
+    VARIANT nameArg = StringArg(*fullPath);
     InvokeDispatch(DISPATCH_METHOD, nullptr, sheet.Get(), u"SaveAs", {&nameArg, 1});
     VariantClear(&nameArg);
   }

@@ -22,7 +22,7 @@ void CreateDirectoryPath(const std::string& path) {
 }
 
 std::optional<std::string> NativePathOfAnsi(const std::string& ansiPath) {
-  return kyplat::ResolveFilePath(kyplat::AnsiToUtf16(ansiPath));
+  return kyplat::MapWindowsPath(kyplat::AnsiToUtf16(ansiPath));
 }
 
 void CreateFoldersOfAnsiPath(const std::string& ansiPath) {

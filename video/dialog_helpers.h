@@ -21,8 +21,8 @@ Json::Value ChannelCode(const Json::Value& channel, int code);
 // nested folders here.
 void CreateDirectoryPath(const std::string& path);
 
-// This machine's path of a Windows-style ANSI path (Windows-1252), through the window layer's drive
-// table.
+// This machine's path of a Windows ANSI path (Windows-1252), through
+// kyplat::MapWindowsPath; nothing when it is refused.
 std::optional<std::string> NativePathOfAnsi(const std::string& ansiPath);
 // Creates the folders of a Windows-style ANSI file path where its drive
 // lives here.

@@ -65,10 +65,9 @@ Json::Value EchoOf(const Json::Value& element) {
   return echo;
 }
 
-bool FileExists(const std::string& ansiPath) {
-  const std::optional<std::string> native = NativePathOfAnsi(ansiPath);
+bool Exists(const std::string& native) {
   struct stat st {};
-  return native && ::stat(native->c_str(), &st) == 0;
+  return ::stat(native.c_str(), &st) == 0;
 }
 
 }  // namespace
@@ -162,7 +161,10 @@ std::string CPlayBackDlg::DownloadFileName(const DownloadSlot& slot,
   for (int n = 0; n < 100; ++n) {
     const std::string name = n == 0 ? base + extension : base + "_" + std::to_string(n) + extension;
     if (name.size() > kMaxPathChars) return {};
-    if (!FileExists(name) && !FileExists(name + ".part")) return name;
+    // A name the drive rule refuses is no name for a download.
+    const std::optional<std::string> native = NativePathOfAnsi(name);
+    if (!native) return {};
+    if (!Exists(*native) && !Exists(*native + ".part")) return name;
   }
   return {};
 }

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "base/globals.h"
-#include "base/json_text.h"
+#include "platform/win/drives.h"
 #include "resources/png_resources.h"
 
 namespace {
@@ -26,7 +26,7 @@ std::string PngResourceFolder() {
     std::lock_guard lock(g_folderMu);
     if (!g_folder.empty()) return g_folder;
   }
-  return WideToUtf8(g_moduleDir) + "resources/png/";
+  return kyplat::OwnFilePath(g_moduleDir) + "resources/png/";
 }
 
 std::unique_ptr<Gdiplus::Image> LoadPngResource(int id) {

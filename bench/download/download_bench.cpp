@@ -32,6 +32,7 @@
 
 #include "bench/download/plain_write.h"
 #include "platform/daded/DaDedTestControl.h"
+#include "platform/win/drives.h"
 
 namespace {
 
@@ -107,9 +108,12 @@ void Download(benchmark::State& state) {
   DaDedTestWaitIdle(handle, 10000);
   const fs::path dir = fs::temp_directory_path() / ("kyvideo-bench-" + std::to_string(::getpid()));
   fs::create_directories(dir);
+  // The device writes to a Windows path: drive D: is the folder.
+  kyplat::SetDriveTable({{u'D', DRIVE_FIXED, dir.string()}});
+  const std::string windowsPath = "D:\\CH01_bench.mp4";
   const std::string path = (dir / "CH01_bench.mp4").string();
   // The first download has the device encode the segment.
-  if (RunDownload(handle, path) < 0) {
+  if (RunDownload(handle, windowsPath) < 0) {
     state.SkipWithError("the download failed");
     return;
   }
@@ -129,7 +133,7 @@ void Download(benchmark::State& state) {
   std::uint64_t bytes = 0;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
-    const double transfer = RunDownload(handle, path);
+    const double transfer = RunDownload(handle, windowsPath);
     if (transfer < 0) {
       state.SkipWithError("the download failed");
       break;
@@ -148,6 +152,7 @@ void Download(benchmark::State& state) {
   state.counters["file_bytes"] = static_cast<double>(fileBytes);
   state.counters["end_to_end_MBps"] = bench::Median(endToEnd);
   figures.Report(state, "download_MBps");
+  kyplat::ResetDriveTable();
   fs::remove_all(dir);
   DaDedConnectionStop(&handle);
   DaDedRelease();

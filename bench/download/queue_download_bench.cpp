@@ -116,8 +116,7 @@ void DownloadThroughQueue(benchmark::State& state) {
       return;
     }
     const std::string native =
-        kyplat::ResolveFilePath(std::u16string(windowsPath.begin(), windowsPath.end()))
-            .value_or("");
+        kyplat::MapWindowsPath(std::u16string(windowsPath.begin(), windowsPath.end())).value_or("");
     const std::uint64_t fileBytes = fs::file_size(native);
     std::vector<char> content(fileBytes);
     if (std::FILE* f = std::fopen(native.c_str(), "rb")) {
@@ -135,7 +134,7 @@ void DownloadThroughQueue(benchmark::State& state) {
       }
       state.PauseTiming();
       const std::string file =
-          kyplat::ResolveFilePath(std::u16string(windowsPath.begin(), windowsPath.end()))
+          kyplat::MapWindowsPath(std::u16string(windowsPath.begin(), windowsPath.end()))
               .value_or("");
       const auto size = static_cast<double>(fs::file_size(file));
       bytes += fs::file_size(file);

@@ -2,16 +2,18 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <memory>
+#include <optional>
 
 #include "params/core/le_bytes.h"
 #include "params/core/list_page.h"
 #include "params/core/param_calls.h"
 #include "params/core/param_json.h"
 #include "params/core/record_fields.h"
+#include "platform/win/drives.h"
+#include "platform/win/regular_file.h"
+#include "platform/win/utf16.h"
 
 namespace {
 
@@ -23,7 +25,6 @@ constexpr uint32_t kFileTypeOffset = 5;
 constexpr uint32_t kFileExistOffset = 6;
 constexpr uint32_t kFileInfoOffset = 16;
 constexpr uint32_t kFileInfoSize = 40;
-constexpr size_t kChunk = 1024;
 
 constexpr FieldDesc kGetFields[] = {
     U8("HttpsEnable", kSwitchOffset),
@@ -34,36 +35,23 @@ constexpr FieldDesc kGetFields[] = {
 };
 constexpr RecordTable kGet = StructOf(kGetFields, WqHTTPS::kRecordSize);
 
-using File = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
-
-// Only regular files: a directory or device node opens on Linux but has no
-// size to measure.
-File OpenRegular(const std::string& path) {
-  std::error_code ec;
-  if (path.empty() || !std::filesystem::is_regular_file(path, ec))
-    return File(nullptr, &std::fclose);
-  return File(std::fopen(path.c_str(), "rb"), &std::fclose);
+// A certificate or key file named by the page: a Windows path inside the
+// drives, opened only when it is a regular file (a FIFO, a device or a
+// folder is refused at once).
+std::unique_ptr<kyplat::RegularFile> OpenFile(const std::string& pathUtf8) {
+  const std::optional<std::string> native = kyplat::MapWindowsPath(kyplat::Utf8ToUtf16(pathUtf8));
+  if (!native) return nullptr;
+  auto file = std::make_unique<kyplat::RegularFile>(*native);
+  return file->IsOpen() ? std::move(file) : nullptr;
 }
 
-// The file's length by seeking to its end; -1 when it cannot be measured.
-long long Measure(std::FILE* file) {
-  if (std::fseek(file, 0, SEEK_END) != 0) return -1;
-  const long size = std::ftell(file);
-  if (size < 0 || std::fseek(file, 0, SEEK_SET) != 0) return -1;
-  return size;
-}
-
-// Reads exactly `size` bytes in chunks into `out`; false when the file ended
-// early or grew.
-bool ReadAll(std::FILE* file, uint8_t* out, size_t size) {
-  size_t done = 0;
-  while (done < size) {
-    const size_t got = std::fread(out + done, 1, std::min(kChunk, size - done), file);
-    if (got == 0) return false;
-    done += got;
-  }
-  uint8_t extra = 0;
-  return std::fread(&extra, 1, 1, file) == 0;
+// Reads exactly `size` bytes into `out`; false when the file ended early or
+// grew since it was opened.
+bool ReadAll(kyplat::RegularFile& file, uint8_t* out, size_t size) {
+  std::string bytes;
+  if (!file.Read(size + 1, &bytes) || bytes.size() != size) return false;
+  std::memcpy(out, bytes.data(), size);
+  return true;
 }
 
 }  // namespace
@@ -81,24 +69,22 @@ std::string WqHTTPS::GetAll(bool /*defaults*/) {
 }
 
 int WqHTTPS::LoadFiles(const std::string& certificatePath, const std::string& keyPath) {
-  // The file system takes UTF-8 paths here, where Windows takes the ANSI form.
-  File certificate = OpenRegular(certificatePath);
-  File key = OpenRegular(keyPath);
+  const std::unique_ptr<kyplat::RegularFile> certificate = OpenFile(certificatePath);
+  const std::unique_ptr<kyplat::RegularFile> key = OpenFile(keyPath);
   if (!certificate || !key) return kFileNotOpened;
-  const long long certificateSize = Measure(certificate.get());
-  const long long keySize = Measure(key.get());
-  if (certificateSize < 0 || keySize < 0) return kFileNotOpened;
+  const uint64_t certificateSize = certificate->size();
+  const uint64_t keySize = key->size();
   StoreLe32(m_block.data() + kFileInfoOffset,
-            static_cast<uint32_t>(std::min<long long>(certificateSize, UINT32_MAX)));
+            static_cast<uint32_t>(std::min<uint64_t>(certificateSize, UINT32_MAX)));
   StoreLe32(m_block.data() + kFileInfoOffset + 4,
-            static_cast<uint32_t>(std::min<long long>(keySize, UINT32_MAX)));
+            static_cast<uint32_t>(std::min<uint64_t>(keySize, UINT32_MAX)));
   if (certificateSize + keySize > kFileBufferSize) return kFilesTooLarge;
   // A file that changed size since it was measured would not match the sizes
   // sent with it: refused like a file that did not open.
   uint8_t* buffer = m_block.data() + kFileBufferOffset;
   const size_t first = static_cast<size_t>(certificateSize);
-  if (!ReadAll(certificate.get(), buffer, first) ||
-      !ReadAll(key.get(), buffer + first, static_cast<size_t>(keySize))) {
+  if (!ReadAll(*certificate, buffer, first) ||
+      !ReadAll(*key, buffer + first, static_cast<size_t>(keySize))) {
     std::memset(buffer, 0, kFileBufferSize);
     return kFileNotOpened;
   }

@@ -2,11 +2,14 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <json/json.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -16,6 +19,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/win/regular_file.h"
 #include "platform/win/utf16.h"
 
 namespace {
@@ -243,36 +247,27 @@ class FileLock {
 
 enum class LoadState { kOk, kDamaged, kUnreadable };
 
-bool ReadFile(const std::string& file, std::string* content, bool* missing) {
-  *missing = false;
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    *missing = errno == ENOENT;
-    return false;
-  }
-  char buffer[8192];
-  bool ok = true;
-  while (true) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) ok = false;
-    if (n <= 0) break;
-    content->append(buffer, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-  return ok;
-}
-
 // Fills root with the file's tree, every root key present; on failure root is
-// an empty tree.
+// an empty tree. Anything but a regular file in the file's place is damaged.
 LoadState LoadTree(const std::string& file, Json::Value* root) {
   *root = Json::Value(Json::objectValue);
   LoadState state = LoadState::kOk;
+  kyplat::RegularFile in(file);
   std::string content;
-  bool missing = false;
-  if (!ReadFile(file, &content, &missing)) {
-    state = missing ? LoadState::kOk : LoadState::kUnreadable;
-  } else if (content.find_first_not_of(" \t\r\n") != std::string::npos) {
+  switch (in.status()) {
+    case kyplat::RegularFile::Status::kMissing:
+      break;
+    case kyplat::RegularFile::Status::kNotRegular:
+      state = LoadState::kDamaged;
+      break;
+    case kyplat::RegularFile::Status::kFailed:
+      state = LoadState::kUnreadable;
+      break;
+    case kyplat::RegularFile::Status::kOpened:
+      if (!in.Read(SIZE_MAX, &content)) state = LoadState::kUnreadable;
+      break;
+  }
+  if (state == LoadState::kOk && content.find_first_not_of(" \t\r\n") != std::string::npos) {
     Json::CharReaderBuilder builder;
     Json::CharReaderBuilder::strictMode(&builder.settings_);
     std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
@@ -287,6 +282,22 @@ LoadState LoadTree(const std::string& file, Json::Value* root) {
   }
   for (std::size_t i = 0; i < kRootCount; ++i) RootNode(*root, i, true);
   return state;
+}
+
+// Moves a damaged file (or whatever stands in its place) to a free name
+// beside it, "<file>.damaged" or "<file>.damaged.N", and says so in one
+// line; the caller then writes a fresh file. False when it cannot be moved.
+bool MoveAside(const std::string& file) {
+  for (int n = 0; n < 1000; ++n) {
+    const std::string aside = file + ".damaged" + (n ? "." + std::to_string(n) : std::string());
+    struct stat st {};
+    if (::lstat(aside.c_str(), &st) == 0) continue;
+    if (::rename(file.c_str(), aside.c_str()) != 0) return false;
+    std::fprintf(stderr, "kyvideo: registry file %s was damaged; moved to %s, starting afresh\n",
+                 file.c_str(), aside.c_str());
+    return true;
+  }
+  return false;
 }
 
 bool WriteAll(int fd, const std::string& text) {
@@ -317,21 +328,8 @@ bool SaveTree(const std::string& file, const Json::Value& root) {
   return true;
 }
 
-// Runs fn(root) on the current tree. A damaged or unreadable file reads as empty.
-template <class Fn>
-LONG ReadTree(Fn fn) {
-  try {
-    const std::string file = kycom::RegistryFile();
-    FileLock lock(file, false);  // shared: waits for a writer in progress
-    Json::Value root;
-    LoadTree(file, &root);
-    return fn(root);
-  } catch (...) {
-    return ERROR_CANTREAD;  // nothing in a registry file may take the process down
-  }
-}
-
-// Runs fn(root, changed) under the exclusive lock and saves when it changed something.
+// Runs fn(root, changed) under the exclusive lock and saves when it changed
+// something. A damaged file is first moved aside for a fresh one.
 template <class Fn>
 LONG WriteTree(Fn fn) {
   try {
@@ -342,9 +340,12 @@ LONG WriteTree(Fn fn) {
     FileLock lock(file, true);
     if (!lock.Held()) return ERROR_CANTWRITE;
     Json::Value root;
+    bool fresh = false;
     switch (LoadTree(file, &root)) {
       case LoadState::kDamaged:
-        return ERROR_BADDB;  // keep the file as it is for whoever repairs it
+        if (!MoveAside(file)) return ERROR_BADDB;
+        fresh = true;
+        break;
       case LoadState::kUnreadable:
         return ERROR_CANTREAD;
       case LoadState::kOk:
@@ -352,10 +353,30 @@ LONG WriteTree(Fn fn) {
     }
     bool changed = false;
     const LONG result = fn(root, changed);
-    if (changed && !SaveTree(file, root)) return ERROR_CANTWRITE;
+    if ((changed || fresh) && !SaveTree(file, root)) return ERROR_CANTWRITE;
     return result;
   } catch (...) {
     return ERROR_CANTWRITE;
+  }
+}
+
+// Runs fn(root) on the current tree. A damaged file is replaced by a fresh
+// one first; an unreadable one (or a damaged one that cannot be moved) reads
+// as empty.
+template <class Fn>
+LONG ReadTree(Fn fn) {
+  try {
+    const std::string file = kycom::RegistryFile();
+    for (bool repaired = false;; repaired = true) {
+      {
+        FileLock lock(file, false);  // shared: waits for a writer in progress
+        Json::Value root;
+        if (LoadTree(file, &root) != LoadState::kDamaged || repaired) return fn(root);
+      }
+      WriteTree([](Json::Value&, bool&) { return ERROR_SUCCESS; });
+    }
+  } catch (...) {
+    return ERROR_CANTREAD;  // nothing in a registry file may take the process down
   }
 }
 

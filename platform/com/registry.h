@@ -10,8 +10,11 @@
 //
 // The file: the KYVIDEO_REGISTRY environment variable when set, else
 // $XDG_CONFIG_HOME/kyvideo/registry.json, else ~/.config/kyvideo/registry.json.
-// A file that cannot be read as a registry is treated as empty by reads, and
-// every write fails with ERROR_BADDB and leaves it untouched.
+// A file that cannot be read as a registry (truncated, not JSON, not a tree
+// of keys, a folder in its place) is moved aside to "<file>.damaged" (or
+// "<file>.damaged.N"), with one line on stderr, and a fresh, empty registry
+// is written in its place at the first call that reads or writes. A file
+// that cannot be read at all reads as empty, and writes fail.
 #pragma once
 
 #include <string>

@@ -240,7 +240,7 @@ DaDedHandle RecordWork::StartDownload(DaDedHandle login, const DaDedDownloadStar
   const char* raw = info.fileBlock->path;
   const std::string text(raw, strnlen(raw, sizeof info.fileBlock->path));
   if (text.empty()) return 0;
-  const std::optional<std::string> path = kyplat::ResolveFilePath(kyplat::AnsiToUtf16(text));
+  const std::optional<std::string> path = kyplat::MapWindowsPath(kyplat::AnsiToUtf16(text));
   if (!path || path->empty()) return 0;
   DownloadStart start;
   start.handle = library.NewHandle();

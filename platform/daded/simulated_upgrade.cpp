@@ -1,13 +1,13 @@
 #include "platform/daded/simulated_upgrade.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <optional>
 
 #include "platform/daded/library_state.h"
 #include "platform/win/drives.h"
+#include "platform/win/regular_file.h"
 #include "platform/win/utf16.h"
 
 namespace daded_standin {
@@ -212,17 +212,14 @@ DaDedHandle UpgradeTable::Start(DaDedHandle login, const DaDedRemoteUpgradeComma
   const auto* version = profile->info.devVer;
   start.deviceVersion.assign(version, strnlen(version, sizeof profile->info.devVer));
 
-  // A Windows path goes through the drive table, as the client's paths do.
-  const std::optional<std::string> path =
-      kyplat::ResolveFilePath(kyplat::Utf8ToUtf16(command.filePath));
-  if (!path) return 0;
-  // Only a regular file of a bounded size is read.
-  struct stat info {};
-  if (::stat(path->c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0 ||
-      static_cast<std::uint64_t>(info.st_size) > kMaxUpgradeFileBytes) {
-    return 0;
-  }
-  start.fileSize = static_cast<std::uint64_t>(info.st_size);
+  // The path is a Windows path; only a regular file of a bounded size is
+  // read, and the open never waits.
+  const std::optional<std::string> native =
+      kyplat::MapWindowsPath(kyplat::Utf8ToUtf16(command.filePath));
+  if (!native) return 0;
+  kyplat::RegularFile file(*native);
+  if (!file.IsOpen() || file.size() == 0 || file.size() > kMaxUpgradeFileBytes) return 0;
+  start.fileSize = file.size();
 
   std::shared_ptr<SimulatedUpgrade> upgrade;
   {
@@ -230,7 +227,7 @@ DaDedHandle UpgradeTable::Start(DaDedHandle login, const DaDedRemoteUpgradeComma
     for (const auto& [h, running] : open_) {
       if (running->login() == login && !running->Progress().finished) return 0;  // busy
     }
-    start.file = std::fopen(path->c_str(), "rb");
+    start.file = file.ReleaseAsStream();
     if (start.file == nullptr) return 0;
     start.failure = planned_;
     planned_ = UpgradeFailure::kNone;

@@ -1,6 +1,6 @@
 // The remote firmware upgrade of the simulated devices. The start reads the
-// file the client chose (a regular file of at most kMaxUpgradeFileBytes; a
-// drive path such as "D:\fw.sw" goes through the drive table);
+// file the client chose (a Windows path through the drive table, a regular
+// file of at most kMaxUpgradeFileBytes);
 // the upgrade's own thread then uploads it in ten steps and reports each step
 // through the callback, the device checks and writes it (or upgrades the IP
 // cameras of the channel mask), and the last report ends it. Reports:

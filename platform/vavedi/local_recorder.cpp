@@ -30,7 +30,7 @@ std::size_t TakeSpace(std::size_t length) {
 
 std::string NativePath(const char* pathUtf8) {
   if (!pathUtf8 || !*pathUtf8) return {};
-  std::optional<std::string> native = kyplat::ResolveFilePath(kyplat::Utf8ToUtf16(pathUtf8));
+  std::optional<std::string> native = kyplat::MapWindowsPath(kyplat::Utf8ToUtf16(pathUtf8));
   return native.value_or(std::string());
 }
 

@@ -16,8 +16,9 @@ class LocalRecorder {
   enum class State : std::uint8_t { kNone, kRecording, kFailed };
 
   ~LocalRecorder();
-  // A Windows-style path ("D:\...") goes through the drive table. A second
-  // start closes the first file. False when the file cannot be created.
+  // The path is a Windows path (kyplat::MapWindowsPath). A second start
+  // closes the first file. False when the file cannot be created or the path
+  // is refused.
   bool Start(const char* pathUtf8);
   // kRecording when a recording was stopped as it should; kFailed when its
   // file could not be written (now or earlier); kNone when nothing recorded.
@@ -39,8 +40,8 @@ class LocalRecorder {
   bool failed_ = false;
 };
 
-// The machine path of a path given to the library (UTF-8, Windows-style or
-// this machine's own); empty when it cannot be mapped.
+// The machine path of a Windows path given to the library (UTF-8), through
+// kyplat::MapWindowsPath; empty when it is refused.
 std::string NativePath(const char* pathUtf8);
 
 }  // namespace vavedi_standin

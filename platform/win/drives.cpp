@@ -90,6 +90,64 @@ std::optional<kyplat::DriveEntry> FindDrive(char16_t letter) {
   return it->second;
 }
 
+bool IsSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
+
+// Characters no Windows name may hold; ':' only after the drive letter.
+bool IsForbidden(char16_t c) {
+  return c < 0x20 || c == u'<' || c == u'>' || c == u':' || c == u'"' || c == u'|' || c == u'?' ||
+         c == u'*';
+}
+
+struct WindowsPath {
+  char16_t drive = u'C';
+  std::vector<std::u16string_view> parts;  // views into the text parsed
+};
+
+char16_t CurrentDrive() { return UpperLetter(kWindowsDirectory[0]); }
+
+std::u16string FullForm(const WindowsPath& path) {
+  std::u16string full{path.drive, u':'};
+  for (std::u16string_view part : path.parts) {
+    full += u'\\';
+    full += part;
+  }
+  if (path.parts.empty()) full += u'\\';
+  return full;
+}
+
+// The drive and the names of a Windows path, or nothing when it is refused.
+std::optional<WindowsPath> ParseWindowsPath(std::u16string_view path) {
+  // The length first: a huge text is refused without a look at its content.
+  if (path.empty() || path.size() >= MAX_PATH) return std::nullopt;
+  const bool drive = path.size() >= 2 && IsLetter(path[0]) && path[1] == u':';
+  for (size_t i = drive ? 2 : 0; i < path.size(); ++i) {
+    if (IsForbidden(path[i])) return std::nullopt;
+  }
+  WindowsPath parsed;
+  std::u16string_view rest = path;
+  if (drive) {
+    parsed.drive = UpperLetter(path[0]);
+    rest.remove_prefix(2);
+  } else if (path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1])) {
+    return std::nullopt;  // "\\server\share", "\\?\", "\\.\"
+  } else {
+    parsed.drive = CurrentDrive();
+  }
+  while (!rest.empty()) {
+    const size_t sep = std::find_if(rest.begin(), rest.end(), IsSeparator) - rest.begin();
+    const std::u16string_view part = rest.substr(0, sep);
+    rest.remove_prefix(std::min(rest.size(), sep + 1));
+    if (part.empty() || part == u".") continue;
+    if (part == u"..") {
+      if (!parsed.parts.empty()) parsed.parts.pop_back();
+      continue;
+    }
+    parsed.parts.push_back(part);
+  }
+  if (FullForm(parsed).size() >= MAX_PATH) return std::nullopt;
+  return parsed;
+}
+
 UINT CopyOut(std::u16string_view text, LPWSTR buffer, UINT size) {
   const UINT length = static_cast<UINT>(text.size());
   if (!buffer || size < length + 1) return length + 1;
@@ -161,34 +219,26 @@ std::vector<DriveEntry> CurrentDriveTable() {
   return out;
 }
 
+std::optional<std::u16string> FullWindowsPath(std::u16string_view path) {
+  std::optional<WindowsPath> parsed = ParseWindowsPath(path);
+  if (!parsed) return std::nullopt;
+  return FullForm(*parsed);
+}
+
 std::optional<std::string> MapWindowsPath(std::u16string_view path) {
-  path = path.substr(0, path.find(u'\0'));
-  if (path.size() < 2 || !IsLetter(path[0]) || path[1] != u':') return std::nullopt;
-  std::optional<DriveEntry> drive = FindDrive(path[0]);
+  std::optional<WindowsPath> parsed = ParseWindowsPath(path);
+  if (!parsed) return std::nullopt;
+  std::optional<DriveEntry> drive = FindDrive(parsed->drive);
   if (!drive) return std::nullopt;
-  std::vector<std::u16string_view> parts;
-  std::u16string_view rest = path.substr(2);
-  while (!rest.empty()) {
-    const size_t sep = rest.find_first_of(u"\\/");
-    std::u16string_view part = rest.substr(0, sep);
-    rest = sep == std::u16string_view::npos ? std::u16string_view() : rest.substr(sep + 1);
-    if (part.empty() || part == u".") continue;
-    if (part == u"..") {
-      if (!parts.empty()) parts.pop_back();
-      continue;
-    }
-    parts.push_back(part);
-  }
   std::string out = drive->folder;
-  for (std::u16string_view part : parts) out += "/" + kyplat::Utf16ToUtf8(part);
+  for (std::u16string_view part : parsed->parts) out += "/" + kyplat::Utf16ToUtf8(part);
   return out;
 }
 
-std::optional<std::string> ResolveFilePath(std::u16string_view path) {
-  path = path.substr(0, path.find(u'\0'));
-  if (path.size() >= 2 && IsLetter(path[0]) && path[1] == u':') return MapWindowsPath(path);
-  if (path.empty()) return std::nullopt;
-  return kyplat::Utf16ToUtf8(path);
+std::string OwnFilePath(std::u16string_view path) {
+  std::string out = kyplat::Utf16ToUtf8(path);
+  std::replace(out.begin(), out.end(), '\\', '/');
+  return out;
 }
 
 }  // namespace kyplat
@@ -228,7 +278,7 @@ UINT GetSystemDirectoryW(LPWSTR buffer, UINT size) {
 
 DWORD GetFileAttributesW(LPCWSTR path) {
   if (!path) return INVALID_FILE_ATTRIBUTES;
-  std::optional<std::string> native = kyplat::ResolveFilePath(path);
+  std::optional<std::string> native = kyplat::MapWindowsPath(path);
   struct stat st {};
   if (!native || ::stat(native->c_str(), &st) != 0) return INVALID_FILE_ATTRIBUTES;
   DWORD attributes = S_ISDIR(st.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : 0;

@@ -38,8 +38,8 @@ constexpr DWORD INVALID_FILE_ATTRIBUTES = 0xFFFFFFFFu;
 constexpr DWORD FILE_ATTRIBUTE_READONLY = 0x01;
 constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x10;
 constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x80;
-// A drive path ("D:\a") goes through the drive table, any other path is this
-// machine's own. INVALID_FILE_ATTRIBUTES when nothing is there.
+// The path goes through kyplat::MapWindowsPath. INVALID_FILE_ATTRIBUTES when
+// nothing is there or the path is refused.
 DWORD GetFileAttributesW(LPCWSTR path);
 
 namespace kyplat {
@@ -60,12 +60,26 @@ std::vector<DriveEntry> CurrentDriveTable();  // in letter order
 std::vector<DriveEntry> ParseDriveTable(std::string_view text);
 std::string DefaultDriveFolder(char16_t letter);
 
-// "D:\a\b" (either separator, "D:a" too) to the folder of D: + "/a/b".
-// "." parts are dropped and ".." stops at the drive's root, as on Windows, so
-// the result never leaves the drive's folder. Nothing for a letter without a
-// drive or a text that is not a drive path. The text ends at its first NUL.
+// Paths that a page, a settings file or a device names are Windows paths,
+// and only these two calls turn them into files of this machine. '/' counts
+// as '\'. "X:\a" and "X:a" lie on drive X:; "\a" and "a" on the current
+// drive, the drive of the Windows folder (C:). "." parts are dropped and ".."
+// stops at the drive's root. Refused: UNC and device paths ("\\server\share",
+// "\\?\...", "\\.\..."), a NUL or any other control character, the characters
+// Windows forbids in names (< > : " | ? *, the drive's colon aside), and a
+// path (as given or in full) of MAX_PATH characters or more.
+//
+// The full form, "D:\a\b" ("D:\" for the root); the drive need not exist.
+std::optional<std::u16string> FullWindowsPath(std::u16string_view path);
+// This machine's path: the folder of the drive + "/a/b". Nothing when the
+// path is refused or its drive is not in the table. The result never leaves
+// the drive's folder, and none of its names holds a backslash.
 std::optional<std::string> MapWindowsPath(std::u16string_view path);
-// A drive path mapped as above; any other text as this machine's own path.
-std::optional<std::string> ResolveFilePath(std::u16string_view path);
+
+// The process's own files, which no page, settings file or device names (the
+// module folder and the files beside it, the registry file, the device
+// profiles, the desktop program's folder): this machine's path as it is,
+// except that '\' separates folders like '/'. Never for a path a page gave.
+std::string OwnFilePath(std::u16string_view path);
 
 }  // namespace kyplat

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "platform/win/drives.h"
+#include "platform/win/regular_file.h"
 #include "platform/win/utf16.h"
 
 namespace {
@@ -75,37 +77,24 @@ Line ParseLine(std::u16string raw) {
   return line;
 }
 
-// The file's native path; a bare name lies in the Windows folder.
+// The file's native path: a Windows path; a bare name lies in the Windows
+// folder.
 std::optional<std::string> NativeName(LPCWSTR fileName) {
   if (!fileName || !*fileName) return std::nullopt;
   std::u16string name(fileName);
   if (name.find_first_of(u"\\/:") == std::u16string::npos) name = u"C:\\Windows\\" + name;
-  return kyplat::ResolveFilePath(name);
+  return kyplat::MapWindowsPath(name);
 }
 
 // Nothing when the file exists but cannot be read as a file.
 std::optional<Profile> Load(const std::string& path) {
   Profile profile;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno == ENOENT) return profile;
-    return std::nullopt;
-  }
-  struct stat st {};
+  kyplat::RegularFile file(path);
+  if (file.status() == kyplat::RegularFile::Status::kMissing) return profile;
   std::string bytes;
-  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  char chunk[4096];
-  while (ok) {
-    const ssize_t n = ::read(fd, chunk, sizeof chunk);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) ok = false;
-    if (n <= 0) break;
-    bytes.append(chunk, static_cast<size_t>(n));
-  }
-  ::close(fd);
-  if (!ok) return std::nullopt;
+  if (!file.Read(SIZE_MAX, &bytes)) return std::nullopt;
   profile.exists = true;
-  profile.mode = st.st_mode & 07777;
+  profile.mode = file.permissions();
   if (bytes.compare(0, kBom.size(), kBom) == 0) {
     profile.bom = true;
     bytes.erase(0, kBom.size());
@@ -220,13 +209,11 @@ bool BreaksLine(std::u16string_view text) {
   return text.find_first_of(u"\r\n") != std::u16string_view::npos;
 }
 
-}  // namespace
-
-DWORD GetPrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR def, LPWSTR buffer, DWORD size,
-                               LPCWSTR fileName) {
+DWORD ReadString(LPCWSTR section, LPCWSTR key, LPCWSTR def, LPWSTR buffer, DWORD size,
+                 const std::optional<std::string>& path) {
   std::lock_guard<std::mutex> guard(ProfileLock());
   std::optional<Profile> profile;
-  if (std::optional<std::string> path = NativeName(fileName)) profile = Load(*path);
+  if (path) profile = Load(*path);
   if (!profile) profile.emplace();
   if (!section) {
     std::vector<std::u16string> names;
@@ -253,11 +240,14 @@ DWORD GetPrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR def, LPWSTR
   return CopyValue(fallback, buffer, size);
 }
 
-UINT GetPrivateProfileIntW(LPCWSTR section, LPCWSTR key, int def, LPCWSTR fileName) {
-  char16_t text[64] = {};
-  if (GetPrivateProfileStringW(section, key, u"", text, 64, fileName) == 0)
-    return static_cast<UINT>(def);
-  std::u16string_view s(text);
+struct Number {
+  UINT value = 0;    // wrapped to 32 bits like the original
+  bool fits = true;  // the text's value fits a signed 32-bit field
+};
+
+// A decimal (or "0x" hexadecimal) number with an optional sign, up to its
+// first other character.
+Number ParseNumber(std::u16string_view s) {
   bool negative = false;
   if (!s.empty() && (s[0] == u'+' || s[0] == u'-')) {
     negative = s[0] == u'-';
@@ -268,7 +258,9 @@ UINT GetPrivateProfileIntW(LPCWSTR section, LPCWSTR key, int def, LPCWSTR fileNa
     base = 16;
     s.remove_prefix(2);
   }
-  UINT value = 0;
+  Number number;
+  std::uint64_t exact = 0;
+  const std::uint64_t limit = negative ? 0x80000000u : 0x7FFFFFFFu;
   for (char16_t c : s) {
     unsigned digit;
     if (c >= u'0' && c <= u'9') {
@@ -279,12 +271,25 @@ UINT GetPrivateProfileIntW(LPCWSTR section, LPCWSTR key, int def, LPCWSTR fileNa
       break;
     }
     if (digit >= base) break;
-    value = value * base + digit;  // wraps like the 32-bit original
+    number.value = number.value * base + digit;
+    if (number.fits) {
+      exact = exact * base + digit;
+      number.fits = exact <= limit;
+    }
   }
-  return negative ? 0u - value : value;
+  if (negative) number.value = 0u - number.value;
+  return number;
 }
 
-BOOL WritePrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR value, LPCWSTR fileName) {
+std::optional<Number> ReadNumber(LPCWSTR section, LPCWSTR key,
+                                 const std::optional<std::string>& path) {
+  char16_t text[64] = {};
+  if (ReadString(section, key, u"", text, 64, path) == 0) return std::nullopt;
+  return ParseNumber(text);
+}
+
+BOOL WriteString(LPCWSTR section, LPCWSTR key, LPCWSTR value,
+                 const std::optional<std::string>& path) {
   // All three null asks to flush the profile cache: there is none.
   if (!section) return !key && !value ? TRUE : FALSE;
   const std::u16string sectionName = Trim(section);
@@ -295,7 +300,6 @@ BOOL WritePrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR value, LPC
     return FALSE;
   }
   std::lock_guard<std::mutex> guard(ProfileLock());
-  std::optional<std::string> path = NativeName(fileName);
   if (!path) return FALSE;
   std::optional<Profile> profile = Load(*path);
   if (!profile) return FALSE;
@@ -326,3 +330,38 @@ BOOL WritePrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR value, LPC
   }
   return Save(*path, *profile) ? TRUE : FALSE;
 }
+
+}  // namespace
+
+DWORD GetPrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR def, LPWSTR buffer, DWORD size,
+                               LPCWSTR fileName) {
+  return ReadString(section, key, def, buffer, size, NativeName(fileName));
+}
+
+UINT GetPrivateProfileIntW(LPCWSTR section, LPCWSTR key, int def, LPCWSTR fileName) {
+  const std::optional<Number> number = ReadNumber(section, key, NativeName(fileName));
+  return number ? number->value : static_cast<UINT>(def);
+}
+
+BOOL WritePrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR value, LPCWSTR fileName) {
+  return WriteString(section, key, value, NativeName(fileName));
+}
+
+namespace kyplat {
+
+DWORD GetOwnProfileString(LPCWSTR section, LPCWSTR key, LPCWSTR def, LPWSTR buffer, DWORD size,
+                          const std::string& nativeFile) {
+  return ReadString(section, key, def, buffer, size, nativeFile);
+}
+
+int32_t GetOwnProfileInt(LPCWSTR section, LPCWSTR key, int32_t def, const std::string& nativeFile) {
+  const std::optional<Number> number = ReadNumber(section, key, nativeFile);
+  return number && number->fits ? static_cast<int32_t>(number->value) : def;
+}
+
+BOOL WriteOwnProfileString(LPCWSTR section, LPCWSTR key, LPCWSTR value,
+                           const std::string& nativeFile) {
+  return WriteString(section, key, value, nativeFile);
+}
+
+}  // namespace kyplat

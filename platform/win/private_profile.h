@@ -3,10 +3,14 @@
 // regard to case (ASCII and Latin-1 letters), names and values are trimmed of
 // blanks, a value in matching quotes loses them on reading, the first of
 // duplicate sections or keys counts, and a missing file reads as empty. A
-// file name without a folder lies in the Windows folder; drive paths go
-// through the drive table (platform/win/drives.h). Calls of the whole process
-// are serialised.
+// file name is a Windows path (kyplat::MapWindowsPath, platform/win/drives.h);
+// one without a folder lies in the Windows folder. The process's own files
+// have calls of their own below. Only a regular file is read. Calls of the
+// whole process are serialised.
 #pragma once
+
+#include <cstdint>
+#include <string>
 
 #include "platform/win/win32.h"
 
@@ -28,3 +32,18 @@ UINT GetPrivateProfileIntW(LPCWSTR section, LPCWSTR key, int def, LPCWSTR fileNa
 // section name holding "]" or a key holding "="). The file is replaced as a
 // whole, so a failed write leaves the old content.
 BOOL WritePrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR value, LPCWSTR fileName);
+
+namespace kyplat {
+
+// The same for a file of the process's own, named by this machine's path
+// (kyplat::OwnFilePath): never for a file a page, a settings file or a device
+// names.
+DWORD GetOwnProfileString(LPCWSTR section, LPCWSTR key, LPCWSTR def, LPWSTR buffer, DWORD size,
+                          const std::string& nativeFile);
+BOOL WriteOwnProfileString(LPCWSTR section, LPCWSTR key, LPCWSTR value,
+                           const std::string& nativeFile);
+// The value read as GetPrivateProfileIntW reads it; def when the key is
+// missing or empty, or when its number does not fit a signed 32-bit field.
+int32_t GetOwnProfileInt(LPCWSTR section, LPCWSTR key, int32_t def, const std::string& nativeFile);
+
+}  // namespace kyplat

@@ -53,13 +53,14 @@ std::u16string FilterText(LPCWSTR filter) {
   return text;
 }
 
-// A shell-namespace item ("::{...}") or nothing is no file-system folder.
+// A shell-namespace item ("::{...}"), nothing, or a path the drive rule
+// refuses (a network share, for one) is no file-system path here.
 bool IsFileSystemPath(std::u16string_view path) {
-  return !path.empty() && path.substr(0, 2) != u"::";
+  return path.substr(0, 2) != u"::" && kyplat::FullWindowsPath(path).has_value();
 }
 
 bool IsExistingFile(const std::u16string& path) {
-  std::optional<std::string> native = kyplat::ResolveFilePath(path);
+  std::optional<std::string> native = kyplat::MapWindowsPath(path);
   struct stat st {};
   return native && ::stat(native->c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
@@ -113,7 +114,7 @@ BOOL GetOpenFileNameW(OPENFILENAMEW* info) {
   request.filter = FilterText(info->lpstrFilter);
   request.flags = info->Flags;
   std::optional<std::u16string> answer = Ask(std::move(request));
-  if (!answer || answer->empty() || !info->lpstrFile) return FALSE;
+  if (!answer || !IsFileSystemPath(*answer) || !info->lpstrFile) return FALSE;
   if (answer->size() + 1 > info->nMaxFile) return FALSE;
   if ((info->Flags & OFN_FILEMUSTEXIST) && !IsExistingFile(*answer)) return FALSE;
   std::copy(answer->begin(), answer->end(), info->lpstrFile);

@@ -22,12 +22,11 @@ struct BROWSEINFOW {
   UINT ulFlags = 0;
 };
 
-constexpr DWORD MAX_PATH = 260;
-
 // The chosen folder, or null when cancelled. Free with CoTaskMemFree.
 PIDLIST_ABSOLUTE SHBrowseForFolderW(const BROWSEINFOW* info);
 // Writes the folder's path (at most MAX_PATH characters with the NUL);
-// FALSE when it is not a file-system folder or does not fit.
+// FALSE when it is not a file-system folder (a path kyplat::FullWindowsPath
+// refuses is none) or does not fit.
 BOOL SHGetPathFromIDListW(PIDLIST_ABSOLUTE item, LPWSTR path);
 void CoTaskMemFree(void* memory);
 
@@ -47,7 +46,8 @@ struct OPENFILENAMEW {
 };
 
 // TRUE with the chosen path in lpstrFile; FALSE when cancelled, or when the
-// answer does not fit nMaxFile or (with OFN_FILEMUSTEXIST) names no file.
+// answer does not fit nMaxFile, is refused by kyplat::FullWindowsPath or
+// (with OFN_FILEMUSTEXIST) names no file.
 BOOL GetOpenFileNameW(OPENFILENAMEW* info);
 
 namespace kyplat {

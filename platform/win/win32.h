@@ -77,6 +77,9 @@ using TIMERPROC = void (*)(HWND, UINT, UINT_PTR, DWORD);
 using HOOKPROC = LRESULT (*)(int code, WPARAM, LPARAM);
 using LPTHREAD_START_ROUTINE = DWORD (*)(LPVOID);
 
+// The longest path, its terminating NUL included.
+constexpr DWORD MAX_PATH = 260;
+
 // ---- messages --------------------------------------------------------------
 constexpr UINT WM_NULL = 0x0000;
 constexpr UINT WM_CREATE = 0x0001;

@@ -29,14 +29,12 @@ class LocalSettings : public SettingsTest {
   // A value of the settings file, "<none>" when it is not there.
   std::string Ini(const char16_t* section, const char16_t* key) {
     char16_t buffer[300] = {};
-    const std::u16string file = Utf8ToWString(SettingsFile());
-    GetPrivateProfileStringW(section, key, u"<none>", buffer, 300, file.c_str());
+    kyplat::GetOwnProfileString(section, key, u"<none>", buffer, 300, SettingsFile());
     return WideToUtf8(buffer);
   }
   std::string Sections() {
     char16_t buffer[300] = {};
-    const std::u16string file = Utf8ToWString(SettingsFile());
-    DWORD n = GetPrivateProfileStringW(nullptr, nullptr, nullptr, buffer, 300, file.c_str());
+    DWORD n = kyplat::GetOwnProfileString(nullptr, nullptr, nullptr, buffer, 300, SettingsFile());
     std::u16string list(buffer, n);
     for (char16_t& c : list) c = c ? c : u',';
     return WideToUtf8(list);
@@ -248,6 +246,86 @@ TEST_F(LocalSettings, SetChangesAllOrNothing) {
   EXPECT_EQ(Ini(u"SWITCHTIME", u"SwitchTime"), "20");
   EXPECT_EQ(Ini(u"CAP_FILETYPE", u"CapFileType"), "1");
   EXPECT_EQ(Ini(u"PLAYBACK_RATIO", u"PlayBackRatio"), "0");
+}
+
+TEST_F(LocalSettings, SetRefusesFoldersNoWindowsProgramCouldUse) {
+  ASSERT_EQ(Init(std::string(R"({"ClientName":"Acme","Path":)") + kPathObject + "}"), kOk);
+  const SettingsSnapshot before = SettingsSnapshot::Take();
+  const std::string file = ReadWholeFile(SettingsFile());
+  const std::string refused[] = {
+      std::string(100000, 'x'),
+      "D:\\" + std::string(257, 'x'),  // MAX_PATH characters
+      "D:\\a\r\nb",
+      "D:\\a\nb",
+      "D:\\a\tb",
+      "\\\\127.0.0.1\\share\\x",
+      "\\\\?\\C:\\p",
+      "\\\\.\\C:",
+      "D:\\a:b",
+      "D:\\a*",
+      "D:\\a|b",
+  };
+  for (const std::string& folder : refused) {
+    SCOPED_TRACE(folder.substr(0, 40));
+    for (const char* key : {"RecPath", "CapPath", "PlayBackDownloadPath"}) {
+      Json::Value data =
+          ParseJson(R"({"RecPath":"D:\\r","CapPath":"D:\\c","PlayBackDownloadPath":"D:\\d",)"
+                    R"("RecFileType":3,"SwitchTime":20})");
+      data[key] = folder;
+      EXPECT_EQ(WideToUtf8(LocalSettingsRequest({21, data})), kFailed) << key;
+      EXPECT_EQ(SettingsSnapshot::Take(), before) << key;
+    }
+  }
+  EXPECT_EQ(ReadWholeFile(SettingsFile()), file);
+
+  // Rooted, relative and empty folders are Windows folders of the Windows
+  // drive, kept as given; so is the longest one.
+  const std::string longest = "D:\\\\" + std::string(256, 'x');  // as JSON text
+  EXPECT_EQ(Local(21, R"({"RecPath":"/tmp/x","CapPath":"Cap","PlayBackDownloadPath":"",)"
+                      R"("RecFileType":1,"SwitchTime":2})"),
+            kOk);
+  EXPECT_EQ(g_recordPath, u"/tmp/x");
+  EXPECT_EQ(g_capturePath, u"Cap");
+  EXPECT_EQ(g_downloadPath, u"");
+  EXPECT_EQ(Local(21, R"({"RecPath":")" + longest +
+                          R"(","CapPath":"","PlayBackDownloadPath":"",)"
+                          R"("RecFileType":1,"SwitchTime":2})"),
+            kOk);
+  EXPECT_EQ(g_recordPath.size(), MAX_PATH - 1);
+}
+
+TEST_F(LocalSettings, PathObjectThatBuildsNoUsableFolderPreparesNothing) {
+  const std::string refused[] = {
+      R"({"Floder":"a\r\nb","Record":"R"})",
+      R"({"Floder":"C","Record":"a:b"})",
+      R"({"Floder":"C","Capture":"a|b"})",
+      R"({"Floder":"C","Download":"\u0001"})",
+      R"({"Floder":")" + std::string(100000, 'x') + R"("})",
+  };
+  for (const std::string& path : refused) {
+    SCOPED_TRACE(path.substr(0, 40));
+    for (const char* client : {"Acme", "QOR"}) {
+      SettingsSnapshot before = SettingsSnapshot::Take();
+      EXPECT_EQ(Init(std::string(R"({"ClientName":")") + client + R"(","Path":)" + path + "}"),
+                kNotPrepared);
+      before.client = Utf8ToWString(client);
+      EXPECT_EQ(SettingsSnapshot::Take(), before);
+      EXPECT_FALSE(FileExists(SettingsFile()));
+    }
+  }
+}
+
+TEST_F(LocalSettings, StoredValuesThatDoNotFitReadAsTheDefaults) {
+  WriteWholeFile(SettingsFile(),
+                 "[REC_FILETYPE]\nRecFileType=4294967298\n[SWITCHTIME]\nSwitchTime=99999999999\n"
+                 "[PLAYBACK_RATIO]\nPlayBackRatio=-99999999999\n[CAP_FILETYPE]\nCapFileType=2\n"
+                 "[Path]\nRecPath=\\\\server\\share\nCapPath=D:\\" +
+                     std::string(300, 'x') + "\nDownPath=D:\\Down\n");
+  EXPECT_EQ(Init(std::string(R"({"ClientName":"Acme","Path":)") + kPathObject + "}"), kOk);
+  EXPECT_EQ((SettingsSnapshot::Take()),
+            (SettingsSnapshot{u"Acme", u"D:\\Client\\Record", u"D:\\Client\\Capture", u"D:\\Down",
+                              1, 10, 0, 2}));
+  EXPECT_EQ(Ini(u"REC_FILETYPE", u"RecFileType"), "1");  // written back
 }
 
 TEST_F(LocalSettings, SetWithoutSettingsFileChangesOnlyTheSession) {

@@ -16,8 +16,8 @@
 #include "params/core/param_json.h"
 #include "params/system/param_remote_upgrade.h"
 #include "platform/daded/DaDedTestControl.h"
-#include "platform/win/drives.h"
 #include "tests/support/logged_in_control_test.h"
+#include "tests/support/temp_drives.h"
 
 namespace {
 
@@ -31,27 +31,11 @@ class RemoteUpgradeTest : public LoggedInControlTest {
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(LoggedInControlTest::SetUp());
     DaDedTestSetUpgradeManualPacing(1);
-    std::string pattern = ::testing::TempDir() + "kyupgrade_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-    kyplat::SetDriveTable({{u'D', DRIVE_FIXED, dir_}});
-  }
-  void TearDown() override {
-    kyplat::ResetDriveTable();
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-    LoggedInControlTest::TearDown();
   }
 
+  // The Windows path of a new file in drive D:.
   std::string File(const std::string& name, const std::string& bytes) {
-    const std::string path = dir_ + "/" + name;
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-    return path;
-  }
-  // A file in the folder of drive D:, named as the page names it.
-  std::string DriveFile(const std::string& name, const std::string& bytes) {
-    File(name, bytes);
-    return "D:\\" + name;
+    return drives_.Write(name, bytes);
   }
   // A firmware file of another version than the device runs; 100 bytes, so
   // that the upload goes in steps of ten per cent.
@@ -95,7 +79,7 @@ class RemoteUpgradeTest : public LoggedInControlTest {
   }
 
   int ipcFlag_ = 0;
-  std::string dir_;
+  TempDrives drives_;
 };
 
 TEST_F(RemoteUpgradeTest, DeviceUpgradeReportsToTheEnd) {
@@ -104,7 +88,7 @@ TEST_F(RemoteUpgradeTest, DeviceUpgradeReportsToTheEnd) {
   EXPECT_EQ(Run(), kDeviceReports);
   const DaDedTestUpgradeInfo info = Info();
   EXPECT_EQ(info.upgradeType, 3u);
-  EXPECT_EQ(info.bytesRead, std::filesystem::file_size(firmware));
+  EXPECT_EQ(info.bytesRead, std::filesystem::file_size(drives_.Native("fw.sw")));
   EXPECT_EQ(info.finished, 1);
   // Finished but not stopped: another start waits for the stop request.
   EXPECT_EQ(Start(firmware), "{\"Code\":3}\n");
@@ -176,7 +160,7 @@ TEST_F(RemoteUpgradeTest, RefusedStartLeavesTheRunningUpgradeReporting) {
   const int otherId = LoginAndWait(other);
   ASSERT_GT(otherId, 0);
   other.TakeEvents();
-  const std::string firmware = DriveFile("fw.sw", "KYFW V9.3.0.20240601\n" + std::string(79, 'x'));
+  const std::string firmware = File("fw.sw", "KYFW V9.3.0.20240601\n" + std::string(79, 'x'));
   ASSERT_EQ(Start(firmware), "{\"Code\":0}\n");
   EXPECT_EQ(Run(1), std::vector<int>{390});
   for (int id : {99, otherId}) {
@@ -203,7 +187,7 @@ TEST_F(RemoteUpgradeTest, FileWithoutAVersionIsNotAFirmware) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.bytes);
-    ASSERT_EQ(Start(DriveFile("nover.sw", c.bytes)), "{\"Code\":0}\n");
+    ASSERT_EQ(Start(File("nover.sw", c.bytes)), "{\"Code\":0}\n");
     EXPECT_EQ(Run(), c.reports);
     EXPECT_EQ(control->Send(R"({"MainType":36,"SubType":39})"), "{\"Code\":0}\n");
   }
@@ -211,10 +195,10 @@ TEST_F(RemoteUpgradeTest, FileWithoutAVersionIsNotAFirmware) {
 
 TEST_F(RemoteUpgradeTest, RefusedStartsAnswerCode3) {
   const std::string big = File("big.sw", "KYFW");
-  ASSERT_EQ(truncate(big.c_str(), (64ll << 20) + 1), 0);
+  ASSERT_EQ(truncate(drives_.Native("big.sw").c_str(), (64ll << 20) + 1), 0);
   DaDedTestFailNext("DaDedStartRemoteUpgradeEx", 1);
-  for (const std::string& path :
-       {Firmware(), dir_ + "/missing.sw", dir_, File("empty.sw", ""), big}) {
+  for (const std::string& path : {Firmware(), TempDrives::Windows("missing.sw"),
+                                  TempDrives::Windows(""), File("empty.sw", ""), big}) {
     SCOPED_TRACE(path);
     EXPECT_EQ(Start(path), "{\"Code\":3}\n");
     EXPECT_EQ(control->control->m_remoteUpgrade->m_upgradeHandle, 0u);

@@ -78,9 +78,15 @@ TEST_F(SmallRequests, PictureOpensFullScreenWithItsPathAsOneArgument) {
   const Case cases[] = {
       {R"({"PicPath":"D:\\Pics\\a b.jpg"})",
        u"C:\\Windows\\System32//shimgvw.dll imageview_fullscreen \"D:\\Pics\\a b.jpg\""},
-      {R"({"PicPath":"D:\\odd\\"})",
-       u"C:\\Windows\\System32//shimgvw.dll imageview_fullscreen \"D:\\odd\\\\\""},
-      {R"({"PicPath":""})", u"C:\\Windows\\System32//shimgvw.dll imageview_fullscreen \"\""},
+      {R"({"PicPath":"D:\\"})",
+       u"C:\\Windows\\System32//shimgvw.dll imageview_fullscreen \"D:\\\\\""},
+      // The viewer is given the path in its full form.
+      {R"({"PicPath":"d:/Pics/../Pics//a b.jpg"})",
+       u"C:\\Windows\\System32//shimgvw.dll imageview_fullscreen \"D:\\Pics\\a b.jpg\""},
+      {R"({"PicPath":"\\Pics\\c.jpg"})",
+       u"C:\\Windows\\System32//shimgvw.dll imageview_fullscreen \"C:\\Pics\\c.jpg\""},
+      {R"({"PicPath":"/etc/passwd"})",
+       u"C:\\Windows\\System32//shimgvw.dll imageview_fullscreen \"C:\\etc\\passwd\""},
   };
   for (const Case& c : cases) {
     kyplat::ClearShellExecuteCalls();
@@ -108,6 +114,14 @@ TEST_F(SmallRequests, OpenRefusesMissingOrUnsafeMembers) {
       {26, R"({"DirPath":"D:\\"})", "{\"Code\":1,\"Data\":\"null\"}\n"},
       {26, R"({"PicPath":"x.jpg\" & calc \""})", "{\"Code\":1,\"Data\":\"null\"}\n"},
       {26, R"({"PicPath":"a\nb"})", "{\"Code\":1,\"Data\":\"null\"}\n"},
+      {26, R"({"PicPath":""})", "{\"Code\":1,\"Data\":\"null\"}\n"},
+      {26, R"({"PicPath":"\\\\server\\share\\a.jpg"})", "{\"Code\":1,\"Data\":\"null\"}\n"},
+      {26, R"({"PicPath":"\\\\?\\D:\\a.jpg"})", "{\"Code\":1,\"Data\":\"null\"}\n"},
+      {26, R"({"PicPath":"D:\\a|b.jpg"})", "{\"Code\":1,\"Data\":\"null\"}\n"},
+      {26, R"({"PicPath":"Z:\\a.jpg"})", "{\"Code\":1,\"Data\":\"null\"}\n"},
+      {27, R"({"DirPath":"\\\\server\\share"})", "{\"Code\":1,\"Data\":\"null\"}\n"},
+      {27, R"({"DirPath":"\\\\.\\D:"})", "{\"Code\":1,\"Data\":\"null\"}\n"},
+      {27, R"({"DirPath":"D:\\d*"})", "{\"Code\":1,\"Data\":\"null\"}\n"},
       {27, R"({"PicPath":"D:\\"})", "{\"Code\":1,\"Data\":\"null\"}\n"},
       {27, R"({"DirPath":"D:\\missing"})", ""},  // not a folder: nothing opens
       {27, R"({"DirPath":"D:\\run.exe"})", ""},  // a program is never run
@@ -123,7 +137,8 @@ TEST_F(SmallRequests, OpenRefusesMissingOrUnsafeMembers) {
 TEST_F(SmallRequests, FolderOpensInTheShell) {
   ASSERT_EQ(mkdir((drives_ / "d").c_str(), 0755), 0);
   ASSERT_EQ(mkdir((drives_ / "d/My Videos").c_str(), 0755), 0);
-  EXPECT_EQ(OpenPictureOrFolder({27, ParseJson(R"({"DirPath":"D:\\My Videos"})")}), u"");
+  EXPECT_EQ(OpenPictureOrFolder({27, ParseJson(R"({"DirPath":"D:\\..\\x\\..\\My Videos\\"})")}),
+            u"");
   std::vector<kyplat::ShellExecuteCall> calls = kyplat::ShellExecuteCalls();
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0].verb, u"open");

@@ -13,6 +13,7 @@
 #include "platform/win/utf16.h"
 #include "tests/control/fake_sheet.h"
 #include "tests/platform/com/temp_registry.h"
+#include "tests/support/temp_drives.h"
 
 namespace {
 
@@ -45,6 +46,7 @@ std::string Request(int dataRows, int fileRow, int fileCol, const std::string& p
 
 class SpreadsheetExportTest : public TempRegistryTest {
  protected:
+  TempDrives drives_;
   void SetUp() override {
     TempRegistryTest::SetUp();
     FakeSheetReset(nullptr);
@@ -147,7 +149,46 @@ TEST_F(SpreadsheetExportTest, RefusesBeforeStartingAnything) {
   }
   EXPECT_STREQ(FakeSheetLog(), "");
   // 259 bytes exactly still go.
-  EXPECT_EQ(Export(Request(1, 1, 2, std::string(248, 'p'), "name.xlsx")), kOk);
+  EXPECT_EQ(Export(Request(1, 1, 2, "C:\\" + std::string(246, 'p'), "name.xlsx")), kOk);
+}
+
+// The application is handed the full Windows path of a file inside the
+// drives; other paths start nothing.
+TEST_F(SpreadsheetExportTest, SavesOnlyInsideTheDrives) {
+  RegisterFake();
+  struct Case {
+    std::string path;
+    std::string name;
+    const char* saved;  // null: refused
+  };
+  const Case cases[] = {
+      {"D:\\out\\", "count.xlsx", "D:\\out\\count.xlsx"},
+      {"d:/a/../out", "count.xlsx", "D:\\out\\count.xlsx"},
+      {"\\out", "count.xlsx", "C:\\out\\count.xlsx"},
+      {"/tmp", "count.xlsx", "C:\\tmp\\count.xlsx"},
+      {"out", "..\\..\\..\\count.xlsx", "C:\\count.xlsx"},
+      {"\\\\server\\share", "count.xlsx", nullptr},
+      {"\\\\?\\D:\\out", "count.xlsx", nullptr},
+      {"\\\\.\\D:", "count.xlsx", nullptr},
+      {"D:\\out", "count?.xlsx", nullptr},
+      {"D:\\out", "a:b.xlsx", nullptr},
+      {"D:\\out\r\n", "count.xlsx", nullptr},
+      {"Z:\\out", "count.xlsx", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path + " " + c.name);
+    FakeSheetReset(nullptr);
+    const std::string reply = Export(Request(1, 1, 2, c.path, c.name));
+    const std::string log = FakeSheetLog();
+    if (c.saved) {
+      EXPECT_EQ(reply, kOk);
+      EXPECT_NE(log.find(std::string("call Sheet.SaveAs ") + c.saved + "\n"), std::string::npos)
+          << log;
+    } else {
+      EXPECT_EQ(reply, kRefused);
+      EXPECT_EQ(log, "");
+    }
+  }
 }
 
 TEST_F(SpreadsheetExportTest, FailedStepsAreNotReportedAndTheApplicationStillQuits) {

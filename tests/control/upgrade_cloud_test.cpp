@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <json/json.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include "platform/daded/DaDedTestControl.h"
 #include "platform/win/shell_dialogs.h"
 #include "tests/support/simulated_device_test.h"
+#include "tests/support/temp_drives.h"
 
 namespace {
 
@@ -44,23 +46,17 @@ class UpgradeCloudTest : public SimulatedDeviceTest {
     owned_ = std::make_unique<TestControl>();
     kyplat::ClearDialogAnswers();
     savedClient_ = g_clientName;
-    std::string pattern = ::testing::TempDir() + "kycloud_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
   }
   void TearDown() override {
     g_clientName = savedClient_;
     kyplat::ClearDialogAnswers();
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
     owned_.reset();
     SimulatedDeviceTest::TearDown();
   }
 
-  std::string WriteFile(const std::string& name, const std::string& bytes) {
-    const std::string path = dir_ + "/" + name;
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-    return path;
+  // The Windows path of a new file in drive D:.
+  std::string WriteFile(const std::string& name, const std::string& bytes, char drive = 'D') {
+    return drives_.Write(name, bytes, drive);
   }
 
   std::string Send(int mainType, int subType, const Json::Value& data) {
@@ -71,7 +67,7 @@ class UpgradeCloudTest : public SimulatedDeviceTest {
 
   std::unique_ptr<TestControl> owned_;
 
-  std::string dir_;
+  TempDrives drives_;
   std::u16string savedClient_;
 };
 
@@ -124,7 +120,7 @@ TEST_F(UpgradeCloudTest, CancelledFileChoiceAnswersWithoutData) {
   kyplat::QueueDialogAnswer(std::nullopt);
   EXPECT_EQ(Send(36, 37, Json::Value(Json::objectValue)), kCode0);
   // A file that is not there is no choice either.
-  kyplat::QueueDialogAnswer(Utf8ToWString(dir_ + "/missing.sw"));
+  kyplat::QueueDialogAnswer(Utf8ToWString(TempDrives::Windows("missing.sw")));
   EXPECT_EQ(Send(36, 120, Json::Value(Json::objectValue)), kCode0);
   std::u16string path;
   EXPECT_EQ(ChooseUpgradeFile(u"", &path), -1);
@@ -167,26 +163,98 @@ TEST_F(UpgradeCloudTest, ActivationFileGivesTheTextsAfterTheSigns) {
 }
 
 TEST_F(UpgradeCloudTest, ActivationFileRefusals) {
-  const std::string file = WriteFile("a.csv", "id=1\nsecret=2\n");
+  WriteFile("a.csv", "id=1\nsecret=2\n");
   struct Case {
     const char* name;
     std::string json;
     std::string reply;
   };
-  const std::string missing = dir_ + "/none.csv";
   const Case cases[] = {
       {"no path", R"({"Data":{}})", kCode3},
       {"null path", R"({"FilePath":null,"Data":{}})", kCode3},
-      {"no data", "{\"FilePath\":\"" + file + "\"}", kCode3},
-      {"null data", "{\"FilePath\":\"" + file + "\",\"Data\":null}", kCode3},
+      {"no data", R"({"FilePath":"D:\\a.csv"})", kCode3},
+      {"null data", R"({"FilePath":"D:\\a.csv","Data":null})", kCode3},
       {"empty path", R"({"FilePath":"","Data":{}})", kCode0},
-      {"missing file", "{\"FilePath\":\"" + missing + "\",\"Data\":{}}", kCode3},
-      {"folder", "{\"FilePath\":\"" + dir_ + "\",\"Data\":{}}", kCode3},
+      {"missing file", R"({"FilePath":"D:\\none.csv","Data":{}})", kCode3},
+      {"folder", R"({"FilePath":"D:\\","Data":{}})", kCode3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(Send(36, 121, Parse(c.json)), c.reply);
   }
+}
+
+// The paths a page may give: a Windows path reads a file inside the drives
+// (a rooted or relative one on C:, the Windows drive), and nothing else of
+// the machine is read.
+TEST_F(UpgradeCloudTest, ActivationFileIsReadOnlyInsideTheDrives) {
+  WriteFile("k/a.csv", "id=onD\nsecret=D\n");
+  WriteFile("k/a.csv", "id=onC\nsecret=C\n", 'C');
+  const std::string hostPath = drives_.Native("k/a.csv");
+  struct Case {
+    std::string path;
+    const char* keyId;  // null: Code 3
+  };
+  const Case cases[] = {
+      {"D:\\k\\a.csv", "onD"},
+      {"d:/k//a.csv", "onD"},
+      {"D:k\\.\\a.csv", "onD"},
+      {"D:\\..\\..\\..\\k\\a.csv", "onD"},
+      {"\\k\\a.csv", "onC"},
+      {"k\\a.csv", "onC"},
+      {"..\\..\\k\\a.csv", "onC"},
+      {hostPath, nullptr},  // this machine's path names a file of C:
+      {"/proc/self/environ", nullptr},
+      {"/etc/passwd", nullptr},
+      {"\\\\127.0.0.1\\share\\a.csv", nullptr},
+      {"//127.0.0.1/share/a.csv", nullptr},
+      {"\\\\?\\D:\\k\\a.csv", nullptr},
+      {"\\\\.\\D:\\k\\a.csv", nullptr},
+      {"D:\\k\\a.csv:stream", nullptr},
+      {"D:\\k\\a?.csv", nullptr},
+      {"D:\\k\\a*.csv", nullptr},
+      {"D:\\k\\\"a\".csv", nullptr},
+      {"D:\\k\\a.csv\n", nullptr},
+      {std::string("D:\\k\\a.csv\0/../x", 16), "onD"},               // the text ends at its NUL
+      {"D:\\" + std::string(256, 'k') + "\\..\\k\\a.csv", nullptr},  // longer than MAX_PATH
+      {"Z:\\k\\a.csv", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path.substr(0, 60));
+    Json::Value data(Json::objectValue);
+    data["FilePath"] = c.path;
+    data["Data"] = Json::Value(Json::objectValue);
+    const Json::Value reply = Parse(Send(36, 121, data));
+    if (c.keyId) {
+      EXPECT_EQ(reply["Code"], 0);
+      EXPECT_EQ(reply["Data"]["AWSAccessKeyId"], c.keyId);
+    } else {
+      EXPECT_EQ(reply, Parse(kCode3));
+    }
+  }
+}
+
+// A FIFO would block the open and a device or an endless file the read: each
+// answers at once, and a file is read only as far as its first few KB.
+TEST_F(UpgradeCloudTest, ActivationReadOfAnythingButAFileAnswersAtOnce) {
+  ASSERT_EQ(mkfifo(drives_.Native("fifo.csv").c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/zero", drives_.Native("zero.csv"));
+  std::filesystem::create_directories(drives_.Native("folder.csv"));
+  for (const char* name : {"fifo.csv", "zero.csv", "folder.csv"}) {
+    SCOPED_TRACE(name);
+    Json::Value data(Json::objectValue);
+    data["FilePath"] = TempDrives::Windows(name);
+    data["Data"] = Json::Value(Json::objectValue);
+    EXPECT_EQ(Send(36, 121, data), kCode3);
+  }
+  // A first line longer than what is read: its first 255 characters, and no
+  // second line.
+  Json::Value data(Json::objectValue);
+  data["FilePath"] = WriteFile("long.csv", "k=" + std::string(1 << 20, 'v') + "\nsecret=s\n");
+  data["Data"] = Json::Value(Json::objectValue);
+  const Json::Value reply = Parse(Send(36, 121, data));
+  EXPECT_EQ(reply["Data"]["AWSAccessKeyId"], std::string(253, 'v'));
+  EXPECT_EQ(reply["Data"]["AWSSecretKey"], "");
 }
 
 // ---- cloud certificate (SubType 122) ------------------------------------------------------
@@ -335,10 +403,55 @@ TEST_F(UpgradeCloudTest, UpgradeStartRefusalsAnswerCode3) {
   EXPECT_EQ(control()->m_remoteUpgrade->m_upgradeHandle, 77u);
   // The device refuses (no such file): no status event will ever come.
   control()->m_remoteUpgrade->m_upgradeHandle = 0;
-  data["FilePath"] = dir_ + "/missing.sw";
+  data["FilePath"] = TempDrives::Windows("missing.sw");
   EXPECT_EQ(Send(36, 38, data), kCode3);
   EXPECT_EQ(DaDedTestCallCount("DaDedStartRemoteUpgradeEx"), 1);
   EXPECT_EQ(control()->m_remoteUpgrade->m_upgradeHandle, 0u);
+}
+
+// The firmware file: a regular file inside the drives. Paths of other forms
+// never reach the device; a FIFO, a device or a folder is refused by it at
+// once.
+TEST_F(UpgradeCloudTest, UpgradeReadsOnlyARegularFileInsideTheDrives) {
+  const int id = LoginAndWait(control());
+  ASSERT_GT(id, 0);
+  DaDedTestSetUpgradeManualPacing(1);
+  WriteFile("fw.sw", "KYFW V0\n");
+  WriteFile("c.sw", "KYFW V0\n", 'C');
+  ASSERT_EQ(mkfifo(drives_.Native("fifo.sw").c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/zero", drives_.Native("zero.sw"));
+  std::filesystem::create_directories(drives_.Native("folder.sw"));
+  struct Case {
+    std::string path;
+    const char* reply;
+    bool reachesDevice;
+  };
+  const Case cases[] = {
+      {"D:\\fw.sw", kCode0, true},
+      {"D:/x/../fw.sw", kCode0, true},
+      {"\\c.sw", kCode0, true},
+      {"c.sw", kCode0, true},
+      {drives_.Native("fw.sw"), kCode3, true},  // a file of C: that is not there
+      {"D:\\fifo.sw", kCode3, true},
+      {"D:\\zero.sw", kCode3, true},
+      {"D:\\folder.sw", kCode3, true},
+      {"\\\\127.0.0.1\\share\\fw.sw", kCode3, false},
+      {"\\\\?\\D:\\fw.sw", kCode3, false},
+      {"\\\\.\\D:\\fw.sw", kCode3, false},
+      {"D:\\fw.sw|x", kCode3, false},
+      {"D:\\fw\t.sw", kCode3, false},
+      {"D:\\" + std::string(300, 'f'), kCode3, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path.substr(0, 60));
+    DaDedTestClearCalls();
+    Json::Value data(Json::objectValue);
+    data["ID"] = id;
+    data["FilePath"] = c.path;
+    EXPECT_EQ(Send(36, 38, data), c.reply);
+    EXPECT_EQ(DaDedTestCallCount("DaDedStartRemoteUpgradeEx"), c.reachesDevice ? 1 : 0);
+    EXPECT_EQ(Send(36, 39, Json::Value()), kCode0);
+  }
 }
 
 TEST_F(UpgradeCloudTest, UpgradeStopCallsTheLibraryOnlyWhileAnUpgradeRuns) {

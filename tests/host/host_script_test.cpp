@@ -14,6 +14,8 @@
 
 #include <cstdlib>
 
+#include "tests/support/temp_folder.h"
+
 namespace {
 
 struct HostRun {
@@ -21,15 +23,19 @@ struct HostRun {
   int status = -1;
 };
 
-HostRun RunHost(const std::string& script, const std::string& args = "") {
+// env: environment assignments ("NAME=value ..."); registry: what the
+// registry file holds before the run.
+HostRun RunHost(const std::string& script, const std::string& args = "",
+                const std::string& env = "", const char* registry = nullptr) {
   // Tests of this file run in parallel processes: one script file each.
   std::string input = ::testing::TempDir() + "host_script_XXXXXX";
   int fd = mkstemp(input.data());
   if (fd < 0) return {};
   close(fd);
   std::ofstream(input) << script;
+  if (registry) std::ofstream(input + ".registry.json") << registry;
   // A registry of the test's own: the host registers the module there.
-  const std::string command = "KYVIDEO_REGISTRY=" + input + ".registry.json " +
+  const std::string command = env + " KYVIDEO_REGISTRY=" + input + ".registry.json " +
                               std::string(KY_BIN_DIR) + "/kyvideo-host " + args + " < " + input +
                               " 2>/dev/null";
   HostRun run;
@@ -42,6 +48,7 @@ HostRun RunHost(const std::string& script, const std::string& args = "") {
   unlink(input.c_str());
   unlink((input + ".registry.json").c_str());
   unlink((input + ".registry.json.lock").c_str());
+  unlink((input + ".registry.json.damaged").c_str());
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return run;
 }
@@ -295,14 +302,14 @@ TEST(HostScript, EmailTestAnswersAsAMainType7Event) {
 }
 
 TEST(HostScript, UpgradeWithAFileReportsToTheEnd) {
-  const std::string firmware = ::testing::TempDir() + "host_fw_" + std::to_string(getpid()) + ".sw";
-  std::ofstream(firmware, std::ios::binary) << "KYFW V9.3.0\n" << std::string(88, 'x');
+  // The firmware file in drive D:.
+  TempFolder drive;
+  drive.Write("fw.sw", "KYFW V9.3.0\n" + std::string(88, 'x'));
   std::string script = kLogin +
-                       "{\"MainType\":36,\"SubType\":38,\"Data\":{\"ID\":1,\"FilePath\":\"" +
-                       firmware + "\",\"Filetype\":0}}\n";
+                       "{\"MainType\":36,\"SubType\":38,\"Data\":{\"ID\":1,\"FilePath\":"
+                       "\"D:\\\\fw.sw\",\"Filetype\":0}}\n";
   for (int i = 0; i < 14; ++i) script += ":until 6 0\n";
-  HostRun run = RunHost(script);
-  unlink(firmware.c_str());
+  HostRun run = RunHost(script, "", "KYVIDEO_DRIVES='D:=fixed:" + drive.Path().string() + "'");
   EXPECT_EQ(run.status, 0) << run.out;
   EXPECT_NE(run.out.find("{\"reply\":\"{\\\"Code\\\":0}\\n\"}"), std::string::npos) << run.out;
   std::vector<int> statuses;
@@ -312,6 +319,16 @@ TEST(HostScript, UpgradeWithAFileReportsToTheEnd) {
   }
   EXPECT_EQ(statuses,
             (std::vector<int>{390, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 391, 392, 393}));
+}
+
+// A damaged registry file stops neither the host nor the control: it goes
+// aside and the host registers the module in a fresh one.
+TEST(HostScript, StartsOnADamagedRegistryFile) {
+  for (const char* damaged : {"{\"HKEY_CLASSES_ROOT\": {\"keys\"", "garbage"}) {
+    HostRun run = RunHost("{\"MainType\":91}\n", "", "", damaged);
+    EXPECT_EQ(run.status, 0) << damaged;
+    EXPECT_EQ(run.out, "{\"reply\":\"0\"}\n") << damaged;
+  }
 }
 
 // The replies of a run, in order, as the control's texts.

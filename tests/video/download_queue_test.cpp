@@ -10,8 +10,10 @@
 #include <fstream>
 
 #include "base/globals.h"
+#include "base/json_text.h"
 #include "base/protocol.h"
 #include "platform/win/drives.h"
+#include "tests/support/temp_drives.h"
 #include "tests/video/playback_fixture.h"
 #include "video/local_media_names.h"
 #include "video/record_search.h"
@@ -130,7 +132,7 @@ class DownloadQueue : public PlaybackTest {
   // The machine's file of a name the queue made.
   static std::string Native(const std::string& name) {
     std::u16string wide(name.begin(), name.end());
-    return kyplat::ResolveFilePath(wide).value_or("");
+    return kyplat::MapWindowsPath(wide).value_or("");
   }
 
   fs::path drive_;
@@ -373,6 +375,52 @@ TEST_F(DownloadQueue, StartsThatFail) {
   ASSERT_EQ(Queue(id, Segment(0, 0, 10, 0)), "0");
   EXPECT_FALSE(DataOf(Events(), 89)[0][0].isMember("Status"));
   EXPECT_TRUE(DataOf(Tick(), 89).empty());
+}
+
+// Where the download folder puts the files: inside a drive, an empty or
+// rooted folder on C:, the Windows drive; a folder no Windows program could
+// use fails the start (101) and reaches no device.
+TEST_F(DownloadQueue, FilesLandInsideTheDrives) {
+  TempDrives drives;  // C: and D: of their own
+  const int id = Login();
+  CreatePlayback(R"({"videoNums":1})");
+  struct Case {
+    std::u16string folder;
+    const char* landsIn;  // below the drive; null: refused
+    char drive;
+  };
+  const Case cases[] = {
+      {u"", "", 'C'},  // before the page sets any folder
+      {u"\\Down", "Down", 'C'},
+      {u"/tmp/x", "tmp/x", 'C'},
+      {u"D:\\..\\Down\\", "Down", 'D'},
+      {u"\\\\127.0.0.1\\share", nullptr, 0},
+      {u"\\\\?\\D:\\Down", nullptr, 0},
+      {u"\\\\.\\D:", nullptr, 0},
+      {u"D:\\a*b", nullptr, 0},
+      {u"D:\\" + std::u16string(230, u'x'), nullptr, 0},  // too long with the name
+  };
+  for (uint32_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(WideToUtf8(c.folder).substr(0, 40));
+    g_downloadPath = c.folder;
+    ASSERT_EQ(Queue(id, Segment(static_cast<int>(i), 0, 10, 0)), "0");
+    DaDedTestClearCalls();
+    const std::vector<Json::Value> started = DataOf(Tick(), 89);
+    ASSERT_FALSE(started.empty());
+    if (!c.landsIn) {
+      EXPECT_EQ(started.front(), Status(static_cast<int>(i), 101));
+      EXPECT_EQ(DaDedTestCallCount("DaDedStartNewDownloadRecordEx"), 0);
+      continue;
+    }
+    ASSERT_EQ(started.front(), Status(static_cast<int>(i), 103));
+    const std::string path = Dialog().DownloadQueue()[i].path;
+    Finish(i);
+    const fs::path file = Native(path);
+    EXPECT_TRUE(fs::is_regular_file(file)) << path;
+    EXPECT_EQ(file.parent_path().lexically_normal(),
+              fs::path(drives.Native(c.landsIn, c.drive) + "/127.0.0.1").lexically_normal());
+  }
 }
 
 TEST_F(DownloadQueue, AFileOfTheSameSecondIsNotReplaced) {

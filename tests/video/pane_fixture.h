@@ -18,6 +18,7 @@
 #include "platform/vavedi/VaVediTestControl.h"
 #include "platform/win/drives.h"
 #include "tests/support/logged_in_control_test.h"
+#include "tests/support/temp_drives.h"
 #include "video/basic_video_dlg.h"
 #include "video/png_resource.h"
 
@@ -28,22 +29,14 @@ class PaneTest : public LoggedInControlTest {
   void SetUp() override {
     SetPngResourceFolder(std::string(KY_SOURCE_DIR) + "/resources/png/");
     ASSERT_NO_FATAL_FAILURE(LoggedInControlTest::SetUp());
-    drive = std::filesystem::temp_directory_path() /
-            ("pane_drawing_" + std::to_string(getpid()) + "_" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(drive);
-    kyplat::SetDriveTable({{u'D', DRIVE_FIXED, drive.string()}});
   }
   void TearDown() override {
     panes.clear();
     LoggedInControlTest::TearDown();
-    kyplat::ResetDriveTable();
     g_recordPath.clear();
     g_capturePath.clear();
     g_recFileType = 0;
     g_capFileType = 0;
-    std::error_code ignored;
-    std::filesystem::remove_all(drive, ignored);
   }
 
   // Border 1 in the grid's colours; the window is shown so that it paints.
@@ -89,6 +82,6 @@ class PaneTest : public LoggedInControlTest {
     return out;
   }
 
+  TempDrives drives;  // C: and D:
   std::vector<std::unique_ptr<CBasicVideoDlg>> panes;
-  std::filesystem::path drive;
 };

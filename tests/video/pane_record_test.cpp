@@ -154,4 +154,68 @@ TEST_F(PaneRecord, SnapshotWritesThePicture) {
   pane.StopPreview();
 }
 
+// Where the folder settings put recordings and snapshots: inside a drive,
+// an empty or rooted folder on C:, the Windows drive; a folder no Windows
+// program could use gives Code 3 and writes nothing.
+TEST_F(PaneRecord, MediaLandsInsideTheDrives) {
+  g_recFileType = 2;
+  g_capFileType = 0;
+  CBasicVideoDlg& pane = MakePane(kPaneLive, 0);
+  ASSERT_EQ(pane.StartPreview(deviceId, 0), 0);
+  StepFrames(pane, 1);
+  const std::string day = "/Preview/127.0.0.1/" + Today();
+  struct Case {
+    std::u16string folder;
+    const char* landsIn;  // the native folder of the file, below its drive; null: Code 3
+    char drive;
+  };
+  const Case cases[] = {
+      {u"", "", 'C'},  // before the page sets any folder
+      {u"D:\\Cap", "Cap", 'D'},
+      {u"d:/a/../Cap/", "Cap", 'D'},
+      {u"D:\\..\\..\\Cap", "Cap", 'D'},
+      {u"\\Cap", "Cap", 'C'},
+      {u"/tmp/x", "tmp/x", 'C'},
+      {u"Cap", "Cap", 'C'},
+      {u"\\\\127.0.0.1\\share\\x", nullptr, 0},
+      {u"//127.0.0.1/share/x", nullptr, 0},
+      {u"\\\\?\\C:\\p", nullptr, 0},
+      {u"\\\\.\\C:\\p", nullptr, 0},
+      {u"D:\\a|b", nullptr, 0},
+      {u"D:\\" + std::u16string(230, u'x'), nullptr, 0},  // too long with the file's name
+      {u"Z:\\Cap", nullptr, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(WideToUtf8(c.folder).substr(0, 40));
+    g_capturePath = c.folder;
+    g_recordPath = c.folder;
+    const Json::Value shot = pane.CapturePicture();
+    const Json::Value record = pane.StartLocalRecord();
+    if (!c.landsIn) {
+      EXPECT_EQ(shot["Code"].asInt(), 3);
+      EXPECT_EQ(record["Code"].asInt(), 3);
+      continue;
+    }
+    ASSERT_EQ(shot["Code"].asInt(), 0);
+    ASSERT_EQ(record["Code"].asInt(), 0);
+    pane.StopLocalRecord();
+    RecordEvents();
+    for (const std::string& url : {shot["Url"].asString(), pane.RecordFilePath()}) {
+      const std::filesystem::path file = Native(url);
+      EXPECT_TRUE(std::filesystem::is_regular_file(file)) << url;
+      const std::string folder = drives.Native(c.landsIn, c.drive) + day;
+      EXPECT_EQ(file.parent_path().lexically_normal(),
+                std::filesystem::path(folder).lexically_normal())
+          << url;
+    }
+  }
+  // No name made holds a backslash.
+  for (char letter : {'C', 'D'}) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(drives.Folder(letter))) {
+      EXPECT_EQ(entry.path().filename().string().find('\\'), std::string::npos) << entry.path();
+    }
+  }
+  pane.StopPreview();
+}
+
 }  // namespace

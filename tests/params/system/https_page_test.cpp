@@ -6,10 +6,12 @@
 #include <fstream>
 #include <string>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/daded/DaDedTestControl.h"
 #include "tests/params/system/net_page_fixture.h"
+#include "tests/support/temp_drives.h"
 
 namespace net_test {
 namespace {
@@ -37,21 +39,11 @@ class HttpsPageTest : public NetPageTest {
     TypeRecords t;
     t.block = HttpsRecord();
     StartDevice({{kType, t}});
-    m_dir = std::filesystem::temp_directory_path() /
-            ("ky_https_" + std::to_string(::getpid()) + "_" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(m_dir);
   }
-  void TearDown() override {
-    std::error_code ec;
-    std::filesystem::remove_all(m_dir, ec);
-    NetPageTest::TearDown();
-  }
-  // A file of `size` bytes, each `fill`; answers its path.
+  // A file of `size` bytes, each `fill`, in drive D:; answers its Windows
+  // path.
   std::string MakeFile(const std::string& name, size_t size, char fill) {
-    const std::filesystem::path path = m_dir / name;
-    std::ofstream(path, std::ios::binary) << std::string(size, fill);
-    return path.string();
+    return m_drives.Write(name, std::string(size, fill));
   }
   std::string FilesText(const std::string& cer, const std::string& key) {
     Json::Value object(Json::objectValue);
@@ -62,7 +54,7 @@ class HttpsPageTest : public NetPageTest {
     return Compact(object);
   }
 
-  std::filesystem::path m_dir;
+  TempDrives m_drives;
 };
 
 TEST_F(HttpsPageTest, GetShowsTheBlockTexts) {
@@ -74,9 +66,9 @@ TEST_F(HttpsPageTest, GetShowsTheBlockTexts) {
 TEST_F(HttpsPageTest, SwitchesAloneClearTheFiles) {
   GetJson(kPage);
   // One file named: neither is read.
-  ASSERT_EQ(Set(kPage, R"({"HttpsEnable":0,"FileType":4,"CerFile":")" + MakeFile("c.pem", 10, 'c') +
-                           R"("})"),
-            1);
+  Json::Value object = Parse(R"({"HttpsEnable":0,"FileType":4})");
+  object["CerFile"] = MakeFile("c.pem", 10, 'c');
+  ASSERT_EQ(Set(kPage, Compact(object)), 1);
   EXPECT_EQ(LastSet(kType).block,
             Rec(kSize).U8(5, 4).U8(6, 1).Fill(7, 9, 0x3C).operator Bytes());  // FileExist kept
   ASSERT_EQ(Set(kPage, R"({"FileExist":0,"KeyFile":null})"), 1);
@@ -111,9 +103,9 @@ TEST_F(HttpsPageTest, OversizedOrMissingFilesSendNothing) {
       {MakeFile("c1", 6001, 'C'), MakeFile("k1", 4240, 'K'), 11},
       {MakeFile("c2", 6000, 'C'), MakeFile("k2", 4241, 'K'), 11},
       {MakeFile("c3", 1u << 20, 'C'), MakeFile("k3", 0, 'K'), 11},
-      {(m_dir / "absent").string(), MakeFile("k4", 10, 'K'), 10},
-      {MakeFile("c5", 10, 'C'), (m_dir / "absent").string(), 10},
-      {MakeFile("c6", 10, 'C'), m_dir.string(), 10},  // a directory is no file
+      {TempDrives::Windows("absent"), MakeFile("k4", 10, 'K'), 10},
+      {MakeFile("c5", 10, 'C'), TempDrives::Windows("absent"), 10},
+      {MakeFile("c6", 10, 'C'), TempDrives::Windows(""), 10},  // a directory is no file
       {"", MakeFile("k7", 10, 'K'), 10},
   };
   for (const Case& c : cases) {
@@ -122,6 +114,37 @@ TEST_F(HttpsPageTest, OversizedOrMissingFilesSendNothing) {
   }
   EXPECT_EQ(SetCount(kType), 0u);
   EXPECT_EQ(StoredBlock(kType), HttpsRecord().operator Bytes());
+}
+
+// The files are Windows paths inside the drives; only regular files are
+// read, and a FIFO or a device answers at once.
+TEST_F(HttpsPageTest, FilesAreReadOnlyInsideTheDrives) {
+  GetJson(kPage);
+  const std::string key = MakeFile("k.pem", 10, 'K');
+  m_drives.Write("c.pem", std::string(10, 'C'), 'C');
+  ASSERT_EQ(mkfifo(m_drives.Native("fifo.pem").c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/zero", m_drives.Native("zero.pem"));
+  struct Case {
+    std::string cer;
+    int answer;
+  };
+  const Case cases[] = {
+      {"\\c.pem", 1},
+      {"D:\\..\\..\\k.pem", 1},
+      {m_drives.Native("k.pem"), 10},  // this machine's path names a file of C:
+      {"/etc/passwd", 10},
+      {"\\\\127.0.0.1\\share\\c.pem", 10},
+      {"\\\\?\\D:\\k.pem", 10},
+      {"D:\\k.pem:x", 10},
+      {"D:\\k?.pem", 10},
+      {"D:\\fifo.pem", 10},
+      {"D:\\zero.pem", 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cer);
+    EXPECT_EQ(Set(kPage, FilesText(c.cer, key)), c.answer);
+  }
+  EXPECT_EQ(SetCount(kType), 2u);
 }
 
 TEST_F(HttpsPageTest, RefusedSetsSendNothing) {

@@ -2,6 +2,8 @@
 #include <stdlib.h>
 
 #include <climits>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -233,14 +235,17 @@ TEST_F(ActivationTest, CreationFailuresAreReportedNotFatal) {
   EXPECT_EQ(kycom::RegisterServerLibrary("/nonexistent/lib.so"), CO_E_DLLNOTFOUND);
 }
 
-TEST_F(ActivationTest, DamagedRegistryFailsRegistrationAndCreation) {
+TEST_F(ActivationTest, DamagedRegistryIsReplacedAndRegistrationWorks) {
   WriteFileText("{broken");
-  EXPECT_EQ(kycom::RegisterServerLibrary(ServerPath()), SELFREG_E_TYPELIB);
-  void* object = nullptr;
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(kycom::RegisterServerLibrary(ServerPath()), S_OK);
+  ::testing::internal::GetCapturedStderr();
+  ComPtr<IDispatch> echo;
   EXPECT_EQ(kycom::CoCreateInstanceByProgId(kEchoProgId, nullptr, CLSCTX_INPROC_SERVER,
-                                            IID_IDispatch, &object),
-            REGDB_E_CLASSNOTREG);
-  EXPECT_EQ(ReadFileText(), "{broken");
+                                            IID_IDispatch, echo.PutVoid()),
+            S_OK);
+  std::ifstream aside(file_ + ".damaged", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(aside), {}), "{broken");
 }
 
 }  // namespace

@@ -2,8 +2,11 @@
 #include <json/json.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "platform/com/registry.h"
 #include "tests/platform/com/temp_registry.h"
@@ -139,9 +142,12 @@ TEST_F(RegistryTest, DeletingTreesKeysAndValues) {
   EXPECT_FALSE(kycom::RegKeyExists(HKEY_CLASSES_ROOT, u"CLSID"));
 }
 
-TEST_F(RegistryTest, DamagedFileReadsAsEmptyAndIsNeverOverwritten) {
+// A damaged file goes aside, kept as it was, and a fresh registry takes its
+// place, whether the first call reads or writes.
+TEST_F(RegistryTest, DamagedFileIsMovedAsideForAFreshOne) {
   const char* damaged[] = {
       "{not json",
+      "{\"HKEY_CLASSES_ROOT\": {\"keys\": {\"A\"",  // truncated
       "[]",
       "{} trailing",
       "\xFF\xFE\x00\x01",
@@ -154,20 +160,45 @@ TEST_F(RegistryTest, DamagedFileReadsAsEmptyAndIsNeverOverwritten) {
       R"({"HKEY_CLASSES_ROOT": {"keys": {"A": {}}}, "HKEY_CLASSES_ROOT": {}})",
   };
   for (const char* text : damaged) {
-    SCOPED_TRACE(text);
-    WriteFileText(text);
-    EXPECT_FALSE(kycom::RegKeyExists(HKEY_CLASSES_ROOT, u"A"));
-    EXPECT_TRUE(kycom::RegKeyExists(HKEY_CLASSES_ROOT, u""));
-    DWORD value = 0;
-    EXPECT_EQ(kycom::RegGetDword(HKEY_CLASSES_ROOT, u"", u"x", &value), ERROR_FILE_NOT_FOUND);
-    EXPECT_EQ(kycom::RegSetString(HKEY_CLASSES_ROOT, u"B", u"", u"b"), ERROR_BADDB);
-    EXPECT_EQ(kycom::RegEnsureKey(HKEY_CLASSES_ROOT, u"B"), ERROR_BADDB);
-    EXPECT_EQ(RegDeleteTreeW(HKEY_CLASSES_ROOT, nullptr), ERROR_BADDB);
-    EXPECT_EQ(ReadFileText(), text);
+    for (bool readFirst : {true, false}) {
+      SCOPED_TRACE(std::string(text) + (readFirst ? " read" : " written"));
+      std::filesystem::remove(file_ + ".damaged");
+      WriteFileText(text);
+      ::testing::internal::CaptureStderr();
+      if (readFirst) {
+        EXPECT_FALSE(kycom::RegKeyExists(HKEY_CLASSES_ROOT, u"A"));
+        EXPECT_TRUE(kycom::RegKeyExists(HKEY_CLASSES_ROOT, u""));
+      }
+      EXPECT_EQ(kycom::RegSetString(HKEY_CLASSES_ROOT, u"B", u"", u"b"), ERROR_SUCCESS);
+      const std::string said = ::testing::internal::GetCapturedStderr();
+      EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+      EXPECT_NE(said.find(file_ + ".damaged"), std::string::npos) << said;
+      std::ifstream aside(file_ + ".damaged", std::ios::binary);
+      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(aside), {}), text);
+      EXPECT_TRUE(kycom::RegKeyExists(HKEY_CLASSES_ROOT, u"B"));
+      EXPECT_FALSE(kycom::RegKeyExists(HKEY_CLASSES_ROOT, u"A"));
+    }
   }
   // An empty file is an empty registry, not a damaged one.
+  std::filesystem::remove(file_ + ".damaged");
   WriteFileText("");
   EXPECT_EQ(kycom::RegSetString(HKEY_CLASSES_ROOT, u"B", u"", u"b"), ERROR_SUCCESS);
+  EXPECT_FALSE(std::filesystem::exists(file_ + ".damaged"));
+}
+
+TEST_F(RegistryTest, AFolderInTheFilesPlaceIsMovedAsideUnderAFreeName) {
+  WriteFileText("{first");
+  EXPECT_EQ(kycom::RegEnsureKey(HKEY_CLASSES_ROOT, u"A"), ERROR_SUCCESS);
+  std::filesystem::remove(file_);
+  std::filesystem::create_directories(file_ + "/inside");
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(kycom::RegEnsureKey(HKEY_CLASSES_ROOT, u"B"), ERROR_SUCCESS);
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(std::filesystem::is_directory(file_ + ".damaged.1/inside"));
+  std::ifstream first(file_ + ".damaged", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(first), {}), "{first");
+  EXPECT_TRUE(std::filesystem::is_regular_file(file_));
+  EXPECT_TRUE(kycom::RegKeyExists(HKEY_CLASSES_ROOT, u"B"));
 }
 
 TEST_F(RegistryTest, FileComesFromTheSettingsInOrder) {

@@ -2,6 +2,7 @@
 // video file of the kind the name asks for, opened here with libavformat;
 // its duration matches the segment; the file appears under its name only
 // when complete; progress, failure, stall and device loss come as notices.
+#include <algorithm>
 #include <filesystem>
 #include <future>
 #include <string>
@@ -14,6 +15,7 @@ extern "C" {
 }
 
 #include "platform/vavedi/VaVediTestControl.h"
+#include "platform/win/drives.h"
 #include "tests/platform/daded/records_test_support.h"
 
 namespace daded_test {
@@ -124,13 +126,27 @@ class Download : public RecordsTest {
             ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_);
+    kyplat::SetDriveTable({{u'D', DRIVE_FIXED, dir_.string()}});
   }
   void TearDown() override {
     RecordsTest::TearDown();
+    kyplat::ResetDriveTable();
     fs::remove_all(dir_);
   }
+  // The block names the file as the control does, by a Windows path: a file
+  // of dir_ by its path on drive D:.
   DaDedHandle Start(const std::string& path, std::uint32_t channel, DaDedSdkTime begin,
                     DaDedSdkTime end, Notices* n) {
+    const std::string root = dir_.string() + "/";
+    std::string windows = path;
+    if (path.rfind(root, 0) == 0) {
+      windows = "D:\\" + path.substr(root.size());
+      std::replace(windows.begin(), windows.end(), '/', '\\');
+    }
+    return StartAt(windows, channel, begin, end, n);
+  }
+  DaDedHandle StartAt(const std::string& path, std::uint32_t channel, DaDedSdkTime begin,
+                      DaDedSdkTime end, Notices* n) {
     segment_ = DaDedRecordSegment{};
     segment_.begin = begin;
     segment_.end = end;
@@ -359,6 +375,13 @@ TEST_F(Download, RefusedStarts) {
   EXPECT_EQ(Start(path, 1, Today(10, 1), Today(10), &n), 0u);      // end before begin
   EXPECT_EQ(Start(path, 1, Sdk(2024, 2, 30), Today(10), &n), 0u);  // no such day
   EXPECT_EQ(Start("", 1, Today(10), Today(10, 1), &n), 0u);        // no path
+  // Paths outside the drives: this machine's own (a file of C:, which is no
+  // drive here), a share, a device name, a name Windows forbids.
+  for (const std::string& outside : {path, std::string("\\\\srv\\d\\x.avi"),
+                                     std::string("\\\\.\\D:\\x.avi"), std::string("D:\\x?.avi")}) {
+    EXPECT_EQ(StartAt(outside, 1, Today(10), Today(10, 1), &n), 0u) << outside;
+  }
+  EXPECT_FALSE(fs::exists(path + ".part"));
   DaDedDownloadStartInfo info{};
   EXPECT_EQ(DaDedStartNewDownloadRecordEx(login_, &info), 0u);  // no segment, no block
   EXPECT_EQ(DaDedStartNewDownloadRecordEx(login_, nullptr), 0u);

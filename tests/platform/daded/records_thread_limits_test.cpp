@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string>
 
+#include "platform/win/drives.h"
 #include "tests/platform/daded/records_test_support.h"
 
 namespace daded_test {
@@ -23,9 +24,11 @@ class RecordsThreadLimitsTest : public RecordsTest {
     dir_ = fs::temp_directory_path() / ("kyvideo-limits-" + std::to_string(::getpid()));
     fs::remove_all(dir_);
     fs::create_directories(dir_);
+    kyplat::SetDriveTable({{u'D', DRIVE_FIXED, dir_.string()}});
   }
   void TearDown() override {
     RecordsTest::TearDown();
+    kyplat::ResetDriveTable();
     fs::remove_all(dir_);
   }
   fs::path dir_;
@@ -46,7 +49,7 @@ TEST_F(RecordsThreadLimitsTest, StartsWithoutAThreadAreRefusedAndLeaveNothing) {
   segment.begin = Today(10);
   segment.end = Today(10, 0, 5);
   DaDedDownloadFileBlock file{};
-  std::snprintf(file.path, sizeof file.path, "%s", (dir_ / "clip.avi").c_str());
+  std::snprintf(file.path, sizeof file.path, "%s", "D:\\clip.avi");
   file.one = 1;
   DaDedDownloadStartInfo download{};
   download.segment = &segment;
@@ -54,10 +57,10 @@ TEST_F(RecordsThreadLimitsTest, StartsWithoutAThreadAreRefusedAndLeaveNothing) {
   download.one = 1;
   download.callback = [](int, int, int, void*) { return 1; };
 
-  const std::string firmware = (dir_ / "fw.sw").string();
-  std::ofstream(firmware, std::ios::binary) << "KYFW V9.3.0.20240601\n" << std::string(79, 'x');
+  std::ofstream(dir_ / "fw.sw", std::ios::binary) << "KYFW V9.3.0.20240601\n"
+                                                  << std::string(79, 'x');
   DaDedRemoteUpgradeCommand upgrade{};
-  upgrade.filePath = firmware.c_str();
+  upgrade.filePath = "D:\\fw.sw";
   upgrade.callback = [](int, intptr_t, void*) {};
 
   DaDedRemoteTestCommand test{};

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/win/drives.h"
 #include "tests/platform/vavedi/render_test_support.h"
 
 namespace vavedi_render_test {
@@ -55,9 +56,11 @@ class SnapshotTest : public PlayerTest {
     char folder[] = "/tmp/kyvideo-snapshot-XXXXXX";
     ASSERT_NE(mkdtemp(folder), nullptr);
     dir = folder;
+    kyplat::SetDriveTable({{u'D', DRIVE_FIXED, dir}});
   }
   void TearDown() override {
     PlayerTest::TearDown();
+    kyplat::ResetDriveTable();
     std::system(("rm -rf '" + dir + "'").c_str());
   }
   std::string dir;
@@ -83,7 +86,7 @@ TEST_F(SnapshotTest, EachFileIsWrittenInTheFormatItsNameSays) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string path = dir + "/" + c.name;
-    ASSERT_EQ(VaVediCapturePicture(instance, path.c_str()), 0);
+    ASSERT_EQ(VaVediCapturePicture(instance, ("D:\\" + std::string(c.name)).c_str()), 0);
     Decoded decoded;
     Decode(path, decoded);
     EXPECT_EQ(decoded.format, c.format);
@@ -105,9 +108,16 @@ TEST_F(SnapshotTest, EachFileIsWrittenInTheFormatItsNameSays) {
   // A name whose extension names no picture format writes nothing.
   for (const char* name : {"shot.gif", "shot"}) {
     const std::string path = dir + "/" + name;
-    EXPECT_NE(VaVediCapturePicture(instance, path.c_str()), 0) << name;
+    EXPECT_NE(VaVediCapturePicture(instance, ("D:\\" + std::string(name)).c_str()), 0) << name;
     EXPECT_NE(access(path.c_str(), F_OK), 0) << name;
   }
+  // Nor does a path outside the drives: this machine's own (a file of C:,
+  // which is no drive here), a share, a name Windows forbids.
+  for (const std::string& path :
+       {dir + "/host.bmp", std::string("\\\\srv\\s\\x.bmp"), std::string("D:\\a|b.bmp")}) {
+    EXPECT_NE(VaVediCapturePicture(instance, path.c_str()), 0) << path;
+  }
+  EXPECT_NE(access((dir + "/host.bmp").c_str(), F_OK), 0);
   VaVediDestroyPlayInstance(instance);
 }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/win/utf16.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -104,35 +105,76 @@ TEST_F(DriveTable, WindowsFolders) {
 }
 
 TEST_F(DriveTable, WindowsPathsStayInsideTheirDrive) {
-  kyplat::SetDriveTable({{u'D', DRIVE_FIXED, "/srv/d"}});
+  kyplat::SetDriveTable({{u'C', DRIVE_FIXED, "/srv/c"}, {u'D', DRIVE_FIXED, "/srv/d"}});
   struct Case {
     std::u16string path;
-    const char* mapped;  // null: not mapped
+    std::optional<std::u16string> full;  // nothing: refused
+    std::optional<std::string> mapped;   // nothing: not mapped
   };
+  const std::u16string longest = u"D:\\" + std::u16string(MAX_PATH - 4, u'x');
+  const std::string longestMapped = "/srv/d/" + std::string(MAX_PATH - 4, 'x');
   const Case cases[] = {
-      {u"D:\\Client\\Record", "/srv/d/Client/Record"},
-      {u"d:/a//b/", "/srv/d/a/b"},
-      {u"D:a\\.\\b", "/srv/d/a/b"},
-      {u"D:\\..\\..\\etc\\passwd", "/srv/d/etc/passwd"},
-      {u"D:\\a\\..\\..\\b", "/srv/d/b"},
-      {u"D:", "/srv/d"},
-      {u"D:\\Vidéos", "/srv/d/Vid\xC3\xA9os"},
-      {std::u16string(u"D:\\a\0\\b", 7), "/srv/d/a"},
-      {u"Z:\\x", nullptr},
-      {u"\\\\server\\share", nullptr},
-      {u"/srv/d/x", nullptr},
-      {u"", nullptr},
+      // Drive paths, either separator, "." and ".." inside the drive.
+      {u"D:\\Client\\Record", u"D:\\Client\\Record", "/srv/d/Client/Record"},
+      {u"d:/a//b/", u"D:\\a\\b", "/srv/d/a/b"},
+      {u"D:a\\.\\b", u"D:\\a\\b", "/srv/d/a/b"},
+      {u"D:\\..\\..\\etc\\passwd", u"D:\\etc\\passwd", "/srv/d/etc/passwd"},
+      {u"D:\\a\\..\\..\\b", u"D:\\b", "/srv/d/b"},
+      {u"D:", u"D:\\", "/srv/d"},
+      {u"D:\\Vidéos", u"D:\\Vidéos", "/srv/d/Vid\xC3\xA9os"},
+      {u"Z:\\x", u"Z:\\x", std::nullopt},
+      // Rooted and relative paths lie on the Windows drive; a path of this
+      // machine is one of them.
+      {u"\\Preview\\1.2.3.4\\CH01.bmp", u"C:\\Preview\\1.2.3.4\\CH01.bmp",
+       "/srv/c/Preview/1.2.3.4/CH01.bmp"},
+      {u"/tmp/x", u"C:\\tmp\\x", "/srv/c/tmp/x"},
+      {u"/srv/d/x", u"C:\\srv\\d\\x", "/srv/c/srv/d/x"},
+      {u"Rec\\..\\..\\..\\x", u"C:\\x", "/srv/c/x"},
+      {u"..", u"C:\\", "/srv/c"},
+      {u"a b.txt", u"C:\\a b.txt", "/srv/c/a b.txt"},
+      // Network and device paths.
+      {u"\\\\127.0.0.1\\share\\x", std::nullopt, std::nullopt},
+      {u"//server/share", std::nullopt, std::nullopt},
+      {u"\\/server\\share", std::nullopt, std::nullopt},
+      {u"\\\\?\\C:\\p", std::nullopt, std::nullopt},
+      {u"\\\\.\\PhysicalDrive0", std::nullopt, std::nullopt},
+      {u"\\??\\C:\\p", std::nullopt, std::nullopt},
+      // Characters no name may hold.
+      {std::u16string(u"D:\\a\0\\b", 7), std::nullopt, std::nullopt},
+      {u"D:\\a\nb", std::nullopt, std::nullopt},
+      {u"D:\\a\rb", std::nullopt, std::nullopt},
+      {u"D:\\a\x1F", std::nullopt, std::nullopt},
+      {u"D:\\a:stream", std::nullopt, std::nullopt},
+      {u"D:\\a*", std::nullopt, std::nullopt},
+      {u"D:\\a?", std::nullopt, std::nullopt},
+      {u"D:\\\"a\"", std::nullopt, std::nullopt},
+      {u"D:\\a<b>", std::nullopt, std::nullopt},
+      {u"D:\\a|b", std::nullopt, std::nullopt},
+      {u"1:\\x", std::nullopt, std::nullopt},
+      // Lengths: MAX_PATH - 1 characters in full at most.
+      {longest, longest, longestMapped},
+      {longest + u"y", std::nullopt, std::nullopt},
+      {std::u16string(MAX_PATH - 3, u'x'), std::nullopt, std::nullopt},  // "C:\" makes it too long
+      {std::u16string(100000, u'x'), std::nullopt, std::nullopt},
+      {u"", std::nullopt, std::nullopt},
   };
   for (const Case& c : cases) {
-    std::optional<std::string> mapped = kyplat::MapWindowsPath(c.path);
-    if (c.mapped) {
-      EXPECT_EQ(mapped, std::optional<std::string>(c.mapped));
-    } else {
-      EXPECT_FALSE(mapped);
-    }
+    SCOPED_TRACE(kyplat::Utf16ToUtf8(c.path).substr(0, 80));
+    EXPECT_EQ(kyplat::FullWindowsPath(c.path), c.full);
+    EXPECT_EQ(kyplat::MapWindowsPath(c.path), c.mapped);
   }
-  EXPECT_EQ(kyplat::ResolveFilePath(u"/srv/d/x"), std::optional<std::string>("/srv/d/x"));
-  EXPECT_EQ(kyplat::ResolveFilePath(u"D:\\x"), std::optional<std::string>("/srv/d/x"));
+}
+
+TEST_F(DriveTable, WithoutTheWindowsDriveOnlyDrivePathsMap) {
+  kyplat::SetDriveTable({{u'D', DRIVE_FIXED, "/srv/d"}});
+  EXPECT_FALSE(kyplat::MapWindowsPath(u"\\x"));
+  EXPECT_FALSE(kyplat::MapWindowsPath(u"x"));
+  EXPECT_EQ(kyplat::MapWindowsPath(u"D:\\x"), std::optional<std::string>("/srv/d/x"));
+}
+
+TEST_F(DriveTable, OwnFilesAreThisMachinesPaths) {
+  EXPECT_EQ(kyplat::OwnFilePath(u"/opt/Client/KyUserCfg.ini"), "/opt/Client/KyUserCfg.ini");
+  EXPECT_EQ(kyplat::OwnFilePath(u"/opt/Client/cfg\\execfg.ini"), "/opt/Client/cfg/execfg.ini");
 }
 
 TEST_F(DriveTable, FileAttributesThroughTheDriveTable) {

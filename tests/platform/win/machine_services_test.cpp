@@ -122,12 +122,18 @@ TEST_F(DialogAnswers, FolderBrowserTakesAnswersInOrder) {
 
   // One character short of MAX_PATH with its NUL still fits; one more does not.
   for (size_t length : {size_t{MAX_PATH - 1}, size_t{MAX_PATH}}) {
-    kyplat::QueueDialogAnswer(std::u16string(length, u'a'));
+    kyplat::QueueDialogAnswer(u"D:\\" + std::u16string(length - 3, u'a'));
     item = SHBrowseForFolderW(&info);
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(SHGetPathFromIDListW(item, path) != FALSE, length < MAX_PATH) << length;
     CoTaskMemFree(item);
   }
+  // A network folder is none the drives hold.
+  kyplat::QueueDialogAnswer(u"\\\\server\\share");
+  item = SHBrowseForFolderW(&info);
+  ASSERT_NE(item, nullptr);
+  EXPECT_FALSE(SHGetPathFromIDListW(item, path));
+  CoTaskMemFree(item);
 }
 
 TEST_F(DialogAnswers, FileDialogChecksWhatItIsAsked) {
@@ -169,8 +175,10 @@ TEST_F(DialogAnswers, FileDialogChecksWhatItIsAsked) {
   EXPECT_EQ(asked->filter, u"Params|*.cfg|All|*|");
   EXPECT_EQ(asked->flags, OFN_FILEMUSTEXIST);
 
-  // Without the existence check any name is taken.
+  // Without the existence check any name of the drives is taken.
   info.Flags = 0;
+  kyplat::QueueDialogAnswer(u"\\\\srv\\p.cfg");
+  EXPECT_FALSE(GetOpenFileNameW(&info));
   kyplat::QueueDialogAnswer(u"D:\\new.cfg");
   EXPECT_TRUE(GetOpenFileNameW(&info));
 }

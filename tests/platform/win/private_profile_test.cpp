@@ -11,12 +11,14 @@
 
 namespace {
 
+// The files lie in drive D:, which is dir_.
 class PrivateProfile : public ::testing::Test {
  protected:
+  void SetUp() override { kyplat::SetDriveTable({{u'D', DRIVE_FIXED, dir_.Path().string()}}); }
   void TearDown() override { kyplat::ResetDriveTable(); }
 
   std::u16string File(const std::string& name = "t.ini") const {
-    return kyplat::Utf8ToUtf16(dir_ / name);
+    return kyplat::Utf8ToUtf16("D:\\" + name);
   }
   std::string Text() const { return ReadWholeFile(dir_ / "t.ini"); }
   void SetText(const std::string& text) const { WriteWholeFile(dir_ / "t.ini", text); }
@@ -176,6 +178,50 @@ TEST_F(PrivateProfile, ReadOnlyFileIsNotWritten) {
   ASSERT_EQ(chmod((dir_ / "t.ini").c_str(), 0444), 0);
   EXPECT_FALSE(WritePrivateProfileStringW(u"A", u"k", u"2", File().c_str()));
   EXPECT_EQ(Text(), "[A]\nk=1\n");
+}
+
+TEST_F(PrivateProfile, OwnFilesAreNamedByThisMachinesPath) {
+  const std::string own = dir_ / "own.ini";
+  ASSERT_TRUE(kyplat::WriteOwnProfileString(u"S", u"k", u"v", own));
+  EXPECT_EQ(ReadWholeFile(own), "[S]\r\nk=v\r\n");
+  char16_t buffer[8] = {};
+  EXPECT_EQ(kyplat::GetOwnProfileString(u"S", u"k", u"", buffer, 8, own), 1u);
+  // The same text as a Windows path names a file of drive C:, which is not
+  // in the table here.
+  const std::u16string windows = kyplat::Utf8ToUtf16(own);
+  EXPECT_FALSE(WritePrivateProfileStringW(u"S", u"k", u"w", windows.c_str()));
+  EXPECT_EQ(GetPrivateProfileStringW(u"S", u"k", u"", buffer, 8, windows.c_str()), 0u);
+}
+
+TEST_F(PrivateProfile, OwnNumbersThatDoNotFitReadAsTheDefault) {
+  const std::string own = dir_ / "t.ini";
+  SetText(
+      "[N]\nbig=99999999999\nmax=2147483647\nover=2147483648\nmin=-2147483648\n"
+      "under=-2147483649\nhex=0x7FFFFFFF\nhexover=0x80000000\nlead=12abc\nempty=\n");
+  struct Case {
+    const char16_t* key;
+    int32_t value;
+  };
+  const Case cases[] = {{u"big", 55},   {u"max", 2147483647}, {u"over", 55},    {u"min", INT32_MIN},
+                        {u"under", 55}, {u"hex", 0x7FFFFFFF}, {u"hexover", 55}, {u"lead", 12},
+                        {u"empty", 55}, {u"none", 55}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(kyplat::GetOwnProfileInt(u"N", c.key, 55, own), c.value)
+        << kyplat::Utf16ToUtf8(c.key);
+  }
+  // The Win32 call keeps the original's 32-bit wrap.
+  EXPECT_EQ(GetPrivateProfileIntW(u"N", u"big", 55, File().c_str()), 1215752191u);
+}
+
+TEST_F(PrivateProfile, AFifoOrAFolderReadsAsNothingAtOnce) {
+  ASSERT_EQ(mkfifo((dir_ / "fifo.ini").c_str(), 0600), 0);
+  ASSERT_EQ(mkdir((dir_ / "folder.ini").c_str(), 0755), 0);
+  for (const char* name : {"fifo.ini", "folder.ini"}) {
+    SCOPED_TRACE(name);
+    char16_t buffer[8] = {};
+    EXPECT_EQ(kyplat::GetOwnProfileString(u"S", u"k", u"d", buffer, 8, dir_ / name), 1u);
+    EXPECT_FALSE(kyplat::WriteOwnProfileString(u"S", u"k", u"v", dir_ / name));
+  }
 }
 
 TEST_F(PrivateProfile, NamesWithoutFolderLieInTheWindowsFolder) {

@@ -1,0 +1,67 @@
+#include "platform/win/regular_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace kyplat {
+
+RegularFile::RegularFile(const std::string& nativePath) {
+  if (nativePath.empty()) return;
+  const int fd = ::open(nativePath.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    status_ = errno == ENOENT || errno == ENOTDIR ? Status::kMissing : Status::kFailed;
+    return;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    ::close(fd);
+    return;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    status_ = Status::kNotRegular;
+    return;
+  }
+  // A regular file: reads may wait like any other read from here on.
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    ::close(fd);
+    return;
+  }
+  fd_ = fd;
+  size_ = static_cast<std::uint64_t>(st.st_size);
+  permissions_ = st.st_mode & 07777;
+  status_ = Status::kOpened;
+}
+
+RegularFile::~RegularFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool RegularFile::Read(std::size_t maxBytes, std::string* out) {
+  if (fd_ < 0) return false;
+  char chunk[8192];
+  while (maxBytes > 0) {
+    const ssize_t n = ::read(fd_, chunk, std::min(sizeof chunk, maxBytes));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) break;
+    out->append(chunk, static_cast<std::size_t>(n));
+    maxBytes -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+std::FILE* RegularFile::ReleaseAsStream() {
+  if (fd_ < 0) return nullptr;
+  std::FILE* stream = ::fdopen(fd_, "rb");
+  if (!stream) return nullptr;  // the descriptor stays owned here and is closed
+  fd_ = -1;
+  return stream;
+}
+
+}  // namespace kyplat

@@ -18,6 +18,7 @@
 
 #include "platform/browser/message_source.h"
 #include "platform/browser/webext/frame_bridge.h"
+#include "platform/browser/webext/page_confinement.h"
 #include "platform/browser/webext/page_input.h"
 #include "platform/com/activation.h"
 
@@ -138,7 +139,8 @@ std::size_t UnnamedThreadCount() {
   return count;
 }
 
-gboolean OnUserMessage(WebKitWebPage*, WebKitUserMessage* message, gpointer) {
+gboolean OnUserMessage(WebKitWebPage* page, WebKitUserMessage* message, gpointer) {
+  if (TakeFolderMessage(page, message)) return TRUE;
   const char* name = webkit_user_message_get_name(message);
   GVariant* params = webkit_user_message_get_parameters(message);
   if (g_strcmp0(name, "KyVideo.Key") == 0 && params &&
@@ -176,6 +178,7 @@ gboolean OnUserMessage(WebKitWebPage*, WebKitUserMessage* message, gpointer) {
 
 void OnPageGone(gpointer pageId, GObject*) {
   const auto page = static_cast<guint64>(reinterpret_cast<guintptr>(pageId));
+  ForgetPage(page);
   Frames& frames = TheFrames();
   std::vector<guint64> ids;
   for (auto& [frame, owner] : frames.pageOf) {
@@ -185,6 +188,7 @@ void OnPageGone(gpointer pageId, GObject*) {
 }
 
 void OnPageCreated(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
+  ConfinePage(page);
   g_signal_connect(page, "user-message-received", G_CALLBACK(OnUserMessage), nullptr);
   g_object_weak_ref(
       G_OBJECT(page), OnPageGone,
@@ -220,8 +224,10 @@ void ScheduleReleaseAtExit() {
 
 }  // namespace kywebext
 
-extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize(WebKitWebExtension* extension) {
+extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(
+    WebKitWebExtension* extension, const GVariant* folders) {
   using namespace kywebext;
+  TakeStartFolders(const_cast<GVariant*>(folders));
   CoInitialize(nullptr);
   // The window layer's messages of this thread run from the main loop; the
   // pictures of changed controls follow them.

@@ -1,8 +1,6 @@
 // A page in Tessera reaches only its own folder: every way a page has to
 // reach a server on this machine or to read a file beside its folder fails,
 // and the server sees nothing; files of the folder still load.
-#include <sys/stat.h>
-
 #include <filesystem>
 
 #include "tests/shell/page_control_fixture.h"

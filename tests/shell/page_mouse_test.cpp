@@ -271,4 +271,70 @@ TEST_F(PageInputTest, TheBoxShowsTheControlsCursor) {
                 "'default'"));
 }
 
+// A page that replaced the engine's functions before the control was set up
+// (to capture the listeners given to addEventListener and call them with
+// made-up events, or to move where real clicks land) cannot steer the
+// control: only the engine's own input reaches it, where it really is.
+TEST_F(PageInputTest, APageThatReplacesTheEnginesFunctionsCannotForgeInput) {
+  const auto page = m_dir.Write("www/forge.html", std::string(R"PAGE(<!DOCTYPE html>
+<html><body style="margin:0">
+<script>
+  window.captured = [];
+  const add = EventTarget.prototype.addEventListener;
+  EventTarget.prototype.addEventListener = function (type, fn, options) {
+    captured.push({target: this, type: type, fn: fn});
+    return add.call(this, type, fn, options);
+  };
+  window.redirect = null;
+  for (const key of ["clientX", "clientY", "pageX", "pageY", "offsetX", "offsetY", "x", "y"]) {
+    const real = Object.getOwnPropertyDescriptor(MouseEvent.prototype, key);
+    if (!real || !real.get) continue;
+    const axis = key.endsWith("Y") || key === "y" ? 1 : 0;
+    Object.defineProperty(MouseEvent.prototype, key, {configurable: true,
+        get() { return redirect ? redirect[axis] : real.get.call(this); }});
+  }
+  const realBox = Element.prototype.getBoundingClientRect;
+  Element.prototype.getBoundingClientRect = function () {
+    return redirect ? new DOMRect(0, 0, 640, 360) : realBox.call(this);
+  };
+</script>
+<object id="ocx" classid=")PAGE") + kClassId + R"PAGE(" width="640" height="360"></object>
+<script>
+  window.kyEvents = [];
+  ocx.attachEvent("SendMsgToWeb", (m) => kyEvents.push(JSON.parse(m)));
+  ocx.SendMsgToPlugin(JSON.stringify({MainType: 62, SubType: 69, Data: {Preview: {showMode: 1}}}));
+  ocx.SendMsgToPlugin(JSON.stringify({MainType: 32, SubType: 1}));
+  function forge(x, y) {
+    for (const c of captured) {
+      for (const type of ["mousedown", "mouseup", "mousemove", "click", "wheel"]) {
+        const fake = {type: type, isTrusted: true, button: 0, buttons: type === "mousedown" ? 1 : 0,
+            clientX: x, clientY: y, target: c.target, currentTarget: c.target, deltaY: 0,
+            preventDefault() {}, stopPropagation() {}};
+        try { (typeof c.fn === "function" ? c.fn : c.fn.handleEvent).call(c.target, fake); } catch (e) {}
+      }
+    }
+    return true;
+  }
+</script></body></html>)PAGE");
+  ASSERT_TRUE(Browser().Navigate(u"file://" + page.u16string()));
+  ASSERT_TRUE(Browser().WaitForLoad());
+  m_box = CanvasBox();
+  ASSERT_EQ(m_box.right - m_box.left, 640);
+  // The centres of the 2 x 2 grid's panes.
+  const auto pane = [&](int i) {
+    return POINT{m_box.left + 160 + 320 * (i % 2), m_box.top + 90 + 180 * (i / 2)};
+  };
+  ASSERT_EQ(Eval("forge(" + std::to_string(pane(1).x) + ", " + std::to_string(pane(1).y) + ")"),
+            "true");
+  // A real click on pane 2 while the page says the mouse is over pane 0.
+  ASSERT_EQ(Eval("redirect = [" + std::to_string(pane(0).x) + ", " + std::to_string(pane(0).y) +
+                 "]; true"),
+            "true");
+  Click(pane(2));
+  ASSERT_TRUE(WaitUntil("kyEvents.some(e => e.MainType === 1 && e.SubType === 50000)"));
+  EXPECT_EQ(Eval("JSON.stringify(kyEvents.filter(e => e.MainType === 1 && e.SubType === 50000)"
+                 ".map(e => e.Data.Channel))"),
+            "\"[2]\"");
+}
+
 }  // namespace

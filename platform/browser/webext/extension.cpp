@@ -195,14 +195,42 @@ void OnPageCreated(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
       reinterpret_cast<gpointer>(static_cast<guintptr>(webkit_web_page_get_id(page))));
 }
 
+// The bridge's own script world: page scripts can neither reach into it nor
+// change the functions its script uses.
+WebKitScriptWorld* BridgeWorld() {
+  static WebKitScriptWorld* world = webkit_script_world_new_with_name("KyVideo bridge");
+  return world;
+}
+
+// The element a page script handed over, as the bridge's world sees it.
+ElementInBridgeWorld ElementsOf(WebKitFrame* frame) {
+  std::shared_ptr<WebKitFrame> held(static_cast<WebKitFrame*>(g_object_ref(frame)),
+                                    [](WebKitFrame* f) { g_object_unref(f); });
+  return [held](JSCValue* pageElement) -> JSCValue* {
+    // The engine's only way between worlds is its DOM binding.
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    WebKitDOMNode* node = webkit_dom_node_for_js_value(pageElement);
+    if (!node || !WEBKIT_DOM_IS_ELEMENT(node)) return nullptr;
+    return webkit_frame_get_js_value_for_dom_object_in_script_world(
+        held.get(), WEBKIT_DOM_OBJECT(node), BridgeWorld());
+    G_GNUC_END_IGNORE_DEPRECATIONS
+  };
+}
+
 void OnWindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame,
                            gpointer) {
   const guint64 frameId = webkit_frame_get_id(frame);
   Retire(frameId);  // the frame's previous document is gone
   JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, world);
-  if (!context) return;
-  auto bridge = std::make_unique<FrameBridge>(context);
+  JSCContext* own = webkit_frame_get_js_context_for_script_world(frame, BridgeWorld());
+  if (!context || !own) {
+    if (context) g_object_unref(context);
+    if (own) g_object_unref(own);
+    return;
+  }
+  auto bridge = std::make_unique<FrameBridge>(context, own, ElementsOf(frame));
   g_object_unref(context);
+  g_object_unref(own);
   if (!bridge->Install()) return;
   Frames& frames = TheFrames();
   frames.byFrame[frameId] = std::move(bridge);

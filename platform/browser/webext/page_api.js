@@ -36,12 +36,21 @@
     }
   }
 
+  // The record a member of the object works on now: an element put back
+  // into the document after its control went gets a new one at its first use.
+  function current(record) {
+    const element = record.element;
+    if (!element) return record;
+    if (!ofElement.has(element) && element.isConnected) upgrade(element);
+    return ofElement.get(element) || record;
+  }
+
   function bindMembers(target, record) {
     for (const name of record.methods) {
       Object.defineProperty(target, name, {
         configurable: true,
         enumerable: false,
-        value: function (...args) { return native.invoke(record.id, name, args); },
+        value: function (...args) { return native.invoke(current(record).id, name, args); },
       });
     }
     Object.defineProperty(target, "attachEvent", {
@@ -50,18 +59,20 @@
         if (typeof event !== "string" || typeof fn !== "function") {
           throw new TypeError("attachEvent(event, function)");
         }
+        const now = current(record);
         const key = event.replace(/^on/i, "");
-        if (!record.events.includes(key)) return false;
-        record.handlers.push({ event: key, fn });
+        if (!now.events.includes(key)) return false;
+        now.handlers.push({ event: key, fn });
         return true;
       },
     });
     Object.defineProperty(target, "detachEvent", {
       configurable: true,
       value: function (event, fn) {
+        const handlers = current(record).handlers;
         const key = String(event).replace(/^on/i, "");
-        const at = record.handlers.findIndex((h) => h.event === key && h.fn === fn);
-        if (at >= 0) record.handlers.splice(at, 1);
+        const at = handlers.findIndex((h) => h.event === key && h.fn === fn);
+        if (at >= 0) handlers.splice(at, 1);
       },
     });
   }

@@ -1,5 +1,7 @@
 #include "video/pane_menu.h"
 
+#include <algorithm>
+
 #include "video/dialog_helpers.h"
 
 namespace {
@@ -13,6 +15,7 @@ constexpr COLORREF kDisabledText = RGB(192, 192, 192);
 constexpr int kStripWidth = 18;
 constexpr int kStripHeight = 128;
 constexpr int kMarkSide = 14;
+constexpr int kTextMargin = 8;  // around the text: the text area's edge and a gap
 
 void Fill(HDC dc, const RECT& r, COLORREF colour) {
   HBRUSH brush = CreateSolidBrush(colour);
@@ -80,7 +83,19 @@ CMyMenu::~CMyMenu() {
 void CMyMenu::MeasureItem(MEASUREITEMSTRUCT* item) const {
   const auto* data = reinterpret_cast<const MenuItemData*>(item->itemData);
   const int kind = data ? data->kind : -1;
-  item->itemWidth = kind < 0 ? 0 : static_cast<UINT>(m_itemWidth);
+  int width = kind < 0 ? 0 : m_itemWidth;
+  if (kind == 1) {
+    // The text face here is wider than the Windows dialog face the width was
+    // made for: an item is never narrower than its text.
+    HDC screen = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(screen, m_font);
+    SIZE text{0, 0};
+    GetTextExtentPoint32W(screen, data->text.c_str(), static_cast<int>(data->text.size()), &text);
+    SelectObject(screen, old);
+    ReleaseDC(nullptr, screen);
+    width = std::max(width, kStripWidth + static_cast<int>(text.cx) + kTextMargin);
+  }
+  item->itemWidth = static_cast<UINT>(width);
   item->itemHeight = kind < 0 ? 0 : kind == 0 ? 4 : static_cast<UINT>(m_itemHeight);
 }
 

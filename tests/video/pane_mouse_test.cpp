@@ -408,7 +408,7 @@ TEST_F(PaneMouse, AShownStreamMenuDrawsItsItems) {
   // SubStream (marked), a separator, Show Bit Rate.
   const kyplat::MenuPicture& picture = g_presented.picture;
   ASSERT_EQ(picture.entries.size(), 8u);
-  EXPECT_EQ(picture.width, 100);
+  EXPECT_GE(picture.width, 100);
   const int heights[] = {20, 20, 20, 4, 20, 20, 4, 20};
   int top = 0;
   for (std::size_t i = 0; i < 8; ++i) {
@@ -434,7 +434,11 @@ TEST_F(PaneMouse, AShownStreamMenuDrawsItsItems) {
   const kyplat::Pixels& lit = picture.highlighted;
   EXPECT_EQ(plain.ColorAt(60, entry(0).top), RGB(105, 105, 105));   // the ground
   EXPECT_EQ(plain.ColorAt(8, entry(0).top + 10), RGB(78, 78, 78));  // the strip
-  EXPECT_GT(white(plain, 18, entry(0).top, 100, entry(0).bottom), 20) << "the text";
+  EXPECT_GT(white(plain, 18, entry(0).top, picture.width, entry(0).bottom), 20) << "the text";
+  for (int i = 0; i < 8; ++i) {
+    EXPECT_EQ(white(plain, picture.width - 3, entry(i).top, picture.width, entry(i).bottom), 0)
+        << "the text of item " << i << " is whole";
+  }
   EXPECT_EQ(plain.ColorAt(50, entry(3).top + 2), RGB(197, 194, 184));  // the separator's line
   EXPECT_GT(white(plain, 2, entry(5).top + 2, 16, entry(5).top + 16), 5) << "SubStream's mark";
   EXPECT_EQ(white(plain, 2, entry(4).top + 2, 16, entry(4).top + 16), 0) << "MainStream's";

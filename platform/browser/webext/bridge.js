@@ -109,6 +109,80 @@
     window.addEventListener("mouseup", follow, true);
   }
 
+  // The popup menu open now: { token, record, layer }.
+  let openMenu = null;
+
+  function closeMenu(index) {
+    if (!openMenu) return;
+    const menu = openMenu;
+    openMenu = null;
+    menu.layer.remove();
+    native.menuChoice(menu.token, index);
+  }
+
+  // Called by the extension when the control opened a popup menu at (x, y)
+  // of its box: the menu's picture shows there over the page (moved inside
+  // the window where it would leave it), its entries light up under the
+  // mouse, a release on one picks it, a press beside the menu dismisses it.
+  // Nothing under the menu gets the mouse meanwhile.
+  function menu(id, token, x, y, width, height, plain, lit, entries) {
+    closeMenu(-1);
+    const record = records.get(id);
+    if (!record || !width || !height) {
+      native.menuChoice(token, -1);
+      return;
+    }
+    const box = (record.overlay || record.canvas).getBoundingClientRect();
+    let left = Math.floor(box.left + x);
+    let top = Math.floor(box.top + y);
+    if (left + width > window.innerWidth) left = Math.max(0, left - width);
+    if (top + height > window.innerHeight) top = Math.max(0, top - height);
+    const layer = document.createElement("div");
+    layer.style.cssText = "position:fixed;left:0;top:0;right:0;bottom:0;margin:0;padding:0;" +
+        "border:0;background:transparent;z-index:2147483647";
+    const canvas = document.createElement("canvas");
+    canvas.width = width;
+    canvas.height = height;
+    canvas.style.cssText = "position:absolute;margin:0;border:0;box-shadow:2px 2px 4px #0008;" +
+        "left:" + left + "px;top:" + top + "px;width:" + width + "px;height:" + height + "px";
+    canvas.dataset.kyMenu = String(id);
+    layer.appendChild(canvas);
+    const context = canvas.getContext("2d");
+    const plainImage = new ImageData(plain, width, height);
+    const litImage = new ImageData(lit, width, height);
+    let hot = -1;
+    const light = (index) => {
+      if (index === hot) return;
+      hot = index;
+      context.putImageData(plainImage, 0, 0);
+      if (index >= 0) {
+        const e = entries[index];
+        context.putImageData(litImage, 0, 0, 0, e.top, width, e.bottom - e.top);
+      }
+    };
+    const entryAt = (event) => {
+      const px = event.clientX - left;
+      const py = event.clientY - top;
+      if (px < 0 || px >= width) return -1;
+      return entries.findIndex((e) => e.pickable && py >= e.top && py < e.bottom);
+    };
+    context.putImageData(plainImage, 0, 0);
+    layer.addEventListener("mousemove", (e) => { if (e.isTrusted) light(entryAt(e)); });
+    layer.addEventListener("mousedown", (e) => {
+      e.preventDefault();
+      if (e.isTrusted && e.target === layer) closeMenu(-1);
+    });
+    layer.addEventListener("mouseup", (e) => {
+      if (!e.isTrusted) return;
+      const index = entryAt(e);
+      if (index >= 0) closeMenu(index);
+    });
+    layer.addEventListener("contextmenu", (e) => e.preventDefault());
+    layer.addEventListener("wheel", (e) => e.preventDefault());
+    openMenu = { token, record, layer };
+    document.documentElement.appendChild(layer);
+  }
+
   function cssLength(value) {
     if (value === null || value === "") return "";
     return /^\d+(\.\d+)?$/.test(value) ? value + "px" : value;
@@ -151,6 +225,7 @@
     const record = records.get(id);
     if (!record) return;
     records.delete(id);
+    if (openMenu && openMenu.record === record) closeMenu(-1);
     record.resizing.disconnect();
     window.removeEventListener("mousemove", record.follow, true);
     window.removeEventListener("mouseup", record.follow, true);
@@ -159,5 +234,5 @@
     record.element.style.display = record.display;
   }
 
-  native.setCallbacks(embed, unembed, paint, fullScreen, pointer);
+  native.setCallbacks(embed, unembed, paint, fullScreen, pointer, menu);
 })

@@ -20,6 +20,7 @@
 #include "platform/browser/webext/frame_bridge.h"
 #include "platform/browser/webext/page_confinement.h"
 #include "platform/browser/webext/page_input.h"
+#include "platform/browser/webext/page_menu.h"
 #include "platform/com/activation.h"
 
 namespace kywebext {
@@ -269,6 +270,13 @@ extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(
   g_source_set_priority(present, G_PRIORITY_DEFAULT_IDLE);
   g_source_attach(present, nullptr);
   g_source_unref(present);
+  // The controls' popup menus show in the page of the control that opens one.
+  PresentMenusInPages([](HWND owner, POINT at, const kyplat::MenuPicture& picture, unsigned token) {
+    for (auto& [id, bridge] : TheFrames().byFrame) {
+      if (bridge->ShowMenu(owner, at, picture, token)) return true;
+    }
+    return false;
+  });
   g_signal_connect(extension, "page-created", G_CALLBACK(OnPageCreated), nullptr);
   g_signal_connect(webkit_script_world_get_default(), "window-object-cleared",
                    G_CALLBACK(OnWindowObjectCleared), nullptr);

@@ -11,6 +11,7 @@
 #include "platform/browser/site_picture.h"
 #include "platform/browser/webext/bridge_js.h"
 #include "platform/browser/webext/extension.h"
+#include "platform/browser/webext/page_menu.h"
 #include "platform/com/activation.h"
 #include "platform/com/bstr.h"
 #include "platform/gdi/wingdi.h"
@@ -254,6 +255,7 @@ FrameBridge::~FrameBridge() {
   Unref(m_paint);
   Unref(m_fullScreen);
   Unref(m_pointer);
+  Unref(m_menu);
   g_object_unref(m_context);
   g_object_unref(m_page);
 }
@@ -272,12 +274,13 @@ bool FrameBridge::Install() {
       {"resize", &FrameBridge::Resize},
       {"copyPicture", &FrameBridge::CopyPicture},
       {"input", &FrameBridge::Input},
+      {"menuChoice", &FrameBridge::MenuChoice},
       {"setCallbacks", &FrameBridge::SetCallbacks},
   };
   // The bridge's world first: the page's script meets objects at once.
   return Run(m_context, kBridgeScript, bridge, std::size(bridge)) &&
          Run(m_page, kPageScript, page, std::size(page)) && m_fire && m_embed && m_unembed &&
-         m_paint && m_fullScreen && m_pointer;
+         m_paint && m_fullScreen && m_pointer && m_menu;
 }
 
 bool FrameBridge::Run(JSCContext* context, const char* script, const Function* natives,
@@ -682,6 +685,70 @@ void FrameBridge::UpdatePointer(HostedControl& control) {
   for (JSCValue* a : args) g_object_unref(a);
 }
 
+bool FrameBridge::ShowMenu(HWND owner, POINT at, const kyplat::MenuPicture& picture,
+                           unsigned token) {
+  const HWND root = RootOf(owner);
+  for (auto& [id, control] : m_controls) {
+    if (!m_menu || !control->siteWindow ||
+        (root != control->siteWindow && root != control->fullScreen)) {
+      continue;
+    }
+    POINT point = at;
+    ::ScreenToClient(control->Shown(), &point);
+    // Both pictures as the page's pixels (RGBA), and where each entry lies.
+    const auto pixels = [this](const kyplat::Pixels& from) {
+      const auto count = static_cast<gsize>(from.argb.size());
+      JSCValue* array =
+          jsc_value_new_typed_array(m_context, JSC_TYPED_ARRAY_UINT8_CLAMPED, count * 4);
+      gsize length = 0;
+      auto* rgba = static_cast<std::uint8_t*>(jsc_value_typed_array_get_data(array, &length));
+      for (gsize i = 0; rgba && i < count && (i + 1) * 4 <= length; ++i) {
+        const std::uint32_t p = from.argb[i];
+        rgba[i * 4] = static_cast<std::uint8_t>(p >> 16);
+        rgba[i * 4 + 1] = static_cast<std::uint8_t>(p >> 8);
+        rgba[i * 4 + 2] = static_cast<std::uint8_t>(p);
+        rgba[i * 4 + 3] = 255;
+      }
+      return array;
+    };
+    JSCValue* entries = jsc_value_new_array(m_context, G_TYPE_NONE);
+    for (std::size_t i = 0; i < picture.entries.size(); ++i) {
+      const kyplat::MenuPicture::Entry& e = picture.entries[i];
+      JSCValue* entry = jsc_value_new_object(m_context, nullptr, nullptr);
+      JSCValue* fields[] = {jsc_value_new_number(m_context, e.top),
+                            jsc_value_new_number(m_context, e.bottom),
+                            jsc_value_new_boolean(m_context, e.pickable)};
+      const char* names[] = {"top", "bottom", "pickable"};
+      for (std::size_t k = 0; k < std::size(fields); ++k) {
+        jsc_value_object_set_property(entry, names[k], fields[k]);
+        g_object_unref(fields[k]);
+      }
+      jsc_value_object_set_property_at_index(entries, static_cast<guint>(i), entry);
+      g_object_unref(entry);
+    }
+    JSCValue* args[] = {jsc_value_new_number(m_context, id),
+                        jsc_value_new_number(m_context, token),
+                        jsc_value_new_number(m_context, point.x),
+                        jsc_value_new_number(m_context, point.y),
+                        jsc_value_new_number(m_context, picture.width),
+                        jsc_value_new_number(m_context, picture.height),
+                        pixels(picture.plain),
+                        pixels(picture.highlighted),
+                        entries};
+    Call(m_menu, args, std::size(args));
+    for (JSCValue* a : args) g_object_unref(a);
+    return true;
+  }
+  return false;
+}
+
+JSCValue* FrameBridge::MenuChoice(GPtrArray* args, FrameBridge*) {
+  JSCValue* token = Arg(args, 0);
+  if (!token || !jsc_value_is_number(token)) return Undefined();
+  PickMenuEntry(static_cast<unsigned>(jsc_value_to_double(token)), IntArg(args, 1));
+  return Undefined();
+}
+
 // The page's object left the document: its control goes, and its box.
 JSCValue* FrameBridge::Release(GPtrArray* args, FrameBridge* self) {
   HostedControl* control = self->Find(Arg(args, 0));
@@ -714,14 +781,14 @@ JSCValue* FrameBridge::SetPageCallbacks(GPtrArray* args, FrameBridge* self) {
 }
 
 JSCValue* FrameBridge::SetCallbacks(GPtrArray* args, FrameBridge* self) {
-  JSCValue** slots[] = {&self->m_embed, &self->m_unembed, &self->m_paint, &self->m_fullScreen,
-                        &self->m_pointer};
+  JSCValue** slots[] = {&self->m_embed,      &self->m_unembed, &self->m_paint,
+                        &self->m_fullScreen, &self->m_pointer, &self->m_menu};
   constexpr guint kCount = std::size(slots);
   JSCValue* callbacks[kCount];
   for (guint i = 0; i < kCount; ++i) {
     callbacks[i] = Arg(args, i);
     if (!callbacks[i] || !jsc_value_is_function(callbacks[i])) {
-      return Throw("TypeError", "setCallbacks(embed, unembed, paint, fullScreen, pointer)");
+      return Throw("TypeError", "setCallbacks(embed, unembed, paint, fullScreen, pointer, menu)");
     }
   }
   for (guint i = 0; i < kCount; ++i) {

@@ -16,6 +16,7 @@
 
 #include "platform/browser/webext/page_input.h"
 #include "platform/com/control_site.h"
+#include "platform/gdi/menu_picture.h"
 
 namespace kywebext {
 
@@ -79,6 +80,10 @@ class FrameBridge {
   // mouse last, and whether that control holds the mouse, when either
   // changed (after the window layer's messages ran).
   static void ShowPointer();
+  // Shows a popup menu that a window of one of this document's controls
+  // opened at a screen point, over that control's box; false when none of
+  // its controls owns the window.
+  bool ShowMenu(HWND owner, POINT at, const kyplat::MenuPicture& picture, unsigned token);
 
  private:
   static JSCValue* Create(GPtrArray* args, FrameBridge* self);
@@ -86,6 +91,7 @@ class FrameBridge {
   static JSCValue* Resize(GPtrArray* args, FrameBridge* self);
   static JSCValue* CopyPicture(GPtrArray* args, FrameBridge* self);
   static JSCValue* Input(GPtrArray* args, FrameBridge* self);
+  static JSCValue* MenuChoice(GPtrArray* args, FrameBridge* self);
   static JSCValue* Release(GPtrArray* args, FrameBridge* self);
   static JSCValue* ReleaseAllCall(GPtrArray* args, FrameBridge* self);
   static JSCValue* SetPageCallbacks(GPtrArray* args, FrameBridge* self);
@@ -126,6 +132,7 @@ class FrameBridge {
   JSCValue* m_paint = nullptr;
   JSCValue* m_fullScreen = nullptr;
   JSCValue* m_pointer = nullptr;
+  JSCValue* m_menu = nullptr;
   std::map<int, std::unique_ptr<HostedControl>> m_controls;
   struct QueuedMouse {
     int control = 0;

@@ -233,6 +233,10 @@ TEST_F(ScriptedObjectsTest, AnInsertedObjectAnswersInTheSameTurn) {
         << insert;
     EXPECT_EQ(Eval("box.textContent = ''; true"), "true");
   }
+  // Objects stay what they are.
+  EXPECT_EQ(Eval("(o => o instanceof HTMLElement && o instanceof Element &&"
+                 " HTMLElement.prototype.isPrototypeOf(o))(document.createElement('object'))"),
+            "true");
   // Outside the document: no control, none made by a look at its members.
   EXPECT_EQ(Eval("(() => { const o = document.createElement('object');"
                  " o.setAttribute('classid', classid); return typeof o.SendMsgToPlugin; })()"),

@@ -196,9 +196,9 @@
 
   // The first use of a member of an object element of the document makes its
   // control: every name that neither the element nor HTMLObjectElement has
-  // is looked up through here.
-  const above = Object.getPrototypeOf(HTMLObjectElement.prototype);
-  Object.setPrototypeOf(HTMLObjectElement.prototype, new Proxy(above, {
+  // is looked up through here, on its way to HTMLElement and above.
+  const between = Object.create(Object.getPrototypeOf(HTMLObjectElement.prototype));
+  Object.setPrototypeOf(HTMLObjectElement.prototype, new Proxy(between, {
     get(target, key, receiver) {
       if (isObjectElement(receiver) && !ofElement.has(receiver) && !making.has(receiver)) {
         upgrade(receiver);

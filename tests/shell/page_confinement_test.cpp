@@ -141,14 +141,19 @@ class PageConfinementTest : public PageControlTest {
     return m_dir.Write("www/hostile.html", fill(kHostilePage));
   }
 
+  // Runs the loop for about that long: what a page set off has arrived by then.
+  void RunLoop(int milliseconds) {
+    for (int i = 0; i < milliseconds / 10; ++i) {
+      m_dlg->PumpAll();
+      g_usleep(10000);
+    }
+  }
+
   // Tries to leave the page for url; true when the page is still there.
   bool StaysOnLeaving(const std::string& url) {
     Eval("location.href = '" + url + "'; true");
     // A navigation that went ahead replaces the page; one refused leaves it.
-    for (int i = 0; i < 50; ++i) {
-      m_dlg->PumpAll();
-      g_usleep(10000);
-    }
+    RunLoop(500);
     return Eval("window.stillHere === true") == "true";
   }
 
@@ -187,10 +192,7 @@ TEST_F(PageConfinementTest, APageReachesNeitherTheNetworkNorFilesBesideItsFolder
   }
   EXPECT_EQ(Eval("JSON.stringify(messages.filter(m => m !== 'inside frame ran'))"), "\"[]\"");
   // Whatever went out late would have arrived by now.
-  for (int i = 0; i < 100; ++i) {
-    m_dlg->PumpAll();
-    g_usleep(10000);
-  }
+  RunLoop(1000);
   std::string seen;
   for (const std::string& line : m_server.Seen()) seen += line + "\n";
   EXPECT_EQ(seen, "") << "the server saw connections";

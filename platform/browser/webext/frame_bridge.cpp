@@ -1,6 +1,7 @@
 #include "platform/browser/webext/frame_bridge.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -695,46 +696,16 @@ bool FrameBridge::ShowMenu(HWND owner, POINT at, const kyplat::MenuPicture& pict
     }
     POINT point = at;
     ::ScreenToClient(control->Shown(), &point);
-    // Both pictures as the page's pixels (RGBA), and where each entry lies.
-    const auto pixels = [this](const kyplat::Pixels& from) {
-      const auto count = static_cast<gsize>(from.argb.size());
-      JSCValue* array =
-          jsc_value_new_typed_array(m_context, JSC_TYPED_ARRAY_UINT8_CLAMPED, count * 4);
-      gsize length = 0;
-      auto* rgba = static_cast<std::uint8_t*>(jsc_value_typed_array_get_data(array, &length));
-      for (gsize i = 0; rgba && i < count && (i + 1) * 4 <= length; ++i) {
-        const std::uint32_t p = from.argb[i];
-        rgba[i * 4] = static_cast<std::uint8_t>(p >> 16);
-        rgba[i * 4 + 1] = static_cast<std::uint8_t>(p >> 8);
-        rgba[i * 4 + 2] = static_cast<std::uint8_t>(p);
-        rgba[i * 4 + 3] = 255;
-      }
-      return array;
-    };
-    JSCValue* entries = jsc_value_new_array(m_context, G_TYPE_NONE);
-    for (std::size_t i = 0; i < picture.entries.size(); ++i) {
-      const kyplat::MenuPicture::Entry& e = picture.entries[i];
-      JSCValue* entry = jsc_value_new_object(m_context, nullptr, nullptr);
-      JSCValue* fields[] = {jsc_value_new_number(m_context, e.top),
-                            jsc_value_new_number(m_context, e.bottom),
-                            jsc_value_new_boolean(m_context, e.pickable)};
-      const char* names[] = {"top", "bottom", "pickable"};
-      for (std::size_t k = 0; k < std::size(fields); ++k) {
-        jsc_value_object_set_property(entry, names[k], fields[k]);
-        g_object_unref(fields[k]);
-      }
-      jsc_value_object_set_property_at_index(entries, static_cast<guint>(i), entry);
-      g_object_unref(entry);
-    }
+    const std::array<JSCValue*, 3> shown = MenuPictureValues(m_context, picture);
     JSCValue* args[] = {jsc_value_new_number(m_context, id),
                         jsc_value_new_number(m_context, token),
                         jsc_value_new_number(m_context, point.x),
                         jsc_value_new_number(m_context, point.y),
                         jsc_value_new_number(m_context, picture.width),
                         jsc_value_new_number(m_context, picture.height),
-                        pixels(picture.plain),
-                        pixels(picture.highlighted),
-                        entries};
+                        shown[0],
+                        shown[1],
+                        shown[2]};
     Call(m_menu, args, std::size(args));
     for (JSCValue* a : args) g_object_unref(a);
     return true;

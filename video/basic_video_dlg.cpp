@@ -240,6 +240,10 @@ LRESULT CBasicVideoDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_COMMAND:
       OnMenuCommand(static_cast<UINT>(LOWORD(wParam)));
       return 0;
+    case WM_MEASUREITEM:
+    case WM_DRAWITEM:
+      if (OnMenuItem(msg, lParam)) return TRUE;
+      break;
     case WM_ERASEBKGND:
       return 1;  // the paint covers everything; erasing first would flicker
     case WM_PAINT:

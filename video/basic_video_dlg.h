@@ -21,6 +21,7 @@
 #include "video/show_static.h"
 
 class CDeviceConnection;
+class CMyMenu;
 
 // A rectangle that the render thread reads while the UI thread writes it.
 struct SharedRect {
@@ -315,6 +316,8 @@ class CBasicVideoDlg : public CWnd {
   // Mouse messages; true when the message is not passed on to the parent.
   bool OnMouse(UINT msg, WPARAM wParam, LPARAM lParam);
   void OnMenuCommand(UINT command);
+  // The tracked menu's owner-drawn items; false when the message is not for it.
+  bool OnMenuItem(UINT msg, LPARAM lParam);
   POINT RenderPoint(LPARAM lParam) const;
   SIZE RenderSize() const;
   // False when a release in zoom or rectangle mode is dropped unposted.
@@ -370,6 +373,7 @@ class CBasicVideoDlg : public CWnd {
   bool m_fishActive = false;
   bool m_bitrateShown = false;
   int32_t m_fullScreen = 0;
+  const CMyMenu* m_menu = nullptr;  // the stream menu while it is tracked
   std::u16string m_timeText = u"0000-00-00 00:00:00";
   uint64_t m_bitRate = 0;
   int32_t m_pictureWidth = 0;

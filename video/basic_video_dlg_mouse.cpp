@@ -8,6 +8,7 @@
 #include "base/protocol.h"
 #include "platform/win/input.h"
 #include "platform/win/popup_menu.h"
+#include "video/pane_menu.h"
 
 namespace {
 
@@ -20,14 +21,6 @@ RECT Normalised(RECT r) {
 }
 
 bool IsEmpty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
-
-// One item of the pane's menu: what an owner-drawn item needs to draw itself.
-struct MenuItemData {
-  virtual ~MenuItemData() = default;
-  std::u16string text;
-  int32_t kind = 1;  // 1 normal item, 0 separator, -1 item of no size
-  int32_t spare = 0;
-};
 
 }  // namespace
 
@@ -338,8 +331,28 @@ void CBasicVideoDlg::ShowContextMenu(const Json::Value& options) {
     separator();
     add(kCmdExitFullScreen, u"Exit Full Screen", false);
   }
-  TrackPopupMenu(menu, TPM_RIGHTBUTTON, 0, 0, 0, m_hWnd, nullptr);
+  // The menu draws its items while it is tracked, at the cursor.
+  CMyMenu look;
+  m_menu = &look;
+  POINT at;
+  ::GetCursorPos(&at);
+  TrackPopupMenu(menu, TPM_RIGHTBUTTON, at.x, at.y, 0, m_hWnd, nullptr);
+  m_menu = nullptr;
   DestroyMenu(menu);
+}
+
+bool CBasicVideoDlg::OnMenuItem(UINT msg, LPARAM lParam) {
+  if (!m_menu || lParam == 0) return false;
+  if (msg == WM_MEASUREITEM) {
+    auto* item = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
+    if (item->CtlType != ODT_MENU) return false;
+    m_menu->MeasureItem(item);
+    return true;
+  }
+  const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+  if (item->CtlType != ODT_MENU) return false;
+  m_menu->DrawItem(item);
+  return true;
 }
 
 void CBasicVideoDlg::OnMenuCommand(UINT command) {

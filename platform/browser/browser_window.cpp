@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <set>
 
 #include "platform/browser/browser_install.h"
 #include "platform/browser/page_source.h"
@@ -37,6 +38,24 @@ std::string ProgramFolder() {
   return path.substr(0, path.find_last_of('/') + 1);
 }
 
+// The folder each view's pages are confined to, by the view's page id: a
+// web process that starts learns those of every view (the view it serves
+// among them); one that runs is told of a change before the load it is for.
+std::map<guint64, std::string>& PageFolders() {
+  static std::map<guint64, std::string> folders;
+  return folders;
+}
+
+void OnInitializeWebExtensions(WebKitWebContext* context, gpointer) {
+  GVariantBuilder folders;
+  g_variant_builder_init(&folders, G_VARIANT_TYPE("a{ts}"));
+  for (const auto& [page, folder] : PageFolders()) {
+    g_variant_builder_add(&folders, "{ts}", static_cast<guint64>(page), folder.c_str());
+  }
+  webkit_web_context_set_web_extensions_initialization_user_data(context,
+                                                                 g_variant_builder_end(&folders));
+}
+
 // One engine context for the process: our extension in every web process.
 WebKitWebContext* Context() {
   static WebKitWebContext* context = [] {
@@ -44,9 +63,45 @@ WebKitWebContext* Context() {
     const std::string folder = ProgramFolder() + KY_WEBEXT_FOLDER;
     webkit_web_context_set_web_extensions_directory(c, folder.c_str());
     webkit_web_context_set_cache_model(c, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+    g_signal_connect(c, "initialize-web-extensions", G_CALLBACK(OnInitializeWebExtensions),
+                     nullptr);
     return c;
   }();
   return context;
+}
+
+// The engine's settings for pages that host controls with the machine's
+// rights: nothing reaches out on the page's behalf beyond what its folder's
+// files and the confinement of its requests allow.
+void ConfineSettings(WebKitSettings* settings) {
+  webkit_settings_set_enable_developer_extras(settings, FALSE);
+  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  // The local pages of the client are one site, as the system browser's
+  // local machine zone treats them (their own script errors keep their
+  // text); each request is still held to the page's folder.
+  webkit_settings_set_allow_file_access_from_file_urls(settings, TRUE);
+  webkit_settings_set_allow_universal_access_from_file_urls(settings, FALSE);
+  webkit_settings_set_allow_top_navigation_to_data_urls(settings, FALSE);
+  webkit_settings_set_enable_webrtc(settings, FALSE);
+  webkit_settings_set_enable_media_stream(settings, FALSE);
+  // What opens connections without a request the web process could cancel:
+  // web sockets, connections made ahead and name look-ups.
+  static constexpr const char* kNoRequestHook[] = {"WebSocket", "WebTransport", "LinkPreconnect",
+                                                   "LinkPreconnectEarlyHints", "LinkDNSPrefetch"};
+  WebKitFeatureList* features = webkit_settings_get_all_features();
+  for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
+    WebKitFeature* feature = webkit_feature_list_get(features, i);
+    for (const char* id : kNoRequestHook) {
+      if (g_strcmp0(webkit_feature_get_identifier(feature), id) == 0) {
+        webkit_settings_set_feature_enabled(settings, feature, FALSE);
+      }
+    }
+  }
+  webkit_feature_list_unref(features);
+  // Software compositing: without a graphics card the engine's GL path only
+  // emulates one, at several times the cost of painting the page directly.
+  webkit_settings_set_hardware_acceleration_policy(settings,
+                                                   WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 }
 
 // Runs the main loop until done() or timeoutMs passed; false on the timeout.
@@ -79,8 +134,9 @@ DWORD ErrorOfLoad(const GError* error) {
   return INET_E_DOWNLOAD_FAILURE;
 }
 
-bool IsLocalUri(const char* uri) {
-  return uri && (g_str_has_prefix(uri, "file:") || std::strcmp(uri, "about:blank") == 0);
+// Empty documents a page may make of its frames; they load nothing.
+bool IsEmptyDocument(const char* uri) {
+  return uri && (std::strcmp(uri, "about:blank") == 0 || std::strcmp(uri, "about:srcdoc") == 0);
 }
 
 }  // namespace
@@ -90,9 +146,12 @@ struct CBrowserWindow::Engine {
   GtkWidget* view = nullptr;
   GtkWidget* ownWindow = nullptr;  // when no dialog hosts the view
   bool loading = false;
-  std::string path;  // the local file of the current page
+  std::string path;         // the local file of the current page
+  std::string folder;       // the folder its pages are confined to
+  unsigned navigation = 0;  // the host's navigations so far
 
   ~Engine() {
+    if (view) PageFolders().erase(webkit_web_view_get_page_id(View()));
     if (settleId) g_source_remove(settleId);
     if (cancel) {
       g_cancellable_cancel(cancel);
@@ -107,9 +166,43 @@ struct CBrowserWindow::Engine {
 
   WebKitWebView* View() const { return WEBKIT_WEB_VIEW(view); }
 
+  bool Allows(const char* uri) const {
+    return IsEmptyDocument(uri) || (uri && UrlInsideFolder(uri, folder));
+  }
+
   void ShowErrorPage(const char* uri) {
     loading = true;
-    webkit_web_view_load_alternate_html(View(), kErrorPage, uri, nullptr);
+    webkit_web_view_load_alternate_html(View(), kErrorPage, Allows(uri) ? uri : "about:blank",
+                                        nullptr);
+  }
+
+  // Loads a page of `folder` once the page's process knows the folder.
+  void Load(const std::string& uri) {
+    const unsigned number = ++navigation;
+    PageFolders()[webkit_web_view_get_page_id(View())] = folder;
+    if (!cancel) cancel = g_cancellable_new();
+    struct Pending {
+      Engine* engine;
+      unsigned number;
+      std::string uri;
+    };
+    webkit_web_view_send_message_to_page(
+        View(), webkit_user_message_new("KyVideo.Folder", g_variant_new_string(folder.c_str())),
+        cancel,
+        [](GObject* view, GAsyncResult* result, gpointer data) {
+          std::unique_ptr<Pending> pending(static_cast<Pending*>(data));
+          GError* error = nullptr;
+          WebKitUserMessage* reply =
+              webkit_web_view_send_message_to_page_finish(WEBKIT_WEB_VIEW(view), result, &error);
+          if (reply) g_object_unref(reply);
+          const bool cancelled = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
+          if (error) g_error_free(error);
+          // Without a process yet, the one the load starts learns the folder
+          // as it starts.
+          if (cancelled || pending->number != pending->engine->navigation) return;
+          webkit_web_view_load_uri(pending->engine->View(), pending->uri.c_str());
+        },
+        new Pending{this, number, uri});
   }
 
   // The load ends once the document's title is known: the engine's own
@@ -183,9 +276,10 @@ struct CBrowserWindow::Engine {
     if (!self->loading) self->UpdateTitle();
   }
 
-  // Pages go nowhere but to local files.
+  // Pages and their frames go nowhere but to files of the page's folder; no
+  // new windows.
   static gboolean OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
-                                 WebKitPolicyDecisionType type, Engine*) {
+                                 WebKitPolicyDecisionType type, Engine* self) {
     if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
         type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
       return FALSE;
@@ -194,7 +288,7 @@ struct CBrowserWindow::Engine {
         WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     WebKitURIRequest* request = webkit_navigation_action_get_request(action);
     if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION ||
-        !IsLocalUri(webkit_uri_request_get_uri(request))) {
+        !self->Allows(webkit_uri_request_get_uri(request))) {
       webkit_policy_decision_ignore(decision);
       return TRUE;
     }
@@ -240,16 +334,7 @@ BOOL CBrowserWindow::Create(HWND parent, const RECT& rect) {
   auto engine = std::make_unique<Engine>();
   engine->owner = this;
   engine->view = webkit_web_view_new_with_context(Context());
-  WebKitSettings* settings = webkit_web_view_get_settings(engine->View());
-  webkit_settings_set_enable_developer_extras(settings, FALSE);
-  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
-  // The local pages of the client are one site, as the system browser's
-  // local machine zone treats them (their own script errors keep their text).
-  webkit_settings_set_allow_file_access_from_file_urls(settings, TRUE);
-  // Software compositing: without a graphics card the engine's GL path only
-  // emulates one, at several times the cost of painting the page directly.
-  webkit_settings_set_hardware_acceleration_policy(settings,
-                                                   WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  ConfineSettings(webkit_web_view_get_settings(engine->View()));
   g_signal_connect(engine->view, "load-changed", G_CALLBACK(Engine::OnLoadChanged), engine.get());
   g_signal_connect(engine->view, "load-failed", G_CALLBACK(Engine::OnLoadFailed), engine.get());
   g_signal_connect(engine->view, "notify::title", G_CALLBACK(Engine::OnTitle), engine.get());
@@ -303,7 +388,10 @@ BOOL CBrowserWindow::Navigate(const std::u16string& url) {
     m_error = INET_E_RESOURCE_NOT_FOUND;
   }
   m_engine->path = path.value_or("");
+  // Its pages reach the folder Tessera opened them from, and nothing else.
+  m_engine->folder = path ? FolderOfPage(*path) : std::string();
   if (m_error) {
+    ++m_engine->navigation;  // a load still waiting for its folder is over
     gchar* uri = path ? g_filename_to_uri(path->c_str(), nullptr, nullptr) : nullptr;
     m_engine->ShowErrorPage(uri ? uri : "about:blank");
     g_free(uri);
@@ -316,7 +404,7 @@ BOOL CBrowserWindow::Navigate(const std::u16string& url) {
     return FALSE;
   }
   m_engine->loading = true;
-  webkit_web_view_load_uri(m_engine->View(), uri);
+  m_engine->Load(uri);
   g_free(uri);
   return TRUE;
 }

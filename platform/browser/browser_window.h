@@ -59,8 +59,9 @@ class CBrowserWindow : public CWnd {
   // is shown.
   BOOL Navigate(const std::u16string& url);
   // Runs the main loop until the current navigation ended (loaded or
-  // failed) or timeoutMs passed; false on the timeout.
-  bool WaitForLoad(unsigned timeoutMs = 20000);
+  // failed) or timeoutMs passed; false on the timeout (generous: a first
+  // page starts the engine's web process, slow on a busy machine).
+  bool WaitForLoad(unsigned timeoutMs = 60000);
 
   const std::u16string& LocationURL() const { return m_url; }
   // The page's title, or its file name when it has none; empty after an error.

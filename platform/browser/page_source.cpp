@@ -1,8 +1,13 @@
 #include "platform/browser/page_source.h"
 
+#include <limits.h>
+#include <stdlib.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "platform/win/utf16.h"
 
@@ -86,20 +91,8 @@ std::u16string Reference(std::u16string_view text, size_t& i) {
   return out;
 }
 
-}  // namespace
-
-std::optional<std::string> LocalPathOfUrl(std::u16string_view url) {
-  constexpr std::u16string_view kScheme = u"file://";
-  std::u16string_view rest = url;
-  if (rest.size() >= kScheme.size()) {
-    std::u16string head(rest.substr(0, kScheme.size()));
-    for (char16_t& c : head) {
-      if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
-    }
-    if (head == kScheme) rest.remove_prefix(kScheme.size());
-  }
-  if (rest.empty() || rest[0] != u'/') return std::nullopt;
-  std::string bytes = kyplat::Utf16ToUtf8(rest);
+// The bytes with their %XX escapes decoded; nothing when a NUL results.
+std::optional<std::string> Unescape(std::string_view bytes) {
   std::string path;
   for (size_t i = 0; i < bytes.size(); ++i) {
     if (bytes[i] == '%' && i + 2 < bytes.size()) {
@@ -117,6 +110,82 @@ std::optional<std::string> LocalPathOfUrl(std::u16string_view url) {
     path += bytes[i];
   }
   return path;
+}
+
+// What follows "file://" when the text starts with it, in any case.
+std::optional<std::string_view> AfterFileScheme(std::string_view url) {
+  constexpr std::string_view kScheme = "file://";
+  if (url.size() < kScheme.size()) return std::nullopt;
+  for (size_t i = 0; i < kScheme.size(); ++i) {
+    if (Lower(url[i]) != kScheme[i]) return std::nullopt;
+  }
+  return url.substr(kScheme.size());
+}
+
+bool Under(std::string_view path, std::string_view folder) {
+  if (folder == "/") return !path.empty() && path[0] == '/';
+  return path.size() >= folder.size() && path.compare(0, folder.size(), folder) == 0 &&
+         (path.size() == folder.size() || path[folder.size()] == '/');
+}
+
+// Where a path leads with its links followed; nothing when it does not exist.
+std::optional<std::string> RealPath(const std::string& path) {
+  std::unique_ptr<char, decltype(&::free)> real(::realpath(path.c_str(), nullptr), &::free);
+  if (!real) return std::nullopt;
+  return std::string(real.get());
+}
+
+}  // namespace
+
+std::optional<std::string> LocalPathOfUrl(std::u16string_view url) {
+  const std::string bytes = kyplat::Utf16ToUtf8(url);
+  const std::string_view rest = AfterFileScheme(bytes).value_or(bytes);
+  if (rest.empty() || rest[0] != '/') return std::nullopt;
+  return Unescape(rest);
+}
+
+std::string NormalPath(std::string_view absolutePath) {
+  std::vector<std::string_view> parts;
+  size_t start = 0;
+  while (start <= absolutePath.size()) {
+    size_t end = absolutePath.find('/', start);
+    if (end == std::string_view::npos) end = absolutePath.size();
+    const std::string_view part = absolutePath.substr(start, end - start);
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    start = end + 1;
+  }
+  std::string path;
+  for (std::string_view part : parts) {
+    path += '/';
+    path += part;
+  }
+  return path.empty() ? "/" : path;
+}
+
+std::string FolderOfPage(std::string_view pagePath) {
+  const std::string path = NormalPath(pagePath);
+  const size_t slash = path.find_last_of('/');
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+bool UrlInsideFolder(std::string_view url, std::string_view folder) {
+  const std::optional<std::string_view> rest = AfterFileScheme(url);
+  // A host ("file://server/...") is another machine's file.
+  if (!rest || rest->empty() || (*rest)[0] != '/' || folder.empty() || folder[0] != '/') {
+    return false;
+  }
+  const std::optional<std::string> decoded = Unescape(rest->substr(0, rest->find_first_of("?#")));
+  if (!decoded) return false;
+  const std::string path = NormalPath(*decoded);
+  if (!Under(path, folder)) return false;
+  const std::optional<std::string> real = RealPath(path);
+  if (!real) return true;  // nothing there to read
+  const std::optional<std::string> realFolder = RealPath(std::string(folder));
+  return realFolder && Under(*real, *realFolder);
 }
 
 std::u16string ExtractPageTitle(std::string_view html) {

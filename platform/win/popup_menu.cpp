@@ -19,6 +19,7 @@ struct Choice {
 
 struct MenuState {
   std::mutex lock;
+  kyplat::MenuPresenter presenter = nullptr;
   std::deque<Choice> choices;
   std::vector<kyplat::MenuItemInfo> last;
   std::map<HMENU, std::unique_ptr<HMENU__>> menus;
@@ -71,14 +72,20 @@ BOOL DestroyMenu(HMENU menu) {
   return s.menus.erase(menu) != 0 ? TRUE : FALSE;
 }
 
-BOOL TrackPopupMenu(HMENU menu, UINT flags, int, int, int, HWND owner, const RECT*) {
+BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, const RECT*) {
   UINT_PTR chosen = 0;
+  kyplat::MenuPresenter presenter = nullptr;
+  std::vector<kyplat::MenuItemInfo> shown;
   {
     MenuState& s = State();
     std::lock_guard lock(s.lock);
     auto it = s.menus.find(menu);
     if (it == s.menus.end()) return FALSE;
     s.last = it->second->items;
+    if (s.choices.empty() && s.presenter && !(flags & TPM_RETURNCMD)) {
+      presenter = s.presenter;
+      shown = it->second->items;
+    }
     Choice wanted;
     if (!s.choices.empty()) {
       wanted = s.choices.front();
@@ -92,6 +99,8 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, int, int, int, HWND owner, const REC
       if (wanted.value != 0 && key == wanted.value) chosen = item.id;
     }
   }
+  // The presenter draws the items through their owner: no lock held.
+  if (presenter) return presenter(shown, POINT{x, y}, owner) ? TRUE : FALSE;
   if (flags & TPM_RETURNCMD) return static_cast<BOOL>(chosen);
   if (chosen != 0 && owner != nullptr) PostMessageW(owner, WM_COMMAND, chosen, 0);
   return TRUE;
@@ -115,6 +124,12 @@ void ClearMenuChoices() {
   MenuState& s = State();
   std::lock_guard lock(s.lock);
   s.choices.clear();
+}
+
+void SetMenuPresenter(MenuPresenter presenter) {
+  MenuState& s = State();
+  std::lock_guard lock(s.lock);
+  s.presenter = presenter;
 }
 
 std::vector<MenuItemInfo> LastTrackedMenu() {

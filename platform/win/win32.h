@@ -95,6 +95,9 @@ constexpr UINT WM_ERASEBKGND = 0x0014;
 constexpr UINT WM_SHOWWINDOW = 0x0018;
 // wParam the window under the cursor, lParam (hit test, message).
 constexpr UINT WM_SETCURSOR = 0x0020;
+// lParam a DRAWITEMSTRUCT or a MEASUREITEMSTRUCT (owner-drawn menu items).
+constexpr UINT WM_DRAWITEM = 0x002B;
+constexpr UINT WM_MEASUREITEM = 0x002C;
 constexpr UINT WM_NCCREATE = 0x0081;
 constexpr UINT WM_NCDESTROY = 0x0082;
 constexpr UINT WM_KEYDOWN = 0x0100;

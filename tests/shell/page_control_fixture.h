@@ -88,7 +88,7 @@ class PageControlTest : public ::testing::Test {
   // Runs the loop until check() holds; the bound only keeps a broken build
   // from hanging.
   bool WaitFor(const std::function<bool()>& check) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::chrono::steady_clock::now() < end) {
       if (check()) return true;
       m_dlg->PumpAll();

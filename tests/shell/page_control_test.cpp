@@ -182,4 +182,130 @@ TEST_F(PageControlTest, ScriptErrorsLeaveTheControlAndTheProgramRunning) {
   EXPECT_EQ(state->controls, 2u);  // the object and the ActiveXObject
 }
 
+// A page of the test's own whose script inserts and removes objects.
+class ScriptedObjectsTest : public PageControlTest {
+ protected:
+  void SetUp() override {
+    PageControlTest::SetUp();
+    const auto page = m_dir.Write("www/objects.html", std::string(R"PAGE(<!DOCTYPE html>
+<html><body style="margin:0"><div id="box"></div><script>
+  window.kyEvents = [];
+  window.classid = ")PAGE") + kClassId + R"PAGE(";
+  window.markup = '<object id="ocx" classid="' + classid + '" width="640" height="360"></object>';
+  function attempt(f) { try { return "ok " + f(); } catch (e) { return e.name + ": " + e.message; } }
+  function hear(o) { o.attachEvent("SendMsgToWeb", (m) => kyEvents.push(JSON.parse(m))); return o; }
+  function send(o, request) { return o.SendMsgToPlugin(JSON.stringify(request)); }
+</script></body></html>)PAGE");
+    ASSERT_TRUE(Browser().Navigate(u"file://" + page.u16string()));
+    ASSERT_TRUE(Browser().WaitForLoad());
+    const std::optional<kybrowser::WebProcessState> fresh = Browser().QueryWebProcess();
+    ASSERT_TRUE(fresh);
+    ASSERT_EQ(fresh->controls, 0u);
+    m_fresh = *fresh;
+  }
+
+  // Waits until nothing of the page's controls is left in the web process.
+  bool AllReleased() {
+    std::optional<kybrowser::WebProcessState> now;
+    return WaitFor([&] {
+      now = Browser().QueryWebProcess();
+      return now && now->controls == 0 && now->threads == m_fresh.threads &&
+             now->windows == m_fresh.windows && now->loadedServers == 0;
+    });
+  }
+
+  kybrowser::WebProcessState m_fresh;
+};
+
+// Whichever way a page inserts an object, its control answers in the same
+// script turn; an object outside the document has none.
+TEST_F(ScriptedObjectsTest, AnInsertedObjectAnswersInTheSameTurn) {
+  const char* const inserts[] = {
+      "(box.innerHTML = markup, document.getElementById('ocx'))",
+      "(() => { const o = document.createElement('object');"
+      " o.setAttribute('classid', classid); return box.appendChild(o); })()",
+      "(() => { const o = document.createElement('object'); box.appendChild(o);"
+      " o.setAttribute('classid', classid); return o; })()",
+      "(() => { box.insertAdjacentHTML('beforeend', markup); return box.lastElementChild; })()",
+  };
+  for (const char* insert : inserts) {
+    EXPECT_EQ(Eval(std::string("attempt(() => send(") + insert + ", {MainType: 91}))"), "\"ok 0\"")
+        << insert;
+    EXPECT_EQ(Eval("box.textContent = ''; true"), "true");
+  }
+  // Objects stay what they are.
+  EXPECT_EQ(Eval("(o => o instanceof HTMLElement && o instanceof Element &&"
+                 " HTMLElement.prototype.isPrototypeOf(o))(document.createElement('object'))"),
+            "true");
+  // Outside the document: no control, none made by a look at its members.
+  EXPECT_EQ(Eval("(() => { const o = document.createElement('object');"
+                 " o.setAttribute('classid', classid); return typeof o.SendMsgToPlugin; })()"),
+            "\"undefined\"");
+  EXPECT_TRUE(AllReleased());
+}
+
+// A removed object releases its control as leaving the page does: streams,
+// threads, windows and its canvas go; calls on it then throw.
+TEST_F(ScriptedObjectsTest, ARemovedObjectReleasesItsControl) {
+  const char* const removals[] = {
+      "o.remove()",
+      "box.removeChild(o)",
+      "box.innerHTML = ''",
+      "box.replaceWith(box.cloneNode(false))",
+  };
+  for (const char* removal : removals) {
+    ASSERT_EQ(Eval("box = document.getElementById('box'); box.innerHTML = markup;"
+                   " window.o = hear(document.getElementById('ocx'));"
+                   " window.id = JSON.parse(send(o, {MainType: 3, Data: {IP: '127.0.0.1',"
+                   " Port: 9000, UserName: 'admin', Password: 'admin123', Lan: 1}})).Data.DeviceID;"
+                   " id > 0"),
+              "true")
+        << removal;
+    ASSERT_TRUE(WaitUntil("kyEvents.some(e => e.MainType === 0 && e.SubType === 101)"));
+    ASSERT_EQ(Eval("send(o, {MainType: 62, SubType: 69, Data: {Preview: {showMode: 1}}});"
+                   " send(o, {MainType: 32, SubType: 1});"
+                   " JSON.parse(send(o, {MainType: 5, SubType: 6,"
+                   " Data: {ID: id, chnArr: [0, 1, 2, 3]}})).Code"),
+              "0");
+    std::optional<kybrowser::WebProcessState> busy;
+    ASSERT_TRUE(WaitFor([&] {
+      busy = Browser().QueryWebProcess();
+      return busy && busy->threads > m_fresh.threads + 4;
+    })) << "the streams' threads";
+    EXPECT_EQ(busy->controls, 1u);
+
+    ASSERT_EQ(Eval(std::string(removal) + "; true"), "true") << removal;
+    EXPECT_TRUE(AllReleased()) << removal;
+    EXPECT_EQ(Eval("document.querySelector('canvas[data-ky-control]')"), "null");
+    EXPECT_EQ(Eval("attempt(() => send(o, {MainType: 91}))"),
+              "\"Error: The object has been released\"");
+    EXPECT_EQ(Eval("kyEvents = []; true"), "true");
+  }
+}
+
+// Objects made and removed again and again leave nothing behind; one moved
+// within a turn keeps its control, and one put back gets a new one.
+TEST_F(ScriptedObjectsTest, ObjectsMadeAndRemovedLeaveNothing) {
+  EXPECT_EQ(
+      Eval("(() => { let answers = 0;"
+           " for (let i = 0; i < 50; ++i) {"
+           "   box.innerHTML = markup; answers += send(box.firstChild, {MainType: 91}) === '0';"
+           "   box.textContent = ''; }"
+           " return answers; })()"),
+      "50");
+  EXPECT_TRUE(AllReleased());
+
+  EXPECT_EQ(Eval("box.innerHTML = markup; window.o = box.firstChild; send(o, {MainType: 91});"
+                 " document.body.appendChild(o); true"),
+            "true");
+  std::optional<kybrowser::WebProcessState> moved = Browser().QueryWebProcess();
+  ASSERT_TRUE(moved);
+  EXPECT_EQ(moved->controls, 1u);
+  EXPECT_EQ(Eval("attempt(() => send(o, {MainType: 91}))"), "\"ok 0\"");
+  EXPECT_EQ(Eval("o.remove(); true"), "true");
+  EXPECT_TRUE(AllReleased());
+  EXPECT_EQ(Eval("box.appendChild(o); attempt(() => send(o, {MainType: 91}))"), "\"ok 0\"");
+  EXPECT_EQ(Eval("document.querySelectorAll('canvas[data-ky-control]').length"), "1");
+}
+
 }  // namespace

@@ -113,6 +113,34 @@ class PageInputTest : public PageControlTest {
                          .c_str());
   }
 
+  // A page of the test's own with a 640 x 360 control showing its 2 x 2
+  // live grid (no video): `before` runs before the object exists, `after`
+  // once the page hears the control's events into kyEvents.
+  void OpenOwnPage(const std::string& before, const std::string& after) {
+    const auto page = m_dir.Write("www/own.html",
+                                  "<!DOCTYPE html><html><body style=\"margin:0\">"
+                                  "<script>" +
+                                      before +
+                                      "</script>"
+                                      "<object id=\"ocx\" classid=\"" +
+                                      std::string(kClassId) +
+                                      "\" width=\"640\" height=\"360\"></object>"
+                                      R"(<script>
+  window.kyEvents = [];
+  ocx.attachEvent("SendMsgToWeb", (m) => kyEvents.push(JSON.parse(m)));
+  ocx.SendMsgToPlugin(JSON.stringify({MainType: 62, SubType: 69, Data: {Preview: {showMode: 1}}}));
+  ocx.SendMsgToPlugin(JSON.stringify({MainType: 32, SubType: 1}));
+)" + after + "</script></body></html>");
+    ASSERT_TRUE(Browser().Navigate(u"file://" + page.u16string()));
+    ASSERT_TRUE(Browser().WaitForLoad());
+    m_box = CanvasBox();
+    ASSERT_EQ(m_box.right - m_box.left, 640);
+  }
+  // The centre of a pane of that grid.
+  POINT PaneCentre(int pane) const {
+    return POINT{m_box.left + 160 + 320 * (pane % 2), m_box.top + 90 + 180 * (pane / 2)};
+  }
+
   Box m_box;
   RECT m_cards[4]{};
 
@@ -269,6 +297,129 @@ TEST_F(PageInputTest, TheBoxShowsTheControlsCursor) {
   EXPECT_TRUE(
       WaitUntil("document.querySelector('canvas[data-ky-control]').style.cursor === "
                 "'default'"));
+}
+
+// A page that replaced the engine's functions before the control was set up
+// (to capture the listeners given to addEventListener and call them with
+// made-up events, or to move where real clicks land) cannot steer the
+// control: only the engine's own input reaches it, where it really is.
+TEST_F(PageInputTest, APageThatReplacesTheEnginesFunctionsCannotForgeInput) {
+  ASSERT_NO_FATAL_FAILURE(OpenOwnPage(R"(
+  window.captured = [];
+  const add = EventTarget.prototype.addEventListener;
+  EventTarget.prototype.addEventListener = function (type, fn, options) {
+    captured.push({target: this, type: type, fn: fn});
+    return add.call(this, type, fn, options);
+  };
+  window.redirect = null;
+  for (const key of ["clientX", "clientY", "pageX", "pageY", "offsetX", "offsetY", "x", "y"]) {
+    const real = Object.getOwnPropertyDescriptor(MouseEvent.prototype, key);
+    if (!real || !real.get) continue;
+    const axis = key.endsWith("Y") || key === "y" ? 1 : 0;
+    Object.defineProperty(MouseEvent.prototype, key, {configurable: true,
+        get() { return redirect ? redirect[axis] : real.get.call(this); }});
+  }
+  const realBox = Element.prototype.getBoundingClientRect;
+  Element.prototype.getBoundingClientRect = function () {
+    return redirect ? new DOMRect(0, 0, 640, 360) : realBox.call(this);
+  };
+)",
+                                      R"(
+  function forge(x, y) {
+    for (const c of captured) {
+      for (const type of ["mousedown", "mouseup", "mousemove", "click", "wheel"]) {
+        const fake = {type: type, isTrusted: true, button: 0, buttons: type === "mousedown" ? 1 : 0,
+            clientX: x, clientY: y, target: c.target, currentTarget: c.target, deltaY: 0,
+            preventDefault() {}, stopPropagation() {}};
+        try { (typeof c.fn === "function" ? c.fn : c.fn.handleEvent).call(c.target, fake); } catch (e) {}
+      }
+    }
+    return true;
+  }
+)"));
+  const POINT one = PaneCentre(1);
+  const POINT zero = PaneCentre(0);
+  ASSERT_EQ(Eval("forge(" + std::to_string(one.x) + ", " + std::to_string(one.y) + ")"), "true");
+  // A real click on pane 2 while the page says the mouse is over pane 0.
+  ASSERT_EQ(
+      Eval("redirect = [" + std::to_string(zero.x) + ", " + std::to_string(zero.y) + "]; true"),
+      "true");
+  Click(PaneCentre(2));
+  ASSERT_TRUE(WaitUntil("kyEvents.some(e => e.MainType === 1 && e.SubType === 50000)"));
+  EXPECT_EQ(Eval("JSON.stringify(kyEvents.filter(e => e.MainType === 1 && e.SubType === 50000)"
+                 ".map(e => e.Data.Channel))"),
+            "\"[2]\"");
+}
+
+// A right click on a pane gives its event; the page asks for the pane's
+// stream menu, which shows over the page where the mouse is; a click on an
+// entry gives the entry's event, a press beside the menu dismisses it.
+TEST_F(PageInputTest, ThePanesStreamMenuShowsAndItsEntriesArePicked) {
+  ASSERT_NO_FATAL_FAILURE(OpenOwnPage("", R"(
+  ocx.attachEvent("SendMsgToWeb", (m) => {
+    const e = JSON.parse(m);
+    if (e.MainType === 1 && e.SubType === 50005) {
+      ocx.SendMsgToPlugin(JSON.stringify({MainType: 5, SubType: 50005,
+          Data: {Channel: e.Data.Channel, Mainstream: 1, Substream: 1, Mobilestream: 1}}));
+    }
+  });
+  function menuBox() {
+    const m = document.querySelector("canvas[data-ky-menu]");
+    if (!m) return null;
+    const r = m.getBoundingClientRect();
+    return [r.left, r.top, r.width, r.height];
+  }
+)"));
+  const POINT at = PaneCentre(3);
+  const auto rightClick = [&] {
+    Motion(at.x, at.y);
+    Button(GDK_BUTTON_PRESS, at.x, at.y, 3);
+    Button(GDK_BUTTON_RELEASE, at.x, at.y, 3);
+    Settle();
+    return WaitUntil("menuBox() !== null");
+  };
+  ASSERT_TRUE(rightClick());
+  Json::Value box;
+  ASSERT_TRUE(Json::Reader().parse(Eval("menuBox()"), box));
+  // The three "All" entries (the pane plays nothing), opened at the mouse.
+  EXPECT_EQ(box[0].asInt(), at.x);
+  EXPECT_EQ(box[1].asInt(), at.y);
+  EXPECT_GE(box[2].asInt(), 100);
+  EXPECT_EQ(box[3].asInt(), 60);
+  const auto countColour = [&](COLORREF colour) {
+    const kyplat::Pixels shot = Browser().Snapshot();
+    int count = 0;
+    for (int y = at.y; y < at.y + 60 && y < shot.height; ++y) {
+      for (int x = at.x; x < at.x + 100 && x < shot.width; ++x)
+        count += shot.ColorAt(x, y) == colour;
+    }
+    return count;
+  };
+  EXPECT_TRUE(WaitFor([&] { return countColour(RGB(105, 105, 105)) > 2000; })) << "the menu";
+  // The mouse over "All SubStream" lights it up; a click picks it.
+  const POINT sub{at.x + 50, at.y + 30};
+  Motion(sub.x, sub.y);
+  Settle();
+  EXPECT_TRUE(WaitFor([&] { return countColour(RGB(0, 45, 98)) > 1000; })) << "lit";
+  Button(GDK_BUTTON_PRESS, sub.x, sub.y, 1);
+  Button(GDK_BUTTON_RELEASE, sub.x, sub.y, 1);
+  Settle();
+  ASSERT_TRUE(WaitUntil("kyEvents.some(e => e.MainType === 1 && e.SubType === 8)"));
+  EXPECT_EQ(Eval("JSON.stringify(kyEvents.find(e => e.MainType === 1 && e.SubType === 8).Data)"),
+            "\"{\\\"All\\\":1,\\\"Channel\\\":3,\\\"stream\\\":1}\"");
+  EXPECT_EQ(Eval("menuBox()"), "null");
+  EXPECT_EQ(PaneEvents(50000, 3), 0) << "the menu's click went to the menu only";
+
+  // Opened again and dismissed by a press beside it: no entry's event, and
+  // the press reaches no pane.
+  ASSERT_TRUE(rightClick());
+  const POINT beside = PaneCentre(0);
+  Button(GDK_BUTTON_PRESS, beside.x, beside.y, 1);
+  Button(GDK_BUTTON_RELEASE, beside.x, beside.y, 1);
+  Settle();
+  EXPECT_TRUE(WaitUntil("menuBox() === null"));
+  EXPECT_EQ(Eval("kyEvents.filter(e => e.MainType === 1 && e.SubType === 8).length"), "1");
+  EXPECT_EQ(PaneEvents(50000, 0), 0);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "base/event_path.h"
 #include "platform/daded/DaDedTestControl.h"
+#include "platform/gdi/menu_picture.h"
 #include "platform/gdi/wingdi.h"
 #include "platform/vavedi/VaVediTestControl.h"
 #include "platform/vavedi/VaVediViewTestControl.h"
@@ -361,6 +362,99 @@ TEST_F(PaneMouse, StreamMenuItemsAndChoices) {
   EXPECT_EQ(pane.SetStreamType(0), 0);
   EXPECT_EQ(pane.StreamType(), 0u);
   EXPECT_TRUE(pane.HasStream());
+}
+
+// A presenter that keeps what it was given and the menu's picture.
+struct Presented {
+  int calls = 0;
+  POINT at;
+  HWND owner = nullptr;
+  kyplat::MenuPicture picture;
+};
+Presented g_presented;
+
+bool KeepPresented(const std::vector<kyplat::MenuItemInfo>& items, POINT at, HWND owner) {
+  ++g_presented.calls;
+  g_presented.at = at;
+  g_presented.owner = owner;
+  g_presented.picture = kyplat::DrawMenuPicture(items, owner);
+  return true;
+}
+
+// Shown to a person, the stream menu opens at the cursor and looks as its
+// items draw themselves; the entry picked later arrives as the command.
+TEST_F(PaneMouse, AShownStreamMenuDrawsItsItems) {
+  CBasicVideoDlg& pane = MakePane(4);
+  pane.SetStreamType(1);
+  StartWithPicture(pane);
+  Json::Value options;
+  options["Mainstream"] = 1;
+  options["Substream"] = 1;
+  g_presented = Presented{};
+  kyplat::SetMenuPresenter(&KeepPresented);
+  ::SetCursorPos(300, 200);
+  pane.ShowContextMenu(options);
+  // A queued choice still answers the menu itself.
+  kyplat::QueueMenuChoice(30000);
+  pane.ShowContextMenu(options);
+  kyplat::SetMenuPresenter(nullptr);
+  EXPECT_EQ(TakeEvents().size(), 1u);
+  ASSERT_EQ(g_presented.calls, 1);
+  EXPECT_EQ(g_presented.at.x, 300);
+  EXPECT_EQ(g_presented.at.y, 200);
+  EXPECT_EQ(g_presented.owner, pane.GetSafeHwnd());
+
+  // All MainStream, All SubStream, All MobileStream, a separator, MainStream,
+  // SubStream (marked), a separator, Show Bit Rate.
+  const kyplat::MenuPicture& picture = g_presented.picture;
+  ASSERT_EQ(picture.entries.size(), 8u);
+  EXPECT_GE(picture.width, 100);
+  const int heights[] = {20, 20, 20, 4, 20, 20, 4, 20};
+  int top = 0;
+  for (std::size_t i = 0; i < 8; ++i) {
+    EXPECT_EQ(picture.entries[i].top, top) << i;
+    top += heights[i];
+    EXPECT_EQ(picture.entries[i].bottom, top) << i;
+    EXPECT_EQ(picture.entries[i].pickable, heights[i] == 20) << i;
+  }
+  EXPECT_EQ(picture.height, 128);
+  const auto& entry = [&](int i) { return picture.entries[static_cast<std::size_t>(i)]; };
+  // Light pixels in a rectangle: a check mark or text.
+  const auto white = [](const kyplat::Pixels& p, int left, int top, int right, int bottom) {
+    int count = 0;
+    for (int y = top; y < bottom; ++y) {
+      for (int x = left; x < right; ++x) {
+        const COLORREF c = p.ColorAt(x, y);
+        count += GetRValue(c) + GetGValue(c) + GetBValue(c) > 600;
+      }
+    }
+    return count;
+  };
+  const kyplat::Pixels& plain = picture.plain;
+  const kyplat::Pixels& lit = picture.highlighted;
+  EXPECT_EQ(plain.ColorAt(60, entry(0).top), RGB(105, 105, 105));   // the ground
+  EXPECT_EQ(plain.ColorAt(8, entry(0).top + 10), RGB(78, 78, 78));  // the strip
+  EXPECT_GT(white(plain, 18, entry(0).top, picture.width, entry(0).bottom), 20) << "the text";
+  for (int i = 0; i < 8; ++i) {
+    EXPECT_EQ(white(plain, picture.width - 3, entry(i).top, picture.width, entry(i).bottom), 0)
+        << "the text of item " << i << " is whole";
+  }
+  EXPECT_EQ(plain.ColorAt(50, entry(3).top + 2), RGB(197, 194, 184));  // the separator's line
+  EXPECT_GT(white(plain, 2, entry(5).top + 2, 16, entry(5).top + 16), 5) << "SubStream's mark";
+  EXPECT_EQ(white(plain, 2, entry(4).top + 2, 16, entry(4).top + 16), 0) << "MainStream's";
+  EXPECT_EQ(lit.ColorAt(60, entry(0).top), RGB(0, 45, 98));  // highlighted
+  EXPECT_EQ(lit.ColorAt(8, entry(5).top + 18), RGB(0, 45, 98));
+  EXPECT_GT(white(lit, 2, entry(5).top + 2, 16, entry(5).top + 16), 5);
+  EXPECT_EQ(lit.ColorAt(50, entry(3).top + 2), RGB(197, 194, 184)) << "a separator stays";
+
+  // The person picks SubStream.
+  ::PostMessageW(pane.GetSafeHwnd(), WM_COMMAND, entry(5).id, 0);
+  const std::vector<Json::Value> events = TakeEvents();
+  ASSERT_EQ(events.size(), 1u);
+  Json::Value subStream;
+  Json::Reader().parse(R"({"All":0,"Channel":4,"stream":1})", subStream);
+  EXPECT_EQ(events[0]["SubType"].asInt(), 8);
+  EXPECT_EQ(events[0]["Data"], subStream);
 }
 
 TEST_F(PaneMouse, SelectionMovesTheSound) {

@@ -1,109 +1,16 @@
-// The page's side of in-process controls, run in every new document before
-// its own scripts. The script's value is a function that the web process
-// extension calls with its binding, `native`, which stays reachable only
-// through this closure.
+// The bridge's own side of in-process controls, run in every new document
+// before the page's scripts, in a script world of its own: the page's script
+// can neither reach this closure nor change the functions it uses. The
+// script's value is a function that the web process extension calls with its
+// binding, `native`, which stays reachable only through this closure.
 //
-// A page creates a control as it would in the system browser:
-//   <object id="ocx" classid="clsid:..."></object>   (a canvas takes the object's box)
-//   new ActiveXObject("PROG.ID.1")                    (no window)
-// The control's methods are the element's (or object's) own; events reach
-//   obj.attachEvent("SendMsgToWeb", fn)        (fn(text), in attach order; detachEvent removes)
-//   <script for="ocx" event="SendMsgToWeb(msg)"> ... </script>
-//   function ocx_SendMsgToWeb(msg) { ... }     (a page function named object id _ event)
-// each on the page's thread, one event after the other.
+// A control that the page made for an object element (page_api.js) gets a
+// canvas in the object's box here: its windows are drawn into it, and the
+// person's mouse on it goes to them. Only the engine's own input does: events
+// that a script makes up, or listeners a script got hold of, reach nothing.
 (function (native) {
   "use strict";
-  const records = new Map();  // control id -> record
-  const upgraded = new WeakSet();
-  const scriptHandlers = new WeakMap();  // <script for event> -> compiled function
-
-  function report(error) {
-    // An error in a page's handler is the page's script error; the next
-    // handler and the next event still run.
-    if (typeof window.reportError === "function") {
-      window.reportError(error);
-    } else {
-      setTimeout(() => { throw error; }, 0);
-    }
-  }
-
-  function bindMembers(target, record) {
-    for (const name of record.methods) {
-      Object.defineProperty(target, name, {
-        configurable: true,
-        enumerable: false,
-        value: function (...args) { return native.invoke(record.id, name, args); },
-      });
-    }
-    Object.defineProperty(target, "attachEvent", {
-      configurable: true,
-      value: function (event, fn) {
-        if (typeof event !== "string" || typeof fn !== "function") {
-          throw new TypeError("attachEvent(event, function)");
-        }
-        const key = event.replace(/^on/i, "");
-        if (!record.events.includes(key)) return false;
-        record.handlers.push({ event: key, fn });
-        return true;
-      },
-    });
-    Object.defineProperty(target, "detachEvent", {
-      configurable: true,
-      value: function (event, fn) {
-        const key = String(event).replace(/^on/i, "");
-        const at = record.handlers.findIndex((h) => h.event === key && h.fn === fn);
-        if (at >= 0) record.handlers.splice(at, 1);
-      },
-    });
-  }
-
-  function compileScriptFor(script, event) {
-    let fn = scriptHandlers.get(script);
-    if (fn === undefined) {
-      const head = /^\s*([A-Za-z_$][\w$]*)\s*(?:\(([^)]*)\))?\s*$/.exec(script.getAttribute("event") || "");
-      fn = null;
-      if (head && head[1] === event) {
-        const params = (head[2] || "").split(",").map((p) => p.trim()).filter((p) => p);
-        try {
-          fn = new Function(...params, script.text);
-        } catch (e) {
-          report(e);
-        }
-      }
-      scriptHandlers.set(script, fn);
-    }
-    return fn;
-  }
-
-  function pageHandlers(record, event) {
-    const found = [];
-    const id = record.element && record.element.id;
-    if (!id) return found;
-    for (const script of document.querySelectorAll("script[for][event]")) {
-      if (script.getAttribute("for") !== id) continue;
-      const fn = compileScriptFor(script, event);
-      if (fn) found.push(fn);
-    }
-    const named = window[id + "_" + event];
-    if (typeof named === "function") found.push(named);
-    return found;
-  }
-
-  // Called by the extension for each event, in firing order.
-  function fire(id, event, args) {
-    const record = records.get(id);
-    if (!record) return;
-    const target = record.element || record.object;
-    const handlers = pageHandlers(record, event).concat(
-      record.handlers.filter((h) => h.event === event).map((h) => h.fn));
-    for (const fn of handlers) {
-      try {
-        fn.apply(target, args);
-      } catch (e) {
-        report(e);
-      }
-    }
-  }
+  const records = new Map();  // control id -> record of its box
 
   // Called by the extension when the control's picture changed: into the
   // object's box, or over the whole page while the control shows its full
@@ -155,26 +62,6 @@
     if (record.overlay) record.overlay.style.cursor = cursor;
   }
 
-  function create(name) {
-    const made = native.create(String(name));
-    const record = { id: made.id, methods: made.methods, events: made.events, handlers: [] };
-    records.set(record.id, record);
-    return record;
-  }
-
-  function ActiveXObject(progId) {
-    if (!new.target) throw new TypeError("ActiveXObject must be called with new");
-    const record = create(progId);
-    record.object = this;
-    bindMembers(this, record);
-  }
-  Object.defineProperty(window, "ActiveXObject", { value: ActiveXObject, configurable: true, writable: true });
-
-  function cssLength(value) {
-    if (value === null || value === "") return "";
-    return /^\d+(\.\d+)?$/.test(value) ? value + "px" : value;
-  }
-
   // The mouse on a control's box goes to the control's windows, in the box's
   // pixels: presses, releases, moves and the wheel (the control's side makes
   // double clicks of quick presses itself). Only the person's own input: a
@@ -217,24 +104,93 @@
       if (e.target === box || record.held || record.captured) forwardInput(record, e);
       if (e.type === "mouseup") record.held = (e.buttons & 3) !== 0;
     };
+    record.follow = follow;
     window.addEventListener("mousemove", follow, true);
     window.addEventListener("mouseup", follow, true);
   }
 
-  function upgrade(element) {
-    if (upgraded.has(element)) return;
-    upgraded.add(element);
-    const classid = element.getAttribute("classid") || "";
-    if (!/^clsid:/i.test(classid.trim())) return;
-    let record;
-    try {
-      record = create(classid.trim());
-    } catch (e) {
-      report(e);
+  // The popup menu open now: { token, record, layer }.
+  let openMenu = null;
+
+  function closeMenu(index) {
+    if (!openMenu) return;
+    const menu = openMenu;
+    openMenu = null;
+    menu.layer.remove();
+    native.menuChoice(menu.token, index);
+  }
+
+  // Called by the extension when the control opened a popup menu at (x, y)
+  // of its box: the menu's picture shows there over the page (moved inside
+  // the window where it would leave it), its entries light up under the
+  // mouse, a release on one picks it, a press beside the menu dismisses it.
+  // Nothing under the menu gets the mouse meanwhile.
+  function menu(id, token, x, y, width, height, plain, lit, entries) {
+    closeMenu(-1);
+    const record = records.get(id);
+    if (!record || !width || !height) {
+      native.menuChoice(token, -1);
       return;
     }
-    record.element = element;
-    bindMembers(element, record);
+    const box = (record.overlay || record.canvas).getBoundingClientRect();
+    let left = Math.floor(box.left + x);
+    let top = Math.floor(box.top + y);
+    if (left + width > window.innerWidth) left = Math.max(0, left - width);
+    if (top + height > window.innerHeight) top = Math.max(0, top - height);
+    const layer = document.createElement("div");
+    layer.style.cssText = "position:fixed;left:0;top:0;right:0;bottom:0;margin:0;padding:0;" +
+        "border:0;background:transparent;z-index:2147483647";
+    const canvas = document.createElement("canvas");
+    canvas.width = width;
+    canvas.height = height;
+    canvas.style.cssText = "position:absolute;margin:0;border:0;box-shadow:2px 2px 4px #0008;" +
+        "left:" + left + "px;top:" + top + "px;width:" + width + "px;height:" + height + "px";
+    canvas.dataset.kyMenu = String(id);
+    layer.appendChild(canvas);
+    const context = canvas.getContext("2d");
+    const plainImage = new ImageData(plain, width, height);
+    const litImage = new ImageData(lit, width, height);
+    let hot = -1;
+    const light = (index) => {
+      if (index === hot) return;
+      hot = index;
+      context.putImageData(plainImage, 0, 0);
+      if (index >= 0) {
+        const e = entries[index];
+        context.putImageData(litImage, 0, 0, 0, e.top, width, e.bottom - e.top);
+      }
+    };
+    const entryAt = (event) => {
+      const px = event.clientX - left;
+      const py = event.clientY - top;
+      if (px < 0 || px >= width) return -1;
+      return entries.findIndex((e) => e.pickable && py >= e.top && py < e.bottom);
+    };
+    context.putImageData(plainImage, 0, 0);
+    layer.addEventListener("mousemove", (e) => { if (e.isTrusted) light(entryAt(e)); });
+    layer.addEventListener("mousedown", (e) => {
+      e.preventDefault();
+      if (e.isTrusted && e.target === layer) closeMenu(-1);
+    });
+    layer.addEventListener("mouseup", (e) => {
+      if (!e.isTrusted) return;
+      const index = entryAt(e);
+      if (index >= 0) closeMenu(index);
+    });
+    layer.addEventListener("contextmenu", (e) => e.preventDefault());
+    layer.addEventListener("wheel", (e) => e.preventDefault());
+    openMenu = { token, record, layer };
+    document.documentElement.appendChild(layer);
+  }
+
+  function cssLength(value) {
+    if (value === null || value === "") return "";
+    return /^\d+(\.\d+)?$/.test(value) ? value + "px" : value;
+  }
+
+  // Called by the extension when the page made the control of an object
+  // element: a canvas takes the object's box.
+  function embed(id, element) {
     const canvas = document.createElement("canvas");
     canvas.style.cssText = element.style.cssText;
     if (element.className) canvas.className = element.className;
@@ -244,40 +200,39 @@
     if (height) canvas.style.height = height;
     if (!canvas.style.display) canvas.style.display = "inline-block";
     canvas.tabIndex = 0;
-    canvas.dataset.kyControl = String(record.id);
-    record.canvas = canvas;
+    canvas.dataset.kyControl = String(id);
+    const record = { id, element, canvas, display: element.style.display };
+    records.set(id, record);
     element.style.display = "none";
     element.after(canvas);
-    new ResizeObserver(() => {
+    record.resizing = new ResizeObserver(() => {
       const w = Math.max(0, Math.round(canvas.clientWidth));
       const h = Math.max(0, Math.round(canvas.clientHeight));
       if (w === canvas.width && h === canvas.height) return;
       canvas.width = w;
       canvas.height = h;
-      native.resize(record.id, w, h);
-      paint(record.id);
-    }).observe(canvas);
+      native.resize(id, w, h);
+      paint(id);
+    });
+    record.resizing.observe(canvas);
     listenToBox(record, canvas);
     listenToPage(record);
   }
 
-  function upgradeAll(root) {
-    if (root.nodeType !== 1) return;
-    if (root.localName === "object") upgrade(root);
-    for (const element of root.querySelectorAll("object[classid]")) upgrade(element);
+  // Called by the extension when the control was released: its box goes and
+  // the object is as the page left it.
+  function unembed(id) {
+    const record = records.get(id);
+    if (!record) return;
+    records.delete(id);
+    if (openMenu && openMenu.record === record) closeMenu(-1);
+    record.resizing.disconnect();
+    window.removeEventListener("mousemove", record.follow, true);
+    window.removeEventListener("mouseup", record.follow, true);
+    record.canvas.remove();
+    if (record.overlay) record.overlay.remove();
+    record.element.style.display = record.display;
   }
 
-  // Objects are made as the parser meets them: mutation records are handled
-  // before the parser runs the next script.
-  new MutationObserver((mutations) => {
-    for (const m of mutations) for (const node of m.addedNodes) upgradeAll(node);
-  }).observe(document, { childList: true, subtree: true });
-
-  // Leaving the page releases its controls, as the browser does.
-  window.addEventListener("pagehide", () => {
-    records.clear();
-    native.releaseAll();
-  });
-
-  native.setCallbacks(fire, paint, fullScreen, pointer);
+  native.setCallbacks(embed, unembed, paint, fullScreen, pointer, menu);
 })

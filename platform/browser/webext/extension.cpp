@@ -18,7 +18,9 @@
 
 #include "platform/browser/message_source.h"
 #include "platform/browser/webext/frame_bridge.h"
+#include "platform/browser/webext/page_confinement.h"
 #include "platform/browser/webext/page_input.h"
+#include "platform/browser/webext/page_menu.h"
 #include "platform/com/activation.h"
 
 namespace kywebext {
@@ -138,7 +140,8 @@ std::size_t UnnamedThreadCount() {
   return count;
 }
 
-gboolean OnUserMessage(WebKitWebPage*, WebKitUserMessage* message, gpointer) {
+gboolean OnUserMessage(WebKitWebPage* page, WebKitUserMessage* message, gpointer) {
+  if (TakeFolderMessage(page, message)) return TRUE;
   const char* name = webkit_user_message_get_name(message);
   GVariant* params = webkit_user_message_get_parameters(message);
   if (g_strcmp0(name, "KyVideo.Key") == 0 && params &&
@@ -176,6 +179,7 @@ gboolean OnUserMessage(WebKitWebPage*, WebKitUserMessage* message, gpointer) {
 
 void OnPageGone(gpointer pageId, GObject*) {
   const auto page = static_cast<guint64>(reinterpret_cast<guintptr>(pageId));
+  ForgetPage(page);
   Frames& frames = TheFrames();
   std::vector<guint64> ids;
   for (auto& [frame, owner] : frames.pageOf) {
@@ -185,10 +189,33 @@ void OnPageGone(gpointer pageId, GObject*) {
 }
 
 void OnPageCreated(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
+  ConfinePage(page);
   g_signal_connect(page, "user-message-received", G_CALLBACK(OnUserMessage), nullptr);
   g_object_weak_ref(
       G_OBJECT(page), OnPageGone,
       reinterpret_cast<gpointer>(static_cast<guintptr>(webkit_web_page_get_id(page))));
+}
+
+// The bridge's own script world: page scripts can neither reach into it nor
+// change the functions its script uses.
+WebKitScriptWorld* BridgeWorld() {
+  static WebKitScriptWorld* world = webkit_script_world_new_with_name("KyVideo bridge");
+  return world;
+}
+
+// The element a page script handed over, as the bridge's world sees it.
+ElementInBridgeWorld ElementsOf(WebKitFrame* frame) {
+  std::shared_ptr<WebKitFrame> held(static_cast<WebKitFrame*>(g_object_ref(frame)),
+                                    [](WebKitFrame* f) { g_object_unref(f); });
+  return [held](JSCValue* pageElement) -> JSCValue* {
+    // The engine's only way between worlds is its DOM binding.
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    WebKitDOMNode* node = webkit_dom_node_for_js_value(pageElement);
+    if (!node || !WEBKIT_DOM_IS_ELEMENT(node)) return nullptr;
+    return webkit_frame_get_js_value_for_dom_object_in_script_world(
+        held.get(), WEBKIT_DOM_OBJECT(node), BridgeWorld());
+    G_GNUC_END_IGNORE_DEPRECATIONS
+  };
 }
 
 void OnWindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame,
@@ -196,9 +223,15 @@ void OnWindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKit
   const guint64 frameId = webkit_frame_get_id(frame);
   Retire(frameId);  // the frame's previous document is gone
   JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, world);
-  if (!context) return;
-  auto bridge = std::make_unique<FrameBridge>(context);
+  JSCContext* own = webkit_frame_get_js_context_for_script_world(frame, BridgeWorld());
+  if (!context || !own) {
+    if (context) g_object_unref(context);
+    if (own) g_object_unref(own);
+    return;
+  }
+  auto bridge = std::make_unique<FrameBridge>(context, own, ElementsOf(frame));
   g_object_unref(context);
+  g_object_unref(own);
   if (!bridge->Install()) return;
   Frames& frames = TheFrames();
   frames.byFrame[frameId] = std::move(bridge);
@@ -220,8 +253,10 @@ void ScheduleReleaseAtExit() {
 
 }  // namespace kywebext
 
-extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize(WebKitWebExtension* extension) {
+extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(
+    WebKitWebExtension* extension, const GVariant* folders) {
   using namespace kywebext;
+  TakeStartFolders(const_cast<GVariant*>(folders));
   CoInitialize(nullptr);
   // The window layer's messages of this thread run from the main loop; the
   // pictures of changed controls follow them.
@@ -235,6 +270,13 @@ extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize(WebKitWebExtensi
   g_source_set_priority(present, G_PRIORITY_DEFAULT_IDLE);
   g_source_attach(present, nullptr);
   g_source_unref(present);
+  // The controls' popup menus show in the page of the control that opens one.
+  PresentMenusInPages([](HWND owner, POINT at, const kyplat::MenuPicture& picture, unsigned token) {
+    for (auto& [id, bridge] : TheFrames().byFrame) {
+      if (bridge->ShowMenu(owner, at, picture, token)) return true;
+    }
+    return false;
+  });
   g_signal_connect(extension, "page-created", G_CALLBACK(OnPageCreated), nullptr);
   g_signal_connect(webkit_script_world_get_default(), "window-object-cleared",
                    G_CALLBACK(OnWindowObjectCleared), nullptr);

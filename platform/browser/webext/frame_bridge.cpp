@@ -1,15 +1,18 @@
 #include "platform/browser/webext/frame_bridge.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <iterator>
 #include <mutex>
 #include <vector>
 
 #include "platform/browser/site_picture.h"
 #include "platform/browser/webext/bridge_js.h"
 #include "platform/browser/webext/extension.h"
+#include "platform/browser/webext/page_menu.h"
 #include "platform/com/activation.h"
 #include "platform/com/bstr.h"
 #include "platform/gdi/wingdi.h"
@@ -236,8 +239,11 @@ PresentStats& Stats() {
   return stats;
 }
 
-FrameBridge::FrameBridge(JSCContext* context)
-    : m_context(static_cast<JSCContext*>(g_object_ref(context))),
+FrameBridge::FrameBridge(JSCContext* page, JSCContext* bridge,
+                         ElementInBridgeWorld elementInBridgeWorld)
+    : m_page(static_cast<JSCContext*>(g_object_ref(page))),
+      m_context(static_cast<JSCContext*>(g_object_ref(bridge))),
+      m_elementInBridgeWorld(std::move(elementInBridgeWorld)),
       m_self(std::make_shared<FrameBridge*>(this)) {}
 
 FrameBridge::~FrameBridge() {
@@ -245,47 +251,62 @@ FrameBridge::~FrameBridge() {
   if (g_pointerBridge == this) g_pointerBridge = nullptr;
   ReleaseAll();
   Unref(m_fire);
+  Unref(m_embed);
+  Unref(m_unembed);
   Unref(m_paint);
   Unref(m_fullScreen);
   Unref(m_pointer);
+  Unref(m_menu);
   g_object_unref(m_context);
+  g_object_unref(m_page);
 }
 
 bool FrameBridge::Install() {
-  struct Function {
-    const char* name;
-    JSCValue* (*callback)(GPtrArray*, FrameBridge*);
-  };
-  const Function functions[] = {
+  // The page's world gets what its elements could do anyway; the natives
+  // that carry input and pictures stay in the bridge's world.
+  const Function page[] = {
       {"create", &FrameBridge::Create},
       {"invoke", &FrameBridge::Invoke},
+      {"release", &FrameBridge::Release},
+      {"releaseAll", &FrameBridge::ReleaseAllCall},
+      {"setCallbacks", &FrameBridge::SetPageCallbacks},
+  };
+  const Function bridge[] = {
       {"resize", &FrameBridge::Resize},
       {"copyPicture", &FrameBridge::CopyPicture},
       {"input", &FrameBridge::Input},
-      {"releaseAll", &FrameBridge::ReleaseAllCall},
+      {"menuChoice", &FrameBridge::MenuChoice},
       {"setCallbacks", &FrameBridge::SetCallbacks},
   };
-  JSCValue* native = jsc_value_new_object(m_context, nullptr, nullptr);
-  for (const Function& f : functions) {
-    auto* binding = new Binding{m_self, f.callback};
+  // The bridge's world first: the page's script meets objects at once.
+  return Run(m_context, kBridgeScript, bridge, std::size(bridge)) &&
+         Run(m_page, kPageScript, page, std::size(page)) && m_fire && m_embed && m_unembed &&
+         m_paint && m_fullScreen && m_pointer && m_menu;
+}
+
+bool FrameBridge::Run(JSCContext* context, const char* script, const Function* natives,
+                      std::size_t count) {
+  JSCValue* native = jsc_value_new_object(context, nullptr, nullptr);
+  for (std::size_t i = 0; i < count; ++i) {
+    auto* binding = new Binding{m_self, natives[i].callback};
     JSCValue* fn = jsc_value_new_function_variadic(
-        m_context, f.name, G_CALLBACK(&FrameBridge::Dispatch), binding,
+        context, natives[i].name, G_CALLBACK(&FrameBridge::Dispatch), binding,
         [](gpointer data) { delete static_cast<Binding*>(data); }, JSC_TYPE_VALUE);
-    jsc_value_object_set_property(native, f.name, fn);
+    jsc_value_object_set_property(native, natives[i].name, fn);
     g_object_unref(fn);
   }
   // No source of its own: errors of the page's handlers that it reports
   // keep their text for the page.
-  JSCValue* setup = jsc_context_evaluate(m_context, kBridgeScript, -1);
+  JSCValue* setup = jsc_context_evaluate(context, script, -1);
   bool ok = false;
   if (setup && jsc_value_is_function(setup)) {
     JSCValue* result = jsc_value_function_call(setup, JSC_TYPE_VALUE, native, G_TYPE_NONE);
     if (result) g_object_unref(result);
-    ok = m_fire && m_paint && m_fullScreen && m_pointer;
+    ok = true;
   }
-  if (JSCException* e = jsc_context_get_exception(m_context)) {
+  if (JSCException* e = jsc_context_get_exception(context)) {
     std::fprintf(stderr, "kyvideo bridge: %s\n", jsc_exception_get_message(e));
-    jsc_context_clear_exception(m_context);
+    jsc_context_clear_exception(context);
     ok = false;
   }
   if (setup) g_object_unref(setup);
@@ -297,17 +318,19 @@ void FrameBridge::ReleaseAll() {
   // Take them out first: a control's teardown may come back here.
   std::map<int, std::unique_ptr<HostedControl>> going;
   going.swap(m_controls);
-  for (auto& [id, control] : going) {
-    if (control->siteWindow) {
-      Sites& sites = TheSites();
-      std::lock_guard lock(sites.mutex);
-      sites.controls.erase(control->siteWindow);
-      if (control->fullScreen) sites.controls.erase(control->fullScreen);
-    }
-    control->site.Close();  // the last reference: the control tears itself down
-    if (control->siteWindow) ::DestroyWindow(control->siteWindow);
+  for (auto& [id, control] : going) ReleaseControl(std::move(control));
+}
+
+void FrameBridge::ReleaseControl(std::unique_ptr<HostedControl> control) {
+  if (control->siteWindow) {
+    Sites& sites = TheSites();
+    std::lock_guard lock(sites.mutex);
+    sites.controls.erase(control->siteWindow);
+    if (control->fullScreen) sites.controls.erase(control->fullScreen);
   }
-  if (!going.empty()) CoFreeUnusedLibraries();
+  control->site.Close();  // the last reference: the control tears itself down
+  if (control->siteWindow) ::DestroyWindow(control->siteWindow);
+  CoFreeUnusedLibraries();
 }
 
 void FrameBridge::CheckLayouts() {
@@ -389,9 +412,10 @@ void FrameBridge::Present() {
 void FrameBridge::Call(JSCValue* function, JSCValue* const* args, guint count) {
   JSCValue* result = jsc_value_function_callv(function, count, const_cast<JSCValue**>(args));
   if (result) g_object_unref(result);
-  if (JSCException* e = jsc_context_get_exception(m_context)) {
+  JSCContext* context = jsc_value_get_context(function);
+  if (JSCException* e = jsc_context_get_exception(context)) {
     std::fprintf(stderr, "kyvideo bridge: %s\n", jsc_exception_get_message(e));
-    jsc_context_clear_exception(m_context);
+    jsc_context_clear_exception(context);
   }
 }
 
@@ -417,15 +441,15 @@ HostedControl* FrameBridge::Find(JSCValue* id) {
 
 void FrameBridge::Fire(int id, const std::u16string& name, DISPPARAMS* params) {
   if (!m_fire) return;
-  JSCValue* list = jsc_value_new_array(m_context, G_TYPE_NONE);
+  JSCValue* list = jsc_value_new_array(m_page, G_TYPE_NONE);
   for (UINT i = 0; params && i < params->cArgs; ++i) {
-    JSCValue* v = FromVariant(m_context, params->rgvarg[params->cArgs - 1 - i]);
+    JSCValue* v = FromVariant(m_page, params->rgvarg[params->cArgs - 1 - i]);
     jsc_value_object_set_property_at_index(list, i, v);
     g_object_unref(v);
   }
   const std::string utf8 = kyplat::Utf16ToUtf8(name);
-  JSCValue* args[] = {jsc_value_new_number(m_context, id),
-                      jsc_value_new_string(m_context, utf8.c_str()), list};
+  JSCValue* args[] = {jsc_value_new_number(m_page, id), jsc_value_new_string(m_page, utf8.c_str()),
+                      list};
   Call(m_fire, args, 3);
   for (JSCValue* a : args) g_object_unref(a);
 }
@@ -433,10 +457,21 @@ void FrameBridge::Fire(int id, const std::u16string& name, DISPPARAMS* params) {
 JSCValue* FrameBridge::Create(GPtrArray* args, FrameBridge* self) {
   JSCValue* name = Arg(args, 0);
   if (!name || !jsc_value_is_string(name)) return Throw("TypeError", "a class id or ProgID");
+  // An object element's control lives in its box; an ActiveXObject's has none.
+  JSCValue* element = Arg(args, 1);
+  JSCValue* box = nullptr;
+  if (element && jsc_value_is_object(element)) {
+    box = self->m_elementInBridgeWorld ? self->m_elementInBridgeWorld(element) : nullptr;
+    if (!box) return Throw("TypeError", "an object element");
+  }
+  struct Unref {
+    void operator()(JSCValue* value) const { g_object_unref(value); }
+  };
+  const std::unique_ptr<JSCValue, Unref> boxHeld(box);
   const std::string text = Text(name);
   auto control = std::make_unique<HostedControl>();
   control->id = self->m_nextId++;
-  const bool embedded = text.size() > 6 && g_ascii_strncasecmp(text.c_str(), "clsid:", 6) == 0;
+  const bool embedded = box != nullptr;
   if (FAILED(control->site.Create(kyplat::Utf8ToUtf16(text))) ||
       FAILED(control->site.RequireSafeForScripting())) {
     return Throw("Error", "Automation server can't create object");
@@ -458,7 +493,7 @@ JSCValue* FrameBridge::Create(GPtrArray* args, FrameBridge* self) {
   }
   ScheduleReleaseAtExit();
   // What the page may call and hear, from the control's type library.
-  JSCContext* context = self->m_context;
+  JSCContext* context = self->m_page;
   JSCValue* result = jsc_value_new_object(context, nullptr, nullptr);
   JSCValue* idValue = jsc_value_new_number(context, id);
   jsc_value_object_set_property(result, "id", idValue);
@@ -476,6 +511,11 @@ JSCValue* FrameBridge::Create(GPtrArray* args, FrameBridge* self) {
     g_object_unref(list);
   }
   self->m_controls.emplace(id, std::move(control));
+  if (box && self->m_embed) {
+    JSCValue* embedArgs[] = {jsc_value_new_number(self->m_context, id), box};
+    self->Call(self->m_embed, embedArgs, 2);
+    g_object_unref(embedArgs[0]);
+  }
   return result;
 }
 
@@ -646,21 +686,83 @@ void FrameBridge::UpdatePointer(HostedControl& control) {
   for (JSCValue* a : args) g_object_unref(a);
 }
 
+bool FrameBridge::ShowMenu(HWND owner, POINT at, const kyplat::MenuPicture& picture,
+                           unsigned token) {
+  const HWND root = RootOf(owner);
+  for (auto& [id, control] : m_controls) {
+    if (!m_menu || !control->siteWindow ||
+        (root != control->siteWindow && root != control->fullScreen)) {
+      continue;
+    }
+    POINT point = at;
+    ::ScreenToClient(control->Shown(), &point);
+    const std::array<JSCValue*, 3> shown = MenuPictureValues(m_context, picture);
+    JSCValue* args[] = {jsc_value_new_number(m_context, id),
+                        jsc_value_new_number(m_context, token),
+                        jsc_value_new_number(m_context, point.x),
+                        jsc_value_new_number(m_context, point.y),
+                        jsc_value_new_number(m_context, picture.width),
+                        jsc_value_new_number(m_context, picture.height),
+                        shown[0],
+                        shown[1],
+                        shown[2]};
+    Call(m_menu, args, std::size(args));
+    for (JSCValue* a : args) g_object_unref(a);
+    return true;
+  }
+  return false;
+}
+
+JSCValue* FrameBridge::MenuChoice(GPtrArray* args, FrameBridge*) {
+  JSCValue* token = Arg(args, 0);
+  if (!token || !jsc_value_is_number(token)) return Undefined();
+  PickMenuEntry(static_cast<unsigned>(jsc_value_to_double(token)), IntArg(args, 1));
+  return Undefined();
+}
+
+// The page's object left the document: its control goes, and its box.
+JSCValue* FrameBridge::Release(GPtrArray* args, FrameBridge* self) {
+  HostedControl* control = self->Find(Arg(args, 0));
+  if (!control) return Undefined();
+  const int id = control->id;
+  auto it = self->m_controls.find(id);
+  std::unique_ptr<HostedControl> going = std::move(it->second);
+  self->m_controls.erase(it);
+  const bool embedded = going->siteWindow != nullptr;
+  self->ReleaseControl(std::move(going));
+  if (embedded && self->m_unembed) {
+    JSCValue* arg = jsc_value_new_number(self->m_context, id);
+    self->Call(self->m_unembed, &arg, 1);
+    g_object_unref(arg);
+  }
+  return Undefined();
+}
+
 JSCValue* FrameBridge::ReleaseAllCall(GPtrArray*, FrameBridge* self) {
   self->ReleaseAll();
   return Undefined();
 }
 
+JSCValue* FrameBridge::SetPageCallbacks(GPtrArray* args, FrameBridge* self) {
+  JSCValue* fire = Arg(args, 0);
+  if (!fire || !jsc_value_is_function(fire)) return Throw("TypeError", "setCallbacks(fire)");
+  Unref(self->m_fire);
+  self->m_fire = static_cast<JSCValue*>(g_object_ref(fire));
+  return Undefined();
+}
+
 JSCValue* FrameBridge::SetCallbacks(GPtrArray* args, FrameBridge* self) {
-  JSCValue* callbacks[4];
-  for (guint i = 0; i < 4; ++i) {
+  JSCValue** slots[] = {&self->m_embed,      &self->m_unembed, &self->m_paint,
+                        &self->m_fullScreen, &self->m_pointer, &self->m_menu};
+  constexpr guint kCount = std::size(slots);
+  JSCValue* callbacks[kCount];
+  for (guint i = 0; i < kCount; ++i) {
     callbacks[i] = Arg(args, i);
     if (!callbacks[i] || !jsc_value_is_function(callbacks[i])) {
-      return Throw("TypeError", "setCallbacks(fire, paint, fullScreen, pointer)");
+      return Throw("TypeError", "setCallbacks(embed, unembed, paint, fullScreen, pointer, menu)");
     }
   }
-  JSCValue** slots[] = {&self->m_fire, &self->m_paint, &self->m_fullScreen, &self->m_pointer};
-  for (guint i = 0; i < 4; ++i) {
+  for (guint i = 0; i < kCount; ++i) {
     Unref(*slots[i]);
     *slots[i] = static_cast<JSCValue*>(g_object_ref(callbacks[i]));
   }

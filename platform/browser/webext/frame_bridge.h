@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -15,6 +16,7 @@
 
 #include "platform/browser/webext/page_input.h"
 #include "platform/com/control_site.h"
+#include "platform/gdi/menu_picture.h"
 
 namespace kywebext {
 
@@ -49,14 +51,21 @@ struct PresentStats {
 };
 PresentStats& Stats();
 
+// The same element of the document in the bridge's script world (a new
+// reference), or null for a value that is no element.
+using ElementInBridgeWorld = std::function<JSCValue*(JSCValue* pageElement)>;
+
 class FrameBridge {
  public:
-  explicit FrameBridge(JSCContext* context);
+  // page: the document's context of the page's own scripts; bridge: its
+  // context in the bridge's script world, which page scripts cannot reach.
+  FrameBridge(JSCContext* page, JSCContext* bridge, ElementInBridgeWorld elementInBridgeWorld);
   ~FrameBridge();
   FrameBridge(const FrameBridge&) = delete;
   FrameBridge& operator=(const FrameBridge&) = delete;
 
-  // Runs the page's side of the bridge in the document.
+  // Runs what the page's script sees of its controls (page_api.js) in the
+  // page's world, and the bridge's own script (bridge.js) in its world.
   bool Install();
   // Releases every control (the document is going).
   void ReleaseAll();
@@ -71,6 +80,10 @@ class FrameBridge {
   // mouse last, and whether that control holds the mouse, when either
   // changed (after the window layer's messages ran).
   static void ShowPointer();
+  // Shows a popup menu that a window of one of this document's controls
+  // opened at a screen point, over that control's box; false when none of
+  // its controls owns the window.
+  bool ShowMenu(HWND owner, POINT at, const kyplat::MenuPicture& picture, unsigned token);
 
  private:
   static JSCValue* Create(GPtrArray* args, FrameBridge* self);
@@ -78,7 +91,10 @@ class FrameBridge {
   static JSCValue* Resize(GPtrArray* args, FrameBridge* self);
   static JSCValue* CopyPicture(GPtrArray* args, FrameBridge* self);
   static JSCValue* Input(GPtrArray* args, FrameBridge* self);
+  static JSCValue* MenuChoice(GPtrArray* args, FrameBridge* self);
+  static JSCValue* Release(GPtrArray* args, FrameBridge* self);
   static JSCValue* ReleaseAllCall(GPtrArray* args, FrameBridge* self);
+  static JSCValue* SetPageCallbacks(GPtrArray* args, FrameBridge* self);
   static JSCValue* SetCallbacks(GPtrArray* args, FrameBridge* self);
 
   // What each native function of the page holds: the bridge while it lives.
@@ -88,7 +104,15 @@ class FrameBridge {
   };
   static JSCValue* Dispatch(GPtrArray* args, Binding* binding);
 
+  struct Function {
+    const char* name;
+    JSCValue* (*callback)(GPtrArray*, FrameBridge*);
+  };
+  // Runs a script whose value is a function of the natives, in a context.
+  bool Run(JSCContext* context, const char* script, const Function* natives, std::size_t count);
   HostedControl* Find(JSCValue* id);
+  // The control goes: its site, its windows, its box in the page.
+  void ReleaseControl(std::unique_ptr<HostedControl> control);
   void Fire(int id, const std::u16string& name, DISPPARAMS* params);
   void SetFullScreen(HostedControl& control, HWND window);
   void Call(JSCValue* function, JSCValue* const* args, guint count);
@@ -97,13 +121,18 @@ class FrameBridge {
   void DeliverInput();
   void UpdatePointer(HostedControl& control);
 
-  JSCContext* m_context;
+  JSCContext* m_page;     // the page's own scripts
+  JSCContext* m_context;  // the bridge's script world
+  ElementInBridgeWorld m_elementInBridgeWorld;
   // Cleared when the bridge goes: the page's script may outlive it.
   std::shared_ptr<FrameBridge*> m_self;
-  JSCValue* m_fire = nullptr;
+  JSCValue* m_fire = nullptr;  // in the page's world; the rest in the bridge's
+  JSCValue* m_embed = nullptr;
+  JSCValue* m_unembed = nullptr;
   JSCValue* m_paint = nullptr;
   JSCValue* m_fullScreen = nullptr;
   JSCValue* m_pointer = nullptr;
+  JSCValue* m_menu = nullptr;
   std::map<int, std::unique_ptr<HostedControl>> m_controls;
   struct QueuedMouse {
     int control = 0;

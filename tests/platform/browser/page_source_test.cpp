@@ -2,10 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "tests/support/temp_folder.h"
+
 namespace {
 
 using kybrowser::ExtractPageTitle;
 using kybrowser::LocalPathOfUrl;
+using kybrowser::NormalPath;
+using kybrowser::UrlInsideFolder;
 
 TEST(PageSource, TitleOfPages) {
   struct Case {
@@ -47,6 +53,74 @@ TEST(PageSource, LocalPathsOfUrls) {
   for (const Case& c : cases) {
     EXPECT_EQ(LocalPathOfUrl(c.url), c.path);
   }
+}
+
+TEST(PageSource, NormalPaths) {
+  struct Case {
+    const char* path;
+    const char* normal;
+  };
+  const Case cases[] = {
+      {"/a/b/c.html", "/a/b/c.html"},
+      {"/a//b/./c", "/a/b/c"},
+      {"/a/b/../../c", "/c"},
+      {"/../../x", "/x"},
+      {"/a/b/", "/a/b"},
+      {"/", "/"},
+      {"/a/..", "/"},
+      {"/a/.../b", "/a/.../b"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(NormalPath(c.path), c.normal) << c.path;
+  }
+  EXPECT_EQ(kybrowser::FolderOfPage("/opt/app/www/../www/login.html"), "/opt/app/www");
+  EXPECT_EQ(kybrowser::FolderOfPage("/login.html"), "/");
+}
+
+// A page's folder and what lies beside it, as URLs a page may use.
+TEST(PageSource, UrlsInsideAFolder) {
+  TempFolder dir;
+  dir.Write("www/page.html", "");
+  dir.Write("www/sub/data.txt", "");
+  dir.Write("secret.txt", "");
+  dir.Write("www2/x.txt", "");
+  std::filesystem::create_symlink(dir.Path() / "secret.txt", dir.Path() / "www/link.txt");
+  std::filesystem::create_symlink(dir.Path(), dir.Path() / "www/up");
+  const std::string folder = (dir.Path() / "www").string();
+  const std::string url = "file://" + folder;
+  struct Case {
+    std::string url;
+    bool inside;
+  };
+  const Case cases[] = {
+      {url + "/page.html", true},
+      {url + "/sub/data.txt", true},
+      {url + "/sub/../page.html?x=1#top", true},
+      {url + "/missing.html", true},  // nothing read
+      {url, true},
+      {"FILE://" + folder + "/page.html", true},
+      {url + "/../secret.txt", false},
+      {url + "/..%2fsecret.txt", false},
+      {url + "/%2e%2e/secret.txt", false},
+      {url + "/sub/..%2F..%2Fsecret.txt", false},
+      {url + "2/x.txt", false},
+      {url + "/link.txt", false},
+      {url + "/up/secret.txt", false},
+      {url + "/page.html%00", false},
+      {"file://localhost" + folder + "/page.html", false},
+      {"file:///etc/passwd", false},
+      {"http://127.0.0.1/page.html", false},
+      {"data:text/html,x", false},
+      {"blob:file:///1", false},
+      {"about:blank", false},
+      {folder + "/page.html", false},
+      {"", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(UrlInsideFolder(c.url, folder), c.inside) << c.url;
+  }
+  EXPECT_FALSE(UrlInsideFolder(url + "/page.html", "")) << "no folder";
+  EXPECT_FALSE(UrlInsideFolder(url + "/page.html", "www")) << "a relative folder";
 }
 
 }  // namespace

@@ -85,7 +85,8 @@ double MachineLoad() {
 }
 
 // The q-quantile of the latencies counted between two states, in ms (the
-// upper edge of its tenth of a millisecond).
+// upper edge of its quarter of a millisecond; the last count, 1000 ms, holds
+// all longer ones too).
 double LatencyQuantileMs(const kybrowser::WebProcessState& before,
                          const kybrowser::WebProcessState& after, double q) {
   const std::size_t n = after.latencyCounts.size();
@@ -101,9 +102,9 @@ double LatencyQuantileMs(const kybrowser::WebProcessState& before,
   std::uint64_t seen = 0;
   for (std::size_t i = 0; i < n; ++i) {
     seen += counts[i];
-    if (static_cast<double>(seen) >= wanted) return static_cast<double>(i + 1) / 10.0;
+    if (static_cast<double>(seen) >= wanted) return static_cast<double>(i + 1) / 4.0;
   }
-  return static_cast<double>(n) / 10.0;
+  return static_cast<double>(n) / 4.0;
 }
 
 LRESULT PlainProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {

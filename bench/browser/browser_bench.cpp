@@ -3,22 +3,36 @@
 //   ComposeInto/1280x720   the bridge's native part alone: a 1280 x 720
 //                          window tree composed and copied into a page's
 //                          RGBA pixels (no engine)
-//   PageFrame/1280x720     in the engine: one live pane of 1280 x 720 at
+//   PageFrame/1280x720/P   in the engine: one live pane of 1280 x 720 at
 //                          25 fps in an <object> of that size. present_ms is
 //                          the bridge's processor time per frame (compose,
 //                          copy and the page's putImageData), copy_ms its
-//                          native part, latency_ms the real time from a
-//                          window's first change to its picture being in the
-//                          page (it includes the wait for the next
-//                          presentation slot, at most 33 ms, and whatever
-//                          else the machine runs)
-//   PageGrid16/25fps       in the engine: a 16-pane live grid at 25 fps in a
+//                          native part, latency_ms (mean, p99 and max) the
+//                          real time from a window's first change to its
+//                          picture being in the page (it includes the wait
+//                          for the next presentation slot and whatever else
+//                          the machine runs)
+//   PageGrid16/25fps/P     in the engine: a 16-pane live grid at 25 fps in a
 //                          1280 x 720 object. web_process_core is the share of
-//                          one core the whole web process took, bridge_core
-//                          the bridge's share of it (presenting the pictures)
+//                          one core the whole web process took (its own
+//                          processor time per wall second), bridge_core the
+//                          bridge's share of it (presenting the pictures)
+//
+// P is the kind of picture: "card", the simulated player's test cards, of
+// which only a few small parts change from frame to frame, or "moving", the
+// cards over a moving picture whose every pixel changes each frame, as real
+// video's do (VAVEDI_TEST_MOVING_PICTURES in the web process). Compare the
+// two within one run. machine_load is the machine's load average over the
+// last minute when the run ended: on a machine shared with other builds the
+// figures move with it, so repeat runs and compare ratios within a run.
 //
 // The engine runs on an Xvfb display of the benchmark's own; the simulated
-// device streams in real time, so each engine run lasts a few seconds.
+// device streams in real time, so each engine run lasts a few seconds more
+// than it measures (5 s; KY_BENCH_SECONDS sets another length, e.g. to
+// profile the web process meanwhile). Run the release build:
+//
+//   cmake --preset release && cmake --build --preset release --target browser_bench
+//   build/release/bin/browser_bench [--benchmark_filter=Page]
 #include <benchmark/benchmark.h>
 #include <gtk/gtk.h>
 #include <unistd.h>
@@ -43,7 +57,55 @@ namespace {
 
 constexpr int kWidth = 1280;
 constexpr int kHeight = 720;
-constexpr int kSeconds = 5;
+
+// Seconds each engine run measures.
+int Seconds() {
+  static const int seconds = [] {
+    const char* text = std::getenv("KY_BENCH_SECONDS");
+    const int value = text ? std::atoi(text) : 0;
+    return value > 0 ? value : 5;
+  }();
+  return seconds;
+}
+
+// The kind of picture the simulated player draws in web processes started
+// from now on.
+void UsePictures(bool moving) {
+  if (moving) {
+    ::setenv("VAVEDI_TEST_MOVING_PICTURES", "1", 1);
+  } else {
+    ::unsetenv("VAVEDI_TEST_MOVING_PICTURES");
+  }
+}
+
+double MachineLoad() {
+  double load = 0;
+  std::ifstream("/proc/loadavg") >> load;
+  return load;
+}
+
+// The q-quantile of the latencies counted between two states, in ms (the
+// upper edge of its quarter of a millisecond; the last count, 1000 ms, holds
+// all longer ones too).
+double LatencyQuantileMs(const kybrowser::WebProcessState& before,
+                         const kybrowser::WebProcessState& after, double q) {
+  const std::size_t n = after.latencyCounts.size();
+  if (before.latencyCounts.size() != n || n == 0) return 0;
+  std::vector<std::uint64_t> counts(n);
+  std::uint64_t total = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    counts[i] = after.latencyCounts[i] - before.latencyCounts[i];
+    total += counts[i];
+  }
+  if (total == 0) return 0;
+  const double wanted = q * static_cast<double>(total);
+  std::uint64_t seen = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    seen += counts[i];
+    if (static_cast<double>(seen) >= wanted) return static_cast<double>(i + 1) / 4.0;
+  }
+  return static_cast<double>(n) / 4.0;
+}
 
 LRESULT PlainProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   return ::DefWindowProcW(hwnd, msg, wParam, lParam);
@@ -196,7 +258,8 @@ class EnginePage {
   std::unique_ptr<kybrowser::CBrowserWindow> m_browser;
 };
 
-void BM_PageFrame(benchmark::State& state) {
+void BM_PageFrame(benchmark::State& state, bool moving) {
+  UsePictures(moving);
   for (auto _ : state) {
     EnginePage page;
     if (!page.Open(1)) {
@@ -205,7 +268,7 @@ void BM_PageFrame(benchmark::State& state) {
     }
     page.Run(std::chrono::seconds(1));  // the stream settles
     const auto before = page.State();
-    page.Run(std::chrono::seconds(kSeconds));
+    page.Run(std::chrono::seconds(Seconds()));
     const auto after = page.State();
     if (!before || !after || after->presents <= before->presents) {
       state.SkipWithError("no pictures reached the page");
@@ -216,13 +279,15 @@ void BM_PageFrame(benchmark::State& state) {
     state.counters["present_max_ms"] = after->presentMaxUs / 1000.0;
     state.counters["copy_ms"] = (after->copyUs - before->copyUs) / frames / 1000.0;
     state.counters["latency_ms"] = (after->latencyUs - before->latencyUs) / frames / 1000.0;
+    state.counters["latency_p99_ms"] = LatencyQuantileMs(*before, *after, 0.99);
     state.counters["latency_max_ms"] = after->latencyMaxUs / 1000.0;
-    state.counters["frames_per_s"] = frames / kSeconds;
+    state.counters["frames_per_s"] = frames / Seconds();
+    state.counters["machine_load"] = MachineLoad();
   }
 }
-BENCHMARK(BM_PageFrame)->Name("PageFrame/1280x720")->Iterations(1)->Unit(benchmark::kSecond);
 
-void BM_PageGrid16(benchmark::State& state) {
+void BM_PageGrid16(benchmark::State& state, bool moving) {
+  UsePictures(moving);
   for (auto _ : state) {
     EnginePage page;
     if (!page.Open(16)) {
@@ -237,7 +302,7 @@ void BM_PageGrid16(benchmark::State& state) {
     }
     const double cpuBefore = CpuSeconds(before->pid);
     const auto start = std::chrono::steady_clock::now();
-    page.Run(std::chrono::seconds(kSeconds));
+    page.Run(std::chrono::seconds(Seconds()));
     const double wall =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const double cpu = CpuSeconds(before->pid) - cpuBefore;
@@ -252,8 +317,27 @@ void BM_PageGrid16(benchmark::State& state) {
     state.counters["present_ms"] =
         (after->presentUs - before->presentUs) /
         std::max<double>(1, static_cast<double>(after->presents - before->presents)) / 1000.0;
+    state.counters["latency_ms"] =
+        (after->latencyUs - before->latencyUs) /
+        std::max<double>(1, static_cast<double>(after->presents - before->presents)) / 1000.0;
+    state.counters["latency_p99_ms"] = LatencyQuantileMs(*before, *after, 0.99);
+    state.counters["machine_load"] = MachineLoad();
   }
 }
-BENCHMARK(BM_PageGrid16)->Name("PageGrid16/25fps")->Iterations(1)->Unit(benchmark::kSecond);
+
+// Each engine benchmark once with each kind of picture.
+const bool g_registered = [] {
+  const std::pair<const char*, void (*)(benchmark::State&, bool)> runs[] = {
+      {"PageFrame/1280x720", &BM_PageFrame}, {"PageGrid16/25fps", &BM_PageGrid16}};
+  for (const auto& [name, run] : runs) {
+    for (const bool moving : {false, true}) {
+      benchmark::RegisterBenchmark((std::string(name) + (moving ? "/moving" : "/card")).c_str(),
+                                   run, moving)
+          ->Iterations(1)
+          ->Unit(benchmark::kSecond);
+    }
+  }
+  return true;
+}();
 
 }  // namespace

@@ -530,12 +530,18 @@ std::optional<WebProcessState> CBrowserWindow::QueryWebProcess(unsigned timeoutM
             webkit_web_view_send_message_to_page_finish(WEBKIT_WEB_VIEW(view), result, nullptr);
         if (reply) {
           GVariant* params = webkit_user_message_get_parameters(reply);
-          if (params && g_variant_is_of_type(params, G_VARIANT_TYPE("(uuuuutttttt)"))) {
+          if (params && g_variant_is_of_type(params, G_VARIANT_TYPE("(uuuuuttttttat)"))) {
             WebProcessState s;
             guint64 values[6];
-            g_variant_get(params, "(uuuuutttttt)", &s.pid, &s.controls, &s.windows,
+            GVariant* latencies = nullptr;
+            g_variant_get(params, "(uuuuutttttt@at)", &s.pid, &s.controls, &s.windows,
                           &s.loadedServers, &s.threads, &values[0], &values[1], &values[2],
-                          &values[3], &values[4], &values[5]);
+                          &values[3], &values[4], &values[5], &latencies);
+            gsize count = 0;
+            const auto* counts = static_cast<const guint64*>(
+                g_variant_get_fixed_array(latencies, &count, sizeof(guint64)));
+            s.latencyCounts.assign(counts, counts + count);
+            g_variant_unref(latencies);
             s.presents = values[0];
             s.presentUs = values[1];
             s.presentMaxUs = values[2];

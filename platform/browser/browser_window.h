@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/gdi/wingdi.h"
 #include "platform/win/cwnd.h"
@@ -42,6 +43,9 @@ struct WebProcessState {
   std::uint64_t copyUs = 0;
   std::uint64_t latencyUs = 0;
   std::uint64_t latencyMaxUs = 0;
+  // Pictures by latency: entry i counts those of i to i + 1 quarters of a
+  // millisecond, the last entry also all longer ones.
+  std::vector<std::uint64_t> latencyCounts;
 };
 
 class CBrowserWindow : public CWnd {

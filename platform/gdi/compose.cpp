@@ -122,19 +122,123 @@ kyplat::Pixels kyplat::ReadDcPixels(HDC hdc) {
   return pixels;
 }
 
-bool kyplat::RenderWindowInto(HWND hwnd, std::uint32_t* argb, int width, int height, int stride) {
+namespace {
+
+// Row by row, without cairo, for callers that show the picture many times a
+// second: each window writes only the parts of its rows that none of its
+// children covers (the panes of a grid cover most of it), clipped as Draw
+// clips, and put(from, count, to) turns each run of the window's pixels
+// into the caller's.
+struct Target {
+  std::uint8_t* pixels;
+  int width;
+  int height;
+  std::size_t stride;  // bytes
+};
+
+template <class Put>
+void WriteRows(const Target& out, const Node& node, int x, int y, RECT clip, Put& put) {
+  const int width = node.rect.right - node.rect.left;
+  const int height = node.rect.bottom - node.rect.top;
+  clip.left = std::max<LONG>(clip.left, x);
+  clip.top = std::max<LONG>(clip.top, y);
+  clip.right = std::min<LONG>(clip.right, x + width);
+  clip.bottom = std::min<LONG>(clip.bottom, y + height);
+  if (clip.left >= clip.right || clip.top >= clip.bottom) return;
+  kyplat::gdi::SurfacePtr surface = kyplat::gdi::WindowSurface(node.hwnd);
+  if (!surface) return;  // destroyed since the tree was copied
+  // The children's boxes in the output, inside the clip.
+  std::vector<RECT> covers;
+  for (const Node& child : node.children) {
+    RECT r{std::max<LONG>(clip.left, x + child.rect.left),
+           std::max<LONG>(clip.top, y + child.rect.top),
+           std::min<LONG>(clip.right, x + child.rect.right),
+           std::min<LONG>(clip.bottom, y + child.rect.bottom)};
+    if (r.left < r.right && r.top < r.bottom) covers.push_back(r);
+  }
+  std::sort(covers.begin(), covers.end(),
+            [](const RECT& a, const RECT& b) { return a.left < b.left; });
+  surface->Read([&](cairo_surface_t* image, int imageWidth, int imageHeight) {
+    cairo_surface_flush(image);
+    const unsigned char* data = cairo_image_surface_get_data(image);
+    const int imageStride = cairo_image_surface_get_stride(image);
+    // Pixels of the window's box that its image lacks are transparent, as a
+    // cairo SOURCE paint leaves them.
+    auto run = [&](int row, int from, int to) {
+      std::uint8_t* dest = out.pixels + static_cast<std::size_t>(row) * out.stride;
+      const int imageRow = row - y;
+      const int inside = data && imageRow < imageHeight ? std::min(to, x + imageWidth) : from;
+      if (inside > from) {
+        const auto* src = reinterpret_cast<const std::uint32_t*>(
+            data + static_cast<std::size_t>(imageRow) * imageStride);
+        put(src + (from - x), inside - from, dest + static_cast<std::size_t>(from) * 4);
+      }
+      const int start = std::max(from, inside);
+      if (to > start) std::memset(dest + static_cast<std::size_t>(start) * 4, 0, (to - start) * 4u);
+    };
+    for (int row = clip.top; row < clip.bottom; ++row) {
+      int at = clip.left;
+      for (const RECT& c : covers) {
+        if (row < c.top || row >= c.bottom || c.right <= at) continue;
+        if (c.left > at) run(row, at, c.left);
+        at = c.right;
+      }
+      if (at < clip.right) run(row, at, clip.right);
+    }
+  });
+  for (const Node& child : node.children) {
+    WriteRows(out, child, x + child.rect.left, y + child.rect.top, clip, put);
+  }
+}
+
+template <class Put>
+bool WriteWindow(HWND hwnd, const Target& out, Put put) {
   Node root;
-  if (!argb || width <= 0 || height <= 0 || stride < width * 4 || !CopyTree(hwnd, &root)) {
+  if (!out.pixels || out.width <= 0 || out.height <= 0 ||
+      out.stride < static_cast<std::size_t>(out.width) * 4 || !CopyTree(hwnd, &root)) {
     return false;
   }
-  cairo_surface_t* image = cairo_image_surface_create_for_data(
-      reinterpret_cast<unsigned char*>(argb), CAIRO_FORMAT_ARGB32, width, height, stride);
-  cairo_t* cr = cairo_create(image);
-  Draw(cr, root, 0, 0);
-  cairo_destroy(cr);
-  cairo_surface_flush(image);
-  cairo_surface_destroy(image);
+  WriteRows(out, root, 0, 0, RECT{0, 0, out.width, out.height}, put);
   return true;
+}
+
+}  // namespace
+
+bool kyplat::RenderWindowInto(HWND hwnd, std::uint32_t* argb, int width, int height, int stride) {
+  return stride >= 0 && WriteWindow(hwnd,
+                                    Target{reinterpret_cast<std::uint8_t*>(argb), width, height,
+                                           static_cast<std::size_t>(stride)},
+                                    [](const std::uint32_t* from, int count, std::uint8_t* to) {
+                                      std::memcpy(to, from, static_cast<std::size_t>(count) * 4);
+                                    });
+}
+
+bool kyplat::RenderWindowIntoRgba(HWND hwnd, std::uint8_t* rgba, int width, int height,
+                                  int stride) {
+  auto put = [](const std::uint32_t* in, int count, std::uint8_t* out) {
+    // ARGB words to RGBA bytes in one pass the compiler vectorises; windows
+    // are opaque as a rule, so only runs with translucent pixels get a second.
+    std::uint32_t opaque = 0xFF000000u;
+    for (int x = 0; x < count; ++x) {
+      const std::uint32_t p = in[x];
+      opaque &= p | 0x00FFFFFFu;
+      const std::uint32_t word = (p & 0xFF00FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16);
+      std::memcpy(out + static_cast<std::size_t>(x) * 4, &word, 4);
+    }
+    if (opaque == 0xFF000000u) return;
+    for (int x = 0; x < count; ++x) {
+      const std::uint32_t a = in[x] >> 24;
+      if (a == 0xFF || a == 0) continue;
+      // Premultiplied in, straight out.
+      std::uint8_t* pixel = out + static_cast<std::size_t>(x) * 4;
+      for (int c = 0; c < 3; ++c) {
+        pixel[c] =
+            static_cast<std::uint8_t>(std::min<std::uint32_t>(255, (pixel[c] * 255u + a / 2) / a));
+      }
+    }
+  };
+  return stride >= 0 &&
+         WriteWindow(hwnd, Target{rgba, width, height, static_cast<std::size_t>(stride)}, put);
 }
 
 bool kyplat::RenderWindowToPng(HWND hwnd, const char* path) {

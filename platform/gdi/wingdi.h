@@ -319,6 +319,9 @@ Pixels ReadDcPixels(HDC hdc);
 // to it; false for a handle that is not a window. For callers that show the
 // picture many times a second and keep their buffer.
 bool RenderWindowInto(HWND hwnd, std::uint32_t* argb, int width, int height, int stride);
+// The same picture as RGBA bytes with straight alpha, as a page's canvas
+// takes them, converted while it is composed.
+bool RenderWindowIntoRgba(HWND hwnd, std::uint8_t* rgba, int width, int height, int stride);
 // Writes the same picture as a PNG of the window's client size.
 bool RenderWindowToPng(HWND hwnd, const char* path);
 // Called after something was drawn into a window: its window context was

@@ -259,6 +259,40 @@ void DrawCardChanges(HDC dc, int windowWidth, int windowHeight, const DaDedSimFr
   }
 }
 
+void DrawMovingTexture(HDC dc, int width, int height) {
+  if (width <= 0 || height <= 0) return;
+  // Red steps by 8 between (x, y) and (x + 1, y + 1), and by -8 x 63
+  // (mod 256) when the offset wraps: no pixel keeps its colour.
+  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * height);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const std::uint32_t r = (5u * x + 3u * y) & 0xFF;
+      const std::uint32_t g = (3u * x + 7u * y + 64) & 0xFF;
+      const std::uint32_t b = ((x ^ y) * 2u) & 0xFF;
+      pixels[static_cast<std::size_t>(y) * width + x] = (r << 16) | (g << 8) | b;
+    }
+  }
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  StretchDIBits(dc, 0, 0, width, height, 0, 0, width, height, pixels.data(), &info, DIB_RGB_COLORS,
+                SRCCOPY);
+}
+
+int MovingOffset(std::uint32_t frameNumber) { return static_cast<int>(frameNumber % kMovingSpan); }
+
+void DrawCardOver(HDC dc, int windowWidth, int windowHeight, const DaDedSimFrameHeader& frame,
+                  bool keepAspect, bool recorded) {
+  const CardLayout l = Layout(windowWidth, windowHeight, frame, keepAspect, recorded);
+  if (l.w <= 0 || l.h <= 0) return;
+  DrawLines(dc, l, frame, recorded, true, false);
+  DrawCardChanges(dc, windowWidth, windowHeight, frame, keepAspect, recorded);
+}
+
 bool CardStillMatches(const DaDedSimFrameHeader& a, const DaDedSimFrameHeader& b) {
   return a.channel == b.channel && a.streamType == b.streamType && a.width == b.width &&
          a.height == b.height;

@@ -49,6 +49,18 @@ constexpr int kMaxCardChanges = 3;
 int CardChanges(int windowWidth, int windowHeight, const DaDedSimFrameHeader& frame,
                 bool keepAspect, bool recorded, RECT* out, int* putBack);
 
+// A moving picture under the card, for measuring what showing real video
+// costs: every pixel of it differs from the frame before. A texture
+// kMovingSpan pixels larger than the picture each way is drawn once
+// (DrawMovingTexture); each frame shows the part of it that starts at
+// MovingOffset(frameNumber) across and down, and DrawCardOver draws the
+// card's lines, mark and bands over that part.
+constexpr int kMovingSpan = 64;
+void DrawMovingTexture(HDC dc, int width, int height);
+int MovingOffset(std::uint32_t frameNumber);
+void DrawCardOver(HDC dc, int windowWidth, int windowHeight, const DaDedSimFrameHeader& frame,
+                  bool keepAspect, bool recorded = false);
+
 constexpr int kCodeCells = 48;
 constexpr int kMinCodedWidth = 2 * kCodeCells;
 

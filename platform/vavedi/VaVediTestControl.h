@@ -104,6 +104,12 @@ VAVEDI_API int VaVediTestPostNotice(VaVediHandle instance, int notice);
 // counts each frame at once and nothing is drawn: for measuring the frame
 // path without the drawing. VaVediTestReset switches it on again.
 VAVEDI_API void VaVediTestSetRenderOff(int off);
+// With moving pictures on (every instance) each card is drawn over a picture
+// whose every pixel differs from the frame before, as real video's do: for
+// measuring what showing video costs, which the cards' small changes hide.
+// The cards' lines and bands stay readable. VAVEDI_TEST_MOVING_PICTURES=1 in
+// the environment switches it on from the start; VaVediTestReset off.
+VAVEDI_API void VaVediTestSetMovingPictures(int on);
 
 // ---- the play clock of record instances and groups ------------------------------------------
 // Real time by default. With the manual clock on (every instance; it starts

@@ -1,7 +1,9 @@
 #include "platform/vavedi/play_instance.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <system_error>
 #include <utility>
@@ -65,6 +67,9 @@ struct PlayInstance::Canvases {
   Canvas picture;
   Canvas zoom;
   Canvas still;
+  Canvas texture;  // of moving pictures
+  int textureWidth = 0;
+  int textureHeight = 0;
   bool stillDrawn = false;
   int stillWidth = 0;
   int stillHeight = 0;
@@ -87,6 +92,22 @@ struct PlayInstance::Canvases {
   HWND copiedTo = nullptr;
   std::uint64_t windowVersion = 0;
 };
+
+namespace {
+
+std::atomic<bool>& MovingFlag() {
+  static std::atomic<bool> on{[] {
+    const char* value = std::getenv("VAVEDI_TEST_MOVING_PICTURES");
+    return value && std::strcmp(value, "1") == 0;
+  }()};
+  return on;
+}
+
+}  // namespace
+
+void SetMovingPictures(bool on) { MovingFlag().store(on, std::memory_order_relaxed); }
+
+bool MovingPictures() { return MovingFlag().load(std::memory_order_relaxed); }
 
 PlayInstance::PlayInstance(int kind) : kind_(kind) {}
 
@@ -419,6 +440,24 @@ void PlayInstance::DrawPicture(HDC picture, int width, int height,
   const bool zoomed =
       (cut.left | cut.top | cut.right | cut.bottom) != 0 && visibleW > 0 && visibleH > 0;
   const bool recorded = kind_ == VAVEDI_KIND_RECORD;
+  // The whole card, over a moving picture when those are asked for.
+  const bool moving = MovingPictures();
+  auto drawWhole = [&](HDC dc, int w, int h) {
+    HDC texture = nullptr;
+    if (moving) texture = canvases.texture.Prepare(w + kysim::kMovingSpan, h + kysim::kMovingSpan);
+    if (!texture) {
+      kysim::DrawCard(dc, w, h, header, false, recorded);
+      return;
+    }
+    if (canvases.textureWidth != w || canvases.textureHeight != h) {
+      kysim::DrawMovingTexture(texture, w + kysim::kMovingSpan, h + kysim::kMovingSpan);
+      canvases.textureWidth = w;
+      canvases.textureHeight = h;
+    }
+    const int at = kysim::MovingOffset(header.frameNumber);
+    BitBlt(dc, 0, 0, w, h, texture, at, at, SRCCOPY);
+    kysim::DrawCardOver(dc, w, h, header, false, recorded);
+  };
   HDC full = nullptr;
   long long fullW = 0;
   long long fullH = 0;
@@ -433,12 +472,11 @@ void PlayInstance::DrawPicture(HDC picture, int width, int height,
   }
   if (full) {
     canvases.changesOn = nullptr;
-    kysim::DrawCard(full, static_cast<int>(fullW), static_cast<int>(fullH), header, false,
-                    recorded);
+    drawWhole(full, static_cast<int>(fullW), static_cast<int>(fullH));
     const int x = static_cast<int>(1LL * cut.left * fullW / header.width);
     const int y = static_cast<int>(1LL * cut.top * fullH / header.height);
     BitBlt(picture, 0, 0, width, height, full, x, y, SRCCOPY);
-  } else if (HDC still = canvases.still.Prepare(width, height)) {
+  } else if (HDC still = moving ? nullptr : canvases.still.Prepare(width, height)) {
     bool stillNew = false;
     if (!canvases.stillDrawn || canvases.stillWidth != width || canvases.stillHeight != height ||
         !kysim::CardStillMatches(canvases.stillFrame, header)) {
@@ -482,7 +520,7 @@ void PlayInstance::DrawPicture(HDC picture, int width, int height,
     std::copy(now, now + nowCount, canvases.changes);
   } else {
     canvases.changesOn = nullptr;
-    kysim::DrawCard(picture, width, height, header, false, recorded);
+    drawWhole(picture, width, height);
   }
   if (!settings.draw) return;
   {

@@ -24,6 +24,14 @@
 
 namespace vavedi_standin {
 
+// Moving pictures under the cards, in every instance: a test and benchmark
+// option of the simulated player for measuring what showing real video
+// costs (every pixel changes from frame to frame). Off unless the
+// environment has VAVEDI_TEST_MOVING_PICTURES=1 (for a process a test
+// cannot reach, such as a browser's).
+void SetMovingPictures(bool on);
+bool MovingPictures();
+
 class PlayInstance : public std::enable_shared_from_this<PlayInstance> {
  public:
   // About two seconds of video at 25 frames per second.

@@ -188,6 +188,7 @@ void PlayLibrary::Reset() {
     failures_.clear();
   }
   renderOff_.store(false, std::memory_order_relaxed);
+  SetMovingPictures(false);
   SetManualWall(false);
   for (auto& instance : gone) instance->Stop();
 }

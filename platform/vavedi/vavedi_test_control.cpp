@@ -107,6 +107,8 @@ int VaVediTestPostNotice(VaVediHandle instance, int notice) {
 
 void VaVediTestSetRenderOff(int off) { PlayLibrary::Get().SetRenderOff(off != 0); }
 
+void VaVediTestSetMovingPictures(int on) { vavedi_standin::SetMovingPictures(on != 0); }
+
 void VaVediTestSetManualClock(int on) {
   vavedi_standin::SetManualWall(on != 0);
   PlayLibrary::Get().WakeAll();

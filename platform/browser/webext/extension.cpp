@@ -163,14 +163,17 @@ gboolean OnUserMessage(WebKitWebPage* page, WebKitUserMessage* message, gpointer
     std::size_t controls = 0;
     for (auto& [id, bridge] : TheFrames().byFrame) controls += bridge->ControlCount();
     const PresentStats& stats = Stats();
+    GVariant* latencies =
+        g_variant_new_fixed_array(G_VARIANT_TYPE_UINT64, stats.latencyCounts.data(),
+                                  stats.latencyCounts.size(), sizeof(std::uint64_t));
     GVariant* state = g_variant_new(
-        "(uuuuutttttt)", static_cast<guint32>(::getpid()), static_cast<guint32>(controls),
+        "(uuuuutttttt@at)", static_cast<guint32>(::getpid()), static_cast<guint32>(controls),
         static_cast<guint32>(kyplat::WindowCount()),
         static_cast<guint32>(kycom::LoadedServerCount()),
         static_cast<guint32>(UnnamedThreadCount()), static_cast<guint64>(stats.presents),
         static_cast<guint64>(stats.presentUs), static_cast<guint64>(stats.presentMaxUs),
         static_cast<guint64>(stats.copyUs), static_cast<guint64>(stats.latencyUs),
-        static_cast<guint64>(stats.latencyMaxUs));
+        static_cast<guint64>(stats.latencyMaxUs), latencies);
     webkit_user_message_send_reply(message, webkit_user_message_new("KyVideo.State", state));
     return TRUE;
   }

@@ -405,6 +405,8 @@ void FrameBridge::Present() {
       const auto latency = static_cast<std::uint64_t>(end - since);
       stats.latencyUs += latency;
       stats.latencyMaxUs = std::max(stats.latencyMaxUs, latency);
+      ++stats.latencyCounts[std::min<std::size_t>(latency / PresentStats::kLatencyBucketUs,
+                                                  PresentStats::kLatencyBuckets - 1)];
     }
   }
 }

@@ -48,6 +48,11 @@ struct PresentStats {
   std::uint64_t copyUs = 0;
   std::uint64_t latencyUs = 0;  // from the first change of a window to its picture in the page
   std::uint64_t latencyMaxUs = 0;
+  // How many pictures had each latency: bucket i counts those of i to i + 1
+  // quarters of a millisecond, the last one (a second) also all longer ones.
+  static constexpr std::size_t kLatencyBuckets = 4000;
+  static constexpr std::uint64_t kLatencyBucketUs = 250;
+  std::vector<std::uint64_t> latencyCounts = std::vector<std::uint64_t>(kLatencyBuckets);
 };
 PresentStats& Stats();
 

@@ -39,6 +39,42 @@ TEST_F(RenderTest, FramesAreDrawnAsCardsOfTheirChannelAndNumber) {
   EXPECT_NE(VaVediTestCardColour(5), VaVediTestCardColour(6));
 }
 
+// With moving pictures on, the window shows a picture whose every pixel
+// changes from frame to frame (but where the card's lines and bands lie),
+// also when the player copies only what changed into the window; the card
+// stays readable. Plain cards change in a few places only.
+TEST_F(RenderTest, MovingPicturesChangeAlmostEveryPixelAndKeepTheCard) {
+  const struct {
+    bool moving;
+    double minChanged, maxChanged;
+  } cases[] = {{false, 0.0, 0.3}, {true, 0.8, 1.0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.moving ? "moving" : "card");
+    VaVediTestSetMovingPictures(c.moving ? 1 : 0);
+    NoticeWindow window(320, 180);
+    const VaVediHandle instance = Playing(window.GetSafeHwnd());
+    kyplat::Pixels before;
+    for (uint32_t n = 1; n <= 4; ++n) {
+      ASSERT_EQ(Input(instance, MakeFrame({.channel = 2, .frameNumber = n})), VAVEDI_OK);
+      ASSERT_EQ(VaVediTestWaitFramesDone(instance, n, kWaitMs), 1);
+      const kyplat::Pixels now = kyplat::RenderWindowPixels(window.GetSafeHwnd());
+      const int whole[4] = {0, 0, 320, 180};
+      const ReadBack back = ReadCardAt(now, whole);
+      ASSERT_TRUE(back.ok) << n;
+      EXPECT_EQ(back.card.frameNumber, n);
+      if (n > 1) {
+        std::size_t changed = 0;
+        for (std::size_t i = 0; i < now.argb.size(); ++i) changed += now.argb[i] != before.argb[i];
+        const double share = static_cast<double>(changed) / now.argb.size();
+        EXPECT_GE(share, c.minChanged) << n;
+        EXPECT_LE(share, c.maxChanged) << n;
+      }
+      before = now;
+    }
+    VaVediDestroyPlayInstance(instance);
+  }
+}
+
 // Frames that are not one whole frame are dropped and leave the last card.
 TEST_F(RenderTest, BrokenFramesAreDroppedAndCounted) {
   NoticeWindow window(320, 180);

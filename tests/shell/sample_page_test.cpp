@@ -1,0 +1,129 @@
+// The sample page as a user drives it: playback of a day with its time bar
+// and a download, folders on the drives, requests judged by what they do,
+// events in groups, and one Esc event per press.
+#include <filesystem>
+#include <string>
+
+#include "tests/shell/page_control_fixture.h"
+
+namespace {
+
+class SamplePageTest : public PageControlTest {
+ protected:
+  void SetUp() override {
+    // The page's folders lie on D:, here a folder of the test's own; the
+    // web process inherits the drive table.
+    ::setenv("KYVIDEO_DRIVES",
+             ("C:=fixed:" + (m_drives.Path() / "c").string() +
+              ";D:=fixed:" + (m_drives.Path() / "d").string())
+                 .c_str(),
+             1);
+    PageControlTest::SetUp();
+  }
+  void TearDown() override {
+    PageControlTest::TearDown();
+    ::unsetenv("KYVIDEO_DRIVES");
+  }
+
+  // The verdict the page gave its last request ("ok", "done", "failed").
+  std::string LastVerdict() {
+    return Eval("document.getElementById('requests').lastChild.className");
+  }
+
+  void LogIn() {
+    ASSERT_EQ(Eval("login() > 0"), "true");
+    ASSERT_TRUE(WaitForEvent(0, 101));
+  }
+
+  TempFolder m_drives;
+};
+
+TEST_F(SamplePageTest, PlaysADayBackSeeksFromTheTimeBarAndDownloadsToTheDrive) {
+  LogIn();
+  Eval("searchDay()");
+  ASSERT_TRUE(WaitForEvent(2, 13));
+  // The day's recordings fill the time bar, a second control below the video.
+  ASSERT_TRUE(WaitUntil("document.querySelectorAll('canvas[data-ky-control]').length === 2"));
+  ASSERT_TRUE(WaitUntil("document.getElementById('segments').options.length > 4"));
+  ASSERT_EQ(Eval("JSON.parse(playDay()).Code"), "0");
+  EXPECT_EQ(LastVerdict(), "\"ok\"");
+  ASSERT_TRUE(
+      WaitUntil("JSON.parse(ocx().SendMsgToPlugin(JSON.stringify("
+                "{MainType: 75, SubType: 83, Data: {Channel: 0}}))).Code === 0"));
+
+  // A click on the bar's row 1 at 12:30:00 seeks the playback there.
+  Eval(
+      "onBarEvent(JSON.stringify({MainType: 12, SubType: 50000, "
+      "Data: {chn: 1, time: '12:30:0'}}))");
+  EXPECT_EQ(Eval("document.getElementById('requests').lastChild.title.includes("
+                 "'\"MainType\":75,\"SubType\":84')"),
+            "true");
+  EXPECT_EQ(LastVerdict(), "\"ok\"");
+
+  Eval("downloadSegment()");
+  ASSERT_TRUE(
+      WaitUntil("kyEvents.some(e => e && e.MainType === 2 && e.SubType === 89 && "
+                "e.Data.some(x => x.Status === 103))"));
+  const std::filesystem::path folder = m_drives.Path() / "d" / "KyVideo" / "Download";
+  EXPECT_TRUE(WaitFor([&] {
+    std::error_code ec;
+    for (auto it = std::filesystem::recursive_directory_iterator(folder, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+      if (it->is_regular_file()) return true;
+    }
+    return false;
+  })) << "a download below D:\\KyVideo\\Download";
+  Eval("stopPlayback()");
+}
+
+TEST_F(SamplePageTest, FoldersLieOnTheDrivesAndRequestsAreJudgedByTheirWork) {
+  LogIn();
+  for (const char* key : {"RecPath", "CapPath", "PlayBackDownloadPath"}) {
+    EXPECT_EQ(Eval(std::string("JSON.parse(send({MainType: 18, SubType: 19})).Data.") + key +
+                   ".startsWith('D:\\\\KyVideo\\\\')"),
+              "true")
+        << key;
+  }
+  ASSERT_EQ(Eval("JSON.parse(openLive(4)).Code"), "0");
+  const struct {
+    const char* request;
+    const char* verdict;
+  } cases[] = {
+      // Their handlers do the work and answer the default {"Code":3}.
+      {"{MainType: 5, SubType: 50000, Data: {Channel: 1}}", "\"done\""},
+      {"{MainType: 5, SubType: 98, Data: {Volume: 40}}", "\"done\""},
+      {"{MainType: 44, Data: {Flag: 0, Interval: 1000}}", "\"done\""},
+      {"{MainType: 5, SubType: 58, Data: {ShowMode: 1}}", "\"ok\""},
+      // A missing key is a failure.
+      {"{MainType: 5, SubType: 58, Data: {}}", "\"failed\""},
+  };
+  for (const auto& c : cases) {
+    Eval(std::string("send(") + c.request + ")");
+    EXPECT_EQ(LastVerdict(), c.verdict) << c.request;
+  }
+  // A snapshot lands in the drive's folder.
+  Eval("selected = 0");
+  EXPECT_TRUE(WaitUntil("JSON.parse(snapshot()).Path.startsWith('D:\\\\KyVideo\\\\Capture')"));
+}
+
+TEST_F(SamplePageTest, DeviceReportsShowAsOneLineAndOneEscPressAsOneEvent) {
+  LogIn();
+  ASSERT_EQ(Eval("JSON.parse(openLive(4)).Code"), "0");
+  ASSERT_TRUE(WaitUntil("kyEvents.filter(e => e && e.MainType === 3).length >= 2"));
+  EXPECT_EQ(Eval("document.querySelector('[data-group=\"Device reports\"] ol').children.length"),
+            "1");
+
+  auto* frame = static_cast<GtkWidget*>(m_dlg->FrameWindow());
+  SendKey(frame, GDK_KEY_Escape, true);
+  SendKey(frame, GDK_KEY_Escape, false);
+  ASSERT_TRUE(WaitForEvent(15, 50003));
+  // Time for a second event, were there one.
+  for (int i = 0; i < 20; ++i) {
+    m_dlg->PumpAll();
+    g_usleep(10000);
+    Eval("true");
+  }
+  EXPECT_EQ(Eval("kyEvents.filter(e => e && e.MainType === 15).length"), "1");
+}
+
+}  // namespace

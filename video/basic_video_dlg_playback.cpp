@@ -79,7 +79,12 @@ std::optional<uint8_t> CBasicVideoDlg::SpeedKind() const {
 int CBasicVideoDlg::StartRecordPlay(bool syncGroup, int32_t deviceId, uint8_t channel,
                                     uint32_t recordTypeMask, uint8_t streamType, bool fishEye,
                                     const RecordDate& date, const RecordClock& clock) {
-  if (HasStream()) return 0;
+  if (HasStream()) {
+    // A stream whose connection has ended plays nothing any more: the pane
+    // is free for the new one.
+    if (GetDeviceConnectionTable().FindById(m_deviceId)) return 0;
+    StopRecordPlay();
+  }
   DaDedRecordPlayStartInfo request{};
   request.channel = channel;
   request.recordTypeMask = recordTypeMask;
@@ -121,6 +126,10 @@ void CBasicVideoDlg::SeekRecordPlay(bool clearBuffer, const RecordDate& date,
                                     const RecordClock& clock) {
   const VaVediHandle instance = PlayInstance();
   if (instance == 0) return;
+  // The pane plays that day from now on: a later re-seek (a speed change)
+  // stays on it.
+  m_playDate = date;
+  m_playClock = clock;
   const DaDedHandle handle = RecordPlayHandle();
   DaDedRepositionRequest request{};
   request.begin = MakeSdkTime(date, clock);

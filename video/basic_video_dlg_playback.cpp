@@ -79,12 +79,7 @@ std::optional<uint8_t> CBasicVideoDlg::SpeedKind() const {
 int CBasicVideoDlg::StartRecordPlay(bool syncGroup, int32_t deviceId, uint8_t channel,
                                     uint32_t recordTypeMask, uint8_t streamType, bool fishEye,
                                     const RecordDate& date, const RecordClock& clock) {
-  if (HasStream()) {
-    // A stream whose connection has ended plays nothing any more: the pane
-    // is free for the new one.
-    if (GetDeviceConnectionTable().FindById(m_deviceId)) return 0;
-    StopRecordPlay();
-  }
+  if (HasStream()) return 0;
   DaDedRecordPlayStartInfo request{};
   request.channel = channel;
   request.recordTypeMask = recordTypeMask;

@@ -181,6 +181,9 @@ class CPlayBackDlg : public CPaneGrid {
   void ExpireMonthSearches();
   // Stops and frees the group instance; the synchronous flag stays.
   void DestroyGroup();
+  // Stops the panes whose connection has ended, and a group left with
+  // none playing.
+  void StopEndedStreams();
   // "chnArr" (or "chArr") holds no more entries than the pool has panes.
   bool FitsPool(const Json::Value& list) const { return list.size() <= PoolSize(); }
 

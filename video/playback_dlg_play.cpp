@@ -41,6 +41,8 @@ std::u16string CPlayBackDlg::StartPlayback(const Json::Value& data) {
   // Pane i of the list plays channel i of the day search: a longer list
   // names panes that do not exist, and is refused before it is walked.
   if (!FitsPool(JsonArrayMember(data, "chnArr"))) return MakeResultCode(kReplyNoPanes);
+  // A pane whose connection has ended is free, whoever ended it.
+  StopEndedStreams();
   // One group at a time: a start while it exists changes nothing.
   if (m_groupInstance != 0) return MakeResultCode(kReplyOk);
   const bool synchronous = JsonReadBool(data, "synchronous", false);
@@ -134,10 +136,13 @@ void CPlayBackDlg::DestroyGroup() {
   m_groupInstance = 0;
 }
 
-void CPlayBackDlg::OnConnectionEnded(int32_t deviceId) {
+void CPlayBackDlg::StopEndedStreams() {
   bool groupPlays = false;
   for (auto& pane : Panes()) {
-    if (pane->HasStream() && pane->DeviceId() == deviceId) pane->StopRecordPlay();
+    // Ids are never used again: a connection that is not in the table has
+    // ended, and its streams with it.
+    if (pane->HasStream() && !GetDeviceConnectionTable().FindById(pane->DeviceId()))
+      pane->StopRecordPlay();
     groupPlays = groupPlays || (pane->HasStream() && pane->InSyncGroup());
   }
   // A group with no member left plays nothing: the next start makes a new one.
@@ -145,6 +150,10 @@ void CPlayBackDlg::OnConnectionEnded(int32_t deviceId) {
     DestroyGroup();
     m_synchronous = false;
   }
+}
+
+void CPlayBackDlg::OnConnectionEnded(int32_t deviceId) {
+  StopEndedStreams();
   if (m_daySearch.deviceId == deviceId) EndDaySearch();
 }
 

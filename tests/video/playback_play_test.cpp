@@ -431,19 +431,29 @@ TEST_F(PlaybackPlay, FourPanesShowTheirRecordingsAndTheirTimes) {
 // Faults the page relies on being mended.
 TEST_F(PlaybackPlay, ALogoutFreesThePanesThatPlayedFromIt) {
   CreatePlayback(R"({"videoNums":2})");
-  for (const bool synchronous : {false, true}) {
-    SCOPED_TRACE(synchronous ? "group" : "pane by pane");
-    const std::string more = synchronous ? ",\"synchronous\":true" : "";
-    const int first = Login();
+  struct Case {
+    const char* label;
+    bool synchronous;
+    bool otherControl;  // the connection is another control's, which logs out
+  };
+  for (const Case& c : {Case{"pane by pane", false, false}, Case{"group", true, false},
+                        Case{"another control's logout", false, true}}) {
+    SCOPED_TRACE(c.label);
+    const std::string more = c.synchronous ? ",\"synchronous\":true" : "";
+    TestControl other;
+    const int first = c.otherControl ? LoginAndWait(other) : Login();
     ASSERT_NE(SearchDay(first, "[0,1]"), "");
     ASSERT_EQ(Start(first, "[0,1]", 10, 0, 0, more).find("\"Code\":3"), std::string::npos);
-    if (!synchronous) Play(0, 3, 200);
-    EXPECT_EQ(Send("{\"MainType\":46,\"Data\":{\"ID\":" + std::to_string(first) + "}}"), "0");
-    // What played from the connection has gone with it.
-    for (size_t i = 0; i < 2; ++i) EXPECT_FALSE(Pane(i).HasStream()) << i;
-    EXPECT_EQ(Dialog().GroupInstance(), 0);
-    EXPECT_EQ(VaVediTestInstanceCount(), 0);
-    EXPECT_EQ(PlayedTime(0), kFailed);
+    if (!c.synchronous) Play(0, 3, 200);
+    const std::string logout = "{\"MainType\":46,\"Data\":{\"ID\":" + std::to_string(first) + "}}";
+    EXPECT_EQ(c.otherControl ? other.Send(logout) : Send(logout), "0");
+    if (!c.otherControl) {
+      // What played from the connection has gone with it.
+      for (size_t i = 0; i < 2; ++i) EXPECT_FALSE(Pane(i).HasStream()) << i;
+      EXPECT_EQ(Dialog().GroupInstance(), 0);
+      EXPECT_EQ(VaVediTestInstanceCount(), 0);
+      EXPECT_EQ(PlayedTime(0), kFailed);
+    }
     // So a start on a new login really plays.
     const int second = Login();
     ASSERT_NE(SearchDay(second, "[0,1]"), "");
@@ -456,7 +466,7 @@ TEST_F(PlaybackPlay, ALogoutFreesThePanesThatPlayedFromIt) {
       EXPECT_EQ(call.args[0], GetDeviceConnectionTable().FindById(second)->LoginHandle());
       EXPECT_EQ(RecordOf<DaDedRecordPlayStartInfo>(call).begin, Sdk(kYear, kMonth, kDay, 15, 0, 0));
     }
-    if (!synchronous) {
+    if (!c.synchronous) {
       Play(0, 3, 200);
       EXPECT_EQ(PlayedTime(0), PlayedReply(0, 15, 0, 0));
     }

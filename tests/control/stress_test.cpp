@@ -32,7 +32,8 @@
 #include "video/preview_dlg.h"
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#include <sanitizer/allocator_interface.h>
+// The sanitizer runtime's own count (its header comes with clang only).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #define KY_SANITIZER_HEAP 1
 #endif
 

@@ -524,9 +524,9 @@ TEST_F(PlaybackPlay, APaneIndexThatIsNoNumberIsRefused) {
 
 TEST_F(PlaybackPlay, ListsLongerThanThePoolAreRefusedBeforeTheyAreWalked) {
   const int id = PlayAllFromTen(2);
-  std::string million = "[0";
-  for (int i = 1; i < 1000000; ++i) million += ",1";
-  million += "]";
+  std::string longList = "[0";
+  for (int i = 1; i < 100000; ++i) longList += ",1";
+  longList += "]";
   const std::string noPanes = "{\"Code\":2,\"Data\":\"null\"}\n";
   struct Case {
     int subType;
@@ -537,7 +537,7 @@ TEST_F(PlaybackPlay, ListsLongerThanThePoolAreRefusedBeforeTheyAreWalked) {
       {10, R"({"Record":true,"chArr":[0,1,0]})", noPanes},
       {76, "{\"ID\":" + std::to_string(id) + ",\"chnArr\":[0,1,0]}", noPanes},
       {77, R"({"chnArr":[0,1,0]})", noPanes},
-      {77, "{\"chnArr\":" + million + "}", noPanes},
+      {77, "{\"chnArr\":" + longList + "}", noPanes},
       {81, R"({"chnArr":[0,1,0],"modeArr":[16]})", "-1"},
   };
   DaDedTestClearCalls();

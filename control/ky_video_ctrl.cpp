@@ -6,6 +6,7 @@
 #include "base/json_text.h"
 #include "base/protocol.h"
 #include "control/keyboard_hook.h"
+#include "control/login.h"
 #include "control/ptz_queue.h"
 #include "control/request_router.h"
 #include "params/core/param_manager.h"
@@ -17,7 +18,7 @@
 
 CKyVideoCtrl::CKyVideoCtrl() {
   m_previewDlg = std::make_unique<CPreViewDlg>();
-  m_playbackDlg = std::make_unique<CPlayBackDlg>();
+  m_playbackDlg = std::make_unique<CPlayBackDlg>(this);
   m_timeline = std::make_unique<CTimeline>();
   m_ptzQueue = std::make_unique<PtzQueue>();
   m_ptzQueue->Start(this);
@@ -239,6 +240,17 @@ void CKyVideoCtrl::ReleaseControl() {
   m_remoteTest.reset();
   m_remoteUpgrade.reset();
   m_released = true;
+}
+
+std::u16string CKyVideoCtrl::LogoutRequest(const Request& request) {
+  const int32_t id = JsonReadInt(request.data, "ID", 0);
+  const bool open = GetDeviceConnectionTable().FindById(id) != nullptr;
+  std::u16string reply = Logout(this, request);
+  // The connection has ended: what played or searched on it stops now, so
+  // that nothing waits for a device that is gone.
+  if (open && !GetDeviceConnectionTable().FindById(id) && m_playbackDlg)
+    m_playbackDlg->OnConnectionEnded(id);
+  return reply;
 }
 
 std::u16string CKyVideoCtrl::ReleaseRequest(const Request& request) {

@@ -59,6 +59,8 @@ class CKyVideoCtrl : public CWnd, public ControlHost, public ConnectionSubscribe
   // NoReply() for the video of a pane the page does not have.
   std::u16string ParamVideoRequest(const Request& request);
   std::u16string SetSupportFull(const Request& request);
+  // MainType 46; a connection it ends stops the playback that used it.
+  std::u16string LogoutRequest(const Request& request);
   std::u16string ReleaseRequest(const Request& request);
 
   // The teardown of MainType 4; a second call finds nothing left to do.

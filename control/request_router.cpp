@@ -69,7 +69,7 @@ constexpr std::array kRoutes = {
           [](CKyVideoCtrl& c, const Request& r) {
             return PreviewBitrateOsdRequest(c.m_previewDlg.get(), r);
           }},
-    Route{kReqLogout, [](CKyVideoCtrl& c, const Request& r) { return Logout(&c, r); }},
+    Route{kReqLogout, [](CKyVideoCtrl& c, const Request& r) { return c.LogoutRequest(r); }},
     Route{kReqChooseParamFile,
           [](CKyVideoCtrl&, const Request& r) { return ChooseParamFileRequest(r); }},
     Route{kReqInitPages, [](CKyVideoCtrl& c, const Request& r) { return c.InitPages(r); }},

@@ -5,13 +5,15 @@
 // the device answers: for a month search its day records; for a day search,
 // per channel, a byte giving its number of records, then those records (cut
 // where the input ends). Every reply and event the page gets must be JSON,
-// every accepted search must end with its events and leave no ticket.
+// every accepted search must end with its events and leave no ticket (a
+// month search's at its time limit).
 #include <string>
 #include <vector>
 
 #include "base/json_text.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/daded/DaDedTestControl.h"
+#include "video/playback_dlg.h"
 #include "video/record_search.h"
 
 namespace {
@@ -81,8 +83,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string reply = g_control->Send(
         R"({"MainType":75,"SubType":14,"Data":{"ID":)" + std::to_string(g_deviceId) +
         R"(,"RecordTime":{"Begin":{"Year":2024,"Month":3},"End":{"Year":2024,"Month":3,"Day":31}}}})");
-    // Answers come in order: a day search after it ends once it has.
+    // Answers come in order: a day search after it ends once it has. The
+    // month search has no end of its own: its ticket goes at its time limit.
     if (Accepted(reply) && Accepted(g_control->Send(DaySearch(0, 1)))) WaitDayEvent();
+    kyplat::AdvanceClock(kSearchTimeLimitMs);
+    kyplat::PumpUntilIdle();
   } else {
     const size_t count = (data[0] >> 1) % 16;
     if (count <= kPanes) {
@@ -98,8 +103,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (Accepted(g_control->Send(DaySearch(data[1], count))) && count > 0) WaitDayEvent();
   }
   for (const std::string& e : *g_events) MustBeJson(e);
-  // An ended search leaves no ticket; only the window's month ticket stays.
-  if (record_search::OpenTicketCount() > 1) __builtin_trap();
+  // An ended search leaves no ticket.
+  if (record_search::OpenTicketCount() != 0) __builtin_trap();
   kyfuzz::ForgetLogs();
   return 0;
 }

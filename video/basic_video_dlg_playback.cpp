@@ -121,6 +121,10 @@ void CBasicVideoDlg::SeekRecordPlay(bool clearBuffer, const RecordDate& date,
                                     const RecordClock& clock) {
   const VaVediHandle instance = PlayInstance();
   if (instance == 0) return;
+  // The pane plays that day from now on: a later re-seek (a speed change)
+  // stays on it.
+  m_playDate = date;
+  m_playClock = clock;
   const DaDedHandle handle = RecordPlayHandle();
   DaDedRepositionRequest request{};
   request.begin = MakeSdkTime(date, clock);

@@ -30,6 +30,14 @@ void CreateFoldersOfAnsiPath(const std::string& ansiPath) {
   if (native) CreateDirectoryPath(*native);
 }
 
+std::optional<std::string> ExactAnsi(std::u16string_view text) {
+  // A zero would end the text where the device reads it.
+  if (text.find(u'\0') != std::u16string_view::npos) return std::nullopt;
+  std::string ansi = kyplat::Utf16ToAnsi(text);
+  if (kyplat::AnsiToUtf16(ansi) != text) return std::nullopt;
+  return ansi;
+}
+
 Json::Value CodeOnly(int code) {
   Json::Value item(Json::objectValue);
   item["Code"] = code;

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include <json/value.h>
 
@@ -27,6 +28,10 @@ std::optional<std::string> NativePathOfAnsi(const std::string& ansiPath);
 // Creates the folders of a Windows-style ANSI file path where its drive
 // lives here.
 void CreateFoldersOfAnsiPath(const std::string& ansiPath);
+// The ANSI form of a text, or nothing when the code page cannot spell it
+// exactly (a character it lacks would become '?' or a look-alike) or it
+// holds a zero, which would end it early.
+std::optional<std::string> ExactAnsi(std::u16string_view text);
 
 // The 8-point "MS Shell Dlg 2" font at the screen's resolution. The caller
 // deletes it.

@@ -7,7 +7,8 @@
 #include "video/pane_grid_helpers.h"
 #include "video/record_search.h"
 
-CPlayBackDlg::CPlayBackDlg() : CPaneGrid(PaneGridRules{}) {}
+CPlayBackDlg::CPlayBackDlg(const ControlHost* control)
+    : CPaneGrid(PaneGridRules{}), m_owner(control) {}
 
 CPlayBackDlg::~CPlayBackDlg() {
   // No answer of a search may look for this dialog once it is gone.

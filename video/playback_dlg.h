@@ -7,6 +7,7 @@
 #include <json/value.h>
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -34,6 +35,12 @@ constexpr UINT kDownloadCodeCount = 0x400;  // notice codes 0 to 1023
 // The download queue's timer: one download may start per tick.
 constexpr UINT_PTR kTimerDownloadQueue = 600;
 constexpr UINT kDownloadTickMs = 500;
+// A record search the device has not answered within this time ends as a
+// failed one (the order of a connection's time-out); what comes later is
+// dropped. The day search's and the month searches' timers.
+constexpr UINT kSearchTimeLimitMs = 30000;
+constexpr UINT_PTR kTimerDaySearchLimit = 601;
+constexpr UINT_PTR kTimerMonthSearchLimit = 602;
 // The page's "Index" of a queued segment is its slot: larger ones are refused.
 constexpr uint32_t kDownloadSlots = 4096;
 
@@ -67,7 +74,9 @@ struct DownloadSlot {
 
 class CPlayBackDlg : public CPaneGrid {
  public:
-  CPlayBackDlg();
+  // control: the control it belongs to, whose window carries the events
+  // also before the dialog has one of its own.
+  explicit CPlayBackDlg(const ControlHost* control = nullptr);
   // Drops the searches still out, then deletes the panes with the window.
   ~CPlayBackDlg() override;
 
@@ -87,9 +96,16 @@ class CPlayBackDlg : public CPaneGrid {
   std::u16string StopPlayback(const Json::Value& data);
   // Stops every pane (also at the control's release).
   void StopAllPanes();
-  void SetPlayModes(const Json::Value& data);
+  // False when "chnArr" lists more panes than the pool has.
+  bool SetPlayModes(const Json::Value& data);
   std::u16string GetPlayedTime(uint32_t pane);
-  void Seek(const Json::Value& data);
+  // False when the pane to move is named by no usable index.
+  bool Seek(const Json::Value& data);
+
+  // The connection with that device id has ended (the page logged out): the
+  // panes that played from it are stopped, a group left with none goes, and
+  // a day search on it ends with what it has.
+  void OnConnectionEnded(int32_t deviceId);
 
   // Downloads: one at a time from the queue, started by timer 600.
   void AddDownloads(const Json::Value& data);
@@ -110,7 +126,8 @@ class CPlayBackDlg : public CPaneGrid {
   // index -1: every pane.
   void ApplyRatioType(int32_t index, uint8_t value);
   void RefreshPanes(const Json::Value& data);
-  void SetTimeText(const Json::Value& data);
+  // False when "chn" is no usable pane index.
+  bool SetTimeText(const Json::Value& data);
 
   // State for the requests and for tests.
   const PaneGridStyle& Style() const { return m_style; }
@@ -130,13 +147,21 @@ class CPlayBackDlg : public CPaneGrid {
   std::unique_ptr<CBasicVideoDlg> MakePane(size_t index, bool filler) override;
 
  private:
-  // The day search under way: the channels asked, in order, and what each
-  // answered (nothing yet while it is out).
+  // The day search under way: its device, the channels asked, in order,
+  // the ticket of each channel that is out and what each answered (nothing
+  // yet while it is out).
   struct DaySearch {
     uint64_t tag = 0;
+    int32_t deviceId = 0;
     std::vector<uint32_t> channels;
+    std::vector<void*> tickets;
     std::vector<std::optional<std::vector<DaDedRecordSegment>>> answers;
     size_t answered = 0;
+  };
+  // A month search that is out, until its time limit.
+  struct MonthSearch {
+    void* ticket = nullptr;
+    DWORD deadline = 0;
   };
 
   HWND EventTarget() const;
@@ -149,6 +174,18 @@ class CPlayBackDlg : public CPaneGrid {
   void OnDaySearchAnswered(uintptr_t ticket);
   // Channel `index` of the search ended with these segments (none: Code 3).
   void EndSearchChannel(size_t index, std::vector<DaDedRecordSegment> segments);
+  // Ends the day search now: an answer already in takes its place, every
+  // other channel ends with Code 3 and its late answer is dropped.
+  void EndDaySearch();
+  // The month searches past their time limit are dropped.
+  void ExpireMonthSearches();
+  // Stops and frees the group instance; the synchronous flag stays.
+  void DestroyGroup();
+  // Stops the panes whose connection has ended, and a group left with
+  // none playing.
+  void StopEndedStreams();
+  // "chnArr" (or "chArr") holds no more entries than the pool has panes.
+  bool FitsPool(const Json::Value& list) const { return list.size() <= PoolSize(); }
 
   PaneGridStyle m_style;
   const ControlHost* m_owner = nullptr;
@@ -160,7 +197,7 @@ class CPlayBackDlg : public CPaneGrid {
   uint64_t m_nextSearchTag = 1;
   std::vector<int32_t> m_paneChannels;
   uint32_t m_streamType = 0;
-  void* m_monthTicket = nullptr;
+  std::deque<MonthSearch> m_monthSearches;  // oldest first
 
   // Playback: the device of the last start (shared with the downloads) and
   // the synchronised group, which panes started as one join.
@@ -178,3 +215,8 @@ class CPlayBackDlg : public CPaneGrid {
 
 // MainType 75.
 std::u16string PlaybackRequest(CPlayBackDlg* dialog, const Request& request);
+
+// A pane index a request names under key: absent (or null) reads as pane 0,
+// as the page's requests have it; present but no whole number from 0 up:
+// nothing, and the request is refused.
+std::optional<uint32_t> ReadPaneIndex(const Json::Value& data, const char* key);

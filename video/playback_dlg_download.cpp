@@ -139,6 +139,15 @@ void CPlayBackDlg::AddDownloads(const Json::Value& data) {
 }
 
 void CPlayBackDlg::OnTimer(UINT_PTR id) {
+  if (id == kTimerDaySearchLimit) {
+    KillTimer(id);
+    EndDaySearch();
+    return;
+  }
+  if (id == kTimerMonthSearchLimit) {
+    ExpireMonthSearches();
+    return;
+  }
   if (id != kTimerDownloadQueue || m_downloadRunning) return;
   for (DownloadSlot& slot : m_downloadQueue) {
     if (slot.file.used != 0 && slot.file.state == kDownloadWaiting) {
@@ -151,9 +160,14 @@ void CPlayBackDlg::OnTimer(UINT_PTR id) {
 
 std::string CPlayBackDlg::DownloadFileName(const DownloadSlot& slot,
                                            const CDeviceConnection& connection) const {
+  // The file block carries the path in the ANSI code page: a folder it
+  // cannot spell exactly would be another folder, so there is no name.
+  const std::optional<std::string> folder = ExactAnsi(g_downloadPath);
+  const std::optional<std::string> device =
+      ExactAnsi(Utf8ToWString(MediaFolderName(connection.GetAddress())));
+  if (!folder || !device) return {};
   const std::string base =
-      DownloadFilePath(WideToAnsi(g_downloadPath), MediaFolderName(connection.GetAddress()),
-                       static_cast<int>(slot.file.channel) + 1, LocalMediaTime());
+      DownloadFilePath(*folder, *device, static_cast<int>(slot.file.channel) + 1, LocalMediaTime());
   const std::string extension =
       DownloadFileExtension(g_recFileType, connection.DeviceClass(), connection.DeviceInfo());
   // The name carries the second it starts in: a second download of the
@@ -251,6 +265,9 @@ void CPlayBackDlg::OnDownloadMessage(UINT code, WPARAM value, LPARAM serial) {
       Json::Value statuses(Json::arrayValue);
       statuses.append(IndexStatus(m_currentDownload, kDownloadEndedWithoutFile));
       PostDownloadStatus(statuses);
+      // Its device was logged out: nothing can come of the entry any more,
+      // and the queue goes on with the next one.
+      if (!GetDeviceConnectionTable().FindById(slot.deviceId)) StopDownload(m_currentDownload);
       break;
     }
     case DADED_DOWNLOAD_PROGRESS: {

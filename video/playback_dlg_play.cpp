@@ -38,6 +38,11 @@ std::u16string CPlayBackDlg::StartPlayback(const Json::Value& data) {
   if (!JsonTryReadUInt(data, "ID", &deviceId) || !JsonIsPresent(data, "chnArr")) {
     return MakeResultCode(kReplyInvalid);
   }
+  // Pane i of the list plays channel i of the day search: a longer list
+  // names panes that do not exist, and is refused before it is walked.
+  if (!FitsPool(JsonArrayMember(data, "chnArr"))) return MakeResultCode(kReplyNoPanes);
+  // A pane whose connection has ended is free, whoever ended it.
+  StopEndedStreams();
   // One group at a time: a start while it exists changes nothing.
   if (m_groupInstance != 0) return MakeResultCode(kReplyOk);
   const bool synchronous = JsonReadBool(data, "synchronous", false);
@@ -92,8 +97,7 @@ std::u16string CPlayBackDlg::StartPlayback(const Json::Value& data) {
     // Nothing plays: the panes started for the group are stopped again
     // and the page is told, instead of a success with panes that stay dark.
     for (size_t b : started) PaneAt(b)->StopRecordPlay();
-    VaVediDestroyPlayInstance(m_groupInstance);
-    m_groupInstance = 0;
+    DestroyGroup();
     m_synchronous = false;
     return MakeResultCode(kReplyFailed);
   }
@@ -106,8 +110,10 @@ std::u16string CPlayBackDlg::StopPlayback(const Json::Value& data) {
     m_synchronous = false;
     return MakeResultCode(kReplyOk);
   }
+  const Json::Value& panes = JsonArrayMember(data, "chnArr");
+  if (!FitsPool(panes)) return MakeResultCode(kReplyNoPanes);
   Json::Value results(Json::arrayValue);
-  for (const Json::Value& element : JsonArrayMember(data, "chnArr")) {
+  for (const Json::Value& element : panes) {
     uint32_t a = 0;
     if (!JsonToUInt(element, &a) || a >= PoolSize()) {
       results.append(ChannelCode(element, kReplyFailed));
@@ -119,20 +125,45 @@ std::u16string CPlayBackDlg::StopPlayback(const Json::Value& data) {
 }
 
 void CPlayBackDlg::StopAllPanes() {
-  if (m_groupInstance != 0) {
-    VaVediStopPlay(m_groupInstance);
-    VaVediDestroyPlayInstance(m_groupInstance);
-    m_groupInstance = 0;
-  }
+  DestroyGroup();
   for (auto& pane : Panes()) pane->StopRecordPlay();
 }
 
-void CPlayBackDlg::SetPlayModes(const Json::Value& data) {
+void CPlayBackDlg::DestroyGroup() {
+  if (m_groupInstance == 0) return;
+  VaVediStopPlay(m_groupInstance);
+  VaVediDestroyPlayInstance(m_groupInstance);
+  m_groupInstance = 0;
+}
+
+void CPlayBackDlg::StopEndedStreams() {
+  bool groupPlays = false;
+  for (auto& pane : Panes()) {
+    // Ids are never used again: a connection that is not in the table has
+    // ended, and its streams with it.
+    if (pane->HasStream() && !GetDeviceConnectionTable().FindById(pane->DeviceId()))
+      pane->StopRecordPlay();
+    groupPlays = groupPlays || (pane->HasStream() && pane->InSyncGroup());
+  }
+  // A group with no member left plays nothing: the next start makes a new one.
+  if (m_groupInstance != 0 && !groupPlays) {
+    DestroyGroup();
+    m_synchronous = false;
+  }
+}
+
+void CPlayBackDlg::OnConnectionEnded(int32_t deviceId) {
+  StopEndedStreams();
+  if (m_daySearch.deviceId == deviceId) EndDaySearch();
+}
+
+bool CPlayBackDlg::SetPlayModes(const Json::Value& data) {
   const Json::Value& panes = JsonArrayMember(data, "chnArr");
   const Json::Value& modes = JsonArrayMember(data, "modeArr");
+  if (!FitsPool(panes)) return false;
   if (m_synchronous) {
     // A group plays at one mode, the first one given.
-    if (m_groupInstance == 0) return;
+    if (m_groupInstance == 0) return true;
     uint32_t mode = 0;
     if (!modes.empty()) JsonToUInt(modes[0], &mode);
     for (const Json::Value& element : panes) {
@@ -141,7 +172,7 @@ void CPlayBackDlg::SetPlayModes(const Json::Value& data) {
         PaneAt(b)->SetPlayMode(static_cast<uint8_t>(mode));
     }
     VaVediSetPlayMode(m_groupInstance, static_cast<int>(mode), 0);
-    return;
+    return true;
   }
   for (Json::ArrayIndex i = 0; i < panes.size(); ++i) {
     uint32_t b = 0;
@@ -150,6 +181,7 @@ void CPlayBackDlg::SetPlayModes(const Json::Value& data) {
     if (i < modes.size()) JsonToUInt(modes[i], &mode);
     PaneAt(b)->SetPlayMode(static_cast<uint8_t>(mode));
   }
+  return true;
 }
 
 std::u16string CPlayBackDlg::GetPlayedTime(uint32_t pane) {
@@ -172,20 +204,21 @@ std::u16string CPlayBackDlg::GetPlayedTime(uint32_t pane) {
   return MakeResultJson(kReplyOk, inner);
 }
 
-void CPlayBackDlg::Seek(const Json::Value& data) {
+bool CPlayBackDlg::Seek(const Json::Value& data) {
   const RecordDate date = ReadDate(data);
   const RecordClock clock = ReadClock(data);
   if (m_synchronous) {
     // Every pane that plays moves; the group's clock waits for all of them
-    // to have frames of the new time.
+    // to have frames of the new time. "chn" is not read.
     for (auto& pane : Panes()) {
       if (pane->PlayInstance() != 0) pane->SeekRecordPlay(false, date, clock);
     }
-    return;
+    return true;
   }
-  uint32_t b = 0;
-  if (!JsonTryReadUInt(data, "chn", &b)) b = 0;
-  if (CBasicVideoDlg* pane = PaneAt(b)) pane->SeekRecordPlay(false, date, clock);
+  const std::optional<uint32_t> b = ReadPaneIndex(data, "chn");
+  if (!b) return false;
+  if (CBasicVideoDlg* pane = PaneAt(*b)) pane->SeekRecordPlay(false, date, clock);
+  return true;
 }
 
 void CPlayBackDlg::OnPlayNotify(WPARAM notice) {
@@ -200,6 +233,7 @@ void CPlayBackDlg::OnPlayNotify(WPARAM notice) {
 
 std::u16string CPlayBackDlg::SnapshotCmd(const Json::Value& data) {
   if (!JsonIsPresent(data, "chArr")) return MakeResultCode(kReplyInvalid);
+  if (!FitsPool(JsonArrayMember(data, "chArr"))) return MakeResultCode(kReplyNoPanes);
   Json::Value results(Json::arrayValue);
   for (const Json::Value& element : JsonArrayMember(data, "chArr")) {
     uint32_t b = 0;
@@ -217,6 +251,7 @@ std::u16string CPlayBackDlg::LocalRecordCmd(const Json::Value& data) {
   if (!JsonIsPresent(data, "Record") || !JsonIsPresent(data, "chArr")) {
     return MakeResultCode(kReplyInvalid);
   }
+  if (!FitsPool(JsonArrayMember(data, "chArr"))) return MakeResultCode(kReplyNoPanes);
   const bool record = JsonReadBool(data, "Record", false);
   Json::Value results(Json::arrayValue);
   for (const Json::Value& element : JsonArrayMember(data, "chArr")) {
@@ -249,7 +284,8 @@ void CPlayBackDlg::SetVolume(int32_t volume) {
 }
 
 std::u16string CPlayBackDlg::SetFishEyeMode(const Json::Value& data) {
-  CBasicVideoDlg* pane = PaneAt(JsonReadUInt(data, "Channel", 0));
+  const std::optional<uint32_t> index = ReadPaneIndex(data, "Channel");
+  CBasicVideoDlg* pane = index ? PaneAt(*index) : nullptr;
   if (!pane) return MakeResultCode(kReplyFailed);
   return pane->SetFishEyeMode(static_cast<int32_t>(JsonReadUInt(data, "Mode", 0)));
 }
@@ -288,11 +324,11 @@ void CPlayBackDlg::RefreshPanes(const Json::Value& data) {
   }
 }
 
-void CPlayBackDlg::SetTimeText(const Json::Value& data) {
-  uint32_t b = 0;
-  if (!JsonTryReadUInt(data, "chn", &b)) b = 0;
-  CBasicVideoDlg* pane = PaneAt(b);
-  if (!pane) return;
+bool CPlayBackDlg::SetTimeText(const Json::Value& data) {
+  const std::optional<uint32_t> b = ReadPaneIndex(data, "chn");
+  if (!b) return false;
+  CBasicVideoDlg* pane = PaneAt(*b);
+  if (!pane) return true;
   const Json::Value& date = JsonMember(data, "date");
   char text[80];
   std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", JsonReadInt(date, "Year", 0),
@@ -300,4 +336,5 @@ void CPlayBackDlg::SetTimeText(const Json::Value& data) {
                 JsonReadInt(date, "Hour", 0), JsonReadInt(date, "Minute", 0),
                 JsonReadInt(date, "Second", 0));
   pane->SetTimeText(Utf8ToWString(text));
+  return true;
 }

@@ -2,6 +2,8 @@
 // event per day found; a day search asks each channel of "chnArr", collects
 // the answers on the dialog's thread and posts one event for the whole
 // search, assigning channel "chnArr"[i] to pane i.
+#include <algorithm>
+
 #include "base/device_connection_table.h"
 #include "base/event_path.h"
 #include "base/json_text.h"
@@ -26,25 +28,46 @@ std::u16string CPlayBackDlg::QueryMonthRecords(const Json::Value& data) {
   const Json::Value& time = JsonMember(data, "RecordTime");
   const Json::Value& begin = JsonMember(time, "Begin");
   const Json::Value& end = JsonMember(time, "End");
+  RecordDate last{static_cast<uint16_t>(JsonReadUInt(end, "Year", 0)), ReadByte(end, "Month"),
+                  ReadByte(end, "Day")};
+  // Pages ask for day 31 of every month: the search runs to the month's
+  // last day, which a device takes, instead of a date it refuses.
+  last.day = std::min(last.day, LastDayOfMonth(last.year, last.month));
   DaDedRecordQueryInfo query{};
   query.kind = DADED_QUERY_MONTH;
   query.channel = 0xFFFFFFFF;
   query.begin = MakeSdkTime(RecordDate{static_cast<uint16_t>(JsonReadUInt(begin, "Year", 0)),
                                        ReadByte(begin, "Month"), 1},
                             RecordClock{});
-  query.end = EndOfDay(RecordDate{static_cast<uint16_t>(JsonReadUInt(end, "Year", 0)),
-                                  ReadByte(end, "Month"), ReadByte(end, "Day")},
-                       0);
+  query.end = EndOfDay(last, 0);
   query.recordTypeMask = MapRecordType(JsonReadUInt(data, "RecordType", 0));
   query.callback = OnMonthRecordFound;
-  // One ticket serves every month search of the dialog: their days name
-  // their own dates, so a late one misleads no later search.
-  if (!m_monthTicket) m_monthTicket = record_search::MonthTicket(this, EventTarget());
-  query.user = m_monthTicket;
+  // Each search has a ticket of its own, dropped at its time limit: a day
+  // the device names later is not posted.
+  query.user = record_search::MonthTicket(this, EventTarget());
   if (DaDedAsyncQueryRecord(connection->LoginHandle(), &query) == 0) {
+    record_search::DropTicket(query.user);
     return MakeResultCode(kReplyFailed);
   }
+  m_monthSearches.push_back(MonthSearch{query.user, ::GetTickCount() + kSearchTimeLimitMs});
+  if (m_monthSearches.size() == 1) SetTimer(kTimerMonthSearchLimit, kSearchTimeLimitMs);
   return MakeResultCode(kReplyOk);
+}
+
+void CPlayBackDlg::ExpireMonthSearches() {
+  const DWORD now = ::GetTickCount();
+  // Deadlines come in the order of the searches; the difference reads
+  // right across the clock's wrap.
+  while (!m_monthSearches.empty() &&
+         static_cast<int32_t>(m_monthSearches.front().deadline - now) <= 0) {
+    record_search::DropTicket(m_monthSearches.front().ticket);
+    m_monthSearches.pop_front();
+  }
+  if (m_monthSearches.empty()) {
+    KillTimer(kTimerMonthSearchLimit);
+  } else {
+    SetTimer(kTimerMonthSearchLimit, m_monthSearches.front().deadline - now);
+  }
 }
 
 std::u16string CPlayBackDlg::QueryDayRecords(const Json::Value& data) {
@@ -81,9 +104,12 @@ std::u16string CPlayBackDlg::QueryDayRecords(const Json::Value& data) {
   // A new search replaces the one before, also when that one is still out:
   // its late answers find no ticket.
   record_search::DropDayTickets(this);
+  KillTimer(kTimerDaySearchLimit);
   m_daySearch = DaySearch{};
   m_daySearch.tag = m_nextSearchTag++;
+  m_daySearch.deviceId = deviceId;
   m_daySearch.channels = channels;
+  m_daySearch.tickets.assign(channels.size(), nullptr);
   m_daySearch.answers.resize(channels.size());
   m_paneChannels.assign(PoolSize(), -1);
 
@@ -96,6 +122,7 @@ std::u16string CPlayBackDlg::QueryDayRecords(const Json::Value& data) {
   query.recordTypeMask = RecordTypeMask(uiType, mode, recordType);
   query.callback = OnDayRecordFound;
   query.streamType = static_cast<uint8_t>(m_streamType);
+  bool anySent = false;
   for (size_t i = 0; i < channels.size(); ++i) {
     m_paneChannels[i] = static_cast<int32_t>(channels[i]);
     bool sent = false;
@@ -104,12 +131,19 @@ std::u16string CPlayBackDlg::QueryDayRecords(const Json::Value& data) {
       query.user =
           record_search::DayTicket(this, m_hWnd, m_daySearch.tag, static_cast<uint32_t>(i));
       sent = DaDedAsyncQueryRecordEx(connection->LoginHandle(), &query) != 0;
-      if (!sent) record_search::DropTicket(query.user);
+      if (sent) {
+        m_daySearch.tickets[i] = query.user;
+      } else {
+        record_search::DropTicket(query.user);
+      }
     }
+    anySent = anySent || sent;
     // A channel the device will not answer is answered now, so the search
     // still ends with its event.
     if (!sent) EndSearchChannel(i, {});
   }
+  // A device that never answers does not keep the page waiting.
+  if (anySent) SetTimer(kTimerDaySearchLimit, kSearchTimeLimitMs);
   return MakeResultCode(connection ? kReplyOk : kReplyFailed);
 }
 
@@ -124,7 +158,9 @@ void CPlayBackDlg::EndSearchChannel(size_t index, std::vector<DaDedRecordSegment
   // A channel without recordings leaves its pane nothing to play.
   if (segments.empty() && index < m_paneChannels.size()) m_paneChannels[index] = -1;
   m_daySearch.answers[index] = std::move(segments);
+  m_daySearch.tickets[index] = nullptr;
   if (++m_daySearch.answered < m_daySearch.channels.size()) return;
+  KillTimer(kTimerDaySearchLimit);
   std::vector<DaySearchEntry> entries;
   entries.reserve(m_daySearch.channels.size());
   for (size_t i = 0; i < m_daySearch.channels.size(); ++i) {
@@ -133,4 +169,23 @@ void CPlayBackDlg::EndSearchChannel(size_t index, std::vector<DaDedRecordSegment
   PostWebEventText(EventTarget(), DaySearchEventText(entries));
   // The page has the segments now; the search keeps only what it asked.
   m_daySearch.answers.clear();
+}
+
+void CPlayBackDlg::EndDaySearch() {
+  for (size_t i = 0; i < m_daySearch.answers.size(); ++i) {
+    if (m_daySearch.answers[i]) continue;
+    std::vector<DaDedRecordSegment> segments;
+    if (void* ticket = m_daySearch.tickets[i]) {
+      // The device's end may already wait in the queue; a channel still
+      // out is cut off and its late answer dropped.
+      std::optional<DayChannelAnswer> answer =
+          record_search::TakeDayAnswer(reinterpret_cast<uintptr_t>(ticket));
+      if (answer) {
+        segments = std::move(answer->segments);
+      } else {
+        record_search::DropTicket(ticket);
+      }
+    }
+    EndSearchChannel(i, std::move(segments));
+  }
 }

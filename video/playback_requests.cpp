@@ -3,6 +3,15 @@
 #include "base/protocol.h"
 #include "video/playback_dlg.h"
 
+std::optional<uint32_t> ReadPaneIndex(const Json::Value& data, const char* key) {
+  const Json::Value& value = JsonMember(data, key);
+  if (value.isNull()) return 0u;
+  uint32_t index = 0;
+  // -1, "1" or 1.5 name no pane: never pane 0.
+  if (!value.isIntegral() || !JsonToUInt(value, &index)) return std::nullopt;
+  return index;
+}
+
 std::u16string PlaybackRequest(CPlayBackDlg* dialog, const Request& request) {
   const Json::Value& data = request.data;
   if (!dialog) return MakeResultCode(kReplyNoPanes);  // released control
@@ -34,15 +43,18 @@ std::u16string PlaybackRequest(CPlayBackDlg* dialog, const Request& request) {
       case kPlaybackRatioType:
         return dialog->SetRatioTypeCmd(data);
       case kPlaybackPlayModes:
-        dialog->SetPlayModes(data);
+        if (!dialog->SetPlayModes(data)) return IntReply(-1);
         break;
       case kPlaybackGotoPage:
         dialog->GotoPage(static_cast<int32_t>(JsonReadUInt(data, "PageIndex", 0)));
         break;
-      case kPlaybackPlayedTime:
-        return dialog->GetPlayedTime(JsonReadUInt(data, "Channel", 0) & 0xFF);
+      case kPlaybackPlayedTime: {
+        const std::optional<uint32_t> pane = ReadPaneIndex(data, "Channel");
+        if (!pane) return MakeResultCode(kReplyFailed);
+        return dialog->GetPlayedTime(*pane & 0xFF);  // its low byte names the pane
+      }
       case kPlaybackSeek:
-        dialog->Seek(data);
+        if (!dialog->Seek(data)) return IntReply(-1);
         break;
       case kPlaybackQueueDownloads:
         dialog->AddDownloads(data);
@@ -62,11 +74,14 @@ std::u16string PlaybackRequest(CPlayBackDlg* dialog, const Request& request) {
         dialog->RefreshPanes(data);
         break;
       case kPlaybackTimeText:
-        dialog->SetTimeText(data);
+        if (!dialog->SetTimeText(data)) return IntReply(-1);
         break;
-      case kPlaybackSelectPane:
-        dialog->SelectPane(JsonReadUInt(data, "Channel", 0));
+      case kPlaybackSelectPane: {
+        const std::optional<uint32_t> pane = ReadPaneIndex(data, "Channel");
+        if (!pane) return IntReply(-1);
+        dialog->SelectPane(*pane);
         break;
+      }
       default:
         break;
     }

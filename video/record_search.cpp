@@ -35,6 +35,13 @@ uint32_t RecordTypeMask(uint8_t uiType, uint32_t mode, uint32_t recordType) {
   return mode == 1 ? MapRecordTypeBits(recordType) : MapRecordType(recordType);
 }
 
+uint8_t LastDayOfMonth(uint16_t year, uint8_t month) {
+  static constexpr uint8_t kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (month < 1 || month > 12) return 31;
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  return month == 2 && leap ? 29 : kDays[month - 1];
+}
+
 namespace record_search {
 namespace {
 

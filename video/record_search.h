@@ -25,6 +25,9 @@ uint32_t MapRecordTypeBits(uint32_t bits);
 uint32_t RecordTypeMask(uint8_t uiType, uint32_t mode, uint32_t recordType);
 inline constexpr uint8_t kUiTypePlainMask = 50;
 
+// The last day of a month (28 to 31); 31 for a month that is not 1 to 12.
+uint8_t LastDayOfMonth(uint16_t year, uint8_t month);
+
 // Posted to a dialog's window once the device has answered one channel of
 // a day search; wParam is the channel's ticket.
 constexpr UINT WM_DAY_SEARCH_ANSWERED = WM_APP + 1;

@@ -1,8 +1,9 @@
 // Test control of the simulated DaDed library. Not part of the DaDed API:
 // only tests (and the development host) call these.
 //
-// Pointers handed out by DaDedTestGetCall stay valid until
-// DaDedTestClearCalls or DaDedTestReset.
+// The call log keeps the newest calls, about 256 KiB of them (a process
+// that never reads it stays bounded). Pointers handed out by DaDedTestGetCall
+// stay valid until DaDedTestClearCalls or DaDedTestReset.
 #pragma once
 
 #include "platform/daded/DaDed.h"

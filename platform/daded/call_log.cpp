@@ -3,6 +3,18 @@
 #include <algorithm>
 
 namespace daded_standin {
+namespace {
+
+// What an entry holds besides its fixed part, roughly as the heap has it.
+std::size_t Footprint(const CallEntry& e) {
+  std::size_t bytes = sizeof e + 64 + e.function.capacity() + e.args.capacity() * sizeof(e.args[0]);
+  if (e.record) bytes += e.record->capacity();
+  for (const auto& x : e.extras) bytes += sizeof x + x.capacity();
+  for (const auto& t : e.texts) bytes += sizeof t + (t ? t->capacity() : 0);
+  return bytes;
+}
+
+}  // namespace
 
 CallLog& CallLog::Get() {
   // Never destroyed: threads of the library may still log during exit.
@@ -17,7 +29,10 @@ bool CallLog::Commit(std::shared_ptr<CallEntry> entry) {
     --it->second;
     fail = true;
   }
-  if (keep_.load()) entries_.push_back(std::move(entry));
+  if (keep_.load()) {
+    const std::size_t bytes = Footprint(*entry);
+    entries_.Add(std::move(entry), bytes);
+  }
   return fail;
 }
 
@@ -34,20 +49,24 @@ void CallLog::PlanFailure(const std::string& function, int count) {
 int CallLog::Count(const char* function) {
   std::lock_guard lock(mu_);
   int n = 0;
-  for (const auto& e : entries_) n += (function == nullptr || e->function == function) ? 1 : 0;
+  entries_.ForEach([&](const std::shared_ptr<CallEntry>& e) {
+    n += (function == nullptr || e->function == function) ? 1 : 0;
+  });
   return n;
 }
 
 bool CallLog::Find(const char* function, int index, DaDedTestCall* out) {
   if (out == nullptr) return false;
   std::lock_guard lock(mu_);
-  std::vector<const CallEntry*> matches;
-  for (const auto& e : entries_) {
-    if (function == nullptr || e->function == function) matches.push_back(e.get());
-  }
+  std::vector<std::shared_ptr<CallEntry>> matches;
+  entries_.ForEach([&](const std::shared_ptr<CallEntry>& e) {
+    if (function == nullptr || e->function == function) matches.push_back(e);
+  });
   if (index < 0) index += static_cast<int>(matches.size());
   if (index < 0 || index >= static_cast<int>(matches.size())) return false;
-  const CallEntry& e = *matches[static_cast<std::size_t>(index)];
+  const std::shared_ptr<CallEntry>& found = matches[static_cast<std::size_t>(index)];
+  entries_.Lend(found);  // the pointers handed out stay valid until a clear
+  const CallEntry& e = *found;
   *out = DaDedTestCall{};
   out->sequence = e.sequence;
   out->function = e.function.c_str();
@@ -73,13 +92,13 @@ bool CallLog::Find(const char* function, int index, DaDedTestCall* out) {
 
 void CallLog::Clear() {
   std::lock_guard lock(mu_);
-  entries_.clear();
+  entries_.Clear();
   keep_ = true;
 }
 
 void CallLog::Reset() {
   std::lock_guard lock(mu_);
-  entries_.clear();
+  entries_.Clear();
   failures_.clear();
   keep_ = true;
 }

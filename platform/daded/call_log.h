@@ -1,11 +1,11 @@
-// Process-wide log of DaDed calls with copies of their records, and the
-// planned failures of the test control.
+// Process-wide log of DaDed calls with copies of their records (the newest
+// ones, platform/sim/call_history.h), and the planned failures of the test
+// control.
 #pragma once
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/daded/DaDedTestControl.h"
+#include "platform/sim/call_history.h"
 
 namespace daded_standin {
 
@@ -49,7 +50,7 @@ class CallLog {
   std::atomic<std::uint64_t> sequence_{0};
   std::atomic<bool> keep_{false};
   std::mutex mu_;
-  std::deque<std::shared_ptr<CallEntry>> entries_;
+  kysim::CallHistory<CallEntry> entries_;
   std::map<std::string, int> failures_;
 };
 

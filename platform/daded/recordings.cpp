@@ -241,6 +241,29 @@ std::vector<RecordedSegment> RecordingPlan::Segments(std::int64_t firstDay, std:
   return out;
 }
 
+std::vector<std::pair<std::int64_t, std::int64_t>> RecordingPlan::Recorded(
+    std::uint32_t channel, std::uint32_t mask, std::int64_t beginMs, std::int64_t endMs,
+    std::int64_t today) const {
+  std::vector<std::pair<std::int64_t, std::int64_t>> pieces;
+  if (endMs <= beginMs) return pieces;
+  for (const RecordedSegment& s : Segments(DayOf(beginMs), DayOf(endMs - 1), today, channel)) {
+    if ((s.type & mask) == 0) continue;
+    const std::int64_t b = std::max(s.beginMs, beginMs);
+    const std::int64_t e = std::min(s.endMs, endMs);
+    if (b < e) pieces.emplace_back(b, e);
+  }
+  std::sort(pieces.begin(), pieces.end());
+  std::vector<std::pair<std::int64_t, std::int64_t>> merged;
+  for (const auto& piece : pieces) {
+    if (!merged.empty() && piece.first <= merged.back().second) {
+      merged.back().second = std::max(merged.back().second, piece.second);
+    } else {
+      merged.push_back(piece);
+    }
+  }
+  return merged;
+}
+
 // Howard Hinnant's civil-date algorithms.
 std::int64_t DaysFromCivil(int year, unsigned month, unsigned day) {
   const int y = year - (month <= 2 ? 1 : 0);

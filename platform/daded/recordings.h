@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <json/value.h>
@@ -45,6 +46,14 @@ class RecordingPlan {
   std::vector<RecordedSegment> Segments(std::int64_t firstDay, std::int64_t lastDay,
                                         std::int64_t today,
                                         std::optional<std::uint32_t> channel) const;
+  // What one channel recorded of types in the mask from beginMs up to endMs
+  // (exclusive): the segments cut to that window, overlapping record types
+  // merged into one recording, sorted. Gaps stay out.
+  std::vector<std::pair<std::int64_t, std::int64_t>> Recorded(std::uint32_t channel,
+                                                              std::uint32_t mask,
+                                                              std::int64_t beginMs,
+                                                              std::int64_t endMs,
+                                                              std::int64_t today) const;
   const DownloadSettings& download() const { return download_; }
 
  private:

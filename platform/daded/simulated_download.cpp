@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "platform/daded/DaDedTestControl.h"
+#include "platform/daded/recordings.h"
 
 namespace daded_standin {
 namespace {
@@ -29,6 +30,7 @@ SimulatedDownload::~SimulatedDownload() {
 }
 
 bool SimulatedDownload::HasPending() const {
+  if (connectionLost_ && phase_ != Phase::Done) return true;
   switch (phase_) {
     case Phase::Prepare:
       return true;
@@ -43,6 +45,10 @@ bool SimulatedDownload::HasPending() const {
 }
 
 bool SimulatedDownload::TakeNext(Clock::time_point* wakeAt) {
+  if (connectionLost_ && phase_ != Phase::Done) {
+    taken_.kind = Taken::kLost;
+    return true;
+  }
   const Clock::time_point now = Clock::now();
   switch (phase_) {
     case Phase::Prepare:
@@ -141,6 +147,9 @@ void SimulatedDownload::EndWithFailure(int notice) {
 
 void SimulatedDownload::RunTaken() {
   switch (taken_.kind) {
+    case Taken::kLost:
+      EndWithFailure(DADED_DOWNLOAD_DEVICE_LOST);
+      return;
     case Taken::kStallNotice:
       ReportReached();
       Notify(DADED_DOWNLOAD_STALLED, 0);
@@ -150,8 +159,13 @@ void SimulatedDownload::RunTaken() {
       RecordingKey key;
       key.device = start_.device->name;
       key.channel = start_.channel;
-      key.beginMs = start_.beginMs;
-      key.endMs = start_.endMs;
+      // Only what was recorded, of every type: an empty span gives no file.
+      key.pieces = start_.device->recordings.Recorded(start_.channel, 0xFFFFFFFFu, start_.beginMs,
+                                                      start_.endMs, DeviceToday());
+      if (key.pieces.empty()) {
+        EndWithFailure(0);
+        return;
+      }
       key.width = static_cast<int>(d.width);
       key.height = static_cast<int>(d.height);
       key.fps = static_cast<int>(d.fps);
@@ -235,6 +249,18 @@ void SimulatedDownload::RunTaken() {
 }
 
 void SimulatedDownload::OnStopping() { steps_ = 0; }
+
+void SimulatedDownload::LoseConnection() {
+  {
+    std::unique_lock lock(mu_);
+    if (!stopping_ && phase_ != Phase::Done) {
+      connectionLost_ = true;
+      changed_.notify_all();
+      WaitUntilLocked(lock, [&] { return phase_ == Phase::Done; });
+    }
+  }
+  Stop();
+}
 
 void SimulatedDownload::Step(int chunks) {
   std::lock_guard lock(mu_);

@@ -42,6 +42,10 @@ class SimulatedDownload : public kysim::CallbackThread {
   const std::string& path() const { return start_.path; }
   std::string temporaryPath() const { return start_.path + ".part"; }
 
+  // The download's connection was stopped: it ends as when the device is
+  // lost (DEVICE_LOST, then FAILED, on its own thread), then stops. Returns
+  // once no callback can run.
+  void LoseConnection();
   void Step(int chunks);
   void SetManualPacing(bool manual);
   bool Resume();  // ends a planned stall
@@ -55,7 +59,7 @@ class SimulatedDownload : public kysim::CallbackThread {
  private:
   enum class Phase { Prepare, Transfer, Stalled, Done };
   struct Taken {
-    enum Kind { kPrepare, kChunk, kStallNotice } kind = kPrepare;
+    enum Kind { kPrepare, kChunk, kStallNotice, kLost } kind = kPrepare;
   };
 
   void Notify(int code, int value);
@@ -68,6 +72,7 @@ class SimulatedDownload : public kysim::CallbackThread {
   Phase phase_ = Phase::Prepare;
   bool manual_;
   long long steps_ = 0;
+  bool connectionLost_ = false;
   bool stallNoticeDue_ = false;
   bool stallNoticed_ = false;
   Clock::time_point transferStart_;

@@ -36,29 +36,11 @@ SimulatedRecordPlay::SimulatedRecordPlay(const RecordPlayStart& start)
 }
 
 void SimulatedRecordPlay::Plan(std::int64_t beginMs, std::int64_t endMs) {
-  intervals_.clear();
   requestEndMs_ = endMs + 1000;
   pos_ = beginMs;
   lastFrameMs_ = -1;
-  const RecordingPlan& plan = start_.device->recordings;
-  for (const RecordedSegment& s :
-       plan.Segments(DayOf(beginMs), DayOf(endMs), DeviceToday(), start_.channel)) {
-    if ((s.type & start_.mask) == 0) continue;
-    const std::int64_t b = std::max(s.beginMs, beginMs);
-    const std::int64_t e = std::min(s.endMs, requestEndMs_);
-    if (b < e) intervals_.emplace_back(b, e);
-  }
-  std::sort(intervals_.begin(), intervals_.end());
-  // Overlapping record types are one recording.
-  std::vector<std::pair<std::int64_t, std::int64_t>> merged;
-  for (const auto& i : intervals_) {
-    if (!merged.empty() && i.first <= merged.back().second) {
-      merged.back().second = std::max(merged.back().second, i.second);
-    } else {
-      merged.push_back(i);
-    }
-  }
-  intervals_ = std::move(merged);
+  intervals_ = start_.device->recordings.Recorded(start_.channel, start_.mask, beginMs,
+                                                  requestEndMs_, DeviceToday());
 }
 
 bool SimulatedRecordPlay::NextFrame(std::int64_t pos, std::int64_t* timeMs,

@@ -336,15 +336,24 @@ std::vector<std::shared_ptr<kysim::CallbackThread>> RecordWork::TakeForLogin(DaD
   return taken;
 }
 
-void RecordWork::StopTaken(const std::vector<std::shared_ptr<kysim::CallbackThread>>& threads) {
-  for (const auto& t : threads) t->Stop();
+void RecordWork::StopTaken(const std::vector<std::shared_ptr<kysim::CallbackThread>>& threads,
+                           bool connectionLost) {
+  for (const auto& t : threads) {
+    // A download cut by its connection's stop says so, as for a lost device.
+    auto* download = connectionLost ? dynamic_cast<SimulatedDownload*>(t.get()) : nullptr;
+    if (download) {
+      download->LoseConnection();
+    } else {
+      t->Stop();
+    }
+  }
   std::lock_guard lock(mu_);
   for (const auto& t : threads) stopping_.erase(t.get());
 }
 
-void RecordWork::StopForLogin(DaDedHandle login) { StopTaken(TakeForLogin(login, false)); }
+void RecordWork::StopForLogin(DaDedHandle login) { StopTaken(TakeForLogin(login, false), true); }
 
-void RecordWork::StopAll() { StopTaken(TakeForLogin(0, true)); }
+void RecordWork::StopAll() { StopTaken(TakeForLogin(0, true), false); }
 
 void RecordWork::SetHoldSearches(bool hold) {
   std::lock_guard lock(mu_);

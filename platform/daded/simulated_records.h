@@ -78,7 +78,8 @@ class RecordWork {
   bool StopDownload(DaDedHandle download);
   std::shared_ptr<SimulatedDownload> FindDownload(DaDedHandle download);
 
-  // The library calls these without its own lock held.
+  // The library calls these without its own lock held. The login's stop
+  // ends its downloads with their notices of a lost device.
   void StopForLogin(DaDedHandle login);
   void StopAll();
 
@@ -105,7 +106,9 @@ class RecordWork {
   template <class T>
   using Map = std::map<DaDedHandle, std::shared_ptr<T>>;
   std::vector<std::shared_ptr<kysim::CallbackThread>> TakeForLogin(DaDedHandle login, bool all);
-  void StopTaken(const std::vector<std::shared_ptr<kysim::CallbackThread>>& threads);
+  // connectionLost: the login was stopped, which its downloads report.
+  void StopTaken(const std::vector<std::shared_ptr<kysim::CallbackThread>>& threads,
+                 bool connectionLost);
 
   std::mutex mu_;
   bool manualPacing_ = false;

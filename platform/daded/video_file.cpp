@@ -95,8 +95,21 @@ bool Drain(AVCodecContext* codec, AVPacket* packet, EncodedRecording* out) {
   }
 }
 
+// The recorded moment `offset` ms into the pieces laid end to end.
+std::int64_t RecordedTime(const RecordingKey& key, std::int64_t offset) {
+  for (const auto& [begin, end] : key.pieces) {
+    if (offset < end - begin) return begin + offset;
+    offset -= end - begin;
+  }
+  return key.pieces.empty() ? 0 : key.pieces.back().second;
+}
+
 std::shared_ptr<EncodedRecording> Encode(const RecordingKey& key) {
-  const std::int64_t durationMs = key.endMs - key.beginMs;
+  std::int64_t durationMs = 0;
+  for (const auto& [begin, end] : key.pieces) {
+    if (end <= begin) return nullptr;
+    durationMs += end - begin;
+  }
   if (durationMs <= 0 || key.width < 16 || key.height < 16 || key.fps < 1 || key.maxFrames < 1)
     return nullptr;
   const std::int64_t frames = std::clamp<std::int64_t>((durationMs * key.fps + 500) / 1000, 1,
@@ -104,7 +117,7 @@ std::shared_ptr<EncodedRecording> Encode(const RecordingKey& key) {
   auto rec = std::make_shared<EncodedRecording>();
   rec->width = key.width;
   rec->height = key.height;
-  // Every frame lasts durationMs / frames: the video lasts the segment.
+  // Every frame lasts durationMs / frames: the video lasts what was recorded.
   av_reduce(&rec->timeBaseNum, &rec->timeBaseDen, durationMs, frames * 1000, 65535);
 
   const AVCodec* mpeg4 = avcodec_find_encoder(AV_CODEC_ID_MPEG4);
@@ -142,7 +155,7 @@ std::shared_ptr<EncodedRecording> Encode(const RecordingKey& key) {
     header.channel = key.channel;
     header.width = static_cast<std::uint16_t>(key.width);
     header.height = static_cast<std::uint16_t>(key.height);
-    header.timeStampMs = static_cast<std::uint64_t>(key.beginMs + durationMs * i / frames);
+    header.timeStampMs = static_cast<std::uint64_t>(RecordedTime(key, durationMs * i / frames));
     header.frameNumber = static_cast<std::uint32_t>(i);
     header.keyFrame = i % codec->gop_size == 0 ? 1 : 0;
     ok = ok && painter.Paint(header, frame);
@@ -160,8 +173,8 @@ std::shared_ptr<EncodedRecording> Encode(const RecordingKey& key) {
 }  // namespace
 
 bool RecordingKey::operator<(const RecordingKey& o) const {
-  return std::tie(device, channel, beginMs, endMs, width, height, fps, maxFrames) <
-         std::tie(o.device, o.channel, o.beginMs, o.endMs, o.width, o.height, o.fps, o.maxFrames);
+  return std::tie(device, channel, pieces, width, height, fps, maxFrames) <
+         std::tie(o.device, o.channel, o.pieces, o.width, o.height, o.fps, o.maxFrames);
 }
 
 std::shared_ptr<const EncodedRecording> EncodeRecording(const RecordingKey& key) {

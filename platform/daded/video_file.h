@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace daded_standin {
@@ -28,8 +29,9 @@ struct EncodedRecording {
 struct RecordingKey {
   std::string device;
   std::uint32_t channel = 0;
-  std::int64_t beginMs = 0;
-  std::int64_t endMs = 0;
+  // What was recorded, [begin, end) in recorded wall-clock ms, in order; the
+  // time between them is left out of the video.
+  std::vector<std::pair<std::int64_t, std::int64_t>> pieces;
   int width = 0;
   int height = 0;
   int fps = 0;
@@ -37,10 +39,11 @@ struct RecordingKey {
   bool operator<(const RecordingKey& o) const;
 };
 
-// The cards of channel from beginMs to endMs (recorded wall-clock ms) at fps
-// frames per recorded second, at most maxFrames (longer frames then), so the
-// video lasts exactly endMs - beginMs. Kept in a small cache: the device
-// encodes a segment once, as it recorded it once. Null when encoding failed.
+// The cards of channel over its recorded pieces at fps frames per recorded
+// second, at most maxFrames (longer frames then), so the video lasts exactly
+// the recorded time. Kept in a small cache: the device encodes a segment
+// once, as it recorded it once. Null when encoding failed or nothing was
+// recorded.
 std::shared_ptr<const EncodedRecording> EncodeRecording(const RecordingKey& key);
 
 // Writes an encoded recording into a file: "avi", "mp4", or "m4v" (the bare

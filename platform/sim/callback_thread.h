@@ -71,6 +71,14 @@ class CallbackThread : public std::enable_shared_from_this<CallbackThread> {
   // handle's own thread.
   void WaitNotInCallback(std::unique_lock<std::mutex>& lock);
 
+  // With mu_ held (by lock): waits until done() holds or no thread runs any
+  // more. Returns at once on the handle's own thread.
+  template <class Done>
+  void WaitUntilLocked(std::unique_lock<std::mutex>& lock, Done done) {
+    if (std::this_thread::get_id() == threadId_) return;
+    changed_.wait(lock, [&] { return done() || !running_; });
+  }
+
   // With mu_ held, after queuing work: when the thread ended for being idle,
   // starts a new one (false when the system refused it); else notifies.
   bool WakeLocked();

@@ -1,7 +1,8 @@
 // Test control of the simulated VaVedi library. Not part of the VaVedi API.
 //
-// Pointers handed out by VaVediTestGetCall stay valid until
-// VaVediTestClearCalls or VaVediTestReset.
+// The call log keeps the newest calls, about 256 KiB of them (a process
+// that never reads it stays bounded). Pointers handed out by
+// VaVediTestGetCall stay valid until VaVediTestClearCalls or VaVediTestReset.
 #pragma once
 
 #include "platform/vavedi/VaVedi.h"

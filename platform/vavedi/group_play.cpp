@@ -85,6 +85,7 @@ void PlaySync::SetStarted(bool started) {
   waitSince_ = kNever;
   starveSince_ = kNever;
   endPosted_ = false;
+  allEnded_ = false;
 }
 
 bool PlaySync::SetMode(int mode) {
@@ -132,7 +133,7 @@ void PlaySync::Anchor(std::int64_t media, std::int64_t now) {
 
 std::optional<std::int64_t> PlaySync::ClockTime(std::int64_t now) {
   std::lock_guard lock(mu_);
-  if (!started_ || !anchored_) return std::nullopt;
+  if (!started_ || !anchored_ || allEnded_) return std::nullopt;
   return TimeAt(now);
 }
 
@@ -169,6 +170,7 @@ std::int64_t PlaySync::Schedule() {
       if (!v.frontIsEnd) minFrame = std::min(minFrame, v.frontMs);
     }
     if (!anyActive) return kNever;
+    allEnded_ = allEnded;
     if (allEnded) {
       if (group_ && !endPosted_) {
         // Posted under the lock: a schedule that finds it posted finds the

@@ -63,7 +63,8 @@ class PlaySync : public std::enable_shared_from_this<PlaySync> {
     std::lock_guard lock(mu_);
     fn();
   }
-  // The clock's time in ms, when it runs.
+  // The clock's time in ms, when it runs; nothing once every member played
+  // its end (the clock stops there).
   std::optional<std::int64_t> ClockTime(std::int64_t now);
 
  private:
@@ -85,6 +86,7 @@ class PlaySync : public std::enable_shared_from_this<PlaySync> {
   std::int64_t waitSince_ = kNever;    // waiting for first frames
   std::int64_t starveSince_ = kNever;  // a member ran dry
   bool endPosted_ = false;
+  bool allEnded_ = false;  // the last schedule found every active member ended
 };
 
 }  // namespace vavedi_standin

@@ -23,7 +23,13 @@ PlayLibrary& PlayLibrary::Get() {
 
 bool PlayLibrary::Begin(const std::shared_ptr<CallEntry>& entry) {
   std::lock_guard lock(mu_);
-  if (keepCalls_) calls_.push_back(entry);
+  if (keepCalls_) {
+    // What the entry holds, roughly as the heap has it.
+    const std::size_t bytes = sizeof(CallEntry) + 64 + entry->function.capacity() +
+                              entry->args.capacity() * sizeof(std::int64_t) +
+                              (entry->text ? entry->text->capacity() : 0);
+    calls_.Add(entry, bytes);
+  }
   if (auto it = failures_.find(entry->function); it != failures_.end() && it->second > 0) {
     --it->second;
     return false;
@@ -43,21 +49,25 @@ void PlayLibrary::PlanFailure(const std::string& function, int count) {
 
 int PlayLibrary::CallCount(const char* function) {
   std::lock_guard lock(mu_);
-  return static_cast<int>(std::count_if(calls_.begin(), calls_.end(), [&](const auto& c) {
-    return function == nullptr || c->function == function;
-  }));
+  int n = 0;
+  calls_.ForEach([&](const std::shared_ptr<CallEntry>& c) {
+    n += (function == nullptr || c->function == function) ? 1 : 0;
+  });
+  return n;
 }
 
 bool PlayLibrary::FindCall(const char* function, int index, VaVediTestCall* out) {
   if (out == nullptr) return false;
   std::lock_guard lock(mu_);
-  std::vector<const CallEntry*> matches;
-  for (const auto& c : calls_) {
-    if (function == nullptr || c->function == function) matches.push_back(c.get());
-  }
+  std::vector<std::shared_ptr<CallEntry>> matches;
+  calls_.ForEach([&](const std::shared_ptr<CallEntry>& c) {
+    if (function == nullptr || c->function == function) matches.push_back(c);
+  });
   if (index < 0) index += static_cast<int>(matches.size());
   if (index < 0 || index >= static_cast<int>(matches.size())) return false;
-  const CallEntry& c = *matches[static_cast<std::size_t>(index)];
+  const std::shared_ptr<CallEntry>& found = matches[static_cast<std::size_t>(index)];
+  calls_.Lend(found);  // its text stays valid until a clear
+  const CallEntry& c = *found;
   *out = VaVediTestCall{};
   out->sequence = c.sequence;
   out->function = c.function.c_str();
@@ -70,7 +80,7 @@ bool PlayLibrary::FindCall(const char* function, int index, VaVediTestCall* out)
 
 void PlayLibrary::ClearCalls() {
   std::lock_guard lock(mu_);
-  calls_.clear();
+  calls_.Clear();
   keepCalls_ = true;
 }
 
@@ -183,7 +193,7 @@ void PlayLibrary::Reset() {
     folder_.clear();
     gone = TakeAllLocked();
     libraryVolume_ = kDefaultVolume;
-    calls_.clear();
+    calls_.Clear();
     keepCalls_ = true;
     failures_.clear();
   }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/sim/call_history.h"
 #include "platform/vavedi/VaVediTestControl.h"
 #include "platform/vavedi/play_instance.h"
 
@@ -78,7 +79,7 @@ class PlayLibrary {
   std::map<VaVediHandle, std::shared_ptr<PlayInstance>> dying_;
   std::atomic<bool> renderOff_{false};
   int libraryVolume_ = kDefaultVolume;
-  std::deque<std::shared_ptr<CallEntry>> calls_;
+  kysim::CallHistory<CallEntry> calls_;  // the newest calls
   bool keepCalls_ = false;
   std::map<std::string, int> failures_;
 };

@@ -5,6 +5,7 @@
 // also runs with the device dropping in the middle.
 #include <gtest/gtest.h>
 #include <json/json.h>
+#include <malloc.h>
 
 #include <atomic>
 #include <chrono>
@@ -27,7 +28,14 @@
 #include "platform/vavedi/VaVediTestControl.h"
 #include "tests/support/simulated_device_test.h"
 #include "video/basic_video_dlg.h"
+#include "video/playback_dlg.h"
 #include "video/preview_dlg.h"
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// The sanitizer runtime's own count (its header comes with clang only).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#define KY_SANITIZER_HEAP 1
+#endif
 
 namespace {
 
@@ -45,6 +53,16 @@ Json::Value Parse(const std::string& text) {
   Json::Value root;
   Json::Reader().parse(text, root);
   return root;
+}
+
+// Bytes the heap has handed out and not taken back: the sanitizer's own
+// allocator where one runs, else the C library's.
+size_t HeapInUse() {
+#ifdef KY_SANITIZER_HEAP
+  return __sanitizer_get_current_allocated_bytes();
+#else
+  return mallinfo2().uordblks;
+#endif
 }
 
 DaDedHandle LoginHandleOf(int id) {
@@ -431,6 +449,68 @@ TEST_P(StressTest, ControlReleasedWhileCallbacksAreInFlight) {
   control.reset();  // its window goes, with what was still queued for it
   kyplat::PumpUntilIdle();
   EXPECT_EQ(lateEvents.load(), 0);
+  ExpectNothingLeft();
+}
+
+using GroupPlaySoak = StressTest;
+
+// A two-pane synchronised play started, fed and stopped over and over: each
+// cycle gives back what it took, so the heap stays where it was once the
+// first half of the cycles has filled what is kept at a bounded size (the
+// simulated libraries' call logs among it).
+TEST_F(GroupPlaySoak, EachCycleReturnsWhatItTook) {
+  constexpr int kCycles = 500;
+  constexpr size_t kBound = 16 * 1024;  // some 5 KB a cycle were held before
+  DaDedTestSetDeviceDate(2024, 3, 5);
+  DaDedTestSetManualPacing(1);
+  VaVediTestSetManualClock(1);
+  VaVediTestSetRenderOff(1);
+  size_t half = 0;
+  {
+    TestControl control(320, 240);
+    const int id = DeviceIdOf(control.Send(kGoodLogin));
+    ASSERT_EQ(DaDedTestWaitIdle(LoginHandleOf(id), kWaitMs), 1);
+    ASSERT_EQ(control.Send(R"({"MainType":62,"SubType":69,"Data":{"Playback":{"videoNums":2}}})"),
+              "0");
+    ASSERT_EQ(control.Send(R"({"MainType":32,"SubType":2})"), "0");
+    control.Send("{\"MainType\":75,\"SubType\":13,\"Data\":{\"ID\":" + std::to_string(id) +
+                 ",\"RecordTime\":{\"Year\":2024,\"Month\":3,\"Day\":5},\"chnArr\":[0,1]}}");
+    bool searched = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+    while (!searched && std::chrono::steady_clock::now() < deadline) {
+      for (const std::string& e : control.TakeEvents())
+        searched = searched || e.find("\"SubType\":13}") != std::string::npos;
+    }
+    ASSERT_TRUE(searched);
+    CPlayBackDlg& dialog = *control->m_playbackDlg;
+    const std::string start =
+        "{\"MainType\":75,\"SubType\":76,\"Data\":{\"ID\":" + std::to_string(id) +
+        ",\"synchronous\":true,\"chnArr\":[0,1],\"date\":{\"Year\":2024,"
+        "\"Month\":3,\"Day\":5,\"Hour\":10}}}";
+    for (int cycle = 1; cycle <= kCycles; ++cycle) {
+      ASSERT_EQ(control.Send(start),
+                "{\"Code\":0,\"Data\":[{\"Channel\":0,\"Code\":0},{\"Channel\":1,\"Code\":0}]}\n")
+          << cycle;
+      for (size_t pane = 0; pane < 2; ++pane) {
+        const DaDedHandle play = dialog.PaneAt(pane)->RecordPlayHandle();
+        ASSERT_EQ(DaDedTestStepStreams(play, 3), 1);
+        ASSERT_EQ(DaDedTestWaitIdle(play, kWaitMs), 1);
+      }
+      VaVediTestAdvanceClock(120);
+      ASSERT_EQ(VaVediTestWaitCaughtUp(dialog.GroupInstance(), kWaitMs), 1);
+      control.TakeEvents();
+      ASSERT_EQ(control.Send(R"({"MainType":75,"SubType":77,"Data":{}})"),
+                "{\"Code\":0,\"Data\":\"null\"}\n");
+      control.TakeEvents();
+      if (cycle == kCycles / 2) half = HeapInUse();
+    }
+    const size_t end = HeapInUse();
+    EXPECT_LE(end, half + kBound) << "half-way " << half << ", at the end " << end;
+    EXPECT_EQ(VaVediTestInstanceCount(), 0);
+    EXPECT_EQ(DaDedTestOpenRecordPlayCount(), 0);
+    control.Send("{\"MainType\":46,\"Data\":{\"ID\":" + std::to_string(id) + "}}");
+  }
+  kyplat::PumpUntilIdle();
   ExpectNothingLeft();
 }
 

@@ -547,6 +547,101 @@ TEST_F(DownloadQueue, TheReleaseStopsTheDownloads) {
   kyplat::PumpFor(2 * kDownloadTickMs);
 }
 
+TEST_F(DownloadQueue, ALogoutEndsTheRunningDownloadAndTheQueueGoesOn) {
+  const int first = Login();
+  CreatePlayback(R"({"videoNums":1})");
+  ASSERT_EQ(Queue(first, Segment(0, 0, 10, 0) + "," + Segment(1, 1, 10, 0)), "0");
+  ASSERT_EQ(DataOf(Tick(), 89).front(), Status(0, 103));
+  ASSERT_EQ(DaDedTestStepDownloads(Running(0), 1), 1);
+  ASSERT_EQ(DaDedTestWaitIdle(Running(0), kWaitMs), 1);
+  const std::string part = Native(Dialog().DownloadQueue()[0].path) + ".part";
+  ASSERT_TRUE(fs::exists(part));
+  Events();
+  EXPECT_EQ(Send("{\"MainType\":46,\"Data\":{\"ID\":" + std::to_string(first) + "}}"), "0");
+  // As for a device lost in the middle: the notice, then the end without a file.
+  const std::vector<Json::Value> events = Events();
+  const std::vector<Json::Value> notices = DataOf(events, 126);
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_EQ(notices[0]["pbMsgID"], 307);
+  EXPECT_EQ(DataOf(events, 89).back(), Status(0, 104));
+  EXPECT_FALSE(fs::exists(part));
+  EXPECT_EQ(DaDedTestOpenDownloadCount(), 0);
+  // The entry is gone and the queue moves on: the one of the old login
+  // cannot start, the one of the new login does.
+  EXPECT_FALSE(Dialog().DownloadRunning());
+  EXPECT_EQ(Dialog().DownloadQueue()[0].file.used, 0u);
+  const int second = Login();
+  ASSERT_EQ(Queue(second, Segment(2, 2, 10, 0)), "0");
+  EXPECT_EQ(DataOf(Tick(), 89).front(), Status(1, 101));
+  EXPECT_EQ(DataOf(Tick(), 89).front(), Status(2, 103));
+  EXPECT_EQ(DataOf(Finish(2), 89).back(), Status(2, 100));
+}
+
+TEST_F(DownloadQueue, OnlyWhatWasRecordedIsDownloaded) {
+  const int id = Login();
+  CreatePlayback(R"({"videoNums":1})");
+  // Channel 7 never records: no file, and the page is told so.
+  ASSERT_EQ(Queue(id, Segment(0, 7, 10, 0)), "0");
+  ASSERT_EQ(DataOf(Tick(), 89).front(), Status(0, 103));
+  std::vector<Json::Value> events = Finish(0);
+  EXPECT_EQ(DataOf(events, 89).back(), Status(0, 104));
+  EXPECT_TRUE(DataOf(events, 126).empty());
+  for (const auto& entry : fs::recursive_directory_iterator(drive_))
+    EXPECT_FALSE(entry.is_regular_file()) << entry.path();
+  EXPECT_EQ(Playback(88), "0");
+  Events();
+  // Channel 3 pauses from 11:30 to 11:45: across the gap the video holds
+  // the half minute before it and the half minute after it, two frames a
+  // recorded second (the AVI header's frame time and count).
+  const std::string across = "{\"Index\":1,\"Chn\":3,\"Begin\":{" + DayFields(11, 29, 30) +
+                             "},\"End\":{" + DayFields(11, 45, 30) + "}}";
+  ASSERT_EQ(Queue(id, across), "0");
+  ASSERT_EQ(DataOf(Tick(), 89).front(), Status(1, 103));
+  const std::string name = Dialog().DownloadQueue()[1].path;
+  EXPECT_EQ(DataOf(Finish(1), 89).back(), Status(1, 100));
+  std::ifstream file(Native(name), std::ios::binary);
+  char header[56] = {};
+  ASSERT_TRUE(file.read(header, sizeof header));
+  ASSERT_EQ(std::string(header + 24, 4), "avih");
+  uint32_t microSecondsPerFrame = 0, frames = 0;
+  std::memcpy(&microSecondsPerFrame, header + 32, 4);
+  std::memcpy(&frames, header + 48, 4);
+  EXPECT_EQ(microSecondsPerFrame, 500000u);
+  EXPECT_EQ(frames, 120u);
+}
+
+TEST_F(DownloadQueue, AFolderTheFileBlockCannotSpellIsRefused) {
+  const int id = Login();
+  CreatePlayback(R"({"videoNums":1})");
+  // Chinese has no place in the ANSI code page of the device's file block.
+  g_downloadPath = u"D:\\Vid\u00e9o\\\u89c6\u9891";
+  ASSERT_EQ(Queue(id, Segment(0, 0, 10, 0)), "0");
+  EXPECT_EQ(DataOf(Tick(), 89).front(), Status(0, 101));
+  EXPECT_EQ(DaDedTestOpenDownloadCount(), 0);
+  EXPECT_TRUE(fs::is_empty(drive_));
+  // A folder it can spell is written as named.
+  g_downloadPath = u"D:\\Vid\u00e9o";
+  ASSERT_EQ(Queue(id, Segment(1, 0, 10, 0)), "0");
+  ASSERT_EQ(DataOf(Tick(), 89).front(), Status(1, 103));
+  Finish(1);
+  size_t files = 0;
+  for (const auto& entry : fs::directory_iterator(drive_ / u8"Vid\u00e9o" / "127.0.0.1")) {
+    EXPECT_EQ(entry.path().extension(), ".avi");
+    ++files;
+  }
+  EXPECT_EQ(files, 1u);
+}
+
+TEST_F(DownloadQueue, EntriesRefusedBeforeTheWindowAreReported) {
+  const int id = Login();
+  ASSERT_EQ(Queue(id, Segment(0, 0, 10, 0)), "0");
+  const std::vector<Json::Value> refused = DataOf(Events(), 89);
+  ASSERT_EQ(refused.size(), 1u);
+  ASSERT_EQ(refused[0].size(), 1u);
+  EXPECT_EQ(refused[0][0]["Index"], 0);
+  EXPECT_EQ(refused[0][0]["Status"], 101);
+}
+
 TEST(DownloadMessages, ARangeOfTheirOwn) {
   // Every other message the playback dialog takes lies outside the range.
   const UINT others[] = {

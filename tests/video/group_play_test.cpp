@@ -207,5 +207,26 @@ TEST_F(GroupPlay, TheReleaseStopsTheGroup) {
   EXPECT_EQ(VaVediTestInstanceCount(), 0);
 }
 
+TEST_F(GroupPlay, TheGroupsTimeStopsAtItsEnd) {
+  const int id = Prepare();
+  // To the end of the day: the device records up to 23:59:59.
+  ASSERT_EQ(StartGroup(id, "[0,1]", 23, 59, 57).find("\"Code\":3"), std::string::npos);
+  fired.clear();
+  PlayGroup(80, 4000);
+  EXPECT_EQ(WaitEvent(2, 11), "{\"Data\":{\"Channel\":-1},\"MainType\":2,\"SubType\":11}\n");
+  // The group's time stays where its panes ended, as a pane's alone does.
+  const std::string end = PlayedReply(0, 23, 59, 59);
+  EXPECT_EQ(PlayedTime(0), end);
+  ASSERT_EQ(Playback(77, R"({"chnArr":[0,1]})"), "{\"Code\":0,\"Data\":\"null\"}\n");
+  ASSERT_EQ(StartGroup(id, "[0,1]", 23, 59, 57).find("\"Code\":3"), std::string::npos);
+  PlayGroup(80, 4000);
+  ASSERT_NE(WaitEvent(2, 11), "");
+  EXPECT_EQ(Playback(81, R"({"chnArr":[0,1],"modeArr":[19]})"), "0");
+  VaVediTestAdvanceClock(3000);
+  ASSERT_EQ(VaVediTestWaitCaughtUp(Group(), kWaitMs), 1);
+  EXPECT_EQ(PlayedTime(0), end);
+  EXPECT_EQ(PlayedTime(1), PlayedReply(1, 23, 59, 59));
+}
+
 }  // namespace
 }  // namespace playback_test

@@ -123,6 +123,18 @@ std::string PlaybackTest::Start(int deviceId, const std::string& panes, int hour
                           ",\"date\":{" + DayFields(hour, minute, second) + "}" + more + "}");
 }
 
+int PlaybackTest::PlayAllFromTen(int panes) {
+  const int id = Login();
+  CreatePlayback("{\"videoNums\":" + std::to_string(panes) + "}");
+  std::string channels = "[0";
+  for (int i = 1; i < panes; ++i) channels += "," + std::to_string(i);
+  channels += "]";
+  EXPECT_NE(SearchDay(id, channels), "");
+  EXPECT_EQ(Start(id, channels, 10, 0, 0).find("\"Code\":3"), std::string::npos);
+  Play(0, 3, 200);
+  return id;
+}
+
 void PlaybackTest::Play(size_t pane, int frames, unsigned ms) {
   CBasicVideoDlg& p = Pane(pane);
   ASSERT_TRUE(p.HasStream()) << pane;

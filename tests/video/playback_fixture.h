@@ -67,6 +67,9 @@ class PlaybackTest : public LoggedInControlTest {
   // Starts pane-by-pane play at that time of the pinned day.
   std::string Start(int deviceId, const std::string& panes, int hour, int minute, int second,
                     const std::string& more = "");
+  // Logs in, makes that many panes, gives pane i channel i and plays them
+  // all from 10:00:00, pane 0 up to its first picture; the device id.
+  int PlayAllFromTen(int panes);
 
   // Sends `frames` more recorded frames to the pane and lets the player
   // show what its clock reached after advancing it by `ms`.

@@ -428,5 +428,134 @@ TEST_F(PlaybackPlay, FourPanesShowTheirRecordingsAndTheirTimes) {
   }
 }
 
+// Faults the page relies on being mended.
+TEST_F(PlaybackPlay, ALogoutFreesThePanesThatPlayedFromIt) {
+  CreatePlayback(R"({"videoNums":2})");
+  struct Case {
+    const char* label;
+    bool synchronous;
+    bool otherControl;  // the connection is another control's, which logs out
+  };
+  for (const Case& c : {Case{"pane by pane", false, false}, Case{"group", true, false},
+                        Case{"another control's logout", false, true}}) {
+    SCOPED_TRACE(c.label);
+    const std::string more = c.synchronous ? ",\"synchronous\":true" : "";
+    TestControl other;
+    const int first = c.otherControl ? LoginAndWait(other) : Login();
+    ASSERT_NE(SearchDay(first, "[0,1]"), "");
+    ASSERT_EQ(Start(first, "[0,1]", 10, 0, 0, more).find("\"Code\":3"), std::string::npos);
+    if (!c.synchronous) Play(0, 3, 200);
+    const std::string logout = "{\"MainType\":46,\"Data\":{\"ID\":" + std::to_string(first) + "}}";
+    EXPECT_EQ(c.otherControl ? other.Send(logout) : Send(logout), "0");
+    if (!c.otherControl) {
+      // What played from the connection has gone with it.
+      for (size_t i = 0; i < 2; ++i) EXPECT_FALSE(Pane(i).HasStream()) << i;
+      EXPECT_EQ(Dialog().GroupInstance(), 0);
+      EXPECT_EQ(VaVediTestInstanceCount(), 0);
+      EXPECT_EQ(PlayedTime(0), kFailed);
+    }
+    // So a start on a new login really plays.
+    const int second = Login();
+    ASSERT_NE(SearchDay(second, "[0,1]"), "");
+    DaDedTestClearCalls();
+    EXPECT_EQ(Start(second, "[0,1]", 15, 0, 0, more),
+              "{\"Code\":0,\"Data\":[{\"Channel\":0,\"Code\":0},{\"Channel\":1,\"Code\":0}]}\n");
+    const auto starts = CallsOf("DaDedStartRecordPlayEx");
+    ASSERT_EQ(starts.size(), 2u);
+    for (const DaDedTestCall& call : starts) {
+      EXPECT_EQ(call.args[0], GetDeviceConnectionTable().FindById(second)->LoginHandle());
+      EXPECT_EQ(RecordOf<DaDedRecordPlayStartInfo>(call).begin, Sdk(kYear, kMonth, kDay, 15, 0, 0));
+    }
+    if (!c.synchronous) {
+      Play(0, 3, 200);
+      EXPECT_EQ(PlayedTime(0), PlayedReply(0, 15, 0, 0));
+    }
+    EXPECT_EQ(Playback(77, R"({"chnArr":[0,1]})").find("\"Code\":0"), 1u);
+    EXPECT_EQ(Send("{\"MainType\":46,\"Data\":{\"ID\":" + std::to_string(second) + "}}"), "0");
+  }
+}
+
+TEST_F(PlaybackPlay, ASpeedChangeAfterASeekToAnotherDayStaysOnThatDay) {
+  const int id = Login();  // the built-in device has levelled speed control
+  CreatePlayback(R"({"videoNums":1})");
+  ASSERT_NE(SearchDay(id, "[0]"), "");
+  ASSERT_EQ(Start(id, "[0]", 10, 0, 0), "{\"Code\":0,\"Data\":[{\"Channel\":0,\"Code\":0}]}\n");
+  Play(0, 13, 1000);
+  // Yesterday at 06:00, which the device recorded too.
+  const std::string yesterday = "\"Year\":" + std::to_string(kYear) +
+                                ",\"Month\":" + std::to_string(kMonth) +
+                                ",\"Day\":" + std::to_string(kDay - 1);
+  ASSERT_EQ(Playback(84, "{" + yesterday + ",\"Hour\":6,\"chn\":0}"), "0");
+  Play(0, 13, 1000);
+  DaDedTestClearCalls();
+  EXPECT_EQ(Playback(81, R"({"chnArr":[0],"modeArr":[18]})"), "0");
+  const auto moves = CallsOf("DaDedReposRecordData");
+  ASSERT_EQ(moves.size(), 1u);
+  const auto request = RecordOf<DaDedRepositionRequest>(moves[0]);
+  EXPECT_EQ(request.begin, Sdk(kYear, kMonth, kDay - 1, 6, 0, 0));
+  EXPECT_EQ(request.end, Sdk(kYear, kMonth, kDay - 1, 23, 59, 59));
+}
+
+TEST_F(PlaybackPlay, APaneIndexThatIsNoNumberIsRefused) {
+  ASSERT_NO_FATAL_FAILURE(PlayAllFromTen(2));
+  ASSERT_EQ(Playback(50000, R"({"Channel":1})"), "0");
+  ASSERT_EQ(Playback(119, R"({"chn":0,"date":{"Hour":1}})"), "0");
+  const std::u16string text = Pane(0).TimeText();
+  DaDedTestClearCalls();
+  VaVediTestClearCalls();
+  for (const char* bad : {"-1", "\"1\"", "\"0\"", "1.5", "true", "[0]", "{}"}) {
+    SCOPED_TRACE(bad);
+    const std::string index = bad;
+    EXPECT_EQ(Playback(84, "{" + DayFields(15, 0, 0) + ",\"chn\":" + index + "}"), "-1");
+    EXPECT_EQ(Playback(83, "{\"Channel\":" + index + "}"), kFailed);
+    EXPECT_EQ(Playback(119, "{\"chn\":" + index + ",\"date\":{\"Hour\":7}}"), "-1");
+    EXPECT_EQ(Playback(111, "{\"Mode\":2,\"Channel\":" + index + "}"), kFailed);
+    EXPECT_EQ(Playback(50000, "{\"Channel\":" + index + "}"), "-1");
+  }
+  // Pane 0 was never taken for them.
+  EXPECT_EQ(DaDedTestCallCount("DaDedReposRecordData"), 0);
+  EXPECT_EQ(VaVediTestCallCount("VaVediFishSetMode"), 0);
+  EXPECT_EQ(Pane(0).TimeText(), text);
+  EXPECT_EQ(Dialog().SelectedPosition(), 1);
+  // An index that is absent still names pane 0.
+  EXPECT_EQ(Playback(84, "{" + DayFields(15, 0, 0) + "}"), "0");
+  EXPECT_EQ(DaDedTestCallCount("DaDedReposRecordData"), 1);
+}
+
+TEST_F(PlaybackPlay, ListsLongerThanThePoolAreRefusedBeforeTheyAreWalked) {
+  const int id = PlayAllFromTen(2);
+  std::string longList = "[0";
+  for (int i = 1; i < 100000; ++i) longList += ",1";
+  longList += "]";
+  const std::string noPanes = "{\"Code\":2,\"Data\":\"null\"}\n";
+  struct Case {
+    int subType;
+    std::string data, reply;
+  };
+  const Case cases[] = {
+      {9, R"({"chArr":[0,1,0]})", noPanes},
+      {10, R"({"Record":true,"chArr":[0,1,0]})", noPanes},
+      {76, "{\"ID\":" + std::to_string(id) + ",\"chnArr\":[0,1,0]}", noPanes},
+      {77, R"({"chnArr":[0,1,0]})", noPanes},
+      {77, "{\"chnArr\":" + longList + "}", noPanes},
+      {81, R"({"chnArr":[0,1,0],"modeArr":[16]})", "-1"},
+  };
+  DaDedTestClearCalls();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.subType) + " " + c.data.substr(0, 40));
+    EXPECT_EQ(Playback(c.subType, c.data), c.reply);
+  }
+  // Nothing of them happened: both panes play on as they were.
+  for (size_t i = 0; i < 2; ++i) {
+    EXPECT_TRUE(Pane(i).HasStream()) << i;
+    EXPECT_FALSE(Pane(i).IsLocalRecording()) << i;
+    EXPECT_EQ(Pane(i).PlayMode(), 1) << i;
+  }
+  EXPECT_EQ(DaDedTestCallCount(nullptr), 0);
+  // A list the pool can take still works.
+  EXPECT_EQ(Playback(77, R"({"chnArr":[1,0]})"),
+            "{\"Code\":0,\"Data\":[{\"Channel\":1,\"Code\":0},{\"Channel\":0,\"Code\":0}]}\n");
+}
+
 }  // namespace
 }  // namespace playback_test

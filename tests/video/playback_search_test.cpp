@@ -288,7 +288,7 @@ TEST_F(PlaybackSearch, FailedSearchesAreAnsweredAtOnce) {
   // The month search the device refuses.
   DaDedTestFailNext("DaDedAsyncQueryRecord", 1);
   EXPECT_EQ(Playback(14, MonthSearch(id, 0, 31)), "{\"Code\":3,\"Data\":\"null\"}\n");
-  EXPECT_EQ(record_search::OpenTicketCount(), 1u);  // the month searches' ticket
+  EXPECT_EQ(record_search::OpenTicketCount(), 0u);  // a refused search keeps no ticket
 }
 
 TEST_F(PlaybackSearch, ChannelListsThePoolCannotTake) {
@@ -415,6 +415,104 @@ TEST_F(PlaybackSearch, EventsReachThePageWhileTheDialogIsFullScreen) {
   EXPECT_EQ(SearchDay(id, "[0]").rfind("{\"Data\":[{\"Channel\":0,\"Code\":0", 0), 0u);
   EXPECT_EQ(DayEvents(fired), std::vector<std::string>{MonthDay(5)});
   EXPECT_EQ(Playback(71, R"({"FullScreen":false})"), "0");
+}
+
+TEST_F(PlaybackSearch, AMonthSearchToDayThirtyOneEndsOnTheMonthsLastDay) {
+  const int id = Login();
+  CreatePlayback(R"({"videoNums":1})");
+  struct Case {
+    int year, month, day;  // the device's date: it records around it
+    int endDay;            // the last day the search reaches
+    std::vector<int> days;
+  };
+  const Case cases[] = {
+      {2024, 11, 5, 30, {1, 2, 4, 5}},
+      {2024, 4, 5, 30, {1, 2, 4, 5}},
+      {2024, 2, 10, 29, {4, 5, 6, 7, 9, 10}},
+      {2023, 2, 10, 28, {4, 5, 6, 7, 9, 10}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.year) + "-" + std::to_string(c.month));
+    DaDedTestSetDeviceDate(c.year, c.month, c.day);
+    DaDedTestClearCalls();
+    fired.clear();
+    const std::string year = std::to_string(c.year), month = std::to_string(c.month);
+    EXPECT_EQ(
+        Playback(14, "{\"ID\":" + std::to_string(id) +
+                         ",\"RecordTime\":{\"Begin\":{\"Year\":" + year + ",\"Month\":" + month +
+                         "},\"End\":{\"Year\":" + year + ",\"Month\":" + month + ",\"Day\":31}}}"),
+        "{\"Code\":0,\"Data\":\"null\"}\n");
+    ASSERT_NE(SearchDay(id, "[7]"), "");  // answered after the month search
+    const auto calls = CallsOf("DaDedAsyncQueryRecord");
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(RecordOf<DaDedRecordQueryInfo>(calls[0]).end,
+              Sdk(c.year, c.month, c.endDay, 23, 59, 59));
+    std::vector<std::string> expected;
+    for (int day : c.days) {
+      expected.push_back("{\"Data\":{\"Day\":" + std::to_string(day) + ",\"Month\":" + month +
+                         ",\"Year\":" + year + "},\"MainType\":2,\"SubType\":14}\n");
+    }
+    EXPECT_EQ(DayEvents(fired), expected);
+  }
+}
+
+TEST_F(PlaybackSearch, ALogoutEndsTheDaySearchWithWhatItHas) {
+  const int id = Login();
+  CreatePlayback(R"({"videoNums":8})");
+  const DaDedHandle login = LoginHandle(id);
+  const std::vector<DaDedRecordSegment> first =
+      DeviceSegments(login, 0, Sdk(kYear, kMonth, kDay), Sdk(kYear, kMonth, kDay, 23, 59, 59), 0);
+  ASSERT_FALSE(first.empty());
+  DaDedTestHoldSearches(1);
+  ASSERT_EQ(Playback(13, "{\"ID\":" + std::to_string(id) + ",\"RecordTime\":{" + DayFields() +
+                             "},\"chnArr\":[0,1,2,3,4,5,6,7]}"),
+            "{\"Code\":0,\"Data\":\"null\"}\n");
+  // The device answers the first channel; its answer waits for the page's
+  // thread when the page logs out. (Answers come in order: once a search
+  // made after it has ended, it has been delivered.)
+  DaDedTestHoldSearches(0);
+  ASSERT_EQ(DaDedTestReleaseSearch(0), 1);
+  DeviceSegments(login, 7, Sdk(kYear, kMonth, kDay), Sdk(kYear, kMonth, kDay, 23, 59, 59), 0);
+  EXPECT_EQ(Send("{\"MainType\":46,\"Data\":{\"ID\":" + std::to_string(id) + "}}"), "0");
+  std::vector<std::pair<int, std::vector<DaDedRecordSegment>>> expected{{0, first}};
+  for (int c = 1; c < 8; ++c) expected.push_back({c, {}});
+  EXPECT_EQ(WaitEvent(2, 13), ExpectedDayEvent(expected));
+  EXPECT_EQ(Dialog().PaneChannels(), (std::vector<int32_t>{0, -1, -1, -1, -1, -1, -1, -1}));
+  EXPECT_EQ(record_search::OpenTicketCount(), 0u);
+  // It ended once.
+  kyplat::PumpFor(kSearchTimeLimitMs);
+  for (const std::string& e : control->TakeEvents())
+    EXPECT_EQ(e.find("\"SubType\":13"), std::string::npos) << e;
+}
+
+TEST_F(PlaybackSearch, ASearchTheDeviceNeverAnswersEndsAtItsTimeLimit) {
+  const int id = Login();
+  CreatePlayback(R"({"videoNums":2})");
+  DaDedTestHoldSearches(1);
+  const std::string ok = "{\"Code\":0,\"Data\":\"null\"}\n";
+  ASSERT_EQ(Playback(14, MonthSearch(id, 0, 31)), ok);
+  ASSERT_EQ(Playback(13, "{\"ID\":" + std::to_string(id) + ",\"RecordTime\":{" + DayFields() +
+                             "},\"chnArr\":[0,1]}"),
+            ok);
+  ASSERT_EQ(DaDedTestHeldSearchCount(), 3);
+  // The window layer's clock, which the control's timers run on.
+  kyplat::PumpFor(kSearchTimeLimitMs - 1);
+  EXPECT_TRUE(control->TakeEvents().empty());
+  kyplat::PumpFor(1);
+  EXPECT_EQ(WaitEvent(2, 13),
+            "{\"Data\":[{\"Channel\":0,\"Code\":3,\"Data\":null},{\"Channel\":1,\"Code\":3,"
+            "\"Data\":null}],\"MainType\":2,\"SubType\":13}\n");
+  EXPECT_EQ(Dialog().PaneChannels(), (std::vector<int32_t>{-1, -1}));
+  EXPECT_EQ(record_search::OpenTicketCount(), 0u);
+  // What the device says later is dropped: no day of the month, no second
+  // end of the day search.
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(DaDedTestReleaseSearch(0), 1);
+  ASSERT_EQ(DaDedTestWaitIdle(LoginHandle(id), kWaitMs), 1);
+  DaDedTestHoldSearches(0);
+  fired.clear();
+  ASSERT_EQ(SearchDay(id, "[1]").rfind("{\"Data\":[{\"Channel\":1,\"Code\":0", 0), 0u);
+  EXPECT_EQ(fired.size(), 1u) << ::testing::PrintToString(fired);
+  EXPECT_EQ(Dialog().PaneChannels(), (std::vector<int32_t>{1, -1}));
 }
 
 }  // namespace

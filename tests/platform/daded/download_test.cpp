@@ -341,7 +341,9 @@ INSTANTIATE_TEST_SUITE_P(
             "FolderMissing", 0, 0, true, {DADED_DOWNLOAD_WRITE_ERROR, DADED_DOWNLOAD_FAILED}}),
     [](const auto& info) { return std::string(info.param.label); });
 
-TEST_F(Download, AStopOrALogoutMidwayLeavesNothingAndNoNotice) {
+// A stop says nothing more; a logout ends the download as a lost device
+// does, on the download's thread and before the logout returns.
+TEST_F(Download, AStopOrALogoutMidwayLeavesNothing) {
   DaDedTestSetManualPacing(1);
   for (bool logout : {false, true}) {
     const std::string path = (dir_ / (logout ? "logout.avi" : "stop.avi")).string();
@@ -362,7 +364,16 @@ TEST_F(Download, AStopOrALogoutMidwayLeavesNothingAndNoNotice) {
       EXPECT_EQ(h, 0u);
     }
     EXPECT_EQ(DaDedTestOpenDownloadCount(), 0);
-    EXPECT_EQ(n.Get().size(), before);
+    const auto notices = n.Get();
+    std::vector<int> codes;
+    for (std::size_t i = before; i < notices.size(); ++i) {
+      if (notices[i].first != DADED_DOWNLOAD_PROGRESS) codes.push_back(notices[i].first);
+    }
+    const std::vector<int> expected =
+        logout ? std::vector<int>{DADED_DOWNLOAD_DEVICE_LOST, DADED_DOWNLOAD_FAILED}
+               : std::vector<int>{};
+    EXPECT_EQ(codes, expected);
+    for (const auto& id : n.threads) EXPECT_NE(id, std::this_thread::get_id());
     EXPECT_FALSE(fs::exists(path));
     EXPECT_FALSE(fs::exists(path + ".part"));
   }

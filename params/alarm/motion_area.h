@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "params/core/record_fields.h"
+#include "base/record_fields.h"
 
 // Internal to each file that uses it: a table's address must be a constant
 // while tables are checked, which an inline (mergeable) variable is not under

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "params/core/le_bytes.h"
+#include "base/le_bytes.h"
 #include "params/core/list_page.h"
 #include "params/core/param_calls.h"
 #include "params/core/param_json.h"

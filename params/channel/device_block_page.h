@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "base/record_fields.h"
 #include "params/core/param_base.h"
-#include "params/core/record_fields.h"
 
 class DeviceBlockPage : public CParamBase {
  public:

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "params/core/le_bytes.h"
+#include "base/le_bytes.h"
 #include "params/core/page_patterns.h"
 #include "params/core/param_json.h"
 

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "base/json_read.h"
+#include "base/le_bytes.h"
 #include "params/core/channel_mask.h"
-#include "params/core/le_bytes.h"
 #include "params/core/param_calls.h"
 #include "params/core/param_json.h"
 #include "platform/vavedi/VaVedi.h"

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <vector>
 
+#include "base/le_bytes.h"
 #include "params/core/channel_mask.h"
-#include "params/core/le_bytes.h"
 
 void ParamItemCallback(const void* record, void* user) {
   auto* sink = static_cast<ParamSink*>(user);

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <span>
 
-#include "params/core/record_list.h"
+#include "base/record_list.h"
 #include "platform/daded/DaDed.h"
 
 using QueryParamRequest = DaDedQueryParamRequest;

@@ -143,44 +143,44 @@ constexpr auto kPeopleCountingFields =
                JoinFields(RuleLinkageEx(288, 320), std::array{U8("RuleTypeAdd", 28)}));
 
 // 4 to 7, 31 and 326 to 327 are reserved.
+constexpr std::array kPerimeterOwn{
+    U8("RuleType", 25),
+    U8("LineTwoWay", 26),
+    U8("RuleScene", 27),
+    U8("Sensitive", 28),
+    U8("NewRuleType", 29),
+    I8("AIChannel", 30),
+    Lines("RuleLine", 32, LineOutput::kZeroEntryIfX1Negative),
+    U8("DrawLineEnable", 320),
+    U8("FtpLink", 321),
+    U8("sendToFTP", 322),
+    U8("IVALines", 323),
+    U8("PushSwitch", 324),
+    U8("FtpVideoLink", 325),
+};
 constexpr auto kPerimeterFields =
-    JoinFields(JoinFields(RuleLinkage(), RuleLinkageEx(288, 328)),
-               std::array{
-                   U8("RuleType", 25),
-                   U8("LineTwoWay", 26),
-                   U8("RuleScene", 27),
-                   U8("Sensitive", 28),
-                   U8("NewRuleType", 29),
-                   I8("AIChannel", 30),
-                   Lines("RuleLine", 32, LineOutput::kZeroEntryIfX1Negative),
-                   U8("DrawLineEnable", 320),
-                   U8("FtpLink", 321),
-                   U8("sendToFTP", 322),
-                   U8("IVALines", 323),
-                   U8("PushSwitch", 324),
-                   U8("FtpVideoLink", 325),
-               });
+    JoinFields(JoinFields(RuleLinkage(), kPerimeterOwn), RuleLinkageEx(288, 328));
 
 // 4 to 7, 30 and 430 to 431 are reserved.
+constexpr std::array kGoodsLostOwn{
+    U8("RuleType", 25),
+    U8("RuleScene", 26),
+    U8("Sensitive", 27),
+    U8("NewRuleType", 28),
+    I8("AIChannel", 29),
+    U8("DrawLineEnable", 31),
+    U8("RuleRectEnable", 32).Array(8).KeepAbsent(),
+    // A set stores negative coordinates; only the answer shows them as 0.
+    Lines("RuleRect", 40, LineOutput::kZeroEachNegative),
+    U8("FtpLink", 424),
+    U8("sendToFTP", 425),
+    U8("IVALines", 426),
+    U8("PushSwitch", 427),
+    U8("DetonateTime", 428),
+    U8("FtpVideoLink", 429),
+};
 constexpr auto kGoodsLostFields =
-    JoinFields(JoinFields(RuleLinkage(), RuleLinkageEx(296, 328)),
-               std::array{
-                   U8("RuleType", 25),
-                   U8("RuleScene", 26),
-                   U8("Sensitive", 27),
-                   U8("NewRuleType", 28),
-                   I8("AIChannel", 29),
-                   U8("DrawLineEnable", 31),
-                   U8("RuleRectEnable", 32).Array(8).KeepAbsent(),
-                   // A set stores negative coordinates; only the answer shows them as 0.
-                   Lines("RuleRect", 40, LineOutput::kZeroEachNegative),
-                   U8("FtpLink", 424),
-                   U8("sendToFTP", 425),
-                   U8("IVALines", 426),
-                   U8("PushSwitch", 427),
-                   U8("DetonateTime", 428),
-                   U8("FtpVideoLink", 429),
-               });
+    JoinFields(JoinFields(RuleLinkage(), kGoodsLostOwn), RuleLinkageEx(296, 328));
 
 }  // namespace
 

@@ -1,0 +1,19 @@
+// The page table's rows made into the pages' constructors.
+#include "params/core/page_table.h"
+
+#include "params/alarm/alarm_outputs.h"
+#include "params/alarm/alarm_records.h"
+#include "params/alarm/rule_records.h"
+
+namespace {
+
+using namespace page_row;
+
+constexpr NullTextRule kExactNull = NullTextRule::kExactNullOnly;
+
+}  // namespace
+
+#define KY_DEFINE_TABLE_PAGE(Name, code, row) \
+  Name::Name() : TablePage(kPageCode, row) {}
+KY_TABLE_PAGES(KY_DEFINE_TABLE_PAGE)
+#undef KY_DEFINE_TABLE_PAGE

@@ -4,12 +4,16 @@
 #include "params/alarm/alarm_outputs.h"
 #include "params/alarm/alarm_records.h"
 #include "params/alarm/rule_records.h"
+#include "params/channel/channel_records.h"
+#include "params/channel/rec_plan_record.h"
 
 namespace {
 
 using namespace page_row;
 
 constexpr NullTextRule kExactNull = NullTextRule::kExactNullOnly;
+constexpr NullTextRule kAnyNull = NullTextRule::kAnyNull;
+constexpr BlockQuery kInMask = BlockQuery::kMaskBuffer;
 
 }  // namespace
 

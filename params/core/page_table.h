@@ -27,7 +27,19 @@
   PAGE(FloodLight, 838, List(kFloodLightRecord, kExactNull))                                       \
   PAGE(SoundAlarm, 861, List(kSoundAlarmRecord, kExactNull))                                       \
   PAGE(LensShade, 592, List(kLensShadeRecord, kExactNull).NoChannelKey().IgnoreDefaults())         \
-  PAGE(ShowIntell, 708, List(kShowIntellRecord, kExactNull).IgnoreDefaults().ReadOnly())
+  PAGE(ShowIntell, 708, List(kShowIntellRecord, kExactNull).IgnoreDefaults().ReadOnly())           \
+  /* channel, video and recording */                                                               \
+  PAGE(VideoCover, 509, List(kVideoCoverRecord, kAnyNull).ChannelGet())                            \
+  PAGE(MainEncode, 570, List(kMainEncodeRecord, kAnyNull))                                         \
+  PAGE(SubEncode, 571, List(kSubEncodeRecord, kAnyNull))                                           \
+  PAGE(CaptureSet, 598, List(kCaptureSetRecord, kAnyNull))                                         \
+  PAGE(CaptureJh, 599, List(kCaptureJhRecord, kAnyNull))                                           \
+  PAGE(RecPlanIPC, 160825, List(kRecPlanIpcRecord, kAnyNull).Type(rec_plan::kParamType))           \
+  PAGE(ChnInfo, 701, StatusList(kChnInfoRecord))                                                   \
+  PAGE(RecInfo, 702, StatusList(kRecInfoRecord))                                                   \
+  PAGE(VideoOutput, 807, Block(kVideoOutputBlock).Query(kInMask).IgnoreDefaults())                 \
+  PAGE(VoiceCtrl, 581, Block(kVoiceCtrlBlock).Query(kInMask).IgnoreDefaults())                     \
+  PAGE(ZeroChannel, 601, Block(kZeroChannelBlock).Query(kInMask).IgnoreDefaults())
 
 #define KY_DECLARE_TABLE_PAGE(Name, code, row)  \
   class Name final : public TablePage {         \

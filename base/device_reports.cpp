@@ -7,154 +7,14 @@
 #include <vector>
 
 #include "base/device_connection.h"
+#include "base/le_bytes.h"
 #include "base/protocol.h"
-#include "base/record_json.h"
 #include "base/report_records.h"
 #include "platform/daded/DaDed.h"
 
 namespace {
 
-using K = RecordFieldKind;
-using record_field::Bits;
-using record_field::Many;
-using record_field::Num;
-
-constexpr size_t kAlarmRecordSize = 616;
-constexpr size_t kShortAlarmRecordSize = 32;
-
-// Alarm reports, long record (GetAlarmChns set).
-constexpr RecordField kAlarmFields[] = {
-    Num("Channel", 0, K::kU32),         Num("Status", 4, K::kS32),
-    Num("AlarmTime", 8, K::kTime),      Num("ProtocolType", 20, K::kU32),
-    Num("Abilities", 24, K::kU32),      Num("AlarmType", 100, K::kU32),
-    Num("IPCDevTypeFlag", 92, K::kU32), Num("MsgValidFlagIPCWeb", 96, K::kU8),
-    Bits("bBoxEnable", 99, 0, 1),       Bits("bBoxDisplay", 99, 1, 1),
-};
-constexpr RecordField kShortAlarmFields[] = {
-    Num("Channel", 0, K::kU32),        Num("Status", 4, K::kS32),
-    Num("AlarmTime", 8, K::kTime),     Num("ProtocolType", 16, K::kU32),
-    Num("Abilities", 20, K::kU32),     Num("AlarmType", 24, K::kU32),
-    Num("IPCDevTypeFlag", 28, K::kU8), Num("MsgValidFlagIPCWeb", 29, K::kU8),
-};
-// Recording state (190), long record.
-constexpr RecordField kRecordingFields[] = {
-    Num("Channel", 0, K::kU32),    Num("Status", 4, K::kS32),
-    Num("AlarmTime", 8, K::kTime), Num("RecState", 16, K::kS8),
-    Num("CurRecType", 17, K::kS8), Num("Schedule", 18, K::kS8),
-    Num("RecEnable", 19, K::kS8),  Num("ProtocolType", 20, K::kU32),
-    Num("Abilities", 24, K::kU32), Num("IPCDevTypeFlag", 92, K::kU32),
-    Num("InputNum", 97, K::kU8),   Num("OutputNum", 98, K::kU8),
-    Num("bChnMode", 552, K::kU8),
-};
-// Recording state (190), short record of a class-3 device.
-constexpr RecordField kShortRecordingFields[] = {
-    Num("Channel", 0, K::kU32),    Num("Status", 4, K::kS32),
-    Num("AlarmTime", 8, K::kTime), Num("ProtocolType", 16, K::kU32),
-    Num("Abilities", 20, K::kU32), Num("IPCDevTypeFlag", 28, K::kU8),
-};
-// Report 113.
-constexpr RecordField kTimeFields[] = {
-    Num("times", 4, K::kS32),  Num("Year", 8, K::kU16), Num("Month", 10, K::kU8),
-    Num("Day", 11, K::kU8),    Num("Hour", 12, K::kU8), Num("Minute", 13, K::kU8),
-    Num("Second", 14, K::kU8),
-};
-// Report 203.
-constexpr RecordField kPositionFields[] = {
-    Num("pos", 0, K::kU8),
-    Num("status", 1, K::kU8),
-};
-// Report 207.
-constexpr RecordField kRecStateFields[] = {
-    Num("Channel", 0, K::kU32),
-    Num("Status", 4, K::kU32),
-    Num("AlarmTime", 8, K::kTime),
-    Num("RecState", 16, K::kS8),
-};
-// Report 212.
-constexpr RecordField kRecordFields[] = {
-    Num("Type", 0, K::kU32),
-    Num("AlarmTime", 4, K::kTime),
-    Num("ChannelNum", 12, K::kU32),
-    Num("RecordStatus", 16, K::kU8),
-    Num("AllChanRecState", 20, K::kU32),
-};
-// Report 213.
-constexpr RecordField kDiskFields[] = {
-    Num("HddStatus", 0, K::kU8),
-    Many("HddSN", 4, K::kText, 32),
-    Num("AlarmTime", 36, K::kTime),
-};
-// Report 252.
-constexpr RecordField kStreamFields[] = {
-    Num("curStreamNum", 2, K::kU8),
-};
-// Report 253.
-constexpr RecordField kZoomFocusFields[] = {
-    Num("ChannelMask", 4, K::kU32), Num("curZoomValue", 8, K::kU32),
-    Num("zoomStep", 12, K::kU32),   Num("curFocusValue", 16, K::kU32),
-    Num("focusStep", 20, K::kU32),  Num("autoFocusState", 24, K::kU8),
-};
-// Report 258.
-constexpr RecordField kLiveControlFields[] = {
-    Num("chn", 4, K::kU32),
-    Num("FloodLightMode", 8, K::kU8),
-    Num("FloodLightValue", 9, K::kU8),
-    Num("AudioAlarmSwitch", 10, K::kU8),
-    Num("FlashLight", 11, K::kU8),
-    Num("LineOutVolume", 12, K::kU8),
-};
-
-static_assert(record_field::FitRecord(kAlarmFields, kAlarmRecordSize));
-static_assert(record_field::FitRecord(kRecordingFields, kAlarmRecordSize));
-static_assert(record_field::FitRecord(kShortAlarmFields, kShortAlarmRecordSize));
-static_assert(record_field::FitRecord(kShortRecordingFields, kShortAlarmRecordSize));
-static_assert(sizeof(DaDedAlarmReportRecord) == kAlarmRecordSize);
-static_assert(sizeof(DaDedAlarmReportShortRecord) == kShortAlarmRecordSize);
-static_assert(offsetof(DaDedAlarmReportRecord, recState) == 16);
-static_assert(offsetof(DaDedAlarmReportRecord, protocolType) == 20);
-static_assert(offsetof(DaDedAlarmReportRecord, channelMaskExt) == 28);
-static_assert(offsetof(DaDedAlarmReportRecord, stateExt) == 60);
-static_assert(offsetof(DaDedAlarmReportRecord, ipcDevTypeFlag) == 92);
-static_assert(offsetof(DaDedAlarmReportRecord, boxFlags) == 99);
-static_assert(offsetof(DaDedAlarmReportRecord, alarmType) == 100);
-static_assert(offsetof(DaDedAlarmReportRecord, chnMode) == 552);
-static_assert(offsetof(DaDedAlarmReportShortRecord, protocolType) == 16);
-static_assert(offsetof(DaDedAlarmReportShortRecord, alarmType) == 24);
-static_assert(offsetof(DaDedAlarmReportShortRecord, msgValidFlagIpcWeb) == 29);
-
-struct RecordLayout {
-  size_t size;
-  std::span<const RecordField> fields;
-};
-
-template <size_t N>
-constexpr RecordLayout Layout(size_t size, const RecordField (&fields)[N]) {
-  return {size, std::span<const RecordField>(fields, N)};
-}
-
-constexpr RecordLayout kTimeReport = Layout(sizeof(DaDedTimeReportRecord), kTimeFields);
-constexpr RecordLayout kPositionReport = Layout(sizeof(DaDedPosReportRecord), kPositionFields);
-constexpr RecordLayout kRecStateReport = Layout(sizeof(DaDedRecStateReportRecord), kRecStateFields);
-constexpr RecordLayout kRecordReport = Layout(sizeof(DaDedRecordReportRecord), kRecordFields);
-constexpr RecordLayout kDiskReport = Layout(sizeof(DaDedDiskReportRecord), kDiskFields);
-constexpr RecordLayout kStreamReport = Layout(sizeof(DaDedStreamReportRecord), kStreamFields);
-constexpr RecordLayout kZoomFocusReport =
-    Layout(sizeof(DaDedZoomFocusReportRecord), kZoomFocusFields);
-constexpr RecordLayout kLiveControlReport =
-    Layout(sizeof(DaDedLiveControlReportRecord), kLiveControlFields);
-static_assert(record_field::FitRecord(kTimeFields, sizeof(DaDedTimeReportRecord)) &&
-              record_field::FitRecord(kPositionFields, sizeof(DaDedPosReportRecord)) &&
-              record_field::FitRecord(kRecStateFields, sizeof(DaDedRecStateReportRecord)) &&
-              record_field::FitRecord(kRecordFields, sizeof(DaDedRecordReportRecord)) &&
-              record_field::FitRecord(kDiskFields, sizeof(DaDedDiskReportRecord)) &&
-              record_field::FitRecord(kStreamFields, sizeof(DaDedStreamReportRecord)) &&
-              record_field::FitRecord(kZoomFocusFields, sizeof(DaDedZoomFocusReportRecord)) &&
-              record_field::FitRecord(kLiveControlFields, sizeof(DaDedLiveControlReportRecord)));
-static_assert(sizeof(DaDedTimeReportRecord) == 528 && sizeof(DaDedPosReportRecord) == 4 &&
-              sizeof(DaDedRecStateReportRecord) == 20 && sizeof(DaDedRecordReportRecord) == 32 &&
-              sizeof(DaDedDiskReportRecord) == 44 && sizeof(DaDedStreamReportRecord) == 16 &&
-              sizeof(DaDedZoomFocusReportRecord) == 56 &&
-              sizeof(DaDedLiveControlReportRecord) == 72);
+constexpr size_t kAlarmRecordSize = sizeof(DaDedAlarmReportRecord);
 
 // The delivered bytes; a null pointer counts as an empty delivery.
 struct Delivery {
@@ -179,14 +39,11 @@ Record CopyStruct(const Delivery& in, size_t offset = 0, size_t limit = sizeof(R
   return record;
 }
 
-Json::Value Convert(const Delivery& in, size_t size, std::span<const RecordField> fields) {
+// The record at its table's size, as the page's object.
+Json::Value Convert(const Delivery& in, const RecordTable& table) {
   Json::Value object(Json::objectValue);
-  RecordFieldsToJson(fields, CopyRecord(in, size), &object);
+  FieldsToJson(table, CopyRecord(in, table.size), object);
   return object;
-}
-
-Json::Value Convert(const Delivery& in, const RecordLayout& layout) {
-  return Convert(in, layout.size, layout.fields);
 }
 
 bool IsAlarmReport(uint32_t type) {
@@ -208,8 +65,8 @@ bool IsAlarmReport(uint32_t type) {
 // Channel c of the 616-byte record's masks: channels 0-31 in the word at
 // base, the others in the eight words at extBase.
 bool ChannelBit(std::span<const uint8_t> record, size_t base, size_t extBase, int c) {
-  const uint32_t word =
-      c < 32 ? ReadRecordU32(record, base) : ReadRecordU32(record, extBase + 4 * ((c - 32) / 32));
+  const size_t at = c < 32 ? base : extBase + 4 * static_cast<size_t>((c - 32) / 32);
+  const uint32_t word = LoadLe32(record.data() + at);
   return ((word >> ((c < 32 ? c : c - 32) % 32)) & 1u) != 0;
 }
 
@@ -230,7 +87,7 @@ Json::Value ChannelStates(const Delivery& in, int channelCount) {
 // Channel modes (259): every masked channel with the record's one mode byte.
 Json::Value ChannelModes(const Delivery& in, int channelCount) {
   const std::vector<uint8_t> record = CopyRecord(in, kAlarmRecordSize);
-  const Json::UInt mode = ReadRecordU8(record, 552);
+  const Json::UInt mode = record[offsetof(DaDedAlarmReportRecord, chnMode)];
   Json::Value list(Json::arrayValue);
   for (int c = 0; c < channelCount; ++c) {
     if (!ChannelBit(record, 0, 28, c)) continue;
@@ -288,13 +145,12 @@ DeviceReport ConvertDeviceReport(int type, const void* data, size_t length,
       report.send = false;
       return report;
     }
-    report.data = context.getAlarmChns ? Convert(in, kAlarmRecordSize, kAlarmFields)
-                                       : Convert(in, kShortAlarmRecordSize, kShortAlarmFields);
+    report.data = Convert(in, context.getAlarmChns ? kAlarmReportRecord : kAlarmReportShortRecord);
     return report;
   }
   switch (message) {
     case 113:
-      report.data = Convert(in, kTimeReport);
+      report.data = Convert(in, kTimeReportRecord);
       break;
     case 189:
       report.requestStatus = true;
@@ -302,32 +158,32 @@ DeviceReport ConvertDeviceReport(int type, const void* data, size_t length,
       break;
     case 190:
       if (context.getAlarmChns) {
-        report.data = Convert(in, kAlarmRecordSize, kRecordingFields);
+        report.data = Convert(in, kRecordingReportRecord);
       } else if (context.deviceClass == 3) {
         // One level deeper than every other report: the page reads it so.
-        report.data["Data"] = Convert(in, kShortAlarmRecordSize, kShortRecordingFields);
+        report.data["Data"] = Convert(in, kRecordingReportShortRecord);
       }
       break;
     case 203:
-      report.data = Convert(in, kPositionReport);
+      report.data = Convert(in, kPositionReportRecord);
       break;
     case 207:
-      report.data = Convert(in, kRecStateReport);
+      report.data = Convert(in, kRecStateReportRecord);
       break;
     case 212:
-      report.data = Convert(in, kRecordReport);
+      report.data = Convert(in, kRecordReportRecord);
       break;
     case 213:
-      report.data = Convert(in, kDiskReport);
+      report.data = Convert(in, kDiskReportRecord);
       break;
     case 252:
-      report.data = Convert(in, kStreamReport);
+      report.data = Convert(in, kStreamReportRecord);
       break;
     case 253:
-      report.data = Convert(in, kZoomFocusReport);
+      report.data = Convert(in, kZoomFocusReportRecord);
       break;
     case 258:
-      report.data = Convert(in, kLiveControlReport);
+      report.data = Convert(in, kLiveControlReportRecord);
       break;
     case 259:
       report.data = ChannelModes(in, channelCount);

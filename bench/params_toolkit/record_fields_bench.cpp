@@ -1,10 +1,10 @@
 // Records per second through the field converter, on 1696-byte records: the
 // live channel on-screen text record and a synthetic record of about a
 // hundred fields.
+#include "base/record_fields.h"
+#include "base/record_reader.h"
+#include "base/record_text.h"
 #include "params/core/list_page.h"
-#include "params/core/record_fields.h"
-#include "params/core/record_reader.h"
-#include "params/core/record_text.h"
 
 #include <benchmark/benchmark.h>
 #include <json/json.h>

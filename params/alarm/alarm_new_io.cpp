@@ -2,11 +2,11 @@
 
 #include <array>
 
+#include "base/record_text.h"
 #include "params/core/element_places.h"
 #include "params/core/list_page.h"
 #include "params/core/param_calls.h"
 #include "params/core/param_json.h"
-#include "params/core/record_text.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <span>
 
-#include "params/core/record_fields.h"
+#include "base/record_fields.h"
 
 class CParamBase;
 

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "base/record_text.h"
 #include "params/core/page_patterns.h"
 #include "params/core/param_json.h"
-#include "params/core/record_text.h"
 
 namespace {
 

@@ -1,20 +1,34 @@
 #include "params/alarm/rule_records.h"
 
 #include <algorithm>
+#include <array>
+#include <span>
 
 #include "base/json_read.h"
-#include "params/core/le_bytes.h"
+#include "base/le_bytes.h"
 
 namespace {
 
-using namespace rule_fields;
+using namespace fields;
 
-constexpr FieldDesc kLineFields[] = {fields::I16("x1", 0), fields::I16("y1", 2),
-                                     fields::I16("x2", 4), fields::I16("y2", 6)};
+constexpr uint32_t kRuleLineCount = 32;
+constexpr uint32_t kRuleLinesBytes = kRuleLineCount * sizeof(RuleLineEntry);
+constexpr uint32_t kRuleRecordSize = 424;
+constexpr uint32_t kGoodsLostRecordSize = 432;
+
+constexpr FieldDesc kLineFields[] = {I16("x1", 0), I16("y1", 2), I16("x2", 4), I16("y2", 6)};
 constexpr RecordTable kLine = StructOf(kLineFields, sizeof(RuleLineEntry));
+
+// How a get answers an entry that the device left unset (negative
+// coordinates).
+enum class LineOutput : uint8_t {
+  kZeroEntryIfX1Negative,  // x1 < 0 marks an unset entry: answered as four zeros
+  kZeroEachNegative,       // each negative value answered as 0 by itself
+};
 
 void LinesToJson(const FieldDesc& desc, std::span<const uint8_t> bytes, Json::Value& object,
                  LineOutput rule) {
+  if (desc.key == nullptr) return;
   static constexpr const char* kKeys[] = {"x1", "y1", "x2", "y2"};
   Json::Value lines(Json::arrayValue);
   const size_t count = std::min<size_t>(kRuleLineCount, bytes.size() / sizeof(RuleLineEntry));
@@ -33,26 +47,24 @@ void LinesToJson(const FieldDesc& desc, std::span<const uint8_t> bytes, Json::Va
   object[desc.key] = std::move(lines);
 }
 
-}  // namespace
-
-void RuleLinesToJsonZeroEntry(const FieldDesc& desc, std::span<const uint8_t> bytes,
-                              Json::Value& object, const FieldContext&) {
-  if (desc.key == nullptr) return;
+void LinesToJsonZeroEntry(const FieldDesc& desc, std::span<const uint8_t> bytes,
+                          Json::Value& object, const FieldContext&) {
   LinesToJson(desc, bytes, object, LineOutput::kZeroEntryIfX1Negative);
 }
 
-void RuleLinesToJsonZeroEach(const FieldDesc& desc, std::span<const uint8_t> bytes,
-                             Json::Value& object, const FieldContext&) {
-  if (desc.key == nullptr) return;
+void LinesToJsonZeroEach(const FieldDesc& desc, std::span<const uint8_t> bytes, Json::Value& object,
+                         const FieldContext&) {
   LinesToJson(desc, bytes, object, LineOutput::kZeroEachNegative);
 }
 
-bool RuleLinesFromJson(const FieldDesc& desc, const Json::Value& object, std::span<uint8_t> bytes,
-                       const FieldContext& ctx) {
+// A set writes the entries it is given, at most 32 (those past the record's
+// 32 are ignored); the others keep their values, and a missing coordinate of
+// a given entry writes 0.
+bool LinesFromJson(const FieldDesc& desc, const Json::Value& object, std::span<uint8_t> bytes,
+                   const FieldContext& ctx) {
   const Json::Value& lines = JsonMember(object, desc.key);
   if (lines.isNull()) return true;  // all entries stay
   if (!lines.isArray()) return false;
-  // Entries past the record's 32 are ignored.
   const size_t count =
       std::min<size_t>({lines.size(), kRuleLineCount, bytes.size() / sizeof(RuleLineEntry)});
   for (size_t j = 0; j < count; ++j) {
@@ -64,66 +76,115 @@ bool RuleLinesFromJson(const FieldDesc& desc, const Json::Value& object, std::sp
   return true;
 }
 
-namespace {
+constexpr CustomField kLinesZeroEntry{&LinesToJsonZeroEntry, &LinesFromJson};
+constexpr CustomField kLinesZeroEach{&LinesToJsonZeroEach, &LinesFromJson};
 
-// 4 to 7 and 28 are reserved and sent back as they came; so is 419 on.
-constexpr FieldDesc kDetectionFields[] = {
-    Byte("ChnSwitch", 8),
-    Byte("BuzzerMooTime", 9),
-    Byte("AlarmOutTime", 10),
-    Byte("RecordDelayTime", 11),
-    Bytes("AlarmOutManager", 12, 4),
-    Word("RecordChannel", 16),
-    Byte("Record", 20),
-    Byte("ShowMessage", 21),
-    Byte("SendEmail", 22),
-    Byte("FullScreen", 23),
-    Byte("RuleSwitch", 24),
-    Byte("RuleScene", 25),
-    Byte("Sensitive", 26),
-    Byte("RuleType", 27),
-    Byte("DrawLineEnable", 29),
-    Byte("sendToFTP", 30),
-    Byte("FtpLink", 31),
-    Lines("RuleRect", 32, LineOutput::kZeroEntryIfX1Negative),
-    Words("RecordChannel_EX", 288, 8),
-    MatrixBytes("AlarmOutManagerEx", 320),
-    Byte("IVALines", 416),
-    Byte("PushSwitch", 417),
-    Byte("FtpVideoLink", 418),
-};
+// The 32 line entries as objects {"x1","y1","x2","y2"} (coordinates read as
+// signed integers).
+constexpr FieldDesc Lines(const char* key, uint32_t offset, LineOutput output) {
+  return Custom(key, offset, kRuleLinesBytes,
+                output == LineOutput::kZeroEntryIfX1Negative ? kLinesZeroEntry : kLinesZeroEach);
+}
+
+// Bytes are read as signed integers and stored in their low 8 bits, words
+// as a real cut toward zero whose low 32 bits are stored (-1 sets every bit);
+// absent keys write 0. Of the linkage arrays a set writes the entries it is
+// given and the others stay. Reserved bytes go back as they came.
+
+// The linkage every rule record begins with (8 to 24).
+constexpr std::array<FieldDesc, 11> RuleLinkage() {
+  return {{
+      U8("ChnSwitch", 8),
+      U8("BuzzerMooTime", 9),
+      U8("AlarmOutTime", 10),
+      U8("RecordDelayTime", 11),
+      U8("AlarmOutManager", 12).Array(4).KeepAbsent(),
+      U32("RecordChannel", 16).Read(FieldRead::kLow32OfReal),
+      U8("Record", 20),
+      U8("ShowMessage", 21),
+      U8("SendEmail", 22),
+      U8("FullScreen", 23),
+      U8("RuleSwitch", 24),
+  }};
+}
+
+// The linkage of channels and alarm outputs from 32 on, after the lines: 256
+// channel bits, and 3 groups of 32 output bytes read as unsigned numbers (a
+// negative one refuses the set; a missing group or entry writes 0).
+constexpr std::array<FieldDesc, 2> RuleLinkageEx(uint32_t channelsAt, uint32_t outputsAt) {
+  return {{
+      U32("RecordChannel_EX", channelsAt).Array(8).Read(FieldRead::kLow32OfReal).KeepAbsent(),
+      U8("AlarmOutManagerEx", outputsAt).Array(32).Rows(3).Read(FieldRead::kAsUInt),
+  }};
+}
+
+// 4 to 7 and 28 are reserved; so is 419 on.
+constexpr std::array<FieldDesc, 10> DetectionRule(const char* linesKey) {
+  return {{
+      U8("RuleScene", 25),
+      U8("Sensitive", 26),
+      U8("RuleType", 27),
+      U8("DrawLineEnable", 29),
+      U8("sendToFTP", 30),
+      U8("FtpLink", 31),
+      Lines(linesKey, 32, LineOutput::kZeroEntryIfX1Negative),
+      U8("IVALines", 416),
+      U8("PushSwitch", 417),
+      U8("FtpVideoLink", 418),
+  }};
+}
+
+constexpr auto kDetectionFields =
+    JoinFields(JoinFields(RuleLinkage(), DetectionRule("RuleRect")), RuleLinkageEx(288, 320));
+
+// The detection record's reserved byte 28 holds the second rule type.
+constexpr auto kPeopleCountingFields =
+    JoinFields(JoinFields(RuleLinkage(), DetectionRule("RuleLine")),
+               JoinFields(RuleLinkageEx(288, 320), std::array{U8("RuleTypeAdd", 28)}));
 
 // 4 to 7, 31 and 326 to 327 are reserved.
-constexpr FieldDesc kPerimeterFields[] = {
-    Byte("ChnSwitch", 8),
-    Byte("BuzzerMooTime", 9),
-    Byte("AlarmOutTime", 10),
-    Byte("RecordDelayTime", 11),
-    Bytes("AlarmOutManager", 12, 4),
-    Word("RecordChannel", 16),
-    Byte("Record", 20),
-    Byte("ShowMessage", 21),
-    Byte("SendEmail", 22),
-    Byte("FullScreen", 23),
-    Byte("RuleSwitch", 24),
-    Byte("RuleType", 25),
-    Byte("LineTwoWay", 26),
-    Byte("RuleScene", 27),
-    Byte("Sensitive", 28),
-    Byte("NewRuleType", 29),
-    SignedByte("AIChannel", 30),
+constexpr std::array kPerimeterOwn{
+    U8("RuleType", 25),
+    U8("LineTwoWay", 26),
+    U8("RuleScene", 27),
+    U8("Sensitive", 28),
+    U8("NewRuleType", 29),
+    I8("AIChannel", 30),
     Lines("RuleLine", 32, LineOutput::kZeroEntryIfX1Negative),
-    Words("RecordChannel_EX", 288, 8),
-    Byte("DrawLineEnable", 320),
-    Byte("FtpLink", 321),
-    Byte("sendToFTP", 322),
-    Byte("IVALines", 323),
-    Byte("PushSwitch", 324),
-    Byte("FtpVideoLink", 325),
-    MatrixBytes("AlarmOutManagerEx", 328),
+    U8("DrawLineEnable", 320),
+    U8("FtpLink", 321),
+    U8("sendToFTP", 322),
+    U8("IVALines", 323),
+    U8("PushSwitch", 324),
+    U8("FtpVideoLink", 325),
 };
+constexpr auto kPerimeterFields =
+    JoinFields(JoinFields(RuleLinkage(), kPerimeterOwn), RuleLinkageEx(288, 328));
+
+// 4 to 7, 30 and 430 to 431 are reserved.
+constexpr std::array kGoodsLostOwn{
+    U8("RuleType", 25),
+    U8("RuleScene", 26),
+    U8("Sensitive", 27),
+    U8("NewRuleType", 28),
+    I8("AIChannel", 29),
+    U8("DrawLineEnable", 31),
+    U8("RuleRectEnable", 32).Array(8).KeepAbsent(),
+    // A set stores negative coordinates; only the answer shows them as 0.
+    Lines("RuleRect", 40, LineOutput::kZeroEachNegative),
+    U8("FtpLink", 424),
+    U8("sendToFTP", 425),
+    U8("IVALines", 426),
+    U8("PushSwitch", 427),
+    U8("DetonateTime", 428),
+    U8("FtpVideoLink", 429),
+};
+constexpr auto kGoodsLostFields =
+    JoinFields(JoinFields(RuleLinkage(), kGoodsLostOwn), RuleLinkageEx(296, 328));
 
 }  // namespace
 
 const RecordTable kDetectionRuleRecord = RecordOf(kDetectionFields, kRuleRecordSize);
+const RecordTable kPeopleCountingRuleRecord = RecordOf(kPeopleCountingFields, kRuleRecordSize);
 const RecordTable kPerimeterRuleRecord = RecordOf(kPerimeterFields, kRuleRecordSize);
+const RecordTable kGoodsLostRuleRecord = RecordOf(kGoodsLostFields, kGoodsLostRecordSize);

@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "base/device_connection.h"
+#include "base/record_fields.h"
 #include "params/core/list_page.h"
 #include "params/core/param_calls.h"
 #include "params/core/param_json.h"
-#include "params/core/record_fields.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 #include "params/channel/ch_live.h"
 
-#include "params/core/record_text.h"
+#include "base/record_text.h"
 
 #include "base/device_connection.h"
+#include "base/record_fields.h"
 #include "params/core/list_page.h"
 #include "params/core/param_calls.h"
 #include "params/core/param_json.h"
-#include "params/core/record_fields.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "params/channel/email_plan.h"
 
-#include "params/core/le_bytes.h"
+#include "base/le_bytes.h"
 #include "params/core/page_patterns.h"
 #include "params/core/param_json.h"
 

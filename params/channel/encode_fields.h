@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "params/core/record_fields.h"
+#include "base/record_fields.h"
 
 namespace encode_fields {
 

@@ -4,11 +4,11 @@
 #include <cstring>
 #include <exception>
 
+#include "base/le_bytes.h"
+#include "base/record_fields.h"
 #include "params/channel/ipc_set.h"
 #include "params/channel/ipc_set_fields.h"
-#include "params/core/le_bytes.h"
 #include "params/core/param_json.h"
-#include "params/core/record_fields.h"
 
 namespace {
 

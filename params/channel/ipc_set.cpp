@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "base/le_bytes.h"
+#include "base/record_fields.h"
 #include "params/channel/ipc_set_fields.h"
 #include "params/core/channel_mask.h"
-#include "params/core/le_bytes.h"
 #include "params/core/param_calls.h"
 #include "params/core/param_json.h"
-#include "params/core/record_fields.h"
 
 namespace {
 

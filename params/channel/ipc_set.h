@@ -11,8 +11,8 @@
 
 #include <json/value.h>
 
+#include "base/record_list.h"
 #include "params/core/param_base.h"
-#include "params/core/record_list.h"
 
 class IPCSet : public CParamBase {
  public:

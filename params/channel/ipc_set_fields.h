@@ -8,7 +8,7 @@
 #include <span>
 #include <string>
 
-#include "params/core/record_fields.h"
+#include "base/record_fields.h"
 
 namespace ipc_fields {
 

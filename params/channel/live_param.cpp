@@ -2,11 +2,11 @@
 
 #include <cstring>
 
+#include "base/record_fields.h"
 #include "params/core/channel_mask.h"
 #include "params/core/list_page.h"
 #include "params/core/param_calls.h"
 #include "params/core/param_json.h"
-#include "params/core/record_fields.h"
 
 namespace {
 

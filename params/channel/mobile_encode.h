@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "base/record_list.h"
 #include "params/core/param_base.h"
-#include "params/core/record_list.h"
 
 class MobileEncode : public CParamBase {
  public:

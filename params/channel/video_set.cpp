@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "base/json_read.h"
+#include "base/le_bytes.h"
 #include "params/core/channel_mask.h"
-#include "params/core/le_bytes.h"
 #include "params/core/param_calls.h"
 #include "params/core/param_json.h"
 #include "platform/vavedi/VaVedi.h"
@@ -38,11 +38,8 @@ constexpr FieldDesc kFields[] = {
 };
 constexpr RecordTable kRecord = RecordOf(kFields, VideoSet::kRecordSize);
 // Objects carry no "ch"; a defaults request answers the current values.
-constexpr ListPageLayout kLayout{.type = VideoSet::kPageCode,
-                                 .table = kRecord,
-                                 .nullRule = NullTextRule::kAnyNull,
-                                 .channelKey = ChannelKey::kNone,
-                                 .defaults = DefaultsRule::kIgnore};
+constexpr PageRow kRow =
+    page_row::List(kRecord, NullTextRule::kAnyNull).NoChannelKey().IgnoreDefaults();
 
 // The one-channel answer ("sound" is added from the player).
 constexpr FieldDesc kChannelFields[] = {
@@ -101,7 +98,7 @@ void OnImageChannelRecord(const void* record, void* user) {
 
 }  // namespace
 
-VideoSet::VideoSet() : ListPageBase(kLayout) {}
+VideoSet::VideoSet() : TablePage(kPageCode, kRow) {}
 
 std::string VideoSet::GetChannel(int channel) {
   if (channel < 0) return "err";

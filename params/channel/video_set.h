@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <string>
 
-#include "params/core/list_page_base.h"
+#include "params/core/table_page.h"
 
-class VideoSet : public ListPageBase {
+class VideoSet : public TablePage {
  public:
   static constexpr uint32_t kPageCode = 508;
   static constexpr uint32_t kRecordSize = 96;

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <span>
 
-#include "params/core/record_fields.h"
+#include "base/record_fields.h"
 
 struct ElementPlace {
   const RecordTable* table = nullptr;  // converts the element

@@ -1,6 +1,6 @@
 #include "params/core/list_page.h"
 
-#include "params/core/record_reader.h"
+#include "base/record_reader.h"
 
 #include <string>
 

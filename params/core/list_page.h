@@ -3,9 +3,9 @@
 // of it or nothing.
 #pragma once
 
+#include "base/record_fields.h"
+#include "base/record_list.h"
 #include "params/core/param_text.h"
-#include "params/core/record_fields.h"
-#include "params/core/record_list.h"
 
 #include <json/value.h>
 

@@ -18,10 +18,10 @@
 #include <cstdint>
 #include <string>
 
+#include "base/record_fields.h"
+#include "base/record_list.h"
 #include "params/core/page_patterns.h"
 #include "params/core/param_base.h"
-#include "params/core/record_fields.h"
-#include "params/core/record_list.h"
 
 class ListPageBase : public CParamBase {
  public:

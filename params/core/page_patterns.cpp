@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <vector>
 
+#include "base/record_reader.h"
+#include "base/record_text.h"
 #include "params/core/param_json.h"
-#include "params/core/record_reader.h"
-#include "params/core/record_text.h"
 
 namespace {
 

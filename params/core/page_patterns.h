@@ -20,10 +20,10 @@
 #include <string>
 #include <string_view>
 
+#include "base/record_fields.h"
+#include "base/record_list.h"
 #include "params/core/list_page.h"
 #include "params/core/param_calls.h"
-#include "params/core/record_fields.h"
-#include "params/core/record_list.h"
 
 // What a get of the factory defaults (operation 1200) does.
 enum class DefaultsRule : uint8_t {

@@ -1,11 +1,13 @@
-// ParamManager::RegisterPages: one object of every page class, filed under
-// its page code.
+// ParamManager::RegisterPages: one object of every page, filed under its
+// page code: the pages with classes of their own, then the rows of the page
+// table.
 #include "params/core/param_manager.h"
 
 #include <new>
 
 #include "params/alarm/alarm_pages.h"
 #include "params/channel/channel_pages.h"
+#include "params/core/page_table.h"
 #include "params/core/param_base.h"
 #include "params/system/system_pages.h"
 
@@ -27,15 +29,16 @@ void AddPages(std::map<uint32_t, std::unique_ptr<CParamBase>>& registry) {
 
 void ParamManager::RegisterPages() {
   Registry pages;
-  AddPages<ChLive, IPCSet, HumanDetection, FaceDetection, PeopleCrossCounting, AnalogCh, ImgCtrl,
-           VideoCover, RecConfig, RecPlan, MainEncode, AlarmEncode, SubEncode, MobileEncode,
-           CaptureSet, CaptureJh, NetBase, NetEmail, NewNetEmail, EmailPlan, NetDNS, RTSP, FTP,
-           AlarmMotion, AlarmIO, SysInfHdd, SysParamPTZ, NormalCloSto, SysParamDst, SysParamUSer,
-           CSysInfBase, RecInfo, ChnInfo, Defaultparam, AlarmAbnormity, CSysMaintain, Devlog,
-           ProManage, IntelligentPlan, PerimeterZone, PerimeterLine, GoodsLostLegacy, ShowIntell,
-           VideoSet, BirkoCloSto, NetFilter, VendReport, AlarmPtz, AlarmPIR, LiveParam, AlarmNewIO,
-           FloodLight, VideoOutput, ZeroChannel, SNMP, WqHTTPS, SoundAlarm, LensShade, CSystemID,
-           VoiceCtrl, VideoRoi, IPFilter, RecPlanIPC>(pages);
+  AddPages<ChLive, IPCSet, AnalogCh, ImgCtrl, VideoCover, RecConfig, RecPlan, MainEncode,
+           AlarmEncode, SubEncode, MobileEncode, CaptureSet, CaptureJh, NetBase, NetEmail,
+           NewNetEmail, EmailPlan, NetDNS, RTSP, FTP, SysInfHdd, SysParamPTZ, NormalCloSto,
+           SysParamDst, SysParamUSer, CSysInfBase, RecInfo, ChnInfo, Defaultparam, AlarmAbnormity,
+           CSysMaintain, Devlog, ProManage, IntelligentPlan, VideoSet, BirkoCloSto, NetFilter,
+           VendReport, AlarmPtz, LiveParam, AlarmNewIO, VideoOutput, ZeroChannel, SNMP, WqHTTPS,
+           CSystemID, VoiceCtrl, VideoRoi, IPFilter, RecPlanIPC>(pages);
+#define KY_ADD_TABLE_PAGE(Name, code, row) AddPage<Name>(pages);
+  KY_TABLE_PAGES(KY_ADD_TABLE_PAGE)
+#undef KY_ADD_TABLE_PAGE
   std::lock_guard<std::mutex> lock(m_pageLock);
   m_pages = std::move(pages);
 }

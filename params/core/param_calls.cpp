@@ -4,8 +4,8 @@
 #include <cstring>
 #include <vector>
 
+#include "base/le_bytes.h"
 #include "params/core/channel_mask.h"
-#include "params/core/le_bytes.h"
 
 void ParamItemCallback(const void* record, void* user) {
   auto* sink = static_cast<ParamSink*>(user);
@@ -32,6 +32,20 @@ bool RunQuery(DaDedHandle login, const QueryParamRequest& request, ParamValues v
              : DaDedQueryParam(login, &request) != 0;
 }
 
+// The block alone, the request's channel mask member pointing at `mask`.
+bool QueryBlock(DaDedHandle login, int32_t type, std::span<uint8_t> block, const void* mask,
+                ParamValues values) {
+  if (block.empty()) return false;
+  ParamSink sink{nullptr, block, false};
+  QueryParamRequest request{};
+  request.type = type;
+  request.channelMask = mask;
+  request.blockSize = static_cast<int32_t>(block.size());
+  request.blockCallback = ParamBlockCallback;
+  request.user = &sink;
+  return RunQuery(login, request, values);
+}
+
 }  // namespace
 
 bool QueryParamRecords(DaDedHandle login, int32_t type, RecordList& items, std::span<uint8_t> block,
@@ -54,16 +68,12 @@ bool QueryParamRecords(DaDedHandle login, int32_t type, RecordList& items, std::
 
 bool QueryParamBlock(DaDedHandle login, int32_t type, std::span<uint8_t> block,
                      ParamValues values) {
-  if (block.empty()) return false;
   const ChannelMask mask = MakeAllChannelsMask();
-  ParamSink sink{nullptr, block, false};
-  QueryParamRequest request{};
-  request.type = type;
-  request.channelMask = &mask;
-  request.blockSize = static_cast<int32_t>(block.size());
-  request.blockCallback = ParamBlockCallback;
-  request.user = &sink;
-  return RunQuery(login, request, values);
+  return QueryBlock(login, type, block, &mask, values);
+}
+
+bool QueryParamBlockInMask(DaDedHandle login, int32_t type, std::span<uint8_t> block) {
+  return QueryBlock(login, type, block, block.data(), ParamValues::kCurrent);
 }
 
 bool QueryParamChannel(DaDedHandle login, int32_t type, int channel, RecordList& items) {

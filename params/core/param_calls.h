@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <span>
 
-#include "params/core/record_list.h"
+#include "base/record_list.h"
 #include "platform/daded/DaDed.h"
 
 using QueryParamRequest = DaDedQueryParamRequest;
@@ -43,6 +43,9 @@ bool QueryParamRecords(DaDedHandle login, int32_t type, RecordList& items,
 // The block alone (types without items).
 bool QueryParamBlock(DaDedHandle login, int32_t type, std::span<uint8_t> block,
                      ParamValues values = ParamValues::kCurrent);
+// The same with the block's own buffer standing in the request's channel
+// mask, the form some device-wide blocks are read with; current values only.
+bool QueryParamBlockInMask(DaDedHandle login, int32_t type, std::span<uint8_t> block);
 // Channel c (0 to 255) into the cached record of that channel; never the
 // defaults.
 bool QueryParamChannel(DaDedHandle login, int32_t type, int channel, RecordList& items);

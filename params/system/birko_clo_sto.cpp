@@ -1,9 +1,9 @@
 #include "params/system/birko_clo_sto.h"
 
+#include "base/record_fields.h"
 #include "params/core/list_page.h"
 #include "params/core/param_calls.h"
 #include "params/core/param_json.h"
-#include "params/core/record_fields.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "params/system/block_page_base.h"
 
+#include "base/record_fields.h"
 #include "params/core/list_page.h"
 #include "params/core/param_calls.h"
-#include "params/core/record_fields.h"
 
 BlockPageBase::BlockPageBase(int32_t type, const RecordTable& table, DefaultsRule defaults)
     : m_type(type), m_table(table), m_defaults(defaults), m_record(table.size, 0) {}

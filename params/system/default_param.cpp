@@ -2,9 +2,9 @@
 
 #include <array>
 
+#include "base/record_fields.h"
 #include "params/core/list_page.h"
 #include "params/core/param_calls.h"
-#include "params/core/record_fields.h"
 
 namespace {
 

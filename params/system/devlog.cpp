@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <span>
 
-#include "params/core/le_bytes.h"
+#include "base/le_bytes.h"
+#include "base/record_fields.h"
 #include "params/core/param_json.h"
-#include "params/core/record_fields.h"
 
 namespace {
 

@@ -4,11 +4,11 @@
 #include <array>
 #include <cstring>
 
+#include "base/record_fields.h"
+#include "base/record_list.h"
 #include "params/core/list_page.h"
 #include "params/core/param_calls.h"
 #include "params/core/param_json.h"
-#include "params/core/record_fields.h"
-#include "params/core/record_list.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <string>
 
+#include "base/record_list.h"
 #include "params/core/channel_mask.h"
 #include "params/core/param_base.h"
-#include "params/core/record_list.h"
 
 class IPFilter : public CParamBase {
  public:

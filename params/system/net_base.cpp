@@ -4,10 +4,10 @@
 #include <cstring>
 
 #include "base/json_read.h"
+#include "base/record_fields.h"
 #include "params/core/list_page.h"
 #include "params/core/param_calls.h"
 #include "params/core/param_json.h"
-#include "params/core/record_fields.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "base/json_read.h"
-#include "params/core/le_bytes.h"
+#include "base/le_bytes.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <mutex>
 #include <utility>
 
+#include "base/le_bytes.h"
 #include "base/protocol.h"
-#include "params/core/le_bytes.h"
 #include "params/system/callback_tokens.h"
 
 struct CParamRemoteUpgrade::Shared {

@@ -6,8 +6,8 @@
 #include <span>
 #include <string>
 
-#include "params/core/le_bytes.h"
-#include "params/core/record_fields.h"
+#include "base/le_bytes.h"
+#include "base/record_fields.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "base/record_list.h"
 #include "params/core/param_base.h"
-#include "params/core/record_list.h"
 
 class SysInfHdd : public CParamBase {
  public:

@@ -2,7 +2,7 @@
 
 #include <span>
 
-#include "params/core/le_bytes.h"
+#include "base/le_bytes.h"
 
 namespace {
 

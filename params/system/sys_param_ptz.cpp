@@ -5,13 +5,13 @@
 #include <vector>
 
 #include "base/device_connection.h"
+#include "base/le_bytes.h"
+#include "base/record_fields.h"
 #include "params/core/channel_mask.h"
-#include "params/core/le_bytes.h"
 #include "params/core/list_page.h"
 #include "params/core/page_patterns.h"
 #include "params/core/param_calls.h"
 #include "params/core/param_json.h"
-#include "params/core/record_fields.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 #include <memory>
 #include <optional>
 
-#include "params/core/le_bytes.h"
+#include "base/le_bytes.h"
+#include "base/record_fields.h"
 #include "params/core/list_page.h"
 #include "params/core/param_calls.h"
 #include "params/core/param_json.h"
-#include "params/core/record_fields.h"
 #include "platform/win/drives.h"
 #include "platform/win/regular_file.h"
 #include "platform/win/utf16.h"

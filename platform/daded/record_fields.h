@@ -1,5 +1,9 @@
 // Field tables of the device records that a profile describes by JSON keys
 // (the same keys under which the control later shows them to the page).
+// The simulated library keeps tables of its own on purpose, apart from the
+// control's record toolkit (base/record_fields.h): it stands for the maker's
+// separate library, and tests that compare the two catch layout mistakes on
+// either side. So do param_records and param_store.
 #pragma once
 
 #include <cstddef>

@@ -7,8 +7,8 @@
 #include <random>
 #include <utility>
 
+#include "base/record_text.h"
 #include "params/core/param_json.h"
-#include "params/core/record_text.h"
 #include "platform/daded/DaDedTestControl.h"
 
 namespace page_test {

@@ -1,8 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "params/channel/capture_jh.h"
-#include "params/channel/capture_set.h"
 #include "params/channel/email_plan.h"
+#include "params/core/page_table.h"
 #include "platform/daded/DaDedTestControl.h"
 #include "tests/params/channel/record_page_fixture.h"
 

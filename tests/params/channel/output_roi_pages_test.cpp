@@ -1,9 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "params/channel/video_output.h"
 #include "params/channel/video_roi.h"
-#include "params/channel/voice_ctrl.h"
-#include "params/channel/zero_channel.h"
+#include "params/core/page_table.h"
 #include "platform/daded/DaDedTestControl.h"
 #include "tests/params/channel/record_page_fixture.h"
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "params/channel/rec_config.h"
-#include "params/channel/rec_info.h"
+#include "params/core/page_table.h"
 #include "platform/daded/DaDedTestControl.h"
 #include "tests/params/channel/record_page_fixture.h"
 

@@ -4,7 +4,7 @@
 
 #include "params/channel/intelligent_plan.h"
 #include "params/channel/rec_plan.h"
-#include "params/channel/rec_plan_ipc.h"
+#include "params/core/page_table.h"
 #include "platform/daded/DaDedTestControl.h"
 #include "tests/params/channel/record_page_fixture.h"
 

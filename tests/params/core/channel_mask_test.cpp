@@ -1,6 +1,6 @@
 #include "params/core/channel_mask.h"
+#include "base/record_list.h"
 #include "params/core/param_calls.h"
-#include "params/core/record_list.h"
 
 #include <gtest/gtest.h>
 

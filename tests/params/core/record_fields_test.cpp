@@ -1,4 +1,4 @@
-#include "params/core/record_fields.h"
+#include "base/record_fields.h"
 
 #include "tests/params/core/toolkit_fixture.h"
 #include "tests/params/core/toolkit_test_json.h"

@@ -1,7 +1,7 @@
 // The direct set reader against the tree path (jsoncpp's reader, then the
 // converter): on random and malformed texts both accept and refuse the same
 // sets and write the same bytes; the reader leaves what it is unsure of.
-#include "params/core/record_reader.h"
+#include "base/record_reader.h"
 
 #include <gtest/gtest.h>
 #include <json/json.h>

@@ -1,7 +1,7 @@
 // The direct writer against the tree and jsoncpp's writer, on random records
 // of tables that use every kind of field, equal keys, conditions and extra
 // members.
-#include "params/core/record_text.h"
+#include "base/record_text.h"
 
 #include <gtest/gtest.h>
 #include <json/json.h>

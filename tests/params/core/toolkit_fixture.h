@@ -1,7 +1,7 @@
 // A small record that uses every kind of field the converter knows.
 #pragma once
 
-#include "params/core/record_fields.h"
+#include "base/record_fields.h"
 
 #include <cstdint>
 #include <cstring>

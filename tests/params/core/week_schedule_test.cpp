@@ -1,4 +1,4 @@
-#include "params/core/week_schedule.h"
+#include "base/week_schedule.h"
 
 #include "tests/params/core/toolkit_test_json.h"
 

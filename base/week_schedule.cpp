@@ -1,7 +1,7 @@
-#include "params/core/week_schedule.h"
+#include "base/week_schedule.h"
 
 #include "base/json_read.h"
-#include "params/core/le_bytes.h"
+#include "base/le_bytes.h"
 
 namespace {
 

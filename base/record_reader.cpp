@@ -1,6 +1,6 @@
-#include "params/core/record_reader.h"
+#include "base/record_reader.h"
 
-#include "params/core/le_bytes.h"
+#include "base/le_bytes.h"
 
 #include <algorithm>
 #include <cstring>

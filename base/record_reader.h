@@ -8,8 +8,8 @@
 // custom hooks always take the tree (their readers need the object).
 #pragma once
 
-#include "params/core/record_fields.h"
-#include "params/core/record_list.h"
+#include "base/record_fields.h"
+#include "base/record_list.h"
 
 #include <cstdint>
 #include <span>

@@ -1,6 +1,9 @@
-// Parameter-page toolkit: a device record is described as a constant table of
-// fields, and one converter turns the record into its JSON object (get) and
-// applies a JSON object to it (set). A page is written like this:
+// The one toolkit of device records: a record is described as a constant
+// table of fields, and one converter turns the record into its JSON object
+// (get) and applies a JSON object to it (set). The device reports and the
+// login reply (base/) and every parameter page (params/) use it; the text
+// writer (record_text.h) and the direct reader (record_reader.h) give the
+// same results without a tree. A record is described like this:
 //
 //   namespace {
 //   using namespace fields;
@@ -19,9 +22,8 @@
 //   build }  // namespace
 //
 //   get: FieldContext ctx; ctx.counts[kAlarmOutSlot] = alarmOutputs;
-//        Json::Value all; if (!RecordsToJsonArray(kMotion, m_records, ctx, all)) return "err";
-//   set: if (!ApplySetText(text, kMotion, m_records, ctx, NullTextRule::kExactNullOnly)) return 0;
-//        then send every cached record.
+//        Json::Value object; if (!FieldsToJson(kMotion, record, object, ctx)) return "err";
+//   set: if (!JsonToFields(kMotion, object, record, ctx)) return 0;
 //
 // Set rules: the whole object is checked and applied to a copy; the record
 // changes only when every field converted. Texts are zero-filled and cut at the
@@ -34,7 +36,7 @@
 #pragma once
 
 #include "base/json_read.h"
-#include "params/core/week_schedule.h"
+#include "base/week_schedule.h"
 
 #include <json/value.h>
 

@@ -1,4 +1,4 @@
-#include "params/core/record_text.h"
+#include "base/record_text.h"
 
 #include <algorithm>
 #include <array>
@@ -13,8 +13,13 @@
 #include <string_view>
 #include <vector>
 
-#include "params/core/le_bytes.h"
-#include "params/core/param_json.h"
+#include "base/le_bytes.h"
+
+// FastWriter is the library's older interface, marked deprecated in some
+// jsoncpp releases; the pages' answers are its text.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+#include <json/writer.h>
 
 namespace {
 
@@ -121,10 +126,12 @@ void AppendNumber(std::string& out, T value) {
 
 // The writer's text of a value, without its line feed.
 void AppendWritten(std::string& out, const Json::Value& value) {
-  std::string text = WriteParamJson(value);
+  Json::FastWriter writer;
+  std::string text = writer.write(value);
   if (!text.empty() && text.back() == '\n') text.pop_back();
   out += text;
 }
+#pragma GCC diagnostic pop
 
 bool IsPlain(char c) {
   const auto u = static_cast<unsigned char>(c);

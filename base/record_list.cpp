@@ -1,6 +1,6 @@
-#include "params/core/record_list.h"
+#include "base/record_list.h"
 
-#include "params/core/le_bytes.h"
+#include "base/le_bytes.h"
 
 #include <cstring>
 

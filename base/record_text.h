@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "params/core/record_fields.h"
-#include "params/core/record_list.h"
+#include "base/record_fields.h"
+#include "base/record_list.h"
 
 // An integer member beside the table's keys: a leading one as if set before
 // the fields (a field of the same key replaces it), a trailing one as if set
@@ -28,8 +28,8 @@ bool FieldsToJsonText(const RecordTable& table, std::span<const uint8_t> record,
                       std::span<const ExtraMember> trailing = {});
 
 // The array of every record's object, each led by its index as "ch" when
-// `withChannel`, and the writer's line feed: what RecordsToJsonArray and
-// WriteParamJson give together.
+// `withChannel`, and the writer's line feed: the array of FieldsToJson's
+// objects as Json::FastWriter writes it.
 bool RecordsToJsonText(const RecordTable& table, const RecordList& records, const FieldContext& ctx,
                        bool withChannel, std::string& out);
 

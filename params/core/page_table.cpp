@@ -1,0 +1,23 @@
+// The page table's rows made into the pages' constructors.
+#include "params/core/page_table.h"
+
+#include "params/alarm/alarm_outputs.h"
+#include "params/alarm/alarm_records.h"
+#include "params/alarm/rule_records.h"
+#include "params/channel/channel_records.h"
+#include "params/channel/rec_plan_record.h"
+
+namespace {
+
+using namespace page_row;
+
+constexpr NullTextRule kExactNull = NullTextRule::kExactNullOnly;
+constexpr NullTextRule kAnyNull = NullTextRule::kAnyNull;
+constexpr BlockQuery kInMask = BlockQuery::kMaskBuffer;
+
+}  // namespace
+
+#define KY_DEFINE_TABLE_PAGE(Name, code, row) \
+  Name::Name() : TablePage(kPageCode, row) {}
+KY_TABLE_PAGES(KY_DEFINE_TABLE_PAGE)
+#undef KY_DEFINE_TABLE_PAGE

@@ -1,6 +1,8 @@
 // The grid's side of the page's live-preview requests.
 #include <algorithm>
 #include <limits>
+#include <optional>
+#include <vector>
 
 #include "base/device_connection_table.h"
 #include "base/globals.h"
@@ -249,11 +251,14 @@ void CPreViewDlg::ShowStreamMenu(const Json::Value& data) {
 
 namespace {
 
-// "chnArr" as pane indexes; pane 0 when the request has none.
-std::vector<uint32_t> OsdChannels(const Json::Value& data) {
-  if (!JsonMember(data, "chnArr").isArray()) return {0};
+// "chnArr" as pane indexes; pane 0 when the request has none. A list
+// longer than the pool is refused before it is walked.
+std::optional<std::vector<uint32_t>> OsdChannels(const Json::Value& data, size_t poolSize) {
+  const Json::Value& list = JsonMember(data, "chnArr");
+  if (!list.isArray()) return std::vector<uint32_t>{0};
+  if (list.size() > poolSize) return std::nullopt;
   std::vector<uint32_t> channels;
-  for (const Json::Value& element : JsonMember(data, "chnArr")) {
+  for (const Json::Value& element : list) {
     uint32_t c = 0;
     if (JsonToUInt(element, &c)) channels.push_back(c);
   }
@@ -267,7 +272,9 @@ int CPreViewDlg::ShowBitrateOsd(const Json::Value& data) {
   int32_t interval = 0;
   if (!JsonTryReadInt(data, "Flag", &flag) || !JsonTryReadInt(data, "Interval", &interval))
     return kReplyFailed;
-  const std::vector<uint32_t> channels = OsdChannels(data);
+  const std::optional<std::vector<uint32_t>> list = OsdChannels(data, PoolSize());
+  if (!list) return kReplyFailed;
+  const std::vector<uint32_t>& channels = *list;
   if (flag != 0) {
     m_bitRateChannels.insert(channels.begin(), channels.end());
     if (!m_bitRateChannels.empty()) SetTimer(kTimerBitRate, static_cast<UINT>(interval));
@@ -289,8 +296,10 @@ int CPreViewDlg::ShowResolutionOsd(const Json::Value& data) {
   int32_t interval = 0;
   if (!JsonTryReadInt(data, "Flag", &flag) || !JsonTryReadInt(data, "Interval", &interval))
     return kReplyFailed;
+  const std::optional<std::vector<uint32_t>> list = OsdChannels(data, PoolSize());
+  if (!list) return kReplyFailed;
+  const std::vector<uint32_t>& channels = *list;
   m_resolutionDisplay = flag != 0;
-  const std::vector<uint32_t> channels = OsdChannels(data);
   if (flag != 0) {
     m_resolutionChannels.insert(channels.begin(), channels.end());
     if (!m_resolutionChannels.empty()) SetTimer(kTimerResolution, static_cast<UINT>(interval));

@@ -86,7 +86,13 @@ SimulatedUpgrade::Report SimulatedUpgrade::Next() {
       read_ += got;
       const int percent = static_cast<int>(read_ * 100 / start_.fileSize);
       if (start_.failure == UpgradeFailure::kUpload && percent >= 50) return {396, 0, true};
-      if (read_ >= start_.fileSize) stage_ = Stage::kUploaded;
+      if (read_ >= start_.fileSize) {
+        // Uploaded: the client's file is free again, whatever the device
+        // does next.
+        std::fclose(start_.file);
+        start_.file = nullptr;
+        stage_ = Stage::kUploaded;
+      }
       return {394, percent, false};
     }
     case Stage::kUploaded:

@@ -82,6 +82,17 @@ class RemoteUpgradeTest : public LoggedInControlTest {
   TempDrives drives_;
 };
 
+// Whether a descriptor of this process names the file.
+bool IsOpenInProcess(const std::string& path) {
+  const std::filesystem::path target = std::filesystem::canonical(path);
+  std::error_code ec;
+  for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
+    std::error_code linkError;
+    if (std::filesystem::read_symlink(fd.path(), linkError) == target) return true;
+  }
+  return false;
+}
+
 TEST_F(RemoteUpgradeTest, DeviceUpgradeReportsToTheEnd) {
   const std::string firmware = Firmware();
   ASSERT_EQ(Start(firmware), "{\"Code\":0}\n");
@@ -90,6 +101,9 @@ TEST_F(RemoteUpgradeTest, DeviceUpgradeReportsToTheEnd) {
   EXPECT_EQ(info.upgradeType, 3u);
   EXPECT_EQ(info.bytesRead, std::filesystem::file_size(drives_.Native("fw.sw")));
   EXPECT_EQ(info.finished, 1);
+  // The upload is over: the device holds the file no longer, though the
+  // upgrade waits for its stop.
+  EXPECT_FALSE(IsOpenInProcess(drives_.Native("fw.sw")));
   // Finished but not stopped: another start waits for the stop request.
   EXPECT_EQ(Start(firmware), "{\"Code\":3}\n");
   EXPECT_EQ(control->Send(R"({"MainType":36,"SubType":39})"), "{\"Code\":0}\n");

@@ -177,7 +177,7 @@ TEST_F(PreviewRequests, OnScreenTextRequestsAnswerMinusOneAndKeepTheirSets) {
   CreateGrid();
   struct OsdCase {
     int mainType;
-    const char* data;
+    std::string data;
     std::set<uint32_t> bitRate;
     std::set<uint32_t> resolution;
   };
@@ -190,7 +190,21 @@ TEST_F(PreviewRequests, OnScreenTextRequestsAnswerMinusOneAndKeepTheirSets) {
       {44, R"({"Flag":0,"Interval":0})", {}, {1}},
       {123, R"({"Flag":0,"Interval":0,"chnArr":[1]})", {}, {}},
   };
-  for (const OsdCase& c : cases) {
+  std::vector<OsdCase> all(std::begin(cases), std::end(cases));
+  // A list longer than the pool is refused before it is walked: the sets
+  // stay as they were.
+  std::string longList = "[0";
+  for (size_t i = 1; i <= Grid().PoolSize(); ++i) longList += "," + std::to_string(i);
+  longList += "]";
+  all.push_back({44, R"({"Flag":1,"Interval":1000,"chnArr":[3]})", {3}, {}});
+  for (const char* flag : {"1", "0"}) {
+    for (int mainType : {44, 123}) {
+      const std::string data =
+          std::string(R"({"Flag":)") + flag + R"(,"Interval":1000,"chnArr":)" + longList + "}";
+      all.push_back({mainType, data, {3}, {}});
+    }
+  }
+  for (const OsdCase& c : all) {
     EXPECT_EQ(Send("{\"MainType\":" + std::to_string(c.mainType) + ",\"Data\":" + c.data + "}"),
               "-1");
     EXPECT_EQ(Grid().BitRateChannels(), c.bitRate) << c.data;

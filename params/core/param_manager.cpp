@@ -11,14 +11,9 @@
 
 namespace {
 
-// A get's answer as the value sent to the page. An answer that is neither a
-// plain word nor JSON is reported as a failure rather than dropped, so the
-// page is never left waiting.
-Json::Value GetResultValue(const std::string& result) {
-  if (result == "err" || result == "suc") return Json::Value(result);
-  Json::Value value;
-  if (!ParseParamJson(result, value)) return Json::Value("err");
-  return value;
+void AppendWritten(std::string& out, std::string_view written) {
+  if (!written.empty() && written.back() == '\n') written.remove_suffix(1);
+  out += written;
 }
 
 Json::Value SetResultValue(int n) {
@@ -27,7 +22,36 @@ Json::Value SetResultValue(int n) {
   return value;
 }
 
+// A set's event data: {"ParamData":SetResultValue(n)} as the writer writes it.
+std::string SetResultData(int n) {
+  return "{\"ParamData\":{\"result\":" + std::to_string(n) + "}}";
+}
+
 }  // namespace
+
+std::string GetResultData(std::string_view answer) {
+  std::string data;
+  data.reserve(answer.size() + 16);
+  data += "{\"ParamData\":";
+  if (answer == "err" || answer == "suc") {
+    data += '"';
+    data += answer;
+    data += "\"}";
+    return data;
+  }
+  if (IsWrittenParamJson(answer)) {
+    AppendWritten(data, answer);
+  } else {
+    Json::Value value;
+    if (ParseParamJson(answer, value)) {
+      AppendWritten(data, WriteParamJson(value));
+    } else {
+      data += "\"err\"";
+    }
+  }
+  data += '}';
+  return data;
+}
 
 ParamManager::ParamManager() {
   // The worker only waits until the first request, which cannot arrive
@@ -78,16 +102,11 @@ void ParamManager::RunQueued(ParamRequest& request) {
   const std::shared_ptr<CDeviceConnection> connection = CurrentConnection();
   const bool isGet = request.type == 0;
   const ParamText param = ParamText::FromValue(std::move(request.param));
-  Json::Value data(Json::objectValue);
-  if (isGet) {
-    data["ParamData"] =
-        GetResultValue(RunGetWith(connection, request.page, request.operation, param));
-  } else {
-    data["ParamData"] =
-        SetResultValue(RunSetWith(connection, request.page, request.operation, param));
-  }
+  const std::string data =
+      isGet ? GetResultData(RunGetWith(connection, request.page, request.operation, param))
+            : SetResultData(RunSetWith(connection, request.page, request.operation, param));
   if (!connection) return;
-  connection->Notify(isGet ? kParamGetResult : kParamSetResult, kEventParamResult, std::move(data));
+  connection->NotifyWritten(isGet ? kParamGetResult : kParamSetResult, kEventParamResult, data);
 }
 
 std::string ParamManager::RunGetWith(const std::shared_ptr<CDeviceConnection>& connection,

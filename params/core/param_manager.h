@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -96,6 +97,12 @@ class ParamManager {
   mutable std::mutex m_connectionLock;
   std::weak_ptr<CDeviceConnection> m_current;
 };
+
+// The "Data" of a get's MainType 5 event, {"ParamData":answer}: "err" and
+// "suc" as JSON strings, a text the page wrote as it is, any other JSON text
+// parsed and written again, and a text that does not parse as "err" (the
+// page is never left waiting).
+std::string GetResultData(std::string_view answer);
 
 // The control's manager is null once the control is released.
 // MainType 33: "0" queued, "-1" refused ("Page", "Type" or "SubType" missing,

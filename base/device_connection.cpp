@@ -92,6 +92,15 @@ void CDeviceConnection::Notify(int32_t subType, int32_t mainType, Json::Value da
   }
 }
 
+void CDeviceConnection::NotifyWritten(int32_t subType, int32_t mainType, std::string_view data) {
+  const std::u16string text =
+      EventTextWithData(static_cast<uint32_t>(mainType), static_cast<uint32_t>(subType), data);
+  std::lock_guard<std::mutex> lock(m_subscriberLock);
+  for (ConnectionSubscriber* subscriber : m_subscribers) {
+    if (const HWND window = subscriber->EventWindow()) PostWebEventText(window, text);
+  }
+}
+
 DeviceInfoRecord CDeviceConnection::DeviceInfo() const {
   std::lock_guard<std::mutex> lock(m_infoLock);
   return m_deviceInfo;

@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/connection_subscriber.h"
@@ -45,6 +46,8 @@ class CDeviceConnection : public std::enable_shared_from_this<CDeviceConnection>
   void Stop();
   // The event fan-out to every attached control; any thread.
   void Notify(int32_t subType, int32_t mainType, Json::Value data);
+  // The same with "Data" already written compactly (see EventTextWithData).
+  void NotifyWritten(int32_t subType, int32_t mainType, std::string_view data);
   // Two-way talk (base/talk.cpp). Start: 0 started or already running,
   // -1 failed (nothing left behind). Stop: always 0; returns once neither
   // library can call back into this connection for the talk.

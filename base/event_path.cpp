@@ -4,6 +4,7 @@
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
+#include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -267,6 +268,19 @@ void PostJsonToWeb(const EventTarget* target, Json::Value event) {
   const HWND window = target ? target->EventWindow() : nullptr;
   if (!window) return;
   PostWebEventText(window, JsonWriteW(event));
+}
+
+std::u16string EventTextWithData(uint32_t mainType, uint32_t subType, std::string_view data) {
+  std::string text;
+  text.reserve(data.size() + 48);
+  text += "{\"Data\":";
+  text += data;
+  text += ",\"MainType\":";
+  text += std::to_string(mainType);
+  text += ",\"SubType\":";
+  text += std::to_string(subType);
+  text += "}\n";
+  return Utf8ToWString(text);
 }
 
 void FireWebEvents(HWND window, const WebEventFire& fire) {

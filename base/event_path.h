@@ -14,6 +14,7 @@
 #include <json/value.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -38,6 +39,10 @@ constexpr UINT WM_ESC_EXIT = WM_USER + 10;
 
 // Callable from any thread. The event is lost when the target has no window.
 void PostJsonToWeb(const EventTarget* target, Json::Value event);
+// The text of {"Data":data,"MainType":mainType,"SubType":subType} as the
+// event writer writes it, `data` being JSON already written compactly: the
+// event of a written answer, without parsing and writing it again.
+std::u16string EventTextWithData(uint32_t mainType, uint32_t subType, std::string_view data);
 // Queues an already written event text for a window. False (nothing kept)
 // when the window does not exist.
 bool PostWebEventText(HWND target, std::u16string_view text);

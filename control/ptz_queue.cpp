@@ -21,13 +21,7 @@ void PtzQueue::Start(const EventTarget* events) {
 }
 
 void PtzQueue::Stop() {
-  {
-    // Set under the lock so the worker cannot miss it between its check and
-    // its wait.
-    std::lock_guard<std::mutex> lock(m_lock);
-    m_stop.store(true, std::memory_order_release);
-  }
-  m_wake.notify_all();
+  m_commands.Close();
   if (m_thread.joinable()) m_thread.join();
 }
 
@@ -39,15 +33,8 @@ std::u16string PtzQueue::PostCommand(const Json::Value& data, int32_t subType) {
   Command command{BuildPtzRecord(data, subType), connection};
   command.record.loginHandle = connection->LoginHandle();
 
-  {
-    std::lock_guard<std::mutex> lock(m_lock);
-    if (m_commands.size() > kMaxWaiting) m_commands.clear();
-    m_commands.push_back(std::move(command));
-    if (m_workerWaiting) {
-      m_workerWaiting = false;
-      m_wake.notify_one();
-    }
-  }
+  // Refused only once stopped, when the control is going: nothing would run it.
+  m_commands.Push(std::move(command));
   return MakeResultCode(kReplyOk);
 }
 
@@ -61,24 +48,12 @@ uint32_t PtzQueue::ThreadProc(PtzQueue* queue, const EventTarget* events) {
 }
 
 void PtzQueue::WorkerLoop(const EventTarget* events) {
-  std::unique_lock<std::mutex> lock(m_lock);
-  while (!m_stop.load(std::memory_order_acquire)) {
-    if (m_commands.empty()) {
-      m_workerWaiting = true;
-      m_idle.notify_all();
-      m_wake.wait(lock, [&] { return !m_workerWaiting || m_stop.load(std::memory_order_acquire); });
-      m_workerWaiting = false;
-      continue;
-    }
-    Command command = std::move(m_commands.front());
-    m_commands.pop_front();
-    m_running = true;
-    lock.unlock();
+  Command command{};
+  while (m_commands.Take(command)) {
     Run(events, command);
-    lock.lock();
-    m_running = false;
+    command = Command();
+    m_commands.Done();
   }
-  m_idle.notify_all();
 }
 
 void PtzQueue::Run(const EventTarget* events, Command& command) noexcept {
@@ -102,14 +77,10 @@ void PtzQueue::Run(const EventTarget* events, Command& command) noexcept {
   }
 }
 
-std::size_t PtzQueue::WaitingCount() const {
-  std::lock_guard<std::mutex> lock(m_lock);
-  return m_commands.size();
-}
+std::size_t PtzQueue::WaitingCount() const { return m_commands.Waiting(); }
 
 bool PtzQueue::WaitUntilIdle(std::chrono::milliseconds timeout) {
-  std::unique_lock<std::mutex> lock(m_lock);
-  return m_idle.wait_for(lock, timeout, [&] { return m_commands.empty() && !m_running; });
+  return m_commands.WaitIdle(timeout);
 }
 
 std::u16string PtzRequest(PtzQueue* queue, const Request& request) {

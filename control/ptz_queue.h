@@ -5,19 +5,16 @@
 
 #include <json/value.h>
 
-#include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 
 #include "base/event_path.h"
 #include "base/request.h"
+#include "base/work_queue.h"
 #include "platform/daded/DaDed.h"
 
 class CDeviceConnection;
@@ -42,7 +39,7 @@ class PtzQueue {
   // Sets the stop flag, wakes the worker and waits for it to end. The worker
   // finishes at most the command it is running.
   void Stop();
-  bool StopRequested() const { return m_stop.load(std::memory_order_acquire); }
+  bool StopRequested() const { return m_commands.Closed(); }
 
   // MainType 30: {"Code":0,"Data":"null"} when queued, Code 3 when "ID"
   // names no connection.
@@ -65,13 +62,7 @@ class PtzQueue {
 
   void Run(const EventTarget* events, Command& command) noexcept;
 
-  mutable std::mutex m_lock;
-  std::condition_variable m_wake;
-  std::condition_variable m_idle;
-  std::deque<Command> m_commands;
-  bool m_workerWaiting = false;
-  bool m_running = false;  // a command is between its take and its end
-  std::atomic<bool> m_stop{false};
+  WorkQueue<Command> m_commands{kMaxWaiting};
   std::thread m_thread;
 };
 

@@ -1,10 +1,14 @@
 // Records per second through the field converter, on 1696-byte records: the
 // live channel on-screen text record and a synthetic record of about a
-// hundred fields.
+// hundred fields; and a get's answer made into its event.
+#include "base/event_path.h"
+#include "base/json_text.h"
 #include "base/record_fields.h"
 #include "base/record_reader.h"
 #include "base/record_text.h"
 #include "params/core/list_page.h"
+#include "params/core/param_json.h"
+#include "params/core/param_manager.h"
 
 #include <benchmark/benchmark.h>
 #include <json/json.h>
@@ -232,6 +236,46 @@ void BM_GetText(benchmark::State& state, const RecordTable* table) {
   state.counters["speedup"] = static_cast<double>(treeNs) / static_cast<double>(directNs);
 }
 
+// A get's answer of 64 channels made into the text of its MainType 5 event,
+// in turns: posted as it was written, and the path that parsed it back into
+// a tree and wrote the event of that tree (the baseline), each on its own
+// clock. events_per_s is the first's, tree_events_per_s the baseline's.
+void BM_AnswerEvent(benchmark::State& state, const RecordTable* table) {
+  constexpr size_t kChannels = 64;
+  RecordList records(kRecordSize);
+  const std::vector<uint8_t> record = MakeRecord();
+  for (size_t i = 0; i < kChannels; ++i) records.Append(record.data());
+  std::string answer;
+  RecordsToJsonText(*table, records, {}, true, answer);
+  const auto tree = [&answer] {
+    Json::Value event(Json::objectValue);
+    Json::Value& value = event["Data"]["ParamData"];
+    if (!ParseParamJson(answer, value)) value = "err";
+    event["MainType"] = 5u;
+    event["SubType"] = 34u;
+    return JsonWriteW(event);
+  };
+  const auto written = [&answer] { return EventTextWithData(5, 34, GetResultData(answer)); };
+  if (written() != tree()) state.SkipWithError("the two paths write different events");
+  std::int64_t writtenNs = 0, treeNs = 0;
+  for (auto _ : state) {
+    std::int64_t t0 = bench::ThreadCpuNs();
+    benchmark::DoNotOptimize(written());
+    std::int64_t t1 = bench::ThreadCpuNs();
+    benchmark::DoNotOptimize(tree());
+    std::int64_t t2 = bench::ThreadCpuNs();
+    writtenNs += t1 - t0;
+    treeNs += t2 - t1;
+    state.SetIterationTime(static_cast<double>(t1 - t0) * 1e-9);
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.SetItemsProcessed(state.iterations());
+  state.counters["bytes"] = static_cast<double>(answer.size());
+  state.counters["events_per_s"] = n * 1e9 / static_cast<double>(writtenNs);
+  state.counters["tree_events_per_s"] = n * 1e9 / static_cast<double>(treeNs);
+  state.counters["speedup"] = static_cast<double>(treeNs) / static_cast<double>(writtenNs);
+}
+
 BENCHMARK_CAPTURE(BM_SetText, ChLive1696x64, &kChLive)->UseManualTime();
 BENCHMARK_CAPTURE(BM_SetText, Wide102Fieldsx64, &kWide)->UseManualTime();
 BENCHMARK_CAPTURE(BM_GetText, ChLive1696, &kChLive)->UseManualTime();
@@ -242,5 +286,7 @@ BENCHMARK_CAPTURE(BM_Get, Wide102Fields, &kWide);
 BENCHMARK_CAPTURE(BM_Set, Wide102Fields, &kWide);
 BENCHMARK_CAPTURE(BM_SetAllText, ChLive1696x64, &kChLive);
 BENCHMARK_CAPTURE(BM_SetAllText, Wide102Fieldsx64, &kWide);
+BENCHMARK_CAPTURE(BM_AnswerEvent, ChLive1696x64, &kChLive)->UseManualTime();
+BENCHMARK_CAPTURE(BM_AnswerEvent, Wide102Fieldsx64, &kWide)->UseManualTime();
 
 }  // namespace

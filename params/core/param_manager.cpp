@@ -11,14 +11,9 @@
 
 namespace {
 
-// A get's answer as the value sent to the page. An answer that is neither a
-// plain word nor JSON is reported as a failure rather than dropped, so the
-// page is never left waiting.
-Json::Value GetResultValue(const std::string& result) {
-  if (result == "err" || result == "suc") return Json::Value(result);
-  Json::Value value;
-  if (!ParseParamJson(result, value)) return Json::Value("err");
-  return value;
+void AppendWritten(std::string& out, std::string_view written) {
+  if (!written.empty() && written.back() == '\n') written.remove_suffix(1);
+  out += written;
 }
 
 Json::Value SetResultValue(int n) {
@@ -27,7 +22,36 @@ Json::Value SetResultValue(int n) {
   return value;
 }
 
+// A set's event data: {"ParamData":SetResultValue(n)} as the writer writes it.
+std::string SetResultData(int n) {
+  return "{\"ParamData\":{\"result\":" + std::to_string(n) + "}}";
+}
+
 }  // namespace
+
+std::string GetResultData(std::string_view answer) {
+  std::string data;
+  data.reserve(answer.size() + 16);
+  data += "{\"ParamData\":";
+  if (answer == "err" || answer == "suc") {
+    data += '"';
+    data += answer;
+    data += "\"}";
+    return data;
+  }
+  if (IsWrittenParamJson(answer)) {
+    AppendWritten(data, answer);
+  } else {
+    Json::Value value;
+    if (ParseParamJson(answer, value)) {
+      AppendWritten(data, WriteParamJson(value));
+    } else {
+      data += "\"err\"";
+    }
+  }
+  data += '}';
+  return data;
+}
 
 ParamManager::ParamManager() {
   // The worker only waits until the first request, which cannot arrive
@@ -39,84 +63,36 @@ ParamManager::ParamManager() {
 ParamManager::~ParamManager() { Stop(); }
 
 void ParamManager::Stop() {
-  {
-    std::lock_guard<std::mutex> lock(m_queueLock);
-    m_stop = true;
-  }
-  m_wake.notify_all();
+  m_queue.Close();
   if (m_worker.joinable() && m_worker.get_id() != std::this_thread::get_id()) m_worker.join();
-  {
-    std::lock_guard<std::mutex> lock(m_queueLock);
-    m_queue.clear();
-  }
-  m_idle.notify_all();
+  m_queue.Clear();
   std::lock_guard<std::mutex> lock(m_pageLock);
   // Ascending page-code order.
   for (auto it = m_pages.begin(); it != m_pages.end();) it = m_pages.erase(it);
 }
 
 bool ParamManager::PostRequest(uint32_t page, int32_t type, int32_t operation, Json::Value param) {
-  bool wake = false;
-  {
-    std::lock_guard<std::mutex> lock(m_queueLock);
-    if (m_stop) return false;
-    // Discarded requests are neither run nor answered.
-    if (m_queue.size() > kMaxWaiting) m_queue.clear();
-    ParamRequest& request = m_queue.emplace_back();
-    request.page = page;
-    request.type = type;
-    request.operation = operation;
-    request.param.swap(param);
-    m_queued.store(m_queue.size(), std::memory_order_relaxed);
-    // A busy worker finds the request when it comes back for the next one.
-    wake = m_workerWaiting;
-  }
-  if (wake) m_wake.notify_one();
-  return true;
-}
-
-void ParamManager::SpinForWork() const {
-  // A page often sends its requests back to back: a worker that looks a
-  // little longer before sleeping spares each of them a wake. Bounded so an
-  // idle worker costs nothing.
-  constexpr auto kSpin = std::chrono::microseconds(50);
-  const auto until = std::chrono::steady_clock::now() + kSpin;
-  for (int i = 1;; ++i) {
-    if (m_queued.load(std::memory_order_relaxed) != 0) return;
-    if (i % 64 == 0 && std::chrono::steady_clock::now() >= until) return;
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#endif
-  }
+  ParamRequest request;
+  request.page = page;
+  request.type = type;
+  request.operation = operation;
+  request.param.swap(param);
+  return m_queue.Push(std::move(request));
 }
 
 void ParamManager::WorkerLoop() {
-  for (;;) {
-    ParamRequest request;
-    SpinForWork();
-    {
-      std::unique_lock<std::mutex> lock(m_queueLock);
-      while (!m_stop && m_queue.empty()) {
-        m_workerWaiting = true;
-        m_wake.wait(lock);
-        m_workerWaiting = false;
-      }
-      if (m_stop) return;
-      request = std::move(m_queue.front());
-      m_queue.pop_front();
-      m_queued.store(m_queue.size(), std::memory_order_relaxed);
-      m_running = true;
-    }
+  // A page often sends its requests back to back: a worker that looks a
+  // little longer before sleeping spares each of them a wake.
+  constexpr auto kSpin = std::chrono::microseconds(50);
+  ParamRequest request;
+  while (m_queue.Take(request, kSpin)) {
     try {
       RunQueued(request);
     } catch (...) {
       // Nothing a page or a device answer does may end the worker.
     }
-    {
-      std::lock_guard<std::mutex> lock(m_queueLock);
-      m_running = false;
-    }
-    m_idle.notify_all();
+    request = ParamRequest();
+    m_queue.Done();
   }
 }
 
@@ -126,16 +102,11 @@ void ParamManager::RunQueued(ParamRequest& request) {
   const std::shared_ptr<CDeviceConnection> connection = CurrentConnection();
   const bool isGet = request.type == 0;
   const ParamText param = ParamText::FromValue(std::move(request.param));
-  Json::Value data(Json::objectValue);
-  if (isGet) {
-    data["ParamData"] =
-        GetResultValue(RunGetWith(connection, request.page, request.operation, param));
-  } else {
-    data["ParamData"] =
-        SetResultValue(RunSetWith(connection, request.page, request.operation, param));
-  }
+  const std::string data =
+      isGet ? GetResultData(RunGetWith(connection, request.page, request.operation, param))
+            : SetResultData(RunSetWith(connection, request.page, request.operation, param));
   if (!connection) return;
-  connection->Notify(isGet ? kParamGetResult : kParamSetResult, kEventParamResult, std::move(data));
+  connection->NotifyWritten(isGet ? kParamGetResult : kParamSetResult, kEventParamResult, data);
 }
 
 std::string ParamManager::RunGetWith(const std::shared_ptr<CDeviceConnection>& connection,
@@ -199,15 +170,10 @@ void ParamManager::RegisterPage(uint32_t code, std::unique_ptr<CParamBase> page)
   old = std::exchange(m_pages[code], std::move(page));
 }
 
-size_t ParamManager::WaitingCount() const {
-  std::lock_guard<std::mutex> lock(m_queueLock);
-  return m_queue.size();
-}
+size_t ParamManager::WaitingCount() const { return m_queue.Waiting(); }
 
 bool ParamManager::WaitIdle(std::chrono::milliseconds timeout) const {
-  std::unique_lock<std::mutex> lock(m_queueLock);
-  return m_idle.wait_for(lock, timeout,
-                         [this] { return (m_queue.empty() || m_stop) && !m_running; });
+  return m_queue.WaitIdle(timeout);
 }
 
 std::u16string PostParamRequest(ParamManager* manager, const Request& request) {

@@ -7,20 +7,19 @@
 
 #include <json/value.h>
 
-#include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include "base/request.h"
+#include "base/work_queue.h"
 #include "params/core/param_request.h"
 #include "params/core/param_text.h"
 
@@ -81,23 +80,13 @@ class ParamManager {
 
   void RegisterPages();
   void WorkerLoop();
-  void SpinForWork() const;
   void RunQueued(ParamRequest& request);
   std::string RunGetWith(const std::shared_ptr<CDeviceConnection>& connection, uint32_t page,
                          int32_t operation, const ParamText& text);
   int RunSetWith(const std::shared_ptr<CDeviceConnection>& connection, uint32_t page,
                  int32_t operation, const ParamText& text);
 
-  // Queue state.
-  mutable std::mutex m_queueLock;
-  mutable std::condition_variable m_wake;
-  mutable std::condition_variable m_idle;
-  std::deque<ParamRequest> m_queue;
-  bool m_stop = false;
-  bool m_running = false;
-  bool m_workerWaiting = false;  // the worker sleeps on m_wake
-  // m_queue.size(), for the worker's look before it sleeps.
-  std::atomic<std::size_t> m_queued{0};
+  WorkQueue<ParamRequest> m_queue{kMaxWaiting};
   std::thread m_worker;
 
   // Held around every page lookup and page operation: the worker and the
@@ -108,6 +97,12 @@ class ParamManager {
   mutable std::mutex m_connectionLock;
   std::weak_ptr<CDeviceConnection> m_current;
 };
+
+// The "Data" of a get's MainType 5 event, {"ParamData":answer}: "err" and
+// "suc" as JSON strings, a text the page wrote as it is, any other JSON text
+// parsed and written again, and a text that does not parse as "err" (the
+// page is never left waiting).
+std::string GetResultData(std::string_view answer);
 
 // The control's manager is null once the control is released.
 // MainType 33: "0" queued, "-1" refused ("Page", "Type" or "SubType" missing,

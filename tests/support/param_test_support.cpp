@@ -154,4 +154,18 @@ Json::Value Parse(const std::string& text) {
   return value;
 }
 
+std::string TreeResultData(const std::string& answer) {
+  Json::Value value;
+  if (answer == "err" || answer == "suc") {
+    value = answer;
+  } else if (!ParseParamJson(answer, value)) {
+    value = "err";
+  }
+  Json::Value data(Json::objectValue);
+  data["ParamData"] = value;
+  std::string text = WriteParamJson(data);
+  text.pop_back();  // the writer's line feed
+  return text;
+}
+
 }  // namespace param_test

@@ -93,4 +93,9 @@ class ProbePage : public CParamBase {
 // Parses an event or result text; null when it does not parse.
 Json::Value Parse(const std::string& text);
 
+// The "Data" of a get's event as the worker once made it: the answer parsed
+// into a tree and written again ("err" and "suc", and an answer that does not
+// parse, as JSON strings).
+std::string TreeResultData(const std::string& answer);
+
 }  // namespace param_test

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/device_connection.h"
+#include "params/core/param_json.h"
 #include "params/core/param_manager.h"
 #include "platform/daded/DaDedTestControl.h"
 #include "tests/support/param_test_support.h"
@@ -100,6 +101,24 @@ TEST_F(PageAnswerTest, RecordsGoBackWithTheirOwnSizes) {
     ++setsTaken;
   }
   EXPECT_GE(setsTaken, 10);  // the sets above did reach the device
+}
+
+// Every page's answers go to the page as they were written: each is the
+// writer's own text, so the worker posts it without parsing it again, and
+// the event carries the bytes a parse and a new writing would give.
+TEST_F(PageAnswerTest, EveryAnswerIsPostedAsItWasWritten) {
+  int answers = 0;
+  for (uint32_t page : manager->PageCodes()) {
+    for (int operation : {0, 300, 1000, 1100, 1200, 1300}) {
+      SCOPED_TRACE(std::to_string(page) + " " + std::to_string(operation));
+      const std::string text = manager->RunGet(page, operation, "null\n");
+      if (text == "err" || text == "suc") continue;
+      EXPECT_TRUE(IsWrittenParamJson(text)) << text;
+      EXPECT_EQ(GetResultData(text), param_test::TreeResultData(text));
+      ++answers;
+    }
+  }
+  EXPECT_GE(answers, 50);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "base/control_host.h"
 #include "base/json_text.h"
 #include "platform/vavedi/VaVedi.h"
+#include "platform/win/diag_log.h"
 #include "video/basic_video_dlg.h"
 #include "video/pane_grid_helpers.h"
 
@@ -173,6 +174,7 @@ int OnDrawOverlay(void* dc, int width, int height, void* user, int a, int b) {
     std::lock_guard lock(page->m_modelMu);
     page->DrawOverlay(static_cast<HDC>(dc), width, height, a, b);
   } catch (...) {
+    kyplat::LogCaught("editor-draw-callback");
     // Never unwind into the play library's render thread.
   }
   return 1;

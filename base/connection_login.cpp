@@ -7,6 +7,7 @@
 #include "base/device_connection.h"
 #include "base/device_reports.h"
 #include "base/protocol.h"
+#include "platform/win/diag_log.h"
 
 namespace {
 
@@ -20,6 +21,7 @@ std::recursive_mutex g_loginStartLock;
 // no handle): the page hears of it as of a device that does not answer.
 void ReportIfNotStarted(CDeviceConnection& connection) {
   if (connection.LoginHandle() != 0) return;
+  KY_LOG(kWarn, "device", "device %d: login not started", connection.DeviceId());
   connection.ZeroDeviceInfo();
   connection.Notify(DADED_STATUS_UNREACHABLE, kEventConnection, Json::Value());
 }
@@ -96,11 +98,13 @@ void OnConnectStatus(int code, void* user) {
       case 110:
       case 111:
       case 112:
+        KY_LOG(kWarn, "device", "device %d: connection status %d", connection->DeviceId(), code);
         connection->ZeroDeviceInfo();
         connection->Notify(code, kEventConnection, Json::Value());
         break;
       case 125:
       case 126:
+        KY_LOG(kWarn, "device", "device %d: connection status %d", connection->DeviceId(), code);
         connection->Notify(code, kEventConnection, Json::Value());
         connection->ZeroDeviceInfo();
         connection->Notify(code, kEventConnection, Json::Value());
@@ -112,6 +116,7 @@ void OnConnectStatus(int code, void* user) {
         break;  // every other code is dropped
     }
   } catch (...) {
+    kyplat::LogCaught("device-status-callback");
     // A callback thread of the device library must never unwind into it.
   }
 }

@@ -1,12 +1,16 @@
 #include <cstring>
 
 #include "base/device_connection.h"
+#include "platform/win/diag_log.h"
 
 void CDeviceConnection::QueryDeviceInfo() {
   ZeroDeviceInfo();
   const DaDedHandle login = LoginHandle();
   DeviceInfoRecord info{};
-  if (DaDedGetDevInfo(login, &info, sizeof(info)) == 0) return;  // stays zero
+  if (DaDedGetDevInfo(login, &info, sizeof(info)) == 0) {
+    KY_LOG(kWarn, "device", "device %d: DaDedGetDevInfo failed", DeviceId());
+    return;  // stays zero
+  }
   SetDeviceInfo(info);
   auto subscribe = [login](uint32_t report) {
     DaDedSimpleCmdRequest cmd{};

@@ -11,6 +11,7 @@
 #include "base/protocol.h"
 #include "base/report_records.h"
 #include "platform/daded/DaDed.h"
+#include "platform/win/diag_log.h"
 
 namespace {
 
@@ -220,6 +221,7 @@ int OnDeviceMessage(int type, const void* data, unsigned int length, void* user)
                          kEventDeviceReport, std::move(report.data));
     }
   } catch (...) {
+    kyplat::LogCaught("device-report-callback");
     // A callback thread of the device library must never unwind into it.
   }
   return 1;

@@ -1,5 +1,6 @@
 #include "base/json_text.h"
 
+#include "platform/win/diag_log.h"
 #include "platform/win/utf16.h"
 
 #include <exception>
@@ -136,6 +137,7 @@ bool ParseJsonW(Json::Reader& reader, std::u16string_view text, Json::Value& roo
     const std::string utf8 = WideToUtf8(text);
     return reader.parse(utf8.data(), utf8.data() + utf8.size(), root);
   } catch (const std::exception&) {
+    kyplat::LogCaught("json-parse");
     // The reader throws on nesting deeper than its stack limit.
     root = Json::Value();
     return false;

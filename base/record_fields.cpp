@@ -1,6 +1,7 @@
 #include "base/record_fields.h"
 
 #include "base/le_bytes.h"
+#include "platform/win/diag_log.h"
 
 #include <algorithm>
 #include <cstring>
@@ -235,6 +236,7 @@ bool FieldsToJson(const RecordTable& table, std::span<const uint8_t> record, Jso
     if (object.isNull()) object = Json::Value(Json::objectValue);
     return ObjectToJson(table, record.data(), object, ctx);
   } catch (...) {
+    kyplat::LogCaught("record-fields");
     return false;
   }
 }
@@ -246,6 +248,7 @@ bool JsonToFieldsInPlace(const RecordTable& table, const Json::Value& object,
   try {
     if (!ObjectFromJson(table, object, record.data(), ctx)) return false;
   } catch (...) {
+    kyplat::LogCaught("record-fields");
     return false;
   }
   if (table.writesSize) StoreLe32(record.data(), table.size);
@@ -261,6 +264,7 @@ bool JsonToFields(const RecordTable& table, const Json::Value& object, std::span
     std::memcpy(record.data(), scratch.data(), scratch.size());
     return true;
   } catch (...) {
+    kyplat::LogCaught("record-fields");
     return false;
   }
 }

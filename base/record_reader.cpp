@@ -1,6 +1,7 @@
 #include "base/record_reader.h"
 
 #include "base/le_bytes.h"
+#include "platform/win/diag_log.h"
 
 #include <algorithm>
 #include <cstring>
@@ -531,6 +532,7 @@ bool ApplyArrayTextDirect(std::string_view text, const RecordTable& table, Recor
     records = std::move(edited);
     return true;
   } catch (...) {
+    kyplat::LogCaught("record-reader");
     return false;  // out of memory: the tree path decides
   }
 }
@@ -551,6 +553,7 @@ bool ApplyObjectTextDirect(std::string_view text, const RecordTable& table,
     std::memcpy(record.data(), edited.data(), edited.size());
     return true;
   } catch (...) {
+    kyplat::LogCaught("record-reader");
     return false;
   }
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/le_bytes.h"
+#include "platform/win/diag_log.h"
 
 // FastWriter is the library's older interface, marked deprecated in some
 // jsoncpp releases; the pages' answers are its text.
@@ -396,6 +397,7 @@ bool FieldsToJsonText(const RecordTable& table, std::span<const uint8_t> record,
       return true;
     }
   } catch (...) {
+    kyplat::LogCaught("record-text");
   }
   out.resize(before);
   return false;

@@ -3,6 +3,7 @@
 #include "base/device_connection.h"
 #include "platform/daded/DaDed.h"
 #include "platform/vavedi/VaVedi.h"
+#include "platform/win/diag_log.h"
 
 namespace {
 
@@ -25,6 +26,7 @@ int32_t CDeviceConnection::StartTalk() {
   info.user = this;
   const DaDedHandle talk = DaDedStartDualtalk(LoginHandle(), &info);
   m_talkHandle.store(talk, std::memory_order_release);
+  if (talk == 0) KY_LOG(kWarn, "device", "device %d: DaDedStartDualtalk failed", DeviceId());
 
   bool microphone = false;
   if (talk != 0) {

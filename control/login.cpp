@@ -7,6 +7,7 @@
 #include "base/password_crypto.h"
 #include "base/protocol.h"
 #include "platform/daded/DaDed.h"
+#include "platform/win/diag_log.h"
 
 namespace {
 
@@ -63,12 +64,16 @@ std::u16string Login(ConnectionSubscriber* control, const Request& request) {
   const Json::Value& data = request.data;
   LoginFields fields;
   if (!ReadAddressFields(data, &fields) || !JsonTryReadInt(data, "Lan", &fields.lan)) {
+    KY_LOG(kInfo, "login", "refused: address, port, user, password or Lan missing or unusable");
     return MakeResultCode(kReplyLogin);
   }
   if (JsonReadBool(data, "bEncryPsw", false)) {
     // Only a well-formed stored form is accepted.
     std::string plain;
-    if (!DecodeStoredPassword(fields.password, &plain)) return MakeResultCode(kReplyLogin);
+    if (!DecodeStoredPassword(fields.password, &plain)) {
+      KY_LOG(kInfo, "login", "refused: stored password form unreadable");
+      return MakeResultCode(kReplyLogin);
+    }
     fields.password = std::move(plain);
   }
   fields.clientType = JsonReadInt(data, "LoginClientType", 0);
@@ -85,11 +90,16 @@ std::u16string SavePasswordLoginRequest(ConnectionSubscriber* control, const Req
   LoginFields fields;
   if (ReadAddressFields(request.data, &fields))
     CreateAttached(control, fields)->StartSavePasswordLogin();
+  else
+    KY_LOG(kInfo, "login", "refused: address, port, user or password missing or unusable");
   return MakeResultCode(kReplyLogin);
 }
 
 std::u16string Logout(ConnectionSubscriber* control, const Request& request) {
-  if (!JsonIsPresent(request.data, "ID")) return IntReply(-1);
+  if (!JsonIsPresent(request.data, "ID")) {
+    KY_LOG(kInfo, "logout", "refused: no ID");
+    return IntReply(-1);
+  }
   GetDeviceConnectionTable().Release(control, JsonReadInt(request.data, "ID", 0));
   return IntReply(0);
 }

@@ -8,6 +8,7 @@
 #include "base/json_text.h"
 #include "base/protocol.h"
 #include "control/ptz_record.h"
+#include "platform/win/diag_log.h"
 
 PtzQueue::~PtzQueue() { Stop(); }
 
@@ -16,6 +17,7 @@ void PtzQueue::Start(const EventTarget* events) {
   try {
     m_thread = std::thread(&PtzQueue::ThreadProc, this, events);
   } catch (const std::system_error&) {
+    kyplat::LogCaught("ptz-worker-start");
     // No worker: commands are queued and never run, as with a failed start.
   }
 }
@@ -42,6 +44,7 @@ uint32_t PtzQueue::ThreadProc(PtzQueue* queue, const EventTarget* events) {
   try {
     queue->WorkerLoop(events);
   } catch (...) {
+    kyplat::LogCaught("ptz-worker");
     // Nothing may escape a thread's entry (it would end the process).
   }
   return 0;
@@ -66,6 +69,7 @@ void PtzQueue::Run(const EventTarget* events, Command& command) noexcept {
     std::shared_ptr<CDeviceConnection> connection = command.connection.lock();
     if (!connection || connection->LoginHandle() != record.loginHandle) return;
     const int result = DaDedPTZControl(record.loginHandle, record.ptzType, &record);
+    if (result == 0) KY_LOG(kWarn, "device", "DaDedPTZControl type %u failed", record.ptzType);
     if (result != 1 || record.ptzType != kPresetReadBack) return;
     Json::Value event(Json::objectValue);
     event["MainType"] = kEventPtzPreset;
@@ -73,6 +77,7 @@ void PtzQueue::Run(const EventTarget* events, Command& command) noexcept {
     event["Data"]["PresetNum"] = static_cast<int32_t>(record.param[0]);
     PostJsonToWeb(events, std::move(event));
   } catch (...) {
+    kyplat::LogCaught("ptz-command");
     // One bad command must not end the worker.
   }
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <string_view>
 
 #include "base/json_text.h"
 #include "base/protocol.h"
@@ -19,6 +20,7 @@
 #include "control/spreadsheet_export.h"
 #include "control/talk_commands.h"
 #include "params/core/param_manager.h"
+#include "platform/win/diag_log.h"
 #include "video/playback_dlg.h"
 #include "video/preview_dlg.h"
 #include "video/preview_requests.h"
@@ -104,18 +106,47 @@ static_assert(std::is_sorted(kRoutes.begin(), kRoutes.end(), [](const Route& a, 
   return a.mainType < b.mainType;
 }));
 
+// The "Code" of a reply object; -1 for any other reply.
+int32_t ReplyCodeOf(std::u16string_view reply) {
+  constexpr std::u16string_view kPrefix = u"{\"Code\":";
+  if (!reply.starts_with(kPrefix)) return -1;
+  int32_t code = -1;
+  for (const char16_t c : reply.substr(kPrefix.size(), 6)) {
+    if (c < u'0' || c > u'9') break;
+    code = (code < 0 ? 0 : code * 10) + (c - u'0');
+  }
+  return code;
+}
+
+// A reply that refuses the request, for the log. Both login requests answer
+// 1 in every case and log their own refusals.
+void LogIfRefused(int32_t mainType, int32_t subType, std::u16string_view reply) {
+  if (!kyplat::LogOn(kyplat::LogLevel::kInfo)) return;
+  if (mainType == kReqLogin || mainType == kReqSavePasswordLogin) return;
+  const int32_t code = ReplyCodeOf(reply);
+  if (code == kReplyInvalid || code == kReplyFailed) {
+    KY_LOG(kInfo, "request", "MainType %d SubType %d refused: Code %d", mainType, subType, code);
+  }
+}
+
 std::u16string Dispatch(CKyVideoCtrl& control, Json::Value& root) {
   const int32_t mainType = JsonReadInt(root, "MainType", 0);
   const int32_t subType = JsonReadInt(root, "SubType", 0);
   auto it = std::lower_bound(kRoutes.begin(), kRoutes.end(), mainType,
                              [](const Route& r, int32_t m) { return r.mainType < m; });
-  if (it == kRoutes.end() || it->mainType != mainType) return u"-1";
+  if (it == kRoutes.end() || it->mainType != mainType) {
+    KY_LOG(kInfo, "request", "MainType %d SubType %d refused: no such request", mainType, subType);
+    return u"-1";
+  }
   // "Data" stays in the parsed request: handlers read it there, and may
   // take what they keep out of it.
   Json::Value* data = root.isObject() && root.isMember("Data") ? &root["Data"] : nullptr;
-  if (data == nullptr)
-    return it->handler(control, Request{subType, Json::Value::nullSingleton(), &control});
-  return it->handler(control, Request{subType, *data, &control, data});
+  std::u16string reply =
+      data == nullptr
+          ? it->handler(control, Request{subType, Json::Value::nullSingleton(), &control})
+          : it->handler(control, Request{subType, *data, &control, data});
+  LogIfRefused(mainType, subType, reply);
+  return reply;
 }
 
 }  // namespace
@@ -126,12 +157,19 @@ std::optional<std::u16string> RouteRequest(CKyVideoCtrl& control, std::u16string
   try {
     // The text counts up to its first NUL, as the method's string does
     // (the conversion stops there).
-    if (request.substr(0, request.find(u'\0')).size() > kMaxRequestChars) return std::nullopt;
+    if (request.substr(0, request.find(u'\0')).size() > kMaxRequestChars) {
+      KY_LOG(kInfo, "request", "refused: longer than %zu characters", kMaxRequestChars);
+      return std::nullopt;
+    }
     Json::Reader reader;
     Json::Value root;
-    if (!ParseJsonW(reader, request, root)) return std::nullopt;
+    if (!ParseJsonW(reader, request, root)) {
+      KY_LOG(kInfo, "request", "refused: not JSON");
+      return std::nullopt;
+    }
     return Dispatch(control, root);
   } catch (...) {
+    kyplat::LogCaught("request");
     // Nothing the page sends may take the host down; answer as unhandled.
     return u"-1";
   }

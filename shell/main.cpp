@@ -4,6 +4,7 @@
 #include <exception>
 #include <iostream>
 
+#include "platform/win/diag_log.h"
 #include "shell/corvane_app.h"
 
 int main(int argc, char** argv) {
@@ -19,6 +20,7 @@ int main(int argc, char** argv) {
   try {
     return app.Run();
   } catch (const std::exception& e) {
+    kyplat::LogCaught("tessera");
     std::cerr << "Tessera: " << e.what() << "\n";
     return 1;
   }

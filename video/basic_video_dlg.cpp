@@ -4,6 +4,7 @@
 #include "base/event_path.h"
 #include "base/json_text.h"
 #include "base/protocol.h"
+#include "platform/win/diag_log.h"
 #include "platform/win/input.h"
 #include "video/png_resource.h"
 
@@ -292,6 +293,7 @@ void OnStreamStatus(int code, void* user) {
   try {
     pane->PostPaneEvent(Json::Value(Json::objectValue), code);
   } catch (...) {
+    kyplat::LogCaught("stream-callback");
     // Never unwind into the device library's thread.
   }
 }

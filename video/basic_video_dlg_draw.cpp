@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "base/json_text.h"
+#include "platform/win/diag_log.h"
 #include "video/basic_video_dlg.h"
 
 namespace {
@@ -160,6 +161,7 @@ int OnPaneDraw(void* dc, int /*width*/, int /*height*/, void* user, int, int) {
     Gdiplus::Graphics graphics(static_cast<HDC>(dc));
     return graphics.DrawImage(picture, item.left, item.top) == Gdiplus::Ok ? 1 : 0;
   } catch (...) {
+    kyplat::LogCaught("draw-callback");
     // Never unwind into the play library's render thread.
     return 0;
   }

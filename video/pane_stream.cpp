@@ -1,5 +1,6 @@
 #include "video/pane_stream.h"
 
+#include "platform/win/diag_log.h"
 #include "video/basic_video_dlg.h"
 
 bool LivePaneStream::Start(DaDedHandle login, CBasicVideoDlg& pane) {
@@ -11,7 +12,11 @@ bool LivePaneStream::Start(DaDedHandle login, CBasicVideoDlg& pane) {
   info.user = &pane;
   info.statusCallback = OnStreamStatus;
   m_handle = DaDedStartPreview(login, &info);
-  if (m_handle == 0) return false;
+  if (m_handle == 0) {
+    KY_LOG(kWarn, "device", "DaDedStartPreview channel %u failed",
+           static_cast<unsigned>(info.channel));
+    return false;
+  }
   DaDedSimpleCmdRequest report{};
   report.mainCmd = DADED_CMD_REPORT_SUBSCRIBE;
   report.subCmd = DADED_REPORT_STATUS;
@@ -29,6 +34,7 @@ bool RecordPaneStream::Start(DaDedHandle login, CBasicVideoDlg& pane) {
   m_request.statusCallback = OnStreamStatus;
   m_request.user = &pane;
   m_handle = DaDedStartRecordPlayEx(login, &m_request);
+  if (m_handle == 0) KY_LOG(kWarn, "device", "DaDedStartRecordPlayEx failed");
   return m_handle != 0;
 }
 

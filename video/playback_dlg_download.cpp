@@ -11,6 +11,7 @@
 #include "base/globals.h"
 #include "base/json_text.h"
 #include "base/protocol.h"
+#include "platform/win/diag_log.h"
 #include "video/dialog_helpers.h"
 #include "video/local_media_names.h"
 #include "video/playback_dlg.h"
@@ -211,6 +212,7 @@ void CPlayBackDlg::StartDownload(uint32_t index) {
     info.callback = OnDownloadNotice;
     info.user = ticket.get();
     handle = DaDedStartNewDownloadRecordEx(connection->LoginHandle(), &info);
+    if (handle == 0) KY_LOG(kWarn, "device", "DaDedStartNewDownloadRecordEx %u failed", index);
     if (handle != 0) {
       slot.ticket = std::move(ticket);
       slot.path = path;

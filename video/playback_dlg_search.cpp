@@ -8,6 +8,7 @@
 #include "base/event_path.h"
 #include "base/json_text.h"
 #include "base/protocol.h"
+#include "platform/win/diag_log.h"
 #include "video/playback_dlg.h"
 #include "video/record_search.h"
 
@@ -46,6 +47,7 @@ std::u16string CPlayBackDlg::QueryMonthRecords(const Json::Value& data) {
   // the device names later is not posted.
   query.user = record_search::MonthTicket(this, EventTarget());
   if (DaDedAsyncQueryRecord(connection->LoginHandle(), &query) == 0) {
+    KY_LOG(kWarn, "device", "DaDedAsyncQueryRecord failed");
     record_search::DropTicket(query.user);
     return MakeResultCode(kReplyFailed);
   }
@@ -134,6 +136,8 @@ std::u16string CPlayBackDlg::QueryDayRecords(const Json::Value& data) {
       if (sent) {
         m_daySearch.tickets[i] = query.user;
       } else {
+        KY_LOG(kWarn, "device", "DaDedAsyncQueryRecordEx channel %u failed",
+               static_cast<unsigned>(query.channel));
         record_search::DropTicket(query.user);
       }
     }

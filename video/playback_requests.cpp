@@ -1,6 +1,7 @@
 // MainType 75: the page's playback requests, routed by SubType.
 #include "base/json_text.h"
 #include "base/protocol.h"
+#include "platform/win/diag_log.h"
 #include "video/playback_dlg.h"
 
 std::optional<uint32_t> ReadPaneIndex(const Json::Value& data, const char* key) {
@@ -86,6 +87,7 @@ std::u16string PlaybackRequest(CPlayBackDlg* dialog, const Request& request) {
         break;
     }
   } catch (...) {
+    kyplat::LogCaught("playback-request");
     // Nothing the page sends may take the host down.
     return MakeResultCode(kReplyFailed);
   }

@@ -2,6 +2,7 @@
 
 #include "base/json_text.h"
 #include "base/protocol.h"
+#include "platform/win/diag_log.h"
 #include "video/preview_dlg.h"
 
 std::u16string PreviewRequest(CPreViewDlg* grid, const Request& request) {
@@ -84,6 +85,7 @@ std::u16string PreviewRequest(CPreViewDlg* grid, const Request& request) {
         break;
     }
   } catch (...) {
+    kyplat::LogCaught("preview-request");
     // Nothing the page sends may take the host down.
   }
   return fallback;
@@ -94,6 +96,7 @@ std::u16string PreviewBitrateOsdRequest(CPreViewDlg* grid, const Request& reques
   try {
     grid->ShowBitrateOsd(request.data);
   } catch (...) {
+    kyplat::LogCaught("preview-request");
   }
   return NoReply();
 }
@@ -103,6 +106,7 @@ std::u16string PreviewResolutionOsdRequest(CPreViewDlg* grid, const Request& req
   try {
     grid->ShowResolutionOsd(request.data);
   } catch (...) {
+    kyplat::LogCaught("preview-request");
   }
   return NoReply();
 }

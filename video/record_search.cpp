@@ -8,6 +8,7 @@
 #include "base/event_path.h"
 #include "base/json_text.h"
 #include "base/protocol.h"
+#include "platform/win/diag_log.h"
 
 uint32_t MapRecordType(uint32_t index) {
   static constexpr uint32_t kMasks[] = {
@@ -155,6 +156,7 @@ void OnMonthRecordFound(const void* record, void* user) {
     event["Data"]["Day"] = day.begin.day;
     PostWebEventText(target, JsonWriteW(event));
   } catch (...) {
+    kyplat::LogCaught("record-search-callback");
     // Never unwind into the device library's thread.
   }
 }
@@ -183,6 +185,7 @@ void OnDayRecordFound(const void* record, void* user) {
       record_search::TakeDayAnswer(static_cast<uintptr_t>(number));
     }
   } catch (...) {
+    kyplat::LogCaught("day-search-callback");
   }
 }
 

@@ -9,6 +9,7 @@
 #include "base/event_path.h"
 #include "base/json_text.h"
 #include "base/protocol.h"
+#include "platform/win/diag_log.h"
 #include "platform/win/input.h"
 #include "video/preview_style.h"
 
@@ -421,6 +422,7 @@ std::u16string TimelineRequest(CTimeline* bar, const Request& request) {
         break;
     }
   } catch (...) {
+    kyplat::LogCaught("timeline-request");
     // Page text never takes the control down.
   }
   return u"0";

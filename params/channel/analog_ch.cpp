@@ -7,6 +7,7 @@
 #include "params/core/list_page.h"
 #include "params/core/param_calls.h"
 #include "params/core/param_json.h"
+#include "platform/win/diag_log.h"
 
 namespace {
 
@@ -47,6 +48,7 @@ std::string AnalogCh::GetAll(bool defaults) {
     }
     return WriteParamJson(all);
   } catch (...) {
+    kyplat::LogCaught("analog-ch");
     return "err";
   }
 }

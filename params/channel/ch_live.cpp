@@ -7,6 +7,7 @@
 #include "params/core/list_page.h"
 #include "params/core/param_calls.h"
 #include "params/core/param_json.h"
+#include "platform/win/diag_log.h"
 
 namespace {
 
@@ -106,6 +107,7 @@ std::string ChLive::GetAll(bool defaults) {
     answer += "]\n";
     return answer;
   } catch (...) {
+    kyplat::LogCaught("ch-live");
     return "err";
   }
 }
@@ -120,6 +122,7 @@ std::string ChLive::GetChannel(int channel) {
     answer += '\n';
     return answer;
   } catch (...) {
+    kyplat::LogCaught("ch-live");
     return "err";
   }
 }
@@ -131,6 +134,7 @@ int ChLive::SetAll(const ParamText& text) {
     try {
       if (SharesPreviewTime()) SharePreviewTime(plan.elements);
     } catch (...) {
+      kyplat::LogCaught("ch-live");
       return 0;
     }
     if (!ApplyJsonArray(kRecord, plan.elements, m_records)) return 0;

@@ -9,6 +9,7 @@
 #include "params/channel/ipc_set.h"
 #include "params/channel/ipc_set_fields.h"
 #include "params/core/param_json.h"
+#include "platform/win/diag_log.h"
 
 namespace {
 
@@ -71,6 +72,7 @@ void OnIpSearchItem(const void* record, void* user) {
   try {
     if (record != nullptr && user != nullptr) static_cast<RecordList*>(user)->Append(record);
   } catch (...) {
+    kyplat::LogCaught("ipc-search-callback");
     // Nothing may unwind into the library.
   }
 }
@@ -112,6 +114,7 @@ std::string IPCSet::GetAux() {
     }
     return WriteParamJson(found);
   } catch (...) {
+    kyplat::LogCaught("ipc-search");
     return "err";
   }
 }

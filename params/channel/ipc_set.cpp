@@ -10,6 +10,7 @@
 #include "params/core/channel_mask.h"
 #include "params/core/param_calls.h"
 #include "params/core/param_json.h"
+#include "platform/win/diag_log.h"
 
 namespace {
 
@@ -242,6 +243,7 @@ std::string IPCSet::GetExtra() {
     m_listText = WriteParamJson(list);
     return m_listText;
   } catch (...) {
+    kyplat::LogCaught("ipc-set");
     return "err";
   }
 }
@@ -266,6 +268,7 @@ int IPCSet::SetAll(const ParamText& text) {
         return 0;
     }
   } catch (...) {
+    kyplat::LogCaught("ipc-set");
     return 0;
   }
 }

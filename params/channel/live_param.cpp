@@ -7,6 +7,7 @@
 #include "params/core/list_page.h"
 #include "params/core/param_calls.h"
 #include "params/core/param_json.h"
+#include "platform/win/diag_log.h"
 
 namespace {
 
@@ -54,6 +55,7 @@ std::string LiveParam::GetChannel(int channel) {
     if (!FieldsToJson(kRecord, m_record, m_scratch)) return "err";
     return WriteParamJson(m_scratch);
   } catch (...) {
+    kyplat::LogCaught("live-param");
     return "err";
   }
 }

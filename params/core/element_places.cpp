@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/win/diag_log.h"
+
 bool ApplyPlacedElements(const Json::Value& elements, std::span<uint8_t> records, size_t recordSize,
                          ElementPlacement place, const FieldContext& ctx) {
   if (!elements.isArray() || place == nullptr || recordSize == 0) return false;
@@ -18,6 +20,7 @@ bool ApplyPlacedElements(const Json::Value& elements, std::span<uint8_t> records
     std::copy(edited.begin(), edited.end(), records.begin());
     return true;
   } catch (...) {
+    kyplat::LogCaught("element-places");
     return false;
   }
 }

@@ -1,6 +1,7 @@
 #include "params/core/list_page.h"
 
 #include "base/record_reader.h"
+#include "platform/win/diag_log.h"
 
 #include <string>
 
@@ -23,6 +24,7 @@ bool ParseSetText(const ParamText& param, NullTextRule rule, Json::Value& value)
     Json::Reader reader;
     if (!reader.parse(text.data(), text.data() + text.size(), parsed, false)) return false;
   } catch (...) {
+    kyplat::LogCaught("list-page");
     return false;  // the reader throws on nesting past its limit
   }
   if (parsed.isNull() && rule == NullTextRule::kAnyNull) return false;
@@ -77,6 +79,7 @@ bool ApplyJsonArray(const RecordTable& table, const Json::Value& elements, Recor
     records = std::move(edited);
     return true;
   } catch (...) {
+    kyplat::LogCaught("list-page");
     return false;
   }
 }
@@ -115,6 +118,7 @@ bool RecordsToJsonArray(const RecordTable& table, const RecordList& records,
       out.append(std::move(object));
     }
   } catch (...) {
+    kyplat::LogCaught("list-page");
     return false;
   }
   array.swap(out);

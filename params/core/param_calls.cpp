@@ -6,6 +6,7 @@
 
 #include "base/le_bytes.h"
 #include "params/core/channel_mask.h"
+#include "platform/win/diag_log.h"
 
 void ParamItemCallback(const void* record, void* user) {
   auto* sink = static_cast<ParamSink*>(user);
@@ -26,10 +27,18 @@ void ParamBlockCallback(const void* block, void* user) {
 
 namespace {
 
+// Every parameter call's result passes here: a failure is logged by the
+// call's name and the parameter type, never with the records.
+bool DeviceAnswered(int result, const char* call, int32_t type) {
+  if (result == 0) KY_LOG(kWarn, "device", "%s type %d failed", call, type);
+  return result != 0;
+}
+
 bool RunQuery(DaDedHandle login, const QueryParamRequest& request, ParamValues values) {
   return values == ParamValues::kFactoryDefaults
-             ? DaDedQueryDefaultParam(login, &request, kDefaultParamMagic) != 0
-             : DaDedQueryParam(login, &request) != 0;
+             ? DeviceAnswered(DaDedQueryDefaultParam(login, &request, kDefaultParamMagic),
+                              "DaDedQueryDefaultParam", request.type)
+             : DeviceAnswered(DaDedQueryParam(login, &request), "DaDedQueryParam", request.type);
 }
 
 // The block alone, the request's channel mask member pointing at `mask`.
@@ -85,7 +94,7 @@ bool QueryParamChannel(DaDedHandle login, int32_t type, int channel, RecordList&
   request.itemSize = static_cast<int32_t>(items.RecordSize());
   request.itemCallback = ParamOneChannelCallback;
   request.user = &sink;
-  return DaDedQueryParam(login, &request) != 0;
+  return DeviceAnswered(DaDedQueryParam(login, &request), "DaDedQueryParam", type);
 }
 
 bool QueryParamBuffers(DaDedHandle login, int32_t type, std::span<uint8_t> block,
@@ -108,8 +117,9 @@ bool QueryParamBuffers(DaDedHandle login, int32_t type, std::span<uint8_t> block
     request.itemCount = static_cast<int32_t>(items.size() / itemSize);
   }
   return values == ParamValues::kFactoryDefaults
-             ? DaDedQueryDefaultParamEx(login, &request, kDefaultParamMagic) != 0
-             : DaDedQueryParamEx(login, &request) != 0;
+             ? DeviceAnswered(DaDedQueryDefaultParamEx(login, &request, kDefaultParamMagic),
+                              "DaDedQueryDefaultParamEx", type)
+             : DeviceAnswered(DaDedQueryParamEx(login, &request), "DaDedQueryParamEx", type);
 }
 
 bool SendParamSet(DaDedHandle login, int32_t type, std::span<const uint8_t> block,
@@ -133,7 +143,7 @@ bool SendParamSet(DaDedHandle login, int32_t type, std::span<const uint8_t> bloc
     request.items = itemsOut.data();
     request.itemCount = static_cast<int32_t>(count);
   }
-  return DaDedSetParam(login, &request) != 0;
+  return DeviceAnswered(DaDedSetParam(login, &request), "DaDedSetParam", type);
 }
 
 bool SetParamRecords(DaDedHandle login, int32_t type, std::span<const uint8_t> block,

@@ -1,6 +1,7 @@
 #include "params/core/param_json.h"
 
 #include "params/core/param_text.h"
+#include "platform/win/diag_log.h"
 
 namespace {
 
@@ -177,6 +178,7 @@ bool ParseParamJson(std::string_view text, Json::Value& value) {
     Json::Reader reader;
     if (!reader.parse(text.data(), text.data() + text.size(), parsed, false)) return false;
   } catch (...) {
+    kyplat::LogCaught("param-json");
     return false;
   }
   value.swap(parsed);

@@ -8,6 +8,7 @@
 #include "params/core/param_base.h"
 #include "params/core/param_json.h"
 #include "params/core/param_operations.h"
+#include "platform/win/diag_log.h"
 
 namespace {
 
@@ -89,6 +90,7 @@ void ParamManager::WorkerLoop() {
     try {
       RunQueued(request);
     } catch (...) {
+      kyplat::LogCaught("param-worker");
       // Nothing a page or a device answer does may end the worker.
     }
     request = ParamRequest();
@@ -114,11 +116,17 @@ std::string ParamManager::RunGetWith(const std::shared_ptr<CDeviceConnection>& c
   if (!connection) return "err";
   std::lock_guard<std::mutex> lock(m_pageLock);
   auto it = m_pages.find(page);
-  if (it == m_pages.end() || !it->second) return "err";
+  if (it == m_pages.end() || !it->second) {
+    KY_LOG(kInfo, "param-get", "page %u refused: no such page", page);
+    return "err";
+  }
   try {
     PageConnectionScope scope(*it->second, connection);
-    return CallGetOperation(*it->second, operation, text);
+    std::string answer = CallGetOperation(*it->second, operation, text);
+    if (answer == "err") KY_LOG(kInfo, "param-get", "page %u operation %d failed", page, operation);
+    return answer;
   } catch (...) {
+    kyplat::LogCaught("param-get");
     return "err";
   }
 }
@@ -128,11 +136,17 @@ int ParamManager::RunSetWith(const std::shared_ptr<CDeviceConnection>& connectio
   if (!connection) return 0;
   std::lock_guard<std::mutex> lock(m_pageLock);
   auto it = m_pages.find(page);
-  if (it == m_pages.end() || !it->second) return 0;
+  if (it == m_pages.end() || !it->second) {
+    KY_LOG(kInfo, "param-set", "page %u refused: no such page", page);
+    return 0;
+  }
   try {
     PageConnectionScope scope(*it->second, connection);
-    return CallSetOperation(*it->second, operation, text);
+    const int result = CallSetOperation(*it->second, operation, text);
+    if (result != 1) KY_LOG(kInfo, "param-set", "page %u operation %d failed", page, operation);
+    return result;
   } catch (...) {
+    kyplat::LogCaught("param-set");
     return 0;
   }
 }
@@ -183,6 +197,7 @@ std::u16string PostParamRequest(ParamManager* manager, const Request& request) {
   int32_t operation = 0;
   if (!JsonTryReadUInt(data, "Page", &page) || !JsonTryReadInt(data, "Type", &type) ||
       !JsonTryReadInt(data, "SubType", &operation)) {
+    KY_LOG(kInfo, "param-request", "refused: Page, Type or SubType missing or unusable");
     return IntReply(-1);
   }
   if (!manager) return IntReply(-1);
@@ -216,6 +231,7 @@ std::u16string SaveParamSync(ParamManager* manager, const Request& request) {
   try {
     n = manager->RunSetResult(page, static_cast<int32_t>(operation), text.asString());
   } catch (...) {
+    kyplat::LogCaught("param-save");
     n = 0;
   }
   return MakeResultCode(n == 1 ? kReplyOk : kReplyInvalid);

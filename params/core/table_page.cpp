@@ -8,6 +8,7 @@
 #include "base/record_text.h"
 #include "params/core/list_page.h"
 #include "params/core/param_calls.h"
+#include "platform/win/diag_log.h"
 
 TablePage::TablePage(uint32_t pageCode, const PageRow& row)
     : m_pageCode(pageCode),
@@ -98,6 +99,7 @@ std::string TablePage::GetStatusList() {
     answer += "]\n";
     return answer;
   } catch (...) {
+    kyplat::LogCaught("table-page");
     return "err";
   }
 }

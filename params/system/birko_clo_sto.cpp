@@ -4,6 +4,7 @@
 #include "params/core/list_page.h"
 #include "params/core/param_calls.h"
 #include "params/core/param_json.h"
+#include "platform/win/diag_log.h"
 
 namespace {
 
@@ -62,6 +63,7 @@ std::string BirkoCloSto::GetAll(bool defaults) {
     }
     return WriteParamJson(all);
   } catch (...) {
+    kyplat::LogCaught("cloud-storage");
     return "err";
   }
 }

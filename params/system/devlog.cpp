@@ -8,6 +8,7 @@
 #include "base/le_bytes.h"
 #include "base/record_fields.h"
 #include "params/core/param_json.h"
+#include "platform/win/diag_log.h"
 
 namespace {
 
@@ -99,6 +100,7 @@ void OnDevlogBlock(const void* block, unsigned int size, void* user) {
       static_cast<Devlog*>(user)->StoreLogBlock(static_cast<const uint8_t*>(block), size);
     }
   } catch (...) {
+    kyplat::LogCaught("devlog-callback");
     // Nothing may unwind into the library.
   }
 }
@@ -163,6 +165,7 @@ std::string Devlog::GetByJson(const ParamText& text) {
     }
     return WriteParamJson(m_scratch);
   } catch (...) {
+    kyplat::LogCaught("devlog");
     return "err";
   }
 }

@@ -6,6 +6,7 @@
 #include "base/protocol.h"
 #include "params/system/callback_tokens.h"
 #include "params/system/remote_test_records.h"
+#include "platform/win/diag_log.h"
 
 struct CParamRemoteTest::Shared {
   mutable std::mutex lock;
@@ -31,6 +32,7 @@ void RemoteTestCallback(int code, const void* data, unsigned int size, void* use
   try {
     if (const auto shared = Tokens().Find(user)) shared->OnTestResult(code & 0xFFFF, data, size);
   } catch (...) {
+    kyplat::LogCaught("remote-test-callback");
     // Nothing may unwind into the library.
   }
 }

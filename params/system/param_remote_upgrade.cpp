@@ -10,6 +10,7 @@
 #include "base/le_bytes.h"
 #include "base/protocol.h"
 #include "params/system/callback_tokens.h"
+#include "platform/win/diag_log.h"
 
 struct CParamRemoteUpgrade::Shared {
   mutable std::mutex lock;
@@ -53,6 +54,7 @@ void RemoteUpgradeCallback(int code, intptr_t value, void* user) {
     if (code == kCameraProgress && shared->ipcUpgrade.load() == 1) status = CameraStatus(value);
     shared->OnStatus(code, status);
   } catch (...) {
+    kyplat::LogCaught("upgrade-callback");
     // Nothing may unwind into the library.
   }
 }

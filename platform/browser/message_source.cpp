@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <exception>
 
+#include "platform/win/diag_log.h"
 #include "platform/win/win32.h"
 
 namespace kybrowser {
@@ -43,8 +44,10 @@ gboolean Dispatch(GSource* source, GSourceFunc, gpointer) {
       kyplat::PumpUntilIdle();
     }
   } catch (const std::exception& e) {
+    kyplat::LogCaught("message-loop");
     std::fprintf(stderr, "message loop: %s\n", e.what());
   } catch (...) {
+    kyplat::LogCaught("message-loop");
     std::fprintf(stderr, "message loop: unknown exception\n");
   }
   return G_SOURCE_CONTINUE;

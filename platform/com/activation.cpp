@@ -7,6 +7,7 @@
 #include <tuple>
 
 #include "platform/com/registry.h"
+#include "platform/win/diag_log.h"
 #include "platform/win/utf16.h"
 
 namespace {
@@ -78,6 +79,7 @@ HRESULT CallExport(const std::string& path, const char* name) {
     try {
       hr = fn();
     } catch (...) {
+      kyplat::LogCaught("com-register");
       hr = E_UNEXPECTED;
     }
   }
@@ -117,6 +119,7 @@ HRESULT CoGetClassObject(REFCLSID clsid, DWORD context, void*, REFIID riid, void
   try {
     hr = getClassObject(clsid, riid, object);
   } catch (...) {
+    kyplat::LogCaught("com-class-object");
     hr = E_UNEXPECTED;  // a server's fault must not reach the caller
   }
   Finish(path);
@@ -135,6 +138,7 @@ HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID 
   try {
     hr = factory->CreateInstance(outer, riid, object);
   } catch (...) {
+    kyplat::LogCaught("com-create");
     hr = E_UNEXPECTED;
   }
   factory->Release();
@@ -151,6 +155,7 @@ void CoFreeUnusedLibraries() {
       try {
         answer = server.canUnloadNow();
       } catch (...) {
+        kyplat::LogCaught("com-unload");
         answer = S_FALSE;
       }
     }

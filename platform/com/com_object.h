@@ -17,6 +17,7 @@
 #include <type_traits>
 
 #include "platform/com/com.h"
+#include "platform/win/diag_log.h"
 
 namespace kycom {
 
@@ -106,8 +107,10 @@ HRESULT CreateObject(ModuleCounter& module, REFIID riid, void** object) {
   try {
     created = new T(module);
   } catch (const std::bad_alloc&) {
+    kyplat::LogCaught("com-create");
     return E_OUTOFMEMORY;
   } catch (...) {
+    kyplat::LogCaught("com-create");
     return E_FAIL;  // no exception may cross the COM boundary
   }
   const HRESULT hr = created->QueryInterface(riid, object);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/com/bstr.h"
+#include "platform/win/diag_log.h"
 
 namespace kycom {
 
@@ -108,6 +109,7 @@ HRESULT ConnectionPoint::Fire(DISPID dispId, DISPPARAMS* params) {
         hr = sink->Invoke(dispId, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, params, nullptr,
                           nullptr, nullptr);
       } catch (...) {
+        kyplat::LogCaught("event-sink");
         hr = E_UNEXPECTED;  // a sink's fault must not reach the firing object
       }
       if (FAILED(hr) && SUCCEEDED(first)) first = hr;

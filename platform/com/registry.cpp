@@ -19,6 +19,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/win/diag_log.h"
 #include "platform/win/regular_file.h"
 #include "platform/win/utf16.h"
 
@@ -356,6 +357,7 @@ LONG WriteTree(Fn fn) {
     if ((changed || fresh) && !SaveTree(file, root)) return ERROR_CANTWRITE;
     return result;
   } catch (...) {
+    kyplat::LogCaught("registry-write");
     return ERROR_CANTWRITE;
   }
 }
@@ -376,6 +378,7 @@ LONG ReadTree(Fn fn) {
       WriteTree([](Json::Value&, bool&) { return ERROR_SUCCESS; });
     }
   } catch (...) {
+    kyplat::LogCaught("registry-read");
     return ERROR_CANTREAD;  // nothing in a registry file may take the process down
   }
 }

@@ -1,5 +1,6 @@
 #include "platform/win/cwnd.h"
 
+#include "platform/win/diag_log.h"
 #include "platform/win/input.h"
 
 #include <mutex>
@@ -98,6 +99,7 @@ LRESULT CWnd::StaticWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   try {
     result = wnd->WindowProc(msg, wParam, lParam);
   } catch (...) {
+    kyplat::LogCaught("window");
     // The one catch for every window class: a handler's failure (a page
     // value jsoncpp refuses, an allocation) never unwinds into the message
     // loop; the message gets the default handling instead.

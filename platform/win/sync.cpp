@@ -1,4 +1,5 @@
 // Critical sections, events and threads.
+#include "platform/win/diag_log.h"
 #include "platform/win/state.h"
 
 #include <chrono>
@@ -117,6 +118,7 @@ HANDLE CreateThread(void*, std::size_t, LPTHREAD_START_ROUTINE start, LPVOID par
       object->Finish(code);
     }).detach();
   } catch (const std::system_error&) {
+    kyplat::LogCaught("thread-start");
     kyplat::detail::EndQueue(queue);
     return nullptr;
   }

@@ -22,6 +22,7 @@
 #include "platform/browser/webext/page_input.h"
 #include "platform/browser/webext/page_menu.h"
 #include "platform/com/activation.h"
+#include "platform/win/diag_log.h"
 
 namespace kywebext {
 namespace {
@@ -104,6 +105,7 @@ gboolean PresentDispatch(GSource*, GSourceFunc, gpointer) {
     for (auto& [id, bridge] : TheFrames().byFrame) bridges.push_back(bridge.get());
     for (FrameBridge* bridge : bridges) bridge->Present();
   } catch (...) {
+    kyplat::LogCaught("web-picture");
     // A picture that cannot be made is skipped; the next change tries again.
   }
   const gint64 cost = g_get_monotonic_time() - g_lastPresent;
@@ -153,6 +155,7 @@ gboolean OnUserMessage(WebKitWebPage* page, WebKitUserMessage* message, gpointer
       DeliverKey(key, down);
       kyplat::PumpUntilIdle();
     } catch (...) {
+      kyplat::LogCaught("web-loop");
     }
     CheckLayouts();
     FrameBridge::ShowPointer();

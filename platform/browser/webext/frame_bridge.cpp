@@ -16,6 +16,7 @@
 #include "platform/com/activation.h"
 #include "platform/com/bstr.h"
 #include "platform/gdi/wingdi.h"
+#include "platform/win/diag_log.h"
 #include "platform/win/utf16.h"
 
 namespace kywebext {
@@ -429,8 +430,10 @@ JSCValue* FrameBridge::Dispatch(GPtrArray* args, Binding* binding) {
   try {
     return binding->callback(args, self);
   } catch (const std::exception& e) {
+    kyplat::LogCaught("page-call");
     return Throw("Error", e.what());
   } catch (...) {
+    kyplat::LogCaught("page-call");
     return Throw("Error", "The control failed");
   }
 }
@@ -658,6 +661,7 @@ void FrameBridge::DeliverInput() {
       // a capture taken on a press holds for the moves after it.
       kyplat::PumpUntilIdle();
     } catch (...) {
+      kyplat::LogCaught("web-window");
       // A window procedure's failure costs that event only.
     }
   }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/platform/win/test_window.h"
+#include "tests/support/diag_log_file.h"
 
 namespace {
 
@@ -121,6 +122,19 @@ TEST_F(CWndTest, AHandlerThatThrowsGetsTheDefaultHandling) {
   EXPECT_NO_THROW(kyplat::PumpUntilIdle());
   EXPECT_FALSE(IsWindow(hwnd));
   EXPECT_EQ(wnd.GetSafeHwnd(), nullptr);
+}
+
+TEST_F(CWndTest, AHandlerThatThrowsWritesOneErrorLine) {
+  DiagLogFile log;
+  Throwing wnd;
+  ASSERT_TRUE(wnd.CreateEx(0, 0, RECT{0, 0, 10, 10}, nullptr));
+  wnd.SendMessage(WM_USER);
+  const auto lines = log.Lines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find(" E window: caught std::runtime_error: handler failed"),
+            std::string::npos)
+      << lines[0];
+  wnd.DestroyWindow();
 }
 
 }  // namespace

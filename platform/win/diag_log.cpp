@@ -1,0 +1,156 @@
+#include "platform/win/diag_log.h"
+
+#include <fcntl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cxxabi.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <exception>
+#include <mutex>
+#include <string>
+#include <typeinfo>
+
+namespace kyplat {
+namespace detail {
+std::atomic<int> g_logLevel{0};
+}  // namespace detail
+
+namespace {
+
+// Guards the descriptor: a line is written whole, and never to a file being
+// swapped.
+std::mutex g_logLock;
+int g_logFd = -1;
+
+// Longer lines are cut; the line feed always stays.
+constexpr size_t kMaxLine = 1024;
+
+constexpr struct {
+  const char* name;
+  LogLevel level;
+} kLevelNames[] = {
+    {"error", LogLevel::kError}, {"warn", LogLevel::kWarn}, {"info", LogLevel::kInfo}};
+
+char LevelLetter(LogLevel level) {
+  switch (level) {
+    case LogLevel::kError:
+      return 'E';
+    case LogLevel::kWarn:
+      return 'W';
+    default:
+      return 'I';
+  }
+}
+
+// "FILE" or "FILE,LEVEL"; false for an empty file or an unknown level.
+bool ParseSetting(const std::string& value, std::string* file, LogLevel* level) {
+  *file = value;
+  *level = LogLevel::kInfo;
+  const size_t comma = value.rfind(',');
+  if (comma != std::string::npos) {
+    const std::string name = value.substr(comma + 1);
+    bool known = false;
+    for (const auto& entry : kLevelNames) {
+      if (name == entry.name) {
+        *level = entry.level;
+        known = true;
+      }
+    }
+    if (!known) return false;
+    file->resize(comma);
+  }
+  return !file->empty();
+}
+
+// Reads the setting when the library loads, so that the first catch of the
+// process already finds the log open.
+const struct LoadTimeOpen {
+  LoadTimeOpen() { OpenLogFromEnvironment(); }
+} g_loadTimeOpen;
+
+}  // namespace
+
+void OpenLogFromEnvironment() {
+  std::lock_guard lock(g_logLock);
+  detail::g_logLevel.store(0, std::memory_order_relaxed);
+  if (g_logFd >= 0) ::close(g_logFd);
+  g_logFd = -1;
+  const char* value = std::getenv("KYVIDEO_LOG");
+  if (value == nullptr || *value == '\0') return;
+  std::string file;
+  LogLevel level = LogLevel::kInfo;
+  if (!ParseSetting(value, &file, &level)) {
+    std::fprintf(stderr, "KYVIDEO_LOG: expected FILE or FILE,LEVEL (error, warn or info)\n");
+    return;
+  }
+  // The person running the program names it: a path of this machine, not
+  // one of the drives a page sees. Appending only; readable by its owner.
+  const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0600);
+  if (fd < 0) {
+    std::fprintf(stderr, "KYVIDEO_LOG: cannot open %s: %s\n", file.c_str(), std::strerror(errno));
+    return;
+  }
+  g_logFd = fd;
+  detail::g_logLevel.store(static_cast<int>(level), std::memory_order_relaxed);
+}
+
+namespace detail {
+
+void WriteLogLine(LogLevel level, const char* where, const char* format, ...) noexcept {
+  char line[kMaxLine];
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  tm utc{};
+  ::gmtime_r(&now.tv_sec, &utc);
+  int used = std::snprintf(
+      line, sizeof line, "%04d-%02d-%02dT%02d:%02d:%02d.%03ldZ %ld %c %s: ", utc.tm_year + 1900,
+      utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, now.tv_nsec / 1000000L,
+      static_cast<long>(::syscall(SYS_gettid)), LevelLetter(level), where ? where : "?");
+  if (used < 0) return;
+  size_t length = std::min(static_cast<size_t>(used), sizeof line - 1);
+  va_list args;
+  va_start(args, format);
+  const int added = std::vsnprintf(line + length, sizeof line - length, format, args);
+  va_end(args);
+  if (added > 0) length = std::min(length + static_cast<size_t>(added), sizeof line - 1);
+  // The text ends before any line feed of its own: one entry, one line.
+  for (size_t i = 0; i < length; ++i) {
+    if (line[i] == '\n' || line[i] == '\r') line[i] = ' ';
+  }
+  line[length++] = '\n';
+  std::lock_guard lock(g_logLock);
+  if (g_logFd < 0) return;
+  // One write per line on an append-only descriptor; a short write is not
+  // retried (the log must never hold the caller up).
+  [[maybe_unused]] const ssize_t written = ::write(g_logFd, line, length);
+}
+
+void WriteCaughtLine(const char* where) noexcept {
+  try {
+    const std::exception_ptr caught = std::current_exception();
+    if (!caught) {
+      WriteLogLine(LogLevel::kError, where, "caught: no exception");
+      return;
+    }
+    std::rethrow_exception(caught);
+  } catch (const std::exception& e) {
+    int status = -1;
+    char* type = abi::__cxa_demangle(typeid(e).name(), nullptr, nullptr, &status);
+    WriteLogLine(LogLevel::kError, where, "caught %s: %.300s",
+                 status == 0 && type ? type : typeid(e).name(), e.what());
+    std::free(type);
+  } catch (...) {
+    WriteLogLine(LogLevel::kError, where, "caught an exception of unknown type");
+  }
+}
+
+}  // namespace detail
+}  // namespace kyplat

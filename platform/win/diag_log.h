@@ -1,0 +1,55 @@
+// The diagnostic log: one file of one-line entries, off unless the person
+// running the program asks for it with KYVIDEO_LOG=FILE or FILE,LEVEL (error,
+// warn or info; info when absent). FILE is a path of this machine, opened for
+// appending. Each line holds the UTC time, the thread id, the level, a short
+// place name and what happened:
+//
+//   2026-12-15T12:34:56.789Z 4242 E window: std::exception: bad conversion
+//
+// error: an exception caught at a boundary (request entry, window procedure,
+// worker loop, library callback); warn: a device library call that failed;
+// info: a request refused because the page's input is unusable.
+//
+// Callers write only numbers, place names and fixed reasons: never a request
+// text, a password, a key or a stored secret.
+//
+// Off, a call costs one relaxed atomic load: KY_LOG does not evaluate its
+// arguments, and nothing is formatted or allocated.
+#pragma once
+
+#include <atomic>
+
+namespace kyplat {
+
+enum class LogLevel : int { kOff = 0, kError = 1, kWarn = 2, kInfo = 3 };
+
+namespace detail {
+extern std::atomic<int> g_logLevel;
+void WriteLogLine(LogLevel level, const char* where, const char* format, ...) noexcept
+    __attribute__((format(printf, 3, 4)));
+void WriteCaughtLine(const char* where) noexcept;
+}  // namespace detail
+
+inline bool LogOn(LogLevel level) {
+  return static_cast<int>(level) <= detail::g_logLevel.load(std::memory_order_relaxed);
+}
+
+// Inside a catch block: an error line naming the exception being handled
+// (its type when it is a std::exception, with what()).
+inline void LogCaught(const char* where) noexcept {
+  if (LogOn(LogLevel::kError)) detail::WriteCaughtLine(where);
+}
+
+// Reads KYVIDEO_LOG again (the library reads it once when it loads): closes
+// the file in use and opens the one named, or leaves the log off. A value it
+// cannot use leaves the log off with one line on standard error.
+void OpenLogFromEnvironment();
+
+}  // namespace kyplat
+
+// KY_LOG(kWarn, "device", "DaDedSetParam type %d failed", type)
+#define KY_LOG(level, where, ...)                                                    \
+  do {                                                                               \
+    if (::kyplat::LogOn(::kyplat::LogLevel::level))                                  \
+      ::kyplat::detail::WriteLogLine(::kyplat::LogLevel::level, where, __VA_ARGS__); \
+  } while (0)

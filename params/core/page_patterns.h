@@ -1,6 +1,6 @@
 // The common get and set of parameter pages, on top of the record toolkit
-// and the DaDed calls. A list page (cached item records) usually derives from
-// ListPageBase (list_page_base.h), which runs these for it; a page of its own
+// and the DaDed calls. A page that is only a record is a row of the page
+// table (page_table.h), whose TablePage runs these for it; a page of its own
 // shape calls them directly:
 //
 //   constexpr ListPageLayout kLayout{516, kMotion, NullTextRule::kExactNullOnly};

@@ -29,13 +29,10 @@ void AddPages(std::map<uint32_t, std::unique_ptr<CParamBase>>& registry) {
 
 void ParamManager::RegisterPages() {
   Registry pages;
-  AddPages<ChLive, IPCSet, AnalogCh, ImgCtrl, VideoCover, RecConfig, RecPlan, MainEncode,
-           AlarmEncode, SubEncode, MobileEncode, CaptureSet, CaptureJh, NetBase, NetEmail,
-           NewNetEmail, EmailPlan, NetDNS, RTSP, FTP, SysInfHdd, SysParamPTZ, NormalCloSto,
-           SysParamDst, SysParamUSer, CSysInfBase, RecInfo, ChnInfo, Defaultparam, AlarmAbnormity,
-           CSysMaintain, Devlog, ProManage, IntelligentPlan, VideoSet, BirkoCloSto, NetFilter,
-           VendReport, AlarmPtz, LiveParam, AlarmNewIO, VideoOutput, ZeroChannel, SNMP, WqHTTPS,
-           CSystemID, VoiceCtrl, VideoRoi, IPFilter, RecPlanIPC>(pages);
+  AddPages<ChLive, IPCSet, AnalogCh, ImgCtrl, RecConfig, RecPlan, AlarmEncode, MobileEncode,
+           NetBase, EmailPlan, FTP, SysInfHdd, SysParamPTZ, SysParamUSer, CSysInfBase,
+           AlarmAbnormity, Devlog, IntelligentPlan, VideoSet, BirkoCloSto, AlarmPtz, LiveParam,
+           AlarmNewIO, WqHTTPS, VideoRoi, IPFilter>(pages);
 #define KY_ADD_TABLE_PAGE(Name, code, row) AddPage<Name>(pages);
   KY_TABLE_PAGES(KY_ADD_TABLE_PAGE)
 #undef KY_ADD_TABLE_PAGE

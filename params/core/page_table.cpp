@@ -6,6 +6,7 @@
 #include "params/alarm/rule_records.h"
 #include "params/channel/channel_records.h"
 #include "params/channel/rec_plan_record.h"
+#include "params/system/system_records.h"
 
 namespace {
 
@@ -14,6 +15,7 @@ using namespace page_row;
 constexpr NullTextRule kExactNull = NullTextRule::kExactNullOnly;
 constexpr NullTextRule kAnyNull = NullTextRule::kAnyNull;
 constexpr BlockQuery kInMask = BlockQuery::kMaskBuffer;
+constexpr BlockQuery kCallback = BlockQuery::kCallback;
 
 }  // namespace
 

@@ -39,7 +39,21 @@
   PAGE(RecInfo, 702, StatusList(kRecInfoRecord))                                                   \
   PAGE(VideoOutput, 807, Block(kVideoOutputBlock).Query(kInMask).IgnoreDefaults())                 \
   PAGE(VoiceCtrl, 581, Block(kVoiceCtrlBlock).Query(kInMask).IgnoreDefaults())                     \
-  PAGE(ZeroChannel, 601, Block(kZeroChannelBlock).Query(kInMask).IgnoreDefaults())
+  PAGE(ZeroChannel, 601, Block(kZeroChannelBlock).Query(kInMask).IgnoreDefaults())                 \
+  /* network, system, maintenance (IgnoreDefaults: no factory values kept) */                      \
+  PAGE(NetDNS, 512, Block(kNetDnsBlock))                                                           \
+  PAGE(NetEmail, 514, Block(kNetEmailBlock))                                                       \
+  PAGE(NewNetEmail, 813, Block(kNewNetEmailBlock))                                                 \
+  PAGE(RTSP, 548, Block(kRtspBlock))                                                               \
+  PAGE(NormalCloSto, 563, Block(kNormalCloStoBlock).IgnoreDefaults())                              \
+  PAGE(SysParamDst, 524, Block(kSysParamDstBlock))                                                 \
+  PAGE(CSysMaintain, 525, Block(kSysMaintainBlock))                                                \
+  PAGE(NetFilter, 809, Block(kNetFilterBlock).IgnoreDefaults())                                    \
+  PAGE(VendReport, 810, Block(kVendReportBlock).IgnoreDefaults())                                  \
+  PAGE(CSystemID, 558, Block(kSystemIdBlock).IgnoreDefaults())                                     \
+  PAGE(SNMP, 825, Block(kSnmpBlock).Query(kCallback))                                              \
+  PAGE(ProManage, 589, List(kProManageRecord, kAnyNull))                                           \
+  PAGE(Defaultparam, 521, SetOnly(kDefaultParamRecord))
 
 #define KY_DECLARE_TABLE_PAGE(Name, code, row)  \
   class Name final : public TablePage {         \

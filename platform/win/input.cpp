@@ -3,6 +3,7 @@
 #include "platform/win/input.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <vector>
 
@@ -153,10 +154,11 @@ void MouseMessageLocked(const Queue& self, UINT message, int wheelDelta, DWORD t
   if (!target) return;
   if (message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN) {
     Press& last = m.lastPress;
-    // As the message times: the clock wraps, and a press that says it came
-    // before the last one is far from it.
+    // As the message times, across the clock's wrap; either way round, since
+    // times worked out from an input's age may be a millisecond out of order.
+    const auto apart = static_cast<std::int32_t>(time - last.time);
     const bool twice = last.valid && last.message == message && last.window == target &&
-                       static_cast<DWORD>(time - last.time) <= kDoubleClickMs &&
+                       std::abs(apart) <= static_cast<std::int32_t>(kDoubleClickMs) &&
                        std::abs(m.cursor.x - last.point.x) <= kDoubleClickSize / 2 &&
                        std::abs(m.cursor.y - last.point.y) <= kDoubleClickSize / 2 &&
                        (ClassStyleLocked(target) & CS_DBLCLKS) != 0;

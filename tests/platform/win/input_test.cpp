@@ -264,7 +264,8 @@ TEST_F(Input, DoubleClicksOnTheLayersClock) {
 }
 
 // Input that says when it happened is a double click by that time, however
-// late it is injected; a press that says it came before the last one is none.
+// late it is injected; times a little out of order (worked out from the
+// input's age) still make one.
 TEST_F(Input, DoubleClicksGoByTheInputsOwnTime) {
   MessageLog log;
   Owned dbl{MakeDoubleClickWindow(&log, nullptr, {200, 0, 300, 100})};
@@ -277,7 +278,8 @@ TEST_F(Input, DoubleClicksGoByTheInputsOwnTime) {
       {"quick but injected late", 2000, 100, WM_LBUTTONDBLCLK},
       {"slow but injected at once", 0, 501, WM_LBUTTONDOWN},
       {"at the limit", 0, 500, WM_LBUTTONDBLCLK},
-      {"before the last press", 0, static_cast<DWORD>(-100), WM_LBUTTONDOWN},
+      {"a moment before the last press", 0, static_cast<DWORD>(-1), WM_LBUTTONDBLCLK},
+      {"long before the last press", 0, static_cast<DWORD>(-501), WM_LBUTTONDOWN},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -3,6 +3,7 @@
 #include "platform/win/input.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <vector>
 
@@ -23,7 +24,7 @@ struct Press {
   bool valid = false;
   UINT message = 0;  // WM_LBUTTONDOWN or WM_RBUTTONDOWN
   HWND window = nullptr;
-  Tick time = 0;
+  DWORD time = 0;
   POINT point;
 };
 
@@ -145,7 +146,7 @@ LPARAM PointParam(POINT p) {
 }
 
 // The messages of one mouse message at the cursor, in delivery order.
-void MouseMessageLocked(const Queue& self, UINT message, int wheelDelta,
+void MouseMessageLocked(const Queue& self, UINT message, int wheelDelta, DWORD time,
                         std::vector<Delivery>& out) {
   MouseState& m = Mouse();
   const HWND capture = CaptureLocked();
@@ -153,9 +154,11 @@ void MouseMessageLocked(const Queue& self, UINT message, int wheelDelta,
   if (!target) return;
   if (message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN) {
     Press& last = m.lastPress;
-    const Tick now = Now();
+    // As the message times, across the clock's wrap; either way round, since
+    // times worked out from an input's age may be a millisecond out of order.
+    const auto apart = static_cast<std::int32_t>(time - last.time);
     const bool twice = last.valid && last.message == message && last.window == target &&
-                       now - last.time <= kDoubleClickMs &&
+                       std::abs(apart) <= static_cast<std::int32_t>(kDoubleClickMs) &&
                        std::abs(m.cursor.x - last.point.x) <= kDoubleClickSize / 2 &&
                        std::abs(m.cursor.y - last.point.y) <= kDoubleClickSize / 2 &&
                        (ClassStyleLocked(target) & CS_DBLCLKS) != 0;
@@ -163,7 +166,7 @@ void MouseMessageLocked(const Queue& self, UINT message, int wheelDelta,
       message = message == WM_LBUTTONDOWN ? WM_LBUTTONDBLCLK : WM_RBUTTONDBLCLK;
       last.valid = false;  // the next press starts anew
     } else {
-      last = Press{true, message, target, now, m.cursor};
+      last = Press{true, message, target, time, m.cursor};
     }
   }
   if (!capture && message != WM_MOUSEWHEEL) {
@@ -190,13 +193,14 @@ bool InjectMouse(const kyplat::InputEvent& event) {
   {
     Lock lock(GlobalState().mutex);
     MouseState& m = Mouse();
+    const DWORD time = event.time ? event.time : static_cast<DWORD>(Now());
     const POINT p = ClampLocked(event.point);
     const bool moved = p.x != m.cursor.x || p.y != m.cursor.y;
     m.cursor = p;
     // A press, release or wheel elsewhere: the hand moves there first, with
     // the buttons as they were.
     if (moved && event.action != InputAction::kMouseMove)
-      MouseMessageLocked(self, WM_MOUSEMOVE, 0, out);
+      MouseMessageLocked(self, WM_MOUSEMOVE, 0, time, out);
     UINT message = WM_MOUSEMOVE;
     switch (event.action) {
       case InputAction::kLeftDown:
@@ -221,7 +225,7 @@ bool InjectMouse(const kyplat::InputEvent& event) {
       default:
         break;
     }
-    MouseMessageLocked(self, message, event.wheelDelta, out);
+    MouseMessageLocked(self, message, event.wheelDelta, time, out);
   }
   bool delivered = false;
   for (const Delivery& d : out)

@@ -149,8 +149,8 @@ WORD StandardCursorLook(HCURSOR cursor);
 //   WM_MOUSEWHEEL with the delta in the high word of wParam and the screen
 //   point in lParam;
 // - a press of the same button on the same window, within
-//   GetDoubleClickTime() on the layer's clock and the double-click rectangle
-//   around the last press, becomes WM_LBUTTONDBLCLK or WM_RBUTTONDBLCLK when
+//   GetDoubleClickTime() of the last press by the events' own times and
+//   within the double-click rectangle around it, becomes WM_LBUTTONDBLCLK or WM_RBUTTONDBLCLK when
 //   the window's class has CS_DBLCLKS; the press after a double click is a
 //   press again.
 // Keys (virtual key code):
@@ -180,6 +180,10 @@ struct InputEvent {
   POINT point{};        // mouse actions, screen coordinates
   int wheelDelta = 0;   // kWheel: 120 per notch, positive away from the user
   UINT virtualKey = 0;  // key actions
+  // When the input happened, on GetTickCount's clock; 0 for now, as with
+  // SendInput. Double clicks go by this time, not by when the event was
+  // injected: quick presses that waited in a busy queue stay quick.
+  DWORD time = 0;
 };
 
 // True when a window got the event (or a hook swallowed the key).

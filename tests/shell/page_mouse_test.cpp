@@ -13,9 +13,9 @@ class PageInputTest : public PageControlTest {
   }
 
   // A button or motion event as the window system delivers it to the view,
-  // at a point of the page.
-  void Button(GdkEventType type, int x, int y, guint button) {
-    GdkEvent* event = NewPointerEvent(type);
+  // at a point of the page, at the window system's time now or at `time`.
+  void Button(GdkEventType type, int x, int y, guint button, guint32 time = 0) {
+    GdkEvent* event = NewPointerEvent(type, time);
     event->button.x = x;
     event->button.y = y;
     event->button.button = button;
@@ -26,7 +26,7 @@ class PageInputTest : public PageControlTest {
     m_state = type == GDK_BUTTON_PRESS ? m_state | mask : m_state & ~mask;
   }
   void Motion(int x, int y) {
-    GdkEvent* event = NewPointerEvent(GDK_MOTION_NOTIFY);
+    GdkEvent* event = NewPointerEvent(GDK_MOTION_NOTIFY, 0);
     event->motion.x = x;
     event->motion.y = y;
     event->motion.state = m_state;
@@ -36,6 +36,10 @@ class PageInputTest : public PageControlTest {
   // The page saw the event (and handed it to the control) once it ran a
   // script after it: events and scripts reach the page in order.
   void Settle() { Eval("true"); }
+
+  // The window system's time: milliseconds of the monotonic clock, as the X
+  // server stamps its events.
+  static guint32 WindowSystemTime() { return static_cast<guint32>(g_get_monotonic_time() / 1000); }
 
   void Click(POINT at) {
     Motion(at.x, at.y);
@@ -145,18 +149,17 @@ class PageInputTest : public PageControlTest {
   RECT m_cards[4]{};
 
  private:
-  GdkEvent* NewPointerEvent(GdkEventType type) {
+  GdkEvent* NewPointerEvent(GdkEventType type, guint32 time) {
     GtkWidget* view = View();
     GdkEvent* event = gdk_event_new(type);
     GdkWindow* window = gtk_widget_get_window(view);
     event->any.window = GDK_WINDOW(g_object_ref(window));
     event->any.send_event = TRUE;
-    // Far apart in the window system's time: no two presses make a double click.
-    m_time += 1000;
+    if (time == 0) time = WindowSystemTime();
     if (type == GDK_MOTION_NOTIFY) {
-      event->motion.time = m_time;
+      event->motion.time = time;
     } else {
-      event->button.time = m_time;
+      event->button.time = time;
     }
     GdkDisplay* display = gtk_widget_get_display(view);
     gdk_event_set_device(event, gdk_seat_get_pointer(gdk_display_get_default_seat(display)));
@@ -175,7 +178,6 @@ class PageInputTest : public PageControlTest {
   }
 
   guint m_state = 0;
-  guint32 m_time = 1000;
 };
 
 // The sample page's style: the selection colour and the panes' own.
@@ -261,11 +263,14 @@ TEST_F(PageInputTest, DoubleAndRightClicksReachThePaneButNotMadeUpEvents) {
       std::to_string(madeUp.x) + ", clientY: " + std::to_string(madeUp.y) +
       "})); })(document.querySelector('canvas[data-ky-control]'))");
 
+  // Two presses at one moment of the window system: a double click however
+  // long the page takes to hand them on.
   const POINT one = Centre(m_cards[1]);
   Motion(one.x, one.y);
+  const guint32 quick = WindowSystemTime();
   for (int i = 0; i < 2; ++i) {
-    Button(GDK_BUTTON_PRESS, one.x, one.y, 1);
-    Button(GDK_BUTTON_RELEASE, one.x, one.y, 1);
+    Button(GDK_BUTTON_PRESS, one.x, one.y, 1, quick);
+    Button(GDK_BUTTON_RELEASE, one.x, one.y, 1, quick);
   }
   Settle();
   ASSERT_TRUE(WaitFor([&] { return PaneEvents(50001, 1) == 1; })) << "the double click";

@@ -77,7 +77,9 @@
       delta = typeof event.wheelDeltaY === "number" && event.wheelDeltaY !== 0
           ? event.wheelDeltaY : -Math.sign(event.deltaY) * 120;
     }
-    native.input(record.id, event.type, x, y, event.button, delta);
+    // How long ago the person did it: the page may have been busy since.
+    const age = Math.round(performance.now() - event.timeStamp);
+    native.input(record.id, event.type, x, y, event.button, delta, age);
   }
 
   function listenToBox(record, box) {

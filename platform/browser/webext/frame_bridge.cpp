@@ -621,6 +621,8 @@ JSCValue* FrameBridge::Input(GPtrArray* args, FrameBridge* self) {
   item.mouse.y = IntArg(args, 3);
   item.mouse.button = IntArg(args, 4);
   item.mouse.wheelDelta = IntArg(args, 5);
+  // When it happened, not when it is delivered: the page may have been busy.
+  item.mouse.time = TimeOfAge(IntArg(args, 6));
   std::deque<QueuedMouse>& input = self->m_input;
   // Moves not yet delivered count only by their last point.
   if (!input.empty() && input.back().control == item.control &&

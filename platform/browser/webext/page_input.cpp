@@ -31,6 +31,11 @@ POINT BoxToScreen(HWND shown, int x, int y) {
   return point;
 }
 
+DWORD TimeOfAge(int ageMs) {
+  // The clock wraps as Windows' does.
+  return ::GetTickCount() - static_cast<DWORD>(std::max(ageMs, 0));
+}
+
 bool DeliverMouse(HWND shown, const PageMouse& mouse) {
   if (!::IsWindow(shown)) return false;
   using kyplat::InputAction;
@@ -50,6 +55,7 @@ bool DeliverMouse(HWND shown, const PageMouse& mouse) {
     return false;
   }
   event.point = BoxToScreen(shown, mouse.x, mouse.y);
+  event.time = mouse.time;
   // While a window holds the mouse the input goes to it wherever it is.
   if (!::GetCapture()) ::BringWindowToTop(shown);
   kyplat::InjectInput(event);

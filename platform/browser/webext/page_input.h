@@ -18,15 +18,21 @@ struct PageMouse {
   int y = 0;
   int button = 0;      // the DOM button that changed: 0 left, 1 middle, 2 right
   int wheelDelta = 0;  // 120 a notch, positive away from the user
+  DWORD time = 0;      // when it happened, on GetTickCount's clock; 0 for now
 };
+
+// The time on GetTickCount's clock of an event that happened `ageMs` ago
+// (no time in the future).
+DWORD TimeOfAge(int ageMs);
 
 // The screen point of the window layer that a point of the box stands for.
 POINT BoxToScreen(HWND shown, int x, int y);
 // Injects the event as the layer's input (kyplat::InjectInput) at the box's
-// point; the layer makes double clicks of quick presses itself. The box's
-// window goes on top of the other top-level windows first, since every
-// control's box starts at the same place of the layer's screen. False for
-// events that carry no input of the layer (the middle button, other types).
+// point and time; the layer makes double clicks of quick presses itself.
+// The box's window goes on top of the other top-level windows first, since
+// every control's box starts at the same place of the layer's screen. False
+// for events that carry no input of the layer (the middle button, other
+// types).
 bool DeliverMouse(HWND shown, const PageMouse& mouse);
 // A key of the browser's thread: the thread's keyboard hooks see it first,
 // then the keyboard focus of the thread, if a window has it.

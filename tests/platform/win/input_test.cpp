@@ -54,11 +54,12 @@ class Input : public WinTest {
     SetCursor(LoadCursorW(nullptr, IDC_ARROW));
     WinTest::TearDown();
   }
-  static bool Inject(kyplat::InputAction action, int x, int y, UINT key = 0) {
+  static bool Inject(kyplat::InputAction action, int x, int y, UINT key = 0, DWORD time = 0) {
     kyplat::InputEvent event;
     event.action = action;
     event.point = POINT{x, y};
     event.virtualKey = key;
+    event.time = time;
     return kyplat::InjectInput(event);
   }
   static bool Key(UINT key, bool down) {
@@ -260,6 +261,40 @@ TEST_F(Input, DoubleClicksOnTheLayersClock) {
   kyplat::PumpUntilIdle();
   EXPECT_EQ(log.Messages({WM_LBUTTONDOWN, WM_LBUTTONDBLCLK}),
             (std::vector<UINT>{WM_LBUTTONDOWN, WM_LBUTTONDBLCLK, WM_LBUTTONDOWN}));
+}
+
+// Input that says when it happened is a double click by that time, however
+// late it is injected; times a little out of order (worked out from the
+// input's age) still make one.
+TEST_F(Input, DoubleClicksGoByTheInputsOwnTime) {
+  MessageLog log;
+  Owned dbl{MakeDoubleClickWindow(&log, nullptr, {200, 0, 300, 100})};
+  const struct {
+    const char* name;
+    DWORD injectedAfter;  // on the layer's clock
+    DWORD happenedAfter;  // by the events' own times
+    UINT second;
+  } cases[] = {
+      {"quick but injected late", 2000, 100, WM_LBUTTONDBLCLK},
+      {"slow but injected at once", 0, 501, WM_LBUTTONDOWN},
+      {"at the limit", 0, 500, WM_LBUTTONDBLCLK},
+      {"a moment before the last press", 0, static_cast<DWORD>(-1), WM_LBUTTONDBLCLK},
+      {"long before the last press", 0, static_cast<DWORD>(-501), WM_LBUTTONDOWN},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    kyplat::AdvanceClock(2000);  // nothing left of the case before
+    log.Clear();
+    const DWORD first = GetTickCount() - 500;  // it waited a while
+    Inject(kyplat::InputAction::kLeftDown, 250, 50, 0, first);
+    Inject(kyplat::InputAction::kLeftUp, 250, 50, 0, first);
+    kyplat::AdvanceClock(c.injectedAfter);
+    Inject(kyplat::InputAction::kLeftDown, 250, 50, 0, first + c.happenedAfter);
+    Inject(kyplat::InputAction::kLeftUp, 250, 50, 0, first + c.happenedAfter);
+    kyplat::PumpUntilIdle();
+    EXPECT_EQ(log.Messages({WM_LBUTTONDOWN, WM_LBUTTONDBLCLK}),
+              (std::vector<UINT>{WM_LBUTTONDOWN, c.second}));
+  }
 }
 
 // Standard and resource cursors are shared handles; by default WM_SETCURSOR

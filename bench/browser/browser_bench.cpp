@@ -16,7 +16,13 @@
 //                          1280 x 720 object. web_process_core is the share of
 //                          one core the whole web process took (its own
 //                          processor time per wall second), bridge_core the
-//                          bridge's share of it (presenting the pictures)
+//                          bridge's share of it (presenting the pictures),
+//                          web_ms_per_present the web process's processor
+//                          time per picture handed to the page (a busy
+//                          machine lets fewer through: compare this too),
+//                          ui_process_core the share the program's own
+//                          process took (the engine's window; here with the
+//                          benchmark's loop)
 //
 // P is the kind of picture: "card", the simulated player's test cards, of
 // which only a few small parts change from frame to frame, or "moving", the
@@ -301,17 +307,22 @@ void BM_PageGrid16(benchmark::State& state, bool moving) {
       return;
     }
     const double cpuBefore = CpuSeconds(before->pid);
+    const double uiBefore = CpuSeconds(static_cast<std::uint32_t>(::getpid()));
     const auto start = std::chrono::steady_clock::now();
     page.Run(std::chrono::seconds(Seconds()));
     const double wall =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const double cpu = CpuSeconds(before->pid) - cpuBefore;
+    const double ui = CpuSeconds(static_cast<std::uint32_t>(::getpid())) - uiBefore;
     const auto after = page.State();
     if (!after) {
       state.SkipWithError("no web process");
       return;
     }
     state.counters["web_process_core"] = cpu / wall;
+    state.counters["ui_process_core"] = ui / wall;
+    state.counters["web_ms_per_present"] =
+        cpu * 1000.0 / std::max<double>(1, static_cast<double>(after->presents - before->presents));
     state.counters["bridge_core"] = (after->presentUs - before->presentUs) / 1e6 / wall;
     state.counters["presents_per_s"] = (after->presents - before->presents) / wall;
     state.counters["present_ms"] =

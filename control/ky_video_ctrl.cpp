@@ -242,6 +242,10 @@ void CKyVideoCtrl::ReleaseControl() {
   m_released = true;
 }
 
+void CKyVideoCtrl::RenewTimeline() { m_timeline = std::make_unique<CTimeline>(); }
+
+void CKyVideoCtrl::DropTimeline() { m_timeline.reset(); }
+
 std::u16string CKyVideoCtrl::LogoutRequest(const Request& request) {
   const int32_t id = JsonReadInt(request.data, "ID", 0);
   const bool open = GetDeviceConnectionTable().FindById(id) != nullptr;

@@ -31,7 +31,7 @@ class Editors : public LoggedInControlTest {
 
   void Start(int width = 704, int height = 576) { StartControl(width, height); }
   std::string Send(const std::string& request) { return control->Send(request); }
-  CParamVideo* Page() { return control->control->m_paramVideo.get(); }
+  CParamVideo* Page() { return control->control->Editor(); }
   CMotionParamVideo* Motion() { return dynamic_cast<CMotionParamVideo*>(Page()); }
   void OpenChannel(int channel) {
     const std::string c = std::to_string(channel);

@@ -96,7 +96,7 @@ TEST(ControlLifecycle, EditorTableOfMainType32) {
       EXPECT_EQ(control->Editor(), nullptr) << c.pageType;
     } else {
       ASSERT_NE(control->Editor(), nullptr) << c.pageType;
-      EXPECT_EQ(control->Editor()->m_nPageType, static_cast<uint32_t>(c.reported));
+      EXPECT_EQ(control->Editor()->PageType(), static_cast<uint32_t>(c.reported));
       EXPECT_NE(control->Editor()->GetSafeHwnd(), nullptr);
       EXPECT_EQ(control->Editor()->IsWindowVisible(), c.pageType != 7);
     }
@@ -110,12 +110,12 @@ TEST(ControlLifecycle, SamePageTypeKeepsTheEditor) {
   control.Send(R"({"MainType":32,"SubType":6})");
   EXPECT_EQ(control->Editor(), first);
   control.Send(R"({"MainType":32,"SubType":5})");
-  EXPECT_EQ(control->Editor()->m_nPageType, 5u);
+  EXPECT_EQ(control->Editor()->PageType(), 5u);
   // The base editor reports 7, so a second 4 replaces it.
   control.Send(R"({"MainType":32,"SubType":4})");
-  control->Editor()->m_bSupportFull = true;  // marks this editor object
+  control->Editor()->SetSupportFull(true);  // marks this editor object
   control.Send(R"({"MainType":32,"SubType":4})");
-  EXPECT_FALSE(control->Editor()->m_bSupportFull);
+  EXPECT_FALSE(control->Editor()->SupportFull());
   EXPECT_EQ(control.Send(R"({"MainType":85,"SubType":34,"Data":{"PageType":4}})"), "0");
 }
 
@@ -124,7 +124,7 @@ TEST(ControlLifecycle, SupportFullNeedsAnEditor) {
   EXPECT_EQ(control.Send(R"({"MainType":132,"Data":{"bSupportFull":true}})"), "-1");
   control.Send(R"({"MainType":32,"SubType":9})");
   EXPECT_EQ(control.Send(R"({"MainType":132,"Data":{"bSupportFull":true}})"), "-1");
-  EXPECT_TRUE(control->Editor()->m_bSupportFull);
+  EXPECT_TRUE(control->Editor()->SupportFull());
 }
 
 TEST(ControlLifecycle, ShowAndHideByMainType32) {

@@ -18,9 +18,11 @@ class CGLostParamVideo : public CQuadRuleVideo {
 
   std::u16string LabelText(int index) const override;  // "1:name"
 
-  std::u16string m_strNames[kMaxRules];
+  const auto& Names() const { return m_strNames; }
 
  protected:
+  std::u16string m_strNames[kMaxRules];
+
   explicit CGLostParamVideo(uint32_t pageType)
       : CQuadRuleVideo(pageType, {"RuleRect", "MultiRuleTypeBoth", "SingleRuleTypeBoth"},
                        QuadLabel::kText) {}
@@ -36,11 +38,15 @@ class ChFaceDetectionDlg : public CGLostParamVideo {
 
   ChFaceDetectionDlg() : ChFaceDetectionDlg(kEditorFaceDetection) {}
 
+  int Level() const { return m_nLevel; }
+  const RECT& MinBox() const { return m_rcMinBox; }
+  const RECT& MaxBox() const { return m_rcMaxBox; }
+
+ protected:
   int m_nLevel = 0;
   RECT m_rcMinBox{};  // smallest target size, picture pixels
   RECT m_rcMaxBox{};  // largest target size (drawn by the human editor)
 
- protected:
   explicit ChFaceDetectionDlg(uint32_t pageType) : CGLostParamVideo(pageType) {}
 
   void ReadOwnKeys(const Json::Value& data) override;

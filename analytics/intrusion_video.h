@@ -18,11 +18,14 @@ class CIntrusionDetectionVideo : public CQuadRuleVideo {
 
   std::u16string LabelText(int /*index*/) const override { return m_strName; }
 
-  std::u16string m_strName;  // the label's text; nothing sets it
   // "totalPoints" as the page gave it (-1 before the first); the region uses
   // at most four of them.
-  int m_nTotalPoints = -1;
+  int TotalPoints() const { return m_nTotalPoints; }
 
  protected:
   int PointsInUse() const override;
+
+ private:
+  std::u16string m_strName;  // the label's text; nothing sets it
+  int m_nTotalPoints = -1;
 };

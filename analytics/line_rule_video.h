@@ -20,9 +20,9 @@ class CPLineParamVideo : public CPointRuleVideo {
   void SetParam(const Json::Value& data) override;
   std::u16string GetParam() override;
 
-  // Model, for tests and the page; guarded by m_modelMu while the panes draw.
-  LineRule m_rules[kLineRules];
-  LineEditState m_state;
+  // The model, for tests; guarded by m_modelMu while the panes draw.
+  const auto& Rules() const { return m_rules; }
+  const LineEditState& State() const { return m_state; }
 
  protected:
   explicit CPLineParamVideo(uint32_t pageType) : CPointRuleVideo(pageType) {}
@@ -32,6 +32,10 @@ class CPLineParamVideo : public CPointRuleVideo {
   MouseEffect Release(POINT ref, SIZE client) override;
   bool OwnsCursor() const override { return m_state.m_bOwnCursor != 0; }
   void DrawOverlay(HDC dc, int width, int height, int, int) override;
+
+ private:
+  LineRule m_rules[kLineRules];
+  LineEditState m_state;
 };
 
 class ChPeopleCrossCountingDlg : public CPLineParamVideo {

@@ -30,7 +30,40 @@ class CLiveParamVideo : public CParamVideo {
   // The eight positions, in reference units.
   std::u16string GetParam() override;
 
-  // Model, guarded by m_modelMu while the panes draw. Box n is index n - 1.
+  // The model, for tests; guarded by m_modelMu while the panes draw. Box n
+  // is index n - 1.
+  uint32_t DeviceId() const { return m_deviceId; }
+  const std::u16string& ChnName() const { return m_strChnName; }
+  const std::u16string& ChnName2() const { return m_strChnName2; }
+  const auto& TimeStrings() const { return m_strTimeStr; }
+  const auto& MultiRows() const { return m_strMultiRow; }
+  bool ShowName() const { return m_bShowName; }
+  bool ShowTime() const { return m_bShowTime; }
+  bool ChnName2Enabled() const { return m_bChnName2Enable; }
+  bool ShowChnName2() const { return m_bShowChnName2; }
+  bool ShowMultiRow() const { return m_bShowMultiRow; }
+  bool DropDown() const { return m_bDropDown; }
+  uint32_t DateMode() const { return m_nDateMode; }
+  uint32_t TimeMode() const { return m_nTimeMode; }
+  uint32_t Alignment() const { return m_nAlignment; }
+  uint32_t MultiRowNum() const { return m_nMultiRowNum; }
+  const auto& OsdColours() const { return m_clrOsd; }
+  const auto& BoxRects() const { return m_rcBox; }
+
+ protected:
+  void DrawOverlay(HDC dc, int width, int height, int, int) override;
+  void OnMouseMove(UINT flags, POINT point) override;
+  void OnLButtonDown(UINT flags, POINT point) override;
+  void OnLButtonUp(UINT flags, POINT point) override;
+
+ private:
+  // Whether box n is drawn, and whether it can be grabbed.
+  bool Drawn(int n) const;
+  bool Draggable(int n) const;
+  // Draws box n at (left, top) of the picture; sizes its page box to its text.
+  void DrawOsd(HDC dc, int n, SIZE picture, POINT at);
+  void PlaceBoxes(SIZE page);
+
   std::u16string m_strChnName = u"CH";
   POINT m_posBox[kBoxes] = {};  // reference units: the truth the page reads back
   bool m_bShowName = true;
@@ -52,20 +85,5 @@ class CLiveParamVideo : public CParamVideo {
   uint32_t m_nAlignment = 0;
   uint32_t m_nMultiRowNum = kRows;
   COLORREF m_clrOsd[kBoxes] = {RGB(255, 0, 0), RGB(255, 0, 0), RGB(255, 0, 0), RGB(255, 0, 0)};
-
- protected:
-  void DrawOverlay(HDC dc, int width, int height, int, int) override;
-  void OnMouseMove(UINT flags, POINT point) override;
-  void OnLButtonDown(UINT flags, POINT point) override;
-  void OnLButtonUp(UINT flags, POINT point) override;
-
- private:
-  // Whether box n is drawn, and whether it can be grabbed.
-  bool Drawn(int n) const;
-  bool Draggable(int n) const;
-  // Draws box n at (left, top) of the picture; sizes its page box to its text.
-  void DrawOsd(HDC dc, int n, SIZE picture, POINT at);
-  void PlaceBoxes(SIZE page);
-
   SIZE m_placedFor{};  // the page size the boxes were placed for
 };

@@ -21,14 +21,14 @@ class CMotionParamVideo : public CParamVideo {
   void SetParam(const Json::Value& data) override;
   std::u16string GetParam() override;
 
-  // Model, for tests and the page; guarded by m_modelMu while the panes draw.
-  uint8_t m_byMode = 0;  // 1 block grid, 0 rectangles, else nothing
-  BlockGrid m_grid;
-  int m_bRectUsed[kRectSlots] = {};
-  RegionRect m_rects[kRectSlots];
-  uint8_t m_byRectNum = kRectSlots;
-  COLORREF m_clrLine = RGB(0, 128, 64);
-  COLORREF m_clrRect = RGB(255, 0, 0);
+  // The model, for tests; guarded by m_modelMu while the panes draw.
+  uint8_t Mode() const { return m_byMode; }
+  const BlockGrid& Grid() const { return m_grid; }
+  const auto& RectUsed() const { return m_bRectUsed; }
+  const auto& Rects() const { return m_rects; }
+  uint8_t RectNum() const { return m_byRectNum; }
+  COLORREF LineColour() const { return m_clrLine; }
+  COLORREF RectColour() const { return m_clrRect; }
 
   int GridCellFromPoint(POINT point) const;
   void ToggleRectAt(POINT reference);
@@ -46,6 +46,13 @@ class CMotionParamVideo : public CParamVideo {
   void OnLButtonDown(UINT flags, POINT point) override;
   void OnLButtonUp(UINT flags, POINT point) override;
 
+  uint8_t m_byMode = 0;  // 1 block grid, 0 rectangles, else nothing
+  BlockGrid m_grid;
+  int m_bRectUsed[kRectSlots] = {};
+  RegionRect m_rects[kRectSlots];
+  uint8_t m_byRectNum = kRectSlots;
+  COLORREF m_clrLine = RGB(0, 128, 64);
+  COLORREF m_clrRect = RGB(255, 0, 0);
   // Whether the request's colours are read (flood light only).
   bool m_bColours = false;
 

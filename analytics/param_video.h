@@ -47,16 +47,15 @@ class CParamVideo : public CWnd {
     return index < m_arrVideo.size() ? m_arrVideo[index].get() : nullptr;
   }
 
-  uint32_t m_nPageType;
-  bool m_bFullScreen = false;
-  bool m_bSupportFull = false;
-
-  uint32_t m_clrVideo = 0xFF000000;  // ARGB
-  uint8_t m_nVideoNums = 8;
-  int m_nCurChannel = 0;  // written under m_modelMu
-  int m_nRefWidth = kRefWidth;
-  int m_nRefHeight = kRefHeight;
-  RECT m_rcSaved{};
+  uint32_t PageType() const { return m_nPageType; }
+  bool IsFullScreen() const { return m_bFullScreen; }
+  // Whether a double click may show the page full screen (MainType 132).
+  bool SupportFull() const { return m_bSupportFull; }
+  void SetSupportFull(bool on) { m_bSupportFull = on; }
+  uint32_t VideoColour() const { return m_clrVideo; }  // ARGB
+  int CurrentChannel() const { return m_nCurChannel; }
+  // The overlay's reference space (m_nRefWidth x m_nRefHeight).
+  ReferenceSpace Reference() const { return ReferenceSpace{m_nRefWidth, m_nRefHeight}; }
 
  protected:
   LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
@@ -75,8 +74,6 @@ class CParamVideo : public CWnd {
   // m_modelMu; the UI thread writes it).
   SIZE PageSize() const { return m_pageSize; }
   HWND ControlWindow() const { return m_ctrlWnd; }
-  // The overlay's reference space (m_nRefWidth x m_nRefHeight).
-  ReferenceSpace Reference() const { return ReferenceSpace{m_nRefWidth, m_nRefHeight}; }
   // Render thread, under m_modelMu: the play library's instance of the shown
   // pane, or 0.
   uint32_t ShownPlayInstance() const;
@@ -92,6 +89,9 @@ class CParamVideo : public CWnd {
 
   // Guards the model against the render thread's draw calls.
   mutable std::mutex m_modelMu;
+  // Editors with a reference space of their own set it.
+  int m_nRefWidth = kRefWidth;
+  int m_nRefHeight = kRefHeight;
 
  private:
   friend int OnDrawOverlay(void* dc, int width, int height, void* user, int, int);
@@ -101,6 +101,13 @@ class CParamVideo : public CWnd {
   void OnSize();
   void OnLButtonDblClk();
 
+  uint32_t m_nPageType;
+  bool m_bFullScreen = false;
+  bool m_bSupportFull = false;
+  uint32_t m_clrVideo = 0xFF000000;  // ARGB
+  uint8_t m_nVideoNums = 8;
+  int m_nCurChannel = 0;  // written under m_modelMu
+  RECT m_rcSaved{};
   std::vector<std::unique_ptr<CBasicVideoDlg>> m_arrVideo;
   const ControlHost* m_pCtrl = nullptr;
   HWND m_ctrlWnd = nullptr;

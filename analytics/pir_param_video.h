@@ -36,8 +36,8 @@ class CPIRParamVideo : public CMotionParamVideo {
   // the panes draw. The area is placed and dragged as a quadrilateral rule
   // is, without the validity test: the tip and error members stay 0, and
   // m_nRuleNum must be 0 (the editor has one area) for a placement.
-  DetectAreaRule m_area;
-  QuadEditState m_state;
+  const DetectAreaRule& Area() const { return m_area; }
+  const QuadEditState& State() const { return m_state; }
 
   // Toggles the selection when the complete area's label holds the point
   // (page client pixels).
@@ -54,6 +54,9 @@ class CPIRParamVideo : public CMotionParamVideo {
 
  private:
   static constexpr uint8_t kAreaMode = 2;
+
+  DetectAreaRule m_area;
+  QuadEditState m_state;
 
   void DrawDetectArea(HDC dc, int width, int height, int index, DetectAreaRule area);
   // A drag of the area or of one point by the last mouse step.

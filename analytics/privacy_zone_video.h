@@ -24,18 +24,12 @@ class CPrivacyZoneVideo : public CParamVideo {
   void SetParam(const Json::Value& data) override;
   std::u16string GetParam() override;
 
-  // Model, guarded by m_modelMu while the panes draw.
-  uint8_t m_byMode = 0;  // "ShelterMode": 1 block grid, 0 masks, else nothing
-  BlockGrid m_grid;      // with the rubber band of a new mask
-  int m_bCoverSwitch[kMaskSlots] = {};
-  RegionRect m_masks[kMaskSlots];
-  uint8_t m_byCoverNum = kMaskSlots;  // slots a new mask may take, at most 8
-  int m_nMoveRect = -1;
-  POINT m_ptMoveAnchor{-1, -1};
-  int m_bHandleHover = 0;
-  int m_bResizing = 0;
-  int m_nResizeRect = -1;
-  POINT m_ptResizeAnchor{-1, -1};
+  // The model, for tests; guarded by m_modelMu while the panes draw.
+  uint8_t Mode() const { return m_byMode; }
+  const BlockGrid& Grid() const { return m_grid; }
+  const auto& CoverSwitch() const { return m_bCoverSwitch; }
+  const auto& Masks() const { return m_masks; }
+  uint8_t CoverNum() const { return m_byCoverNum; }
 
   int FirstFreeCover() const;
 
@@ -48,4 +42,16 @@ class CPrivacyZoneVideo : public CParamVideo {
  private:
   // Mouse move in mask mode; the cursor to show, if the move chose one.
   bool MaskMove(POINT point, POINT ref, EditorCursor* cursor);
+
+  uint8_t m_byMode = 0;  // "ShelterMode": 1 block grid, 0 masks, else nothing
+  BlockGrid m_grid;      // with the rubber band of a new mask
+  int m_bCoverSwitch[kMaskSlots] = {};
+  RegionRect m_masks[kMaskSlots];
+  uint8_t m_byCoverNum = kMaskSlots;  // slots a new mask may take, at most 8
+  int m_nMoveRect = -1;
+  POINT m_ptMoveAnchor{-1, -1};
+  int m_bHandleHover = 0;
+  int m_bResizing = 0;
+  int m_nResizeRect = -1;
+  POINT m_ptResizeAnchor{-1, -1};
 };

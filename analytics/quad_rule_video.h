@@ -26,13 +26,18 @@ class CQuadRuleVideo : public CPointRuleVideo {
   // The text beside a complete rule's label box.
   virtual std::u16string LabelText(int /*index*/) const { return {}; }
 
-  // Model, for tests and the page; guarded by m_modelMu while the panes draw.
+  // The model, for tests; guarded by m_modelMu while the panes draw.
+  const auto& Rules() const { return m_rules; }
+  const QuadEditState& State() const { return m_state; }
+  const std::u16string& Tip1() const { return m_strTip1; }
+  const std::u16string& Tip2() const { return m_strTip2; }
+
+ protected:
   QuadRule m_rules[kMaxRules];
   QuadEditState m_state;
   std::u16string m_strTip1 = u" error position !";
   std::u16string m_strTip2 = u" Couldn't save !";
 
- protected:
   // The JSON names of the rules and their types.
   struct RuleKeys {
     const char* rules;       // 8 entries {"x1","y1","x2","y2"}: points 0 and 1, then 2 and 3

@@ -23,16 +23,9 @@ class CRectParamVideo : public CParamVideo {
   void SetParam(const Json::Value& data) override;
   std::u16string GetParam() override;
 
-  // Model in reference units (704 x 576), guarded by m_modelMu while the
-  // panes draw.
-  RECT m_rect{};
-  POINT m_ptPress{};
-  POINT m_ptCur{};
-  POINT m_ptPrev{};
-  int m_bGrab = 0;
-  // A drawn rectangle is not replaced by a press outside it; one that the
-  // page gave counts as drawn, so a stray click cannot lose it.
-  int m_bFixed = 1;
+  // The model in reference units (704 x 576), for tests; guarded by
+  // m_modelMu while the panes draw.
+  const RECT& Rect() const { return m_rect; }
 
  protected:
   CRectParamVideo(uint32_t pageType, const RectKeys& keys) : CParamVideo(pageType), m_keys(keys) {}
@@ -44,6 +37,14 @@ class CRectParamVideo : public CParamVideo {
 
  private:
   const RectKeys m_keys;
+  RECT m_rect{};
+  POINT m_ptPress{};
+  POINT m_ptCur{};
+  POINT m_ptPrev{};
+  int m_bGrab = 0;
+  // A drawn rectangle is not replaced by a press outside it; one that the
+  // page gave counts as drawn, so a stray click cannot lose it.
+  int m_bFixed = 1;
 };
 
 class CRoiParamVideo : public CRectParamVideo {
@@ -71,18 +72,21 @@ class CClipParamVideo : public CParamVideo {
   void SetParam(const Json::Value& data) override;
   std::u16string GetParam() override;
 
-  // Model in units of the page's reference space (m_nRefWidth x
-  // m_nRefHeight), guarded by m_modelMu while the panes draw.
-  RECT m_rect{};
-  POINT m_ptPrev{};
-  POINT m_ptCur{};
-  int m_bGrab = 0;
-  int m_nFixW = 0;
-  int m_nFixH = 0;
+  // The model in units of the page's reference space (Reference()), for
+  // tests; guarded by m_modelMu while the panes draw.
+  const RECT& Rect() const { return m_rect; }
 
  protected:
   void DrawOverlay(HDC dc, int width, int height, int, int) override;
   void OnMouseMove(UINT flags, POINT point) override;
   void OnLButtonDown(UINT flags, POINT point) override;
   void OnLButtonUp(UINT flags, POINT point) override;
+
+ private:
+  RECT m_rect{};
+  POINT m_ptPrev{};
+  POINT m_ptCur{};
+  int m_bGrab = 0;
+  int m_nFixW = 0;
+  int m_nFixH = 0;
 };

@@ -108,7 +108,7 @@ void CKyVideoCtrl::ExitFullScreen(LPARAM keyData, int hookCode) {
   if (m_playbackDlg && m_playbackDlg->GetSafeHwnd() && m_playbackDlg->IsFullScreen()) {
     m_playbackDlg->SetFullScreen(false);
   }
-  if (m_paramVideo && m_paramVideo->GetSafeHwnd() && m_paramVideo->m_bFullScreen) {
+  if (m_paramVideo && m_paramVideo->GetSafeHwnd() && m_paramVideo->IsFullScreen()) {
     m_paramVideo->SetFullScreen(false);
   }
   PostMessage(WM_ESC_EXIT, 0, 0);
@@ -164,7 +164,7 @@ std::u16string CKyVideoCtrl::ShowPage(const Request& request) {
 }
 
 void CKyVideoCtrl::CreateParamVideoPage(uint32_t pageType, uint32_t deviceId) {
-  if (m_paramVideo && m_paramVideo->m_nPageType == pageType) return;
+  if (m_paramVideo && m_paramVideo->PageType() == pageType) return;
   m_paramVideo.reset();  // closes every pane of the old page first
   m_paramVideo = MakeParamVideoEditor(pageType, deviceId);
   if (m_paramVideo) m_paramVideo->CreatePage(this, m_editorStyle);
@@ -187,13 +187,13 @@ std::u16string CKyVideoCtrl::ParamVideoRequest(const Request& request) {
     }
     case kEditorGetParam:
       if (JsonIsPresent(data, "PageType") &&
-          JsonReadUInt(data, "PageType", 0) == m_paramVideo->m_nPageType) {
+          JsonReadUInt(data, "PageType", 0) == m_paramVideo->PageType()) {
         return m_paramVideo->GetParam();
       }
       break;
     case kEditorSetParam:
       if (JsonIsPresent(data, "PageType") &&
-          JsonReadUInt(data, "PageType", 0) == m_paramVideo->m_nPageType) {
+          JsonReadUInt(data, "PageType", 0) == m_paramVideo->PageType()) {
         m_paramVideo->SetParam(data);
       }
       break;
@@ -208,7 +208,7 @@ std::u16string CKyVideoCtrl::ParamVideoRequest(const Request& request) {
 
 std::u16string CKyVideoCtrl::SetSupportFull(const Request& request) {
   if (m_paramVideo && JsonIsPresent(request.data, "bSupportFull")) {
-    m_paramVideo->m_bSupportFull = JsonReadBool(request.data, "bSupportFull", false);
+    m_paramVideo->SetSupportFull(JsonReadBool(request.data, "bSupportFull", false));
   }
   return NoReply();
 }
@@ -241,6 +241,10 @@ void CKyVideoCtrl::ReleaseControl() {
   m_remoteUpgrade.reset();
   m_released = true;
 }
+
+void CKyVideoCtrl::RenewTimeline() { m_timeline = std::make_unique<CTimeline>(); }
+
+void CKyVideoCtrl::DropTimeline() { m_timeline.reset(); }
 
 std::u16string CKyVideoCtrl::LogoutRequest(const Request& request) {
   const int32_t id = JsonReadInt(request.data, "ID", 0);

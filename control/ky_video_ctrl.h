@@ -72,6 +72,29 @@ class CKyVideoCtrl : public CWnd, public ControlHost, public ConnectionSubscribe
   bool IsReleased() const { return m_released; }
   uint32_t RegistryNumber() const { return m_registryNumber; }
 
+  // The control's parts, for the request router, tests and tools; each is null
+  // before it is made and after the teardown of MainType 4.
+  PtzQueue* Ptz() const { return m_ptzQueue.get(); }
+  CPreViewDlg* PreviewDlg() const { return m_previewDlg.get(); }
+  CPlayBackDlg* PlaybackDlg() const { return m_playbackDlg.get(); }
+  // The editor page MainType 85 made, if any.
+  CParamVideo* Editor() const { return m_paramVideo.get(); }
+  ParamManager* Params() const { return m_paramManager.get(); }
+  CTimeline* Timeline() const { return m_timeline.get(); }
+  CParamRemoteTest* RemoteTest() const { return m_remoteTest.get(); }
+  CParamRemoteUpgrade* RemoteUpgrade() const { return m_remoteUpgrade.get(); }
+  // A new time bar in place of the current one, and dropping it: the timeline
+  // fuzz target starts every input from a fresh bar.
+  void RenewTimeline();
+  void DropTimeline();
+
+ protected:
+  LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+
+ private:
+  void OnSize();
+  void LeaveRegistry();
+
   std::unique_ptr<PtzQueue> m_ptzQueue;
   std::unique_ptr<CPreViewDlg> m_previewDlg;
   std::unique_ptr<CPlayBackDlg> m_playbackDlg;
@@ -81,14 +104,6 @@ class CKyVideoCtrl : public CWnd, public ControlHost, public ConnectionSubscribe
   std::unique_ptr<CParamRemoteTest> m_remoteTest;
   std::unique_ptr<CParamRemoteUpgrade> m_remoteUpgrade;
   Json::Value m_editorStyle;
-
- protected:
-  LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
-
- private:
-  void OnSize();
-  void LeaveRegistry();
-
   uint32_t m_registryNumber = 0;
   bool m_inRegistry = false;
   bool m_released = false;

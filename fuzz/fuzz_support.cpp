@@ -360,8 +360,8 @@ std::string Control::Send(std::string_view request) {
 void Control::Settle() {
   SettleNewConnections();
   using std::chrono::seconds;
-  if (m_control->m_paramManager) m_control->m_paramManager->WaitIdle(seconds(10));
-  if (m_control->m_ptzQueue) m_control->m_ptzQueue->WaitUntilIdle(seconds(10));
+  if (m_control->Params()) m_control->Params()->WaitIdle(seconds(10));
+  if (m_control->Ptz()) m_control->Ptz()->WaitUntilIdle(seconds(10));
   kyplat::PumpUntilIdle();
 }
 

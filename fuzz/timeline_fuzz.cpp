@@ -82,7 +82,7 @@ void SendRequest(std::string_view line) {
   Json::Reader reader;
   if (!reader.parse(rest.data(), rest.data() + rest.size(), data, false)) return;
   CKyVideoCtrl& control = **g_control;
-  TimelineRequest(control.m_timeline.get(), ::Request{subType, data, &control});
+  TimelineRequest(control.Timeline(), ::Request{subType, data, &control});
 }
 
 }  // namespace
@@ -95,10 +95,10 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CKyVideoCtrl& control = **g_control;
-  control.m_timeline = std::make_unique<CTimeline>();
+  control.RenewTimeline();
   ::MoveWindow(control.GetSafeHwnd(), 0, 0, kWidth, kHeight, TRUE);
   for (std::string_view line : kyfuzz::Lines(data, size, 32)) {
-    HWND bar = control.m_timeline->GetSafeHwnd();
+    HWND bar = control.Timeline()->GetSafeHwnd();
     if (line.empty()) continue;
     std::string_view rest = line.substr(1);
     switch (line.front()) {
@@ -118,10 +118,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         SendRequest(line);
         break;
     }
-    Settle(control.m_timeline->GetSafeHwnd());
+    Settle(control.Timeline()->GetSafeHwnd());
   }
-  Paint(control.m_timeline->GetSafeHwnd());
-  control.m_timeline.reset();
+  Paint(control.Timeline()->GetSafeHwnd());
+  control.DropTimeline();
   kyplat::PumpUntilIdle();
   return 0;
 }

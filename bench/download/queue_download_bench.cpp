@@ -49,7 +49,7 @@ constexpr const char* kQueue =
 std::string queue;  // kQueue for the logged-in device
 
 double RunQueued(TestControl& control, std::string* path) {
-  CPlayBackDlg& dialog = *control->m_playbackDlg;
+  CPlayBackDlg& dialog = *control->PlaybackDlg();
   if (control.Send(queue) != "0") return -1;
   // The tick, at once.
   ::SendMessageW(dialog.GetSafeHwnd(), WM_TIMER, kTimerDownloadQueue, 0);

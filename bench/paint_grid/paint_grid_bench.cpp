@@ -75,7 +75,7 @@ class PaintGrid : public benchmark::Fixture {
   }
 
  protected:
-  CPreViewDlg& Grid() { return *(*control_)->m_previewDlg; }
+  CPreViewDlg& Grid() { return *(*control_)->PreviewDlg(); }
 
   // One second of video on every pane, a frame of each pane every 40 ms of
   // the control's clock, each shown before the next; the control's thread

@@ -36,7 +36,7 @@ TEST_F(EditorLifecycle, EachPageTypeGetsItsEditor) {
     CParamVideo* page = ShowEditor(c.pageType);
     ASSERT_NE(page, nullptr) << c.pageType;
     EXPECT_TRUE(c.is(page)) << c.pageType;
-    EXPECT_EQ(page->m_nPageType, static_cast<uint32_t>(c.pageType));
+    EXPECT_EQ(page->PageType(), static_cast<uint32_t>(c.pageType));
     EXPECT_TRUE(page->IsWindowVisible());
     EXPECT_EQ(page->PaneCount(), 8u);
   }

@@ -40,7 +40,7 @@ CParamVideo* EditorPageTest::ShowEditor(int pageType) {
   return Page();
 }
 
-CParamVideo* EditorPageTest::Page() const { return control->control->m_paramVideo.get(); }
+CParamVideo* EditorPageTest::Page() const { return control->control->Editor(); }
 
 void EditorPageTest::SetRule(int pageType, const std::string& rule) {
   Json::Value data = Parse(rule);

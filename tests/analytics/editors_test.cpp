@@ -31,7 +31,7 @@ class Editors : public LoggedInControlTest {
 
   void Start(int width = 704, int height = 576) { StartControl(width, height); }
   std::string Send(const std::string& request) { return control->Send(request); }
-  CParamVideo* Page() { return control->control->m_paramVideo.get(); }
+  CParamVideo* Page() { return control->control->Editor(); }
   CMotionParamVideo* Motion() { return dynamic_cast<CMotionParamVideo*>(Page()); }
   void OpenChannel(int channel) {
     const std::string c = std::to_string(channel);
@@ -57,7 +57,7 @@ TEST_F(Editors, MainType32CreatesTheEditorWithItsWindowAndPanes) {
   for (int type : {6, 20}) {
     Send(R"({"MainType":32,"SubType":)" + std::to_string(type) + "}");
     ASSERT_NE(Motion(), nullptr) << type;
-    EXPECT_EQ(Page()->m_nPageType, static_cast<uint32_t>(type));
+    EXPECT_EQ(Page()->PageType(), static_cast<uint32_t>(type));
     EXPECT_EQ(type == 20, dynamic_cast<CFloodLightVideo*>(Page()) != nullptr);
     ASSERT_NE(Page()->GetSafeHwnd(), nullptr);
     EXPECT_EQ(::GetParent(Page()->GetSafeHwnd()), control->control->GetSafeHwnd());
@@ -67,7 +67,7 @@ TEST_F(Editors, MainType32CreatesTheEditorWithItsWindowAndPanes) {
     EXPECT_EQ(rc.right, 640);
     EXPECT_EQ(rc.bottom, 480);
     ASSERT_EQ(Page()->PaneCount(), 3u);
-    EXPECT_EQ(Page()->m_clrVideo, 0x00FF0000u);
+    EXPECT_EQ(Page()->VideoColour(), 0x00FF0000u);
     for (size_t i = 0; i < 3; ++i) {
       EXPECT_EQ(Page()->Pane(i)->WindowMode(), kPaneEditor);
       EXPECT_EQ(Page()->Pane(i)->Channel(), i);
@@ -93,13 +93,13 @@ TEST_F(Editors, StyleGivesPaneCountAndColour) {
     CMotionParamVideo page;
     EXPECT_EQ(page.CreatePage(control->control.get(), Parse(c.style)), u"0");
     EXPECT_EQ(page.PaneCount(), c.panes) << c.style;
-    EXPECT_EQ(page.m_clrVideo, c.colour) << c.style;
+    EXPECT_EQ(page.VideoColour(), c.colour) << c.style;
     // Every pane operation keeps to the panes that exist.
     page.ShowChannel(2);
     page.OpenVideo(Parse(R"({"Channel":50})"));
     page.CloseVideo(Parse(R"({"Channel":50})"));
     page.SetFullScreen(true);
-    EXPECT_EQ(page.m_bFullScreen, c.panes != 0);
+    EXPECT_EQ(page.IsFullScreen(), c.panes != 0);
   }
 }
 
@@ -155,7 +155,7 @@ TEST_F(Editors, LiveVideoDrawsTheOverlayAndCloseAllStopsIt) {
   ASSERT_TRUE(pane->HasStream());
   EXPECT_EQ(pane->StreamType(), 1u);
   EXPECT_TRUE(pane->IsWindowVisible());
-  EXPECT_EQ(Page()->m_nCurChannel, 2);
+  EXPECT_EQ(Page()->CurrentChannel(), 2);
   for (size_t i : {0u, 1u, 3u}) EXPECT_FALSE(Page()->Pane(i)->IsWindowVisible());
   VaVediTestInstanceInfo info{};
   ASSERT_EQ(VaVediTestGetInstanceInfo(pane->PlayInstance(), &info), 1);
@@ -248,20 +248,20 @@ TEST_F(Editors, RuleJsonRoundTrip) {
   ASSERT_EQ(reply["Data"]["BlockRegion"].size(), 200u);
   EXPECT_EQ(reply["Data"]["BlockRegion"][0].asInt(), 5);
   for (Json::ArrayIndex i = 1; i < 200; ++i) EXPECT_EQ(reply["Data"]["BlockRegion"][i].asInt(), 0);
-  EXPECT_TRUE(Motion()->m_grid.Cell(0, 0));
-  EXPECT_FALSE(Motion()->m_grid.Cell(0, 1));
-  EXPECT_TRUE(Motion()->m_grid.Cell(0, 2));
+  EXPECT_TRUE(Motion()->Grid().Cell(0, 0));
+  EXPECT_FALSE(Motion()->Grid().Cell(0, 1));
+  EXPECT_TRUE(Motion()->Grid().Cell(0, 2));
   EXPECT_FALSE(reply["Data"].isMember("MotionMode"));
   // Another page type's request changes nothing and answers "0".
   EXPECT_EQ(get(20), "0");
   Send(R"({"MainType":85,"SubType":35,"Data":{"PageType":20,"MotionMode":0}})");
-  EXPECT_EQ(Motion()->m_byMode, 1);
+  EXPECT_EQ(Motion()->Mode(), 1);
 
   // Oversized grids are clamped; the bits of all 36 x 44 cells fit.
   Send(R"({"MainType":85,"SubType":35,"Data":{"PageType":6,"MbRow":99,"MbCol":99,)"
        R"("BlockRegion":[255,255,"x",{"a":1},-1]}})");
-  EXPECT_EQ(Motion()->m_grid.m_nMbRow, 36);
-  EXPECT_EQ(Motion()->m_grid.m_nMbCol, 44);
+  EXPECT_EQ(Motion()->Grid().m_nMbRow, 36);
+  EXPECT_EQ(Motion()->Grid().m_nMbCol, 44);
   reply = Parse(get(6));
   EXPECT_EQ(reply["Data"]["BlockRegion"][1].asInt(), 255);
   EXPECT_EQ(reply["Data"]["BlockRegion"][2].asInt(), 0);
@@ -279,7 +279,7 @@ TEST_F(Editors, RuleJsonRoundTrip) {
   for (Json::ArrayIndex i = 0; i < 4; ++i) EXPECT_EQ(region["MotionNum"][i].asInt(), used[i]);
   EXPECT_EQ(region["Rect"][0], Parse(R"({"x":10,"y":20,"w":30,"h":40,"Select":1})"));
   EXPECT_EQ(region["Rect"][2], Parse(R"({"x":100,"y":100,"w":50,"h":60,"Select":0})"));
-  EXPECT_EQ(Motion()->m_byRectNum, 3);
+  EXPECT_EQ(Motion()->RectNum(), 3);
   EXPECT_FALSE(reply["Data"].isMember("BlockRegion"));
 
   Send(R"({"MainType":85,"SubType":35,"Data":{"PageType":6,"MotionMode":3}})");
@@ -287,13 +287,13 @@ TEST_F(Editors, RuleJsonRoundTrip) {
 
   // The motion page ignores the colours; the flood-light page takes them.
   Send(R"({"MainType":85,"SubType":35,"Data":{"PageType":6,"lineColor":[255,255,0]}})");
-  EXPECT_EQ(Motion()->m_clrLine, RGB(0, 128, 64));
+  EXPECT_EQ(Motion()->LineColour(), RGB(0, 128, 64));
   Send(R"({"MainType":32,"SubType":20})");
   Send(
       R"({"MainType":85,"SubType":35,"Data":{"PageType":20,"MotionMode":9,"lineColor":[255,511,0],)"
       R"("rectColor":[1,2,3]}})");
-  EXPECT_EQ(Motion()->m_clrLine, RGB(255, 255, 0));
-  EXPECT_EQ(Motion()->m_clrRect, RGB(1, 2, 3));
+  EXPECT_EQ(Motion()->LineColour(), RGB(255, 255, 0));
+  EXPECT_EQ(Motion()->RectColour(), RGB(1, 2, 3));
 }
 
 TEST_F(Editors, FullScreenByDoubleClickOnTheBasePageOnly) {
@@ -301,20 +301,20 @@ TEST_F(Editors, FullScreenByDoubleClickOnTheBasePageOnly) {
   Send(R"({"MainType":32,"SubType":6})");
   Send(R"({"MainType":132,"Data":{"bSupportFull":true}})");
   Mouse(WM_LBUTTONDBLCLK, 10, 10);
-  EXPECT_FALSE(Page()->m_bFullScreen);  // the motion page answers no double click
+  EXPECT_FALSE(Page()->IsFullScreen());  // the motion page answers no double click
 
   Send(R"({"MainType":32,"SubType":4})");
-  ASSERT_EQ(Page()->m_nPageType, 7u);
+  ASSERT_EQ(Page()->PageType(), 7u);
   OpenChannel(1);
   Mouse(WM_LBUTTONDBLCLK, 10, 10);
-  EXPECT_FALSE(Page()->m_bFullScreen);  // not allowed yet
+  EXPECT_FALSE(Page()->IsFullScreen());  // not allowed yet
   Send(R"({"MainType":132,"Data":{"bSupportFull":true}})");
   HWND page = Page()->GetSafeHwnd();
   HWND ctrl = control->control->GetSafeHwnd();
   for (bool byEsc : {false, true}) {
     Mouse(WM_LBUTTONDBLCLK, 10, 10);
     kyplat::PumpUntilIdle();
-    ASSERT_TRUE(Page()->m_bFullScreen) << byEsc;
+    ASSERT_TRUE(Page()->IsFullScreen()) << byEsc;
     EXPECT_EQ(::GetParent(page), nullptr);
     EXPECT_TRUE(Page()->IsWindowVisible());
     EXPECT_EQ(Page()->Pane(1)->StreamType(), 0u);
@@ -333,7 +333,7 @@ TEST_F(Editors, FullScreenByDoubleClickOnTheBasePageOnly) {
       Mouse(WM_LBUTTONDBLCLK, 10, 10);
     }
     kyplat::PumpUntilIdle();
-    EXPECT_FALSE(Page()->m_bFullScreen);
+    EXPECT_FALSE(Page()->IsFullScreen());
     EXPECT_EQ(::GetParent(page), ctrl);
     EXPECT_EQ(Page()->Pane(1)->StreamType(), 1u);
     Page()->GetClientRect(&rc);
@@ -382,7 +382,7 @@ TEST_P(EditorGridMouse, DragsMarkBlocksOnce) {
   auto marked = [&]() {
     int count = 0;
     for (int r = 0; r < 15; ++r)
-      for (int c = 0; c < 15; ++c) count += page.m_grid.Cell(r, c);
+      for (int c = 0; c < 15; ++c) count += page.Grid().Cell(r, c);
     return count;
   };
   Mouse(WM_LBUTTONDOWN, at(0, 0).x, at(0, 0).y);
@@ -390,13 +390,13 @@ TEST_P(EditorGridMouse, DragsMarkBlocksOnce) {
   Mouse(WM_MOUSEMOVE, at(1, 1).x, at(1, 1).y);  // narrowing leaves the block
   Mouse(WM_LBUTTONUP, at(1, 1).x, at(1, 1).y);
   EXPECT_EQ(marked(), 12);
-  EXPECT_TRUE(page.m_grid.Cell(2, 3));
+  EXPECT_TRUE(page.Grid().Cell(2, 3));
   // The reverse drag over the same block clears it; so does the other diagonal.
   Drag(at(2, 3), at(0, 0));
   EXPECT_EQ(marked(), 0);
   Drag(at(0, 3), at(2, 0));
   EXPECT_EQ(marked(), 12);
-  EXPECT_TRUE(page.m_grid.Cell(0, 0));
+  EXPECT_TRUE(page.Grid().Cell(0, 0));
   // Outside the grid nothing changes.
   Drag(POINT{size.cx + 5, 5}, at(4, 4));
   EXPECT_EQ(marked(), 12);
@@ -422,18 +422,18 @@ TEST_F(Editors, RubberBandsStoreRectanglesInReferenceUnits) {
   CMotionParamVideo& page = *Motion();
   Drag(POINT{20, 20}, POINT{22, 80});  // too narrow
   EXPECT_EQ(page.FirstFreeRect(), 0);
-  EXPECT_EQ(page.m_grid.m_rcDrag.right, 22);  // the band keeps its place
+  EXPECT_EQ(page.Grid().m_rcDrag.right, 22);  // the band keeps its place
   Drag(POINT{120, 80}, POINT{20, 20});
-  ASSERT_EQ(page.m_bRectUsed[0], 1);
-  EXPECT_EQ(page.m_rects[0].rc.left, 10);
-  EXPECT_EQ(page.m_rects[0].rc.top, 10);
-  EXPECT_EQ(page.m_rects[0].rc.right, 60);
-  EXPECT_EQ(page.m_rects[0].rc.bottom, 40);
-  EXPECT_EQ(page.m_rects[0].Select, 0);
+  ASSERT_EQ(page.RectUsed()[0], 1);
+  EXPECT_EQ(page.Rects()[0].rc.left, 10);
+  EXPECT_EQ(page.Rects()[0].rc.top, 10);
+  EXPECT_EQ(page.Rects()[0].rc.right, 60);
+  EXPECT_EQ(page.Rects()[0].rc.bottom, 40);
+  EXPECT_EQ(page.Rects()[0].Select, 0);
   // Odd pixels give half units, rounded up by hundredths.
   Drag(POINT{201, 201}, POINT{301, 301});
-  EXPECT_EQ(page.m_rects[1].rc.left, 101);
-  EXPECT_EQ(page.m_rects[1].rc.right, 151);
+  EXPECT_EQ(page.Rects()[1].rc.left, 101);
+  EXPECT_EQ(page.Rects()[1].rc.right, 151);
 
   // A click inside two overlapping rectangles flips both; RectNum 2 lets no
   // band start though slots are free.
@@ -441,9 +441,9 @@ TEST_F(Editors, RubberBandsStoreRectanglesInReferenceUnits) {
       R"({"MainType":85,"SubType":35,"Data":{"PageType":6,"RectNum":2,"RectRegion":{)"
       R"("MotionNum":[1,1],"Rect":[{"x":0,"y":0,"w":100,"h":100},{"x":50,"y":50,"w":100,"h":100}]}}})");
   Drag(POINT{140, 140}, POINT{300, 300});  // reference (70, 70)
-  EXPECT_EQ(page.m_rects[0].Select, 1);
-  EXPECT_EQ(page.m_rects[1].Select, 1);
-  EXPECT_EQ(page.m_bRectUsed[2], 0);
+  EXPECT_EQ(page.Rects()[0].Select, 1);
+  EXPECT_EQ(page.Rects()[1].Select, 1);
+  EXPECT_EQ(page.RectUsed()[2], 0);
 }
 
 }  // namespace

@@ -50,7 +50,7 @@ TEST_F(LiveOsdEditor, TextsAndFlagsFromThePage) {
   Start();
   ShowEditor(3);
   auto& osd = Editor();
-  EXPECT_EQ(osd.m_deviceId, static_cast<uint32_t>(deviceId));
+  EXPECT_EQ(osd.DeviceId(), static_cast<uint32_t>(deviceId));
   const struct {
     const char* rule;
     const char16_t* name;
@@ -64,7 +64,7 @@ TEST_F(LiveOsdEditor, TextsAndFlagsFromThePage) {
   };
   for (const auto& n : names) {
     SetRule(3, n.rule);
-    EXPECT_EQ(osd.m_strChnName, n.name) << n.rule;
+    EXPECT_EQ(osd.ChnName(), n.name) << n.rule;
   }
   // Two time texts and twenty rows are held; more are not read.
   SetRule(
@@ -72,21 +72,21 @@ TEST_F(LiveOsdEditor, TextsAndFlagsFromThePage) {
       R"({"TimeStr":["AM","PM","XM"],"MulitRowNum":99,)"
       R"("MulitRowOsdContent":["a","b"],"MulitRowOsdContent2":["l","m","n","o","p","q","r","s","t","u"],)"
       R"("ColorArr":[[0,255,0],[1,2,3],[4,5,6],[7,8,9],[10,11,12]],"DorpDown":false})");
-  EXPECT_EQ(osd.m_strTimeStr[0], u"AM");
-  EXPECT_EQ(osd.m_strTimeStr[1], u"PM");
-  EXPECT_EQ(osd.m_nMultiRowNum, 20u);
-  EXPECT_EQ(osd.m_strMultiRow[1], u"b");
-  EXPECT_EQ(osd.m_strMultiRow[2], u"");
-  EXPECT_EQ(osd.m_strMultiRow[11], u"l");
-  EXPECT_EQ(osd.m_strMultiRow[19], u"t");
-  EXPECT_EQ(osd.m_clrOsd[0], RGB(0, 255, 0));
-  EXPECT_EQ(osd.m_clrOsd[3], RGB(7, 8, 9));
-  EXPECT_FALSE(osd.m_bDropDown);
+  EXPECT_EQ(osd.TimeStrings()[0], u"AM");
+  EXPECT_EQ(osd.TimeStrings()[1], u"PM");
+  EXPECT_EQ(osd.MultiRowNum(), 20u);
+  EXPECT_EQ(osd.MultiRows()[1], u"b");
+  EXPECT_EQ(osd.MultiRows()[2], u"");
+  EXPECT_EQ(osd.MultiRows()[11], u"l");
+  EXPECT_EQ(osd.MultiRows()[19], u"t");
+  EXPECT_EQ(osd.OsdColours()[0], RGB(0, 255, 0));
+  EXPECT_EQ(osd.OsdColours()[3], RGB(7, 8, 9));
+  EXPECT_FALSE(osd.DropDown());
   // Rows given again replace all eleven of their part.
   SetRule(3, R"({"MulitRowOsdContent":["z"]})");
-  EXPECT_EQ(osd.m_strMultiRow[0], u"z");
-  EXPECT_EQ(osd.m_strMultiRow[1], u"");
-  EXPECT_EQ(osd.m_strMultiRow[11], u"l");
+  EXPECT_EQ(osd.MultiRows()[0], u"z");
+  EXPECT_EQ(osd.MultiRows()[1], u"");
+  EXPECT_EQ(osd.MultiRows()[11], u"l");
 }
 
 // Every value the editor cannot use leaves its part as it was: rows, texts
@@ -103,13 +103,13 @@ TEST_F(LiveOsdEditor, TextsKeepThroughValuesTheEditorCannotUse) {
              R"("MulitRowOsdContent2":["twelve"],"ColorArr":[[1,2,3],[4,5,6]]})");
   SetRule(3, kPositions);
   auto state = [&] {
-    std::u16string out = osd.m_strChnName + u"|" + osd.m_strChnName2 + u"|" + osd.m_strTimeStr[0] +
-                         u"|" + osd.m_strTimeStr[1];
-    for (const std::u16string& row : osd.m_strMultiRow) out += u"|" + row;
-    const uint32_t numbers[] = {osd.m_bShowName,     osd.m_bShowTime,     osd.m_bChnName2Enable,
-                                osd.m_bShowChnName2, osd.m_bShowMultiRow, osd.m_bDropDown,
-                                osd.m_nDateMode,     osd.m_nTimeMode,     osd.m_nAlignment,
-                                osd.m_nMultiRowNum,  osd.m_clrOsd[0],     osd.m_clrOsd[1]};
+    std::u16string out = osd.ChnName() + u"|" + osd.ChnName2() + u"|" + osd.TimeStrings()[0] +
+                         u"|" + osd.TimeStrings()[1];
+    for (const std::u16string& row : osd.MultiRows()) out += u"|" + row;
+    const uint32_t numbers[] = {osd.ShowName(),     osd.ShowTime(),      osd.ChnName2Enabled(),
+                                osd.ShowChnName2(), osd.ShowMultiRow(),  osd.DropDown(),
+                                osd.DateMode(),     osd.TimeMode(),      osd.Alignment(),
+                                osd.MultiRowNum(),  osd.OsdColours()[0], osd.OsdColours()[1]};
     for (uint32_t n : numbers) {
       for (char c : "|" + std::to_string(n)) out += static_cast<char16_t>(c);
     }
@@ -152,8 +152,8 @@ TEST_F(LiveOsdEditor, PositionsReadBackAsGivenOnEveryPageSize) {
     for (int i = 0; i < 3; ++i) RenderFrame();
     EXPECT_EQ(GetRule(3), Parse(kPositions)) << size.cx;
     // Box 1 lies where its position says.
-    EXPECT_EQ(Editor().m_rcBox[0].left, RoundTenths(101.0 * size.cx / 704)) << size.cx;
-    EXPECT_EQ(Editor().m_rcBox[0].top, RoundTenths(57.0 * size.cy / 576)) << size.cx;
+    EXPECT_EQ(Editor().BoxRects()[0].left, RoundTenths(101.0 * size.cx / 704)) << size.cx;
+    EXPECT_EQ(Editor().BoxRects()[0].top, RoundTenths(57.0 * size.cy / 576)) << size.cx;
   }
 }
 
@@ -168,21 +168,21 @@ TEST_F(LiveOsdEditor, BoxesFitTheirTextsInTheFontOfThePageWidth) {
             R"("ChnNamePosX2":400,"ChnNamePosY2":300,"MulitRowOsdPosX":400,"MulitRowOsdPosY":10})");
     RenderFrame();
     const SIZE name = Extent(u"Gate 7", size.cx);
-    const RECT& box1 = Editor().m_rcBox[0];
+    const RECT& box1 = Editor().BoxRects()[0];
     EXPECT_EQ(box1.right - box1.left, name.cx) << size.cx;
     EXPECT_EQ(box1.bottom - box1.top, name.cy) << size.cx;
     // The date and time of the picture shown.
     const uint64_t played = VaVediGetCurPlayedTime(Page()->Pane(0)->PlayInstance());
     ASSERT_NE(played, 0u);
     const SIZE time = Extent(OsdDateTimeText(played, 1, 0, u"", u""), size.cx);
-    EXPECT_EQ(Editor().m_rcBox[1].right - Editor().m_rcBox[1].left, time.cx) << size.cx;
+    EXPECT_EQ(Editor().BoxRects()[1].right - Editor().BoxRects()[1].left, time.cx) << size.cx;
     // An empty name gets the default box: 20 across per 704, 16 down per
     // 576 for the second name.
-    const RECT& box3 = Editor().m_rcBox[2];
+    const RECT& box3 = Editor().BoxRects()[2];
     EXPECT_EQ(box3.right - box3.left, RoundTenths(size.cx * 20.0 / 704)) << size.cx;
     EXPECT_EQ(box3.bottom - box3.top, RoundTenths(size.cy * 16.0 / 576)) << size.cx;
     // Three rows, the empty one at the default height.
-    const RECT& box4 = Editor().m_rcBox[3];
+    const RECT& box4 = Editor().BoxRects()[3];
     EXPECT_EQ(box4.right - box4.left, Extent(u"three row", size.cx).cx) << size.cx;
     EXPECT_EQ(box4.bottom - box4.top,
               2 * Extent(u"one", size.cx).cy + RoundTenths(size.cy * 16.0 / 576))
@@ -192,7 +192,7 @@ TEST_F(LiveOsdEditor, BoxesFitTheirTextsInTheFontOfThePageWidth) {
   Open(704, 576);
   SetRule(3, R"({"ChnName":"","ChnNamePos_X":10,"ChnNamePos_Y":300})");
   RenderFrame();
-  EXPECT_EQ(Str(Editor().m_rcBox[0]), "10,300,30,313");
+  EXPECT_EQ(Str(Editor().BoxRects()[0]), "10,300,30,313");
 }
 
 class LiveOsdEditorMouse : public LiveOsdEditor, public ::testing::WithParamInterface<SIZE> {};
@@ -202,10 +202,10 @@ TEST_P(LiveOsdEditorMouse, DraggedBoxesAnswerTheirNewPositions) {
   Open(size.cx, size.cy);
   SetRule(3, R"({"ChnName":"Gate","ChnNamePos_X":100,"ChnNamePos_Y":300,"ShowTime":false})");
   RenderFrame();
-  const RECT box = Editor().m_rcBox[0];
+  const RECT box = Editor().BoxRects()[0];
   const POINT grab{box.left + 3, box.top + 3};
   Drag(grab, POINT{grab.x + 20, grab.y}, 4);
-  EXPECT_EQ(Editor().m_rcBox[0].left, box.left + 20);
+  EXPECT_EQ(Editor().BoxRects()[0].left, box.left + 20);
   Json::Value rule = GetRule(3);
   EXPECT_EQ(rule["ChnNamePos_X"], RoundTenths((box.left + 20) * 704.0 / size.cx));
   EXPECT_EQ(rule["ChnNamePos_Y"], 300);
@@ -218,14 +218,14 @@ TEST_P(LiveOsdEditorMouse, DraggedBoxesAnswerTheirNewPositions) {
 
   // Far to the right the box stops with its right edge at the page's.
   Drag(POINT{grab.x + 20, grab.y}, POINT{size.cx + 200, grab.y}, 10);
-  EXPECT_EQ(Editor().m_rcBox[0].right, size.cx);
+  EXPECT_EQ(Editor().BoxRects()[0].right, size.cx);
   // A press outside every box moves nothing; a hidden box is not grabbed.
-  const RECT before = Editor().m_rcBox[0];
+  const RECT before = Editor().BoxRects()[0];
   Drag(POINT{5, 5}, POINT{60, 60});
-  EXPECT_EQ(Str(Editor().m_rcBox[0]), Str(before));
+  EXPECT_EQ(Str(Editor().BoxRects()[0]), Str(before));
   SetRule(3, R"({"ShowName":false,"ShowTime":true})");
   Drag(POINT{before.left + 2, before.top + 2}, POINT{before.left - 60, before.top + 2});
-  EXPECT_EQ(Str(Editor().m_rcBox[0]), Str(before));
+  EXPECT_EQ(Str(Editor().BoxRects()[0]), Str(before));
   EXPECT_FALSE(CursorConfined());
 }
 
@@ -234,14 +234,14 @@ TEST_P(LiveOsdEditorMouse, WithoutTheDropDownBoxesStayAboveTheLastQuarter) {
   Open(size.cx, size.cy);
   SetRule(3, R"({"ChnName":"Gate","ChnNamePos_X":100,"ChnNamePos_Y":100,"DorpDown":false})");
   RenderFrame();
-  const RECT box = Editor().m_rcBox[0];
+  const RECT box = Editor().BoxRects()[0];
   const POINT grab{box.left + 3, box.top + 3};
   MoveTo(grab);
   Press(grab);
   EXPECT_TRUE(CursorConfined());
   for (int y = grab.y + 10; y < size.cy - 5; y += 10) MoveTo(POINT{grab.x, y});
   Release(POINT{grab.x, size.cy - 5});
-  EXPECT_EQ(Editor().m_rcBox[0].top, box.top + size.cy * 770 / 1024 - grab.y);
+  EXPECT_EQ(Editor().BoxRects()[0].top, box.top + size.cy * 770 / 1024 - grab.y);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, LiveOsdEditorMouse,

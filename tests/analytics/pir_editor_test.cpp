@@ -32,14 +32,14 @@ TEST_F(PirEditor, SixPointAreaRoundTripsAndGridAndRectanglesAnswerAsTheMotionEdi
   EXPECT_EQ(GetRule(16), Parse(R"({"DetectArea":)" + AreaJson(kHexagon) +
                                R"(,"Select":[1],"VideoWidth":704,"VideoHeight":576})"));
   auto& pir = As<CPIRParamVideo>();
-  EXPECT_EQ(pir.m_area.bComplete, 1);
+  EXPECT_EQ(pir.Area().bComplete, 1);
   // A third point at (0, 0) leaves no area at all.
   POINT broken[6] = {{100, 100}, {200, 100}, {0, 0}, {200, 300}, {100, 300}, {50, 200}};
   SetRule(16, R"({"DetectArea":)" + AreaJson(broken) + "}");
   const POINT zeros[6] = {};
   EXPECT_EQ(GetRule(16)["DetectArea"], Parse(AreaJson(zeros)));
   EXPECT_EQ(GetRule(16)["Select"], Parse("[0]"));
-  EXPECT_EQ(pir.m_area.bComplete, 0);
+  EXPECT_EQ(pir.Area().bComplete, 0);
 
   // Modes 1, 0 and others: what the motion editor answers to the same rule.
   const char* rules[] = {
@@ -93,7 +93,7 @@ TEST_F(PirEditor, TheAreaKeepsThroughInputItCannotUse) {
   for (const auto& c : cases) {
     SetRule(16, c.request);
     EXPECT_EQ(GetRule(16), before) << c.what;
-    EXPECT_EQ(pir.m_area.bComplete, 1) << c.what;
+    EXPECT_EQ(pir.Area().bComplete, 1) << c.what;
   }
 }
 
@@ -111,7 +111,7 @@ class PirEditorMouse : public EditorPageTest, public ::testing::WithParamInterfa
   CPIRParamVideo& Editor() const { return As<CPIRParamVideo>(); }
   std::string Points() const {
     std::string out;
-    for (const RulePoint& p : Editor().m_area.points)
+    for (const RulePoint& p : Editor().Area().points)
       out += std::to_string(p.x) + "," + std::to_string(p.y) + (p.valid ? "" : "-") + " ";
     return out;
   }
@@ -120,12 +120,12 @@ class PirEditorMouse : public EditorPageTest, public ::testing::WithParamInterfa
 TEST_P(PirEditorMouse, SixClicksPlaceTheAreaThenItIsSelectedAndDraggedByItsLabel) {
   for (int i = 0; i < 6; ++i) {
     Click(Px(kHexagon[i]));
-    EXPECT_EQ(Editor().m_area.bComplete, i == 5 ? 1 : 0) << i;
+    EXPECT_EQ(Editor().Area().bComplete, i == 5 ? 1 : 0) << i;
     if (i < 5) {
       // Between clicks the next point follows the mouse.
       MoveTo(Px(POINT{400, 400}));
-      EXPECT_EQ(Editor().m_area.points[i + 1].valid, 1);
-      EXPECT_EQ(Editor().m_area.points[i + 1].x, 400);
+      EXPECT_EQ(Editor().Area().points[i + 1].valid, 1);
+      EXPECT_EQ(Editor().Area().points[i + 1].x, 400);
     }
   }
   EXPECT_EQ(GetRule(16)["DetectArea"], Parse(AreaJson(kHexagon)));
@@ -136,7 +136,7 @@ TEST_P(PirEditorMouse, SixClicksPlaceTheAreaThenItIsSelectedAndDraggedByItsLabel
   // The draw puts the label box at the first point; a click on it selects.
   OpenChannel(0);
   RenderFrame();
-  const RECT label = Editor().m_area.rcLabel;
+  const RECT label = Editor().Area().rcLabel;
   const POINT first = Px(kHexagon[0]);
   EXPECT_EQ(label.left, first.x);
   EXPECT_EQ(label.top, first.y);
@@ -161,11 +161,11 @@ TEST_P(PirEditorMouse, SixClicksPlaceTheAreaThenItIsSelectedAndDraggedByItsLabel
   // A drag that would take a point to x 0 leaves the area where it was.
   MoveTo(Px(POINT{150, 220}));
   Drag(Px(POINT{150, 220}), Px(POINT{60, 220}), 9);
-  EXPECT_GE(Editor().m_area.points[5].x, 1);
-  EXPECT_LT(Editor().m_area.points[5].x, 70);
-  const int16_t x5 = Editor().m_area.points[5].x;
+  EXPECT_GE(Editor().Area().points[5].x, 1);
+  EXPECT_LT(Editor().Area().points[5].x, 70);
+  const int16_t x5 = Editor().Area().points[5].x;
   Drag(Px(POINT{100, 220}), Px(POINT{20, 220}), 1);
-  EXPECT_EQ(Editor().m_area.points[5].x, x5);
+  EXPECT_EQ(Editor().Area().points[5].x, x5);
 }
 
 TEST_P(PirEditorMouse, AReleaseWhereTheLastMoveWasDropsTheRubberPointOnly) {
@@ -182,9 +182,9 @@ TEST_P(PirEditorMouse, AReleaseWhereTheLastMoveWasDropsTheRubberPointOnly) {
   Press(Px(POINT{300, 300}));
   MoveTo(Px(POINT{310, 300}));
   Release(Px(POINT{320, 300}));
-  EXPECT_EQ(Editor().m_area.points[3].valid, 1);
-  EXPECT_EQ(Editor().m_area.points[3].x, 320);
-  EXPECT_EQ(Editor().m_area.bComplete, 0);
+  EXPECT_EQ(Editor().Area().points[3].valid, 1);
+  EXPECT_EQ(Editor().Area().points[3].x, 320);
+  EXPECT_EQ(Editor().Area().bComplete, 0);
 }
 
 // A fifth point placed by a press that slides a little is placed where the
@@ -195,23 +195,23 @@ TEST_P(PirEditorMouse, APointStillFollowingTheMouseLeavesTheAreaIncomplete) {
   for (int i = 0; i < 4; ++i) Click(Px(kHexagon[i]));
   const POINT fifth = Px(kHexagon[4]);
   Drag(fifth, POINT{fifth.x + 5, fifth.y}, 1);
-  EXPECT_EQ(Editor().m_area.points[4].x, kHexagon[4].x);
-  EXPECT_EQ(Editor().m_area.bComplete, 0) << Points();
+  EXPECT_EQ(Editor().Area().points[4].x, kHexagon[4].x);
+  EXPECT_EQ(Editor().Area().bComplete, 0) << Points();
   POINT placed[6] = {kHexagon[0], kHexagon[1], kHexagon[2], kHexagon[3], kHexagon[4], {0, 0}};
   EXPECT_EQ(GetRule(16)["DetectArea"], Parse(AreaJson(placed)));
   MoveTo(Px(POINT{440, 80}));
-  EXPECT_EQ(Editor().m_area.points[5].x, 440);  // it follows the mouse
-  EXPECT_EQ(Editor().m_area.bComplete, 0);
+  EXPECT_EQ(Editor().Area().points[5].x, 440);  // it follows the mouse
+  EXPECT_EQ(Editor().Area().bComplete, 0);
   EXPECT_EQ(GetRule(16)["DetectArea"], Parse(AreaJson(placed)));
   OpenChannel(0);
   RenderFrame();
-  EXPECT_EQ(Editor().m_area.rcLabel.right, 0);  // no label box was drawn
+  EXPECT_EQ(Editor().Area().rcLabel.right, 0);  // no label box was drawn
 
   Click(Px(kHexagon[5]));
-  EXPECT_EQ(Editor().m_area.bComplete, 1);
+  EXPECT_EQ(Editor().Area().bComplete, 1);
   EXPECT_EQ(GetRule(16)["DetectArea"], Parse(AreaJson(kHexagon)));
   RenderFrame();
-  EXPECT_EQ(Editor().m_area.rcLabel.left, Px(kHexagon[0]).x);
+  EXPECT_EQ(Editor().Area().rcLabel.left, Px(kHexagon[0]).x);
 }
 
 // In the grid and rectangle modes the same hand gives the same rule as on

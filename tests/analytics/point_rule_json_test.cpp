@@ -57,19 +57,19 @@ TEST_F(PointRuleEditorTest, QuadrilateralRulesRoundTrip) {
                 c.multiType + R"(":[1,2,258,4,5],")" + c.singleType +
                 R"(":7,"MultiString":["Door","Gate"],"SingleString":"Yard","TIP1":"moved!"})");
     auto& page = As<CQuadRuleVideo>();
-    EXPECT_EQ(page.m_state.m_nRuleNum, 1);
-    EXPECT_EQ(page.m_rules[0].bComplete, 1);
-    EXPECT_EQ(page.m_rules[1].bComplete, 0);
-    EXPECT_EQ(page.m_rules[1].bSelect, 0);  // an empty rule is not selected
-    EXPECT_EQ(page.m_rules[2].bComplete, 1);
-    EXPECT_EQ(page.m_rules[3].bComplete, 0);
+    EXPECT_EQ(page.State().m_nRuleNum, 1);
+    EXPECT_EQ(page.Rules()[0].bComplete, 1);
+    EXPECT_EQ(page.Rules()[1].bComplete, 0);
+    EXPECT_EQ(page.Rules()[1].bSelect, 0);  // an empty rule is not selected
+    EXPECT_EQ(page.Rules()[2].bComplete, 1);
+    EXPECT_EQ(page.Rules()[3].bComplete, 0);
     const uint8_t types[4] = {1, 7, 2, 4};  // 258 keeps its low 8 bits
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(page.m_rules[i].nType, types[i]) << i;
-    EXPECT_EQ(page.m_strTip1, u"moved!");
-    EXPECT_EQ(page.m_strTip2, u" Couldn't save !");
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(page.Rules()[i].nType, types[i]) << i;
+    EXPECT_EQ(page.Tip1(), u"moved!");
+    EXPECT_EQ(page.Tip2(), u" Couldn't save !");
     if (auto* named = dynamic_cast<CGLostParamVideo*>(Page())) {
-      EXPECT_EQ(named->m_strNames[0], u"Door");
-      EXPECT_EQ(named->m_strNames[1], u"Yard");
+      EXPECT_EQ(named->Names()[0], u"Door");
+      EXPECT_EQ(named->Names()[1], u"Yard");
     }
 
     const Json::Value data = GetRule(c.type);
@@ -90,10 +90,10 @@ TEST_F(PointRuleEditorTest, QuadrilateralRulesRoundTrip) {
     // keeps them.
     SetRule(c.type, R"({")" + r + R"(":"x","Select":[0],")" + c.multiType + R"(":{"a":1},")" +
                         c.singleType + R"(":-1,"MultiString":[["x"]],"TIP1":[1],"RuleNum":"x"})");
-    EXPECT_EQ(page.m_state.m_nRuleNum, 1);
-    EXPECT_EQ(page.m_rules[0].bSelect, 1);
-    EXPECT_EQ(page.m_rules[1].nType, 7);
-    EXPECT_EQ(page.m_strTip1, u"moved!");
+    EXPECT_EQ(page.State().m_nRuleNum, 1);
+    EXPECT_EQ(page.Rules()[0].bSelect, 1);
+    EXPECT_EQ(page.Rules()[1].nType, 7);
+    EXPECT_EQ(page.Tip1(), u"moved!");
     EXPECT_EQ(GetRule(c.type)[r][4], entries[4]);
     // The other family's keys are not this editor's.
     SetRule(c.type, std::string(R"({")") + (r == "RuleRect" ? "RuleLine" : "RuleRect") +
@@ -109,22 +109,22 @@ TEST_F(PointRuleEditorTest, SingleKeysGoToTheRuleNumber) {
   Show(kObjectLost);
   auto& page = As<CGLostParamVideo>();
   SetRule(kObjectLost, R"({"RuleNum":1,"SingleString":"Door","SingleRuleTypeBoth":3})");
-  EXPECT_EQ(page.m_strNames[1], u"Door");
-  EXPECT_EQ(page.m_rules[1].nType, 3);
+  EXPECT_EQ(page.Names()[1], u"Door");
+  EXPECT_EQ(page.Rules()[1].nType, 3);
   EXPECT_EQ(page.LabelText(1), u"2:Door");
   SetRule(kObjectLost, R"({"RuleNum":4,"SingleString":"Gate","SingleRuleTypeBoth":5,"Level":3})");
   for (int i = 0; i < 4; ++i) {
-    EXPECT_NE(page.m_strNames[i], u"Gate") << i;
-    EXPECT_NE(page.m_rules[i].nType, 5) << i;
+    EXPECT_NE(page.Names()[i], u"Gate") << i;
+    EXPECT_NE(page.Rules()[i].nType, 5) << i;
   }
   // The object-left editor has no level.
   EXPECT_EQ(dynamic_cast<ChFaceDetectionDlg*>(Page()), nullptr);
   // Names as the page's texts give them: numbers as their text, null empty.
   SetRule(kObjectLost, R"({"MultiString":[12,null,true,"x","five"]})");
-  EXPECT_EQ(page.m_strNames[0], u"12");
-  EXPECT_EQ(page.m_strNames[1], u"");
-  EXPECT_EQ(page.m_strNames[2], u"true");
-  EXPECT_EQ(page.m_strNames[3], u"x");
+  EXPECT_EQ(page.Names()[0], u"12");
+  EXPECT_EQ(page.Names()[1], u"");
+  EXPECT_EQ(page.Names()[2], u"true");
+  EXPECT_EQ(page.Names()[3], u"x");
 }
 
 // The size boxes of "Level": the face boxes from the level alone, the human
@@ -154,16 +154,16 @@ TEST_F(PointRuleEditorTest, LevelGivesTheSizeBoxes) {
     Show(c.type);
     auto& page = As<ChFaceDetectionDlg>();
     SetRule(c.type, std::string(R"({"Level":)") + c.level + "}");
-    EXPECT_EQ(page.m_nLevel, c.stored);
-    EXPECT_EQ(page.m_rcMinBox.right, c.min.right);
-    EXPECT_EQ(page.m_rcMinBox.bottom, c.min.bottom);
-    EXPECT_EQ(page.m_rcMaxBox.right, c.max.right);
-    EXPECT_EQ(page.m_rcMaxBox.bottom, c.max.bottom);
-    EXPECT_EQ(page.m_rcMinBox.left, 1);
+    EXPECT_EQ(page.Level(), c.stored);
+    EXPECT_EQ(page.MinBox().right, c.min.right);
+    EXPECT_EQ(page.MinBox().bottom, c.min.bottom);
+    EXPECT_EQ(page.MaxBox().right, c.max.right);
+    EXPECT_EQ(page.MaxBox().bottom, c.max.bottom);
+    EXPECT_EQ(page.MinBox().left, 1);
     // A level the reader refuses leaves the boxes.
     SetRule(c.type, R"({"Level":-2})");
-    EXPECT_EQ(page.m_nLevel, c.stored);
-    EXPECT_EQ(page.m_rcMinBox.right, c.min.right);
+    EXPECT_EQ(page.Level(), c.stored);
+    EXPECT_EQ(page.MinBox().right, c.min.right);
   }
 }
 
@@ -178,7 +178,7 @@ TEST_F(PointRuleEditorTest, IntrusionRegionRoundTrip) {
       R"({"x":100,"y":100},{"x":300,"y":100},{"x":300,"y":300},{"x":100,"y":300})";
   const Json::Value squarePoints = Parse("[" + square + "]");
   SetRule(kIntrusion, R"({"points":[)" + square + R"(],"totalPoints":4,"Select":true})");
-  EXPECT_EQ(page.m_rules[0].bComplete, 1);
+  EXPECT_EQ(page.Rules()[0].bComplete, 1);
   Json::Value data = GetRule(kIntrusion);
   EXPECT_EQ(data.getMemberNames(), (std::vector<std::string>{"Select", "points"}));
   EXPECT_EQ(data["points"], squarePoints);
@@ -193,7 +193,7 @@ TEST_F(PointRuleEditorTest, IntrusionRegionRoundTrip) {
   // More points than the region holds: four are taken and given back.
   SetRule(kIntrusion,
           R"({"points":[)" + square + R"(,{"x":9,"y":9},{"x":8,"y":8}],"totalPoints":6})");
-  EXPECT_EQ(page.m_nTotalPoints, 6);
+  EXPECT_EQ(page.TotalPoints(), 6);
   EXPECT_EQ(GetRule(kIntrusion)["points"], squarePoints);
 
   // A region short of its points loads empty: a point at (0, 0) anywhere,
@@ -210,12 +210,12 @@ TEST_F(PointRuleEditorTest, IntrusionRegionRoundTrip) {
   };
   for (const Case& c : cases) {
     SetRule(kIntrusion, std::string(R"({"totalPoints":4,"Select":1,"points":)") + c.points + "}");
-    EXPECT_EQ(page.m_rules[0].bComplete, 0) << c.what;
+    EXPECT_EQ(page.Rules()[0].bComplete, 0) << c.what;
     data = GetRule(kIntrusion);
     EXPECT_EQ(data["points"], Parse(R"([{"x":0,"y":0},{"x":0,"y":0},{"x":0,"y":0},{"x":0,"y":0}])"))
         << c.what;
     EXPECT_EQ(data["Select"], 0) << c.what;
-    EXPECT_EQ(page.m_rules[0].bSelect, 0) << c.what;
+    EXPECT_EQ(page.Rules()[0].bSelect, 0) << c.what;
   }
   // A count of 0: no points at all.
   SetRule(kIntrusion, R"({"points":[],"totalPoints":0})");
@@ -239,14 +239,14 @@ TEST_F(PointRuleEditorTest, LineRulesRoundTrip) {
         R"({},{},{},{},{"x1":600,"y1":100,"x2":650,"y2":120,"Select":1})";
     SetRule(type, R"({"RuleNum":2,"RuleLine":[)" + lines +
                       R"(],"MultiRuleType":[0,1,2,1,2],"SingleRuleType":258})");
-    EXPECT_EQ(page.m_rules[0].bComplete, 1);
-    EXPECT_EQ(page.m_rules[0].bSelect, 0);
-    EXPECT_EQ(page.m_rules[1].bComplete, 0);  // equal ends set neither
-    EXPECT_EQ(page.m_rules[1].bSelect, 1);
-    EXPECT_EQ(page.m_rules[2].bComplete, 1);
-    EXPECT_EQ(page.m_rules[3].bComplete, 0);
+    EXPECT_EQ(page.Rules()[0].bComplete, 1);
+    EXPECT_EQ(page.Rules()[0].bSelect, 0);
+    EXPECT_EQ(page.Rules()[1].bComplete, 0);  // equal ends set neither
+    EXPECT_EQ(page.Rules()[1].bSelect, 1);
+    EXPECT_EQ(page.Rules()[2].bComplete, 1);
+    EXPECT_EQ(page.Rules()[3].bComplete, 0);
     const uint8_t types[4] = {0, 1, 2, 1};  // 258 into rule 2 as 2
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(page.m_rules[i].nType, types[i]) << i;
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(page.Rules()[i].nType, types[i]) << i;
 
     const Json::Value data = GetRule(type);
     EXPECT_EQ(data.getMemberNames(), (std::vector<std::string>{"RuleLine"}));
@@ -264,9 +264,9 @@ TEST_F(PointRuleEditorTest, LineRulesRoundTrip) {
 
     // Without "RuleLine" the lines stay; a value of another type is no list.
     SetRule(type, R"({"RuleLine":{"x1":1},"RuleNum":9,"SingleRuleType":0})");
-    EXPECT_EQ(page.m_state.m_nRuleNum, 9);
+    EXPECT_EQ(page.State().m_nRuleNum, 9);
     EXPECT_EQ(GetRule(type)["RuleLine"][8], out[8]);
-    EXPECT_EQ(page.m_rules[2].nType, 2);
+    EXPECT_EQ(page.Rules()[2].nType, 2);
   }
 }
 
@@ -324,10 +324,10 @@ TEST_F(PointRuleEditorTest, UnreadableRulesStayAsTheyWere) {
         R"({"points":[{"x":100,"y":-1}],"totalPoints":1,"TIP1":"no"})",
         R"({"points":[],"totalPoints":1,"Select":[1]})"}) {
     SetRule(kIntrusion, request);
-    EXPECT_EQ(region.m_nTotalPoints, 4) << request;
+    EXPECT_EQ(region.TotalPoints(), 4) << request;
     EXPECT_EQ(GetRule(kIntrusion)["points"], Parse("[" + points + "]")) << request;
   }
-  EXPECT_EQ(region.m_strTip1, u" error position !");
+  EXPECT_EQ(region.Tip1(), u" error position !");
 }
 
 namespace {
@@ -407,11 +407,11 @@ TEST_F(PointRuleEditorTest, QuadrilateralRulesKeepThroughInputTheyCannotUse) {
       SCOPED_TRACE(std::to_string(k.type) + ": " + what);
       SetRule(k.type, Fill(request, tokens));
       EXPECT_EQ(GetRule(k.type), before);
-      EXPECT_EQ(page.m_rules[0].nType, 3);
-      EXPECT_EQ(page.m_strTip1, u"moved!");
+      EXPECT_EQ(page.Rules()[0].nType, 3);
+      EXPECT_EQ(page.Tip1(), u"moved!");
       if (auto* named = dynamic_cast<CGLostParamVideo*>(Page())) {
-        EXPECT_EQ(named->m_strNames[0], u"Door");
-        EXPECT_EQ(named->m_strNames[1], u"Gate");
+        EXPECT_EQ(named->Names()[0], u"Door");
+        EXPECT_EQ(named->Names()[1], u"Gate");
       }
     }
   }
@@ -450,7 +450,7 @@ TEST_F(PointRuleEditorTest, TheIntrusionRegionKeepsThroughInputItCannotUse) {
   for (const auto& c : cases) {
     SetRule(kIntrusion, c.request);
     EXPECT_EQ(GetRule(kIntrusion), before) << c.what;
-    EXPECT_EQ(page.m_nTotalPoints, 4) << c.what;
+    EXPECT_EQ(page.TotalPoints(), 4) << c.what;
   }
 }
 
@@ -489,7 +489,7 @@ TEST_F(PointRuleEditorTest, LineRulesKeepThroughInputTheyCannotUse) {
       SCOPED_TRACE(std::to_string(type) + ": " + what);
       SetRule(type, Fill(request, tokens));
       EXPECT_EQ(GetRule(type), before);
-      EXPECT_EQ(page.m_rules[0].nType, 1);
+      EXPECT_EQ(page.Rules()[0].nType, 1);
     }
   }
 }

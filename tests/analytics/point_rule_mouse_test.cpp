@@ -44,14 +44,14 @@ TEST_P(QuadPlacement, FourClicksMakeARuleInClickOrder) {
   Start(704 * scale, 576 * scale);
   Show(kFace);
   auto& page = As<ChFaceDetectionDlg>();
-  const QuadRule& rule = page.m_rules[0];
+  const QuadRule& rule = page.Rules()[0];
   const POINT corners[4] = {{100, 100}, {300, 120}, {320, 300}, {90, 280}};
 
   MoveTo({corners[0].x * scale, corners[0].y * scale});
   Press({corners[0].x * scale, corners[0].y * scale});
   EXPECT_TRUE(PointIs(rule.points[0], 100, 100));
-  EXPECT_EQ(page.m_state.m_bPlacing, 1);
-  EXPECT_EQ(page.m_state.m_nPlaced, 1);
+  EXPECT_EQ(page.State().m_bPlacing, 1);
+  EXPECT_EQ(page.State().m_nPlaced, 1);
   RECT clip{};
   GetClipCursor(&clip);
   EXPECT_TRUE(Same(clip, PageOnScreen()));  // confined while the button is down
@@ -68,12 +68,12 @@ TEST_P(QuadPlacement, FourClicksMakeARuleInClickOrder) {
     EXPECT_TRUE(PointIs(rule.points[i], corners[i].x, corners[i].y, true, true)) << i;
     Click({corners[i].x * scale, corners[i].y * scale});
     EXPECT_TRUE(PointIs(rule.points[i], corners[i].x, corners[i].y)) << i;
-    EXPECT_EQ(page.m_state.m_nPlaced, i + 1);
+    EXPECT_EQ(page.State().m_nPlaced, i + 1);
     EXPECT_EQ(rule.bComplete, i == 3 ? 1 : 0) << i;
   }
-  EXPECT_EQ(page.m_state.m_bPlacing, 0);
+  EXPECT_EQ(page.State().m_bPlacing, 0);
   EXPECT_EQ(rule.bError, 0);
-  EXPECT_EQ(page.m_state.m_bShowTip, 0);
+  EXPECT_EQ(page.State().m_bShowTip, 0);
   // No fifth point: moving on changes nothing.
   MoveTo({500 * scale, 500 * scale});
   for (int i = 0; i < 4; ++i) EXPECT_TRUE(PointIs(rule.points[i], corners[i].x, corners[i].y));
@@ -94,7 +94,7 @@ TEST_F(PointRuleEditorTest, ABowTieIsRefusedAndItsLastPointPlacedAgain) {
   Start();
   Show(kFace);
   auto& page = As<ChFaceDetectionDlg>();
-  const QuadRule& rule = page.m_rules[0];
+  const QuadRule& rule = page.Rules()[0];
   for (auto [x, y] : {std::pair{100, 100}, {300, 300}, {300, 100}, {100, 300}}) {
     MoveTo({x, y});
     Click({x, y});
@@ -103,17 +103,17 @@ TEST_F(PointRuleEditorTest, ABowTieIsRefusedAndItsLastPointPlacedAgain) {
   EXPECT_TRUE(PointIs(rule.points[2], 300, 100));
   EXPECT_EQ(rule.bError, 1);
   EXPECT_EQ(rule.bComplete, 1);
-  EXPECT_EQ(page.m_state.m_bShowTip, 1);
-  EXPECT_EQ(page.m_state.m_bErrorPending, 1);
+  EXPECT_EQ(page.State().m_bShowTip, 1);
+  EXPECT_EQ(page.State().m_bErrorPending, 1);
   EXPECT_TRUE(Same(rule.rcTip, RECT{100, 300, 220, 315}));
 
   MoveTo({200, 10});
   Click({200, 10});
   EXPECT_TRUE(PointIs(rule.points[3], 200, 10));
   EXPECT_EQ(rule.bError, 0);
-  EXPECT_EQ(page.m_state.m_bShowTip, 0);
-  EXPECT_EQ(page.m_state.m_bErrorPending, 0);
-  EXPECT_EQ(page.m_state.m_bPlacing, 0);
+  EXPECT_EQ(page.State().m_bShowTip, 0);
+  EXPECT_EQ(page.State().m_bErrorPending, 0);
+  EXPECT_EQ(page.State().m_bPlacing, 0);
   EXPECT_EQ(GetRule(kFace)["RuleRect"][1], Parse(R"({"x1":300,"y1":100,"x2":200,"y2":10})"));
 }
 
@@ -123,7 +123,7 @@ TEST_F(PointRuleEditorTest, ARuleWithItsRubberBandIsNotComplete) {
   Start();
   Show(kFace);
   auto& page = As<ChFaceDetectionDlg>();
-  const QuadRule& rule = page.m_rules[0];
+  const QuadRule& rule = page.Rules()[0];
   for (auto [x, y] : {std::pair{100, 100}, {300, 100}}) {
     MoveTo({x, y});
     Click({x, y});
@@ -135,7 +135,7 @@ TEST_F(PointRuleEditorTest, ARuleWithItsRubberBandIsNotComplete) {
   Release({100, 300});
   EXPECT_TRUE(PointIs(rule.points[3], 100, 300, true, true));
   EXPECT_EQ(rule.bComplete, 0);
-  EXPECT_EQ(page.m_state.m_bPlacing, 1);
+  EXPECT_EQ(page.State().m_bPlacing, 1);
   // A read now gets zeros and the rule starts again.
   const Json::Value rects = GetRule(kFace)["RuleRect"];
   EXPECT_EQ(rects[0], Parse(R"({"x1":0,"y1":0,"x2":0,"y2":0})"));
@@ -157,7 +157,7 @@ TEST_F(PointRuleEditorTest, SelectedRulesAreGrabbedAndDragged) {
   Start();
   Show(kFace);
   auto& page = As<ChFaceDetectionDlg>();
-  const QuadRule& rule = page.m_rules[0];
+  const QuadRule& rule = page.Rules()[0];
   SetRule(kFace, kSquare);
   DrawOnce();  // a picture puts the label box at point 0
   ASSERT_TRUE(Same(rule.rcLabel, RECT{100, 100, 115, 115}));
@@ -168,14 +168,14 @@ TEST_F(PointRuleEditorTest, SelectedRulesAreGrabbedAndDragged) {
   // With a rule selected, presses place nothing.
   MoveTo({500, 500});
   Click({500, 500});
-  EXPECT_EQ(page.m_state.m_bAnySelected, 1);
-  EXPECT_TRUE(PointIs(page.m_rules[1].points[0], 0, 0, false));
+  EXPECT_EQ(page.State().m_bAnySelected, 1);
+  EXPECT_TRUE(PointIs(page.Rules()[1].points[0], 0, 0, false));
 
   // Inside the rule, near point 2: the whole rule (hand); the same handle
   // from outside: the point (arrow).
   MoveTo({298, 298});
   EXPECT_TRUE(CursorIs(kMoveCursorId));
-  EXPECT_EQ(page.m_state.m_bRuleDrag, 1);
+  EXPECT_EQ(page.State().m_bRuleDrag, 1);
   HWND hwnd = Page()->GetSafeHwnd();
   // The page keeps its own cursor over WM_SETCURSOR.
   ::SendMessageW(hwnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(hwnd),
@@ -183,16 +183,16 @@ TEST_F(PointRuleEditorTest, SelectedRulesAreGrabbedAndDragged) {
   EXPECT_TRUE(CursorIs(kMoveCursorId));
   MoveTo({320, 320});
   EXPECT_TRUE(CursorIsArrow());
-  EXPECT_EQ(page.m_state.m_nHoverRule, -1);
+  EXPECT_EQ(page.State().m_nHoverRule, -1);
   MoveTo({305, 305});
   EXPECT_TRUE(CursorIs(kHandleCursorId));
-  EXPECT_EQ(page.m_state.m_bPointDrag, 1);
-  EXPECT_EQ(page.m_state.m_nCurPoint, 2);
+  EXPECT_EQ(page.State().m_bPointDrag, 1);
+  EXPECT_EQ(page.State().m_nCurPoint, 2);
 
   // Point 0, grabbed from outside, moves by (+5, +5) alone.
   MoveTo({90, 90});
   MoveTo({95, 95});
-  ASSERT_EQ(page.m_state.m_nCurPoint, 0);
+  ASSERT_EQ(page.State().m_nCurPoint, 0);
   Drag(POINT{95, 95}, POINT{100, 100}, 1);
   EXPECT_TRUE(PointIs(rule.points[0], 105, 105));
   EXPECT_TRUE(PointIs(rule.points[1], 300, 100));
@@ -227,17 +227,17 @@ TEST_F(PointRuleEditorTest, ADragIntoABowTieShowsTheTipsAndReadsAsZeros) {
   Start();
   Show(kFace);
   auto& page = As<ChFaceDetectionDlg>();
-  const QuadRule& rule = page.m_rules[0];
+  const QuadRule& rule = page.Rules()[0];
   SetRule(kFace, R"({"RuleRect":[{"x1":100,"y1":100,"x2":300,"y2":100},)"
                  R"({"x1":300,"y1":300,"x2":100,"y2":300}],"Select":[1]})");
   MoveTo({310, 90});
   MoveTo({305, 95});
-  ASSERT_EQ(page.m_state.m_nCurPoint, 1);
+  ASSERT_EQ(page.State().m_nCurPoint, 1);
   Drag(POINT{305, 95}, POINT{305, 395}, 3);
   EXPECT_TRUE(PointIs(rule.points[1], 300, 400));
   EXPECT_EQ(rule.bError, 1);
-  EXPECT_EQ(page.m_state.m_bShowTip, 1);
-  EXPECT_EQ(page.m_state.m_bDragInvalid, 1);
+  EXPECT_EQ(page.State().m_bShowTip, 1);
+  EXPECT_EQ(page.State().m_bDragInvalid, 1);
   EXPECT_TRUE(Same(rule.rcTip, RECT{305, 395, 425, 410}));
   const Json::Value data = GetRule(kFace);
   EXPECT_EQ(data["RuleRect"][0], Parse(R"({"x1":0,"y1":0,"x2":0,"y2":0})"));
@@ -259,17 +259,17 @@ TEST_F(PointRuleEditorTest, APendingFourthPointStaysWithItsRule) {
     MoveTo({x, y});
     Click({x, y});
   }
-  ASSERT_EQ(page.m_state.m_bErrorPending, 1);
-  ASSERT_EQ(page.m_state.m_nActiveRule, 1);
-  ASSERT_TRUE(Same(page.m_rules[0].rcLabel, RECT{385, 285, 400, 300}));
+  ASSERT_EQ(page.State().m_bErrorPending, 1);
+  ASSERT_EQ(page.State().m_nActiveRule, 1);
+  ASSERT_TRUE(Same(page.Rules()[0].rcLabel, RECT{385, 285, 400, 300}));
   MoveTo({392, 292});  // rule 0's label
   Click({392, 292});
-  EXPECT_EQ(page.m_rules[0].bSelect, 1);
-  EXPECT_EQ(page.m_state.m_nActiveRule, 1);
+  EXPECT_EQ(page.Rules()[0].bSelect, 1);
+  EXPECT_EQ(page.State().m_nActiveRule, 1);
   MoveTo({200, 20});
   Click({200, 20});
-  EXPECT_TRUE(PointIs(page.m_rules[0].points[3], 400, 500));
-  EXPECT_TRUE(PointIs(page.m_rules[1].points[3], 200, 20));
+  EXPECT_TRUE(PointIs(page.Rules()[0].points[3], 400, 500));
+  EXPECT_TRUE(PointIs(page.Rules()[1].points[3], 200, 20));
 }
 
 // Lines: a press and a drag draw one, a click leaves nothing, a selected
@@ -278,12 +278,12 @@ TEST_F(PointRuleEditorTest, LinesAreDrawnByADragAndDraggedWhenSelected) {
   Start();
   Show(kLine);
   auto& page = As<CPLineParamVideo>();
-  const LineRule::Line& line = page.m_rules[0].lines[0];
+  const LineRule::Line& line = page.Rules()[0].lines[0];
 
   MoveTo({100, 100});
   Click({100, 100});
   EXPECT_TRUE(PointIs(line.a, 0, 0, false));
-  EXPECT_EQ(page.m_rules[0].bComplete, 0);
+  EXPECT_EQ(page.Rules()[0].bComplete, 0);
 
   MoveTo({100, 200});
   Press({100, 200});
@@ -298,7 +298,7 @@ TEST_F(PointRuleEditorTest, LinesAreDrawnByADragAndDraggedWhenSelected) {
   MoveTo({300, 200});
   Release({300, 200});
   EXPECT_TRUE(PointIs(line.b, 300, 200));
-  EXPECT_EQ(page.m_rules[0].bComplete, 1);
+  EXPECT_EQ(page.Rules()[0].bComplete, 1);
   EXPECT_TRUE(CursorFree());
   EXPECT_EQ(GetRule(kLine)["RuleLine"][0],
             Parse(R"({"x1":100,"y1":200,"x2":300,"y2":200,"Select":0})"));
@@ -306,7 +306,7 @@ TEST_F(PointRuleEditorTest, LinesAreDrawnByADragAndDraggedWhenSelected) {
   // A rule with a line takes no other.
   Drag(POINT{100, 400}, POINT{300, 400});
   EXPECT_TRUE(PointIs(line.a, 100, 200));
-  for (int r = 1; r < 4; ++r) EXPECT_EQ(page.m_rules[r].bComplete, 0);
+  for (int r = 1; r < 4; ++r) EXPECT_EQ(page.Rules()[r].bComplete, 0);
 
   // A drag back to its start leaves the rule empty.
   SetRule(kLine, R"({"RuleNum":2})");
@@ -314,20 +314,20 @@ TEST_F(PointRuleEditorTest, LinesAreDrawnByADragAndDraggedWhenSelected) {
   MoveTo({450, 450});
   MoveTo({400, 400});
   Release({400, 400});
-  EXPECT_TRUE(PointIs(page.m_rules[2].lines[0].a, 0, 0, false));
-  EXPECT_EQ(page.m_rules[2].bComplete, 0);
+  EXPECT_TRUE(PointIs(page.Rules()[2].lines[0].a, 0, 0, false));
+  EXPECT_EQ(page.Rules()[2].bComplete, 0);
 
   // Selected by its label, end b grabbed from outside moves by (+10, +10).
   DrawOnce();
-  ASSERT_TRUE(Same(page.m_rules[0].rcLabel, RECT{100, 200, 115, 215}));
+  ASSERT_TRUE(Same(page.Rules()[0].rcLabel, RECT{100, 200, 115, 215}));
   MoveTo({107, 207});
   Click({107, 207});
-  ASSERT_EQ(page.m_rules[0].bSelect, 1);
+  ASSERT_EQ(page.Rules()[0].bSelect, 1);
   MoveTo({320, 230});
   EXPECT_TRUE(CursorIsArrow());
   MoveTo({305, 205});
   EXPECT_TRUE(CursorIs(kHandleCursorId));
-  EXPECT_EQ(page.m_state.m_nCurPoint, 1);
+  EXPECT_EQ(page.State().m_nCurPoint, 1);
   Drag(POINT{305, 205}, POINT{315, 215}, 1);
   EXPECT_TRUE(PointIs(line.b, 310, 210));
   EXPECT_TRUE(PointIs(line.a, 100, 200));
@@ -356,9 +356,9 @@ TEST_F(PointRuleEditorTest, ASlowDragStillDrawsItsLine) {
   MoveTo({600, 400});
   MoveTo({601, 401});  // the same reference point (300, 200)
   Release({601, 401});
-  EXPECT_EQ(page.m_rules[0].bComplete, 1);
-  EXPECT_TRUE(PointIs(page.m_rules[0].lines[0].a, 100, 100));
-  EXPECT_TRUE(PointIs(page.m_rules[0].lines[0].b, 300, 200));
+  EXPECT_EQ(page.Rules()[0].bComplete, 1);
+  EXPECT_TRUE(PointIs(page.Rules()[0].lines[0].a, 100, 100));
+  EXPECT_TRUE(PointIs(page.Rules()[0].lines[0].b, 300, 200));
 }
 
 // The one intrusion region: placed by four clicks once the page gave its
@@ -369,18 +369,18 @@ TEST_F(PointRuleEditorTest, TheIntrusionRegionIsPlacedAndSelected) {
   auto& page = As<CIntrusionDetectionVideo>();
   MoveTo({100, 100});
   Click({100, 100});  // no point count yet: nothing to place
-  EXPECT_TRUE(PointIs(page.m_rules[0].points[0], 0, 0, false));
+  EXPECT_TRUE(PointIs(page.Rules()[0].points[0], 0, 0, false));
   SetRule(kIntrusion, R"({"points":[],"totalPoints":4})");
   for (auto [x, y] : {std::pair{100, 100}, {300, 100}, {300, 300}, {100, 300}}) {
     MoveTo({x, y});
     Click({x, y});
   }
-  EXPECT_EQ(page.m_rules[0].bComplete, 1);
+  EXPECT_EQ(page.Rules()[0].bComplete, 1);
   DrawOnce();
   MoveTo({105, 105});
   Click({105, 105});
-  EXPECT_EQ(page.m_rules[0].bSelect, 1);
-  EXPECT_EQ(page.m_state.m_bAnySelected, 0);
+  EXPECT_EQ(page.Rules()[0].bSelect, 1);
+  EXPECT_EQ(page.State().m_bAnySelected, 0);
   const Json::Value data = GetRule(kIntrusion);
   EXPECT_EQ(data, Parse(R"({"points":[{"x":100,"y":100},{"x":300,"y":100},)"
                         R"({"x":300,"y":300},{"x":100,"y":300}],"Select":1})"));
@@ -481,7 +481,7 @@ TEST_F(PointRuleEditorTest, RulesSetDuringADragStayAsSent) {
     MoveTo(c.mid);
     auto* quad = dynamic_cast<CQuadRuleVideo*>(Page());
     const PointEditState& st =
-        quad ? static_cast<const PointEditState&>(quad->m_state) : As<CPLineParamVideo>().m_state;
+        quad ? static_cast<const PointEditState&>(quad->State()) : As<CPLineParamVideo>().State();
     ASSERT_TRUE(st.m_bPlacing || st.m_bPointDrag || st.m_bRuleDrag);  // the gesture runs
     SetRule(c.type, c.sent);
     MoveTo(c.end);

@@ -35,7 +35,7 @@ TEST_F(RectEditor, EachPageTypeExchangesItsOwnKeys) {
   Start();
   for (const RectPage& page : kRectPages) {
     ShowEditor(page.pageType);
-    ASSERT_EQ(Page()->m_nPageType, static_cast<uint32_t>(page.pageType));
+    ASSERT_EQ(Page()->PageType(), static_cast<uint32_t>(page.pageType));
     SetRule(page.pageType, RuleOf(page, 100, 50, 200, 100));
     EXPECT_EQ(GetRule(page.pageType), Parse(RuleOf(page, 100, 50, 200, 100))) << page.pageType;
     // A value of another type changes nothing; the keys of another page are
@@ -77,7 +77,7 @@ TEST_P(RectEditorMouse, DrawsTheFirstRectangleThenOnlyMovesOrResizesIt) {
 
   // A press outside the drawn rectangle draws no new one.
   Drag(Px(400, 300), Px(600, 500));
-  EXPECT_EQ(Str(Editor().m_rect), "100,100,300,200");
+  EXPECT_EQ(Str(Editor().Rect()), "100,100,300,200");
 
   // A press inside moves it, with the move cursor while it goes.
   MoveTo(Px(200, 150));
@@ -85,12 +85,12 @@ TEST_P(RectEditorMouse, DrawsTheFirstRectangleThenOnlyMovesOrResizesIt) {
   for (int i = 1; i <= 5; ++i) MoveTo(Px(200 + 12 * i, 150 + 8 * i));
   EXPECT_EQ(GetCursor(), StandardCursor(IDC_SIZEALL));
   Release(Px(260, 190));
-  EXPECT_EQ(Str(Editor().m_rect), "160,140,360,240");
+  EXPECT_EQ(Str(Editor().Rect()), "160,140,360,240");
 
   // Moving it on toward the right edge stops it inside the space.
   Drag(Px(260, 190), Px(900, 190), 64);
-  EXPECT_LE(Editor().m_rect.right, 704);
-  EXPECT_GE(Editor().m_rect.right, 690);
+  EXPECT_LE(Editor().Rect().right, 704);
+  EXPECT_GE(Editor().Rect().right, 690);
 }
 
 TEST_P(RectEditorMouse, ResizeZonesShowTheirCursorsAndMoveTheirEdges) {
@@ -114,27 +114,27 @@ TEST_P(RectEditorMouse, ResizeZonesShowTheirCursorsAndMoveTheirEdges) {
 
   // The left edge dragged 20 units to the left in small steps.
   Drag(Px(100, 200), Px(80, 200), 10);
-  EXPECT_EQ(Str(Editor().m_rect), "80,100,400,300");
+  EXPECT_EQ(Str(Editor().Rect()), "80,100,400,300");
   // The right edge stops at the space's edge; the top edge keeps the
   // rectangle at least a zone high.
   Drag(Px(400, 200), Px(720, 200), 80);
-  EXPECT_LE(Editor().m_rect.right, 704);
-  EXPECT_GE(Editor().m_rect.right, 700);
+  EXPECT_LE(Editor().Rect().right, 704);
+  EXPECT_GE(Editor().Rect().right, 700);
   Drag(Px(250, 100), Px(250, 296), 98);
-  EXPECT_LT(Editor().m_rect.top, 300 - 576 * 10 / GetParam().cy);
-  EXPECT_GT(Editor().m_rect.top, 250);
-  EXPECT_EQ(Editor().m_rect.bottom, 300);
-  EXPECT_EQ(Editor().m_rect.left, 80);
+  EXPECT_LT(Editor().Rect().top, 300 - 576 * 10 / GetParam().cy);
+  EXPECT_GT(Editor().Rect().top, 250);
+  EXPECT_EQ(Editor().Rect().bottom, 300);
+  EXPECT_EQ(Editor().Rect().left, 80);
 }
 
 TEST_P(RectEditorMouse, ARequestWithoutKeysEmptiesTheRectangleForANewOne) {
   SetRule(8, R"({"Rect_x":100,"Rect_y":100,"Rect_w":300,"Rect_h":200})");
   Drag(Px(500, 400), Px(600, 500));  // outside the rectangle the page gave
-  EXPECT_EQ(Str(Editor().m_rect), "100,100,400,300");
+  EXPECT_EQ(Str(Editor().Rect()), "100,100,400,300");
   SetRule(8, "{}");
   EXPECT_EQ(GetRule(8), Parse(R"({"Rect_x":0,"Rect_y":0,"Rect_w":0,"Rect_h":0})"));
   Drag(Px(500, 400), Px(600, 500), 20);
-  EXPECT_EQ(Str(Editor().m_rect), "500,400,600,500");
+  EXPECT_EQ(Str(Editor().Rect()), "500,400,600,500");
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, RectEditorMouse, ::testing::Values(SIZE{704, 576}, SIZE{352, 288}));
@@ -147,8 +147,8 @@ TEST_F(RectEditor, CropSpaceAndSizeComeFromThePageAndAnEmptySpaceIsRefused) {
   SetRule(15, R"({"res_w":1920,"res_h":1080,"w":640,"h":360,)"
               R"("rect":{"x":1500,"y":0,"w":640,"h":360}})");
   EXPECT_EQ(GetRule(15), Parse(R"({"rect":{"x":0,"y":0,"w":640,"h":360}})"));
-  EXPECT_EQ(crop.m_nRefWidth, 1920);
-  EXPECT_EQ(crop.m_nRefHeight, 1080);
+  EXPECT_EQ(crop.Reference().width, 1920);
+  EXPECT_EQ(crop.Reference().height, 1080);
   SetRule(15, R"({"rect":{"x":1200,"y":700,"w":640,"h":360}})");
   EXPECT_EQ(GetRule(15), Parse(R"({"rect":{"x":1200,"y":700,"w":640,"h":360}})"));
   SetRule(15, R"({"rect":5})");  // no rectangle: kept
@@ -163,8 +163,8 @@ TEST_F(RectEditor, CropSpaceAndSizeComeFromThePageAndAnEmptySpaceIsRefused) {
                            R"({"res_w":4294967295,"res_h":9})"};
   for (const char* rule : refused) {
     SetRule(15, rule);
-    EXPECT_EQ(crop.m_nRefWidth, 1920) << rule;
-    EXPECT_EQ(crop.m_nRefHeight, 1080) << rule;
+    EXPECT_EQ(crop.Reference().width, 1920) << rule;
+    EXPECT_EQ(crop.Reference().height, 1080) << rule;
   }
   // A fixed size sets the rectangle's; one that no longer fits moves it home.
   SetRule(15, R"({"w":100,"h":50})");
@@ -182,14 +182,14 @@ TEST_F(RectEditor, CropWindowMovesWithTheMouseOnlyInsideItsSpace) {
   SetRule(15, R"({"res_w":1920,"res_h":1080,"w":640,"h":360,)"
               R"("rect":{"x":0,"y":0,"w":640,"h":360}})");
   Drag(POINT{110, 80}, POINT{220, 160}, 10);
-  EXPECT_EQ(Str(crop.m_rect), "300,150,940,510");
+  EXPECT_EQ(Str(crop.Rect()), "300,150,940,510");
   EXPECT_FALSE(CursorConfined());
   // Step by step to the right: the last step that keeps it inside stands.
   Drag(POINT{220, 160}, POINT{660, 160}, 40);
-  EXPECT_EQ(Str(crop.m_rect), "1260,150,1900,510");
+  EXPECT_EQ(Str(crop.Rect()), "1260,150,1900,510");
   // A press outside it moves nothing.
   Drag(POINT{11, 400}, POINT{110, 480}, 9);
-  EXPECT_EQ(Str(crop.m_rect), "1260,150,1900,510");
+  EXPECT_EQ(Str(crop.Rect()), "1260,150,1900,510");
 }
 
 // The translucent rectangle lies where its reference coordinates say, on a

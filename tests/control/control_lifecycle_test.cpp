@@ -41,11 +41,11 @@ TEST(ControlLifecycle, EscWithAndWithoutTheDesktopShellFlag) {
 TEST(ControlLifecycle, EscLeavesFullScreenFirst) {
   TestControl control;
   control.Send(R"({"MainType":62,"SubType":69,"Data":{"Preview":{},"Playback":{}}})");
-  control->m_previewDlg->SetFullScreen(true);
-  control->m_playbackDlg->SetFullScreen(true);
+  control->PreviewDlg()->SetFullScreen(true);
+  control->PlaybackDlg()->SetFullScreen(true);
   PressEsc(control);
-  EXPECT_FALSE(control->m_previewDlg->IsFullScreen());
-  EXPECT_FALSE(control->m_playbackDlg->IsFullScreen());
+  EXPECT_FALSE(control->PreviewDlg()->IsFullScreen());
+  EXPECT_FALSE(control->PlaybackDlg()->IsFullScreen());
 }
 
 TEST(ControlLifecycle, ControlsOnOneThreadShareOneHook) {
@@ -93,12 +93,12 @@ TEST(ControlLifecycle, EditorTableOfMainType32) {
     EXPECT_EQ(control.Send(request), "0");
     EXPECT_EQ(GetTickCount64() - before, c.pageType == 7 ? 0u : 500u) << "the editor wait";
     if (c.reported < 0) {
-      EXPECT_EQ(control->m_paramVideo, nullptr) << c.pageType;
+      EXPECT_EQ(control->Editor(), nullptr) << c.pageType;
     } else {
-      ASSERT_NE(control->m_paramVideo, nullptr) << c.pageType;
-      EXPECT_EQ(control->m_paramVideo->m_nPageType, static_cast<uint32_t>(c.reported));
-      EXPECT_NE(control->m_paramVideo->GetSafeHwnd(), nullptr);
-      EXPECT_EQ(control->m_paramVideo->IsWindowVisible(), c.pageType != 7);
+      ASSERT_NE(control->Editor(), nullptr) << c.pageType;
+      EXPECT_EQ(control->Editor()->PageType(), static_cast<uint32_t>(c.reported));
+      EXPECT_NE(control->Editor()->GetSafeHwnd(), nullptr);
+      EXPECT_EQ(control->Editor()->IsWindowVisible(), c.pageType != 7);
     }
   }
 }
@@ -106,16 +106,16 @@ TEST(ControlLifecycle, EditorTableOfMainType32) {
 TEST(ControlLifecycle, SamePageTypeKeepsTheEditor) {
   TestControl control;
   control.Send(R"({"MainType":32,"SubType":6})");
-  CParamVideo* first = control->m_paramVideo.get();
+  CParamVideo* first = control->Editor();
   control.Send(R"({"MainType":32,"SubType":6})");
-  EXPECT_EQ(control->m_paramVideo.get(), first);
+  EXPECT_EQ(control->Editor(), first);
   control.Send(R"({"MainType":32,"SubType":5})");
-  EXPECT_EQ(control->m_paramVideo->m_nPageType, 5u);
+  EXPECT_EQ(control->Editor()->PageType(), 5u);
   // The base editor reports 7, so a second 4 replaces it.
   control.Send(R"({"MainType":32,"SubType":4})");
-  control->m_paramVideo->m_bSupportFull = true;  // marks this editor object
+  control->Editor()->SetSupportFull(true);  // marks this editor object
   control.Send(R"({"MainType":32,"SubType":4})");
-  EXPECT_FALSE(control->m_paramVideo->m_bSupportFull);
+  EXPECT_FALSE(control->Editor()->SupportFull());
   EXPECT_EQ(control.Send(R"({"MainType":85,"SubType":34,"Data":{"PageType":4}})"), "0");
 }
 
@@ -124,21 +124,21 @@ TEST(ControlLifecycle, SupportFullNeedsAnEditor) {
   EXPECT_EQ(control.Send(R"({"MainType":132,"Data":{"bSupportFull":true}})"), "-1");
   control.Send(R"({"MainType":32,"SubType":9})");
   EXPECT_EQ(control.Send(R"({"MainType":132,"Data":{"bSupportFull":true}})"), "-1");
-  EXPECT_TRUE(control->m_paramVideo->m_bSupportFull);
+  EXPECT_TRUE(control->Editor()->SupportFull());
 }
 
 TEST(ControlLifecycle, ShowAndHideByMainType32) {
   TestControl control;
   control.Send(R"({"MainType":62,"SubType":69,"Data":{"Preview":{},"Playback":{}}})");
   control.Send(R"({"MainType":32,"SubType":1})");
-  EXPECT_TRUE(control->m_previewDlg->IsWindowVisible());
-  EXPECT_FALSE(control->m_playbackDlg->IsWindowVisible());
+  EXPECT_TRUE(control->PreviewDlg()->IsWindowVisible());
+  EXPECT_FALSE(control->PlaybackDlg()->IsWindowVisible());
   control.Send(R"({"MainType":32,"SubType":2})");
-  EXPECT_FALSE(control->m_previewDlg->IsWindowVisible());
-  EXPECT_TRUE(control->m_playbackDlg->IsWindowVisible());
+  EXPECT_FALSE(control->PreviewDlg()->IsWindowVisible());
+  EXPECT_TRUE(control->PlaybackDlg()->IsWindowVisible());
   control.Send(R"({"MainType":32,"SubType":7})");
-  EXPECT_FALSE(control->m_previewDlg->IsWindowVisible());
-  EXPECT_FALSE(control->m_playbackDlg->IsWindowVisible());
+  EXPECT_FALSE(control->PreviewDlg()->IsWindowVisible());
+  EXPECT_FALSE(control->PlaybackDlg()->IsWindowVisible());
 }
 
 TEST(ControlLifecycle, ChildrenFollowTheControlSize) {
@@ -146,10 +146,10 @@ TEST(ControlLifecycle, ChildrenFollowTheControlSize) {
   control.Send(R"({"MainType":62,"SubType":69,"Data":{"Preview":{},"Playback":{}}})");
   MoveWindow(control->GetSafeHwnd(), 0, 0, 1024, 768, TRUE);
   RECT rc;
-  GetClientRect(control->m_previewDlg->GetSafeHwnd(), &rc);
+  GetClientRect(control->PreviewDlg()->GetSafeHwnd(), &rc);
   EXPECT_EQ(rc.right, 1024);
   EXPECT_EQ(rc.bottom, 768);
-  GetClientRect(control->m_playbackDlg->GetSafeHwnd(), &rc);
+  GetClientRect(control->PlaybackDlg()->GetSafeHwnd(), &rc);
   EXPECT_EQ(rc.right, 1024);
 }
 

@@ -44,7 +44,7 @@ class PtzQueueTest : public SimulatedDeviceTest {
   }
   static std::string Id(int id) { return "\"ID\":" + std::to_string(id); }
   static void WaitIdle(TestControl& control) {
-    ASSERT_TRUE(control->m_ptzQueue->WaitUntilIdle(std::chrono::milliseconds(kWaitMs)));
+    ASSERT_TRUE(control->Ptz()->WaitUntilIdle(std::chrono::milliseconds(kWaitMs)));
   }
   static std::vector<PtzCall> Calls() {
     std::vector<PtzCall> calls;
@@ -211,9 +211,9 @@ TEST_F(PtzQueueTest, OverflowDropsEveryWaitingCommand) {
   TestControl control;
   const int id = LoginAndWait(control);
   HoldAndQueue(control, id, 100, 21);
-  EXPECT_EQ(control->m_ptzQueue->WaitingCount(), 21u);
+  EXPECT_EQ(control->Ptz()->WaitingCount(), 21u);
   ASSERT_EQ(Ptz(control, 2, Id(id) + ",\"Index\":999"), kQueued);
-  EXPECT_EQ(control->m_ptzQueue->WaitingCount(), 1u);
+  EXPECT_EQ(control->Ptz()->WaitingCount(), 1u);
   ASSERT_EQ(DaDedTestReleasePtz(), 1);
   WaitIdle(control);
   EXPECT_EQ(Words0(), (std::vector<uint32_t>{100, 999}));
@@ -360,7 +360,7 @@ TEST_F(PtzQueueTest, TeardownWithWaitingCommandsJoinsTheWorker) {
     TestControl control;
     const int id = LoginAndWait(owner);
     HoldAndQueue(control, id, 100, 5);
-    PtzQueue* queue = control->m_ptzQueue.get();
+    PtzQueue* queue = control->Ptz();
     // The held command is let go only once the stop flag is set, so nothing
     // that waited can slip through before the stop.
     std::thread releaser([queue] {
@@ -371,7 +371,7 @@ TEST_F(PtzQueueTest, TeardownWithWaitingCommandsJoinsTheWorker) {
     releaser.join();
     EXPECT_EQ(Words0(), std::vector<uint32_t>{100}) << c.name;
     if (control.control) {
-      EXPECT_EQ(control->m_ptzQueue, nullptr);
+      EXPECT_EQ(control->Ptz(), nullptr);
       EXPECT_EQ(Ptz(control, 2, Id(id)), kNoConnection);
     }
     // The owner's queue still reaches the connection.

@@ -303,7 +303,7 @@ TEST_F(RemoteTestsTest, LongEmailTestKeepsItsHandleForTheStop) {
   ASSERT_EQ(Test(301, R"({"SMTP":"smtp.example.com","RecvEmail":"me@example.com"})"), "1");
   const DaDedHandle emailTest = DaDedTestLastRemoteTest();
   ASSERT_NE(emailTest, 0u);
-  EXPECT_EQ(control->control->m_remoteTest->EmailTestHandle(), emailTest);
+  EXPECT_EQ(control->control->RemoteTest()->EmailTestHandle(), emailTest);
   ASSERT_EQ(Test(412, "{}"), "1");
   const Sent stop = Last("DaDedRemoteTestStopEx");
   EXPECT_EQ(stop.testArg, static_cast<int64_t>(emailTest));

@@ -215,7 +215,7 @@ TEST_F(RemoteUpgradeTest, RefusedStartsAnswerCode3) {
                                   TempDrives::Windows(""), File("empty.sw", ""), big}) {
     SCOPED_TRACE(path);
     EXPECT_EQ(Start(path), "{\"Code\":3}\n");
-    EXPECT_EQ(control->control->m_remoteUpgrade->m_upgradeHandle, 0u);
+    EXPECT_EQ(control->control->RemoteUpgrade()->m_upgradeHandle, 0u);
   }
   // A camera upgrade of no camera the device has.
   EXPECT_EQ(Start(Firmware(), 5, 1 << 20), "{\"Code\":3}\n");
@@ -256,7 +256,7 @@ TEST_F(RemoteUpgradeTest, ReportsAfterTheConnectionIsReleasedAreDropped) {
   EXPECT_TRUE(Run().empty());
   EXPECT_EQ(Info().reports, 13);
   EXPECT_EQ(Info().finished, 1);
-  EXPECT_FALSE(control->control->m_remoteUpgrade->HasConnection());
+  EXPECT_FALSE(control->control->RemoteUpgrade()->HasConnection());
 }
 
 TEST_F(RemoteUpgradeTest, ReportToADeletedUpgradeObjectFindsNothing) {

@@ -152,8 +152,8 @@ TEST(RequestRouter, RequestsAfterReleaseTouchNothingFreed) {
                          R"({"MainType":610,"Data":{"Channel":0}})",
                          R"({"MainType":33,"Data":{"Page":516,"Type":0,"SubType":1}})"};
   for (const char* request : after) EXPECT_NE(control.Send(request), "<null>") << request;
-  EXPECT_EQ(control->m_previewDlg, nullptr);
-  EXPECT_EQ(control->m_paramVideo, nullptr);
+  EXPECT_EQ(control->PreviewDlg(), nullptr);
+  EXPECT_EQ(control->Editor(), nullptr);
 }
 
 }  // namespace

@@ -211,7 +211,7 @@ TEST_P(StressTest, SixtyFourLivePreviewsStartedAndStopped) {
         R"({"MainType":3,"Data":{"IP":"127.0.0.64","Port":9000,"UserName":"admin","Password":"admin123","Lan":1}})"));
     const DaDedHandle login = LoginHandleOf(id);
     ASSERT_EQ(DaDedTestWaitIdle(login, kWaitMs), 1);
-    CPreViewDlg& grid = *control->m_previewDlg;
+    CPreViewDlg& grid = *control->PreviewDlg();
     ASSERT_EQ(grid.PoolSize(), 64u);
     std::string all = "[0";
     for (int c = 1; c < 64; ++c) all += "," + std::to_string(c);
@@ -297,7 +297,7 @@ TEST_P(StressTest, ParameterRequestsBeyondTheOverflow) {
   ASSERT_EQ(DaDedTestWaitIdle(login, kWaitMs), 1);
   auto echo = std::make_unique<EchoPage>();
   EchoPage& page = *echo;
-  control->m_paramManager->RegisterPage(kEchoPage, std::move(echo));
+  control->Params()->RegisterPage(kEchoPage, std::move(echo));
   control.TakeEvents();
   constexpr int kRequests = 400;
   std::vector<int> answered;
@@ -321,7 +321,7 @@ TEST_P(StressTest, ParameterRequestsBeyondTheOverflow) {
       }
     }
   }
-  ASSERT_TRUE(control->m_paramManager->WaitIdle(std::chrono::milliseconds(kWaitMs)));
+  ASSERT_TRUE(control->Params()->WaitIdle(std::chrono::milliseconds(kWaitMs)));
   for (const std::string& e : control.TakeEvents()) {
     const Json::Value event = Parse(e);
     if (event["MainType"].asInt() == 5) answered.push_back(event["Data"]["ParamData"]["n"].asInt());
@@ -331,7 +331,7 @@ TEST_P(StressTest, ParameterRequestsBeyondTheOverflow) {
   EXPECT_EQ(answered.front(), 0);
   for (size_t i = 1; i < answered.size(); ++i) ASSERT_LT(answered[i - 1], answered[i]) << i;
   EXPECT_EQ(answered.back(), kRequests - 1);
-  EXPECT_EQ(control->m_paramManager->WaitingCount(), 0u);
+  EXPECT_EQ(control->Params()->WaitingCount(), 0u);
   control.Send("{\"MainType\":46,\"Data\":{\"ID\":" + std::to_string(id) + "}}");
   control.control.reset();
   kyplat::PumpUntilIdle();
@@ -360,7 +360,7 @@ TEST_P(StressTest, PtzCommandsBeyondTheOverflow) {
                            ",\"Index\":" + std::to_string(i) + "}}"),
               "{\"Code\":0,\"Data\":\"null\"}\n");
   }
-  ASSERT_TRUE(control->m_ptzQueue->WaitUntilIdle(std::chrono::milliseconds(kWaitMs)));
+  ASSERT_TRUE(control->Ptz()->WaitUntilIdle(std::chrono::milliseconds(kWaitMs)));
   std::vector<uint32_t> sent;
   DaDedTestCall call;
   for (int i = 0; DaDedTestGetCall("DaDedPTZControl", i, &call); ++i) {
@@ -398,7 +398,7 @@ TEST_P(StressTest, ControlReleasedWhileCallbacksAreInFlight) {
   ASSERT_EQ(DaDedTestWaitIdle(login, kWaitMs), 1);
   auto echo = std::make_unique<EchoPage>();
   echo->Open();
-  control->control->m_paramManager->RegisterPage(kEchoPage, std::move(echo));
+  control->control->Params()->RegisterPage(kEchoPage, std::move(echo));
   ASSERT_EQ(control
                 ->Send("{\"MainType\":5,\"SubType\":6,\"Data\":{\"ID\":" + std::to_string(id) +
                        ",\"chnArr\":[0,1,2,3]}}")
@@ -406,7 +406,7 @@ TEST_P(StressTest, ControlReleasedWhileCallbacksAreInFlight) {
             std::string::npos);
   std::vector<DaDedHandle> streams;
   for (size_t c = 0; c < 4; ++c)
-    streams.push_back((*control)->m_previewDlg->PaneAt(c)->PreviewHandle());
+    streams.push_back((*control)->PreviewDlg()->PaneAt(c)->PreviewHandle());
 
   Background frames([&](const std::vector<DaDedHandle>& handles) {
     for (DaDedHandle h : handles) DaDedTestStepStreams(h, 1);
@@ -423,7 +423,7 @@ TEST_P(StressTest, ControlReleasedWhileCallbacksAreInFlight) {
   reports.SetHandles({login});
   while (reported.load() < 20) std::this_thread::yield();
   // Frames are being drawn, with the panes' draw callbacks.
-  const VaVediHandle player = (*control)->m_previewDlg->PaneAt(0)->PlayInstance();
+  const VaVediHandle player = (*control)->PreviewDlg()->PaneAt(0)->PlayInstance();
   ASSERT_EQ(VaVediTestWaitFramesDone(player, 3, kWaitMs), 1);
   VaVediTestInstanceInfo info{};
   ASSERT_EQ(VaVediTestGetInstanceInfo(player, &info), 1);
@@ -482,7 +482,7 @@ TEST_F(GroupPlaySoak, EachCycleReturnsWhatItTook) {
         searched = searched || e.find("\"SubType\":13}") != std::string::npos;
     }
     ASSERT_TRUE(searched);
-    CPlayBackDlg& dialog = *control->m_playbackDlg;
+    CPlayBackDlg& dialog = *control->PlaybackDlg();
     const std::string start =
         "{\"MainType\":75,\"SubType\":76,\"Data\":{\"ID\":" + std::to_string(id) +
         ",\"synchronous\":true,\"chnArr\":[0,1],\"date\":{\"Year\":2024,"

@@ -374,11 +374,11 @@ TEST_F(UpgradeCloudTest, UpgradeStartSendsTheCommandOfTheFileType) {
     EXPECT_EQ(command.timeSleep, c.timeSleep);
     ASSERT_EQ(call.textCount, 1);
     EXPECT_EQ(std::string(call.text[0]), data["FilePath"].asString());
-    EXPECT_EQ(control()->m_remoteUpgrade->IpcUpgrade(), c.ipcFlag);
+    EXPECT_EQ(control()->RemoteUpgrade()->IpcUpgrade(), c.ipcFlag);
     // Running until the stop request.
-    EXPECT_NE(control()->m_remoteUpgrade->m_upgradeHandle, 0u);
+    EXPECT_NE(control()->RemoteUpgrade()->m_upgradeHandle, 0u);
     EXPECT_EQ(Send(36, 39, Json::Value()), kCode0);
-    EXPECT_EQ(control()->m_remoteUpgrade->m_upgradeHandle, 0u);
+    EXPECT_EQ(control()->RemoteUpgrade()->m_upgradeHandle, 0u);
   }
 }
 
@@ -397,16 +397,16 @@ TEST_F(UpgradeCloudTest, UpgradeStartRefusalsAnswerCode3) {
   data["FilePath"] = WriteFile("a.sw", "KYFW V0\n");
   EXPECT_EQ(Send(36, 38, data), kCode3);
   data["ID"] = id;
-  control()->m_remoteUpgrade->m_upgradeHandle = 77;
+  control()->RemoteUpgrade()->m_upgradeHandle = 77;
   EXPECT_EQ(Send(36, 38, data), kCode3);
   EXPECT_EQ(DaDedTestCallCount("DaDedStartRemoteUpgradeEx"), 0);
-  EXPECT_EQ(control()->m_remoteUpgrade->m_upgradeHandle, 77u);
+  EXPECT_EQ(control()->RemoteUpgrade()->m_upgradeHandle, 77u);
   // The device refuses (no such file): no status event will ever come.
-  control()->m_remoteUpgrade->m_upgradeHandle = 0;
+  control()->RemoteUpgrade()->m_upgradeHandle = 0;
   data["FilePath"] = TempDrives::Windows("missing.sw");
   EXPECT_EQ(Send(36, 38, data), kCode3);
   EXPECT_EQ(DaDedTestCallCount("DaDedStartRemoteUpgradeEx"), 1);
-  EXPECT_EQ(control()->m_remoteUpgrade->m_upgradeHandle, 0u);
+  EXPECT_EQ(control()->RemoteUpgrade()->m_upgradeHandle, 0u);
 }
 
 // The firmware file: a regular file inside the drives. Paths of other forms
@@ -459,13 +459,13 @@ TEST_F(UpgradeCloudTest, UpgradeStopCallsTheLibraryOnlyWhileAnUpgradeRuns) {
   EXPECT_EQ(Send(36, 39, Json::Value()), kCode0);
   EXPECT_EQ(DaDedTestCallCount("DaDedStopRemoteUpgrade"), 0);
 
-  control()->m_remoteUpgrade->m_upgradeHandle = 77;
+  control()->RemoteUpgrade()->m_upgradeHandle = 77;
   EXPECT_EQ(Send(36, 39, Json::Value()), kCode0);
   DaDedTestCall call{};
   ASSERT_EQ(DaDedTestGetCall("DaDedStopRemoteUpgrade", -1, &call), 1);
   EXPECT_EQ(call.args[0], 77);
   // Cleared even though the library refused.
-  EXPECT_EQ(control()->m_remoteUpgrade->m_upgradeHandle, 0u);
+  EXPECT_EQ(control()->RemoteUpgrade()->m_upgradeHandle, 0u);
   EXPECT_EQ(DaDedTestCallCount("DaDedStopRemoteUpgrade"), 1);
 }
 
@@ -493,10 +493,10 @@ TEST_F(UpgradeCloudTest, RemoteTestNeedsAnIdAndALiveConnection) {
   EXPECT_EQ(Send(41, 301, Parse("{\"ID\":" + std::to_string(id) + ",\"RemoteTestData\":[1]}")),
             "-1");
   EXPECT_EQ(DaDedTestCallCount(nullptr), 0);
-  EXPECT_FALSE(control()->m_remoteTest->HasConnection());
+  EXPECT_FALSE(control()->RemoteTest()->HasConnection());
   EXPECT_EQ(Send(41, 301, Parse("{\"ID\":" + std::to_string(id) + ",\"RemoteTestData\":{}}")), "1");
   EXPECT_EQ(DaDedTestCallCount("DaDedRemoteTestEx"), 1);
-  EXPECT_TRUE(control()->m_remoteTest->HasConnection());
+  EXPECT_TRUE(control()->RemoteTest()->HasConnection());
 }
 
 TEST_F(UpgradeCloudTest, LoggedOutConnectionIsUnreachableToTheRemoteObjects) {
@@ -505,15 +505,15 @@ TEST_F(UpgradeCloudTest, LoggedOutConnectionIsUnreachableToTheRemoteObjects) {
   const std::string idText = std::to_string(id);
   EXPECT_EQ(Send(41, 5, Parse("{\"ID\":" + idText + "}")), "0");
   const RemoteDevice device = MakeRemoteDevice(GetDeviceConnectionTable().FindById(id));
-  control()->m_remoteUpgrade->SetConnection(device);
-  ASSERT_TRUE(control()->m_remoteUpgrade->HasConnection());
+  control()->RemoteUpgrade()->SetConnection(device);
+  ASSERT_TRUE(control()->RemoteUpgrade()->HasConnection());
 
   EXPECT_EQ(control().Send(R"({"MainType":46,"Data":{"ID":)" + idText + "}}"), "0");
-  EXPECT_FALSE(control()->m_remoteTest->HasConnection());
-  EXPECT_FALSE(control()->m_remoteUpgrade->HasConnection());
-  EXPECT_EQ(control()->m_remoteTest->StartTest(device, Json::Value(), 5), -1);
+  EXPECT_FALSE(control()->RemoteTest()->HasConnection());
+  EXPECT_FALSE(control()->RemoteUpgrade()->HasConnection());
+  EXPECT_EQ(control()->RemoteTest()->StartTest(device, Json::Value(), 5), -1);
   DaDedTestClearCalls();
-  EXPECT_EQ(control()->m_remoteUpgrade->Start(device, "a.sw", 0, 0, 0), -1);
+  EXPECT_EQ(control()->RemoteUpgrade()->Start(device, "a.sw", 0, 0, 0), -1);
   EXPECT_EQ(DaDedTestCallCount("DaDedStartRemoteUpgradeEx"), 0);
 }
 

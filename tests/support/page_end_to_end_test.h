@@ -16,7 +16,7 @@ class PageEndToEndTest : public LoggedInControlTest {
  protected:
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(LoggedInControlTest::SetUp());
-    ASSERT_NE((*control)->m_paramManager->CurrentConnection(), nullptr);
+    ASSERT_NE((*control)->Params()->CurrentConnection(), nullptr);
   }
 
   void Post(int page, int type, int subType, const std::string& param = "") {
@@ -27,7 +27,7 @@ class PageEndToEndTest : public LoggedInControlTest {
   }
   // The events of everything posted so far.
   std::vector<Json::Value> Events() {
-    EXPECT_TRUE((*control)->m_paramManager->WaitIdle(param_test::kWait));
+    EXPECT_TRUE((*control)->Params()->WaitIdle(param_test::kWait));
     std::vector<Json::Value> out;
     for (const std::string& e : control->TakeEvents()) out.push_back(param_test::Parse(e));
     return out;

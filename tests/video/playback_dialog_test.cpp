@@ -84,10 +84,10 @@ TEST_F(PlaybackDialog, CreatedFromThePlaybackStyle) {
   // Without a style: one pane, one per page.
   auto second = std::make_unique<TestControl>();
   ASSERT_EQ(second->Send(R"({"MainType":62,"SubType":69,"Data":{}})"), "0");
-  EXPECT_EQ((*second)->m_playbackDlg->PoolSize(), 1u);
-  EXPECT_EQ((*second)->m_playbackDlg->PanesPerPage(), 1);
-  EXPECT_EQ((*second)->m_playbackDlg->Style().padding, 10);
-  EXPECT_EQ((*second)->m_playbackDlg->Style().gap, 3);
+  EXPECT_EQ((*second)->PlaybackDlg()->PoolSize(), 1u);
+  EXPECT_EQ((*second)->PlaybackDlg()->PanesPerPage(), 1);
+  EXPECT_EQ((*second)->PlaybackDlg()->Style().padding, 10);
+  EXPECT_EQ((*second)->PlaybackDlg()->Style().gap, 3);
 }
 
 TEST_F(PlaybackDialog, PagesOfAPoolThatKeepsItsSize) {

@@ -77,7 +77,7 @@ class PlaybackTest : public LoggedInControlTest {
   // The played time of a pane as the page reads it (SubType 83).
   std::string PlayedTime(int pane);
 
-  CPlayBackDlg& Dialog() { return *(*control)->m_playbackDlg; }
+  CPlayBackDlg& Dialog() { return *(*control)->PlaybackDlg(); }
   CBasicVideoDlg& Pane(size_t i) { return *Dialog().PaneAt(i); }
   VaVediTestInstanceInfo InfoOf(size_t pane);
 

@@ -53,7 +53,7 @@ class PreviewGridTest : public LoggedInControlTest {
     return Preview(6, "{\"ID\":" + std::to_string(deviceId) + ",\"chnArr\":" + channels + "}");
   }
 
-  CPreViewDlg& Grid() { return *(*control)->m_previewDlg; }
+  CPreViewDlg& Grid() { return *(*control)->PreviewDlg(); }
   HWND GridWindow() { return Grid().GetSafeHwnd(); }
 
   // The slots the split layout gives for the grid's current layout.

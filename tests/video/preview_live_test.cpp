@@ -60,7 +60,7 @@ TEST_F(PreviewLive, OpenSwitchCloseAndStopAll) {
   EXPECT_EQ(Send("{\"MainType\":4,\"Data\":{\"ID\":" + std::to_string(id) + "}}"), "0");
   EXPECT_EQ(DaDedTestOpenStreamCount(), 0);
   EXPECT_EQ(VaVediTestInstanceCount(), 0);
-  EXPECT_EQ((*control)->m_previewDlg, nullptr);
+  EXPECT_EQ((*control)->PreviewDlg(), nullptr);
 }
 
 TEST_F(PreviewLive, SoundFollowsTheSelection) {

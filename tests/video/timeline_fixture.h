@@ -26,8 +26,8 @@ class TimelineTest : public ::testing::Test {
                     data + "}");
   }
   void Create(const std::string& style = "{}") { ASSERT_EQ(Send(92, style), "0"); }
-  CTimeline& Bar() { return *tc_->m_timeline; }
-  HWND BarWindow() { return tc_->m_timeline->GetSafeHwnd(); }
+  CTimeline& Bar() { return *tc_->Timeline(); }
+  HWND BarWindow() { return tc_->Timeline()->GetSafeHwnd(); }
 
   void Mouse(UINT msg, int x, int y, WPARAM keys = 0) {
     SendMessageW(BarWindow(), msg, keys, MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y)));

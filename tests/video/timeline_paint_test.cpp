@@ -176,7 +176,7 @@ TEST_F(TimelinePaintTest, DaysEndLabelReadsMidnightUnless24HourLabels) {
   TestControl other(kWidth, kHeight);
   other.Send(R"({"MainType":90,"SubType":92,"Data":{"b24Hour":true}})");
   kyplat::PumpUntilIdle();
-  px = kyplat::RenderWindowPixels(other->m_timeline->GetSafeHwnd());
+  px = kyplat::RenderWindowPixels(other->Timeline()->GetSafeHwnd());
   EXPECT_EQ(LabelBox(px, 30), first);
   EXPECT_NE(LabelBox(px, 750), first);
 }

@@ -251,7 +251,7 @@ TEST_F(TimelineTest, ReleaseDeletesTheBarAndLaterRequestsAreHarmless) {
   Render();
   HWND bar = BarWindow();
   EXPECT_EQ(tc_.Send(R"({"MainType":4,"SubType":0,"Data":{}})"), "0");
-  EXPECT_EQ(tc_->m_timeline, nullptr);
+  EXPECT_EQ(tc_->Timeline(), nullptr);
   EXPECT_FALSE(IsWindow(bar));
   EXPECT_EQ(kyplat::GdiObjectCount(), objects);
   for (int subType : {92, 93, 94, 100}) EXPECT_EQ(Send(subType, "{}"), "0");

@@ -26,7 +26,7 @@ class ChannelPagesEndToEndTest : public PageEndToEndTest {
                        ",\"SubType\":" + std::to_string(subType);
     if (!param.empty()) data += ",\"Param\":" + param;
     EXPECT_EQ(control->Send("{\"MainType\":33,\"Data\":" + data + "}}"), "0");
-    EXPECT_TRUE((*control)->m_paramManager->WaitIdle(param_test::kWait));
+    EXPECT_TRUE((*control)->Params()->WaitIdle(param_test::kWait));
     const std::vector<std::string> events = control->TakeEvents();
     EXPECT_EQ(events.size(), 1u);
     if (events.empty()) return Json::Value();

@@ -21,7 +21,7 @@ class ChannelPages1EndToEndTest : public PageEndToEndTest {
  protected:
   // The one event of what was posted, checked for its MainType and SubType.
   Json::Value Answer(int subType) {
-    EXPECT_TRUE((*control)->m_paramManager->WaitIdle(param_test::kWait));
+    EXPECT_TRUE((*control)->Params()->WaitIdle(param_test::kWait));
     const std::vector<std::string> events = control->TakeEvents();
     EXPECT_EQ(events.size(), 1u);
     if (events.empty()) return Json::Value();

@@ -46,7 +46,7 @@ std::shared_ptr<CDeviceConnection> LooseConnection() {
 class ManagerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    manager = control->m_paramManager.get();
+    manager = control->Params();
     ASSERT_NE(manager, nullptr);
     auto owned = std::make_unique<ProbePage>(&probeDestroyed);
     probe = owned.get();
@@ -289,7 +289,7 @@ TEST_F(ManagerTest, TeardownFinishesTheRunningRequestAndDropsTheWaiting) {
   EXPECT_NE(events[0].find("GetAll"), std::string::npos);
   EXPECT_EQ(control.Send(R"({"MainType":33,"Data":{"Page":516,"Type":0,"SubType":1}})"), "-1");
   EXPECT_EQ(control.Send(R"({"MainType":4})"), "0");
-  EXPECT_EQ(control->m_paramManager, nullptr);
+  EXPECT_EQ(control->Params(), nullptr);
 }
 
 TEST_F(ManagerTest, SaveParamSyncReplies) {
@@ -351,7 +351,7 @@ TEST_F(ManagerTest, SynchronousSaveWaitsForTheWorkersPage) {
   Json::Value data = Parse(R"({"saveType":800,"pswVal":"pw"})");
   data["nPage"] = kProbeCode;
   std::thread save([&] {
-    reply = WideToUtf8(SaveParamSync(control.control->m_paramManager.get(), {0, data}));
+    reply = WideToUtf8(SaveParamSync(control.control->Params(), {0, data}));
   });
   // Never runs while the worker is inside the page (a bounded look, which
   // can only miss the fault, never report one falsely).
@@ -467,7 +467,7 @@ class ManagerLoginTest : public SimulatedDeviceTest {
 
 TEST_F(ManagerLoginTest, ReleasedConnectionIsNeverUsedByAQueuedRequest) {
   TestControl control;
-  ParamManager* manager = control->m_paramManager.get();
+  ParamManager* manager = control->Params();
   auto owned = std::make_unique<ProbePage>();
   ProbePage* probe = owned.get();
   manager->RegisterPage(kProbeCode, std::move(owned));
@@ -494,7 +494,7 @@ TEST_F(ManagerLoginTest, ReleasedConnectionIsNeverUsedByAQueuedRequest) {
 
 TEST_F(ManagerLoginTest, EndToEndGetAndSetThroughAControl) {
   TestControl control;
-  control->m_paramManager->RegisterPage(kProbeCode, std::make_unique<PlaceholderPage>());
+  control->Params()->RegisterPage(kProbeCode, std::make_unique<PlaceholderPage>());
   Login(control);
   // A page that is not built yet answers with the base answers.
   const std::string page = std::to_string(kProbeCode);
@@ -504,7 +504,7 @@ TEST_F(ManagerLoginTest, EndToEndGetAndSetThroughAControl) {
   EXPECT_EQ(control.Send(R"({"MainType":33,"Data":{"Page":)" + page +
                          R"(,"Type":1,"SubType":2000,"Param":[]}})"),
             "0");
-  ASSERT_TRUE(control->m_paramManager->WaitIdle(param_test::kWait));
+  ASSERT_TRUE(control->Params()->WaitIdle(param_test::kWait));
   auto events = control.TakeEvents();
   ASSERT_EQ(events.size(), 2u);
   EXPECT_EQ(events[0], "{\"Data\":{\"ParamData\":\"err\"},\"MainType\":5,\"SubType\":34}\n");
@@ -531,13 +531,13 @@ class TinyPage : public CParamBase {
 
 TEST_F(ManagerLoginTest, EndToEndWithAPageOnTheDevice) {
   TestControl control;
-  control->m_paramManager->RegisterPage(7001, std::make_unique<TinyPage>());
+  control->Params()->RegisterPage(7001, std::make_unique<TinyPage>());
   Login(control);
   control.Send(R"({"MainType":33,"Data":{"Page":7001,"Type":0,"SubType":1000}})");
   control.Send(
       R"({"MainType":33,"Data":{"Page":7001,"Type":1,"SubType":2000,"Param":[{"Value":5}]}})");
   control.Send(R"({"MainType":33,"Data":{"Page":7001,"Type":0,"SubType":1000}})");
-  ASSERT_TRUE(control->m_paramManager->WaitIdle(param_test::kWait));
+  ASSERT_TRUE(control->Params()->WaitIdle(param_test::kWait));
   auto events = control.TakeEvents();
   ASSERT_EQ(events.size(), 3u);
   Json::Value first = Parse(events[0]);

@@ -37,6 +37,7 @@
 
 #include "base/json_read.h"
 #include "base/week_schedule.h"
+#include "base/with_member.h"
 
 #include <json/value.h>
 
@@ -143,72 +144,44 @@ struct FieldDesc {
 
   // An array of n elements, `strideBytes` apart (0: packed).
   constexpr FieldDesc Array(uint32_t n, uint32_t strideBytes = 0) const {
-    FieldDesc d = *this;
-    d.count = n;
-    d.stride = strideBytes;
-    return d;
+    return WithMember(WithMember(*this, &FieldDesc::count, n), &FieldDesc::stride, strideBytes);
   }
   // An array of r arrays (each of the Array() count), `strideBytes` apart.
   constexpr FieldDesc Rows(uint32_t r, uint32_t strideBytes = 0) const {
-    FieldDesc d = *this;
-    d.rows = r;
-    d.rowStride = strideBytes;
-    return d;
+    return WithMember(WithMember(*this, &FieldDesc::rows, r), &FieldDesc::rowStride, strideBytes);
   }
   // Elements as {"item": n} objects.
   constexpr FieldDesc Items() const {
-    FieldDesc d = *this;
-    d.form = ArrayForm::kItem;
-    return d;
+    return WithMember(*this, &FieldDesc::form, ArrayForm::kItem);
   }
   constexpr FieldDesc Read(FieldRead rule) const {
-    FieldDesc d = *this;
-    d.read = rule;
-    return d;
+    return WithMember(*this, &FieldDesc::read, rule);
   }
   constexpr FieldDesc GetOnly() const {
-    FieldDesc d = *this;
-    d.access = FieldAccess::kGetOnly;
-    return d;
+    return WithMember(*this, &FieldDesc::access, FieldAccess::kGetOnly);
   }
   constexpr FieldDesc SetOnly() const {
-    FieldDesc d = *this;
-    d.access = FieldAccess::kSetOnly;
-    return d;
+    return WithMember(*this, &FieldDesc::access, FieldAccess::kSetOnly);
   }
   // Absent key: field unchanged; shorter array: entries beyond it unchanged.
   constexpr FieldDesc KeepAbsent() const {
-    FieldDesc d = *this;
-    d.absent = FieldAbsent::kKeep;
-    return d;
+    return WithMember(*this, &FieldDesc::absent, FieldAbsent::kKeep);
   }
   // Absent key: 0; shorter array: entries beyond it 0.
   constexpr FieldDesc ZeroAbsent() const {
-    FieldDesc d = *this;
-    d.absent = FieldAbsent::kWriteZero;
-    return d;
+    return WithMember(*this, &FieldDesc::absent, FieldAbsent::kWriteZero);
   }
   // The array's element count is min(count, ctx.counts[slot]).
   constexpr FieldDesc CountFrom(int slot) const {
-    FieldDesc d = *this;
-    d.countSlot = static_cast<int8_t>(slot);
-    return d;
+    return WithMember(*this, &FieldDesc::countSlot, static_cast<int8_t>(slot));
   }
   // A get leaves the key out when the array has no element.
-  constexpr FieldDesc OmitEmpty() const {
-    FieldDesc d = *this;
-    d.omitEmpty = true;
-    return d;
-  }
+  constexpr FieldDesc OmitEmpty() const { return WithMember(*this, &FieldDesc::omitEmpty, true); }
   constexpr FieldDesc GetIf(FieldCondition condition) const {
-    FieldDesc d = *this;
-    d.getIf = condition;
-    return d;
+    return WithMember(*this, &FieldDesc::getIf, condition);
   }
   constexpr FieldDesc SetIf(FieldCondition condition) const {
-    FieldDesc d = *this;
-    d.setIf = condition;
-    return d;
+    return WithMember(*this, &FieldDesc::setIf, condition);
   }
 };
 
@@ -313,12 +286,17 @@ constexpr bool IsValidTable(const RecordTable& table) {
 // A device record: the set writes `size` into its first u32. Being consteval,
 // a table whose field overruns the record, or is otherwise malformed, stops
 // the build at the "invalid record table" line.
+consteval RecordTable CheckedTable(const FieldDesc* fields, size_t count, uint32_t size,
+                                   bool writesSize, FieldAbsent absent) {
+  const RecordTable table{fields, static_cast<uint32_t>(count), size, writesSize, absent};
+  if (!IsValidTable(table)) throw "invalid record table";
+  return table;
+}
+
 template <size_t N>
 consteval RecordTable RecordOf(const FieldDesc (&fields)[N], uint32_t size,
                                FieldAbsent absent = FieldAbsent::kWriteZero) {
-  const RecordTable table{fields, static_cast<uint32_t>(N), size, true, absent};
-  if (!IsValidTable(table)) throw "invalid record table";
-  return table;
+  return CheckedTable(fields, N, size, true, absent);
 }
 
 // The same for fields made by a constexpr function (one layout repeated at
@@ -327,27 +305,21 @@ consteval RecordTable RecordOf(const FieldDesc (&fields)[N], uint32_t size,
 template <size_t N>
 consteval RecordTable RecordOf(const std::array<FieldDesc, N>& fields, uint32_t size,
                                FieldAbsent absent = FieldAbsent::kWriteZero) {
-  const RecordTable table{fields.data(), static_cast<uint32_t>(N), size, true, absent};
-  if (!IsValidTable(table)) throw "invalid record table";
-  return table;
+  return CheckedTable(fields.data(), N, size, true, absent);
 }
 
 // A structure inside a record (a nested object or an array element); no size word.
 template <size_t N>
 consteval RecordTable StructOf(const FieldDesc (&fields)[N], uint32_t size,
                                FieldAbsent absent = FieldAbsent::kWriteZero) {
-  const RecordTable table{fields, static_cast<uint32_t>(N), size, false, absent};
-  if (!IsValidTable(table)) throw "invalid record table";
-  return table;
+  return CheckedTable(fields, N, size, false, absent);
 }
 
 // StructOf for fields made by a constexpr function (see RecordOf above).
 template <size_t N>
 consteval RecordTable StructOf(const std::array<FieldDesc, N>& fields, uint32_t size,
                                FieldAbsent absent = FieldAbsent::kWriteZero) {
-  const RecordTable table{fields.data(), static_cast<uint32_t>(N), size, false, absent};
-  if (!IsValidTable(table)) throw "invalid record table";
-  return table;
+  return CheckedTable(fields.data(), N, size, false, absent);
 }
 
 // Two constexpr field arrays as one (a shared layout plus a page's own keys).

@@ -10,6 +10,7 @@
 
 #include "base/record_fields.h"
 #include "base/record_list.h"
+#include "base/with_member.h"
 #include "params/core/page_patterns.h"
 #include "params/core/param_base.h"
 
@@ -55,46 +56,26 @@ struct PageRow {
   PageTypeHook typeOf = nullptr;
 
   constexpr PageRow Type(int32_t paramType) const {
-    PageRow r = *this;
-    r.type = paramType;
-    return r;
+    return WithMember(*this, &PageRow::type, paramType);
   }
   constexpr PageRow TypeBy(PageTypeHook hook) const {
-    PageRow r = *this;
-    r.typeOf = hook;
-    return r;
+    return WithMember(*this, &PageRow::typeOf, hook);
   }
   constexpr PageRow Context(PageContextHook hook) const {
-    PageRow r = *this;
-    r.context = hook;
-    return r;
+    return WithMember(*this, &PageRow::context, hook);
   }
   // Objects carry no "ch": they are matched to records by position.
   constexpr PageRow NoChannelKey() const {
-    PageRow r = *this;
-    r.channelKey = ChannelKey::kNone;
-    return r;
+    return WithMember(*this, &PageRow::channelKey, ChannelKey::kNone);
   }
   // A defaults get (operation 1200) reads the current values.
   constexpr PageRow IgnoreDefaults() const {
-    PageRow r = *this;
-    r.defaults = DefaultsRule::kIgnore;
-    return r;
+    return WithMember(*this, &PageRow::defaults, DefaultsRule::kIgnore);
   }
-  constexpr PageRow ChannelGet() const {
-    PageRow r = *this;
-    r.channelGet = true;
-    return r;
-  }
-  constexpr PageRow ReadOnly() const {
-    PageRow r = *this;
-    r.readOnly = true;
-    return r;
-  }
+  constexpr PageRow ChannelGet() const { return WithMember(*this, &PageRow::channelGet, true); }
+  constexpr PageRow ReadOnly() const { return WithMember(*this, &PageRow::readOnly, true); }
   constexpr PageRow Query(BlockQuery form) const {
-    PageRow r = *this;
-    r.query = form;
-    return r;
+    return WithMember(*this, &PageRow::query, form);
   }
 };
 

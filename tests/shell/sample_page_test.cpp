@@ -18,6 +18,10 @@ class SamplePageTest : public PageControlTest {
               ";D:=fixed:" + (m_drives.Path() / "d").string())
                  .c_str(),
              1);
+    // The page meets the control as a new user does: no folders kept beside
+    // the module by an earlier run (a host script, scripts/tessera.sh).
+    std::error_code ignored;
+    std::filesystem::remove(std::filesystem::path(KY_BIN_DIR) / "KyUserCfg.ini", ignored);
     PageControlTest::SetUp();
   }
   void TearDown() override {

@@ -385,9 +385,9 @@ TEST_F(ReadmeExample, GroupPlayAndDownloads) {
     durations[name.substr(0, 4)] = PlayerDuration(entry.path().string());
   }
   ASSERT_EQ(durations.size(), 3u);
-  EXPECT_NEAR(durations["CH01"], 60, 1);
-  EXPECT_NEAR(durations["CH02"], 30, 1);
-  EXPECT_NEAR(durations["CH04"], 120, 1);
+  EXPECT_NEAR(durations["CH01"], 20, 1);
+  EXPECT_NEAR(durations["CH02"], 10, 1);
+  EXPECT_NEAR(durations["CH04"], 60, 1);
 }
 
 }  // namespace

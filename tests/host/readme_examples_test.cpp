@@ -2,11 +2,11 @@
 // into scripts/run.sh, pasted into a fresh bash in a folder whose
 // scripts/run.sh starts the page host built here, with a home, data folder
 // (so drives), registry and temporary folder of the run's own, and the host
-// and the module in a folder of the run's own too (the module keeps its
-// settings file beside it for every later run). A block must run without a
-// word on standard error, every host it starts must end with status 0, and
-// it must print the lines the README shows under it and do what the README's
-// text says.
+// and the module in a folder of the run's own too, since the settings file
+// beside the module serves every run. A block must run without a word on
+// standard error, every host it starts must end with status 0, and it must
+// print the lines the README shows under it and do what the README's text
+// says.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -121,7 +121,7 @@ std::string Quote(const std::string& text) {
   return quoted + "'";
 }
 
-// The replies and events of a run, parsed.
+// The parsed texts of the lines of one kind ("reply" or "event").
 std::vector<Json::Value> Of(const std::vector<Line>& lines, const std::string& kind) {
   std::vector<Json::Value> out;
   for (const Line& line : lines) {

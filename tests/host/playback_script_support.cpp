@@ -6,6 +6,10 @@
 #include <cstdio>
 #include <sstream>
 
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
 #include "platform/gdi/wingdi.h"
 #include "tests/host/host_runner.h"
 #include "video/split_layout.h"
@@ -97,6 +101,18 @@ std::vector<VaVediTestCard> CardsOf(const std::string& png) {
       cards.push_back(card);
   }
   return cards;
+}
+
+double PlayerDuration(const std::string& file) {
+  AVFormatContext* ctx = nullptr;
+  if (avformat_open_input(&ctx, file.c_str(), nullptr, nullptr) < 0) return -1;
+  double seconds = -1;
+  if (avformat_find_stream_info(ctx, nullptr) >= 0 && ctx->nb_streams == 1 &&
+      ctx->streams[0]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO &&
+      ctx->duration != AV_NOPTS_VALUE)
+    seconds = ctx->duration / double(AV_TIME_BASE);
+  avformat_close_input(&ctx);
+  return seconds;
 }
 
 }  // namespace playback_script

@@ -43,5 +43,8 @@ int PlayedSeconds(const Line& line);
 // The cards of the four panes in a shot of the host's 1280 x 720 window
 // (the file is removed).
 std::vector<VaVediTestCard> CardsOf(const std::string& png);
+// The duration a player reads from a video file with one video stream, in
+// seconds; -1 when it cannot open it.
+double PlayerDuration(const std::string& file);
 
 }  // namespace playback_script

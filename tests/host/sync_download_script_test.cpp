@@ -12,10 +12,6 @@
 #include <string>
 #include <vector>
 
-extern "C" {
-#include <libavformat/avformat.h>
-}
-
 #include "tests/host/playback_script_support.h"
 
 namespace {
@@ -28,20 +24,6 @@ constexpr uint64_t kLagMs = 500;
 std::string Time(const std::tm& day, int hour, int minute, int second) {
   return "{" + Fields(day) + ",\"Hour\":" + std::to_string(hour) +
          ",\"Minute\":" + std::to_string(minute) + ",\"Second\":" + std::to_string(second) + "}";
-}
-
-// The duration a player reads from the file, in seconds; -1 when it cannot
-// open it.
-double PlayerDuration(const fs::path& file) {
-  AVFormatContext* ctx = nullptr;
-  if (avformat_open_input(&ctx, file.c_str(), nullptr, nullptr) < 0) return -1;
-  double seconds = -1;
-  if (avformat_find_stream_info(ctx, nullptr) >= 0 && ctx->nb_streams == 1 &&
-      ctx->streams[0]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO &&
-      ctx->duration != AV_NOPTS_VALUE)
-    seconds = ctx->duration / double(AV_TIME_BASE);
-  avformat_close_input(&ctx);
-  return seconds;
 }
 
 // The four cards show one moment. Each pane's render thread draws when it
@@ -172,7 +154,7 @@ TEST(SyncDownloadScript, GroupPlaySeekAndThreeDownloadsAsAPageDoes) {
     ASSERT_EQ(name.size(), 4u + 1 + 14 + 4) << name;
     EXPECT_EQ(name.substr(4, 1), "_");
     EXPECT_EQ(name.substr(name.size() - 4), ".avi");
-    durations[name.substr(0, 4)] = PlayerDuration(entry.path());
+    durations[name.substr(0, 4)] = PlayerDuration(entry.path().string());
   }
   ASSERT_EQ(durations.size(), 3u);
   EXPECT_NEAR(durations["CH01"], 60, 1);

@@ -1,0 +1,393 @@
+// The examples of README.md as a person runs them: every block that pipes
+// into scripts/run.sh, pasted into a fresh bash in a folder whose
+// scripts/run.sh starts the page host built here, with a home, data folder
+// (so drives), registry and temporary folder of the run's own, and the host
+// and the module in a folder of the run's own too, since the settings file
+// beside the module serves every run. A block must run without a word on
+// standard error, every host it starts must end with status 0, and it must
+// print the lines the README shows under it and do what the README's text
+// says.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/host/playback_script_support.h"
+#include "tests/support/temp_folder.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace playback_script;
+namespace fs = std::filesystem;
+
+constexpr char kPipe[] = "| scripts/run.sh";
+
+// A text that only one block holds, for each block the tests run.
+constexpr char kRepliesBlock[] = "{\"MainType\":611}";
+constexpr char kDragBlock[] = ":drag 324 184 955 535";
+constexpr char kMaskBlock[] = "\"ShelterMode\":0";
+constexpr char kLoginBlock[] = "':until 0 101' | scripts/run.sh";
+constexpr char kIpChannelBlock[] = "\"Page\":530";
+constexpr char kDeviceLogBlock[] = "\"Page\":160608";
+constexpr char kEmailBlock[] = "\"SubType\":301";
+constexpr char kUpgradeBlock[] = "KYFW";
+constexpr char kPlaybackBlock[] = "\"modeArr\":[18]";
+constexpr char kGroupBlock[] = "\"SubType\":77";
+constexpr const char* kBlocks[] = {kRepliesBlock,   kDragBlock,      kMaskBlock,  kLoginBlock,
+                                   kIpChannelBlock, kDeviceLogBlock, kEmailBlock, kUpgradeBlock,
+                                   kPlaybackBlock,  kGroupBlock};
+
+struct Example {
+  int line = 0;                      // of README.md, where the block starts
+  std::string script;                // what is pasted
+  std::vector<std::string> printed;  // the lines the README shows under it
+};
+
+bool StartsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
+
+// The blocks of README.md that pipe into scripts/run.sh, indented by four
+// spaces after a blank line or fenced. The commands end with the first line
+// that pipes into it and does not go on (a trailing backslash); the lines
+// after it are what the block prints.
+std::vector<Example> ReadmeExamples() {
+  std::ifstream readme(std::string(KY_SOURCE_DIR) + "/README.md");
+  std::vector<Example> examples;
+  std::vector<std::string> block;
+  int start = 0;
+  auto finish = [&] {
+    while (!block.empty() && block.back().empty()) block.pop_back();
+    for (size_t i = 0; i < block.size(); ++i) {
+      if (block[i].find(kPipe) == std::string::npos || block[i].back() == '\\') continue;
+      Example example;
+      example.line = start;
+      for (size_t j = 0; j <= i; ++j) example.script += block[j] + "\n";
+      example.printed.assign(block.begin() + static_cast<std::ptrdiff_t>(i) + 1, block.end());
+      examples.push_back(std::move(example));
+      break;
+    }
+    block.clear();
+  };
+  bool fenced = false;
+  bool afterBlank = true;
+  int number = 0;
+  for (std::string line; std::getline(readme, line);) {
+    ++number;
+    const bool blank = line.find_first_not_of(' ') == std::string::npos;
+    if (fenced) {
+      if (StartsWith(line, "```")) {
+        fenced = false;
+        finish();
+      } else {
+        block.push_back(line);
+      }
+    } else if (StartsWith(line, "```")) {
+      finish();
+      fenced = true;
+      start = number + 1;
+    } else if (StartsWith(line, "    ") && (!block.empty() || afterBlank)) {
+      if (block.empty()) start = number;
+      block.push_back(line.substr(4));
+    } else if (blank && !block.empty()) {
+      block.push_back("");
+    } else {
+      finish();
+    }
+    afterBlank = blank;
+  }
+  finish();
+  return examples;
+}
+
+std::vector<std::string> LinesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+std::string Quote(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+// The parsed texts of the lines of one kind ("reply" or "event").
+std::vector<Json::Value> Of(const std::vector<Line>& lines, const std::string& kind) {
+  std::vector<Json::Value> out;
+  for (const Line& line : lines) {
+    if (line.kind == kind) out.push_back(line.json);
+  }
+  return out;
+}
+
+std::vector<Json::Value> Events(const std::vector<Line>& lines, int mainType, int subType) {
+  std::vector<Json::Value> out;
+  for (const Json::Value& e : Of(lines, "event")) {
+    if (e.isObject() && e["MainType"] == mainType && e["SubType"] == subType) out.push_back(e);
+  }
+  return out;
+}
+
+// The played times (SubType 83 replies) of a run, in seconds of the day.
+std::vector<int> PlayedTimes(const std::vector<Line>& lines) {
+  std::vector<int> seconds;
+  for (const Line& line : lines) {
+    if (line.kind == "reply" && line.json.isObject() && line.json["Data"].isObject() &&
+        line.json["Data"]["Data"].isObject() && line.json["Data"]["Data"].isMember("chn"))
+      seconds.push_back(PlayedSeconds(line));
+  }
+  return seconds;
+}
+
+TEST(ReadmeExamples, EveryBlockIsRunByATest) {
+  const std::vector<Example> examples = ReadmeExamples();
+  ASSERT_FALSE(examples.empty());
+  for (const Example& example : examples) {
+    int named = 0;
+    for (const char* marker : kBlocks) named += example.script.find(marker) != std::string::npos;
+    EXPECT_EQ(named, 1) << "README.md line " << example.line
+                        << ": each block that pipes into scripts/run.sh is run by a test of "
+                           "its own here\n"
+                        << example.script;
+  }
+}
+
+class ReadmeExample : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // The host and the module in a folder of the run's own: the module's
+    // settings file beside it is the run's own too.
+    const fs::path built(KY_BIN_DIR);
+    fs::create_directories(m_root.Path() / "bin");
+    for (const char* name : {"kyvideo-host", "KyVideo.so"}) {
+      std::error_code error;
+      fs::create_hard_link(built / name, m_root.Path() / "bin" / name, error);
+      if (error) fs::copy_file(built / name, m_root.Path() / "bin" / name);
+    }
+    fs::create_directory_symlink(built / "resources", m_root.Path() / "bin" / "resources");
+    // scripts/run.sh builds and starts the host from the repository's
+    // folder; here it starts the built one and notes its exit status.
+    std::string stub = "#!/usr/bin/env bash\ncd \"$(dirname \"$0\")/..\"\n";
+    stub += Quote(m_root / "bin/kyvideo-host") + " \"$@\"\n";
+    stub += "status=$?\necho \"$status\" >> " + Quote(m_root / "host-status") + "\n";
+    stub += "exit \"$status\"\n";
+    const fs::path run = m_root.Write("work/scripts/run.sh", stub);
+    fs::permissions(run, fs::perms::owner_exec, fs::perm_options::add);
+    for (const char* folder : {"home", "data", "tmp"})
+      fs::create_directories(m_root.Path() / folder);
+  }
+
+  // Runs the block that holds the marker as pasted into a fresh bash, and
+  // checks what every block must do.
+  std::vector<Line> Run(const char* marker) {
+    std::vector<Example> found;
+    for (Example& example : ReadmeExamples()) {
+      if (example.script.find(marker) != std::string::npos) found.push_back(std::move(example));
+    }
+    EXPECT_EQ(found.size(), 1u) << "README.md blocks that pipe into scripts/run.sh and hold "
+                                << marker;
+    if (found.size() != 1) return {};
+    const Example& example = found[0];
+    m_root.Write("example.sh", example.script);
+    // A new shell of this machine's user: nothing of the test's environment
+    // but the search path, the time zone and the sanitizers' options.
+    std::string env = "env -i HOME=" + Quote(m_root / "home") +
+                      " XDG_DATA_HOME=" + Quote(m_root / "data") +
+                      " TMPDIR=" + Quote(m_root / "tmp");
+    for (char** entry = environ; *entry; ++entry) {
+      const std::string assignment(*entry);
+      const std::string name = assignment.substr(0, assignment.find('='));
+      if (name == "PATH" || name == "TZ" || std::regex_match(name, std::regex("[A-Z]+SAN_OPTIONS")))
+        env += " " + Quote(assignment);
+    }
+    const std::string command = "cd " + Quote(m_root / "work") + " && " + env +
+                                " timeout -k 10 120 bash " + Quote(m_root / "example.sh") + " > " +
+                                Quote(m_root / "out") + " 2> " + Quote(m_root / "err");
+    const int status = std::system(command.c_str());
+    const std::string out = m_root.Read("out");
+    SCOPED_TRACE("README.md line " + std::to_string(example.line) + "\n" + example.script +
+                 "printed:\n" + out.substr(0, 4000));
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0) << "the shell's exit status";
+    EXPECT_EQ(m_root.Read("err"), "");
+    const std::vector<std::string> hosts = LinesOf(m_root.Read("host-status"));
+    EXPECT_EQ(hosts, std::vector<std::string>(1, "0")) << "the exit status of each host";
+    if (!example.printed.empty()) {
+      EXPECT_EQ(LinesOf(out), example.printed);
+    }
+    // Every picture lands in the temporary folder.
+    size_t shots = 0;
+    for (size_t at = 0; (at = example.script.find(":shot ", at)) != std::string::npos; ++at)
+      ++shots;
+    size_t pictures = 0;
+    for (const auto& entry : fs::directory_iterator(m_root.Path() / "tmp"))
+      pictures += entry.path().extension() == ".png";
+    EXPECT_EQ(pictures, shots);
+    return ParseLines(out);
+  }
+
+  std::string Picture(const std::string& name) const { return m_root / ("tmp/" + name); }
+
+  TempFolder m_root;
+};
+
+TEST_F(ReadmeExample, RepliesOfTheHost) { Run(kRepliesBlock); }
+
+TEST_F(ReadmeExample, DragSwapsTwoPanes) { Run(kDragBlock); }
+
+TEST_F(ReadmeExample, PrivacyMaskDrawnWithADrag) {
+  const std::vector<Json::Value> replies = Of(Run(kMaskBlock), "reply");
+  ASSERT_FALSE(replies.empty());
+  const Json::Value& masks = replies.back()["Data"]["VideoCoverArea"];
+  ASSERT_EQ(masks.size(), 8u) << replies.back();
+  Json::Value drawn;
+  ASSERT_TRUE(
+      Json::Reader().parse(R"({"CoverSwitch":1,"Select":0,"h":230,"w":281,"x":71,"y":58})", drawn));
+  EXPECT_EQ(masks[0], drawn);
+}
+
+// A login that starts answers Code 1 with its DeviceID, then reports 101.
+TEST_F(ReadmeExample, LoginToTheSimulatedDevice) {
+  const std::vector<Line> lines = Run(kLoginBlock);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[0].text, "{\"Code\":1,\"Data\":{\"DeviceID\":1}}\n");
+  const std::vector<Json::Value> logins = Events(lines, 0, 101);
+  ASSERT_EQ(logins.size(), 1u);
+  EXPECT_TRUE(logins[0]["Data"]["LoginRsp"].isObject());
+}
+
+TEST_F(ReadmeExample, BindACameraToAnIpChannel) {
+  const std::vector<Json::Value> gets = Events(Run(kIpChannelBlock), 5, 34);
+  ASSERT_EQ(gets.size(), 4u);
+  auto offered = [](const Json::Value& search) {
+    std::vector<std::string> addresses;
+    for (const Json::Value& c : search["Data"]["ParamData"])
+      addresses.push_back(c["IPAddr"].asString());
+    return std::count(addresses.begin(), addresses.end(), "192.168.1.67");
+  };
+  EXPECT_EQ(offered(gets[1]), 1);
+  const Json::Value& bound = gets[2]["Data"]["ParamData"][7];
+  EXPECT_EQ(bound["Enable"], 1);
+  EXPECT_EQ(bound["sIPAddr"], "192.168.1.67");
+  EXPECT_EQ(bound["IPChnStatus"], 1);
+  EXPECT_EQ(bound["IpcName"], "Porch");
+  EXPECT_EQ(offered(gets[3]), 0);
+}
+
+TEST_F(ReadmeExample, DeviceLogCountedByKind) { Run(kDeviceLogBlock); }
+
+TEST_F(ReadmeExample, EmailTest) {
+  const std::vector<Line> lines = Run(kEmailBlock);
+  const std::vector<Json::Value> replies = Of(lines, "reply");
+  ASSERT_EQ(replies.size(), 2u);
+  EXPECT_EQ(replies[1], 1);
+  const std::vector<Json::Value> answers = Events(lines, 7, 301);
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_EQ(answers[0]["Data"]["RetMsg"],
+            "Test e-mail sent to me@example.com through smtp.example.com");
+  EXPECT_EQ(answers[0]["Data"]["RetVal"], 0);
+}
+
+TEST_F(ReadmeExample, UpgradeWithAFirmwareFile) {
+  const std::vector<Line> lines = Run(kUpgradeBlock);
+  const std::vector<Json::Value> replies = Of(lines, "reply");
+  ASSERT_EQ(replies.size(), 2u);
+  EXPECT_EQ(replies[1]["Code"], 0);
+  std::vector<int> statuses;
+  for (const Json::Value& e : Events(lines, 6, 0)) statuses.push_back(e["Data"]["status"].asInt());
+  EXPECT_EQ(statuses,
+            (std::vector<int>{390, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 391, 392, 393}));
+}
+
+// Today's recordings searched and played from 10:00:00, then pane 0 moved
+// to 15:30:00 and pane 1 eight times as fast.
+TEST_F(ReadmeExample, RecordedVideoOfToday) {
+  const std::tm today = Today();
+  const std::vector<Line> lines = Run(kPlaybackBlock);
+  // The built-in device records on the last week but the day before yesterday.
+  std::vector<int> days, found;
+  for (int offset : {-6, -5, -4, -3, -1, 0}) {
+    const std::tm day = Today(offset);
+    if (day.tm_mon == today.tm_mon) days.push_back(day.tm_mday);
+  }
+  for (const Json::Value& e : Events(lines, 2, 14)) {
+    EXPECT_EQ(e["Data"]["Year"], today.tm_year + 1900);
+    EXPECT_EQ(e["Data"]["Month"], today.tm_mon + 1);
+    found.push_back(e["Data"]["Day"].asInt());
+  }
+  EXPECT_EQ(found, days);
+  const std::vector<Json::Value> daySearches = Events(lines, 2, 13);
+  ASSERT_EQ(daySearches.size(), 1u);
+  EXPECT_EQ(daySearches[0]["Data"].size(), 4u);
+
+  const std::vector<VaVediTestCard> first = CardsOf(Picture("playback-1.png"));
+  ASSERT_EQ(first.size(), 4u);
+  for (uint32_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(first[i].recorded, 1) << i;
+    EXPECT_EQ(first[i].channel, i);
+    EXPECT_GE(first[i].recordedTimeMs, static_cast<uint64_t>(Ms(today, 10, 0, 0))) << i;
+    EXPECT_LT(first[i].recordedTimeMs, static_cast<uint64_t>(Ms(today, 10, 0, 10))) << i;
+  }
+  const std::vector<VaVediTestCard> second = CardsOf(Picture("playback-2.png"));
+  ASSERT_EQ(second.size(), 4u);
+  EXPECT_GE(second[0].recordedTimeMs, static_cast<uint64_t>(Ms(today, 15, 30, 0)));
+  EXPECT_LT(second[0].recordedTimeMs, static_cast<uint64_t>(Ms(today, 15, 30, 10)));
+  EXPECT_GE(second[1].recordedTimeMs, second[2].recordedTimeMs + 4000);
+  // Pane 0 before and after the seek, then pane 1.
+  const std::vector<int> played = PlayedTimes(lines);
+  ASSERT_EQ(played.size(), 3u);
+  EXPECT_GE(played[0], 10 * 3600);
+  EXPECT_LT(played[0], 10 * 3600 + 10);
+  EXPECT_GE(played[1], 15 * 3600 + 30 * 60);
+  EXPECT_LT(played[1], 15 * 3600 + 30 * 60 + 10);
+  EXPECT_GE(played[2], played[0] + 4);
+}
+
+// The four channels as one group from 09:00:00, moved to 12:00:00, then
+// three segments downloaded into the folder the local settings name.
+TEST_F(ReadmeExample, GroupPlayAndDownloads) {
+  const std::vector<Line> lines = Run(kGroupBlock);
+  const std::vector<int> played = PlayedTimes(lines);
+  ASSERT_EQ(played.size(), 2u);
+  EXPECT_GE(played[0], 9 * 3600);
+  EXPECT_LT(played[0], 9 * 3600 + 10);
+  EXPECT_GE(played[1], 12 * 3600);
+  EXPECT_LT(played[1], 12 * 3600 + 10);
+
+  // Each segment queued (102), started (103), then its percent up to 100.
+  std::vector<std::vector<int>> statuses(3);
+  for (const Json::Value& e : Events(lines, 2, 89)) {
+    for (const Json::Value& s : e["Data"]) {
+      const unsigned index = s["Index"].asUInt();
+      if (index < statuses.size()) statuses[index].push_back(s["Status"].asInt());
+    }
+  }
+  for (const std::vector<int>& s : statuses) {
+    ASSERT_GE(s.size(), 3u);
+    EXPECT_EQ(s[0], 102);
+    EXPECT_EQ(s[1], 103);
+    EXPECT_EQ(s.back(), 100);
+  }
+  std::map<std::string, double> durations;
+  for (const auto& entry :
+       fs::directory_iterator(m_root.Path() / "data/kyvideo/drives/d/Down/127.0.0.1")) {
+    const std::string name = entry.path().filename().string();
+    EXPECT_TRUE(std::regex_match(name, std::regex("CH0[124]_[0-9]{14}\\.avi"))) << name;
+    durations[name.substr(0, 4)] = PlayerDuration(entry.path().string());
+  }
+  ASSERT_EQ(durations.size(), 3u);
+  EXPECT_NEAR(durations["CH01"], 20, 1);
+  EXPECT_NEAR(durations["CH02"], 10, 1);
+  EXPECT_NEAR(durations["CH04"], 60, 1);
+}
+
+}  // namespace

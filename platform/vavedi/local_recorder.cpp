@@ -38,7 +38,8 @@ std::string NativePath(const char* pathUtf8) {
 }
 
 int OpenRecordFile(const std::string& native) {
-  return ::open(native.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  // Read as well: an AVI cut short is mended from its own header.
+  return ::open(native.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
 }
 
 RecordOutput::~RecordOutput() { Close(); }
@@ -77,6 +78,17 @@ void RecordOutput::Cut(std::int64_t size) {
   (void)ignored;
   size_ = size;
   pos_ = std::min(pos_, size_);
+}
+
+std::size_t RecordOutput::ReadAt(std::int64_t at, std::uint8_t* data, std::size_t size) {
+  std::size_t done = 0;
+  while (fd_ >= 0 && done < size) {
+    const ssize_t r = ::pread(fd_, data + done, size - done, at + static_cast<std::int64_t>(done));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) break;
+    done += static_cast<std::size_t>(r);
+  }
+  return done;
 }
 
 bool RecordOutput::Close() {

@@ -38,6 +38,8 @@ class RecordOutput final : public kysim::MuxOutput {
   std::int64_t Size() override { return size_; }
   // Cuts the file back to size bytes (where its last whole frame ends).
   void Cut(std::int64_t size);
+  // Reads up to size bytes from at; how many it read.
+  std::size_t ReadAt(std::int64_t at, std::uint8_t* data, std::size_t size);
   // False when the file could not be closed as written.
   bool Close();
 

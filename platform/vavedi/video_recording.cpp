@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <cstdio>
+#include <cstring>
+#include <functional>
 #include <system_error>
 
 namespace vavedi_standin {
@@ -16,6 +19,57 @@ constexpr int kGop = 250;
 // stalled, or its times went back) counts as the last regular step.
 constexpr std::int64_t kMaxStepMs = 10000;
 constexpr int kMaxAviRate = 120;
+
+// An AVI cut short has no index, and its header still holds the sizes and
+// counts it was begun with. They are set in place to what the file holds
+// (nothing grows), so that players take it as a whole file of that many
+// frames. A file already past its first RIFF (over a GiB) is left as it is.
+void SealCutAvi(RecordOutput& file, std::uint32_t frames) {
+  constexpr std::uint32_t kOpen = 0xFFFFFFFFu;  // a size the muxer has not set yet
+  std::vector<std::uint8_t> head(64 << 10);
+  const std::size_t got = file.ReadAt(0, head.data(), head.size());
+  const std::int64_t size = file.Size();
+  auto tag = [&](std::size_t at, const char* name) {
+    return at + 4 <= got && std::memcmp(&head[at], name, 4) == 0;
+  };
+  auto u32 = [&](std::size_t at) {
+    std::uint32_t v = 0;
+    if (at + 4 <= got) std::memcpy(&v, &head[at], 4);
+    return v;
+  };
+  auto put = [&](std::size_t at, std::uint64_t value) {
+    const auto v = static_cast<std::uint32_t>(value);
+    std::uint8_t bytes[4];
+    std::memcpy(bytes, &v, 4);
+    if (file.Seek(static_cast<std::int64_t>(at), SEEK_SET) >= 0) file.Write(bytes, 4);
+  };
+  if (got < 12 || size < 12 || !tag(0, "RIFF") || !tag(8, "AVI ") || u32(4) != kOpen) return;
+  put(4, static_cast<std::uint64_t>(size) - 8);
+  bool streamCounted = false;
+  // The chunks of a list from begin to end, lists of the header entered.
+  std::function<bool(std::size_t, std::size_t)> walk = [&](std::size_t at, std::size_t end) {
+    while (at + 8 <= end) {
+      const std::uint32_t length = u32(at + 4);
+      if (tag(at, "LIST") && tag(at + 8, "movi")) {
+        if (length == kOpen) put(at + 4, static_cast<std::uint64_t>(size) - (at + 8));
+        return true;
+      }
+      if (tag(at, "LIST")) {
+        if (walk(at + 12, std::min<std::size_t>(end, at + 8 + length))) return true;
+      } else if (tag(at, "avih")) {
+        put(at + 8 + 16, frames);  // total frames
+      } else if (tag(at, "strh") && !streamCounted) {
+        put(at + 8 + 32, frames);  // the stream's length
+        streamCounted = true;
+      } else if (tag(at, "dmlh")) {
+        put(at + 8, frames);  // total frames of the extended header
+      }
+      at += 8 + static_cast<std::size_t>(length) + (length & 1);
+    }
+    return false;
+  };
+  walk(12, got);
+}
 
 }  // namespace
 
@@ -150,12 +204,12 @@ bool VideoRecording::WriteHeld(std::int64_t durationMs) {
   if (container_ == kysim::VideoContainer::kAvi) {
     pts = std::max(lastSlot_ + 1, (held_->ms * aviRate_ + kMsPerSecond / 2) / kMsPerSecond);
     duration = 1;
-    lastSlot_ = pts;
   }
   const kysim::VideoPacket& packet = held_->packet;
   if (!muxer_.Write(packet.data.data(), packet.data.size(), packet.key, pts, duration))
     return false;
   whole_ = output_->Size();
+  lastSlot_ = pts;
   held_.reset();
   return true;
 }
@@ -171,14 +225,20 @@ bool VideoRecording::End() {
   if (failedBefore) return false;
   if (held_) ok = WriteHeld(stepMs_);
   if (ok && muxerOpen_) ok = muxer_.Finish();
-  muxerOpen_ = false;
   // A trailer that did not fit: the frames before it still play.
-  if (!ok) output_->Cut(whole_);
+  if (!ok) Cut();
+  muxerOpen_ = false;
   return output_->Close() && ok;
 }
 
-void VideoRecording::Fail() {
+void VideoRecording::Cut() {
   output_->Cut(whole_);
+  if (container_ == kysim::VideoContainer::kAvi && muxerOpen_)
+    SealCutAvi(*output_, static_cast<std::uint32_t>(lastSlot_ + 1));
+}
+
+void VideoRecording::Fail() {
+  Cut();
   output_->Close();
   muxer_.Abandon();
   held_.reset();

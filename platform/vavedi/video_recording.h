@@ -60,6 +60,8 @@ class VideoRecording {
   bool WriteHeld(std::int64_t durationMs);
   bool OpenMuxer(std::int64_t firstDurationMs);
   bool End();
+  // Back to the end of the last whole frame, a file that still plays.
+  void Cut();
   void Fail();
 
   const kysim::VideoContainer container_;
@@ -83,7 +85,7 @@ class VideoRecording {
   kysim::VideoMuxer muxer_;
   bool muxerOpen_ = false;
   int aviRate_ = 0;  // frames per second of an AVI's constant rate
-  std::int64_t lastSlot_ = -1;
+  std::int64_t lastSlot_ = -1;  // the AVI's last frame written (empty ones count)
   bool anyFrame_ = false;
   std::uint64_t lastTimeStampMs_ = 0;
   std::int64_t lastMs_ = 0;

@@ -335,6 +335,8 @@ TEST_F(GridWiring, RecordingOnAFullDiskEndsAtOnceAndSaysSo) {
       EXPECT_EQ(video->format, c.format);
       ASSERT_EQ(video->cards.size(), 2u);
       EXPECT_EQ(video->cards, Numbers(video->cards.front(), 2));
+      // Its header says so too.
+      EXPECT_NEAR(video->seconds, 2 * kSubFrameSeconds, kSubFrameSeconds / 2);
     }
 
     reply = Parse(Preview(10, R"({"Record":false,"chArr":[0]})"));

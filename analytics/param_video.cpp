@@ -88,9 +88,15 @@ void CParamVideo::ShowChannel(uint32_t channel) {
   }
 }
 
+void CParamVideo::StopEndedStreams() {
+  for (auto& pane : m_arrVideo) pane->StopEndedStream();
+}
+
 void CParamVideo::OpenVideo(const Json::Value& data) {
   CBasicVideoDlg* pane = Pane(JsonReadUInt(data, "Channel", 0));
   if (!pane) return;
+  // A pane whose connection has ended is free, whoever ended it.
+  StopEndedStreams();
   pane->SetStreamType(JsonReadUInt(data, "StreamType", 0));
   pane->StartPreview(static_cast<int32_t>(JsonReadUInt(data, "ID", 0)), 0);
   if (pane->PlayInstance()) VaVediRegisterDrawFun(pane->PlayInstance(), OnDrawOverlay, this);

@@ -34,6 +34,8 @@ class CParamVideo : public CWnd {
   // Takes the page's draw callback off every pane, then stops every pane.
   void CloseAll();
   void OpenVideo(const Json::Value& data);
+  // Frees the panes whose connection has ended, whoever ended it.
+  void StopEndedStreams();
   void CloseVideo(const Json::Value& data);
   void ShowChannel(uint32_t channel);
   void SetFullScreen(bool on);

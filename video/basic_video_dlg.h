@@ -175,6 +175,9 @@ class CBasicVideoDlg : public CWnd {
                       const RecordClock& clock);
   // Always 0; works also when the connection has gone.
   int StopRecordPlay();
+  // A pane whose connection has ended is free, whoever ended it: its stream,
+  // live or recorded, is closed. True when there was one to close.
+  bool StopEndedStream();
   // Moves the recorded stream to that time of that date; `clearBuffer`
   // drops what the player buffered.
   void SeekRecordPlay(bool clearBuffer, const RecordDate& date, const RecordClock& clock);

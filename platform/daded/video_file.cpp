@@ -66,7 +66,8 @@ std::shared_ptr<EncodedRecording> Encode(const RecordingKey& key) {
 
   constexpr int kGop = 10;
   kysim::CardEncoder encoder;
-  if (!encoder.Open(key.width, key.height, rec->timeBaseNum, rec->timeBaseDen, kGop)) return nullptr;
+  if (!encoder.Open(key.width, key.height, rec->timeBaseNum, rec->timeBaseDen, kGop))
+    return nullptr;
   rec->extradata = encoder.Extradata();
   std::vector<kysim::VideoPacket> packets;
   bool ok = true;
@@ -273,8 +274,8 @@ bool VideoFileWriter::Write(std::size_t index) {
   // The recording's own bytes: they wait in it until they are written.
   impl_->frameBegin = reinterpret_cast<std::uintptr_t>(p.data.data());
   impl_->frameEnd = impl_->frameBegin + p.data.size();
-  const bool ok = impl_->muxer.Write(p.data.data(), p.data.size(), p.key,
-                                     static_cast<std::int64_t>(index), 1);
+  const bool ok =
+      impl_->muxer.Write(p.data.data(), p.data.size(), p.key, static_cast<std::int64_t>(index), 1);
   impl_->frameBegin = impl_->frameEnd = 0;
   return ok && !impl_->failed;
 }

@@ -124,8 +124,8 @@ bool VideoMuxer::Open(VideoContainer container, const VideoStreamInfo& info, Mux
   par->height = info.height;
   par->format = AV_PIX_FMT_YUV420P;
   if (!impl->bare && !info.extradata.empty()) {
-    par->extradata =
-        static_cast<std::uint8_t*>(av_mallocz(info.extradata.size() + AV_INPUT_BUFFER_PADDING_SIZE));
+    par->extradata = static_cast<std::uint8_t*>(
+        av_mallocz(info.extradata.size() + AV_INPUT_BUFFER_PADDING_SIZE));
     if (!par->extradata) return false;
     std::memcpy(par->extradata, info.extradata.data(), info.extradata.size());
     par->extradata_size = static_cast<int>(info.extradata.size());

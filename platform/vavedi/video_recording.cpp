@@ -180,7 +180,8 @@ bool VideoRecording::OpenMuxer(std::int64_t firstDurationMs) {
   if (container_ == kysim::VideoContainer::kAvi) {
     // AVI has one frame rate: the stream's, from its first step. A frame
     // that was left out is an empty chunk (the picture before stays).
-    const std::int64_t rate = (kMsPerSecond + firstDurationMs / 2) / std::max<std::int64_t>(firstDurationMs, 1);
+    const std::int64_t rate =
+        (kMsPerSecond + firstDurationMs / 2) / std::max<std::int64_t>(firstDurationMs, 1);
     aviRate_ = static_cast<int>(std::clamp<std::int64_t>(rate, 1, kMaxAviRate));
     stream.timeBaseNum = 1;
     stream.timeBaseDen = aviRate_;

@@ -84,7 +84,7 @@ class VideoRecording {
   kysim::CardEncoder encoder_;
   kysim::VideoMuxer muxer_;
   bool muxerOpen_ = false;
-  int aviRate_ = 0;  // frames per second of an AVI's constant rate
+  int aviRate_ = 0;             // frames per second of an AVI's constant rate
   std::int64_t lastSlot_ = -1;  // the AVI's last frame written (empty ones count)
   bool anyFrame_ = false;
   std::uint64_t lastTimeStampMs_ = 0;

@@ -222,7 +222,9 @@ TEST_F(Editors, ALogoutFreesTheLivePane) {
     ASSERT_TRUE(pane->HasStream());
     const std::string logout = "{\"MainType\":46,\"Data\":{\"ID\":" + std::to_string(first) + "}}";
     EXPECT_EQ(otherControl ? other.Send(logout) : Send(logout), "0");
-    if (!otherControl) EXPECT_FALSE(pane->HasStream());
+    if (!otherControl) {
+      EXPECT_FALSE(pane->HasStream());
+    }
 
     deviceId = Login();
     open(deviceId);

@@ -124,8 +124,8 @@ struct PlayedVideo {
 std::optional<PlayedVideo> Play(const std::filesystem::path& file) {
   AVFormatContext* format = nullptr;
   if (avformat_open_input(&format, file.c_str(), nullptr, nullptr) < 0) return std::nullopt;
-  std::unique_ptr<AVFormatContext*, void (*)(AVFormatContext**)> closeFormat(
-      &format, avformat_close_input);
+  std::unique_ptr<AVFormatContext*, void (*)(AVFormatContext**)> closeFormat(&format,
+                                                                             avformat_close_input);
   if (avformat_find_stream_info(format, nullptr) < 0) return std::nullopt;
   const AVCodec* decoder = nullptr;
   const int index = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
@@ -146,22 +146,21 @@ std::optional<PlayedVideo> Play(const std::filesystem::path& file) {
   video.width = codec->width;
   video.height = codec->height;
   const AVStream* stream = format->streams[index];
-  video.seconds = format->duration > 0 ? static_cast<double>(format->duration) / AV_TIME_BASE
-                                       : static_cast<double>(stream->duration) *
-                                             av_q2d(stream->time_base);
+  video.seconds = format->duration > 0
+                      ? static_cast<double>(format->duration) / AV_TIME_BASE
+                      : static_cast<double>(stream->duration) * av_q2d(stream->time_base);
   std::vector<uint32_t> argb;
   auto take = [&]() {
     while (avcodec_receive_frame(codec, frame) >= 0) {
       // The picture as the player's cards are read: premultiplied ARGB32.
       argb.assign(static_cast<size_t>(frame->width) * static_cast<size_t>(frame->height), 0);
-      SwsContext* sws =
-          sws_getContext(frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
-                         frame->width, frame->height, AV_PIX_FMT_BGRA, SWS_POINT, nullptr,
-                         nullptr, nullptr);
+      SwsContext* sws = sws_getContext(
+          frame->width, frame->height, static_cast<AVPixelFormat>(frame->format), frame->width,
+          frame->height, AV_PIX_FMT_BGRA, SWS_POINT, nullptr, nullptr, nullptr);
       uint8_t* dst[1] = {reinterpret_cast<uint8_t*>(argb.data())};
       const int dstStride[1] = {frame->width * 4};
-      const bool converted = sws && sws_scale(sws, frame->data, frame->linesize, 0,
-                                              frame->height, dst, dstStride) == frame->height;
+      const bool converted = sws && sws_scale(sws, frame->data, frame->linesize, 0, frame->height,
+                                              dst, dstStride) == frame->height;
       sws_freeContext(sws);
       const int rect[4] = {0, 0, frame->width, frame->height};
       VaVediTestCard card{};

@@ -24,11 +24,13 @@ CParamVideo::~CParamVideo() {
 }
 
 void CParamVideo::StopPanes() {
-  for (auto& pane : m_arrVideo) {
-    // Off first, so no new draw starts; stopping then waits for one that runs.
-    if (pane->PlayInstance()) VaVediRegisterDrawFun(pane->PlayInstance(), nullptr, nullptr);
-    pane->StopPreview();
-  }
+  for (auto& pane : m_arrVideo) StopPane(*pane);
+}
+
+void CParamVideo::StopPane(CBasicVideoDlg& pane) {
+  // Off first, so no new draw starts; stopping then waits for one that runs.
+  if (pane.PlayInstance()) VaVediRegisterDrawFun(pane.PlayInstance(), nullptr, nullptr);
+  pane.StopPreview();
 }
 
 uint32_t CParamVideo::ShownPlayInstance() const {
@@ -89,7 +91,9 @@ void CParamVideo::ShowChannel(uint32_t channel) {
 }
 
 void CParamVideo::StopEndedStreams() {
-  for (auto& pane : m_arrVideo) pane->StopEndedStream();
+  for (auto& pane : m_arrVideo) {
+    if (pane->StreamConnectionEnded()) StopPane(*pane);
+  }
 }
 
 void CParamVideo::OpenVideo(const Json::Value& data) {

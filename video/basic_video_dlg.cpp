@@ -165,11 +165,15 @@ int CBasicVideoDlg::StopPreview() {
   return connection ? 0 : 3;
 }
 
-bool CBasicVideoDlg::StopEndedStream() {
+bool CBasicVideoDlg::StreamConnectionEnded() const {
   // Ids are never used again: a connection that is not in the table has
   // ended, and its streams with it. Such a stream shows its last picture for
   // ever, and a start would find the pane busy.
-  if (!HasStream() || GetDeviceConnectionTable().FindById(m_deviceId)) return false;
+  return HasStream() && !GetDeviceConnectionTable().FindById(m_deviceId);
+}
+
+bool CBasicVideoDlg::StopEndedStream() {
+  if (!StreamConnectionEnded()) return false;
   if (RecordStream())
     StopRecordPlay();
   else

@@ -175,8 +175,10 @@ class CBasicVideoDlg : public CWnd {
                       const RecordClock& clock);
   // Always 0; works also when the connection has gone.
   int StopRecordPlay();
-  // A pane whose connection has ended is free, whoever ended it: its stream,
-  // live or recorded, is closed. True when there was one to close.
+  // The open stream's connection has ended, whoever ended it.
+  bool StreamConnectionEnded() const;
+  // A pane whose connection has ended is free: its stream, live or
+  // recorded, is closed. True when there was one to close.
   bool StopEndedStream();
   // Moves the recorded stream to that time of that date; `clearBuffer`
   // drops what the player buffered.

@@ -238,6 +238,7 @@ TEST_F(Editors, ALogoutFreesTheLivePane) {
     ASSERT_EQ(DaDedTestStepStreams(pane->PreviewHandle(), 1), 1);
     ASSERT_EQ(DaDedTestWaitIdle(pane->PreviewHandle(), kWaitMs), 1);
     EXPECT_EQ(VaVediTestWaitFramesDone(pane->PlayInstance(), 1, kWaitMs), 1);
+    Send(R"({"MainType":85,"SubType":7,"Data":{"Channel":0}})");
   }
 }
 

@@ -24,11 +24,13 @@ CParamVideo::~CParamVideo() {
 }
 
 void CParamVideo::StopPanes() {
-  for (auto& pane : m_arrVideo) {
-    // Off first, so no new draw starts; stopping then waits for one that runs.
-    if (pane->PlayInstance()) VaVediRegisterDrawFun(pane->PlayInstance(), nullptr, nullptr);
-    pane->StopPreview();
-  }
+  for (auto& pane : m_arrVideo) StopPane(*pane);
+}
+
+void CParamVideo::StopPane(CBasicVideoDlg& pane) {
+  // Off first, so no new draw starts; stopping then waits for one that runs.
+  if (pane.PlayInstance()) VaVediRegisterDrawFun(pane.PlayInstance(), nullptr, nullptr);
+  pane.StopPreview();
 }
 
 uint32_t CParamVideo::ShownPlayInstance() const {
@@ -88,9 +90,17 @@ void CParamVideo::ShowChannel(uint32_t channel) {
   }
 }
 
+void CParamVideo::StopEndedStreams() {
+  for (auto& pane : m_arrVideo) {
+    if (pane->StreamConnectionEnded()) StopPane(*pane);
+  }
+}
+
 void CParamVideo::OpenVideo(const Json::Value& data) {
   CBasicVideoDlg* pane = Pane(JsonReadUInt(data, "Channel", 0));
   if (!pane) return;
+  // A pane whose connection has ended is free, whoever ended it.
+  StopEndedStreams();
   pane->SetStreamType(JsonReadUInt(data, "StreamType", 0));
   pane->StartPreview(static_cast<int32_t>(JsonReadUInt(data, "ID", 0)), 0);
   if (pane->PlayInstance()) VaVediRegisterDrawFun(pane->PlayInstance(), OnDrawOverlay, this);

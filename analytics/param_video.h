@@ -34,6 +34,8 @@ class CParamVideo : public CWnd {
   // Takes the page's draw callback off every pane, then stops every pane.
   void CloseAll();
   void OpenVideo(const Json::Value& data);
+  // Frees the panes whose connection has ended, whoever ended it.
+  void StopEndedStreams();
   void CloseVideo(const Json::Value& data);
   void ShowChannel(uint32_t channel);
   void SetFullScreen(bool on);
@@ -68,8 +70,9 @@ class CParamVideo : public CWnd {
   virtual void OnLButtonUp(UINT /*flags*/, POINT /*point*/) {}
 
   // Takes the draw callback off every pane and stops its stream: afterwards
-  // the render thread is done with the page.
+  // the render thread is done with the page. StopPane: the same for one.
   void StopPanes();
+  void StopPane(CBasicVideoDlg& pane);
   // Client size of the page, kept for the render thread (read it there under
   // m_modelMu; the UI thread writes it).
   SIZE PageSize() const { return m_pageSize; }

@@ -252,8 +252,11 @@ std::u16string CKyVideoCtrl::LogoutRequest(const Request& request) {
   std::u16string reply = Logout(this, request);
   // The connection has ended: what played or searched on it stops now, so
   // that nothing waits for a device that is gone.
-  if (open && !GetDeviceConnectionTable().FindById(id) && m_playbackDlg)
-    m_playbackDlg->OnConnectionEnded(id);
+  if (open && !GetDeviceConnectionTable().FindById(id)) {
+    if (m_previewDlg) m_previewDlg->OnConnectionEnded(id);
+    if (m_playbackDlg) m_playbackDlg->OnConnectionEnded(id);
+    if (m_paramVideo) m_paramVideo->StopEndedStreams();
+  }
   return reply;
 }
 

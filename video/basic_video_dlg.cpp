@@ -165,6 +165,22 @@ int CBasicVideoDlg::StopPreview() {
   return connection ? 0 : 3;
 }
 
+bool CBasicVideoDlg::StreamConnectionEnded() const {
+  // Ids are never used again: a connection that is not in the table has
+  // ended, and its streams with it. Such a stream shows its last picture for
+  // ever, and a start would find the pane busy.
+  return HasStream() && !GetDeviceConnectionTable().FindById(m_deviceId);
+}
+
+bool CBasicVideoDlg::StopEndedStream() {
+  if (!StreamConnectionEnded()) return false;
+  if (RecordStream())
+    StopRecordPlay();
+  else
+    StopPreview();
+  return true;
+}
+
 int CBasicVideoDlg::SetStreamType(uint32_t streamType) {
   if (streamType == m_streamType) return 0;
   m_streamType = streamType;

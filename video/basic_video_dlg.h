@@ -175,6 +175,11 @@ class CBasicVideoDlg : public CWnd {
                       const RecordClock& clock);
   // Always 0; works also when the connection has gone.
   int StopRecordPlay();
+  // The open stream's connection has ended, whoever ended it.
+  bool StreamConnectionEnded() const;
+  // A pane whose connection has ended is free: its stream, live or
+  // recorded, is closed. True when there was one to close.
+  bool StopEndedStream();
   // Moves the recorded stream to that time of that date; `clearBuffer`
   // drops what the player buffered.
   void SeekRecordPlay(bool clearBuffer, const RecordDate& date, const RecordClock& clock);

@@ -236,6 +236,12 @@ int CPaneGrid::HitTestPane(POINT screenPoint) {
   return -1;
 }
 
+void CPaneGrid::StopEndedStreams() {
+  for (auto& pane : m_panes) pane->StopEndedStream();
+}
+
+void CPaneGrid::OnConnectionEnded(int32_t /*deviceId*/) { StopEndedStreams(); }
+
 void CPaneGrid::SelectPane(uint32_t index) {
   index &= 0xFF;
   if (index == m_selected) return;

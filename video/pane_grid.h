@@ -77,6 +77,9 @@ class CPaneGrid : public CWnd {
   void SelectPane(uint32_t index);
   uint8_t SelectedPosition() const { return m_selected; }
 
+  // The connection with that device id has ended (the page logged out).
+  virtual void OnConnectionEnded(int32_t deviceId);
+
   void SetFullScreen(bool on);
   bool IsFullScreen() const { return m_fullScreen; }
   void SetDoubleClickFullScreen(bool on) { m_doubleClickFullScreen = on; }
@@ -105,6 +108,10 @@ class CPaneGrid : public CWnd {
   void CreateChannelPanes();
   // Lays out the page the index names again (after a resize, a page change).
   void RelayoutCurrentPage();
+  // Frees every pane whose connection has ended, whoever ended it (this
+  // control's logout, another's, a release): before a start, so that it
+  // really plays, and when a logout of this control ends one.
+  virtual void StopEndedStreams();
   // Deletes the panes and the window while the owner's part still exists.
   void DestroyGrid();
   HWND OwnerWindow() const { return m_ownerWnd; }

@@ -105,7 +105,7 @@ class CPlayBackDlg : public CPaneGrid {
   // The connection with that device id has ended (the page logged out): the
   // panes that played from it are stopped, a group left with none goes, and
   // a day search on it ends with what it has.
-  void OnConnectionEnded(int32_t deviceId);
+  void OnConnectionEnded(int32_t deviceId) override;
 
   // Downloads: one at a time from the queue, started by timer 600.
   void AddDownloads(const Json::Value& data);
@@ -181,9 +181,8 @@ class CPlayBackDlg : public CPaneGrid {
   void ExpireMonthSearches();
   // Stops and frees the group instance; the synchronous flag stays.
   void DestroyGroup();
-  // Stops the panes whose connection has ended, and a group left with
-  // none playing.
-  void StopEndedStreams();
+  // Also a group left with no pane playing goes.
+  void StopEndedStreams() override;
   // "chnArr" (or "chArr") holds no more entries than the pool has panes.
   bool FitsPool(const Json::Value& list) const { return list.size() <= PoolSize(); }
 

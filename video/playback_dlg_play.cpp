@@ -137,14 +137,9 @@ void CPlayBackDlg::DestroyGroup() {
 }
 
 void CPlayBackDlg::StopEndedStreams() {
+  CPaneGrid::StopEndedStreams();
   bool groupPlays = false;
-  for (auto& pane : Panes()) {
-    // Ids are never used again: a connection that is not in the table has
-    // ended, and its streams with it.
-    if (pane->HasStream() && !GetDeviceConnectionTable().FindById(pane->DeviceId()))
-      pane->StopRecordPlay();
-    groupPlays = groupPlays || (pane->HasStream() && pane->InSyncGroup());
-  }
+  for (auto& pane : Panes()) groupPlays = groupPlays || (pane->HasStream() && pane->InSyncGroup());
   // A group with no member left plays nothing: the next start makes a new one.
   if (m_groupInstance != 0 && !groupPlays) {
     DestroyGroup();

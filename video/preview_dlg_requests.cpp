@@ -22,6 +22,8 @@ std::u16string CPreViewDlg::OpenPreview(const Json::Value& data) {
   const Json::Value& channels = JsonArrayMember(data, "chnArr");
   if (!FitsPool(channels)) return MakeResultCode(kReplyInvalid);
   const int playType = static_cast<int>(JsonReadUInt(data, "PlayType", 0));
+  // A pane whose connection has ended is free, whoever ended it.
+  StopEndedStreams();
   Json::Value results(Json::arrayValue);
   for (const Json::Value& element : channels) {
     uint32_t c = 0;

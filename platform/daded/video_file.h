@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/sim/card_encoder.h"
+
 namespace daded_standin {
 
 struct EncodedRecording {
@@ -18,10 +20,7 @@ struct EncodedRecording {
   int timeBaseNum = 1;  // seconds per frame = num / den
   int timeBaseDen = 1;
   std::vector<std::uint8_t> extradata;  // the stream header
-  struct Packet {
-    std::vector<std::uint8_t> data;
-    bool key = false;
-  };
+  using Packet = kysim::VideoPacket;
   std::vector<Packet> packets;  // one per frame, frame i at i * num / den seconds
   std::uint64_t bytes = 0;
 };

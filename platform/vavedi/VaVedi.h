@@ -170,10 +170,12 @@ VAVEDI_API int VaVediAddSyncPlayInstance(VaVediHandle group, VaVediHandle instan
 
 // ---- local recording and snapshots
 // -----------------------------------------------------------------
-// The start: -1 is failure, any other value success. A second start
-// replaces the recording. When its file cannot be written
-// any more, the recording ends at once: the file keeps every whole frame
-// written before, closed, and VAVEDI_NOTICE_RECORD_FAILED is posted.
+// The start: -1 is failure, any other value success. The name says what
+// the file holds: a name ending in ".avi" or ".mp4" real video of that
+// container, any other the frames as received. A second start ends the
+// first recording, then begins anew. When its file cannot be written any
+// more, the recording ends at once: the file keeps every whole frame written
+// before, closed, and VAVEDI_NOTICE_RECORD_FAILED is posted.
 VAVEDI_API int VaVediStartlocalrecord(VaVediHandle instance, const char* pathUtf8, int fileType,
                                       int flag);
 // 0 stopped; VAVEDI_E_WRITE when the file could not be written (the

@@ -129,8 +129,13 @@ VAVEDI_API int VaVediTestTickClock(VaVediHandle instance);
 // ---- on-screen text, local recording, snapshots ------------------------------------------
 // VaVediSetOsdString items are drawn over every card in their colour, from
 // their rectangle's top-left corner, and read back with
-// VaVediGetAllOsdstring. A local recording appends every frame taken from
-// then on, as received, to its file; a second start replaces the file.
+// VaVediGetAllOsdstring. A local recording whose name ends in ".avi" or
+// ".mp4" (any case) is real video of that container: the card of every
+// frame taken from then on, at the frame's size, encoded as MPEG-4 Part 2
+// on the recording's own thread (AVI at the stream's first frame step as
+// its constant rate; MP4 as a fragment per frame, each lasting until the
+// next frame's time). Any other name gets every frame taken, as received.
+// A second start ends the first recording, then replaces the file.
 // VaVediCapturePicture writes the play window's picture as a PNG whatever
 // the extension, and fails before the first decoded frame. Paths like
 // "D:\a\b" go through the drive table of the window layer.
@@ -139,6 +144,10 @@ VAVEDI_API int VaVediTestTickClock(VaVediHandle instance);
 // then a write fails as on a full disk, after writing what still fits (the
 // recording ends, VaVedi.h). -1 (also after VaVediTestReset): no limit.
 VAVEDI_API void VaVediTestSetRecordSpace(int64_t bytes);
+// Blocks until the instance's local recording has written every frame it
+// took, or ended on a failed write and posted its notice (1); 0 after the
+// timeout or when there is no such instance. 1 at once without a recording.
+VAVEDI_API int VaVediTestWaitRecordWritten(VaVediHandle instance, unsigned int timeoutMs);
 
 // ---- the test card
 // ------------------------------------------------------------------------------- Each decoded

@@ -1,11 +1,14 @@
 #include "platform/vavedi/local_recorder.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <optional>
 
+#include "platform/vavedi/video_recording.h"
 #include "platform/win/drives.h"
 #include "platform/win/utf16.h"
 
@@ -34,66 +37,150 @@ std::string NativePath(const char* pathUtf8) {
   return native.value_or(std::string());
 }
 
+int OpenRecordFile(const std::string& native) {
+  // Read as well: an AVI cut short is mended from its own header.
+  return ::open(native.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+}
+
+RecordOutput::~RecordOutput() { Close(); }
+
+bool RecordOutput::Write(const std::uint8_t* data, std::size_t size) {
+  if (fd_ < 0) return false;
+  // Only what grows the file needs room on the disk.
+  const std::int64_t end = pos_ + static_cast<std::int64_t>(size);
+  const auto growth = static_cast<std::size_t>(std::max<std::int64_t>(end - size_, 0));
+  const std::size_t refused = growth - TakeSpace(growth);
+  std::size_t done = 0;
+  while (done < size - refused) {
+    const ssize_t w = ::pwrite(fd_, data + done, size - refused - done, pos_);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) break;
+    done += static_cast<std::size_t>(w);
+    pos_ += w;
+    size_ = std::max(size_, pos_);
+  }
+  return done == size;
+}
+
+std::int64_t RecordOutput::Seek(std::int64_t offset, int whence) {
+  std::int64_t at = -1;
+  if (whence == SEEK_SET) at = offset;
+  if (whence == SEEK_CUR) at = pos_ + offset;
+  if (whence == SEEK_END) at = size_ + offset;
+  if (fd_ < 0 || at < 0) return -1;
+  pos_ = at;
+  return at;
+}
+
+void RecordOutput::Cut(std::int64_t size) {
+  if (fd_ < 0 || size >= size_) return;
+  const int ignored = ::ftruncate(fd_, static_cast<off_t>(size));
+  (void)ignored;
+  size_ = size;
+  pos_ = std::min(pos_, size_);
+}
+
+std::size_t RecordOutput::ReadAt(std::int64_t at, std::uint8_t* data, std::size_t size) {
+  std::size_t done = 0;
+  while (fd_ >= 0 && done < size) {
+    const ssize_t r = ::pread(fd_, data + done, size - done, at + static_cast<std::int64_t>(done));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) break;
+    done += static_cast<std::size_t>(r);
+  }
+  return done;
+}
+
+bool RecordOutput::Close() {
+  if (fd_ < 0) return true;
+  const bool closed = ::close(fd_) == 0;
+  fd_ = -1;
+  return closed;
+}
+
 void LocalRecorder::SetSpaceLeft(std::int64_t bytes) {
   g_spaceLeft = std::max<std::int64_t>(bytes, -1);
 }
 
+LocalRecorder::LocalRecorder(bool recordedCards, std::function<void()> onFailed)
+    : recordedCards_(recordedCards), onFailed_(std::move(onFailed)) {}
+
 LocalRecorder::~LocalRecorder() { Stop(); }
 
 bool LocalRecorder::Start(const char* pathUtf8) {
+  // The first recording is whole before anything else happens to files.
+  Stop();
   const std::string native = NativePath(pathUtf8);
   if (native.empty()) return false;
-  std::FILE* file = std::fopen(native.c_str(), "wb");
-  // Each frame goes to the file as one write, so that a failed one is known
-  // at once and nothing of the frames before it waits in a buffer.
-  if (file) std::setvbuf(file, nullptr, _IONBF, 0);
-  std::lock_guard lock(mu_);
-  if (file_) std::fclose(file_);
-  file_ = file;
-  bytes_ = 0;
-  failed_ = false;
-  return file_ != nullptr;
+  const int fd = OpenRecordFile(native);
+  if (fd < 0) return false;
+  auto output = std::make_unique<RecordOutput>(fd);
+  kysim::VideoContainer container;
+  if (kysim::ContainerOfName(native, &container)) {
+    auto video =
+        std::make_shared<VideoRecording>(std::move(output), container, recordedCards_, onFailed_);
+    if (!video->Start()) return false;
+    std::lock_guard lock(mu_);
+    video_ = std::move(video);
+  } else {
+    std::lock_guard lock(mu_);
+    native_ = std::move(output);
+    whole_ = 0;
+  }
+  return true;
 }
 
 LocalRecorder::State LocalRecorder::Stop() {
-  std::lock_guard lock(mu_);
-  if (failed_) {
+  std::shared_ptr<VideoRecording> video;
+  std::unique_ptr<RecordOutput> native;
+  bool failed = false;
+  {
+    std::lock_guard lock(mu_);
+    video = std::move(video_);
+    native = std::move(native_);
+    failed = failed_;
     failed_ = false;
-    return State::kFailed;
   }
-  if (!file_) return State::kNone;
-  const bool closed = std::fclose(file_) == 0;
-  file_ = nullptr;
-  return closed ? State::kRecording : State::kFailed;
+  // Outside the lock: the frames that wait are written now.
+  if (video) return video->Finish() ? State::kRecording : State::kFailed;
+  if (failed) return State::kFailed;
+  if (!native) return State::kNone;
+  return native->Close() ? State::kRecording : State::kFailed;
 }
 
 bool LocalRecorder::Write(const void* data, std::size_t length) {
   std::lock_guard lock(mu_);
-  if (!file_ || !data) return false;
-  const std::size_t fits = TakeSpace(length);
-  if (std::fwrite(data, 1, fits, file_) == length) {
-    bytes_ += length;
+  if (!data) return false;
+  if (video_) {
+    video_->Take(data, length);
+    return false;
+  }
+  if (!native_) return false;
+  if (native_->Write(static_cast<const std::uint8_t*>(data), length)) {
+    whole_ += static_cast<std::int64_t>(length);
     return false;
   }
   // The part of the frame that got in would not play: the file ends with
   // the last whole frame.
-  const int ignored = ::ftruncate(::fileno(file_), static_cast<off_t>(bytes_));
-  (void)ignored;
-  std::fclose(file_);
-  file_ = nullptr;
+  native_->Cut(whole_);
+  native_.reset();
   failed_ = true;
   return true;
 }
 
 LocalRecorder::State LocalRecorder::state() {
   std::lock_guard lock(mu_);
-  if (failed_) return State::kFailed;
-  return file_ ? State::kRecording : State::kNone;
+  if (failed_ || (video_ && video_->failed())) return State::kFailed;
+  return video_ || native_ ? State::kRecording : State::kNone;
 }
 
-std::uint64_t LocalRecorder::bytesWritten() {
-  std::lock_guard lock(mu_);
-  return bytes_;
+bool LocalRecorder::WaitWritten(unsigned timeoutMs) {
+  std::shared_ptr<VideoRecording> video;
+  {
+    std::lock_guard lock(mu_);
+    video = video_;
+  }
+  return !video || video->WaitWritten(timeoutMs);
 }
 
 }  // namespace vavedi_standin

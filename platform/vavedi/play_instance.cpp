@@ -127,6 +127,8 @@ void PlayInstance::InitClock() {
 }
 
 PlayInstance::~PlayInstance() {
+  // Its thread may still tell a failure: it ends while the instance is whole.
+  recorder_.Stop();
   if (!thread_.joinable()) return;
   // Last owner gone on the render thread itself (the instance was destroyed
   // from its own draw callback): the thread ends by itself.

@@ -200,7 +200,9 @@ class PlayInstance : public std::enable_shared_from_this<PlayInstance> {
   std::uint64_t notices_ = 0;
 
   OsdTable osd_;
-  LocalRecorder recorder_;
+  // A failed write of a video recording is told from the recording's thread.
+  LocalRecorder recorder_{kind_ == VAVEDI_KIND_RECORD,
+                          [this] { PostNotice(VAVEDI_NOTICE_RECORD_FAILED); }};
 
   std::mutex runMu_;  // serialises Start and Stop of other threads
   std::thread thread_;

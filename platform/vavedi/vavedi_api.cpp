@@ -330,8 +330,9 @@ int VaVediAddSyncPlayInstance(VaVediHandle group, VaVediHandle instance) {
   });
 }
 
-// The frames the instance takes from here on are written to the file as
-// received. -1 when the file cannot be created.
+// The frames the instance takes from here on go to the file, as video or as
+// received by its name (local_recorder.h). -1 when the file cannot be
+// created.
 int VaVediStartlocalrecord(VaVediHandle instance, const char* pathUtf8, int fileType, int flag) {
   return Logged(__func__, -1, [&](Call& call) {
     call.Arg(instance).Arg(fileType).Arg(flag).Text(pathUtf8);

@@ -62,6 +62,11 @@ void VaVediTestClearCalls(void) { PlayLibrary::Get().ClearCalls(); }
 
 void VaVediTestSetRecordSpace(int64_t bytes) { vavedi_standin::LocalRecorder::SetSpaceLeft(bytes); }
 
+int VaVediTestWaitRecordWritten(VaVediHandle instance, unsigned int timeoutMs) {
+  const auto found = PlayLibrary::Get().Find(instance);
+  return found && found->recorder().WaitWritten(timeoutMs) ? 1 : 0;
+}
+
 int VaVediTestInstanceCount(void) { return PlayLibrary::Get().InstanceCount(); }
 
 int VaVediTestInstanceKind(VaVediHandle instance) {

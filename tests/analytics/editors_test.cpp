@@ -203,6 +203,45 @@ TEST_F(Editors, LiveVideoDrawsTheOverlayAndCloseAllStopsIt) {
   EXPECT_EQ(VaVediTestInstanceCount(), 0);
 }
 
+// The editor's live pane, like the grid's, is free again once its
+// connection ended, whoever ended it: the page's next open plays from the
+// new login, overlay and all.
+TEST_F(Editors, ALogoutFreesTheLivePane) {
+  Start();
+  Send(R"({"MainType":32,"SubType":20})");
+  CBasicVideoDlg* pane = Page()->Pane(0);
+  auto open = [&](int id) {
+    Send(R"({"MainType":85,"SubType":6,"Data":{"Channel":0,"StreamType":1,"ID":)" +
+         std::to_string(id) + "}}");
+  };
+  for (const bool otherControl : {false, true}) {
+    SCOPED_TRACE(otherControl ? "another control's logout" : "own logout");
+    TestControl other;
+    const int first = otherControl ? LoginAndWait(other) : deviceId;
+    open(first);
+    ASSERT_TRUE(pane->HasStream());
+    const std::string logout = "{\"MainType\":46,\"Data\":{\"ID\":" + std::to_string(first) + "}}";
+    EXPECT_EQ(otherControl ? other.Send(logout) : Send(logout), "0");
+    if (!otherControl) {
+      EXPECT_FALSE(pane->HasStream());
+    }
+
+    deviceId = Login();
+    open(deviceId);
+    ASSERT_TRUE(pane->HasStream());
+    DaDedTestCall call{};
+    ASSERT_TRUE(DaDedTestGetCall("DaDedStartPreview", -1, &call));
+    EXPECT_EQ(call.args[0], GetDeviceConnectionTable().FindById(deviceId)->LoginHandle());
+    VaVediTestInstanceInfo info{};
+    ASSERT_EQ(VaVediTestGetInstanceInfo(pane->PlayInstance(), &info), 1);
+    EXPECT_EQ(info.drawCallback, &OnDrawOverlay);
+    ASSERT_EQ(DaDedTestStepStreams(pane->PreviewHandle(), 1), 1);
+    ASSERT_EQ(DaDedTestWaitIdle(pane->PreviewHandle(), kWaitMs), 1);
+    EXPECT_EQ(VaVediTestWaitFramesDone(pane->PlayInstance(), 1, kWaitMs), 1);
+    Send(R"({"MainType":85,"SubType":7,"Data":{"Channel":0}})");
+  }
+}
+
 // A rectangle in the 704 x 576 reference space is drawn where it lies on the
 // picture of the pane, not at the stream's pixels: on a 1280 x 720 control
 // with the 704 x 576 sub stream, (100, 300, 300 x 30) covers (181, 375) to

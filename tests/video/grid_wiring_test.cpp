@@ -1,13 +1,21 @@
 // The live grid's requests reach the pane's real operations: snapshots,
-// local recording and one on-screen text item.
+// local recording (files that play, split by the grid's timer, ended on a
+// full disk) and one on-screen text item.
 #include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <vector>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libswscale/swscale.h>
+}
 
 #include "platform/sim/sim_frame.h"
 
@@ -102,49 +110,244 @@ std::optional<std::vector<size_t>> FrameSizes(const std::filesystem::path& file)
   return sizes;
 }
 
+// What a video file plays, read with FFmpeg's libraries as a player would.
+struct PlayedVideo {
+  std::string format;  // the demuxer that took it
+  int width = 0;
+  int height = 0;
+  double seconds = 0;  // how long it plays
+  // The frame number on the card of each decoded picture, in order; -1 for
+  // a picture that carries no card.
+  std::vector<int64_t> cards;
+};
+
+std::optional<PlayedVideo> Play(const std::filesystem::path& file) {
+  AVFormatContext* format = nullptr;
+  if (avformat_open_input(&format, file.c_str(), nullptr, nullptr) < 0) return std::nullopt;
+  std::unique_ptr<AVFormatContext*, void (*)(AVFormatContext**)> closeFormat(&format,
+                                                                             avformat_close_input);
+  if (avformat_find_stream_info(format, nullptr) < 0) return std::nullopt;
+  const AVCodec* decoder = nullptr;
+  const int index = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
+  if (index < 0 || !decoder) return std::nullopt;
+  AVCodecContext* codec = avcodec_alloc_context3(decoder);
+  std::unique_ptr<AVCodecContext*, void (*)(AVCodecContext**)> freeCodec(&codec,
+                                                                         avcodec_free_context);
+  AVFrame* frame = av_frame_alloc();
+  std::unique_ptr<AVFrame*, void (*)(AVFrame**)> freeFrame(&frame, av_frame_free);
+  AVPacket* packet = av_packet_alloc();
+  std::unique_ptr<AVPacket*, void (*)(AVPacket**)> freePacket(&packet, av_packet_free);
+  if (!codec || !frame || !packet ||
+      avcodec_parameters_to_context(codec, format->streams[index]->codecpar) < 0 ||
+      avcodec_open2(codec, decoder, nullptr) < 0)
+    return std::nullopt;
+  PlayedVideo video;
+  video.format = format->iformat->name;
+  video.width = codec->width;
+  video.height = codec->height;
+  const AVStream* stream = format->streams[index];
+  video.seconds = format->duration > 0
+                      ? static_cast<double>(format->duration) / AV_TIME_BASE
+                      : static_cast<double>(stream->duration) * av_q2d(stream->time_base);
+  std::vector<uint32_t> argb;
+  auto take = [&]() {
+    while (avcodec_receive_frame(codec, frame) >= 0) {
+      // The picture as the player's cards are read: premultiplied ARGB32.
+      argb.assign(static_cast<size_t>(frame->width) * static_cast<size_t>(frame->height), 0);
+      SwsContext* sws = sws_getContext(
+          frame->width, frame->height, static_cast<AVPixelFormat>(frame->format), frame->width,
+          frame->height, AV_PIX_FMT_BGRA, SWS_POINT, nullptr, nullptr, nullptr);
+      uint8_t* dst[1] = {reinterpret_cast<uint8_t*>(argb.data())};
+      const int dstStride[1] = {frame->width * 4};
+      const bool converted = sws && sws_scale(sws, frame->data, frame->linesize, 0, frame->height,
+                                              dst, dstStride) == frame->height;
+      sws_freeContext(sws);
+      const int rect[4] = {0, 0, frame->width, frame->height};
+      VaVediTestCard card{};
+      video.cards.push_back(converted && VaVediTestReadCard(argb.data(), frame->width, rect, &card)
+                                ? card.frameNumber
+                                : -1);
+      av_frame_unref(frame);
+    }
+  };
+  while (av_read_frame(format, packet) >= 0) {
+    if (packet->stream_index == index && avcodec_send_packet(codec, packet) >= 0) take();
+    av_packet_unref(packet);
+  }
+  avcodec_send_packet(codec, nullptr);
+  take();
+  return video;
+}
+
+// Frame numbers first, first + 1, ... count of them.
+std::vector<int64_t> Numbers(int64_t first, int count) {
+  std::vector<int64_t> out(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) out[static_cast<size_t>(i)] = first + i;
+  return out;
+}
+
+struct VideoCase {
+  const char* label;
+  int32_t recFileType;
+  const char* extension;
+  const char* format;  // FFmpeg's name of the demuxer that reads it
+};
+constexpr VideoCase kVideoCases[] = {{"avi", 2, ".avi", "avi"},
+                                     {"mp4", 4, ".mp4", "mov,mp4,m4a,3gp,3g2,mj2"}};
+
+// The grid's panes play the sub stream: 704 x 576 at 15 frames a second.
+constexpr int kSubWidth = 704;
+constexpr int kSubHeight = 576;
+constexpr double kSubFrameSeconds = 1.0 / 15;
+
+// The fault this guards against: a ".avi" or ".mp4" recording held the
+// player's own frames, which no player opens.
+TEST_F(GridWiring, RecordingsAreVideoThatPlaysFrameForFrame) {
+  g_recordPath = u"D:\\Rec";
+  const int id = Login();
+  CreateGrid(R"({"showMode":1,"videoNums":4,"ChannelNum":4})");
+  ASSERT_EQ(Open(id, "[0]").find("\"Code\":3"), std::string::npos);
+  for (const VideoCase& c : kVideoCases) {
+    SCOPED_TRACE(c.label);
+    g_recFileType = c.recFileType;
+    ASSERT_EQ(Parse(Preview(10, R"({"Record":true,"chArr":[0]})"))["Data"][0]["Code"].asInt(), 0);
+    const std::string url = Grid().PaneAt(0)->RecordFilePath();
+    EXPECT_EQ(url.substr(url.size() - 4), c.extension);
+    // Past a key frame of the stream (one a second).
+    constexpr int kFrames = 20;
+    StepFrames({0}, kFrames);
+    ASSERT_EQ(VaVediTestWaitRecordWritten(Grid().PaneAt(0)->PlayInstance(), kWaitMs), 1);
+    ASSERT_EQ(Parse(Preview(10, R"({"Record":false,"chArr":[0]})"))["Data"][0]["Code"].asInt(), 0);
+
+    const std::optional<PlayedVideo> video = Play(*kyplat::MapWindowsPath(Utf8ToWString(url)));
+    ASSERT_TRUE(video);
+    EXPECT_EQ(video->format, c.format);
+    EXPECT_EQ(video->width, kSubWidth);
+    EXPECT_EQ(video->height, kSubHeight);
+    // Every frame the pane took, as the cards the player drew for them.
+    ASSERT_EQ(video->cards.size(), size_t{kFrames});
+    EXPECT_EQ(video->cards, Numbers(video->cards.front(), kFrames));
+    EXPECT_NEAR(video->seconds, kFrames * kSubFrameSeconds, kSubFrameSeconds);
+  }
+  Preview(7, R"({"chnArr":[0]})");
+}
+
+// The grid's split timer ends a piece and begins the next: both play.
+TEST_F(GridWiring, ASplitLeavesTwoPiecesThatPlay) {
+  const int id = Login();
+  // The grid splits recordings of devices of class 4.
+  auto connection = GetDeviceConnectionTable().FindById(id);
+  DeviceInfoRecord info = connection->DeviceInfo();
+  info.highType = (info.highType & ~0xF00u) | (4u << 8);
+  connection->SetDeviceInfo(info);
+  CreateGrid(R"({"showMode":1,"videoNums":4,"ChannelNum":4})");
+  ASSERT_EQ(Open(id, "[0]").find("\"Code\":3"), std::string::npos);
+  for (const VideoCase& c : kVideoCases) {
+    SCOPED_TRACE(c.label);
+    g_recFileType = c.recFileType;
+    // Each piece in its own folder: two pieces begun within a second have
+    // one name.
+    g_recordPath = u"D:\\First";
+    ASSERT_EQ(Parse(Preview(10, R"({"Record":true,"chArr":[0]})"))["Data"][0]["Code"].asInt(), 0);
+    const std::string first = Grid().PaneAt(0)->RecordFilePath();
+    StepFrames({0}, 5);
+    g_recordPath = u"D:\\Second";
+    control->TakeEvents();
+    ::SendMessageW(GridWindow(), WM_TIMER, kTimerRecordSplit, 0);
+    const std::string second = Grid().PaneAt(0)->RecordFilePath();
+    ASSERT_NE(second, first);
+    EXPECT_EQ(control->TakeEvents(),
+              std::vector<std::string>{"{\"Data\":{\"Channel\":0,\"Record\":1},\"MainType\":1,"
+                                       "\"SubType\":50002}\n"});
+    StepFrames({0}, 5);
+    ASSERT_EQ(VaVediTestWaitRecordWritten(Grid().PaneAt(0)->PlayInstance(), kWaitMs), 1);
+    ASSERT_EQ(Parse(Preview(10, R"({"Record":false,"chArr":[0]})"))["Data"][0]["Code"].asInt(), 0);
+
+    const std::optional<PlayedVideo> one = Play(*kyplat::MapWindowsPath(Utf8ToWString(first)));
+    const std::optional<PlayedVideo> two = Play(*kyplat::MapWindowsPath(Utf8ToWString(second)));
+    ASSERT_TRUE(one && two);
+    ASSERT_EQ(one->cards.size(), 5u);
+    EXPECT_EQ(one->cards, Numbers(one->cards.front(), 5));
+    EXPECT_EQ(two->cards, Numbers(one->cards.front() + 5, 5));
+    EXPECT_NEAR(two->seconds, 5 * kSubFrameSeconds, kSubFrameSeconds);
+  }
+  Preview(7, R"({"chnArr":[0]})");
+}
+
 // The fault this guards against: a recording went on silently on a full disk,
 // its stop answering success, while the file had stopped growing.
 TEST_F(GridWiring, RecordingOnAFullDiskEndsAtOnceAndSaysSo) {
   g_recordPath = u"D:\\Rec";
-  g_recFileType = 2;
   const int id = Login();
   CreateGrid(R"({"showMode":1,"videoNums":4,"ChannelNum":4})");
   ASSERT_EQ(Open(id, "[0]").find("\"Code\":3"), std::string::npos);
-  Json::Value reply = Parse(Preview(10, R"({"Record":true,"chArr":[0]})"));
-  ASSERT_EQ(reply["Data"][0]["Code"].asInt(), 0);
-  const std::string url = Grid().PaneAt(0)->RecordFilePath();
-  const std::filesystem::path file = *kyplat::MapWindowsPath(Utf8ToWString(url));
-  StepFrames({0}, 2);
-  const std::optional<std::vector<size_t>> recorded = FrameSizes(file);
-  ASSERT_TRUE(recorded && recorded->size() == 2u);
-  control->TakeEvents();
+  struct Case {
+    const char* label;
+    int32_t recFileType;  // 1: the player's own frames
+    const char* format;   // of a video file
+  };
+  const Case cases[] = {{"own frames", 1, nullptr},
+                        {kVideoCases[0].label, kVideoCases[0].recFileType, kVideoCases[0].format},
+                        {kVideoCases[1].label, kVideoCases[1].recFileType, kVideoCases[1].format}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    g_recFileType = c.recFileType;
+    Json::Value reply = Parse(Preview(10, R"({"Record":true,"chArr":[0]})"));
+    ASSERT_EQ(reply["Data"][0]["Code"].asInt(), 0);
+    const std::string url = Grid().PaneAt(0)->RecordFilePath();
+    const std::filesystem::path file = *kyplat::MapWindowsPath(Utf8ToWString(url));
+    const VaVediHandle instance = Grid().PaneAt(0)->PlayInstance();
+    StepFrames({0}, 3);
+    ASSERT_EQ(VaVediTestWaitRecordWritten(instance, kWaitMs), 1);
+    control->TakeEvents();
 
-  // Room for one more frame like the last and half of the next.
-  const auto frameBytes = static_cast<int64_t>(recorded->back());
-  VaVediTestSetRecordSpace(frameBytes + frameBytes / 2);
-  StepFrames({0}, 3);
-  std::vector<std::string> recordEvents;
-  for (const std::string& e : control->TakeEvents()) {
-    if (Parse(e)["SubType"].asInt() == 50002) recordEvents.push_back(e);
+    if (!c.format) {
+      const std::optional<std::vector<size_t>> recorded = FrameSizes(file);
+      ASSERT_TRUE(recorded && recorded->size() == 3u);
+      // Room for one more frame like the last and half of the next.
+      const auto frameBytes = static_cast<int64_t>(recorded->back());
+      VaVediTestSetRecordSpace(frameBytes + frameBytes / 2);
+    } else {
+      // A frame of a video file is written once the next one came (it lasts
+      // until then): the third gets in with a few bytes only.
+      VaVediTestSetRecordSpace(10);
+    }
+    StepFrames({0}, 3);
+    ASSERT_EQ(VaVediTestWaitRecordWritten(instance, kWaitMs), 1);
+    std::vector<std::string> recordEvents;
+    for (const std::string& e : control->TakeEvents()) {
+      if (Parse(e)["SubType"].asInt() == 50002) recordEvents.push_back(e);
+    }
+    EXPECT_EQ(recordEvents,
+              std::vector<std::string>{"{\"Data\":{\"Channel\":0,\"Record\":0},\"MainType\":1,"
+                                       "\"SubType\":50002}\n"});
+    EXPECT_FALSE(Grid().PaneAt(0)->IsLocalRecording());
+    // What was written plays: whole frames only, nothing of the frame that
+    // did not fit.
+    if (!c.format) {
+      const std::optional<std::vector<size_t>> kept = FrameSizes(file);
+      ASSERT_TRUE(kept);
+      EXPECT_EQ(kept->size(), 4u);
+    } else {
+      const std::optional<PlayedVideo> video = Play(file);
+      ASSERT_TRUE(video);
+      EXPECT_EQ(video->format, c.format);
+      ASSERT_EQ(video->cards.size(), 2u);
+      EXPECT_EQ(video->cards, Numbers(video->cards.front(), 2));
+      // Its header says so too.
+      EXPECT_NEAR(video->seconds, 2 * kSubFrameSeconds, kSubFrameSeconds / 2);
+    }
+
+    reply = Parse(Preview(10, R"({"Record":false,"chArr":[0]})"));
+    EXPECT_EQ(reply["Data"][0]["Code"].asInt(), 3);
+    EXPECT_EQ(reply["Data"][0]["Url"].asString(), url);
+    EXPECT_EQ(reply["Path"].asString(), "");
+    EXPECT_TRUE(control->TakeEvents().empty());
+    // Answered once: the pane records nothing now.
+    reply = Parse(Preview(10, R"({"Record":false,"chArr":[0]})"));
+    EXPECT_EQ(reply["Data"][0]["Code"].asInt(), 1);
+    VaVediTestSetRecordSpace(-1);
   }
-  EXPECT_EQ(recordEvents,
-            std::vector<std::string>{"{\"Data\":{\"Channel\":0,\"Record\":0},\"MainType\":1,"
-                                     "\"SubType\":50002}\n"});
-  EXPECT_FALSE(Grid().PaneAt(0)->IsLocalRecording());
-  // What was written plays: whole frames only, nothing of the frame that
-  // did not fit.
-  const std::optional<std::vector<size_t>> kept = FrameSizes(file);
-  ASSERT_TRUE(kept);
-  EXPECT_EQ(kept->size(), 3u);
-
-  reply = Parse(Preview(10, R"({"Record":false,"chArr":[0]})"));
-  EXPECT_EQ(reply["Data"][0]["Code"].asInt(), 3);
-  EXPECT_EQ(reply["Data"][0]["Url"].asString(), url);
-  EXPECT_EQ(reply["Path"].asString(), "");
-  EXPECT_TRUE(control->TakeEvents().empty());
-  // Answered once: the pane records nothing now.
-  reply = Parse(Preview(10, R"({"Record":false,"chArr":[0]})"));
-  EXPECT_EQ(reply["Data"][0]["Code"].asInt(), 1);
   Preview(7, R"({"chnArr":[0]})");
 }
 

@@ -1,7 +1,10 @@
 // Live video of listed channels against the simulated device: streams,
 // panes, stream types, selection with sound, keep aspect, jitter buffer, the
-// preview-mode command, the on-screen text timers and stopping everything.
+// preview-mode command, the on-screen text timers, stopping everything, and
+// panes freed when their connection ends.
 #include <cstring>
+#include <set>
+#include <utility>
 
 #include "tests/video/preview_grid_fixture.h"
 
@@ -184,6 +187,60 @@ TEST_F(PreviewLive, FisheyeLinkCountdown) {
   }
   kyplat::PumpFor(1000);
   EXPECT_EQ(Grid().LinkCountdown(), 255);  // an 8-bit counter that wraps
+}
+
+// The fault this guards against: after a logout and a new login, opening the
+// channels again answered Code 0 but every pane kept the stream of the ended
+// connection: no stream events, the last picture frozen.
+TEST_F(PreviewLive, ALogoutFreesThePanesThatShowedItsVideo) {
+  CreateGrid(R"({"showMode":1})");
+  struct Case {
+    const char* label;
+    bool otherControl;  // the connection is another control's, which logs out
+  };
+  for (const Case& c : {Case{"own logout", false}, Case{"another control's logout", true}}) {
+    SCOPED_TRACE(c.label);
+    TestControl other;
+    const int first = c.otherControl ? LoginAndWait(other) : Login();
+    ASSERT_EQ(Open(first, "[0,1,2,3]").find("\"Code\":3"), std::string::npos);
+    StepFrames({0, 1, 2, 3}, 2);
+    const std::string logout = "{\"MainType\":46,\"Data\":{\"ID\":" + std::to_string(first) + "}}";
+    EXPECT_EQ(c.otherControl ? other.Send(logout) : Send(logout), "0");
+    if (!c.otherControl) {
+      // What showed the connection's video has gone with it.
+      for (size_t i = 0; i < 4; ++i) EXPECT_FALSE(Grid().PaneAt(i)->HasStream()) << i;
+      EXPECT_EQ(VaVediTestInstanceCount(), 0);
+    }
+
+    const int second = Login();
+    DaDedTestClearCalls();
+    ASSERT_EQ(Open(second, "[0,1,2,3]"),
+              "{\"Code\":0,\"Data\":[{\"Channel\":0,\"Code\":0},{\"Channel\":1,\"Code\":0},"
+              "{\"Channel\":2,\"Code\":0},{\"Channel\":3,\"Code\":0}]}\n");
+    // Each channel's stream starts on the new connection and reports.
+    ASSERT_EQ(DaDedTestCallCount("DaDedStartPreview"), 4);
+    DaDedTestCall call{};
+    ASSERT_TRUE(DaDedTestGetCall("DaDedStartPreview", 0, &call));
+    EXPECT_EQ(call.args[0], GetDeviceConnectionTable().FindById(second)->LoginHandle());
+    StepFrames({0, 1, 2, 3}, 2);
+    std::set<std::pair<int, int>> statuses;  // (channel, status) of the live panes' events
+    for (const std::string& text : control->TakeEvents()) {
+      Json::Value event;
+      ASSERT_TRUE(Json::Reader().parse(text, event)) << text;
+      if (event["MainType"].asInt() == 1)
+        statuses.emplace(event["Data"]["Channel"].asInt(), event["SubType"].asInt());
+    }
+    for (int channel = 0; channel < 4; ++channel) {
+      EXPECT_TRUE(statuses.count({channel, kStatusConnecting})) << channel;
+      EXPECT_TRUE(statuses.count({channel, kStatusConnected})) << channel;
+      // New pictures: the new stream's first frames.
+      const VaVediTestInstanceInfo info = InfoOf(*Grid().PaneAt(static_cast<size_t>(channel)));
+      EXPECT_EQ(info.framesRendered, 2u) << channel;
+      EXPECT_EQ(info.lastFrameNumber, 1u) << channel;
+    }
+    Preview(7, R"({"chnArr":[0,1,2,3]})");
+    Send("{\"MainType\":46,\"Data\":{\"ID\":" + std::to_string(second) + "}}");
+  }
 }
 
 }  // namespace

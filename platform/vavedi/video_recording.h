@@ -1,0 +1,100 @@
+// A local recording as real video: the card the player draws for each frame
+// the instance takes, at the stream's size, encoded as MPEG-4 and muxed into
+// AVI or MP4. Encoding costs time, so it runs on the recording's own thread:
+// the stream's thread only hands over the frame's header and never waits for
+// it. The file plays after a stop and also when a write failed: MP4 is
+// written as a fragment per frame, AVI frame by frame, and a failed write
+// cuts the file back to the end of its last whole frame.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/sim/card_encoder.h"
+#include "platform/sim/sim_frame.h"
+#include "platform/sim/video_muxer.h"
+#include "platform/vavedi/local_recorder.h"
+
+namespace vavedi_standin {
+
+class VideoRecording {
+ public:
+  // Frames that may wait for the recording's thread; more are left out of
+  // the recording (the frame before them lasts longer) until it caught up.
+  static constexpr std::size_t kMaxWaiting = 50;
+
+  VideoRecording(std::unique_ptr<RecordOutput> output, kysim::VideoContainer container,
+                 bool recordedCards, std::function<void()> onFailed);
+  ~VideoRecording();  // finishes the file when Finish was not called
+  VideoRecording(const VideoRecording&) = delete;
+  VideoRecording& operator=(const VideoRecording&) = delete;
+
+  // Starts the recording's thread; false when the system refused one.
+  bool Start();
+  // A frame the instance took (a header and its payload); anything that is
+  // not one whole frame is not recorded.
+  void Take(const void* data, std::size_t length);
+  // Writes the frames that wait, ends the file and closes it. False when the
+  // file could not be written, now or before.
+  bool Finish();
+  bool failed() const;
+  // Until every frame taken is written or the recording failed; false after
+  // the timeout.
+  bool WaitWritten(unsigned timeoutMs);
+
+ private:
+  struct Held {
+    kysim::VideoPacket packet;
+    std::int64_t ms = 0;  // time since the first frame
+  };
+
+  void Run();
+  bool Record(const DaDedSimFrameHeader& frame);
+  // Writes the frame held back, now that its duration is known.
+  bool WriteHeld(std::int64_t durationMs);
+  bool OpenMuxer(std::int64_t firstDurationMs);
+  bool End();
+  // Back to the end of the last whole frame, a file that still plays.
+  void Cut();
+  void Fail();
+
+  const kysim::VideoContainer container_;
+  const bool recordedCards_;
+  const std::function<void()> onFailed_;
+
+  mutable std::mutex mu_;
+  std::condition_variable work_;
+  std::condition_variable written_;
+  std::deque<DaDedSimFrameHeader> waiting_;
+  bool finishing_ = false;
+  bool failed_ = false;
+  bool reported_ = false;  // the failure's notice went out
+  std::uint64_t taken_ = 0;
+  std::uint64_t handled_ = 0;
+  std::thread thread_;
+
+  // The recording's thread alone (and Finish once it has ended).
+  std::unique_ptr<RecordOutput> output_;
+  kysim::CardEncoder encoder_;
+  kysim::VideoMuxer muxer_;
+  bool muxerOpen_ = false;
+  int aviRate_ = 0;             // frames per second of an AVI's constant rate
+  std::int64_t lastSlot_ = -1;  // the AVI's last frame written (empty ones count)
+  bool anyFrame_ = false;
+  std::uint64_t lastTimeStampMs_ = 0;
+  std::int64_t lastMs_ = 0;
+  std::int64_t stepMs_ = 40;  // the last regular step between frames
+  std::unique_ptr<Held> held_;
+  std::int64_t whole_ = 0;  // file bytes up to the end of the last whole frame
+  bool ended_ = false;
+  bool endedWell_ = false;
+  std::vector<kysim::VideoPacket> packets_;
+};
+
+}  // namespace vavedi_standin

@@ -258,6 +258,7 @@ class DownloadFolder {
 // of them ended, and how many loads of the page ended.
 struct EngineEvents {
   std::vector<std::string> downloads;
+  std::vector<WebKitDownload*> held;  // until the test ends
   int downloadsEnded = 0;
   int loadsEnded = 0;
 };
@@ -304,34 +305,37 @@ class PageConfinementTest : public PageControlTest {
   }
 
   // Records what the engine does from now until the test ends.
-  void WatchEngine(EngineEvents& events) {
-    GtkWidget* view = gtk_bin_get_child(GTK_BIN(m_dlg->FrameWindow()));
-    ASSERT_NE(view, nullptr);
-    m_view = view;
-    m_context = webkit_web_view_get_context(WEBKIT_WEB_VIEW(view));
-    m_events = &events;
+  void WatchEngine() {
+    m_view = gtk_bin_get_child(GTK_BIN(m_dlg->FrameWindow()));
+    ASSERT_NE(m_view, nullptr);
+    m_context = webkit_web_view_get_context(WEBKIT_WEB_VIEW(m_view));
     g_signal_connect(
         m_context, "download-started",
         G_CALLBACK(+[](WebKitWebContext*, WebKitDownload* download, EngineEvents* e) {
           e->downloads.push_back(webkit_uri_request_get_uri(webkit_download_get_request(download)));
+          e->held.push_back(WEBKIT_DOWNLOAD(g_object_ref(download)));
           g_signal_connect(
               download, "finished",
               G_CALLBACK(+[](WebKitDownload*, EngineEvents* e) { ++e->downloadsEnded; }), e);
         }),
-        &events);
-    g_signal_connect(view, "load-changed",
+        &m_events);
+    g_signal_connect(m_view, "load-changed",
                      G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, EngineEvents* e) {
                        if (event == WEBKIT_LOAD_FINISHED) ++e->loadsEnded;
                      }),
-                     &events);
+                     &m_events);
   }
   bool DownloadsEnded() const {
-    return m_events->downloadsEnded == static_cast<int>(m_events->downloads.size());
+    return m_events.downloadsEnded == static_cast<int>(m_events.downloads.size());
   }
   void TearDown() override {
-    if (m_events) {
-      g_signal_handlers_disconnect_by_data(m_context, m_events);
-      g_signal_handlers_disconnect_by_data(m_view, m_events);
+    if (m_context) {
+      g_signal_handlers_disconnect_by_data(m_context, &m_events);
+      g_signal_handlers_disconnect_by_data(m_view, &m_events);
+    }
+    for (WebKitDownload* download : m_events.held) {
+      g_signal_handlers_disconnect_by_data(download, &m_events);
+      g_object_unref(download);
     }
     PageControlTest::TearDown();
   }
@@ -355,7 +359,7 @@ class PageConfinementTest : public PageControlTest {
   LoopbackServer m_server;
   GtkWidget* m_view = nullptr;
   WebKitWebContext* m_context = nullptr;
-  EngineEvents* m_events = nullptr;
+  EngineEvents m_events;
 };
 
 TEST_F(PageConfinementTest, APageReachesNeitherTheNetworkNorFilesBesideItsFolder) {
@@ -438,8 +442,7 @@ TEST_F(PageConfinementTest, DownloadsChangeNothingInTheDownloadFolder) {
   const auto page = m_dir.Write("www/downloads.html", kDownloadPage);
   ASSERT_TRUE(Browser().Navigate(u"file://" + page.u16string()));
   ASSERT_TRUE(Browser().WaitForLoad());
-  EngineEvents events;
-  WatchEngine(events);
+  WatchEngine();
 
   for (const char* script : {
            "click('inside.txt', 'victim.txt')",  // the name of a file there
@@ -455,17 +458,17 @@ TEST_F(PageConfinementTest, DownloadsChangeNothingInTheDownloadFolder) {
   const std::string marker = "file://" + (m_dir.Path() / "www/marker.txt").string();
   Eval("click('" + marker + "', 'marker.txt')");
   ASSERT_TRUE(WaitFor([&] {
-    return std::find(events.downloads.begin(), events.downloads.end(), marker) !=
-               events.downloads.end() &&
+    return std::find(m_events.downloads.begin(), m_events.downloads.end(), marker) !=
+               m_events.downloads.end() &&
            DownloadsEnded();
-  })) << events.downloads.size()
-      << " downloads started, " << events.downloadsEnded << " ended";
+  })) << m_events.downloads.size()
+      << " downloads started, " << m_events.downloadsEnded << " ended";
   EXPECT_EQ(Eval("window.stillHere === true"), "true");
 
   // The page goes to a file the engine cannot show: its download, if any,
   // starts before the load ends.
   Eval("location.href = 'data.bin'; true");
-  ASSERT_TRUE(WaitFor([&] { return events.loadsEnded > 0 && DownloadsEnded(); }));
+  ASSERT_TRUE(WaitFor([&] { return m_events.loadsEnded > 0 && DownloadsEnded(); }));
 
   std::map<std::string, std::string> files;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {

@@ -58,7 +58,7 @@ void OnInitializeWebExtensions(WebKitWebContext* context, gpointer) {
 
 // Tessera starts no download: one the engine starts (a page's download link)
 // is cancelled before it has a file, so nothing in the download folder is
-// written or replaced.
+// written, replaced or removed.
 void OnDownloadStarted(WebKitWebContext*, WebKitDownload* download, gpointer) {
   g_signal_connect(download, "decide-destination",
                    G_CALLBACK(+[](WebKitDownload* d, gchar*, gpointer) -> gboolean {

@@ -56,6 +56,19 @@ void OnInitializeWebExtensions(WebKitWebContext* context, gpointer) {
                                                                  g_variant_builder_end(&folders));
 }
 
+// Tessera starts no download: one the engine starts (a page's download link)
+// is cancelled before it has a file, so nothing in the download folder is
+// written, replaced or removed.
+void OnDownloadStarted(WebKitWebContext*, WebKitDownload* download, gpointer) {
+  g_signal_connect(download, "decide-destination",
+                   G_CALLBACK(+[](WebKitDownload* d, gchar*, gpointer) -> gboolean {
+                     webkit_download_cancel(d);
+                     return TRUE;  // no file chosen
+                   }),
+                   nullptr);
+  webkit_download_cancel(download);
+}
+
 // One engine context for the process: our extension in every web process.
 WebKitWebContext* Context() {
   static WebKitWebContext* context = [] {
@@ -65,6 +78,7 @@ WebKitWebContext* Context() {
     webkit_web_context_set_cache_model(c, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
     g_signal_connect(c, "initialize-web-extensions", G_CALLBACK(OnInitializeWebExtensions),
                      nullptr);
+    g_signal_connect(c, "download-started", G_CALLBACK(OnDownloadStarted), nullptr);
     return c;
   }();
   return context;
@@ -85,9 +99,13 @@ void ConfineSettings(WebKitSettings* settings) {
   webkit_settings_set_enable_webrtc(settings, FALSE);
   webkit_settings_set_enable_media_stream(settings, FALSE);
   // What opens connections without a request the web process could cancel:
-  // web sockets, connections made ahead and name look-ups.
-  static constexpr const char* kNoRequestHook[] = {"WebSocket", "WebTransport", "LinkPreconnect",
-                                                   "LinkPreconnectEarlyHints", "LinkDNSPrefetch"};
+  // web sockets, shared and service workers (they run without the page, so
+  // its requests' confinement never sees theirs), connections made ahead and
+  // name look-ups. Dedicated workers' requests are the page's.
+  static constexpr const char* kNoRequestHook[] = {"WebSocket",      "WebTransport",
+                                                   "SharedWorker",   "ServiceWorkers",
+                                                   "LinkPreconnect", "LinkPreconnectEarlyHints",
+                                                   "LinkDNSPrefetch"};
   WebKitFeatureList* features = webkit_settings_get_all_features();
   for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
     WebKitFeature* feature = webkit_feature_list_get(features, i);
@@ -277,9 +295,18 @@ struct CBrowserWindow::Engine {
   }
 
   // Pages and their frames go nowhere but to files of the page's folder; no
-  // new windows.
+  // new windows. A response is shown or dropped, never downloaded.
   static gboolean OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
                                  WebKitPolicyDecisionType type, Engine* self) {
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+      if (webkit_response_policy_decision_is_mime_type_supported(
+              WEBKIT_RESPONSE_POLICY_DECISION(decision))) {
+        webkit_policy_decision_use(decision);
+      } else {
+        webkit_policy_decision_ignore(decision);
+      }
+      return TRUE;
+    }
     if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
         type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
       return FALSE;

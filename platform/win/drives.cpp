@@ -15,6 +15,7 @@
 namespace {
 
 constexpr char16_t kWindowsDirectory[] = u"C:\\Windows";
+constexpr size_t kMaxNameBytes = 255;
 constexpr char16_t kSystemDirectory[] = u"C:\\Windows\\System32";
 
 struct DriveState {
@@ -177,6 +178,8 @@ std::optional<kyplat::WindowsPathNames> ParseWindowsPath(std::u16string_view pat
     // nothing else names nothing.
     while (!name.empty() && (name.back() == u'.' || name.back() == u' ')) name.remove_suffix(1);
     if (name.empty() || IsDeviceName(name)) return std::nullopt;
+    // Names here hold at most 255 bytes, in UTF-8.
+    if (kyplat::Utf16ToUtf8(name).size() > kMaxNameBytes) return std::nullopt;
     parsed.names.emplace_back(name);
   }
   if (FullForm(parsed).size() >= MAX_PATH) return std::nullopt;

@@ -74,8 +74,9 @@ std::string DefaultDriveFolder(char16_t letter);
 // character, the characters Windows forbids in names (< > : " | ? *, the
 // drive's colon aside), a name of dots and spaces alone, the device names
 // (CON, PRN, AUX, NUL, COM1-9, LPT1-9, any case, with or without an
-// extension), a surrogate without its partner (no name of this machine can
-// hold it), and a path (as given or in full) of MAX_PATH characters or more.
+// extension), a name this machine cannot hold (a surrogate without its
+// partner, more than 255 bytes in UTF-8), and a path (as given or in full)
+// of MAX_PATH characters or more.
 //
 // The full form, "D:\a\b" ("D:\" for the root); the drive need not exist.
 std::optional<std::u16string> FullWindowsPath(std::u16string_view path);

@@ -53,6 +53,15 @@ void MakeDriveFolder(const std::string& folder) {
   ::mkdir(folder.c_str(), 0777);
 }
 
+// A folder inside the drive named from the drive's folder as the table gives
+// it, then the real names below.
+std::string UnderDriveFolder(std::string folder, const std::string& root, const std::string& real) {
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  const std::string below = root == "/" ? real : real.substr(root.size());
+  if (below.empty() || below == "/") return folder;
+  return folder == "/" ? below : folder + below;
+}
+
 PathWalk Ended(PathWalk walk, WalkStatus status) {
   walk.status = status;
   walk.folder.Reset();
@@ -138,7 +147,7 @@ PathWalk WalkWindowsPath(std::u16string_view path, bool makeFolders) {
   const std::optional<std::string> root = DescriptorPath(current.get());
   if (!root) return Ended(std::move(walk), WalkStatus::kFailed);
   walk.driveRoot = *root;
-  walk.folderPath = *root;
+  walk.folderPath = drive->folder;
   for (size_t i = 0; i + 1 < names.size(); ++i) {
     const std::string name = Utf16ToUtf8(names[i]);
     std::optional<std::string> entry = FindEntry(current.get(), name);
@@ -165,7 +174,7 @@ PathWalk WalkWindowsPath(std::u16string_view path, bool makeFolders) {
     if (!real) return Ended(std::move(walk), WalkStatus::kFailed);
     if (!IsInsideFolder(*real, walk.driveRoot)) return Ended(std::move(walk), WalkStatus::kRefused);
     current = std::move(next);
-    walk.folderPath = *real;
+    walk.folderPath = UnderDriveFolder(drive->folder, walk.driveRoot, *real);
   }
   if (!names.empty()) {
     const std::string name = Utf16ToUtf8(names.back());

@@ -58,10 +58,13 @@ enum class WalkStatus {
 
 struct PathWalk {
   WalkStatus status = WalkStatus::kFailed;
-  UniqueFd folder;  // kFound: the folder holding the last name, inside the drive
-  std::string
-      folderPath;    // this machine's real path of that folder (kMissing: the deepest reached)
-  std::string leaf;  // the last name: the entry found, or as given (UTF-8); empty for a root
+  // kFound: the folder holding the last name, inside the drive.
+  UniqueFd folder;
+  // This machine's path of that folder (kMissing: the deepest reached): the
+  // drive's folder as the table names it, then the real names below it.
+  std::string folderPath;
+  // The last name: the entry found, or as given (UTF-8); empty for a root.
+  std::string leaf;
   bool leafExists = false;
   std::string missingRest;  // kMissing: "/a/b" below folderPath, as given
   std::string driveRoot;    // this machine's real path of the drive's folder

@@ -35,6 +35,12 @@ class DriveTable : public ::testing::Test {
   std::optional<std::string> savedDrives_, savedDataHome_;
 };
 
+std::string Repeat(const std::string& text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += text;
+  return out;
+}
+
 std::string Describe(const std::vector<kyplat::DriveEntry>& drives) {
   std::string text;
   for (const kyplat::DriveEntry& d : drives) {
@@ -115,8 +121,11 @@ TEST_F(DriveTable, WindowsPathsStayInsideTheirDrive) {
     std::optional<std::u16string> full;  // nothing: refused
     std::optional<std::string> mapped;   // nothing: not mapped
   };
-  const std::u16string longest = u"D:\\" + std::u16string(MAX_PATH - 4, u'x');
-  const std::string longestMapped = "/srv/d/" + std::string(MAX_PATH - 4, 'x');
+  // Two names: one name holds at most 255 bytes.
+  const std::u16string longest =
+      u"D:\\" + std::u16string(128, u'x') + u"\\" + std::u16string(MAX_PATH - 133, u'x');
+  const std::string longestMapped =
+      "/srv/d/" + std::string(128, 'x') + "/" + std::string(MAX_PATH - 133, 'x');
   const Case cases[] = {
       // Drive paths, either separator, "." and ".." inside the drive.
       {u"D:\\Client\\Record", u"D:\\Client\\Record", "/srv/d/Client/Record"},
@@ -187,6 +196,9 @@ TEST_F(DriveTable, WindowsPathsStayInsideTheirDrive) {
       {u"D:\\\u9332\u753B", u"D:\\\u9332\u753B", "/srv/d/\xE9\x8C\xB2\xE7\x94\xBB"},
       {u"D:\\\U0001F600", u"D:\\\U0001F600", "/srv/d/\xF0\x9F\x98\x80"},
       {std::u16string(u"D:\\a") + char16_t(0xD800), std::nullopt, std::nullopt},
+      {u"D:\\" + std::u16string(85, u'\u9332'), u"D:\\" + std::u16string(85, u'\u9332'),
+       "/srv/d/" + Repeat("\xE9\x8C\xB2", 85)},
+      {u"D:\\" + std::u16string(86, u'\u9332') + u"\\x", std::nullopt, std::nullopt},
       {std::u16string(u"D:\\") + char16_t(0xDC00) + u"a", std::nullopt, std::nullopt},
       // A NUL anywhere, also where a C string would end the path early.
       {std::u16string(u"D:\\a\0/../../x", 13), std::nullopt, std::nullopt},

@@ -350,15 +350,16 @@ void VideoFileWriter::Close() {
   impl_.reset();
 }
 
-bool VideoFileWriter::Open(const std::string& path, const std::string& format,
+bool VideoFileWriter::Open(int fd, const std::string& format,
                            std::shared_ptr<const EncodedRecording> recording) {
   Close();
-  if (!recording) return false;
   impl_ = std::make_unique<Impl>();
+  impl_->fd = fd;
+  if (!recording || fd < 0) return false;
   impl_->rec = std::move(recording);
   const EncodedRecording& rec = *impl_->rec;
   impl_->bare = format == "m4v";
-  if (avformat_alloc_output_context2(&impl_->format, nullptr, format.c_str(), path.c_str()) < 0 ||
+  if (avformat_alloc_output_context2(&impl_->format, nullptr, format.c_str(), nullptr) < 0 ||
       !impl_->format) {
     return false;
   }
@@ -381,8 +382,6 @@ bool VideoFileWriter::Open(const std::string& path, const std::string& format,
   }
   impl_->stream->time_base = AVRational{rec.timeBaseNum, rec.timeBaseDen};
   impl_->stream->avg_frame_rate = AVRational{rec.timeBaseDen, rec.timeBaseNum};
-  impl_->fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (impl_->fd < 0) return false;
   auto* buffer = static_cast<std::uint8_t*>(av_malloc(kIoBuffer));
   if (!buffer) return false;
   impl_->io = avio_alloc_context(buffer, kIoBuffer, 1, impl_.get(), nullptr, &Impl::WriteFile,

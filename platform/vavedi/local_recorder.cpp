@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "platform/win/drives.h"
+#include "platform/win/new_file.h"
 #include "platform/win/utf16.h"
 
 namespace vavedi_standin {
@@ -41,9 +42,9 @@ void LocalRecorder::SetSpaceLeft(std::int64_t bytes) {
 LocalRecorder::~LocalRecorder() { Stop(); }
 
 bool LocalRecorder::Start(const char* pathUtf8) {
-  const std::string native = NativePath(pathUtf8);
-  if (native.empty()) return false;
-  std::FILE* file = std::fopen(native.c_str(), "wb");
+  if (!pathUtf8) return false;
+  // A new file, never one already there or a link planted at the name.
+  std::FILE* file = kyplat::CreateNewFile(kyplat::Utf8ToUtf16(pathUtf8)).ReleaseAsStream();
   // Each frame goes to the file as one write, so that a failed one is known
   // at once and nothing of the frames before it waits in a buffer.
   if (file) std::setvbuf(file, nullptr, _IONBF, 0);

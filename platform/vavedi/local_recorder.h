@@ -16,9 +16,9 @@ class LocalRecorder {
   enum class State : std::uint8_t { kNone, kRecording, kFailed };
 
   ~LocalRecorder();
-  // The path is a Windows path (kyplat::MapWindowsPath). A second start
-  // closes the first file. False when the file cannot be created or the path
-  // is refused.
+  // The path is a Windows path; the file is made new (kyplat::CreateNewFile).
+  // A second start closes the first file. False when the file cannot be
+  // created, its name is taken or the path is refused.
   bool Start(const char* pathUtf8);
   // kRecording when a recording was stopped as it should; kFailed when its
   // file could not be written (now or earlier); kNone when nothing recorded.

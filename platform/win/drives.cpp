@@ -15,8 +15,9 @@
 namespace {
 
 constexpr char16_t kWindowsDirectory[] = u"C:\\Windows";
-constexpr size_t kMaxNameBytes = 255;
 constexpr char16_t kSystemDirectory[] = u"C:\\Windows\\System32";
+// The longest name this machine's file systems hold, in bytes.
+constexpr size_t kMaxNameBytes = 255;
 
 struct DriveState {
   std::mutex lock;

@@ -33,6 +33,11 @@ std::u16string JsonWriteW(const Json::Value& value);
 // objects give an empty text.
 std::u16string JsonValueToWString(const Json::Value& value);
 
+// A path the page gives, read as JsonValueToWString reads it but whole: a NUL
+// inside stays, so that the path rule refuses the path instead of a cut one
+// being used.
+std::u16string JsonPathText(const Json::Value& value);
+
 // Every conversion stops at the first NUL of its input. Malformed input turns
 // into U+FFFD (UTF-16/UTF-8) or into a best-fit or "?" character (ANSI).
 std::string WideToUtf8(std::u16string_view text);

@@ -29,9 +29,15 @@ bool SettingsFileUsable(const std::string& file) {
 
 // A folder as a Windows program takes one: empty (the drive's root then
 // holds the media folders), or a path the drive rule accepts, which is at
-// most MAX_PATH - 1 characters and holds no control character.
+// most MAX_PATH - 1 characters, holds no control character and lies on a
+// drive of the table, inside it.
 bool IsUsableFolder(const std::u16string& folder) {
-  return folder.empty() || kyplat::FullWindowsPath(folder).has_value();
+  return folder.empty() || kyplat::MapWindowsPath(folder).has_value();
+}
+
+// A folder the "Path" object builds, on a drive of the list or on C:.
+bool IsWindowsFolder(const std::u16string& folder) {
+  return kyplat::FullWindowsPath(folder).has_value();
 }
 
 char16_t UpperAscii(char16_t c) {
@@ -72,8 +78,10 @@ int32_t ReadNumber(const char16_t* section, const char16_t* key, int32_t def,
   return kyplat::GetOwnProfileInt(section, key, def, file);
 }
 
+// A folder name of the page, whole: one holding a NUL is refused, not cut.
 std::u16string Member(const Json::Value& path, const char* key) {
-  return Utf8ToWString(JsonReadString(path, key, ""));
+  const Json::Value& value = JsonMember(path, key);
+  return value.isString() ? JsonPathText(value) : std::u16string();
 }
 
 // drive + "\" + "Floder" + "\" + last folder name.
@@ -91,8 +99,8 @@ std::u16string QorFolder(const Json::Value& path, const char* last) {
 // Every folder the "Path" object may build, in either form, is usable.
 bool PathObjectUsable(const std::u16string& firstDrive, const Json::Value& path) {
   for (const char* last : {"Record", "Capture", "Download"}) {
-    if (!IsUsableFolder(BuildFolder(firstDrive, path, last)) ||
-        !IsUsableFolder(QorFolder(path, last))) {
+    if (!IsWindowsFolder(BuildFolder(firstDrive, path, last)) ||
+        !IsWindowsFolder(QorFolder(path, last))) {
       return false;
     }
   }
@@ -216,7 +224,7 @@ std::u16string InitClient(const Request& request) {
     if (!name) return MakeResultCode(kReplyInvalid);
     g_clientName = *name;
   } else if (JsonMember(data, "ClientName").isString()) {
-    g_clientName = Member(data, "ClientName");
+    g_clientName = Utf8ToWString(JsonReadString(data, "ClientName", ""));
   } else {
     return MakeResultCode(kReplyInvalid);
   }

@@ -53,7 +53,7 @@ std::u16string StartUpgrade(CParamRemoteUpgrade* upgradePart, const Json::Value&
   int32_t id = 0;
   if (!upgradePart || !JsonTryReadInt(data, "ID", &id) || !JsonIsPresent(data, "FilePath"))
     return CodeOnly(kReplyFailed);
-  const std::u16string path = TextOf(data, "FilePath");
+  const std::u16string path = JsonPathText(JsonMember(data, "FilePath"));
   // Only a file inside the drives goes to the device.
   if (!kyplat::MapWindowsPath(path)) return CodeOnly(kReplyFailed);
   // A start that did not happen (no connection, an upgrade not stopped yet,
@@ -101,13 +101,11 @@ std::string ActivationValue(const std::string& line) {
 std::u16string ReadActivationFile(const Json::Value& data) {
   if (!JsonIsPresent(data, "FilePath") || !JsonIsPresent(data, "Data"))
     return CodeOnly(kReplyFailed);
-  const std::u16string path = TextOf(data, "FilePath");
+  const std::u16string path = JsonPathText(JsonMember(data, "FilePath"));
   if (path.empty()) return CodeOnly(kReplyOk);
-  // A file inside the drives, and only a regular one: a FIFO, a device or a
-  // folder answers at once.
-  const std::optional<std::string> native = kyplat::MapWindowsPath(path);
-  if (!native) return CodeOnly(kReplyFailed);
-  kyplat::RegularFile file(*native);
+  // A file inside the drives (not behind a link leading out of one), and
+  // only a regular one: a FIFO, a device or a folder answers at once.
+  kyplat::RegularFile file(path);
   std::string text;
   if (!file.Read(kMaxActivationBytes, &text)) return CodeOnly(kReplyFailed);
 

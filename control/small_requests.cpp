@@ -55,7 +55,7 @@ std::u16string OpenPictureOrFolder(const Request& request) {
   if (!JsonMember(data, key).isString()) return MakeResultCode(kReplyInvalid);
   // The shell is handed only a path of the drives, in its full form.
   const std::optional<std::u16string> path =
-      kyplat::FullWindowsPath(Utf8ToWString(JsonReadString(data, key, "")));
+      kyplat::FullWindowsPath(JsonPathText(JsonMember(data, key)));
   if (!path || !kyplat::MapWindowsPath(*path)) return MakeResultCode(kReplyInvalid);
   if (subType == kOpenPicture) return OpenPicture(*path);
   OpenFolder(*path);

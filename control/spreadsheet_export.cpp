@@ -123,8 +123,8 @@ std::u16string ExportExcel(const Request& request) {
   if (!rows.isArray() || rowCount < 1 || rowCount > kMaxRows || columns < 1 ||
       columns > kMaxColumns)
     return MakeResultCode(kReplyInvalid);
-  const std::u16string filePath = JsonValueToWString(JsonMember(data, "Path")) + u"\\" +
-                                  JsonValueToWString(JsonMember(data, "FileName"));
+  const std::u16string filePath =
+      JsonPathText(JsonMember(data, "Path")) + u"\\" + JsonPathText(JsonMember(data, "FileName"));
   if (WideToUtf8(filePath).size() > kMaxFilePathBytes) return MakeResultCode(kReplyInvalid);
   // The application saves where the drive rule puts the file, and only
   // inside a drive.

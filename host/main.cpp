@@ -1,6 +1,7 @@
 // kyvideo-host: plays the web page's role. It creates the control by its
 // ProgID through the COM layer, reads request lines and directives on
 // standard input and prints replies and events, one JSON line each.
+#include <csignal>
 #include <iostream>
 
 #include "host/com_control_client.h"
@@ -9,6 +10,8 @@
 #include "platform/com/activation.h"
 
 int main(int argc, char** argv) {
+  // A pipe whose reader left is a failed write, never the end of the process.
+  std::signal(SIGPIPE, SIG_IGN);
   HostOptions options;
   if (!ParseHostOptions(argc, argv, &options)) return 2;
   const std::string module = ModuleBesideProgram("KyVideo.so");

@@ -1,5 +1,6 @@
 // Tessera: the desktop program that shows the web client in its own window.
 // "--shot FILE" starts it, writes the window as a PNG and ends.
+#include <csignal>
 #include <cstring>
 #include <exception>
 #include <iostream>
@@ -8,6 +9,8 @@
 #include "shell/corvane_app.h"
 
 int main(int argc, char** argv) {
+  // A pipe whose reader left is a failed write, never the end of the process.
+  std::signal(SIGPIPE, SIG_IGN);
   CCorvaneApp app;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--shot") == 0 && i + 1 < argc) {

@@ -1,5 +1,7 @@
 // Local recording and snapshots of a pane, named by device address, date and
-// channel under the configured folders.
+// channel under the configured folders; a name already taken is never
+// written over.
+#include <functional>
 #include <optional>
 
 #include "base/device_connection_table.h"
@@ -7,18 +9,10 @@
 #include "base/globals.h"
 #include "base/json_text.h"
 #include "base/protocol.h"
+#include "platform/win/drives.h"
 #include "video/basic_video_dlg.h"
 #include "video/dialog_helpers.h"
 #include "video/local_media_names.h"
-
-namespace {
-
-struct MediaPaths {
-  std::string ansi;
-  std::string utf8;
-};
-
-}  // namespace
 
 std::string CBasicVideoDlg::MediaLabel(const CDeviceConnection& connection) const {
   const int n = (m_role.showsRecordings ? m_recordChannel : m_channel) + 1;
@@ -28,13 +22,24 @@ std::string CBasicVideoDlg::MediaLabel(const CDeviceConnection& connection) cons
 
 namespace {
 
-MediaPaths BuildPaths(const std::u16string& folder, const PaneRole& role,
-                      const std::string& address, const std::string& label) {
+// The name of a recording or snapshot without its extension, in the one form
+// both the folders and the file are made under.
+std::string BaseName(const std::u16string& folder, const PaneRole& role, const std::string& address,
+                     const std::string& label) {
   const char* sub = role.showsRecordings ? "Record" : "Preview";
-  const MediaTime time = LocalMediaTime();
-  const std::string folderName = MediaFolderName(address);
-  return {MediaFilePath(WideToAnsi(folder), sub, folderName, time, label),
-          MediaFilePath(WideToUtf8(folder), sub, folderName, time, label)};
+  return MediaFilePath(WideToUtf8(folder), sub, MediaFolderName(address), LocalMediaTime(), label);
+}
+
+bool IsTaken(const std::string& name) {
+  return GetFileAttributesW(Utf8ToWString(name).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// The player makes the file new: a name taken before (or while) it tries
+// moves on to the next one; any other failure ends the attempt.
+NameAttempt Attempt(const std::string& name, const std::function<bool()>& write) {
+  if (IsTaken(name)) return NameAttempt::kTaken;
+  if (write()) return NameAttempt::kWritten;
+  return IsTaken(name) ? NameAttempt::kTaken : NameAttempt::kFailed;
 }
 
 }  // namespace
@@ -54,18 +59,20 @@ Json::Value CBasicVideoDlg::StartLocalRecord() {
   if (instance == 0 || !connection) return CodeOnly(kReplyFailed);
   m_localRecording = 1;
   m_localRecordFailed = false;
-  MediaPaths paths =
-      BuildPaths(g_recordPath, m_role, connection->GetAddress(), MediaLabel(*connection));
+  const std::string base =
+      BaseName(g_recordPath, m_role, connection->GetAddress(), MediaLabel(*connection));
   const std::string extension =
       RecordFileExtension(g_recFileType, connection->DeviceClass(), connection->DeviceInfo());
-  paths.ansi += extension;
-  paths.utf8 += extension;
-  m_recordFilePath = paths.utf8;
-  CreateFoldersOfAnsiPath(paths.ansi);
-  if (VaVediStartlocalrecord(instance, paths.utf8.c_str(), g_recFileType, 1) == -1) {
+  const std::string path = WriteUnderFreeName(base, extension, [&](const std::string& name) {
+    return Attempt(name, [&] {
+      return VaVediStartlocalrecord(instance, name.c_str(), g_recFileType, 1) != -1;
+    });
+  });
+  if (path.empty()) {
     m_localRecording = 0;
     return CodeOnly(kReplyFailed);
   }
+  m_recordFilePath = path;
   if (m_role.reportsLocalRecording) PostRecordEvent(1);
   Json::Value reply = CodeOnly(kReplyOk);
   reply["Channel"] = m_channel;
@@ -111,14 +118,14 @@ Json::Value CBasicVideoDlg::CapturePicture() {
   if (instance == 0) return CodeOnly(kReplyInvalid);
   auto connection = GetDeviceConnectionTable().FindById(m_deviceId);
   if (!connection) return CodeOnly(kReplyFailed);
-  MediaPaths paths =
-      BuildPaths(g_capturePath, m_role, connection->GetAddress(), MediaLabel(*connection));
+  const std::string base =
+      BaseName(g_capturePath, m_role, connection->GetAddress(), MediaLabel(*connection));
   const std::string extension = "." + CaptureFileExtension(g_capFileType);
-  paths.ansi += extension;
-  paths.utf8 += extension;
-  CreateFoldersOfAnsiPath(paths.ansi);
-  if (VaVediCapturePicture(instance, paths.utf8.c_str()) != 0) return CodeOnly(kReplyFailed);
+  const std::string url = WriteUnderFreeName(base, extension, [&](const std::string& name) {
+    return Attempt(name, [&] { return VaVediCapturePicture(instance, name.c_str()) == 0; });
+  });
+  if (url.empty()) return CodeOnly(kReplyFailed);
   Json::Value reply = CodeOnly(kReplyOk);
-  reply["Url"] = paths.utf8;
+  reply["Url"] = url;
   return reply;
 }

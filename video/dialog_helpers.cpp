@@ -1,34 +1,6 @@
 #include "video/dialog_helpers.h"
 
-#include <sys/stat.h>
-
-#include "platform/win/drives.h"
 #include "platform/win/utf16.h"
-
-void CreateDirectoryPath(const std::string& path) {
-  // The folders are made with '/' for either separator, so a path built the
-  // target's way nests here as it would there.
-  std::string folders = path;
-  bool first = true;
-  for (size_t i = 0; i < folders.size(); ++i) {
-    if (folders[i] != '\\' && folders[i] != '/') continue;
-    folders[i] = '/';
-    if (first) {
-      first = false;
-      continue;
-    }
-    ::mkdir(folders.substr(0, i + 1).c_str(), 0777);
-  }
-}
-
-std::optional<std::string> NativePathOfAnsi(const std::string& ansiPath) {
-  return kyplat::MapWindowsPath(kyplat::AnsiToUtf16(ansiPath));
-}
-
-void CreateFoldersOfAnsiPath(const std::string& ansiPath) {
-  std::optional<std::string> native = NativePathOfAnsi(ansiPath);
-  if (native) CreateDirectoryPath(*native);
-}
 
 std::optional<std::string> ExactAnsi(std::u16string_view text) {
   // A zero would end the text where the device reads it.

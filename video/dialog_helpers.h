@@ -1,5 +1,5 @@
-// Two small helpers of the video dialogs: folder creation along a file path
-// (recordings, snapshots, downloads) and the pane menu's dialog font.
+// Small helpers of the video dialogs: per-pane reply items, the ANSI form of
+// a download's path and the pane menu's dialog font.
 #pragma once
 
 #include <optional>
@@ -15,19 +15,6 @@
 Json::Value CodeOnly(int code);
 Json::Value ChannelCode(const Json::Value& channel, int code);
 
-// Creates every folder of a file path, ignoring failures (such as a folder
-// that exists): each prefix ending in a separator, from the second separator
-// on. The root (up to the first separator) and the file name are not created.
-// Backslashes separate as on the target, forward slashes too; both make
-// nested folders here.
-void CreateDirectoryPath(const std::string& path);
-
-// This machine's path of a Windows ANSI path (Windows-1252), through
-// kyplat::MapWindowsPath; nothing when it is refused.
-std::optional<std::string> NativePathOfAnsi(const std::string& ansiPath);
-// Creates the folders of a Windows-style ANSI file path where its drive
-// lives here.
-void CreateFoldersOfAnsiPath(const std::string& ansiPath);
 // The ANSI form of a text, or nothing when the code page cannot spell it
 // exactly (a character it lacks would become '?' or a look-alike) or it
 // holds a zero, which would end it early.

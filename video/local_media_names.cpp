@@ -94,3 +94,19 @@ std::string MediaFolderName(const std::string& address) {
   if (name.empty() || name == "." || name == "..") return "_";
   return name;
 }
+
+std::string WriteUnderFreeName(const std::string& base, const std::string& extension,
+                               const std::function<NameAttempt(const std::string&)>& write) {
+  for (int n = 0; n < 100; ++n) {
+    const std::string name = n == 0 ? base + extension : base + "_" + std::to_string(n) + extension;
+    switch (write(name)) {
+      case NameAttempt::kWritten:
+        return name;
+      case NameAttempt::kTaken:
+        continue;
+      case NameAttempt::kFailed:
+        return {};
+    }
+  }
+  return {};
+}

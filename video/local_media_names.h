@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/daded/DaDed.h"
@@ -41,3 +42,13 @@ std::string DownloadFilePath(const std::string& folder, const std::string& addre
 // Windows file name cannot hold become '_', and "." or ".." become "_", so
 // an address from the page never leaves the media folder.
 std::string MediaFolderName(const std::string& address);
+
+// What became of a file that was to be written under a name.
+enum class NameAttempt { kWritten, kTaken, kFailed };
+
+// Writes a file under base + extension or, while the name is taken, under
+// base + "_1" + extension, "_2" and so on up to "_99": nothing already there
+// is replaced. write answers kTaken to move on to the next name. Returns the
+// name written; empty when the file could not be written or no name was free.
+std::string WriteUnderFreeName(const std::string& base, const std::string& extension,
+                               const std::function<NameAttempt(const std::string&)>& write);

@@ -169,8 +169,13 @@ class CPlayBackDlg : public CPaneGrid {
   void OnDownloadMessage(UINT code, WPARAM value, LPARAM serial);
   // Stops and frees slot i; the running flag drops with the download that runs.
   void FreeDownloadSlot(DownloadSlot& slot);
-  // Name of the entry's file (Windows form, ANSI), empty when none can be made.
-  std::string DownloadFileName(const DownloadSlot& slot, const CDeviceConnection& connection) const;
+  // Name of the entry's file without its extension (Windows form, ANSI),
+  // empty when none can be made.
+  std::string DownloadBaseName(const DownloadSlot& slot, const CDeviceConnection& connection) const;
+  // Starts the device's download of the entry into that file; 0 when it
+  // did not start.
+  DaDedHandle StartDeviceDownload(DownloadSlot& slot, const CDeviceConnection& connection,
+                                  const std::string& path);
   void OnDaySearchAnswered(uintptr_t ticket);
   // Channel `index` of the search ended with these segments (none: Code 3).
   void EndSearchChannel(size_t index, std::vector<DaDedRecordSegment> segments);

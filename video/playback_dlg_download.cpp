@@ -2,8 +2,6 @@
 // under its own indexes, a 500 ms timer starts one download at a time, and
 // the device's notices of the running download come back as messages of
 // their own range, tagged with the download they belong to.
-#include <sys/stat.h>
-
 #include <cstring>
 
 #include "base/device_connection_table.h"
@@ -12,6 +10,8 @@
 #include "base/json_text.h"
 #include "base/protocol.h"
 #include "platform/win/diag_log.h"
+#include "platform/win/drives.h"
+#include "platform/win/utf16.h"
 #include "video/dialog_helpers.h"
 #include "video/local_media_names.h"
 #include "video/playback_dlg.h"
@@ -64,11 +64,6 @@ Json::Value EchoOf(const Json::Value& element) {
     }
   }
   return echo;
-}
-
-bool Exists(const std::string& native) {
-  struct stat st {};
-  return ::stat(native.c_str(), &st) == 0;
 }
 
 }  // namespace
@@ -159,7 +154,7 @@ void CPlayBackDlg::OnTimer(UINT_PTR id) {
   }
 }
 
-std::string CPlayBackDlg::DownloadFileName(const DownloadSlot& slot,
+std::string CPlayBackDlg::DownloadBaseName(const DownloadSlot& slot,
                                            const CDeviceConnection& connection) const {
   // The file block carries the path in the ANSI code page: a folder it
   // cannot spell exactly would be another folder, so there is no name.
@@ -167,21 +162,38 @@ std::string CPlayBackDlg::DownloadFileName(const DownloadSlot& slot,
   const std::optional<std::string> device =
       ExactAnsi(Utf8ToWString(MediaFolderName(connection.GetAddress())));
   if (!folder || !device) return {};
-  const std::string base =
-      DownloadFilePath(*folder, *device, static_cast<int>(slot.file.channel) + 1, LocalMediaTime());
-  const std::string extension =
-      DownloadFileExtension(g_recFileType, connection.DeviceClass(), connection.DeviceInfo());
   // The name carries the second it starts in: a second download of the
-  // channel in the same second would replace the first file.
-  for (int n = 0; n < 100; ++n) {
-    const std::string name = n == 0 ? base + extension : base + "_" + std::to_string(n) + extension;
-    if (name.size() > kMaxPathChars) return {};
-    // A name the drive rule refuses is no name for a download.
-    const std::optional<std::string> native = NativePathOfAnsi(name);
-    if (!native) return {};
-    if (!Exists(*native) && !Exists(*native + ".part")) return name;
+  // channel in the same second gets a name of its own.
+  return DownloadFilePath(*folder, *device, static_cast<int>(slot.file.channel) + 1,
+                          LocalMediaTime());
+}
+
+DaDedHandle CPlayBackDlg::StartDeviceDownload(DownloadSlot& slot,
+                                              const CDeviceConnection& connection,
+                                              const std::string& path) {
+  RecordFileInfo& file = slot.file;
+  DaDedDownloadFileBlock block{};
+  std::memcpy(block.path, path.data(), path.size());
+  block.one = 1;
+  std::memcpy(block.password, slot.password.data(),
+              std::min(slot.password.size(), sizeof block.password - 1));
+  auto ticket = std::make_unique<DownloadTicket>();
+  ticket->window = m_hWnd;
+  ticket->serial = m_nextDownloadSerial++;
+  DaDedDownloadStartInfo info{};
+  info.channel = file.channel;
+  info.segment = &file.segment;
+  info.fileBlock = &block;
+  info.one = 1;
+  info.streamType = static_cast<uint8_t>(m_streamType);
+  info.callback = OnDownloadNotice;
+  info.user = ticket.get();
+  const DaDedHandle handle = DaDedStartNewDownloadRecordEx(connection.LoginHandle(), &info);
+  if (handle != 0) {
+    slot.ticket = std::move(ticket);
+    slot.path = path;
   }
-  return {};
+  return handle;
 }
 
 void CPlayBackDlg::StartDownload(uint32_t index) {
@@ -191,32 +203,31 @@ void CPlayBackDlg::StartDownload(uint32_t index) {
   if (file.used == 0 || file.state != kDownloadWaiting) return;
   auto connection = GetDeviceConnectionTable().FindById(slot.deviceId);
   // Without its device, or without a file name that fits, it cannot start.
-  const std::string path = connection ? DownloadFileName(slot, *connection) : std::string();
+  const std::string base = connection ? DownloadBaseName(slot, *connection) : std::string();
   DaDedHandle handle = 0;
-  if (!path.empty()) {
-    DaDedDownloadFileBlock block{};
-    std::memcpy(block.path, path.data(), path.size());
-    block.one = 1;
-    std::memcpy(block.password, slot.password.data(),
-                std::min(slot.password.size(), sizeof block.password - 1));
-    CreateFoldersOfAnsiPath(path);
-    auto ticket = std::make_unique<DownloadTicket>();
-    ticket->window = m_hWnd;
-    ticket->serial = m_nextDownloadSerial++;
-    DaDedDownloadStartInfo info{};
-    info.channel = file.channel;
-    info.segment = &file.segment;
-    info.fileBlock = &block;
-    info.one = 1;
-    info.streamType = static_cast<uint8_t>(m_streamType);
-    info.callback = OnDownloadNotice;
-    info.user = ticket.get();
-    handle = DaDedStartNewDownloadRecordEx(connection->LoginHandle(), &info);
-    if (handle == 0) KY_LOG(kWarn, "device", "DaDedStartNewDownloadRecordEx %u failed", index);
-    if (handle != 0) {
-      slot.ticket = std::move(ticket);
-      slot.path = path;
-    }
+  if (!base.empty()) {
+    const std::string extension =
+        DownloadFileExtension(g_recFileType, connection->DeviceClass(), connection->DeviceInfo());
+    // The device writes "<name>.part" until the file is complete: a name
+    // counts as taken when either is there, and nothing there is replaced.
+    auto taken = [](const std::u16string& name) {
+      return GetFileAttributesW(name.c_str()) != INVALID_FILE_ATTRIBUTES ||
+             GetFileAttributesW((name + u".part").c_str()) != INVALID_FILE_ATTRIBUTES;
+    };
+    bool called = false;
+    WriteUnderFreeName(base, extension, [&](const std::string& name) {
+      const std::u16string wide = kyplat::AnsiToUtf16(name);
+      if (name.size() > kMaxPathChars) return NameAttempt::kFailed;
+      if (taken(wide)) return NameAttempt::kTaken;
+      // A name the drive rule refuses is no name for a download.
+      if (!kyplat::MapWindowsPath(wide)) return NameAttempt::kFailed;
+      called = true;
+      handle = StartDeviceDownload(slot, *connection, name);
+      if (handle != 0) return NameAttempt::kWritten;
+      return taken(wide) ? NameAttempt::kTaken : NameAttempt::kFailed;
+    });
+    if (called && handle == 0)
+      KY_LOG(kWarn, "device", "DaDedStartNewDownloadRecordEx %u failed", index);
   }
   file.download = handle;
   m_downloadRunning = handle != 0;

@@ -4,14 +4,12 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
-#include <optional>
 
 #include "base/le_bytes.h"
 #include "base/record_fields.h"
 #include "params/core/list_page.h"
 #include "params/core/param_calls.h"
 #include "params/core/param_json.h"
-#include "platform/win/drives.h"
 #include "platform/win/regular_file.h"
 #include "platform/win/utf16.h"
 
@@ -36,12 +34,10 @@ constexpr FieldDesc kGetFields[] = {
 constexpr RecordTable kGet = StructOf(kGetFields, WqHTTPS::kRecordSize);
 
 // A certificate or key file named by the page: a Windows path inside the
-// drives, opened only when it is a regular file (a FIFO, a device or a
-// folder is refused at once).
+// drives (a link leading out of its drive is refused), opened only when it
+// is a regular file (a FIFO, a device or a folder is refused at once).
 std::unique_ptr<kyplat::RegularFile> OpenFile(const std::string& pathUtf8) {
-  const std::optional<std::string> native = kyplat::MapWindowsPath(kyplat::Utf8ToUtf16(pathUtf8));
-  if (!native) return nullptr;
-  auto file = std::make_unique<kyplat::RegularFile>(*native);
+  auto file = std::make_unique<kyplat::RegularFile>(kyplat::Utf8ToUtf16(pathUtf8));
   return file->IsOpen() ? std::move(file) : nullptr;
 }
 

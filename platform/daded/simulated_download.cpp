@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 
 #include "platform/daded/DaDedTestControl.h"
 #include "platform/daded/recordings.h"
+#include "platform/win/utf16.h"
 
 namespace daded_standin {
 namespace {
@@ -26,7 +26,7 @@ SimulatedDownload::SimulatedDownload(const DownloadStart& start)
 SimulatedDownload::~SimulatedDownload() {
   // Whatever did not become the file goes: no half file under any name.
   writer_.Abandon();
-  std::remove(temporaryPath().c_str());
+  part_.Remove();
 }
 
 bool SimulatedDownload::HasPending() const {
@@ -140,7 +140,7 @@ void SimulatedDownload::EndWithFailure(int notice) {
   }
   writer_.Abandon();
   fileOpen_ = false;
-  std::remove(temporaryPath().c_str());
+  part_.Remove();
   if (notice != 0) Notify(notice, 0);
   Notify(DADED_DOWNLOAD_FAILED, 0);
 }
@@ -176,7 +176,10 @@ void SimulatedDownload::RunTaken() {
         return;
       }
       recording_ = rec;
-      if (!writer_.Open(temporaryPath(), ContainerFor(start_.path), rec)) {
+      // A new file: nothing planted under the name is written over.
+      part_ = kyplat::CreateNewFile(start_.path + u".part");
+      if (!part_.IsOpen() ||
+          !writer_.Open(part_.Release(), ContainerFor(kyplat::Utf16ToUtf8(start_.path)), rec)) {
         EndWithFailure(DADED_DOWNLOAD_WRITE_ERROR);
         return;
       }
@@ -237,10 +240,13 @@ void SimulatedDownload::RunTaken() {
   }
   if (!last) return;
   fileOpen_ = false;
-  if (!writer_.Finish() || std::rename(temporaryPath().c_str(), start_.path.c_str()) != 0) {
+  // Something put under the name meanwhile stays as it is: the download
+  // failed.
+  if (!writer_.Finish() || !part_.MoveTo(start_.path)) {
     EndWithFailure(DADED_DOWNLOAD_WRITE_ERROR);
     return;
   }
+  part_ = kyplat::NewFile();  // the file is complete: nothing more to remove
   {
     std::lock_guard lock(mu_);
     phase_ = Phase::Done;

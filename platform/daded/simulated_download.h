@@ -1,9 +1,9 @@
 // One download handle: its own thread has the device read the segment (its
 // test cards, encoded once), then transfers it at the device's rate into a
-// video file under a temporary name ("<path>.part"), reporting progress
-// through the download callback, and renames the file to its path only when
-// it is complete. A stop, a failure or the end of the process leaves no file
-// under the path.
+// video file under a temporary name ("<path>.part", made new), reporting
+// progress through the download callback, and renames the file to its path
+// only when it is complete, never over anything there. A stop, a failure or the end of the process
+// leaves no file under the path.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +14,7 @@
 #include "platform/daded/device_profile.h"
 #include "platform/daded/video_file.h"
 #include "platform/sim/callback_thread.h"
+#include "platform/win/new_file.h"
 
 namespace daded_standin {
 
@@ -24,7 +25,7 @@ struct DownloadStart {
   std::uint32_t channel = 0;
   std::int64_t beginMs = 0;
   std::int64_t endMs = 0;
-  std::string path;  // this machine's path
+  std::u16string path;  // the Windows path of the file block
   DaDedDownloadCallback callback = nullptr;
   void* user = nullptr;
   bool manualPacing = false;
@@ -39,8 +40,6 @@ class SimulatedDownload : public kysim::CallbackThread {
 
   DaDedHandle handle() const { return start_.handle; }
   DaDedHandle login() const { return start_.login; }
-  const std::string& path() const { return start_.path; }
-  std::string temporaryPath() const { return start_.path + ".part"; }
 
   // The download's connection was stopped: it ends as when the device is
   // lost (DEVICE_LOST, then FAILED, on its own thread), then stops. Returns
@@ -84,6 +83,7 @@ class SimulatedDownload : public kysim::CallbackThread {
 
   Taken taken_;  // the thread's own
   std::shared_ptr<const EncodedRecording> recording_;
+  kyplat::NewFile part_;  // the thread's own: "<path>.part"
   VideoFileWriter writer_;
   bool fileOpen_ = false;
 };

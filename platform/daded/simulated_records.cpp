@@ -240,8 +240,10 @@ DaDedHandle RecordWork::StartDownload(DaDedHandle login, const DaDedDownloadStar
   const char* raw = info.fileBlock->path;
   const std::string text(raw, strnlen(raw, sizeof info.fileBlock->path));
   if (text.empty()) return 0;
-  const std::optional<std::string> path = kyplat::MapWindowsPath(kyplat::AnsiToUtf16(text));
-  if (!path || path->empty()) return 0;
+  // A path the drive rule refuses, or one whose folders lead out of its
+  // drive, is no download.
+  const std::u16string path = kyplat::AnsiToUtf16(text);
+  if (!kyplat::MapWindowsPath(path)) return 0;
   DownloadStart start;
   start.handle = library.NewHandle();
   start.login = login;
@@ -249,7 +251,7 @@ DaDedHandle RecordWork::StartDownload(DaDedHandle login, const DaDedDownloadStar
   start.channel = info.channel;
   start.beginMs = from;
   start.endMs = to;
-  start.path = *path;
+  start.path = path;
   start.callback = info.callback;
   start.user = info.user;
   std::shared_ptr<SimulatedDownload> download;

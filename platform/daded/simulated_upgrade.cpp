@@ -3,10 +3,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
-#include <optional>
 
 #include "platform/daded/library_state.h"
-#include "platform/win/drives.h"
 #include "platform/win/regular_file.h"
 #include "platform/win/utf16.h"
 
@@ -220,10 +218,7 @@ DaDedHandle UpgradeTable::Start(DaDedHandle login, const DaDedRemoteUpgradeComma
 
   // The path is a Windows path; only a regular file of a bounded size is
   // read, and the open never waits.
-  const std::optional<std::string> native =
-      kyplat::MapWindowsPath(kyplat::Utf8ToUtf16(command.filePath));
-  if (!native) return 0;
-  kyplat::RegularFile file(*native);
+  kyplat::RegularFile file(kyplat::Utf8ToUtf16(command.filePath));
   if (!file.IsOpen() || file.size() == 0 || file.size() > kMaxUpgradeFileBytes) return 0;
   start.fileSize = file.size();
 

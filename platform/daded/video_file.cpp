@@ -245,18 +245,17 @@ void VideoFileWriter::Abandon() { Close(); }
 
 void VideoFileWriter::Close() { impl_.reset(); }
 
-bool VideoFileWriter::Open(const std::string& path, const std::string& format,
+bool VideoFileWriter::Open(int fd, const std::string& format,
                            std::shared_ptr<const EncodedRecording> recording) {
   Close();
-  if (!recording) return false;
   impl_ = std::make_unique<Impl>();
+  impl_->fd = fd;
+  if (!recording || fd < 0) return false;
   impl_->rec = std::move(recording);
   const EncodedRecording& rec = *impl_->rec;
   const kysim::VideoContainer container = format == "avi"   ? kysim::VideoContainer::kAvi
                                           : format == "mp4" ? kysim::VideoContainer::kMp4
                                                             : kysim::VideoContainer::kBare;
-  impl_->fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (impl_->fd < 0) return false;
   kysim::VideoStreamInfo stream;
   stream.width = rec.width;
   stream.height = rec.height;

@@ -54,9 +54,10 @@ class VideoFileWriter {
   VideoFileWriter(const VideoFileWriter&) = delete;
   VideoFileWriter& operator=(const VideoFileWriter&) = delete;
 
-  // The writer keeps the recording: frames not yet written wait in it.
-  bool Open(const std::string& path, const std::string& format,
-            std::shared_ptr<const EncodedRecording> recording);
+  // Writes into fd, a new file's descriptor, which the writer owns from here
+  // on (closed also when the open fails). The writer keeps the recording:
+  // frames not yet written wait in it.
+  bool Open(int fd, const std::string& format, std::shared_ptr<const EncodedRecording> recording);
   bool Write(std::size_t index);  // frame index of the recording
   bool Finish();                  // trailer and close
   void Abandon();                 // closes an unfinished file as it is

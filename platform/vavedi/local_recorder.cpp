@@ -10,6 +10,7 @@
 
 #include "platform/vavedi/video_recording.h"
 #include "platform/win/drives.h"
+#include "platform/win/new_file.h"
 #include "platform/win/utf16.h"
 
 namespace vavedi_standin {
@@ -31,15 +32,11 @@ std::size_t TakeSpace(std::size_t length) {
 
 }  // namespace
 
-std::string NativePath(const char* pathUtf8) {
-  if (!pathUtf8 || !*pathUtf8) return {};
-  std::optional<std::string> native = kyplat::MapWindowsPath(kyplat::Utf8ToUtf16(pathUtf8));
-  return native.value_or(std::string());
-}
-
-int OpenRecordFile(const std::string& native) {
-  // Read as well: an AVI cut short is mended from its own header.
-  return ::open(native.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+int OpenRecordFile(const char* pathUtf8) {
+  if (!pathUtf8 || !*pathUtf8) return -1;
+  // A new file, never one already there or a link planted at the name; open
+  // for reading as well: an AVI cut short is mended from its own header.
+  return kyplat::CreateNewFile(kyplat::Utf8ToUtf16(pathUtf8)).Release();
 }
 
 RecordOutput::~RecordOutput() { Close(); }
@@ -110,13 +107,11 @@ LocalRecorder::~LocalRecorder() { Stop(); }
 bool LocalRecorder::Start(const char* pathUtf8) {
   // The first recording is whole before anything else happens to files.
   Stop();
-  const std::string native = NativePath(pathUtf8);
-  if (native.empty()) return false;
-  const int fd = OpenRecordFile(native);
+  const int fd = OpenRecordFile(pathUtf8);
   if (fd < 0) return false;
   auto output = std::make_unique<RecordOutput>(fd);
   kysim::VideoContainer container;
-  if (kysim::ContainerOfName(native, &container)) {
+  if (kysim::ContainerOfName(pathUtf8, &container)) {
     auto video =
         std::make_shared<VideoRecording>(std::move(output), container, recordedCards_, onFailed_);
     if (!video->Start()) return false;

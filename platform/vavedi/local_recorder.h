@@ -20,8 +20,9 @@ namespace vavedi_standin {
 
 class VideoRecording;
 
-// Creates the file of a recording at a machine path; its descriptor, or -1.
-int OpenRecordFile(const std::string& native);
+// Creates the file of a recording, new, at a Windows path (UTF-8); its
+// descriptor, or -1.
+int OpenRecordFile(const char* pathUtf8);
 
 // The bytes of a recording's file on the recordings' disk: what would grow
 // the file past the space left (LocalRecorder::SetSpaceLeft) is refused as
@@ -61,9 +62,9 @@ class LocalRecorder {
   LocalRecorder(const LocalRecorder&) = delete;
   LocalRecorder& operator=(const LocalRecorder&) = delete;
 
-  // The path is a Windows path (kyplat::MapWindowsPath). A second start ends
-  // the first recording first. False when the file cannot be created or the
-  // path is refused.
+  // The path is a Windows path; the file is made new (kyplat::CreateNewFile).
+  // A second start ends the first recording first. False when the file
+  // cannot be created, its name is taken or the path is refused.
   bool Start(const char* pathUtf8);
   // Ends the recording, the frames it took written first. kRecording when
   // it was stopped as it should; kFailed when its file could not be written
@@ -94,9 +95,5 @@ class LocalRecorder {
   // A video recording.
   std::shared_ptr<VideoRecording> video_;
 };
-
-// The machine path of a Windows path given to the library (UTF-8), through
-// kyplat::MapWindowsPath; empty when it is refused.
-std::string NativePath(const char* pathUtf8);
 
 }  // namespace vavedi_standin

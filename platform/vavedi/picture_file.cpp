@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/win/new_file.h"
+
 namespace vavedi_standin {
 namespace {
 
@@ -152,14 +154,15 @@ std::optional<PictureFormat> PictureFormatOf(const std::string& path) {
   return std::nullopt;
 }
 
-bool WritePictureFile(const kyplat::Pixels& pixels, const std::string& nativePath,
+bool WritePictureFile(const kyplat::Pixels& pixels, std::u16string_view windowsPath,
                       PictureFormat format) {
-  if (pixels.width <= 0 || pixels.height <= 0 || nativePath.empty() ||
+  if (pixels.width <= 0 || pixels.height <= 0 ||
       pixels.argb.size() !=
           static_cast<std::size_t>(pixels.width) * static_cast<std::size_t>(pixels.height)) {
     return false;
   }
-  std::FILE* file = std::fopen(nativePath.c_str(), "wb");
+  kyplat::NewFile created = kyplat::CreateNewFile(windowsPath);
+  std::FILE* file = created.ReleaseAsStream();
   if (!file) return false;
   bool ok = false;
   switch (format) {
@@ -174,7 +177,7 @@ bool WritePictureFile(const kyplat::Pixels& pixels, const std::string& nativePat
       break;
   }
   ok = std::fclose(file) == 0 && ok;
-  if (!ok) std::remove(nativePath.c_str());
+  if (!ok) created.Remove();
   return ok;
 }
 

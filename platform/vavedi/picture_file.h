@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/gdi/wingdi.h"
 
@@ -16,9 +17,10 @@ enum class PictureFormat { kBmp, kJpeg, kPng };
 // any other.
 std::optional<PictureFormat> PictureFormatOf(const std::string& path);
 
-// Writes the picture (opaque pixels; alpha is dropped). False when the file
-// cannot be written; a half-written file is removed.
-bool WritePictureFile(const kyplat::Pixels& pixels, const std::string& nativePath,
+// Writes the picture (opaque pixels; alpha is dropped) into a new file of
+// that Windows path (kyplat::CreateNewFile). False when the name is taken or
+// refused, or the file cannot be written; a half-written file is removed.
+bool WritePictureFile(const kyplat::Pixels& pixels, std::u16string_view windowsPath,
                       PictureFormat format);
 
 }  // namespace vavedi_standin

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "platform/gdi/wingdi.h"
-#include "platform/vavedi/local_recorder.h"
 #include "platform/vavedi/picture_file.h"
+#include "platform/win/utf16.h"
 
 namespace vavedi_standin {
 
@@ -15,9 +15,8 @@ bool WriteSnapshot(PlayInstance& instance, const char* pathUtf8) {
   if (!window || !pathUtf8) return false;
   const std::optional<PictureFormat> format = PictureFormatOf(pathUtf8);
   if (!format) return false;
-  const std::string native = NativePath(pathUtf8);
-  if (native.empty()) return false;
-  return WritePictureFile(kyplat::RenderWindowPixels(window), native, *format);
+  return WritePictureFile(kyplat::RenderWindowPixels(window), kyplat::Utf8ToUtf16(pathUtf8),
+                          *format);
 }
 
 }  // namespace vavedi_standin

@@ -4,16 +4,20 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <map>
 #include <mutex>
 
+#include "platform/win/path_walk.h"
 #include "platform/win/utf16.h"
 
 namespace {
 
 constexpr char16_t kWindowsDirectory[] = u"C:\\Windows";
 constexpr char16_t kSystemDirectory[] = u"C:\\Windows\\System32";
+// The longest name this machine's file systems hold, in bytes.
+constexpr size_t kMaxNameBytes = 255;
 
 struct DriveState {
   std::mutex lock;
@@ -98,32 +102,61 @@ bool IsForbidden(char16_t c) {
          c == u'*';
 }
 
-struct WindowsPath {
-  char16_t drive = u'C';
-  std::vector<std::u16string_view> parts;  // views into the text parsed
-};
-
 char16_t CurrentDrive() { return UpperLetter(kWindowsDirectory[0]); }
 
-std::u16string FullForm(const WindowsPath& path) {
+std::u16string FullForm(const kyplat::WindowsPathNames& path) {
   std::u16string full{path.drive, u':'};
-  for (std::u16string_view part : path.parts) {
+  for (const std::u16string& name : path.names) {
     full += u'\\';
-    full += part;
+    full += name;
   }
-  if (path.parts.empty()) full += u'\\';
+  if (path.names.empty()) full += u'\\';
   return full;
 }
 
+bool IsSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDFFF; }
+bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+
+// A surrogate without its partner has no UTF-8 form: no name of this
+// machine could hold it.
+bool HasLoneSurrogate(std::u16string_view text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (!IsSurrogate(text[i])) continue;
+    if (!IsHighSurrogate(text[i]) || i + 1 == text.size() || !IsSurrogate(text[i + 1]) ||
+        IsHighSurrogate(text[i + 1])) {
+      return true;
+    }
+    ++i;
+  }
+  return false;
+}
+
+// CON, PRN, AUX, NUL, COM1-9 and LPT1-9 name devices on Windows whatever
+// follows their first dot and whatever their case.
+bool IsDeviceName(std::u16string_view name) {
+  std::u16string_view base = name.substr(0, name.find(u'.'));
+  while (!base.empty() && base.back() == u' ') base.remove_suffix(1);
+  std::string upper;
+  for (char16_t c : base) {
+    if (c > 0x7F) return false;
+    upper += static_cast<char>(UpperLetter(c));
+  }
+  if (upper == "CON" || upper == "PRN" || upper == "AUX" || upper == "NUL") return true;
+  return upper.size() == 4 &&
+         (upper.compare(0, 3, "COM") == 0 || upper.compare(0, 3, "LPT") == 0) && upper[3] >= '1' &&
+         upper[3] <= '9';
+}
+
 // The drive and the names of a Windows path, or nothing when it is refused.
-std::optional<WindowsPath> ParseWindowsPath(std::u16string_view path) {
+std::optional<kyplat::WindowsPathNames> ParseWindowsPath(std::u16string_view path) {
   // The length first: a huge text is refused without a look at its content.
   if (path.empty() || path.size() >= MAX_PATH) return std::nullopt;
   const bool drive = path.size() >= 2 && IsLetter(path[0]) && path[1] == u':';
   for (size_t i = drive ? 2 : 0; i < path.size(); ++i) {
     if (IsForbidden(path[i])) return std::nullopt;
   }
-  WindowsPath parsed;
+  if (HasLoneSurrogate(path)) return std::nullopt;
+  kyplat::WindowsPathNames parsed;
   std::u16string_view rest = path;
   if (drive) {
     parsed.drive = UpperLetter(path[0]);
@@ -135,14 +168,20 @@ std::optional<WindowsPath> ParseWindowsPath(std::u16string_view path) {
   }
   while (!rest.empty()) {
     const size_t sep = std::find_if(rest.begin(), rest.end(), IsSeparator) - rest.begin();
-    const std::u16string_view part = rest.substr(0, sep);
+    std::u16string_view name = rest.substr(0, sep);
     rest.remove_prefix(std::min(rest.size(), sep + 1));
-    if (part.empty() || part == u".") continue;
-    if (part == u"..") {
-      if (!parsed.parts.empty()) parsed.parts.pop_back();
+    if (name.empty() || name == u".") continue;
+    if (name == u"..") {
+      if (!parsed.names.empty()) parsed.names.pop_back();
       continue;
     }
-    parsed.parts.push_back(part);
+    // Windows drops the trailing dots and spaces of a name; one made of
+    // nothing else names nothing.
+    while (!name.empty() && (name.back() == u'.' || name.back() == u' ')) name.remove_suffix(1);
+    if (name.empty() || IsDeviceName(name)) return std::nullopt;
+    // Names here hold at most 255 bytes, in UTF-8.
+    if (kyplat::Utf16ToUtf8(name).size() > kMaxNameBytes) return std::nullopt;
+    parsed.names.emplace_back(name);
   }
   if (FullForm(parsed).size() >= MAX_PATH) return std::nullopt;
   return parsed;
@@ -219,20 +258,32 @@ std::vector<DriveEntry> CurrentDriveTable() {
   return out;
 }
 
+std::optional<WindowsPathNames> ParseWindowsPathNames(std::u16string_view path) {
+  return ParseWindowsPath(path);
+}
+
+std::optional<DriveEntry> FindDriveEntry(char16_t letter) { return FindDrive(letter); }
+
 std::optional<std::u16string> FullWindowsPath(std::u16string_view path) {
-  std::optional<WindowsPath> parsed = ParseWindowsPath(path);
+  std::optional<WindowsPathNames> parsed = ParseWindowsPath(path);
   if (!parsed) return std::nullopt;
   return FullForm(*parsed);
 }
 
 std::optional<std::string> MapWindowsPath(std::u16string_view path) {
-  std::optional<WindowsPath> parsed = ParseWindowsPath(path);
-  if (!parsed) return std::nullopt;
-  std::optional<DriveEntry> drive = FindDrive(parsed->drive);
-  if (!drive) return std::nullopt;
-  std::string out = drive->folder;
-  for (std::u16string_view part : parsed->parts) out += "/" + kyplat::Utf16ToUtf8(part);
-  return out;
+  const PathWalk walk = WalkWindowsPath(path, false);
+  switch (walk.status) {
+    case WalkStatus::kFound:
+      if (walk.leaf.empty()) return walk.folderPath;
+      if (walk.leafExists && !OpenLeafPath(walk) && errno == EXDEV) return std::nullopt;
+      return (walk.folderPath == "/" ? "" : walk.folderPath) + "/" + walk.leaf;
+    case WalkStatus::kMissing:
+      return (walk.folderPath == "/" ? "" : walk.folderPath) + walk.missingRest;
+    case WalkStatus::kRefused:
+    case WalkStatus::kFailed:
+      break;
+  }
+  return std::nullopt;
 }
 
 std::string OwnFilePath(std::u16string_view path) {
@@ -278,12 +329,18 @@ UINT GetSystemDirectoryW(LPWSTR buffer, UINT size) {
 
 DWORD GetFileAttributesW(LPCWSTR path) {
   if (!path) return INVALID_FILE_ATTRIBUTES;
-  std::optional<std::string> native = kyplat::MapWindowsPath(path);
+  const kyplat::PathWalk walk = kyplat::WalkWindowsPath(path, false);
+  if (walk.status != kyplat::WalkStatus::kFound) return INVALID_FILE_ATTRIBUTES;
+  if (walk.leaf.empty()) return FILE_ATTRIBUTE_DIRECTORY;
+  if (!walk.leafExists) return INVALID_FILE_ATTRIBUTES;
+  const kyplat::UniqueFd leaf = kyplat::OpenLeafPath(walk);
+  // A link that leads nowhere or out of the drive is there, but no file.
+  if (!leaf)
+    return errno == ENOENT || errno == EXDEV ? FILE_ATTRIBUTE_REPARSE_POINT
+                                             : INVALID_FILE_ATTRIBUTES;
   struct stat st {};
-  if (!native || ::stat(native->c_str(), &st) != 0) return INVALID_FILE_ATTRIBUTES;
-  DWORD attributes = S_ISDIR(st.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : 0;
-  if (!S_ISDIR(st.st_mode) && ::access(native->c_str(), W_OK) != 0) {
-    attributes |= FILE_ATTRIBUTE_READONLY;
-  }
-  return attributes ? attributes : FILE_ATTRIBUTE_NORMAL;
+  if (::fstat(leaf.get(), &st) != 0) return INVALID_FILE_ATTRIBUTES;
+  if (S_ISDIR(st.st_mode)) return FILE_ATTRIBUTE_DIRECTORY;
+  const std::string self = "/proc/self/fd/" + std::to_string(leaf.get());
+  return ::access(self.c_str(), W_OK) == 0 ? FILE_ATTRIBUTE_NORMAL : FILE_ATTRIBUTE_READONLY;
 }

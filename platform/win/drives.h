@@ -38,8 +38,11 @@ constexpr DWORD INVALID_FILE_ATTRIBUTES = 0xFFFFFFFFu;
 constexpr DWORD FILE_ATTRIBUTE_READONLY = 0x01;
 constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x10;
 constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x80;
-// The path goes through kyplat::MapWindowsPath. INVALID_FILE_ATTRIBUTES when
-// nothing is there or the path is refused.
+constexpr DWORD FILE_ATTRIBUTE_REPARSE_POINT = 0x400;
+// The path is found as kyplat::MapWindowsPath finds it. INVALID_FILE_ATTRIBUTES
+// when nothing is there or the path is refused; FILE_ATTRIBUTE_REPARSE_POINT
+// alone for a link that leads nowhere or out of its drive (the name is taken,
+// but by nothing usable).
 DWORD GetFileAttributesW(LPCWSTR path);
 
 namespace kyplat {
@@ -61,19 +64,30 @@ std::vector<DriveEntry> ParseDriveTable(std::string_view text);
 std::string DefaultDriveFolder(char16_t letter);
 
 // Paths that a page, a settings file or a device names are Windows paths,
-// and only these two calls turn them into files of this machine. '/' counts
-// as '\'. "X:\a" and "X:a" lie on drive X:; "\a" and "a" on the current
-// drive, the drive of the Windows folder (C:). "." parts are dropped and ".."
-// stops at the drive's root. Refused: UNC and device paths ("\\server\share",
-// "\\?\...", "\\.\..."), a NUL or any other control character, the characters
-// Windows forbids in names (< > : " | ? *, the drive's colon aside), and a
-// path (as given or in full) of MAX_PATH characters or more.
+// and only the window layer turns them into files of this machine: these two
+// calls, GetFileAttributesW, RegularFile (regular_file.h) and CreateNewFile
+// (new_file.h). '/' counts as '\'. "X:\a" and "X:a" lie on drive X:; "\a"
+// and "a" on the current drive, the drive of the Windows folder (C:). "."
+// parts are dropped and ".." stops at the drive's root. As on Windows, the
+// trailing dots and spaces of a name are dropped. Refused: UNC and device
+// paths ("\\server\share", "\\?\...", "\\.\..."), a NUL or any other control
+// character, the characters Windows forbids in names (< > : " | ? *, the
+// drive's colon aside), a name of dots and spaces alone, the device names
+// (CON, PRN, AUX, NUL, COM1-9, LPT1-9, any case, with or without an
+// extension), a name this machine cannot hold (a surrogate without its
+// partner, more than 255 bytes in UTF-8), and a path (as given or in full)
+// of MAX_PATH characters or more.
 //
 // The full form, "D:\a\b" ("D:\" for the root); the drive need not exist.
 std::optional<std::u16string> FullWindowsPath(std::u16string_view path);
-// This machine's path: the folder of the drive + "/a/b". Nothing when the
-// path is refused or its drive is not in the table. The result never leaves
-// the drive's folder, and none of its names holds a backslash.
+// This machine's path, found as Windows finds it: each name that exists
+// matches its entry whatever its case (the exact spelling first), and a link
+// counts only where it leads to something inside the drive's folder. The
+// names that do not exist yet follow as given. Nothing when the path is
+// refused, its drive is not in the table or a folder on the way leads out of
+// the drive. For a look or a message only: a file is opened through
+// RegularFile and created through CreateNewFile, which hold to what they
+// found.
 std::optional<std::string> MapWindowsPath(std::u16string_view path);
 
 // The process's own files, which no page, settings file or device names (the

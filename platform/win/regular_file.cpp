@@ -7,15 +7,54 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "platform/win/path_walk.h"
+
 namespace kyplat {
+
+namespace {
+
+constexpr int kReadFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+
+}  // namespace
 
 RegularFile::RegularFile(const std::string& nativePath) {
   if (nativePath.empty()) return;
-  const int fd = ::open(nativePath.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  const int fd = ::open(nativePath.c_str(), kReadFlags);
   if (fd < 0) {
     status_ = errno == ENOENT || errno == ENOTDIR ? Status::kMissing : Status::kFailed;
     return;
   }
+  Adopt(fd);
+}
+
+RegularFile::RegularFile(std::u16string_view windowsPath) {
+  const PathWalk walk = WalkWindowsPath(windowsPath, false);
+  if (walk.status == WalkStatus::kMissing) status_ = Status::kMissing;
+  if (walk.status != WalkStatus::kFound) return;
+  if (!walk.leafExists) {
+    status_ = walk.leaf.empty() ? Status::kNotRegular : Status::kMissing;
+    return;
+  }
+  const UniqueFd leaf = OpenLeafPath(walk);
+  if (!leaf) {
+    status_ = errno == EXDEV ? Status::kFailed : Status::kMissing;
+    return;
+  }
+  // Only looked at so far: a FIFO or a device is refused without an open.
+  struct stat st {};
+  if (::fstat(leaf.get(), &st) != 0) return;
+  if (!S_ISREG(st.st_mode)) {
+    status_ = Status::kNotRegular;
+    return;
+  }
+  // The very file looked at, opened for reading.
+  const std::string self = "/proc/self/fd/" + std::to_string(leaf.get());
+  const int fd = ::open(self.c_str(), kReadFlags);
+  if (fd < 0) return;
+  Adopt(fd);
+}
+
+void RegularFile::Adopt(int fd) {
   struct stat st {};
   if (::fstat(fd, &st) != 0) {
     ::close(fd);

@@ -8,15 +8,23 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 namespace kyplat {
 
 class RegularFile {
  public:
+  // kFailed also for a Windows path that the path rule refuses or that
+  // leads out of its drive.
   enum class Status { kOpened, kMissing, kNotRegular, kFailed };
 
-  // nativePath is this machine's path (MapWindowsPath or OwnFilePath).
+  // nativePath is this machine's path of one of the process's own files
+  // (OwnFilePath).
   explicit RegularFile(const std::string& nativePath);
+  // A Windows path that a page, a settings file or a device names, found as
+  // drives.h says: a link is followed only where it leads to a file inside
+  // the drive.
+  explicit RegularFile(std::u16string_view windowsPath);
   ~RegularFile();
   RegularFile(const RegularFile&) = delete;
   RegularFile& operator=(const RegularFile&) = delete;
@@ -34,6 +42,8 @@ class RegularFile {
 
  private:
   int fd_ = -1;
+  void Adopt(int fd);  // takes a descriptor opened without waiting
+
   Status status_ = Status::kFailed;
   std::uint64_t size_ = 0;
   unsigned permissions_ = 0;

@@ -1,7 +1,5 @@
 #include "platform/win/shell_dialogs.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +7,7 @@
 #include <mutex>
 
 #include "platform/win/drives.h"
+#include "platform/win/regular_file.h"
 
 // A chosen folder: its length, then its text and a NUL, in one malloc block
 // so that CoTaskMemFree is free().
@@ -59,11 +58,8 @@ bool IsFileSystemPath(std::u16string_view path) {
   return path.substr(0, 2) != u"::" && kyplat::FullWindowsPath(path).has_value();
 }
 
-bool IsExistingFile(const std::u16string& path) {
-  std::optional<std::string> native = kyplat::MapWindowsPath(path);
-  struct stat st {};
-  return native && ::stat(native->c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
+// A regular file inside its drive (not behind a link leading out).
+bool IsExistingFile(const std::u16string& path) { return kyplat::RegularFile(path).IsOpen(); }
 
 }  // namespace
 

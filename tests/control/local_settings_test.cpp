@@ -1,6 +1,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <filesystem>
 
 #include <gtest/gtest.h>
 
@@ -264,7 +265,21 @@ TEST_F(LocalSettings, SetRefusesFoldersNoWindowsProgramCouldUse) {
       "D:\\a:b",
       "D:\\a*",
       "D:\\a|b",
+      std::string("D:\\a\0/../../x", 13),  // refused, not cut at the NUL
+      "Q:\\Rec",                           // no such drive
+      "D:\\con\\Rec",
+      "D:\\...\\Rec",
+      "D:\\out\\Rec",  // a link leading out of the drive
+      // A name longer than this machine's names can be (255 bytes).
+      "D:\\" +
+          [] {
+            std::string name;
+            for (int i = 0; i < 86; ++i) name += "\xE9\x8C\xB2";
+            return name;
+          }(),
   };
+  std::filesystem::create_directories(drives_.Path() / "d");
+  std::filesystem::create_symlink(module_.Path(), drives_.Path() / "d" / "out");
   for (const std::string& folder : refused) {
     SCOPED_TRACE(folder.substr(0, 40));
     for (const char* key : {"RecPath", "CapPath", "PlayBackDownloadPath"}) {
@@ -280,7 +295,8 @@ TEST_F(LocalSettings, SetRefusesFoldersNoWindowsProgramCouldUse) {
 
   // Rooted, relative and empty folders are Windows folders of the Windows
   // drive, kept as given; so is the longest one.
-  const std::string longest = "D:\\\\" + std::string(256, 'x');  // as JSON text
+  const std::string longest =
+      "D:\\\\" + std::string(128, 'x') + "\\\\" + std::string(127, 'x');  // as JSON text
   EXPECT_EQ(Local(21, R"({"RecPath":"/tmp/x","CapPath":"Cap","PlayBackDownloadPath":"",)"
                       R"("RecFileType":1,"SwitchTime":2})"),
             kOk);
@@ -301,6 +317,7 @@ TEST_F(LocalSettings, PathObjectThatBuildsNoUsableFolderPreparesNothing) {
       R"({"Floder":"C","Capture":"a|b"})",
       R"({"Floder":"C","Download":"\u0001"})",
       R"({"Floder":")" + std::string(100000, 'x') + R"("})",
+      R"({"Floder":"C\u0000/../..","Record":"R"})",
   };
   for (const std::string& path : refused) {
     SCOPED_TRACE(path.substr(0, 40));

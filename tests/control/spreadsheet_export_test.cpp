@@ -174,6 +174,10 @@ TEST_F(SpreadsheetExportTest, SavesOnlyInsideTheDrives) {
       {"D:\\out", "a:b.xlsx", nullptr},
       {"D:\\out\r\n", "count.xlsx", nullptr},
       {"Z:\\out", "count.xlsx", nullptr},
+      {std::string("D:\\out\0\\..", 10), "count.xlsx", nullptr},
+      {"D:\\out", std::string("count.xlsx\0.bat", 15), nullptr},
+      {"D:\\out", "con.xlsx", nullptr},
+      {"D:\\OUT. ", "count.xlsx ", "D:\\OUT\\count.xlsx"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path + " " + c.name);

@@ -19,6 +19,7 @@
 #include "platform/win/shell_dialogs.h"
 #include "tests/support/simulated_device_test.h"
 #include "tests/support/temp_drives.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -215,10 +216,26 @@ TEST_F(UpgradeCloudTest, ActivationFileIsReadOnlyInsideTheDrives) {
       {"D:\\k\\a*.csv", nullptr},
       {"D:\\k\\\"a\".csv", nullptr},
       {"D:\\k\\a.csv\n", nullptr},
-      {std::string("D:\\k\\a.csv\0/../x", 16), "onD"},               // the text ends at its NUL
+      {std::string("D:\\k\\a.csv\0/../x", 16), nullptr},             // a NUL is refused, not cut
       {"D:\\" + std::string(256, 'k') + "\\..\\k\\a.csv", nullptr},  // longer than MAX_PATH
       {"Z:\\k\\a.csv", nullptr},
+      // Windows' name rules: any case, trailing dots and spaces, no devices.
+      {"d:\\K\\A.CSV", "onD"},
+      {"D:\\k.\\a.csv. ", "onD"},
+      {"D:\\k\\con.csv", nullptr},
+      // Links: one leading to a folder or file inside the drive works, one
+      // leading out is refused.
+      {"D:\\in\\a.csv", "onD"},
+      {"D:\\infile.csv", "onD"},
+      {"D:\\out\\secret.csv", nullptr},
+      {"D:\\outfile.csv", nullptr},
   };
+  const TempFolder outside;
+  outside.Write("secret.csv", "id=outside\nsecret=stolen\n");
+  std::filesystem::create_symlink("k", drives_.Native("in"));
+  std::filesystem::create_symlink("k/a.csv", drives_.Native("infile.csv"));
+  std::filesystem::create_symlink(outside.Path(), drives_.Native("out"));
+  std::filesystem::create_symlink(outside.Path() / "secret.csv", drives_.Native("outfile.csv"));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path.substr(0, 60));
     Json::Value data(Json::objectValue);
@@ -421,6 +438,11 @@ TEST_F(UpgradeCloudTest, UpgradeReadsOnlyARegularFileInsideTheDrives) {
   ASSERT_EQ(mkfifo(drives_.Native("fifo.sw").c_str(), 0600), 0);
   std::filesystem::create_symlink("/dev/zero", drives_.Native("zero.sw"));
   std::filesystem::create_directories(drives_.Native("folder.sw"));
+  const TempFolder outside;
+  outside.Write("fw.sw", "KYFW V0\n");
+  std::filesystem::create_symlink(".", drives_.Native("in"));
+  std::filesystem::create_symlink(outside.Path(), drives_.Native("out"));
+  std::filesystem::create_symlink(outside.Path() / "fw.sw", drives_.Native("outfile.sw"));
   struct Case {
     std::string path;
     const char* reply;
@@ -433,8 +455,12 @@ TEST_F(UpgradeCloudTest, UpgradeReadsOnlyARegularFileInsideTheDrives) {
       {"c.sw", kCode0, true},
       {drives_.Native("fw.sw"), kCode3, true},  // a file of C: that is not there
       {"D:\\fifo.sw", kCode3, true},
-      {"D:\\zero.sw", kCode3, true},
+      {"D:\\zero.sw", kCode3, false},  // a link leading out of the drive
       {"D:\\folder.sw", kCode3, true},
+      {"D:\\in\\FW.SW", kCode0, true},
+      {"D:\\out\\fw.sw", kCode3, false},
+      {"D:\\outfile.sw", kCode3, false},
+      {std::string("D:\\fw.sw\0/x", 11), kCode3, false},
       {"\\\\127.0.0.1\\share\\fw.sw", kCode3, false},
       {"\\\\?\\D:\\fw.sw", kCode3, false},
       {"\\\\.\\D:\\fw.sw", kCode3, false},

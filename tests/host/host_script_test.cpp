@@ -1,10 +1,13 @@
 // Runs the page host as a person or a script would and compares its output.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <json/json.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
 #include <array>
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -71,6 +74,36 @@ TEST(HostScript, RepliesNullRepliesAndEscEvent) {
             "{\"event\":\"{\\\"MainType\\\":15,\\\"SubType\\\":50003}\\n\"}\n"
             "{\"reply\":\"{\\\"Code\\\":1,\\\"Data\\\":\\\"null\\\"}\\n\"}\n");
   EXPECT_EQ(run.status, 0);
+}
+
+// The reader of the host's output left before the host wrote: its writes
+// fail, and it still reads its script to the end and exits by itself.
+TEST(HostScript, AReaderThatLeftEndsNothing) {
+  TempFolder folder;
+  const std::string input = folder.Write("script", "{\"MainType\":91}\n{\"MainType\":91}\n");
+  const std::string registry = "KYVIDEO_REGISTRY=" + folder / "registry.json";
+  int out[2];
+  ASSERT_EQ(pipe(out), 0);
+  close(out[0]);  // nobody reads
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // As a shell starts it: the signal's default action, whatever ours is.
+    signal(SIGPIPE, SIG_DFL);
+    const int in = open(input.c_str(), O_RDONLY);
+    const int null = open("/dev/null", O_WRONLY);
+    if (in < 0 || null < 0 || dup2(in, 0) < 0 || dup2(out[1], 1) < 0 || dup2(null, 2) < 0)
+      _exit(99);
+    putenv(const_cast<char*>(registry.c_str()));
+    const std::string host = std::string(KY_BIN_DIR) + "/kyvideo-host";
+    execl(host.c_str(), host.c_str(), static_cast<char*>(nullptr));
+    _exit(98);
+  }
+  close(out[1]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_FALSE(WIFSIGNALED(status)) << "signal " << WTERMSIG(status);
+  EXPECT_TRUE(WIFEXITED(status));
 }
 
 TEST(HostScript, UntilTimesOutAndSetsTheStatus) {

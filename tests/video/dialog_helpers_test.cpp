@@ -1,29 +1,9 @@
-// Folder creation along a file path and the dialog font.
+// The dialog font.
 #include <gtest/gtest.h>
-#include <unistd.h>
-
-#include <filesystem>
 
 #include "video/dialog_helpers.h"
 
 namespace {
-
-TEST(DialogHelpers, CreatesEveryFolderButTheRootAndTheFileName) {
-  namespace fs = std::filesystem;
-  const fs::path base = fs::temp_directory_path() / ("grid_dirs_" + std::to_string(getpid()));
-  fs::remove_all(base);
-  fs::create_directory(base);
-  CreateDirectoryPath(base.string() + "/Rec/cam\\day/CH01.mp4");
-  EXPECT_TRUE(fs::is_directory(base / "Rec"));
-  EXPECT_TRUE(fs::is_directory(base / "Rec" / "cam" / "day"));  // either separator nests
-  EXPECT_FALSE(fs::exists(base / "Rec" / "cam" / "day" / "CH01.mp4"));
-  EXPECT_FALSE(fs::exists(base / "Rec" / "cam\\day"));
-  CreateDirectoryPath(base.string() + "/Rec/cam\\day/CH01.mp4");  // existing folders: no harm
-  CreateDirectoryPath("");
-  CreateDirectoryPath("nofolder.txt");
-  EXPECT_FALSE(fs::exists("nofolder.txt"));
-  fs::remove_all(base);
-}
 
 TEST(DialogHelpers, EightPointShellFont) {
   HFONT font = CreateDialogFont();

@@ -14,6 +14,7 @@
 #include "base/protocol.h"
 #include "platform/win/drives.h"
 #include "tests/support/temp_drives.h"
+#include "tests/support/temp_folder.h"
 #include "tests/video/playback_fixture.h"
 #include "video/local_media_names.h"
 #include "video/record_search.h"
@@ -448,6 +449,59 @@ TEST_F(DownloadQueue, AFileOfTheSameSecondIsNotReplaced) {
     if (entry.path().string() == Native(path)) continue;
     EXPECT_EQ(fs::file_size(entry.path()), 7u) << entry.path();
   }
+}
+
+// Whatever holds the next names (a link to a file outside the drive, a FIFO
+// at the temporary name) stays as it is: the queue moves to the next free
+// name. A download folder leading out of the drive is refused (101) before
+// anything reaches the device; one leading to a folder inside works.
+TEST_F(DownloadQueue, PlantedNamesAndLinks) {
+  const int id = Login();
+  CreatePlayback(R"({"videoNums":1})");
+  const TempFolder outside;
+  const fs::path secret = outside.Write("secret", "secret");
+  const fs::path folder = drive_ / "Down" / "127.0.0.1";
+  fs::create_directories(folder);
+  const std::time_t now = std::time(nullptr);
+  for (std::time_t t = now; t < now + 5; ++t) {
+    std::tm local{};
+    localtime_r(&t, &local);
+    char name[64];
+    std::snprintf(name, sizeof name, "CH01_%04d%02d%02d%02d%02d%02d", local.tm_year + 1900,
+                  local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+    fs::create_symlink(secret, folder / (std::string(name) + ".avi"));
+    ASSERT_EQ(mkfifo((folder / (std::string(name) + "_1.avi.part")).c_str(), 0600), 0);
+  }
+  ASSERT_EQ(Queue(id, Segment(0, 0, 10, 0)), "0");
+  ASSERT_EQ(DataOf(Tick(), 89).front(), Status(0, 103));
+  const std::string path = Dialog().DownloadQueue()[0].path;
+  EXPECT_EQ(path.substr(path.size() - 6), "_2.avi") << path;
+  Finish(0);
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(Native(path))));
+  EXPECT_EQ(ReadWholeFile(secret.string()), "secret");
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (name.find("_1.avi.part") != std::string::npos) {
+      EXPECT_TRUE(entry.is_fifo()) << name;
+    }
+  }
+
+  fs::create_symlink(outside.Path(), drive_ / "out");
+  fs::create_directories(drive_ / "real");
+  fs::create_symlink("real", drive_ / "in");
+  g_downloadPath = u"D:\\out\\Down";
+  ASSERT_EQ(Queue(id, Segment(1, 0, 10, 0)), "0");
+  DaDedTestClearCalls();
+  EXPECT_EQ(DataOf(Tick(), 89).front(), Status(1, 101));
+  EXPECT_EQ(DaDedTestCallCount("DaDedStartNewDownloadRecordEx"), 0);
+  g_downloadPath = u"D:\\IN";
+  ASSERT_EQ(Queue(id, Segment(2, 0, 10, 0)), "0");
+  ASSERT_EQ(DataOf(Tick(), 89).front(), Status(2, 103));
+  const std::string inside = Dialog().DownloadQueue()[2].path;
+  Finish(2);
+  EXPECT_EQ(fs::path(Native(inside)).parent_path(), drive_ / "real" / "127.0.0.1");
+  EXPECT_TRUE(fs::is_regular_file(Native(inside)));
+  EXPECT_EQ(std::distance(fs::directory_iterator(outside.Path()), fs::directory_iterator()), 1);
 }
 
 // Faults of the queue the page relies on being mended.

@@ -1,9 +1,13 @@
 // Local recording and snapshots of a pane: replies, the record event, the
 // files written under the configured folders by address, date and channel.
+#include <sys/stat.h>
+
+#include <ctime>
 #include <fstream>
 #include <iterator>
 
 #include "base/json_text.h"
+#include "tests/support/temp_folder.h"
 #include "tests/video/pane_fixture.h"
 #include "video/local_media_names.h"
 
@@ -173,6 +177,13 @@ TEST_F(PaneRecord, MediaLandsInsideTheDrives) {
       {u"", "", 'C'},  // before the page sets any folder
       {u"D:\\Cap", "Cap", 'D'},
       {u"d:/a/../Cap/", "Cap", 'D'},
+      {u"d:\\CAP. ", "Cap", 'D'},  // the folder there, whatever its case
+      {u"D:\\\u9332\u753B", "\xE9\x8C\xB2\xE7\x94\xBB", 'D'},
+      // Fullwidth look-alikes are plain characters: one folder, as named.
+      {u"D:\\a\uFF3Cb\uFF0E\uFF0E",
+       "a\xEF\xBC\xBC"
+       "b\xEF\xBC\x8E\xEF\xBC\x8E",
+       'D'},
       {u"D:\\..\\..\\Cap", "Cap", 'D'},
       {u"\\Cap", "Cap", 'C'},
       {u"/tmp/x", "tmp/x", 'C'},
@@ -184,6 +195,7 @@ TEST_F(PaneRecord, MediaLandsInsideTheDrives) {
       {u"D:\\a|b", nullptr, 0},
       {u"D:\\" + std::u16string(230, u'x'), nullptr, 0},  // too long with the file's name
       {u"Z:\\Cap", nullptr, 0},
+      {u"D:\\con\\Cap", nullptr, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(WideToUtf8(c.folder).substr(0, 40));
@@ -213,6 +225,94 @@ TEST_F(PaneRecord, MediaLandsInsideTheDrives) {
   for (char letter : {'C', 'D'}) {
     for (const auto& entry : std::filesystem::recursive_directory_iterator(drives.Folder(letter))) {
       EXPECT_EQ(entry.path().filename().string().find('\\'), std::string::npos) << entry.path();
+    }
+  }
+  pane.StopPreview();
+}
+
+// A link inside the drive leads where it points; a folder that leads out of
+// the drive answers Code 3 and nothing is written outside.
+TEST_F(PaneRecord, FoldersLeadingOutOfTheDriveAreRefused) {
+  g_recFileType = 2;
+  g_capFileType = 1;
+  const TempFolder outside;
+  std::filesystem::create_symlink(outside.Path(), drives.Folder('D') / "out");
+  std::filesystem::create_directories(drives.Folder('D') / "real");
+  std::filesystem::create_symlink("real", drives.Folder('D') / "in");
+  CBasicVideoDlg& pane = MakePane(kPaneLive, 0);
+  ASSERT_EQ(pane.StartPreview(deviceId, 0), 0);
+  StepFrames(pane, 1);
+  const struct {
+    std::u16string folder;
+    int code;
+  } cases[] = {{u"D:\\out", 3}, {u"D:\\OUT\\Cap", 3}, {u"D:\\in\\Cap", 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(WideToUtf8(c.folder));
+    g_capturePath = c.folder;
+    g_recordPath = c.folder;
+    EXPECT_EQ(pane.CapturePicture()["Code"].asInt(), c.code);
+    EXPECT_EQ(pane.StartLocalRecord()["Code"].asInt(), c.code);
+    pane.StopLocalRecord();
+  }
+  RecordEvents();
+  EXPECT_TRUE(std::filesystem::is_empty(outside.Path()));
+  const std::string day = drives.Native("real/Cap/Preview/127.0.0.1/" + Today());
+  size_t files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(day)) {
+    EXPECT_TRUE(entry.is_regular_file()) << entry.path();
+    ++files;
+  }
+  EXPECT_EQ(files, 2u);  // the snapshot and the recording
+  pane.StopPreview();
+}
+
+// Whatever holds the next names (a link to a file outside the drive, a
+// FIFO) stays as it is and nothing waits: the pane moves to the next free
+// name and its reply says which.
+TEST_F(PaneRecord, PlantedNamesAreNeverWrittenOver) {
+  g_capturePath = u"D:\\Cap";
+  g_recordPath = u"D:\\Rec";
+  g_capFileType = 1;
+  g_recFileType = 2;
+  const TempFolder outside;
+  const std::filesystem::path secret = outside.Write("secret", "secret");
+  // The names of this second and the next few, as the pane makes them.
+  const std::time_t now = std::time(nullptr);
+  for (std::time_t t = now; t < now + 5; ++t) {
+    std::tm local{};
+    localtime_r(&t, &local);
+    char day[64], name[64];
+    std::snprintf(day, sizeof day, "%04d%02d%02d", local.tm_year + 1900, local.tm_mon + 1,
+                  local.tm_mday);
+    std::snprintf(name, sizeof name, "CH03%02d%02d%02d", local.tm_hour, local.tm_min, local.tm_sec);
+    for (const auto& [folder, extension] : {std::pair{"Cap", ".png"}, std::pair{"Rec", ".avi"}}) {
+      const std::filesystem::path dir =
+          drives.Native(std::string(folder) + "/Preview/127.0.0.1/" + day);
+      std::filesystem::create_directories(dir);
+      std::filesystem::create_symlink(secret, dir / (name + std::string(extension)));
+      ASSERT_EQ(mkfifo((dir / (name + std::string("_1") + extension)).c_str(), 0600), 0);
+    }
+  }
+  CBasicVideoDlg& pane = MakePane(kPaneLive, 2);
+  ASSERT_EQ(pane.StartPreview(deviceId, 0), 0);
+  StepFrames(pane, 1);
+  const Json::Value shot = pane.CapturePicture();
+  ASSERT_EQ(shot["Code"].asInt(), 0);
+  const std::string url = shot["Url"].asString();
+  EXPECT_EQ(url.substr(url.size() - 6), "_2.png") << url;
+  EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(Native(url))));
+  ASSERT_EQ(pane.StartLocalRecord()["Code"].asInt(), 0);
+  StepFrames(pane, 2);
+  const Json::Value stopped = pane.StopLocalRecord();
+  EXPECT_EQ(stopped["Code"].asInt(), 0);
+  const std::string record = stopped["Url"].asString();
+  EXPECT_EQ(record.substr(record.size() - 6), "_2.avi") << record;
+  EXPECT_GT(std::filesystem::file_size(Native(record)), 0u);
+  EXPECT_EQ(ReadWholeFile(secret.string()), "secret");
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(drives.Folder('D'))) {
+    const std::string name = entry.path().filename().string();
+    if (name.find("_1.") != std::string::npos) {
+      EXPECT_TRUE(entry.is_fifo()) << entry.path();
     }
   }
   pane.StopPreview();

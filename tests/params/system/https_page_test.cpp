@@ -12,6 +12,7 @@
 #include "platform/daded/DaDedTestControl.h"
 #include "tests/params/system/net_page_fixture.h"
 #include "tests/support/temp_drives.h"
+#include "tests/support/temp_folder.h"
 
 namespace net_test {
 namespace {
@@ -139,12 +140,23 @@ TEST_F(HttpsPageTest, FilesAreReadOnlyInsideTheDrives) {
       {"D:\\k?.pem", 10},
       {"D:\\fifo.pem", 10},
       {"D:\\zero.pem", 10},
+      // Links: inside the drive they work, leading out they are refused.
+      {"D:\\in\\K.PEM", 1},
+      {"D:\\out\\secret.pem", 10},
+      {"D:\\outfile.pem", 10},
+      {std::string("D:\\k.pem\0/x", 11), 10},
   };
+  const TempFolder outside;
+  outside.Write("secret.pem", std::string(10, 'S'));
+  std::filesystem::create_symlink(".", m_drives.Native("in"));
+  std::filesystem::create_symlink(outside.Path(), m_drives.Native("out"));
+  std::filesystem::create_symlink(outside.Path() / "secret.pem", m_drives.Native("outfile.pem"));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.cer);
     EXPECT_EQ(Set(kPage, FilesText(c.cer, key)), c.answer);
   }
-  EXPECT_EQ(SetCount(kType), 2u);
+  EXPECT_EQ(SetCount(kType), 3u);
+  EXPECT_EQ(Slice(LastSet(kType).block, kBuffer, 10), Repeat('K', 10));  // the file inside
 }
 
 TEST_F(HttpsPageTest, RefusedSetsSendNothing) {

@@ -4,7 +4,9 @@
 // when complete; progress, failure, stall and device loss come as notices.
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <future>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,11 @@ namespace daded_test {
 namespace {
 
 namespace fs = std::filesystem;
+
+std::string ReadWholeText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
 
 struct Notices {
   std::mutex mu;
@@ -271,7 +278,7 @@ struct TroubleCase {
   const char* label;
   int kind;
   int percent;
-  bool missingFolder;
+  bool missingFolder;       // a folder that cannot be made
   std::vector<int> codes;   // the notices other than progress
   bool realPacing = false;  // the percent is then reported at most every 50 ms
 };
@@ -282,6 +289,8 @@ TEST_P(DownloadTrouble, NoFileThatLooksCompleteIsLeft) {
   const TroubleCase& c = GetParam();
   DaDedTestSetManualPacing(c.realPacing ? 0 : 1);
   DaDedTestPlanDownloadTrouble(c.kind, c.percent);
+  // A file where the folder should be: the folder cannot be made.
+  if (c.missingFolder) std::ofstream(dir_ / "missing") << "x";
   const std::string path =
       ((c.missingFolder ? dir_ / "missing" : dir_) / "CH02_trouble.mp4").string();
   Notices n;
@@ -379,6 +388,59 @@ TEST_F(Download, AStopOrALogoutMidwayLeavesNothing) {
   }
 }
 
+// Whatever appears under the names the download uses is never written over
+// or replaced: a link planted at its temporary name before it starts, or a
+// file (of any case) or a link at its name before it ends. The download
+// fails instead, and what was planted stays.
+TEST_F(Download, PlantedNamesAreNeverReplaced) {
+  DaDedTestSetManualPacing(1);
+  const fs::path outside = dir_ / "outside";
+  fs::create_directories(outside);
+  std::ofstream(outside / "secret") << "secret";
+  fs::create_directories(dir_ / "drive");
+  kyplat::SetDriveTable({{u'D', DRIVE_FIXED, (dir_ / "drive").string()}});
+  struct Case {
+    const char* name;
+    const char* planted;  // relative to the drive
+    bool beforeStart;
+    bool link;  // to the file outside; otherwise a file "mine"
+  };
+  const Case cases[] = {
+      {"a.avi", "a.avi.part", true, true},
+      {"b.avi", "b.avi", false, true},
+      {"c.avi", "C.AVI", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path planted = dir_ / "drive" / c.planted;
+    auto plant = [&] {
+      if (c.link) {
+        fs::create_symlink(outside / "secret", planted);
+      } else {
+        std::ofstream(planted) << "mine";
+      }
+    };
+    if (c.beforeStart) plant();
+    Notices n;
+    DaDedHandle h = StartAt(std::string("D:\\") + c.name, 1, Today(10, 10), Today(10, 10, 10), &n);
+    ASSERT_NE(h, 0u);
+    ASSERT_EQ(DaDedTestWaitIdle(h, kWaitMs), 1);
+    if (!c.beforeStart) plant();
+    RunToEnd(h, &n);
+    EXPECT_EQ(n.Codes(), (std::vector<int>{DADED_DOWNLOAD_WRITE_ERROR, DADED_DOWNLOAD_FAILED}));
+    EXPECT_EQ(DaDedStopDownloadRecord(&h), 1);
+    if (c.link) {
+      EXPECT_TRUE(fs::is_symlink(planted));
+    } else {
+      EXPECT_EQ(ReadWholeText(planted), "mine");
+    }
+    if (!c.beforeStart) {
+      EXPECT_FALSE(fs::exists(dir_ / "drive" / (std::string(c.name) + ".part")));
+    }
+  }
+  EXPECT_EQ(ReadWholeText(outside / "secret"), "secret");
+}
+
 TEST_F(Download, RefusedStarts) {
   Notices n;
   const std::string path = (dir_ / "x.avi").string();
@@ -388,10 +450,17 @@ TEST_F(Download, RefusedStarts) {
   EXPECT_EQ(Start("", 1, Today(10), Today(10, 1), &n), 0u);        // no path
   // Paths outside the drives: this machine's own (a file of C:, which is no
   // drive here), a share, a device name, a name Windows forbids.
-  for (const std::string& outside : {path, std::string("\\\\srv\\d\\x.avi"),
-                                     std::string("\\\\.\\D:\\x.avi"), std::string("D:\\x?.avi")}) {
+  // A folder behind a link leading out of the drive is no drive's either.
+  const fs::path elsewhere = dir_.string() + "-outside";
+  fs::create_directories(elsewhere);
+  fs::create_symlink(elsewhere, dir_ / "out");
+  for (const std::string& outside :
+       {path, std::string("\\\\srv\\d\\x.avi"), std::string("\\\\.\\D:\\x.avi"),
+        std::string("D:\\x?.avi"), std::string("D:\\out\\x.avi"), std::string("D:\\aux.avi")}) {
     EXPECT_EQ(StartAt(outside, 1, Today(10), Today(10, 1), &n), 0u) << outside;
   }
+  EXPECT_TRUE(fs::is_empty(elsewhere));
+  fs::remove_all(elsewhere);
   EXPECT_FALSE(fs::exists(path + ".part"));
   DaDedDownloadStartInfo info{};
   EXPECT_EQ(DaDedStartNewDownloadRecordEx(login_, &info), 0u);  // no segment, no block

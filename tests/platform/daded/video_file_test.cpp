@@ -4,6 +4,7 @@
 // written is never reported finished.
 #include "platform/daded/video_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -63,6 +64,11 @@ std::vector<std::vector<std::uint8_t>> ReadFrames(const std::string& path) {
   return frames;
 }
 
+// The writer takes a descriptor; the tests write over their own files.
+int OpenForWriting(const std::string& path) {
+  return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+}
+
 std::vector<std::uint8_t> ReadBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -97,7 +103,7 @@ TEST_P(VideoFileFrames, ComeBackInOrderByteForByte) {
     const std::string path = (dir_ / (std::string("f.") + format)).string();
     {
       VideoFileWriter writer;
-      ASSERT_TRUE(writer.Open(path, format, rec));
+      ASSERT_TRUE(writer.Open(OpenForWriting(path), format, rec));
       for (std::size_t i = 0; i < rec->packets.size(); ++i) ASSERT_TRUE(writer.Write(i));
       ASSERT_TRUE(writer.Finish());
     }
@@ -137,7 +143,7 @@ TEST(VideoFile, AChunkHeaderAcrossAWriteBoundary) {
   const std::string path = (dir / "f.avi").string();
   auto write = [&](const std::shared_ptr<const EncodedRecording>& rec) {
     VideoFileWriter writer;
-    bool ok = writer.Open(path, "avi", rec);
+    bool ok = writer.Open(OpenForWriting(path), "avi", rec);
     for (std::size_t i = 0; ok && i < rec->packets.size(); ++i) ok = writer.Write(i);
     return ok && writer.Finish();
   };
@@ -178,7 +184,8 @@ TEST(VideoFile, AFileThatCannotBeWrittenIsNotFinished) {
   for (const char* format : {"avi", "mp4", "m4v"}) {
     SCOPED_TRACE(format);
     VideoFileWriter writer;
-    if (!writer.Open("/dev/full", format, rec)) continue;  // refused at once: fine too
+    if (!writer.Open(OpenForWriting("/dev/full"), format, rec))
+      continue;  // refused at once: fine too
     bool ok = true;
     for (std::size_t i = 0; ok && i < rec->packets.size(); ++i) ok = writer.Write(i);
     EXPECT_FALSE(ok && writer.Finish());

@@ -2,9 +2,13 @@
 
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "platform/win/regular_file.h"
 #include "platform/win/utf16.h"
 #include "tests/support/temp_folder.h"
 
@@ -30,6 +34,12 @@ class DriveTable : public ::testing::Test {
   }
   std::optional<std::string> savedDrives_, savedDataHome_;
 };
+
+std::string Repeat(const std::string& text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += text;
+  return out;
+}
 
 std::string Describe(const std::vector<kyplat::DriveEntry>& drives) {
   std::string text;
@@ -111,8 +121,11 @@ TEST_F(DriveTable, WindowsPathsStayInsideTheirDrive) {
     std::optional<std::u16string> full;  // nothing: refused
     std::optional<std::string> mapped;   // nothing: not mapped
   };
-  const std::u16string longest = u"D:\\" + std::u16string(MAX_PATH - 4, u'x');
-  const std::string longestMapped = "/srv/d/" + std::string(MAX_PATH - 4, 'x');
+  // Two names: one name holds at most 255 bytes.
+  const std::u16string longest =
+      u"D:\\" + std::u16string(128, u'x') + u"\\" + std::u16string(MAX_PATH - 133, u'x');
+  const std::string longestMapped =
+      "/srv/d/" + std::string(128, 'x') + "/" + std::string(MAX_PATH - 133, 'x');
   const Case cases[] = {
       // Drive paths, either separator, "." and ".." inside the drive.
       {u"D:\\Client\\Record", u"D:\\Client\\Record", "/srv/d/Client/Record"},
@@ -151,6 +164,48 @@ TEST_F(DriveTable, WindowsPathsStayInsideTheirDrive) {
       {u"D:\\a<b>", std::nullopt, std::nullopt},
       {u"D:\\a|b", std::nullopt, std::nullopt},
       {u"1:\\x", std::nullopt, std::nullopt},
+      // Windows drops the trailing dots and spaces of each name; a name of
+      // nothing else is none.
+      {u"D:\\x. ", u"D:\\x", "/srv/d/x"},
+      {u"D:\\a..\\b .\\c.txt.", u"D:\\a\\b\\c.txt", "/srv/d/a/b/c.txt"},
+      {u"D:\\ x", u"D:\\ x", "/srv/d/ x"},
+      {u"D:\\...", std::nullopt, std::nullopt},
+      {u"D:\\ \\x", std::nullopt, std::nullopt},
+      {u"D:\\a\\. .\\x", std::nullopt, std::nullopt},
+      // Device names, in any case and with any extension, anywhere.
+      {u"D:\\CON", std::nullopt, std::nullopt},
+      {u"D:\\con.txt", std::nullopt, std::nullopt},
+      {u"D:\\Nul .csv", std::nullopt, std::nullopt},
+      {u"D:\\aux\\x", std::nullopt, std::nullopt},
+      {u"d:\\a\\prn.", std::nullopt, std::nullopt},
+      {u"D:\\COM1", std::nullopt, std::nullopt},
+      {u"D:\\lpt9.tar.gz", std::nullopt, std::nullopt},
+      {u"D:\\COM0", u"D:\\COM0", "/srv/d/COM0"},
+      {u"D:\\COM10", u"D:\\COM10", "/srv/d/COM10"},
+      {u"D:\\console", u"D:\\console", "/srv/d/console"},
+      {u"D:\\xcon", u"D:\\xcon", "/srv/d/xcon"},
+      // Fullwidth look-alikes of separators and dots are plain characters:
+      // one name each, never a folder or a step up.
+      {u"D:\\a\uFF3Cb\uFF0Fc", u"D:\\a\uFF3Cb\uFF0Fc",
+       "/srv/d/a\xEF\xBC\xBC"
+       "b\xEF\xBC\x8F"
+       "c"},
+      {u"D:\\\uFF0E\uFF0E\\x", u"D:\\\uFF0E\uFF0E\\x", "/srv/d/\xEF\xBC\x8E\xEF\xBC\x8E/x"},
+      // Names beyond the ANSI code page, and the one kind no name here can
+      // hold: a surrogate without its partner.
+      {u"D:\\\u9332\u753B", u"D:\\\u9332\u753B", "/srv/d/\xE9\x8C\xB2\xE7\x94\xBB"},
+      {u"D:\\\U0001F600", u"D:\\\U0001F600", "/srv/d/\xF0\x9F\x98\x80"},
+      {std::u16string(u"D:\\a") + char16_t(0xD800), std::nullopt, std::nullopt},
+      {u"D:\\" + std::u16string(85, u'\u9332'), u"D:\\" + std::u16string(85, u'\u9332'),
+       "/srv/d/" + Repeat("\xE9\x8C\xB2", 85)},
+      {u"D:\\" + std::u16string(86, u'\u9332') + u"\\x", std::nullopt, std::nullopt},
+      {std::u16string(u"D:\\") + char16_t(0xDC00) + u"a", std::nullopt, std::nullopt},
+      // A NUL anywhere, also where a C string would end the path early.
+      {std::u16string(u"D:\\a\0/../../x", 13), std::nullopt, std::nullopt},
+      // Drive letters in either case; a drive not in the table has a full
+      // form but no folder.
+      {u"d:\\Rec", u"D:\\Rec", "/srv/d/Rec"},
+      {u"q:\\Rec", u"Q:\\Rec", std::nullopt},
       // Lengths: MAX_PATH - 1 characters in full at most.
       {longest, longest, longestMapped},
       {longest + u"y", std::nullopt, std::nullopt},
@@ -163,6 +218,105 @@ TEST_F(DriveTable, WindowsPathsStayInsideTheirDrive) {
     EXPECT_EQ(kyplat::FullWindowsPath(c.path), c.full);
     EXPECT_EQ(kyplat::MapWindowsPath(c.path), c.mapped);
   }
+}
+
+// Windows finds a name whatever its case: the entry there is used (the
+// exact spelling first, otherwise the first in byte order), and names that
+// do not exist yet follow as given.
+TEST_F(DriveTable, ExistingNamesAreFoundWhateverTheirCase) {
+  TempFolder d;
+  const std::string root = std::filesystem::canonical(d.Path()).string();
+  kyplat::SetDriveTable({{u'D', DRIVE_FIXED, root}});
+  d.Write("Low/Act.csv", "act");
+  d.Write("Vid\xC3\xA9o/x", "x");
+  for (const char* name : {"abc", "ABC", "Abc"}) ASSERT_EQ(mkdir((d / name).c_str(), 0755), 0);
+  struct Case {
+    std::u16string path;
+    std::string found;  // below the drive's folder
+  };
+  const Case cases[] = {
+      {u"d:\\low\\ACT.CSV", "Low/Act.csv"},
+      {u"D:\\LOW\\new\\Sub\\x.txt", "Low/new/Sub/x.txt"},
+      {u"D:\\VID\u00c9O\\X", "Vid\xC3\xA9o/x"},
+      {u"D:\\abc", "abc"},
+      {u"D:\\Abc", "Abc"},
+      {u"D:\\aBC", "ABC"},
+      {u"D:\\ABC.\\..\\Low. ", "Low"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(kyplat::Utf16ToUtf8(c.path));
+    EXPECT_EQ(kyplat::MapWindowsPath(c.path), root + "/" + c.found);
+  }
+  EXPECT_EQ(GetFileAttributesW(u"d:\\LOW\\act.CSV"), FILE_ATTRIBUTE_NORMAL);
+  EXPECT_EQ(GetFileAttributesW(u"d:\\LOW"), FILE_ATTRIBUTE_DIRECTORY);
+  kyplat::RegularFile file(u"D:\\low\\ACT.csv");
+  std::string text;
+  ASSERT_TRUE(file.Read(100, &text));
+  EXPECT_EQ(text, "act");
+}
+
+// A link is followed only where what it leads to lies inside the drive's
+// folder; one leading out (or through a folder outside) is refused for a
+// look, a read and a creation alike, and one leading nowhere takes its name.
+TEST_F(DriveTable, LinksCountOnlyInsideTheirDrive) {
+  TempFolder t;
+  const std::filesystem::path base = std::filesystem::canonical(t.Path());
+  const std::string drive = (base / "drive").string();
+  const std::string outside = (base / "outside").string();
+  t.Write("drive/real/f.txt", "inside");
+  t.Write("outside/secret.csv", "secret");
+  t.Write("outside/back/.keep", "");
+  struct Link {
+    const char* name;
+    std::string target;
+  };
+  const Link links[] = {
+      {"in", "real"},
+      {"abs", drive + "/real"},
+      {"infile", "real/f.txt"},
+      {"out", outside},
+      {"up", "../outside"},
+      {"file", outside + "/secret.csv"},
+      {"dangling", outside + "/none.csv"},
+      {"loop", "loop"},
+  };
+  for (const Link& l : links) {
+    ASSERT_EQ(symlink(l.target.c_str(), (drive + "/" + l.name).c_str()), 0) << l.name;
+  }
+  // Out and back in again still went through a folder outside.
+  ASSERT_EQ(symlink((drive + "/real").c_str(), (outside + "/back/in").c_str()), 0);
+  kyplat::SetDriveTable({{u'D', DRIVE_FIXED, drive}});
+  struct Case {
+    std::u16string path;
+    std::optional<std::string> mapped;
+    std::optional<std::string> read;  // nothing: no file to read
+    DWORD attributes;
+  };
+  const Case cases[] = {
+      {u"D:\\in\\f.txt", drive + "/real/f.txt", "inside", FILE_ATTRIBUTE_NORMAL},
+      {u"D:\\ABS\\F.TXT", drive + "/real/f.txt", "inside", FILE_ATTRIBUTE_NORMAL},
+      {u"D:\\infile", drive + "/infile", "inside", FILE_ATTRIBUTE_NORMAL},
+      {u"D:\\in", drive + "/in", std::nullopt, FILE_ATTRIBUTE_DIRECTORY},
+      {u"D:\\out\\secret.csv", std::nullopt, std::nullopt, INVALID_FILE_ATTRIBUTES},
+      {u"D:\\up\\secret.csv", std::nullopt, std::nullopt, INVALID_FILE_ATTRIBUTES},
+      {u"D:\\out\\back\\in\\f.txt", std::nullopt, std::nullopt, INVALID_FILE_ATTRIBUTES},
+      {u"D:\\out", std::nullopt, std::nullopt, FILE_ATTRIBUTE_REPARSE_POINT},
+      {u"D:\\file", std::nullopt, std::nullopt, FILE_ATTRIBUTE_REPARSE_POINT},
+      {u"D:\\dangling", drive + "/dangling", std::nullopt, FILE_ATTRIBUTE_REPARSE_POINT},
+      {u"D:\\loop", drive + "/loop", std::nullopt, FILE_ATTRIBUTE_REPARSE_POINT},
+      {u"D:\\dangling\\x", drive + "/dangling/x", std::nullopt, INVALID_FILE_ATTRIBUTES},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(kyplat::Utf16ToUtf8(c.path));
+    EXPECT_EQ(kyplat::MapWindowsPath(c.path), c.mapped);
+    EXPECT_EQ(GetFileAttributesW(std::u16string(c.path).c_str()), c.attributes);
+    kyplat::RegularFile file(c.path);
+    std::string text;
+    EXPECT_EQ(
+        file.IsOpen() && file.Read(100, &text) ? std::optional<std::string>(text) : std::nullopt,
+        c.read);
+  }
+  EXPECT_EQ(ReadWholeFile(outside + "/secret.csv"), "secret");
 }
 
 TEST_F(DriveTable, WithoutTheWindowsDriveOnlyDrivePathsMap) {

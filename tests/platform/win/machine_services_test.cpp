@@ -122,7 +122,8 @@ TEST_F(DialogAnswers, FolderBrowserTakesAnswersInOrder) {
 
   // One character short of MAX_PATH with its NUL still fits; one more does not.
   for (size_t length : {size_t{MAX_PATH - 1}, size_t{MAX_PATH}}) {
-    kyplat::QueueDialogAnswer(u"D:\\" + std::u16string(length - 3, u'a'));
+    kyplat::QueueDialogAnswer(u"D:\\" + std::u16string(128, u'a') + u"\\" +
+                              std::u16string(length - 132, u'a'));
     item = SHBrowseForFolderW(&info);
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(SHGetPathFromIDListW(item, path) != FALSE, length < MAX_PATH) << length;

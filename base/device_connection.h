@@ -68,6 +68,7 @@ class CDeviceConnection : public std::enable_shared_from_this<CDeviceConnection>
   std::string GetAddress() const { return m_address; }
   const std::string& User() const { return m_user; }
   const std::string& Password() const { return m_password; }
+  // The stored form of the password; empty when there is no module key.
   const std::string& EncodedPassword() const { return m_encodedPassword; }
   uint32_t Port() const { return m_port; }
   int32_t Lan() const { return m_lan; }

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+
+#include "platform/win/diag_log.h"
 
 namespace {
 
@@ -115,10 +118,12 @@ void AesInvMixColumns(AesBlock s) { MixWith(s, {0x0E, 0x0B, 0x0D, 0x09}); }
 
 std::once_flag g_initOnce;
 AesKeySchedule g_moduleSchedule;
+bool g_moduleKeyUsable = false;
 
-const AesKeySchedule& ModuleSchedule() {
+// The module key's schedule, or null when the setting is malformed.
+const AesKeySchedule* ModuleSchedule() {
   AesInitTables();
-  return g_moduleSchedule;
+  return g_moduleKeyUsable ? &g_moduleSchedule : nullptr;
 }
 
 int HexValue(char c) {
@@ -186,29 +191,54 @@ void AesDecryptBlock(const AesKeySchedule& schedule, AesBlock block) {
   AesAddRoundKey(block, schedule.roundKey[0]);
 }
 
-void SelectPasswordKey(const char* overrideText, std::uint8_t (&key)[kAesKeySize]) {
-  std::copy(std::begin(kDefaultPasswordKey), std::end(kDefaultPasswordKey), key);
-  if (!overrideText || std::strlen(overrideText) != 2 * kAesKeySize) return;
+PasswordKeySource SelectPasswordKey(const char* overrideText, std::uint8_t (&key)[kAesKeySize]) {
+  if (!overrideText || *overrideText == '\0') {
+    std::copy(std::begin(kDefaultPasswordKey), std::end(kDefaultPasswordKey), key);
+    return PasswordKeySource::kBuiltIn;
+  }
+  std::fill(std::begin(key), std::end(key), 0);
+  if (std::strlen(overrideText) != 2 * kAesKeySize) return PasswordKeySource::kMalformed;
   std::uint8_t parsed[kAesKeySize];
   for (std::size_t i = 0; i < kAesKeySize; ++i) {
     const int hi = HexValue(overrideText[2 * i]);
     const int lo = HexValue(overrideText[2 * i + 1]);
-    if (hi < 0 || lo < 0) return;
+    if (hi < 0 || lo < 0) return PasswordKeySource::kMalformed;
     parsed[i] = static_cast<std::uint8_t>(hi << 4 | lo);
   }
   std::copy(std::begin(parsed), std::end(parsed), key);
+  return PasswordKeySource::kOverride;
 }
 
 void AesInitTables() {
   std::call_once(g_initOnce, [] {
     std::uint8_t key[kAesKeySize];
-    SelectPasswordKey(std::getenv(kPasswordKeyEnv), key);
+    if (SelectPasswordKey(std::getenv(kPasswordKeyEnv), key) == PasswordKeySource::kMalformed) {
+      // A key someone meant to set and mistyped: forms made with another key
+      // would not open with the right one later, so none are made or read.
+      std::fprintf(stderr, "%s: expected 32 hex digits; stored passwords are refused\n",
+                   kPasswordKeyEnv);
+      KY_LOG(kError, "passwords", "%s is not 32 hex digits: stored passwords are refused",
+             kPasswordKeyEnv);
+      return;
+    }
     AesExpandKey(key, &g_moduleSchedule);
+    g_moduleKeyUsable = true;
   });
 }
 
-void AesEncryptBlock(AesBlock block) { AesEncryptBlock(ModuleSchedule(), block); }
-void AesDecryptBlock(AesBlock block) { AesDecryptBlock(ModuleSchedule(), block); }
+bool PasswordKeyUsable() { return ModuleSchedule() != nullptr; }
+
+bool AesEncryptBlock(AesBlock block) {
+  const AesKeySchedule* schedule = ModuleSchedule();
+  if (schedule) AesEncryptBlock(*schedule, block);
+  return schedule != nullptr;
+}
+
+bool AesDecryptBlock(AesBlock block) {
+  const AesKeySchedule* schedule = ModuleSchedule();
+  if (schedule) AesDecryptBlock(*schedule, block);
+  return schedule != nullptr;
+}
 
 bool Base64Encode(std::span<const std::uint8_t> in, std::span<char> out) {
   if (out.size() < Base64EncodedSize(in.size())) return false;
@@ -271,7 +301,8 @@ std::string EncodeStoredPassword(const AesKeySchedule& schedule, const std::stri
 }
 
 std::string EncodeStoredPassword(const std::string& plain) {
-  return EncodeStoredPassword(ModuleSchedule(), plain);
+  const AesKeySchedule* schedule = ModuleSchedule();
+  return schedule ? EncodeStoredPassword(*schedule, plain) : std::string();
 }
 
 bool DecodeStoredPassword(const AesKeySchedule& schedule, const std::string& encoded,
@@ -290,5 +321,6 @@ bool DecodeStoredPassword(const AesKeySchedule& schedule, const std::string& enc
 }
 
 bool DecodeStoredPassword(const std::string& encoded, std::string* plain) {
-  return DecodeStoredPassword(ModuleSchedule(), encoded, plain);
+  const AesKeySchedule* schedule = ModuleSchedule();
+  return schedule && DecodeStoredPassword(*schedule, encoded, plain);
 }

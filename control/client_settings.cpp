@@ -54,28 +54,24 @@ bool SameRoot(std::u16string_view a, std::u16string_view b) {
 
 std::u16string Decimal(int32_t value) { return Utf8ToWString(std::to_string(value)); }
 
-bool WriteNumber(const char16_t* section, const char16_t* key, int32_t value,
-                 const std::string& file) {
-  return kyplat::WriteOwnProfileString(section, key, Decimal(value).c_str(), file) != FALSE;
+// The settings are read once per request and their changes written back
+// together: a request reads and sets many keys.
+void SetNumber(kyplat::OwnProfile& file, const char16_t* section, const char16_t* key,
+               int32_t value) {
+  file.SetString(section, key, Decimal(value).c_str());
 }
 
-void WritePath(const char16_t* key, const std::u16string& value, const std::string& file) {
-  kyplat::WriteOwnProfileString(u"Path", key, value.c_str(), file);
+void SetPath(kyplat::OwnProfile& file, const char16_t* key, const std::u16string& value) {
+  file.SetString(u"Path", key, value.c_str());
 }
 
 // A folder the file holds; one that is too long or no usable folder reads
 // as empty.
-std::u16string ReadPath(const char16_t* key, const std::string& file) {
+std::u16string ReadPath(const kyplat::OwnProfile& file, const char16_t* key) {
   char16_t buffer[MAX_PATH + 1] = {};
-  const DWORD n = kyplat::GetOwnProfileString(u"Path", key, u"", buffer, MAX_PATH + 1, file);
+  const DWORD n = file.GetString(u"Path", key, u"", buffer, MAX_PATH + 1);
   const std::u16string folder(buffer, n);
   return n < MAX_PATH && IsUsableFolder(folder) ? folder : std::u16string();
-}
-
-// A number that does not fit its field reads as the default.
-int32_t ReadNumber(const char16_t* section, const char16_t* key, int32_t def,
-                   const std::string& file) {
-  return kyplat::GetOwnProfileInt(section, key, def, file);
 }
 
 // A folder name of the page, whole: one holding a NUL is refused, not cut.
@@ -108,7 +104,7 @@ bool PathObjectUsable(const std::u16string& firstDrive, const Json::Value& path)
 }
 
 bool CreateSettings(const std::u16string& firstDrive, const Json::Value& path,
-                    const std::string& file) {
+                    const std::string& fileName) {
   if (g_clientName == kQor) {
     g_recordPath = QorFolder(path, "Record");
     g_capturePath = QorFolder(path, "Capture");
@@ -118,29 +114,36 @@ bool CreateSettings(const std::u16string& firstDrive, const Json::Value& path,
     g_capturePath = BuildFolder(firstDrive, path, "Capture");
     g_downloadPath = BuildFolder(firstDrive, path, "Download");
   }
+  kyplat::OwnProfile file(fileName);
   g_recFileType = static_cast<int32_t>(JsonReadUInt(path, "RecFileType", 0));
-  if (!WriteNumber(u"REC_FILETYPE", u"RecFileType", g_recFileType, file)) return false;
+  SetNumber(file, u"REC_FILETYPE", u"RecFileType", g_recFileType);
+  // A file that cannot be written fails here, before the other settings.
+  if (!file.Save()) return false;
   g_switchTime = static_cast<int32_t>(JsonReadUInt(path, "SwitchTime", 0));
-  WriteNumber(u"SWITCHTIME", u"SwitchTime", g_switchTime, file);
+  SetNumber(file, u"SWITCHTIME", u"SwitchTime", g_switchTime);
   g_playbackRatio = static_cast<int32_t>(JsonReadUInt(path, "PlayBackRatio", 0));
-  WriteNumber(u"PLAYBACK_RATIO", u"PlayBackRatio", g_playbackRatio, file);
-  WritePath(u"RecPath", g_recordPath, file);
-  WritePath(u"CapPath", g_capturePath, file);
-  WritePath(u"DownPath", g_downloadPath, file);
+  SetNumber(file, u"PLAYBACK_RATIO", u"PlayBackRatio", g_playbackRatio);
+  SetPath(file, u"RecPath", g_recordPath);
+  SetPath(file, u"CapPath", g_capturePath);
+  SetPath(file, u"DownPath", g_downloadPath);
   if (uint32_t capFileType = 0; JsonTryReadUInt(path, "CapFileType", &capFileType)) {
     g_capFileType = static_cast<int32_t>(capFileType);
-    WriteNumber(u"CAP_FILETYPE", u"CapFileType", g_capFileType, file);
+    SetNumber(file, u"CAP_FILETYPE", u"CapFileType", g_capFileType);
   }
+  file.Save();
   return true;
 }
 
 bool ReadSettings(const std::u16string& firstDrive, const Json::Value& path,
-                  const std::string& file) {
-  g_recFileType = ReadNumber(u"REC_FILETYPE", u"RecFileType", 1, file);
-  g_switchTime = ReadNumber(u"SWITCHTIME", u"SwitchTime", 10, file);
-  g_playbackRatio = ReadNumber(u"PLAYBACK_RATIO", u"PlayBackRatio", 0, file);
-  g_capFileType = ReadNumber(u"CAP_FILETYPE", u"CapFileType", 0, file);
-  if (!WriteNumber(u"REC_FILETYPE", u"RecFileType", g_recFileType, file)) return false;
+                  const std::string& fileName) {
+  kyplat::OwnProfile file(fileName);
+  // A number that does not fit its field reads as the default.
+  g_recFileType = file.GetInt(u"REC_FILETYPE", u"RecFileType", 1);
+  g_switchTime = file.GetInt(u"SWITCHTIME", u"SwitchTime", 10);
+  g_playbackRatio = file.GetInt(u"PLAYBACK_RATIO", u"PlayBackRatio", 0);
+  g_capFileType = file.GetInt(u"CAP_FILETYPE", u"CapFileType", 0);
+  SetNumber(file, u"REC_FILETYPE", u"RecFileType", g_recFileType);
+  if (!file.Save()) return false;
   // An empty folder is rebuilt for this session only, the file keeps it empty.
   struct Folder {
     const char16_t* key;
@@ -151,7 +154,7 @@ bool ReadSettings(const std::u16string& firstDrive, const Json::Value& path,
                             {u"CapPath", "Capture", &g_capturePath},
                             {u"DownPath", "Download", &g_downloadPath}};
   for (const Folder& f : folders) {
-    std::u16string value = ReadPath(f.key, file);
+    std::u16string value = ReadPath(file, f.key);
     *f.global = value.empty() ? BuildFolder(firstDrive, path, f.last) : value;
   }
   return true;
@@ -199,14 +202,16 @@ std::u16string SetSettings(const Json::Value& data) {
   g_recFileType = recFileType;
   g_switchTime = switchTime;
   JsonTryReadInt(data, "CapFileType", &g_capFileType);
-  const std::string file = SettingsFile();
-  if (SettingsFileUsable(file)) {
-    WriteNumber(u"REC_FILETYPE", u"RecFileType", g_recFileType, file);
-    WriteNumber(u"SWITCHTIME", u"SwitchTime", g_switchTime, file);
-    WritePath(u"RecPath", g_recordPath, file);
-    WritePath(u"CapPath", g_capturePath, file);
-    WritePath(u"DownPath", g_downloadPath, file);
-    WriteNumber(u"CAP_FILETYPE", u"CapFileType", g_capFileType, file);
+  const std::string fileName = SettingsFile();
+  if (SettingsFileUsable(fileName)) {
+    kyplat::OwnProfile file(fileName);
+    SetNumber(file, u"REC_FILETYPE", u"RecFileType", g_recFileType);
+    SetNumber(file, u"SWITCHTIME", u"SwitchTime", g_switchTime);
+    SetPath(file, u"RecPath", g_recordPath);
+    SetPath(file, u"CapPath", g_capturePath);
+    SetPath(file, u"DownPath", g_downloadPath);
+    SetNumber(file, u"CAP_FILETYPE", u"CapFileType", g_capFileType);
+    file.Save();
   }
   return MakeResultCode(kReplyOk);
 }

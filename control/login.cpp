@@ -68,7 +68,11 @@ std::u16string Login(ConnectionSubscriber* control, const Request& request) {
     return MakeResultCode(kReplyLogin);
   }
   if (JsonReadBool(data, "bEncryPsw", false)) {
-    // Only a well-formed stored form is accepted.
+    // Only a well-formed stored form is accepted, and only with the key.
+    if (!PasswordKeyUsable()) {
+      KY_LOG(kInfo, "login", "refused: stored passwords are off (%s malformed)", kPasswordKeyEnv);
+      return MakeResultCode(kReplyLogin);
+    }
     std::string plain;
     if (!DecodeStoredPassword(fields.password, &plain)) {
       KY_LOG(kInfo, "login", "refused: stored password form unreadable");

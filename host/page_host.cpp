@@ -6,6 +6,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdlib>
+#include <exception>
 #include <iostream>
 #include <iterator>
 #include <sstream>
@@ -64,6 +65,16 @@ bool AtEnd(std::istringstream& words) {
   return !(words >> rest);
 }
 
+// The reader throws on nesting deeper than its limit: such a text is
+// printed as it came.
+bool ParseText(const std::string& utf8Text, Json::Value* root) {
+  try {
+    return Json::Reader().parse(utf8Text, *root);
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
 }  // namespace
 
 PageHost::PageHost(std::unique_ptr<ControlClient> control, std::ostream& out, std::ostream& err,
@@ -96,9 +107,8 @@ bool PageHost::Start(int width, int height) {
 void PageHost::PrintLine(const char* key, const std::string& utf8Text) {
   if (m_pretty) {
     Json::Value parsed;
-    Json::Reader reader;
     m_out << key << ": ";
-    if (reader.parse(utf8Text, parsed)) {
+    if (ParseText(utf8Text, &parsed)) {
       m_out << parsed.toStyledString();
     } else {
       m_out << utf8Text << "\n";
@@ -121,8 +131,7 @@ void PageHost::PrintReply(const std::optional<std::u16string>& reply) {
 void PageHost::PrintEvent(const std::u16string& event) {
   std::string utf8 = kyplat::Utf16ToUtf8(event);
   Json::Value root;
-  Json::Reader reader;
-  if (reader.parse(utf8, root) && root.isObject()) {
+  if (ParseText(utf8, &root) && root.isObject()) {
     auto number = [&root](const char* key) {
       const Json::Value& v = root[key];
       return v.isInt() ? v.asInt() : 0;
@@ -165,7 +174,12 @@ bool PageHost::Directive(const std::string& line) {
   std::istringstream words(line);
   std::string verb;
   words >> verb;
-  auto bad = [&] { m_err << "kyvideo-host: cannot use the line: " << line << "\n"; };
+  // A line the host cannot use is said, and the exit status tells at the
+  // end; the rest of the script still runs.
+  auto bad = [&] {
+    m_err << "kyvideo-host: cannot use the line: " << line << "\n";
+    m_status = 1;
+  };
   if (verb == ":quit") return false;
   if (verb == ":wait") {
     long ms = -1;
@@ -191,8 +205,16 @@ bool PageHost::Directive(const std::string& line) {
     std::getline(words >> std::ws, file);
     if (file.empty()) return bad(), true;
     kyplat::PumpUntilIdle();  // paint what is pending first
-    if (!kyplat::RenderWindowToPng(m_control->Window(), file.c_str())) {
+    RECT client{};
+    ::GetClientRect(m_control->Window(), &client);
+    if (client.right <= 0 || client.bottom <= 0) {
+      // A picture of no pixels is no PNG: no file at all.
+      m_err << "kyvideo-host: nothing written to " << file << ": the control is " << client.right
+            << " x " << client.bottom << "\n";
+      m_status = 1;
+    } else if (!kyplat::RenderWindowToPng(m_control->Window(), file.c_str())) {
       m_err << "kyvideo-host: cannot write " << file << "\n";
+      m_status = 1;
     }
   } else if (verb == ":size") {
     long w = -1, h = -1;

@@ -36,7 +36,9 @@ class PageHost {
 
   // Creates the frame window and activates the control in it.
   bool Start(int width, int height);
-  // Reads the script to its end (or ":quit") and returns the exit status.
+  // Reads the script to its end (or ":quit") and returns the exit status:
+  // 1 when an ":until" timed out, a line could not be used or a ":shot"
+  // wrote no picture, else 0.
   int Run(std::istream& in);
 
   // One line of the script; false when it asks to end.

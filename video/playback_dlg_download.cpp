@@ -78,6 +78,19 @@ void CPlayBackDlg::PostDownloadStatus(const Json::Value& statuses) {
 
 void CPlayBackDlg::AddDownloads(const Json::Value& data) {
   const Json::Value& entries = JsonMember(data, "startArr");
+  if (entries.isArray() && entries.size() > kDownloadSlots) {
+    // More entries than the queue has slots can only repeat or miss slots:
+    // the list is refused whole, before it is walked or echoed, so that a
+    // huge one cannot stall the page. One refusal says so.
+    KY_LOG(kInfo, "request", "download list of %u entries refused: the queue has %u slots",
+           entries.size(), kDownloadSlots);
+    Json::Value refused(Json::objectValue);
+    refused["Status"] = kDownloadFailed;
+    Json::Value statuses(Json::arrayValue);
+    statuses.append(refused);
+    PostDownloadStatus(statuses);
+    return;
+  }
   if (m_hWnd == nullptr) {
     // No window, no timer: nothing queued could ever start.
     if (!entries.isArray() || entries.empty()) return;

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <iterator>
 #include <map>
@@ -274,8 +275,14 @@ LoadState LoadTree(const std::string& file, Json::Value* root) {
     std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value parsed;
     std::string errors;
-    if (reader->parse(content.data(), content.data() + content.size(), &parsed, &errors) &&
-        ValidTree(parsed)) {
+    bool parsedOk = false;
+    try {
+      parsedOk = reader->parse(content.data(), content.data() + content.size(), &parsed, &errors);
+    } catch (const std::exception&) {
+      // The reader throws on nesting deeper than its stack limit: no
+      // registry is nested that deep, so the file is damaged like any other.
+    }
+    if (parsedOk && ValidTree(parsed)) {
       *root = std::move(parsed);
     } else {
       state = LoadState::kDamaged;

@@ -148,8 +148,14 @@ std::shared_ptr<const DeviceProfile> ParseDeviceProfile(const std::string& jsonT
     std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     auto profile = std::make_shared<DeviceProfile>();
     std::string parseErrors;
-    if (!reader->parse(jsonText.data(), jsonText.data() + jsonText.size(), &profile->json,
-                       &parseErrors)) {
+    bool parsed = false;
+    try {
+      parsed = reader->parse(jsonText.data(), jsonText.data() + jsonText.size(), &profile->json,
+                             &parseErrors);
+    } catch (const std::exception& e) {
+      parseErrors = e.what();  // nesting deeper than the reader's limit
+    }
+    if (!parsed) {
       Fail(error, "not JSON: " + parseErrors);
       return nullptr;
     }

@@ -2,14 +2,27 @@
 
 #include <strings.h>
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <system_error>
+
+#include "platform/win/diag_log.h"
+#include "platform/win/regular_file.h"
 
 namespace daded_standin {
 namespace {
+
+// A refused profile is said, on standard error and in the diagnostic log:
+// its logins would otherwise find no device with no word of why.
+void SayRefused(const std::filesystem::path& path, std::string reason) {
+  // One line: the JSON reader's report spans several.
+  for (char& c : reason) c = c == '\n' || c == '\r' ? ' ' : c;
+  while (!reason.empty() && reason.back() == ' ') reason.pop_back();
+  std::fprintf(stderr, "kyvideo: device profile %s refused: %s\n", path.c_str(), reason.c_str());
+  KY_LOG(kWarn, "device-profile", "%s refused: %s", path.c_str(), reason.c_str());
+}
 
 std::vector<std::shared_ptr<const DeviceProfile>> ReadFolder(const std::string& folder) {
   std::vector<std::shared_ptr<const DeviceProfile>> found;
@@ -21,14 +34,22 @@ std::vector<std::shared_ptr<const DeviceProfile>> ReadFolder(const std::string& 
   }
   std::sort(files.begin(), files.end());  // stable order: later names win a tie
   for (const auto& path : files) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) continue;
-    std::ostringstream text;
-    text << in.rdbuf();
-    std::string error;
     // A broken profile file is skipped: the other devices stay reachable.
-    if (auto profile = ParseDeviceProfile(text.str(), path.stem().string(), &error)) {
+    kyplat::RegularFile file(path.string());
+    std::string text;
+    if (file.status() != kyplat::RegularFile::Status::kOpened) {
+      SayRefused(path, "not a regular file that can be read");
+      continue;
+    }
+    if (!file.Read(SIZE_MAX, &text)) {
+      SayRefused(path, "cannot be read");
+      continue;
+    }
+    std::string error;
+    if (auto profile = ParseDeviceProfile(text, path.stem().string(), &error)) {
       found.push_back(std::move(profile));
+    } else {
+      SayRefused(path, error);
     }
   }
   return found;

@@ -245,7 +245,11 @@ bool kyplat::RenderWindowToPng(HWND hwnd, const char* path) {
   if (!path) return false;
   cairo_surface_t* image = Compose(hwnd);
   if (!image) return false;
-  const bool ok = cairo_surface_write_to_png(image, path) == CAIRO_STATUS_SUCCESS;
+  // A window without area has no PNG: the encoder would fail only after
+  // the file was made, leaving it empty.
+  const bool ok = cairo_image_surface_get_width(image) > 0 &&
+                  cairo_image_surface_get_height(image) > 0 &&
+                  cairo_surface_write_to_png(image, path) == CAIRO_STATUS_SUCCESS;
   cairo_surface_destroy(image);
   return ok;
 }

@@ -322,7 +322,8 @@ bool RenderWindowInto(HWND hwnd, std::uint32_t* argb, int width, int height, int
 // The same picture as RGBA bytes with straight alpha, as a page's canvas
 // takes them, converted while it is composed.
 bool RenderWindowIntoRgba(HWND hwnd, std::uint8_t* rgba, int width, int height, int stride);
-// Writes the same picture as a PNG of the window's client size.
+// Writes the same picture as a PNG of the window's client size; false, and
+// no file, for a window without area.
 bool RenderWindowToPng(HWND hwnd, const char* path);
 // Called after something was drawn into a window: its window context was
 // released (ReleaseDC or EndPaint), on the thread that drew (a render

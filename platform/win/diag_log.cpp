@@ -1,6 +1,7 @@
 #include "platform/win/diag_log.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -25,10 +26,13 @@ std::atomic<int> g_logLevel{0};
 
 namespace {
 
-// Guards the descriptor: a line is written whole, and never to a file being
-// swapped.
+// Guards the descriptor and the count of dropped lines: a line is written
+// whole, and never to a file being swapped.
 std::mutex g_logLock;
 int g_logFd = -1;
+// Lines the file could not take (a full disk, a file size limit) since the
+// last one it took.
+unsigned long long g_dropped = 0;
 
 // Longer lines are cut; the line feed always stays.
 constexpr size_t kMaxLine = 1024;
@@ -93,19 +97,43 @@ void OpenLogFromEnvironment() {
   }
   // The person running the program names it: a path of this machine, not
   // one of the drives a page sees. Appending only; readable by its owner.
-  const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0600);
+  // Only a regular file, checked on the descriptor: the open never waits (a
+  // FIFO without a reader), and nothing but a file can hold up a caller
+  // under the lock (a FIFO whose reader stops reading).
+  const int fd =
+      ::open(file.c_str(),
+             O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW, 0600);
   if (fd < 0) {
-    std::fprintf(stderr, "KYVIDEO_LOG: cannot open %s: %s\n", file.c_str(), std::strerror(errno));
+    const int error = errno;
+    if (error == ELOOP) {
+      std::fprintf(stderr, "KYVIDEO_LOG: %s is a symbolic link, not a file\n", file.c_str());
+    } else if (error == ENXIO) {
+      std::fprintf(stderr, "KYVIDEO_LOG: %s is not a regular file\n", file.c_str());
+    } else {
+      std::fprintf(stderr, "KYVIDEO_LOG: cannot open %s: %s\n", file.c_str(), std::strerror(error));
+    }
+    return;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    std::fprintf(stderr, "KYVIDEO_LOG: %s is not a regular file\n", file.c_str());
     return;
   }
   g_logFd = fd;
+  g_dropped = 0;
   detail::g_logLevel.store(static_cast<int>(level), std::memory_order_relaxed);
 }
 
 namespace detail {
 
-void WriteLogLine(LogLevel level, const char* where, const char* format, ...) noexcept {
-  char line[kMaxLine];
+namespace {
+
+// The line's time, thread, level and place, then the text, cut to the
+// line's size; every line feed of the text a blank, the line feed at its
+// end. Returns its length.
+size_t FormatLineV(char (&line)[kMaxLine], LogLevel level, const char* where, const char* format,
+                   va_list args) noexcept {
   timespec now{};
   ::clock_gettime(CLOCK_REALTIME, &now);
   tm utc{};
@@ -114,23 +142,56 @@ void WriteLogLine(LogLevel level, const char* where, const char* format, ...) no
       line, sizeof line, "%04d-%02d-%02dT%02d:%02d:%02d.%03ldZ %ld %c %s: ", utc.tm_year + 1900,
       utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, now.tv_nsec / 1000000L,
       static_cast<long>(::syscall(SYS_gettid)), LevelLetter(level), where ? where : "?");
-  if (used < 0) return;
-  size_t length = std::min(static_cast<size_t>(used), sizeof line - 1);
-  va_list args;
-  va_start(args, format);
+  size_t length = used < 0 ? 0 : std::min(static_cast<size_t>(used), sizeof line - 1);
   const int added = std::vsnprintf(line + length, sizeof line - length, format, args);
-  va_end(args);
   if (added > 0) length = std::min(length + static_cast<size_t>(added), sizeof line - 1);
   // The text ends before any line feed of its own: one entry, one line.
   for (size_t i = 0; i < length; ++i) {
     if (line[i] == '\n' || line[i] == '\r') line[i] = ' ';
   }
   line[length++] = '\n';
+  return length;
+}
+
+size_t FormatLine(char (&line)[kMaxLine], LogLevel level, const char* where, const char* format,
+                  ...) noexcept __attribute__((format(printf, 4, 5)));
+size_t FormatLine(char (&line)[kMaxLine], LogLevel level, const char* where, const char* format,
+                  ...) noexcept {
+  va_list args;
+  va_start(args, format);
+  const size_t length = FormatLineV(line, level, where, format, args);
+  va_end(args);
+  return length;
+}
+
+// One write per line on an append-only descriptor, never retried: a line
+// the file does not take at once is dropped (g_logLock held).
+bool WriteWhole(const char* line, size_t length) noexcept {
+  return ::write(g_logFd, line, length) == static_cast<ssize_t>(length);
+}
+
+}  // namespace
+
+void WriteLogLine(LogLevel level, const char* where, const char* format, ...) noexcept {
+  char line[kMaxLine];
+  va_list args;
+  va_start(args, format);
+  const size_t length = FormatLineV(line, level, where, format, args);
+  va_end(args);
   std::lock_guard lock(g_logLock);
   if (g_logFd < 0) return;
-  // One write per line on an append-only descriptor; a short write is not
-  // retried (the log must never hold the caller up).
-  [[maybe_unused]] const ssize_t written = ::write(g_logFd, line, length);
+  if (g_dropped > 0) {
+    // The file takes lines again: say first how many it did not take.
+    char note[kMaxLine];
+    const size_t noteLength = FormatLine(
+        note, LogLevel::kWarn, "log", "%llu lines dropped: the file did not take them", g_dropped);
+    if (!WriteWhole(note, noteLength)) {
+      ++g_dropped;
+      return;
+    }
+    g_dropped = 0;
+  }
+  if (!WriteWhole(line, length)) ++g_dropped;
 }
 
 void WriteCaughtLine(const char* where) noexcept {

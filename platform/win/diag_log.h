@@ -1,8 +1,9 @@
 // The diagnostic log: one file of one-line entries, off unless the person
 // running the program asks for it with KYVIDEO_LOG=FILE or FILE,LEVEL (error,
 // warn or info; info when absent). FILE is a path of this machine, opened for
-// appending. Each line holds the UTC time, the thread id, the level, a short
-// place name and what happened:
+// appending; only a regular file (not a link, a FIFO or a device) is used.
+// Each line holds the UTC time, the thread id, the level, a short place name
+// and what happened:
 //
 //   2026-12-15T12:34:56.789Z 4242 E window: std::exception: bad conversion
 //
@@ -14,7 +15,9 @@
 // text, a password, a key or a stored secret.
 //
 // Off, a call costs one relaxed atomic load: KY_LOG does not evaluate its
-// arguments, and nothing is formatted or allocated.
+// arguments, and nothing is formatted or allocated. A line the file does not
+// take at once (a full disk) is dropped, never waited for; the next line it
+// takes follows a count of those dropped.
 #pragma once
 
 #include <atomic>

@@ -1,18 +1,22 @@
 #include "platform/win/private_profile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/win/diag_log.h"
 #include "platform/win/drives.h"
 #include "platform/win/regular_file.h"
 #include "platform/win/utf16.h"
@@ -25,6 +29,9 @@ std::mutex& ProfileLock() {
 }
 
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
+// No settings file of ours comes near this; a larger one is not read (it
+// reads as empty and is not written), so that it cannot stall a request.
+constexpr size_t kMaxProfileBytes = size_t{1} << 20;
 
 bool IsBlank(char16_t c) { return c == u' ' || c == u'\t'; }
 
@@ -86,13 +93,19 @@ std::optional<std::string> NativeName(LPCWSTR fileName) {
   return kyplat::MapWindowsPath(name);
 }
 
-// Nothing when the file exists but cannot be read as a file.
+// Nothing when the file exists but cannot be read as a file, or is larger
+// than a settings file can be.
 std::optional<Profile> Load(const std::string& path) {
   Profile profile;
   kyplat::RegularFile file(path);
   if (file.status() == kyplat::RegularFile::Status::kMissing) return profile;
   std::string bytes;
-  if (!file.Read(SIZE_MAX, &bytes)) return std::nullopt;
+  if (!file.Read(kMaxProfileBytes + 1, &bytes)) return std::nullopt;
+  if (bytes.size() > kMaxProfileBytes) {
+    KY_LOG(kWarn, "settings", "%s is larger than %zu bytes: not read", path.c_str(),
+           kMaxProfileBytes);
+    return std::nullopt;
+  }
   profile.exists = true;
   profile.mode = file.permissions();
   if (bytes.compare(0, kBom.size(), kBom) == 0) {
@@ -123,19 +136,64 @@ bool WriteAll(int fd, const std::string& bytes) {
   return true;
 }
 
+// A name of the copies Save makes: the file's name, a dot and the six
+// letters or digits mkstemp chose.
+bool IsCopyName(std::string_view name, std::string_view file) {
+  if (name.size() != file.size() + 7 || name.substr(0, file.size()) != file ||
+      name[file.size()] != '.')
+    return false;
+  return std::all_of(name.end() - 6, name.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+  });
+}
+
+// Removes the copies that earlier writes left behind (a kill between the
+// copy and its rename). A copy is ours when it is a regular file of this
+// user that no writer holds locked (Save keeps its copy locked until the
+// rename); a link or anything else of such a name is left alone.
+void RemoveLeftCopies(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+  const std::string file = slash == std::string::npos ? path : path.substr(slash + 1);
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return;
+  const int dirFd = ::dirfd(dir);
+  while (const dirent* entry = ::readdir(dir)) {
+    if (!IsCopyName(entry->d_name, file)) continue;
+    const int fd =
+        ::openat(dirFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat held {};
+    struct stat named {};
+    if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_uid == ::geteuid() &&
+        ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        ::fstatat(dirFd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+        named.st_dev == held.st_dev && named.st_ino == held.st_ino) {
+      ::unlinkat(dirFd, entry->d_name, 0);
+    }
+    ::close(fd);
+  }
+  ::closedir(dir);
+}
+
 bool Save(const std::string& path, const Profile& profile) {
   std::string bytes = profile.bom ? std::string(kBom) : std::string();
   for (const Line& line : profile.lines) bytes += kyplat::Utf16ToUtf8(line.raw) + "\r\n";
   if (profile.exists && ::access(path.c_str(), W_OK) != 0) return false;
+  RemoveLeftCopies(path);
   // A new copy renamed over the old one: a failed write leaves the old file.
+  // The copy stays locked until it is renamed, so that no other writer takes
+  // it for one left behind.
   std::string temp = path + ".XXXXXX";
   const int fd = ::mkstemp(temp.data());
   if (fd >= 0) {
-    const bool ok = WriteAll(fd, bytes) && ::fchmod(fd, profile.mode) == 0;
+    const int lock = ::flock(fd, LOCK_EX) == 0 ? ::fcntl(fd, F_DUPFD_CLOEXEC, 0) : -1;
+    const bool ok = lock >= 0 && WriteAll(fd, bytes) && ::fchmod(fd, profile.mode) == 0;
     const bool closed = ::close(fd) == 0;
-    if (ok && closed && ::rename(temp.c_str(), path.c_str()) == 0) return true;
-    ::unlink(temp.c_str());
-    return false;
+    const bool renamed = ok && closed && ::rename(temp.c_str(), path.c_str()) == 0;
+    if (!renamed) ::unlink(temp.c_str());
+    if (lock >= 0) ::close(lock);
+    return renamed;
   }
   // A folder where no new file may be made: write the file in place.
   const int direct = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -209,35 +267,42 @@ bool BreaksLine(std::u16string_view text) {
   return text.find_first_of(u"\r\n") != std::u16string_view::npos;
 }
 
+// The key's value (or the name lists) of a loaded file, as
+// GetPrivateProfileStringW answers it.
+DWORD ReadFrom(const Profile& profile, LPCWSTR section, LPCWSTR key, LPCWSTR def, LPWSTR buffer,
+               DWORD size) {
+  if (!section) {
+    std::vector<std::u16string> names;
+    for (const Line& line : profile.lines) {
+      if (line.kind == Line::kSection) names.push_back(line.name);
+    }
+    return CopyList(names, buffer, size);
+  }
+  const size_t at = FindSection(profile, Trim(section));
+  if (!key) {
+    std::vector<std::u16string> names;
+    if (at != std::u16string::npos) {
+      for (size_t i = at + 1; i < SectionEnd(profile, at); ++i) {
+        if (profile.lines[i].kind == Line::kEntry) names.push_back(profile.lines[i].name);
+      }
+    }
+    return CopyList(names, buffer, size);
+  }
+  const size_t entry = at == std::u16string::npos ? at : FindKey(profile, at, Trim(key));
+  if (entry != std::u16string::npos)
+    return CopyValue(Unquote(profile.lines[entry].value), buffer, size);
+  std::u16string fallback = def ? std::u16string(def) : std::u16string();
+  while (!fallback.empty() && IsBlank(fallback.back())) fallback.pop_back();
+  return CopyValue(fallback, buffer, size);
+}
+
+// A file that is missing or cannot be read reads as empty.
 DWORD ReadString(LPCWSTR section, LPCWSTR key, LPCWSTR def, LPWSTR buffer, DWORD size,
                  const std::optional<std::string>& path) {
   std::lock_guard<std::mutex> guard(ProfileLock());
   std::optional<Profile> profile;
   if (path) profile = Load(*path);
-  if (!profile) profile.emplace();
-  if (!section) {
-    std::vector<std::u16string> names;
-    for (const Line& line : profile->lines) {
-      if (line.kind == Line::kSection) names.push_back(line.name);
-    }
-    return CopyList(names, buffer, size);
-  }
-  const size_t at = FindSection(*profile, Trim(section));
-  if (!key) {
-    std::vector<std::u16string> names;
-    if (at != std::u16string::npos) {
-      for (size_t i = at + 1; i < SectionEnd(*profile, at); ++i) {
-        if (profile->lines[i].kind == Line::kEntry) names.push_back(profile->lines[i].name);
-      }
-    }
-    return CopyList(names, buffer, size);
-  }
-  const size_t entry = at == std::u16string::npos ? at : FindKey(*profile, at, Trim(key));
-  if (entry != std::u16string::npos)
-    return CopyValue(Unquote(profile->lines[entry].value), buffer, size);
-  std::u16string fallback = def ? std::u16string(def) : std::u16string();
-  while (!fallback.empty() && IsBlank(fallback.back())) fallback.pop_back();
-  return CopyValue(fallback, buffer, size);
+  return ReadFrom(profile ? *profile : Profile{}, section, key, def, buffer, size);
 }
 
 struct Number {
@@ -281,6 +346,12 @@ Number ParseNumber(std::u16string_view s) {
   return number;
 }
 
+std::optional<Number> ReadNumberFrom(const Profile& profile, LPCWSTR section, LPCWSTR key) {
+  char16_t text[64] = {};
+  if (ReadFrom(profile, section, key, u"", text, 64) == 0) return std::nullopt;
+  return ParseNumber(text);
+}
+
 std::optional<Number> ReadNumber(LPCWSTR section, LPCWSTR key,
                                  const std::optional<std::string>& path) {
   char16_t text[64] = {};
@@ -288,45 +359,60 @@ std::optional<Number> ReadNumber(LPCWSTR section, LPCWSTR key,
   return ParseNumber(text);
 }
 
-BOOL WriteString(LPCWSTR section, LPCWSTR key, LPCWSTR value,
-                 const std::optional<std::string>& path) {
-  // All three null asks to flush the profile cache: there is none.
-  if (!section) return !key && !value ? TRUE : FALSE;
+enum class EditResult { kRefused, kUnchanged, kChanged };
+
+// One write applied to a loaded file (section not null).
+EditResult Edit(Profile& profile, LPCWSTR section, LPCWSTR key, LPCWSTR value) {
   const std::u16string sectionName = Trim(section);
   const std::u16string keyName = key ? Trim(key) : std::u16string();
   const std::u16string text = value ? Trim(value) : std::u16string();
   if (BreaksLine(sectionName) || sectionName.find(u']') != std::u16string::npos ||
       BreaksLine(keyName) || keyName.find(u'=') != std::u16string::npos || BreaksLine(text)) {
-    return FALSE;
+    return EditResult::kRefused;
   }
-  std::lock_guard<std::mutex> guard(ProfileLock());
-  if (!path) return FALSE;
-  std::optional<Profile> profile = Load(*path);
-  if (!profile) return FALSE;
-  std::vector<Line>& lines = profile->lines;
-  const size_t at = FindSection(*profile, sectionName);
+  std::vector<Line>& lines = profile.lines;
+  const size_t at = FindSection(profile, sectionName);
   if (!key) {
-    if (at == std::u16string::npos) return TRUE;
+    if (at == std::u16string::npos) return EditResult::kUnchanged;
     lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(at),
-                lines.begin() + static_cast<std::ptrdiff_t>(SectionEnd(*profile, at)));
+                lines.begin() + static_cast<std::ptrdiff_t>(SectionEnd(profile, at)));
   } else if (!value) {
-    const size_t entry = at == std::u16string::npos ? at : FindKey(*profile, at, keyName);
-    if (entry == std::u16string::npos) return TRUE;
+    const size_t entry = at == std::u16string::npos ? at : FindKey(profile, at, keyName);
+    if (entry == std::u16string::npos) return EditResult::kUnchanged;
     lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(entry));
   } else if (at == std::u16string::npos) {
     lines.push_back(ParseLine(u"[" + sectionName + u"]"));
     lines.push_back(ParseLine(keyName + u"=" + text));
-  } else if (size_t entry = FindKey(*profile, at, keyName); entry != std::u16string::npos) {
+  } else if (size_t entry = FindKey(profile, at, keyName); entry != std::u16string::npos) {
     lines[entry] = ParseLine(lines[entry].name + u"=" + text);  // keeps the file's spelling
   } else {
     // After the section's last entry, ahead of blank lines that separate it.
-    size_t insert = SectionEnd(*profile, at);
+    size_t insert = SectionEnd(profile, at);
     while (insert > at + 1 && lines[insert - 1].kind == Line::kOther &&
            Trim(lines[insert - 1].raw).empty()) {
       --insert;
     }
     lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(insert),
                  ParseLine(keyName + u"=" + text));
+  }
+  return EditResult::kChanged;
+}
+
+BOOL WriteString(LPCWSTR section, LPCWSTR key, LPCWSTR value,
+                 const std::optional<std::string>& path) {
+  // All three null asks to flush the profile cache: there is none.
+  if (!section) return !key && !value ? TRUE : FALSE;
+  std::lock_guard<std::mutex> guard(ProfileLock());
+  if (!path) return FALSE;
+  std::optional<Profile> profile = Load(*path);
+  if (!profile) return FALSE;
+  switch (Edit(*profile, section, key, value)) {
+    case EditResult::kRefused:
+      return FALSE;
+    case EditResult::kUnchanged:
+      return TRUE;
+    case EditResult::kChanged:
+      break;
   }
   return Save(*path, *profile) ? TRUE : FALSE;
 }
@@ -362,6 +448,55 @@ int32_t GetOwnProfileInt(LPCWSTR section, LPCWSTR key, int32_t def, const std::s
 BOOL WriteOwnProfileString(LPCWSTR section, LPCWSTR key, LPCWSTR value,
                            const std::string& nativeFile) {
   return WriteString(section, key, value, nativeFile);
+}
+
+struct OwnProfile::Copy {
+  std::optional<Profile> profile;  // nothing when the file cannot be read
+  bool changed = false;
+};
+
+OwnProfile::OwnProfile(std::string nativeFile)
+    : m_file(std::move(nativeFile)), m_copy(std::make_unique<Copy>()) {
+  std::lock_guard<std::mutex> guard(ProfileLock());
+  m_copy->profile = Load(m_file);
+}
+
+OwnProfile::~OwnProfile() = default;
+
+DWORD OwnProfile::GetString(LPCWSTR section, LPCWSTR key, LPCWSTR def, LPWSTR buffer,
+                            DWORD size) const {
+  return ReadFrom(m_copy->profile ? *m_copy->profile : Profile{}, section, key, def, buffer, size);
+}
+
+int32_t OwnProfile::GetInt(LPCWSTR section, LPCWSTR key, int32_t def) const {
+  const std::optional<Number> number =
+      ReadNumberFrom(m_copy->profile ? *m_copy->profile : Profile{}, section, key);
+  return number && number->fits ? static_cast<int32_t>(number->value) : def;
+}
+
+BOOL OwnProfile::SetString(LPCWSTR section, LPCWSTR key, LPCWSTR value) {
+  if (!section) return !key && !value ? TRUE : FALSE;
+  if (!m_copy->profile) return FALSE;
+  switch (Edit(*m_copy->profile, section, key, value)) {
+    case EditResult::kRefused:
+      return FALSE;
+    case EditResult::kUnchanged:
+      return TRUE;
+    case EditResult::kChanged:
+      m_copy->changed = true;
+      return TRUE;
+  }
+  return FALSE;
+}
+
+bool OwnProfile::Save() {
+  if (!m_copy->profile) return false;
+  if (!m_copy->changed) return true;
+  std::lock_guard<std::mutex> guard(ProfileLock());
+  if (!::Save(m_file, *m_copy->profile)) return false;
+  m_copy->profile->exists = true;
+  m_copy->changed = false;
+  return true;
 }
 
 }  // namespace kyplat

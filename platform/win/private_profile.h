@@ -6,10 +6,13 @@
 // file name is a Windows path (kyplat::MapWindowsPath, platform/win/drives.h);
 // one without a folder lies in the Windows folder. The process's own files
 // have calls of their own below. Only a regular file is read. Calls of the
-// whole process are serialised.
+// whole process are serialised. A file larger than 1 MiB is not read: it
+// reads as empty (one line in the diagnostic log) and is not written. A write
+// first removes the copies that writes cut short left beside the file.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "platform/win/win32.h"
@@ -45,5 +48,31 @@ BOOL WriteOwnProfileString(LPCWSTR section, LPCWSTR key, LPCWSTR value,
 // The value read as GetPrivateProfileIntW reads it; def when the key is
 // missing or empty, or when its number does not fit a signed 32-bit field.
 int32_t GetOwnProfileInt(LPCWSTR section, LPCWSTR key, int32_t def, const std::string& nativeFile);
+
+// A file of the process's own read once, for a request that reads and sets
+// many keys: every key comes from that one reading, and the changes are
+// written back together by Save. Reads, sets and their answers follow the
+// calls above.
+class OwnProfile {
+ public:
+  explicit OwnProfile(std::string nativeFile);  // reads the file
+  ~OwnProfile();
+  OwnProfile(const OwnProfile&) = delete;
+  OwnProfile& operator=(const OwnProfile&) = delete;
+
+  DWORD GetString(LPCWSTR section, LPCWSTR key, LPCWSTR def, LPWSTR buffer, DWORD size) const;
+  int32_t GetInt(LPCWSTR section, LPCWSTR key, int32_t def) const;
+  // Changes the copy read; FALSE where WriteOwnProfileString would answer
+  // FALSE without writing (a name or value that breaks the lines, a file
+  // that cannot be read).
+  BOOL SetString(LPCWSTR section, LPCWSTR key, LPCWSTR value);
+  // Writes the copy when it changed; false when the file cannot be written.
+  bool Save();
+
+ private:
+  struct Copy;
+  std::string m_file;
+  std::unique_ptr<Copy> m_copy;
+};
 
 }  // namespace kyplat

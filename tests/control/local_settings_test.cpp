@@ -1,4 +1,6 @@
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -8,6 +10,7 @@
 #include "control/client_settings.h"
 #include "platform/win/private_profile.h"
 #include "tests/control/settings_test_support.h"
+#include "tests/support/diag_log_file.h"
 
 namespace {
 
@@ -369,6 +372,68 @@ TEST_F(LocalSettings, ChooseFolderAndOtherSubTypes) {
   for (int i = 0; i < 4; ++i) EXPECT_EQ(Local(20), kFailed) << i;  // the last: no answer left
 
   for (int subType : {0, 18, 22, -19}) EXPECT_EQ(Local(subType), kFailed) << subType;
+}
+
+// The openings of one file of a folder, as the kernel reports them.
+class FileOpenings {
+ public:
+  FileOpenings(const std::string& folder, std::string name)
+      : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)), name_(std::move(name)) {
+    EXPECT_GE(inotify_add_watch(fd_, folder.c_str(), IN_OPEN), 0);
+  }
+  ~FileOpenings() { close(fd_); }
+  // Those since the last call.
+  int Take() {
+    int count = 0;
+    alignas(inotify_event) char buffer[4096];
+    for (ssize_t n; (n = read(fd_, buffer, sizeof buffer)) > 0;) {
+      for (ssize_t at = 0; at < n;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+        if (event->len > 0 && name_ == event->name) ++count;
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
+    }
+    return count;
+  }
+
+ private:
+  int fd_;
+  std::string name_;
+};
+
+// A request reads the settings file once, however many keys it reads and
+// sets: each key once read the whole file again (a 50 MB one cost half a
+// minute at MainType 1).
+TEST_F(LocalSettings, ARequestReadsTheFileOnce) {
+  WriteWholeFile(SettingsFile(), "[REC_FILETYPE]\nRecFileType=2\n[SWITCHTIME]\nSwitchTime=5\n" +
+                                     std::string(100000, ';') + "\n[Path]\nRecPath=F:\\Mine\n");
+  FileOpenings openings(module_.Path().string(), "KyUserCfg.ini");
+  EXPECT_EQ(Init(std::string(R"({"ClientName":"Acme","Path":)") + kPathObject + "}"), kOk);
+  EXPECT_EQ(openings.Take(), 1);
+  EXPECT_EQ((SettingsSnapshot::Take()),
+            (SettingsSnapshot{u"Acme", u"F:\\Mine", u"D:\\Client\\Capture", u"D:\\Client\\Download",
+                              2, 5, 0, 0}));
+  EXPECT_EQ(Local(21, R"({"RecPath":"F:\\r","CapPath":"F:\\c","PlayBackDownloadPath":"F:\\d",
+                          "RecFileType":3,"SwitchTime":20})"),
+            kOk);
+  EXPECT_EQ(openings.Take(), 1);
+  EXPECT_EQ(Ini(u"SWITCHTIME", u"SwitchTime"), "20");
+  EXPECT_EQ(Ini(u"Path", u"CapPath"), "F:\\c");
+}
+
+// A file larger than any settings file is not read: the numbers take their
+// defaults, the file is left as it is (the request cannot write it), and the
+// log says so once.
+TEST_F(LocalSettings, AFileLargerThanAMebibyteReadsAsTheDefaults) {
+  const std::string text = "[REC_FILETYPE]\nRecFileType=2\n" + std::string(size_t{1} << 20, ';');
+  WriteWholeFile(SettingsFile(), text);
+  DiagLogFile log;
+  EXPECT_EQ(Init(std::string(R"({"ClientName":"Acme","Path":)") + kPathObject + "}"), kNotPrepared);
+  EXPECT_EQ(g_recFileType, 1);
+  EXPECT_EQ(ReadWholeFile(SettingsFile()), text);
+  const auto lines = log.Lines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find(" W settings: "), std::string::npos) << lines[0];
 }
 
 }  // namespace

@@ -133,6 +133,35 @@ TEST_F(LoginTest, LoginEventCarriesTheDeviceAndTheStoredForm) {
   EXPECT_NE(second[0].find("\"SubType\":101"), std::string::npos) << second[0];
 }
 
+// A malformed KYVIDEO_PASSWORD_KEY (once silently replaced by the built-in
+// key) is no key: a login with a stored form answers the login's failure,
+// and the login event hands out no form. The key is read once per process,
+// so this runs in a child (the threadsafe style re-runs the test binary).
+TEST_F(LoginTest, WithAMalformedKeyStoredPasswordsAreRefused) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  std::uint8_t key[kAesKeySize];
+  ASSERT_EQ(SelectPasswordKey(nullptr, key), PasswordKeySource::kBuiltIn);
+  AesKeySchedule builtIn;
+  AesExpandKey(key, &builtIn);
+  const std::string form = EncodeStoredPassword(builtIn, "admin123");
+  auto refused = [&form] {
+    ::setenv(kPasswordKeyEnv, "0123", 1);
+    TestControl control;
+    const bool storedRefused =
+        control.Send(LoginRequest(
+            R"("IP":"127.0.0.1","Port":9000,"UserName":"admin","Lan":1,"bEncryPsw":true,"Password":")" +
+            form + "\"")) == kRefused &&
+        GetDeviceConnectionTable().Count() == 0;
+    const auto events = EventsAfterLogin(control, DeviceIdOf(control.Send(LoginRequest(kGood))));
+    Json::Value login;
+    const bool noForm = !events.empty() && Json::Reader().parse(events[0], login) &&
+                        login["SubType"] == 101 && login["Data"]["EncodePWD"] == "";
+    return storedRefused && noForm;
+  };
+  EXPECT_EXIT(std::exit(refused() ? 0 : 1), testing::ExitedWithCode(0),
+              "KYVIDEO_PASSWORD_KEY: expected 32 hex digits; stored passwords are refused");
+}
+
 TEST_F(LoginTest, WrongPasswordAndUnknownAddressReportLoggedOut) {
   TestControl control;
   int wrong = DeviceIdOf(control.Send(

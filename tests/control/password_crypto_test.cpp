@@ -181,14 +181,14 @@ TEST(StoredPassword, LongerPasswordIsCutToTheDeviceField) {
 // seven copies of the encrypted zero block.
 TEST(StoredPassword, ShortPasswordIsOneBlockAndSevenEqualBlocks) {
   std::array<std::uint8_t, kAesBlockSize> zeroBlock{};
-  AesEncryptBlock(zeroBlock);
+  ASSERT_TRUE(AesEncryptBlock(zeroBlock));
   for (std::size_t length = 0; length <= kAesBlockSize; ++length) {
     SCOPED_TRACE(length);
     const std::string plain = Password(length);
     const auto cipher = Cipher(EncodeStoredPassword(plain));
     std::array<std::uint8_t, kAesBlockSize> first{};
     std::copy(plain.begin(), plain.end(), first.begin());
-    AesEncryptBlock(first);
+    ASSERT_TRUE(AesEncryptBlock(first));
     EXPECT_TRUE(std::equal(first.begin(), first.end(), cipher.begin()));
     for (std::size_t offset = kAesBlockSize; offset < kPasswordBufferSize; offset += kAesBlockSize)
       EXPECT_TRUE(std::equal(zeroBlock.begin(), zeroBlock.end(), cipher.begin() + offset))
@@ -237,26 +237,28 @@ TEST(StoredPassword, DecodeRefusesAnythingButAWellFormedForm) {
 
 TEST(PasswordKey, OnlyExactly32HexDigitsOverrideTheDefault) {
   std::uint8_t fallback[kAesKeySize];
-  SelectPasswordKey(nullptr, fallback);
+  EXPECT_EQ(SelectPasswordKey(nullptr, fallback), PasswordKeySource::kBuiltIn);
+  std::uint8_t unset[kAesKeySize];
+  EXPECT_EQ(SelectPasswordKey("", unset), PasswordKeySource::kBuiltIn);
+  EXPECT_TRUE(std::equal(unset, unset + kAesKeySize, fallback));
+  // Anything else is no key at all, never the default in its place.
   const char* invalid[] = {
-      "",
       "000102030405060708090a0b0c0d0e0",    // 31
       "000102030405060708090a0b0c0d0e0f0",  // 33
-      "000102030405060708090a0b0c0d0e0g",
-      " 00102030405060708090a0b0c0d0e0f",
+      "000102030405060708090a0b0c0d0e0g",  " 00102030405060708090a0b0c0d0e0f",
       "0x0102030405060708090a0b0c0d0e0f",
   };
   for (const char* text : invalid) {
     SCOPED_TRACE(text);
     std::uint8_t key[kAesKeySize];
-    SelectPasswordKey(text, key);
-    EXPECT_TRUE(std::equal(key, key + kAesKeySize, fallback));
+    EXPECT_EQ(SelectPasswordKey(text, key), PasswordKeySource::kMalformed);
+    EXPECT_FALSE(std::equal(key, key + kAesKeySize, fallback));
   }
   for (const char* text :
        {"000102030405060708090a0b0c0d0e0f", "000102030405060708090A0B0C0D0E0F"}) {
     SCOPED_TRACE(text);
     std::uint8_t key[kAesKeySize];
-    SelectPasswordKey(text, key);
+    EXPECT_EQ(SelectPasswordKey(text, key), PasswordKeySource::kOverride);
     const auto expected = FromHex("000102030405060708090a0b0c0d0e0f");
     EXPECT_TRUE(std::equal(key, key + kAesKeySize, expected.begin()));
   }
@@ -284,7 +286,20 @@ TEST(PasswordKey, EnvironmentSettingSelectsTheModuleKey) {
 
   EXPECT_EXIT(std::exit(formUnder(kOverride) == overrideForm && roundTrips(overrideForm) ? 0 : 1),
               testing::ExitedWithCode(0), "");
-  EXPECT_EXIT(std::exit(formUnder("not a key") == defaultForm && roundTrips(defaultForm) ? 0 : 1),
-              testing::ExitedWithCode(0), "");
   EXPECT_EXIT(std::exit(formUnder(nullptr) == defaultForm ? 0 : 1), testing::ExitedWithCode(0), "");
+  // A malformed key (once silently replaced by the default) is said, and no
+  // form is made or read: not with the default key, not with any other.
+  auto refusedUnder = [&](const char* setting) {
+    const bool nothingMade = formUnder(setting).empty();
+    std::string plain = "unchanged";
+    std::array<std::uint8_t, kAesBlockSize> block{};
+    const bool nothingRead = !DecodeStoredPassword(defaultForm, &plain) &&
+                             !DecodeStoredPassword(overrideForm, &plain) && plain == "unchanged";
+    const bool noBlocks = !AesEncryptBlock(block) && !AesDecryptBlock(block);
+    return nothingMade && nothingRead && noBlocks && !PasswordKeyUsable();
+  };
+  for (const char* malformed : {"not a key", "000102030405060708090a0b0c0d0e0"}) {
+    EXPECT_EXIT(std::exit(refusedUnder(malformed) ? 0 : 1), testing::ExitedWithCode(0),
+                "KYVIDEO_PASSWORD_KEY: expected 32 hex digits; stored passwords are refused");
+  }
 }

@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -23,31 +24,38 @@ namespace {
 
 struct HostRun {
   std::string out;
+  std::string err;  // what it said on standard error
   int status = -1;
 };
 
 // env: environment assignments ("NAME=value ..."); registry: what the
 // registry file holds before the run.
 HostRun RunHost(const std::string& script, const std::string& args = "",
-                const std::string& env = "", const char* registry = nullptr) {
+                const std::string& env = "", const std::string* registry = nullptr) {
   // Tests of this file run in parallel processes: one script file each.
   std::string input = ::testing::TempDir() + "host_script_XXXXXX";
   int fd = mkstemp(input.data());
   if (fd < 0) return {};
   close(fd);
   std::ofstream(input) << script;
-  if (registry) std::ofstream(input + ".registry.json") << registry;
+  if (registry) std::ofstream(input + ".registry.json") << *registry;
   // A registry of the test's own: the host registers the module there.
   const std::string command = env + " KYVIDEO_REGISTRY=" + input + ".registry.json " +
                               std::string(KY_BIN_DIR) + "/kyvideo-host " + args + " < " + input +
-                              " 2>/dev/null";
+                              " 2>" + input + ".err";
   HostRun run;
   FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return run;
+  if (!pipe) {
+    unlink(input.c_str());
+    return run;
+  }
   std::array<char, 4096> buffer;
   size_t n;
   while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) run.out.append(buffer.data(), n);
   int status = pclose(pipe);
+  std::ifstream err(input + ".err", std::ios::binary);
+  run.err.assign(std::istreambuf_iterator<char>(err), {});
+  unlink((input + ".err").c_str());
   unlink(input.c_str());
   unlink((input + ".registry.json").c_str());
   unlink((input + ".registry.json.lock").c_str());
@@ -155,6 +163,33 @@ TEST(HostScript, LoginToTheSimulatedDevice) {
 }  // namespace
 
 namespace {
+
+// A line the host cannot use is said and ends the run with status 1, and
+// the rest of the script still runs; so does a shot of a control without
+// area, which writes no file (it once left an empty one).
+TEST(HostScript, LinesTheHostCannotCarryOutSetTheStatus) {
+  const std::string png =
+      ::testing::TempDir() + "host_no_shot_" + std::to_string(getpid()) + ".png";
+  struct Case {
+    std::string line;
+    std::string said;
+  };
+  const Case cases[] = {
+      {":bogus", "cannot use the line: :bogus"},
+      {":wait x", "cannot use the line: :wait x"},
+      {":size 10", "cannot use the line: :size 10"},
+      {":click 1", "cannot use the line: :click 1"},
+      {":size 0 0\n:shot " + png, "nothing written to " + png + ": the control is 0 x 0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    HostRun run = RunHost(c.line + "\n{\"MainType\":91}\n");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "{\"reply\":\"0\"}\n");
+    EXPECT_NE(run.err.find("kyvideo-host: " + c.said + "\n"), std::string::npos) << run.err;
+  }
+  EXPECT_FALSE(std::ifstream(png).good());
+}
 
 TEST(HostScript, ShotWritesThePngOfTheControl) {
   const std::string png = ::testing::TempDir() + "host_shot_" + std::to_string(getpid()) + ".png";
@@ -356,11 +391,17 @@ TEST(HostScript, UpgradeWithAFileReportsToTheEnd) {
 
 // A damaged registry file stops neither the host nor the control: it goes
 // aside and the host registers the module in a fresh one.
+// One nested deeper than the JSON reader's limit once stopped every start
+// with "cannot register".
 TEST(HostScript, StartsOnADamagedRegistryFile) {
-  for (const char* damaged : {"{\"HKEY_CLASSES_ROOT\": {\"keys\"", "garbage"}) {
-    HostRun run = RunHost("{\"MainType\":91}\n", "", "", damaged);
-    EXPECT_EQ(run.status, 0) << damaged;
-    EXPECT_EQ(run.out, "{\"reply\":\"0\"}\n") << damaged;
+  const std::string damaged[] = {"{\"HKEY_CLASSES_ROOT\": {\"keys\"", "garbage",
+                                 std::string(1001, '[') + std::string(1001, ']')};
+  for (const std::string& text : damaged) {
+    SCOPED_TRACE(text.substr(0, 40));
+    HostRun run = RunHost("{\"MainType\":91}\n", "", "", &text);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "{\"reply\":\"0\"}\n");
+    EXPECT_NE(run.err.find("was damaged; moved to"), std::string::npos) << run.err;
   }
 }
 
@@ -448,7 +489,7 @@ TEST(HostScript, RightClickMenuAndKeys) {
                         ":until 1 8\n"
                         ":key enter\n:key f13\n:click 99999 5\n:drag 1 2 3\n:menu x\n"
                         "{\"MainType\":91}\n");
-  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(run.status, 1) << run.out;  // for the lines it could not use
   EXPECT_NE(run.out.find("\\\"Data\\\":{\\\"All\\\":0,\\\"Channel\\\":0,\\\"stream\\\":0},"
                          "\\\"MainType\\\":1,\\\"SubType\\\":8"),
             std::string::npos)

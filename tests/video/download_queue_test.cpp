@@ -269,6 +269,38 @@ TEST_F(DownloadQueue, WhatTheQueueTakes) {
   }
 }
 
+// A list longer than the queue has slots is refused whole with one "Status"
+// 101, before any of it is queued or echoed; one as long as the queue is
+// taken. (330,000 empty entries once took seconds and gigabytes.)
+TEST_F(DownloadQueue, AListLongerThanTheQueueIsRefusedBeforeItIsWalked) {
+  const int id = Login();
+  auto entries = [](uint32_t count) {
+    std::string list;
+    for (uint32_t i = 0; i < count; ++i)
+      list +=
+          (i ? "," : "") + std::string("{\"Index\":") + std::to_string(i % kDownloadSlots) + "}";
+    return list;
+  };
+  Json::Value refused(Json::arrayValue);
+  refused[0]["Status"] = 101;
+  // Before the window exists and after: the same single refusal.
+  EXPECT_EQ(Queue(id, entries(kDownloadSlots + 1)), "0");
+  EXPECT_EQ(DataOf(Events(), 89), std::vector<Json::Value>{refused});
+  CreatePlayback(R"({"videoNums":1})");
+  EXPECT_EQ(Queue(id, entries(kDownloadSlots + 1)), "0");
+  EXPECT_EQ(DataOf(Events(), 89), std::vector<Json::Value>{refused});
+  EXPECT_TRUE(Dialog().DownloadQueue().empty());
+  EXPECT_TRUE(DataOf(Tick(), 89).empty());
+  EXPECT_EQ(DaDedTestCallCount("DaDedStartNewDownloadRecordEx"), 0);
+
+  EXPECT_EQ(Queue(id, entries(kDownloadSlots)), "0");
+  const std::vector<Json::Value> queued = DataOf(Events(), 89);
+  ASSERT_EQ(queued.size(), 1u);
+  ASSERT_EQ(queued[0].size(), kDownloadSlots);
+  EXPECT_EQ(queued[0][kDownloadSlots - 1]["Status"], 102);
+  EXPECT_EQ(Dialog().DownloadQueue().size(), kDownloadSlots);
+}
+
 TEST_F(DownloadQueue, EmptiedByThePage) {
   const int id = Login();
   CreatePlayback(R"({"videoNums":1})");

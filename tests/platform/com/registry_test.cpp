@@ -145,7 +145,14 @@ TEST_F(RegistryTest, DeletingTreesKeysAndValues) {
 // A damaged file goes aside, kept as it was, and a fresh registry takes its
 // place, whether the first call reads or writes.
 TEST_F(RegistryTest, DamagedFileIsMovedAsideForAFreshOne) {
-  const char* damaged[] = {
+  // A tree of the right shape nested past the JSON reader's limit (which
+  // once threw out of every call, so that no host could start).
+  std::string deep = R"({"HKEY_CLASSES_ROOT": )";
+  for (int i = 0; i < 501; ++i) deep += R"({"keys": {"A": )";
+  deep += "{}" + std::string(2 * 501 + 1, '}');
+  const std::string damaged[] = {
+      deep,
+      std::string(1001, '[') + std::string(1001, ']'),
       "{not json",
       "{\"HKEY_CLASSES_ROOT\": {\"keys\": {\"A\"",  // truncated
       "[]",
@@ -159,9 +166,9 @@ TEST_F(RegistryTest, DamagedFileIsMovedAsideForAFreshOne) {
       R"({"HKEY_CLASSES_ROOT": {"values": {"x": "plain"}}})",
       R"({"HKEY_CLASSES_ROOT": {"keys": {"A": {}}}, "HKEY_CLASSES_ROOT": {}})",
   };
-  for (const char* text : damaged) {
+  for (const std::string& text : damaged) {
     for (bool readFirst : {true, false}) {
-      SCOPED_TRACE(std::string(text) + (readFirst ? " read" : " written"));
+      SCOPED_TRACE(text.substr(0, 60) + (readFirst ? " read" : " written"));
       std::filesystem::remove(file_ + ".damaged");
       WriteFileText(text);
       ::testing::internal::CaptureStderr();

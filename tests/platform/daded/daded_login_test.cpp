@@ -1,5 +1,8 @@
 // Logins against the simulated devices: the outcome arrives on the
 // library's own thread, with the codes the profile README documents.
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -7,6 +10,8 @@
 #include <string>
 
 #include "tests/platform/daded/daded_test_support.h"
+#include "tests/support/diag_log_file.h"
+#include "tests/support/temp_folder.h"
 
 namespace daded_test {
 namespace {
@@ -130,6 +135,57 @@ TEST_F(DaDedTest, ProfilesFolderFromTheEnvironment) {
   EXPECT_EQ(rec.Statuses()[0], DADED_STATUS_LOGGED_IN);
   DaDedConnectionStop(&handle);
   std::filesystem::remove_all(folder);
+}
+
+// Every profile of the folder that the library refuses is said, on standard
+// error and in the diagnostic log, with its file and what is wrong: it was
+// once skipped without a word, its logins answering 103 as if no device
+// were there.
+TEST_F(DaDedTest, RefusedProfilesOfTheFolderAreSaid) {
+  TempFolder folder;
+  const std::string login = R"("address":"lab-nvr","port":7000,"userName":"u","password":"p")";
+  struct Case {
+    const char* file;
+    std::string text;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"a.json", "{" + login + R"(,"deviceInfo":{"ChannelNumber":4}})",
+       "deviceInfo: unknown key: ChannelNumber"},
+      {"b.json", "{" + login + R"(,"deviceInfo":{"ChannelNum":"four"}})",
+       "deviceInfo: not a number: ChannelNum"},
+      {"c.json", "{" + login + R"(,"deviceInfo":{"ChannelNum":256}})",
+       "deviceInfo: out of range: ChannelNum"},
+      {"d.json", R"({"address":"lab-nvr","port":"7000","userName":"u","password":"p"})",
+       "\"port\" must be an integer from 0 to 65535"},
+      {"e.json", "{" + login + R"(,"colour":1})", "unknown key: colour"},
+      {"f.json", "{" + login, "not JSON: * Line 1, Column"},
+      {"g.json", std::string(1001, '[') + std::string(1001, ']'), "not JSON: "},
+  };
+  for (const Case& c : cases) folder.Write(c.file, c.text);
+  ASSERT_EQ(mkdir((folder / "h.json").c_str(), 0700), 0);
+  folder.Write("lab.json", "{" + login + "}");
+  DiagLogFile log;
+  setenv("KYVIDEO_DEVICES", folder.Path().c_str(), 1);
+  ::testing::internal::CaptureStderr();
+  DaDedTestReset();
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  unsetenv("KYVIDEO_DEVICES");
+
+  const auto lines = log.Lines();
+  ASSERT_EQ(lines.size(), std::size(cases) + 1) << log.Text();
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), std::ssize(cases) + 1) << said;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const std::string refused = (folder / cases[i].file) + " refused: " + cases[i].reason;
+    EXPECT_NE(said.find("kyvideo: device profile " + refused), std::string::npos) << said;
+    EXPECT_NE(lines[i].find(" W device-profile: " + refused), std::string::npos) << lines[i];
+  }
+  EXPECT_NE(said.find((folder / "h.json") + " refused: not a regular file"), std::string::npos)
+      << said;
+  // The good profile of the folder is in, and says nothing.
+  ASSERT_EQ(DaDedInit(), 1);
+  EXPECT_GT(DaDedTestGetProfileJson("lab", nullptr, 0), 0);
+  EXPECT_EQ(said.find("lab.json"), std::string::npos) << said;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cairo.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -188,6 +189,12 @@ TEST_F(Paint, ThePictureIsWrittenAsAReadablePng) {
   EXPECT_EQ(at(0, 0), 0xFFFFFFu);
   EXPECT_EQ(at(15, 15), 0x0000FFu);
   cairo_surface_destroy(png);
+
+  // A window without area has no picture: no file, not an empty one.
+  MoveWindow(root, 0, 0, 0, 0, FALSE);
+  std::remove(path.c_str());
+  EXPECT_FALSE(kyplat::RenderWindowToPng(root, path.c_str()));
+  EXPECT_FALSE(std::filesystem::exists(path));
 
   DestroyWindow(root);
   EXPECT_FALSE(kyplat::RenderWindowToPng(root, path.c_str()));

@@ -2,8 +2,17 @@
 // done while it is off.
 #include "platform/win/diag_log.h"
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <regex>
 #include <stdexcept>
 #include <string>
@@ -107,6 +116,80 @@ TEST(DiagLogTest, ACaughtExceptionIsNamedWithItsMessage) {
       << lines[0];
   EXPECT_NE(lines[1].find(" E callback: caught an exception of unknown type"), std::string::npos)
       << lines[1];
+}
+
+// Only a regular file takes the log. A FIFO once held up the library's load
+// (no reader) or every caller (a reader that stops reading), so each case
+// runs in a child that an alarm ends should anything block.
+enum class NotAFile { kFifo, kFifoWithIdleReader, kLink, kDevice };
+
+bool LogStaysOff(NotAFile kind) {
+  ::alarm(20);
+  TempFolder folder;
+  std::string path = folder / "kyvideo.log";
+  switch (kind) {
+    case NotAFile::kFifo:
+    case NotAFile::kFifoWithIdleReader:
+      if (::mkfifo(path.c_str(), 0600) != 0) return false;
+      // A reader that never reads: the pipe is full after 64 KB.
+      if (kind == NotAFile::kFifoWithIdleReader && ::open(path.c_str(), O_RDONLY | O_NONBLOCK) < 0)
+        return false;
+      break;
+    case NotAFile::kLink:
+      WriteWholeFile(folder / "file.log", "");
+      if (::symlink((folder / "file.log").c_str(), path.c_str()) != 0) return false;
+      break;
+    case NotAFile::kDevice:
+      path = "/dev/null";
+      break;
+  }
+  ::setenv("KYVIDEO_LOG", path.c_str(), 1);
+  kyplat::OpenLogFromEnvironment();
+  for (int i = 0; i < 200; ++i) KY_LOG(kError, "here", "%0999d", i);
+  const bool off = !kyplat::LogOn(kyplat::LogLevel::kError);
+  return off && (kind != NotAFile::kLink || ReadWholeFile(folder / "file.log").empty());
+}
+
+TEST(DiagLogTest, AnythingButARegularFileLeavesTheLogOffAtOnce) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const struct {
+    NotAFile kind;
+    const char* said;
+  } cases[] = {{NotAFile::kFifo, "kyvideo.log is not a regular file"},
+               {NotAFile::kFifoWithIdleReader, "kyvideo.log is not a regular file"},
+               {NotAFile::kLink, "kyvideo.log is a symbolic link"},
+               {NotAFile::kDevice, "/dev/null is not a regular file"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.kind));
+    EXPECT_EXIT(std::exit(LogStaysOff(c.kind) ? 0 : 1), testing::ExitedWithCode(0), c.said);
+  }
+}
+
+// Lines the file does not take (here: past the process's file size limit)
+// are dropped at once; the next line it takes follows their count.
+bool DroppedLinesAreCounted() {
+  DiagLogFile log;
+  KY_LOG(kInfo, "here", "first");
+  rlimit saved{};
+  if (::getrlimit(RLIMIT_FSIZE, &saved) != 0) return false;
+  std::signal(SIGXFSZ, SIG_IGN);
+  rlimit full = saved;
+  full.rlim_cur = std::filesystem::file_size(log.Path());
+  if (::setrlimit(RLIMIT_FSIZE, &full) != 0) return false;
+  for (int i = 0; i < 3; ++i) KY_LOG(kInfo, "here", "lost %d", i);
+  if (::setrlimit(RLIMIT_FSIZE, &saved) != 0) return false;
+  KY_LOG(kInfo, "here", "after");
+  const auto lines = log.Lines();
+  const bool counted = lines.size() == 3 && lines[0].ends_with(" I here: first") &&
+                       lines[1].ends_with(" W log: 3 lines dropped: the file did not take them") &&
+                       lines[2].ends_with(" I here: after");
+  if (!counted) std::fputs(log.Text().c_str(), stderr);
+  return counted;
+}
+
+TEST(DiagLogTest, LinesTheFileDoesNotTakeAreDroppedAndCounted) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::exit(DroppedLinesAreCounted() ? 0 : 1), testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

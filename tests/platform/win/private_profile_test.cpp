@@ -1,12 +1,18 @@
 #include "platform/win/private_profile.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+
 #include "platform/win/drives.h"
 #include "platform/win/utf16.h"
+#include "tests/support/diag_log_file.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -231,6 +237,95 @@ TEST_F(PrivateProfile, NamesWithoutFolderLieInTheWindowsFolder) {
   EXPECT_EQ(ReadWholeFile(dir_ / "Windows/win.ini"), "[S]\r\nk=v\r\n");
   char16_t buffer[8] = {};
   EXPECT_EQ(GetPrivateProfileStringW(u"S", u"k", u"", buffer, 8, u"C:\\Windows\\win.ini"), 1u);
+}
+
+// A write cut short by a kill leaves its copy "<file>.XXXXXX" beside the
+// file; the next write removes such copies, and nothing else: not a link
+// (nor what it leads to), not a copy a writer still holds, not other names.
+TEST_F(PrivateProfile, CopiesLeftBehindAreRemovedByTheNextWrite) {
+  const std::string own = dir_ / "t.ini";
+  SetText("[A]\nk=1\n");
+  for (const char* left : {"t.ini.Ab12Cd", "t.ini.XXXXXX", "t.ini.000000"})
+    WriteWholeFile(dir_ / left, "[A]\nk=");
+  const char* kept[] = {"t.ini.Ab12C",  "t.ini.Ab12Cde", "t.ini.Ab_2Cd",
+                        "t.ini-Ab12Cd", "u.ini.Ab12Cd",  "t.ini.Held12"};
+  for (const char* name : kept) WriteWholeFile(dir_ / name, "x");
+  WriteWholeFile(dir_ / "target", "mine");
+  ASSERT_EQ(symlink((dir_ / "target").c_str(), (dir_ / "t.ini.Link12").c_str()), 0);
+  ASSERT_EQ(mkdir((dir_ / "t.ini.Fold12").c_str(), 0755), 0);
+  // A writer at work holds its copy locked.
+  const int held = open((dir_ / "t.ini.Held12").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+
+  ASSERT_TRUE(kyplat::WriteOwnProfileString(u"A", u"k", u"2", own));
+  close(held);
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir_.Path()))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{
+                       "t.ini", "t.ini-Ab12Cd", "t.ini.Ab12C", "t.ini.Ab12Cde", "t.ini.Ab_2Cd",
+                       "t.ini.Fold12", "t.ini.Held12", "t.ini.Link12", "target", "u.ini.Ab12Cd"}));
+  EXPECT_EQ(ReadWholeFile(dir_ / "target"), "mine");
+  EXPECT_EQ(Text(), "[A]\r\nk=2\r\n");
+}
+
+// A file larger than a settings file can be is not read (a 50 MB one once
+// took half a minute a request): it reads as empty, is not written, and the
+// log says so.
+TEST_F(PrivateProfile, AFileLargerThanAMebibyteIsNeitherReadNorWritten) {
+  const std::string own = dir_ / "t.ini";
+  const std::string head = "[S]\nk=v\n";
+  for (size_t size : {size_t{1} << 20, (size_t{1} << 20) + 1}) {
+    SCOPED_TRACE(size);
+    const std::string text = head + std::string(size - head.size(), ';');
+    SetText(text);
+    DiagLogFile log;
+    const bool large = size > (size_t{1} << 20);
+    char16_t buffer[8] = {};
+    kyplat::GetOwnProfileString(u"S", u"k", u"d", buffer, 8, own);
+    EXPECT_EQ(std::u16string(buffer), large ? u"d" : u"v");
+    EXPECT_EQ(kyplat::WriteOwnProfileString(u"S", u"k", u"w", own), large ? FALSE : TRUE);
+    if (large) {
+      EXPECT_EQ(Text(), text);
+      const auto lines = log.Lines();
+      ASSERT_EQ(lines.size(), 2u);  // the read and the write
+      EXPECT_NE(lines[0].find(" W settings: " + own + " is larger than 1048576 bytes"),
+                std::string::npos)
+          << lines[0];
+    } else {
+      EXPECT_TRUE(log.Lines().empty());
+    }
+  }
+}
+
+// One reading serves every key: what changes in the file afterwards is not
+// seen, and the changes are written back together.
+TEST_F(PrivateProfile, AnOwnProfileReadsItsFileOnceAndWritesItOnce) {
+  const std::string own = dir_ / "t.ini";
+  SetText("[N]\na=1\nbig=99999999999\n[P]\np=x\n");
+  kyplat::OwnProfile file(own);
+  SetText("[N]\na=2\n");
+  EXPECT_EQ(file.GetInt(u"N", u"a", 55), 1);
+  EXPECT_EQ(file.GetInt(u"N", u"big", 55), 55);
+  EXPECT_EQ(file.GetInt(u"N", u"none", 55), 55);
+  char16_t buffer[8] = {};
+  EXPECT_EQ(file.GetString(u"P", u"p", u"", buffer, 8), 1u);
+  EXPECT_TRUE(file.SetString(u"N", u"a", u"3"));
+  EXPECT_TRUE(file.SetString(u"Q", u"q", u"4"));
+  EXPECT_FALSE(file.SetString(u"Q", u"q=", u"4"));
+  EXPECT_EQ(file.GetInt(u"N", u"a", 55), 3);
+  EXPECT_EQ(Text(), "[N]\na=2\n");  // nothing written before Save
+  EXPECT_TRUE(file.Save());
+  EXPECT_EQ(Text(), "[N]\r\na=3\r\nbig=99999999999\r\n[P]\r\np=x\r\n[Q]\r\nq=4\r\n");
+
+  // A file that cannot be read takes no changes.
+  ASSERT_EQ(mkdir((dir_ / "folder.ini").c_str(), 0755), 0);
+  kyplat::OwnProfile folder(dir_ / "folder.ini");
+  EXPECT_EQ(folder.GetInt(u"N", u"a", 55), 55);
+  EXPECT_FALSE(folder.SetString(u"N", u"a", u"1"));
+  EXPECT_FALSE(folder.Save());
 }
 
 }  // namespace

@@ -127,8 +127,8 @@ namespace {
 // Row by row, without cairo, for callers that show the picture many times a
 // second: each window writes only the parts of its rows that none of its
 // children covers (the panes of a grid cover most of it), clipped as Draw
-// clips, and put(from, count, to) turns each run of the window's pixels
-// into the caller's.
+// clips and to the part asked for, and put(from, count, to) turns each run
+// of the window's pixels into the caller's.
 struct Target {
   std::uint8_t* pixels;
   int width;
@@ -192,25 +192,34 @@ void WriteRows(const Target& out, const Node& node, int x, int y, RECT clip, Put
 }
 
 template <class Put>
-bool WriteWindow(HWND hwnd, const Target& out, Put put) {
+bool WriteWindow(HWND hwnd, const Target& out, const RECT* area, Put put) {
   Node root;
   if (!out.pixels || out.width <= 0 || out.height <= 0 ||
       out.stride < static_cast<std::size_t>(out.width) * 4 || !CopyTree(hwnd, &root)) {
     return false;
   }
-  WriteRows(out, root, 0, 0, RECT{0, 0, out.width, out.height}, put);
+  RECT clip{0, 0, out.width, out.height};
+  if (area) {
+    clip.left = std::max(clip.left, area->left);
+    clip.top = std::max(clip.top, area->top);
+    clip.right = std::min(clip.right, area->right);
+    clip.bottom = std::min(clip.bottom, area->bottom);
+  }
+  WriteRows(out, root, 0, 0, clip, put);
   return true;
 }
 
 }  // namespace
 
-bool kyplat::RenderWindowInto(HWND hwnd, std::uint32_t* argb, int width, int height, int stride) {
-  return stride >= 0 && WriteWindow(hwnd,
-                                    Target{reinterpret_cast<std::uint8_t*>(argb), width, height,
-                                           static_cast<std::size_t>(stride)},
-                                    [](const std::uint32_t* from, int count, std::uint8_t* to) {
-                                      std::memcpy(to, from, static_cast<std::size_t>(count) * 4);
-                                    });
+bool kyplat::RenderWindowInto(HWND hwnd, std::uint32_t* argb, int width, int height, int stride,
+                              const RECT* area) {
+  return stride >= 0 &&
+         WriteWindow(hwnd,
+                     Target{reinterpret_cast<std::uint8_t*>(argb), width, height,
+                            static_cast<std::size_t>(stride)},
+                     area, [](const std::uint32_t* from, int count, std::uint8_t* to) {
+                       std::memcpy(to, from, static_cast<std::size_t>(count) * 4);
+                     });
 }
 
 bool kyplat::RenderWindowIntoRgba(HWND hwnd, std::uint8_t* rgba, int width, int height,
@@ -238,7 +247,8 @@ bool kyplat::RenderWindowIntoRgba(HWND hwnd, std::uint8_t* rgba, int width, int 
     }
   };
   return stride >= 0 &&
-         WriteWindow(hwnd, Target{rgba, width, height, static_cast<std::size_t>(stride)}, put);
+         WriteWindow(hwnd, Target{rgba, width, height, static_cast<std::size_t>(stride)}, nullptr,
+                     put);
 }
 
 bool kyplat::RenderWindowToPng(HWND hwnd, const char* path) {

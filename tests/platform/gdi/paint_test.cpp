@@ -108,6 +108,16 @@ TEST_F(Paint, ChildrenAreComposedAtTheirOffsetsInCreationOrder) {
   for (int y = 0; y < 40; ++y) {
     for (int x = 0; x < 60; ++x) ASSERT_EQ(buffer[static_cast<size_t>(y * 60 + x)], px.At(x, y));
   }
+  // Only a part, partly outside the buffer: the rest of it stays as it was.
+  std::vector<std::uint32_t> part(60 * 40, 7);
+  const RECT area{25, 15, 80, 35};
+  ASSERT_TRUE(kyplat::RenderWindowInto(root, part.data(), 60, 40, 60 * 4, &area));
+  for (int y = 0; y < 40; ++y) {
+    for (int x = 0; x < 60; ++x) {
+      const bool inside = x >= area.left && x < area.right && y >= area.top && y < area.bottom;
+      ASSERT_EQ(part[static_cast<size_t>(y * 60 + x)], inside ? px.At(x, y) : 7u) << x << "," << y;
+    }
+  }
   // As a page's RGBA bytes, rows 70 pixels apart: the same picture, the
   // bytes beyond the window's width left as they were.
   std::vector<std::uint8_t> rgba(70 * 4 * 40, 7);

@@ -222,35 +222,6 @@ bool kyplat::RenderWindowInto(HWND hwnd, std::uint32_t* argb, int width, int hei
                      });
 }
 
-bool kyplat::RenderWindowIntoRgba(HWND hwnd, std::uint8_t* rgba, int width, int height,
-                                  int stride) {
-  auto put = [](const std::uint32_t* in, int count, std::uint8_t* out) {
-    // ARGB words to RGBA bytes in one pass the compiler vectorises; windows
-    // are opaque as a rule, so only runs with translucent pixels get a second.
-    std::uint32_t opaque = 0xFF000000u;
-    for (int x = 0; x < count; ++x) {
-      const std::uint32_t p = in[x];
-      opaque &= p | 0x00FFFFFFu;
-      const std::uint32_t word = (p & 0xFF00FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16);
-      std::memcpy(out + static_cast<std::size_t>(x) * 4, &word, 4);
-    }
-    if (opaque == 0xFF000000u) return;
-    for (int x = 0; x < count; ++x) {
-      const std::uint32_t a = in[x] >> 24;
-      if (a == 0xFF || a == 0) continue;
-      // Premultiplied in, straight out.
-      std::uint8_t* pixel = out + static_cast<std::size_t>(x) * 4;
-      for (int c = 0; c < 3; ++c) {
-        pixel[c] =
-            static_cast<std::uint8_t>(std::min<std::uint32_t>(255, (pixel[c] * 255u + a / 2) / a));
-      }
-    }
-  };
-  return stride >= 0 &&
-         WriteWindow(hwnd, Target{rgba, width, height, static_cast<std::size_t>(stride)}, nullptr,
-                     put);
-}
-
 bool kyplat::RenderWindowToPng(HWND hwnd, const char* path) {
   if (!path) return false;
   cairo_surface_t* image = Compose(hwnd);

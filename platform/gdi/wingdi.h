@@ -322,9 +322,6 @@ Pixels ReadDcPixels(HDC hdc);
 // second, keep their buffer and compose only what changed.
 bool RenderWindowInto(HWND hwnd, std::uint32_t* argb, int width, int height, int stride,
                       const RECT* area = nullptr);
-// The same picture as RGBA bytes with straight alpha, as a page's canvas
-// takes them, converted while it is composed.
-bool RenderWindowIntoRgba(HWND hwnd, std::uint8_t* rgba, int width, int height, int stride);
 // Writes the same picture as a PNG of the window's client size.
 bool RenderWindowToPng(HWND hwnd, const char* path);
 // Called after something was drawn into a window: its window context was

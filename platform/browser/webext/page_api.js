@@ -6,7 +6,7 @@
 // script world (bridge.js), out of the page's reach.
 //
 // A page creates a control as it would in the system browser:
-//   <object id="ocx" classid="clsid:..."></object>   (a canvas takes the object's box)
+//   <object id="ocx" classid="clsid:..."></object>   (its windows show over the object's box)
 //   new ActiveXObject("PROG.ID.1")                    (no window: it fires no events)
 // An object element in the document has its control from the first use of
 // any of its members on (in the script turn that inserted it, too), or once

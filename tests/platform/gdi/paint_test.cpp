@@ -118,20 +118,13 @@ TEST_F(Paint, ChildrenAreComposedAtTheirOffsetsInCreationOrder) {
       ASSERT_EQ(part[static_cast<size_t>(y * 60 + x)], inside ? px.At(x, y) : 7u) << x << "," << y;
     }
   }
-  // As a page's RGBA bytes, rows 70 pixels apart: the same picture, the
-  // bytes beyond the window's width left as they were.
-  std::vector<std::uint8_t> rgba(70 * 4 * 40, 7);
-  ASSERT_TRUE(kyplat::RenderWindowIntoRgba(root, rgba.data(), 60, 40, 70 * 4));
+  // Rows 70 pixels apart: the same picture, the pixels beyond the window's
+  // width left as they were.
+  std::vector<std::uint32_t> wide(70 * 40, 7);
+  ASSERT_TRUE(kyplat::RenderWindowInto(root, wide.data(), 60, 40, 70 * 4));
   for (int y = 0; y < 40; ++y) {
     for (int x = 0; x < 70; ++x) {
-      const std::uint8_t* p = &rgba[static_cast<size_t>(y * 70 + x) * 4];
-      if (x >= 60) {
-        ASSERT_EQ(p[0], 7);
-        continue;
-      }
-      const COLORREF c = px.ColorAt(x, y);
-      ASSERT_EQ(RGB(p[0], p[1], p[2]), c) << x << "," << y;
-      ASSERT_EQ(p[3], 255);
+      ASSERT_EQ(wide[static_cast<size_t>(y * 70 + x)], x >= 60 ? 7u : px.At(x, y)) << x << "," << y;
     }
   }
 

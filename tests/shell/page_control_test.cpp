@@ -273,7 +273,8 @@ TEST_F(PageControlTest, ScriptErrorsLeaveTheControlAndTheProgramRunning) {
       {"new ActiveXObject('clsid:00000000-0000-0000-0000-0000000000AB')",
        "\"Error: Automation server can't create object\""},
       {"ocx.SendMsgToPlugin('{\"MainType\":91}')", "\"ok 0\""},
-      {"new ActiveXObject('KYVIDEO.KyVideoCtrl.1').SendMsgToPlugin('{\"MainType\":91}')",
+      {"(window.windowless = new ActiveXObject('KYVIDEO.KyVideoCtrl.1'))"
+       ".SendMsgToPlugin('{\"MainType\":91}')",
        "\"ok 0\""},
   };
   for (const Case& c : cases) {
@@ -397,6 +398,81 @@ TEST_F(ScriptedObjectsTest, ARemovedObjectReleasesItsControl) {
               "\"Error: The object has been released\"");
     EXPECT_EQ(Eval("kyEvents = []; true"), "true");
   }
+}
+
+// Objects that leave the document where the page's observer of it does not
+// look release their controls too: from a shadow tree (its host removed, or
+// removed inside it), and moved into a frame's document that then goes.
+TEST_F(ScriptedObjectsTest, ObjectsLeavingShadowTreesAndFramesAreReleased) {
+  const struct {
+    const char* make;
+    const char* removal;
+  } cases[] = {
+      {"(() => { const host = box.appendChild(document.createElement('div'));"
+       " host.attachShadow({mode: 'open'}).innerHTML = markup;"
+       " return host.shadowRoot.getElementById('ocx'); })()",
+       "box.innerHTML = ''"},
+      {"(() => { const host = box.appendChild(document.createElement('div'));"
+       " host.attachShadow({mode: 'open'}).innerHTML = '<p>' + markup + '</p>';"
+       " return host.shadowRoot.getElementById('ocx'); })()",
+       "o.remove()"},
+      {"(box.innerHTML = markup + '<iframe id=\"frame\"></iframe>', box.firstChild)",
+       "frame.contentDocument.body.appendChild(o); frame.remove()"},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(Eval(std::string("window.o = hear(") + c.make +
+                   "); window.id = JSON.parse(send(o, {MainType: 3, Data: {IP: '127.0.0.1',"
+                   " Port: 9000, UserName: 'admin', Password: 'admin123', Lan: 1}})).Data.DeviceID;"
+                   " id > 0"),
+              "true")
+        << c.make;
+    ASSERT_TRUE(WaitUntil("kyEvents.some(e => e.MainType === 0 && e.SubType === 101)"));
+    ASSERT_EQ(Eval("send(o, {MainType: 62, SubType: 69, Data: {Preview: {showMode: 1}}});"
+                   " send(o, {MainType: 32, SubType: 1});"
+                   " JSON.parse(send(o, {MainType: 5, SubType: 6,"
+                   " Data: {ID: id, chnArr: [0, 1, 2, 3]}})).Code"),
+              "0");
+    std::optional<kybrowser::WebProcessState> busy;
+    ASSERT_TRUE(WaitFor([&] {
+      busy = Browser().QueryWebProcess();
+      return busy && busy->threads > m_fresh.threads + 4;
+    })) << "the streams' threads";
+    ASSERT_EQ(Eval(std::string(c.removal) + "; true"), "true") << c.removal;
+    EXPECT_TRUE(AllReleased()) << c.removal;
+    EXPECT_TRUE(WaitFor([&] { return ControlWindows().empty(); })) << c.removal;
+    EXPECT_EQ(Eval("attempt(() => send(o, {MainType: 91}))"),
+              "\"Error: The object has been released\"");
+    EXPECT_EQ(Eval("kyEvents = []; true"), "true");
+  }
+}
+
+// A windowless control (ActiveXObject) lives as long as the page holds its
+// object: dropped, it is released with its threads once the engine collects
+// the object (the page's garbage hastens that); one still held answers.
+TEST_F(ScriptedObjectsTest, WindowlessObjectsThePageDropsAreReleased) {
+  const auto collect = [&] { Eval("for (let i = 0; i < 64; ++i) new ArrayBuffer(1 << 20); true"); };
+  ASSERT_EQ(Eval("window.held = [0, 1, 2].map(() => new ActiveXObject('KYVIDEO.KyVideoCtrl.1'));"
+                 " window.kept = held[0]; held.length"),
+            "3");
+  std::optional<kybrowser::WebProcessState> busy = Browser().QueryWebProcess();
+  ASSERT_TRUE(busy);
+  EXPECT_EQ(busy->controls, 3u);
+  EXPECT_GE(busy->threads, m_fresh.threads + 6) << "two workers each";
+  ASSERT_EQ(Eval("held = null; true"), "true");
+  std::optional<kybrowser::WebProcessState> now;
+  EXPECT_TRUE(WaitFor([&] {
+    collect();
+    now = Browser().QueryWebProcess();
+    return now && now->controls == 1 && now->threads == m_fresh.threads + 2;
+  })) << (now ? now->controls : 0)
+      << " controls";
+  EXPECT_EQ(Eval("attempt(() => send(kept, {MainType: 91}))"), "\"ok 0\"");
+  ASSERT_EQ(Eval("kept = null; true"), "true");
+  EXPECT_TRUE(WaitFor([&] {
+    collect();
+    now = Browser().QueryWebProcess();
+    return now && now->controls == 0 && now->threads == m_fresh.threads && now->loadedServers == 0;
+  }));
 }
 
 // A box far larger than the screen costs no more than one of the screen's

@@ -29,8 +29,6 @@ struct HostedControl {
   // A window of the control that left the site for the desktop (its full
   // screen view): shown over the whole view while it is there.
   HWND fullScreen = nullptr;
-  // Where the picture comes from and input goes to now.
-  HWND Shown() const { return fullScreen ? fullScreen : siteWindow; }
 };
 
 // The same element of the document in the bridge's script world (a new

@@ -475,7 +475,9 @@ bool Presenter::Allocate(Image& image, int width, int height) {
       } else {
         std::free(error);
         ::munmap(memory, bytes);
-        m_shared = false;  // a display that cannot map ours gets the pixels sent
+        // A display that cannot map ours gets the pixels sent.
+        std::fprintf(stderr, "kyvideo: the display maps no shared memory; pictures are sent\n");
+        m_shared = false;
       }
     } else if (fd >= 0) {
       ::close(fd);

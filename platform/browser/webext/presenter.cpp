@@ -108,7 +108,7 @@ class Presenter {
   }
 
   std::once_flag m_started;
-  bool m_running = false;
+  std::atomic<bool> m_running{false};
   xcb_connection_t* m_connection = nullptr;
   xcb_screen_t* m_screen = nullptr;
   xcb_gcontext_t m_gc = 0;
@@ -176,9 +176,9 @@ bool Presenter::Start(const std::string& name) {
     const std::uint32_t noExposures = 0;
     xcb_create_gc(connection, m_gc, m_screen->root, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
     m_wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    kyplat::AddWindowPaintHook(&OnWindowPainted);
     m_running = true;
     std::thread([this] { Run(); }).detach();
+    kyplat::AddWindowPaintHook(&OnWindowPainted);
   });
   return m_running;
 }

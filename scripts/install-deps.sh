@@ -6,6 +6,7 @@ packages=(g++ cmake ninja-build pkg-config libjsoncpp-dev libgtest-dev libgmock-
           fonts-dejavu-core binutils clang-format
           libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
           libwebkit2gtk-4.1-dev xvfb xauth
+          libx11-dev libxcb1-dev libxcb-shm0-dev libxcb-xfixes0-dev libxtst-dev libxfixes-dev
           clang libclang-rt-dev)
 missing=()
 for p in "${packages[@]}"; do

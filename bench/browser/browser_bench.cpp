@@ -1,36 +1,37 @@
-// The control's pictures on their way into a page.
+// The control's pictures on their way to the display.
 //
-//   ComposeInto/1280x720   the bridge's native part alone: a 1280 x 720
-//                          window tree composed and copied into a page's
-//                          RGBA pixels (no engine)
-//   PageFrame/1280x720/P   in the engine: one live pane of 1280 x 720 at
-//                          25 fps in an <object> of that size. present_ms is
-//                          the bridge's processor time per frame (compose,
-//                          copy and the page's putImageData), copy_ms its
-//                          native part, latency_ms (mean, p99 and max) the
-//                          real time from a window's first change to its
-//                          picture being in the page (it includes the wait
-//                          for the next presentation slot and whatever else
-//                          the machine runs)
-//   PageGrid16/25fps/P     in the engine: a 16-pane live grid at 25 fps in a
-//                          1280 x 720 object. web_process_core is the share of
-//                          one core the whole web process took (its own
-//                          processor time per wall second), bridge_core the
-//                          bridge's share of it (presenting the pictures),
-//                          web_ms_per_present the web process's processor
-//                          time per picture handed to the page (a busy
-//                          machine lets fewer through: compare this too),
-//                          ui_process_core the share the program's own
-//                          process took (the engine's window; here with the
-//                          benchmark's loop)
+//   ComposeInto/1280x720   the presenter's composing alone: a 1280 x 720
+//                          window tree composed into its picture's pixels
+//                          (no display), as for a picture changed whole
+//   Page/1pane/P           in the engine: one live pane of 1280 x 720 at
+//   Page/16panes/P         25 fps, or a 16-pane live grid at 25 fps, in an
+//                          <object> of 1280 x 720 whose windows the web
+//                          process shows on the display itself.
+//
+// Each engine run reports
+//   shown_per_s          pictures of a pane shown per second (put on the
+//                        display and completed), the mean over the panes
+//   latency_ms, latency_p99_ms, latency_max_ms
+//                        the real time from a change of a control's window
+//                        (a picture drawn into it) to its being on the
+//                        display, mean, 99th percentile and longest
+//   web_process_core     the share of one core the web process took (the
+//                        page, the control, the simulated device and
+//                        player, the presenter), from /proc over the run
+//   ui_process_core      the share the program's own process took (the
+//                        engine's window; here with the benchmark's loop)
+//   display_core         the share the display server took (Xvfb)
+//   total_core           the three together
+//   presenter_core       the presenter's thread alone (of the web process)
+//   machine_load         the machine's load average over the last minute
+//                        when the run ended
 //
 // P is the kind of picture: "card", the simulated player's test cards, of
 // which only a few small parts change from frame to frame, or "moving", the
 // cards over a moving picture whose every pixel changes each frame, as real
-// video's do (VAVEDI_TEST_MOVING_PICTURES in the web process). Compare the
-// two within one run. machine_load is the machine's load average over the
-// last minute when the run ended: on a machine shared with other builds the
-// figures move with it, so repeat runs and compare ratios within a run.
+// video's do (VAVEDI_TEST_MOVING_PICTURES in the web process). On a machine
+// shared with other builds the figures move with its load: repeat runs,
+// pin them to cores of their own (taskset) and give the load beside them.
 //
 // The engine runs on an Xvfb display of the benchmark's own; the simulated
 // device streams in real time, so each engine run lasts a few seconds more
@@ -53,7 +54,7 @@
 #include <vector>
 
 #include "platform/browser/browser_window.h"
-#include "platform/browser/site_picture.h"
+#include "platform/browser/message_source.h"
 #include "platform/com/activation.h"
 #include "platform/gdi/wingdi.h"
 #include "platform/win/utf16.h"
@@ -133,7 +134,7 @@ void BM_ComposeInto(benchmark::State& state) {
   HWND site = MakeWindow(nullptr, kWidth, kHeight);
   HWND video = MakeWindow(site, kWidth, kHeight);
   kyplat::PumpUntilIdle();
-  std::vector<std::uint8_t> rgba(static_cast<size_t>(kWidth) * kHeight * 4);
+  std::vector<std::uint32_t> picture(static_cast<size_t>(kWidth) * kHeight);
   int frame = 0;
   for (auto _ : state) {
     // The window changes, as a video frame drawn into it does (not timed).
@@ -146,8 +147,8 @@ void BM_ComposeInto(benchmark::State& state) {
     ::ReleaseDC(video, dc);
     ++frame;
     state.ResumeTiming();
-    kybrowser::ComposeInto(site, rgba.data(), kWidth, kHeight);
-    benchmark::DoNotOptimize(rgba.data());
+    kyplat::RenderWindowInto(site, picture.data(), kWidth, kHeight, kWidth * 4);
+    benchmark::DoNotOptimize(picture.data());
   }
   ::DestroyWindow(site);
 }
@@ -176,9 +177,13 @@ double CpuSeconds(std::uint32_t pid) {
 }
 
 // One display for every run of the program: the toolkit keeps its connection.
-bool StartDisplay() {
+XvfbServer& Display() {
   static XvfbServer display;
-  static const bool started = display.Start();
+  return display;
+}
+
+bool StartDisplay() {
+  static const bool started = Display().Start();
   return started;
 }
 
@@ -220,6 +225,7 @@ class EnginePage {
 </script></body></html>)";
     if (FAILED(kycom::RegisterServerLibrary(Folder() + "KyVideo.so"))) return false;
     if (!kybrowser::EnsureToolkit()) return false;
+    if (!m_source) m_source = kybrowser::AttachMessageSource();
     m_frame = MakeWindow(nullptr, kWidth + 20, kHeight + 20);
     m_browser = std::make_unique<kybrowser::CBrowserWindow>();
     if (!m_browser->Create(m_frame, RECT{0, 0, kWidth + 20, kHeight + 20})) return false;
@@ -228,14 +234,18 @@ class EnginePage {
     return Wait([this] { return m_browser->ExecScript("ready") == "true"; });
   }
 
-  // Runs the loop for the time, as the program's loop would.
+  // Runs the loop for the time, as the program's loop does: it sleeps until
+  // something is ready.
   void Run(std::chrono::milliseconds time) {
-    const auto end = std::chrono::steady_clock::now() + time;
-    while (std::chrono::steady_clock::now() < end) {
-      g_main_context_iteration(nullptr, FALSE);
-      kyplat::PumpUntilIdle();
-      g_usleep(1000);
-    }
+    bool over = false;
+    g_timeout_add(
+        static_cast<guint>(time.count()),
+        [](gpointer flag) -> gboolean {
+          *static_cast<bool*>(flag) = true;
+          return G_SOURCE_REMOVE;
+        },
+        &over);
+    while (!over) g_main_context_iteration(nullptr, TRUE);
   }
 
   std::optional<kybrowser::WebProcessState> State() { return m_browser->QueryWebProcess(); }
@@ -244,6 +254,7 @@ class EnginePage {
     m_browser.reset();
     if (m_frame) ::DestroyWindow(m_frame);
     Run(std::chrono::milliseconds(200));
+    kybrowser::DetachMessageSource(m_source);
     std::error_code ec;
     if (!m_dir.empty()) std::filesystem::remove_all(m_dir, ec);
   }
@@ -260,90 +271,63 @@ class EnginePage {
   }
 
   std::string m_dir;
+  unsigned m_source = 0;
   HWND m_frame = nullptr;
   std::unique_ptr<kybrowser::CBrowserWindow> m_browser;
 };
 
-void BM_PageFrame(benchmark::State& state, bool moving) {
+void BM_Page(benchmark::State& state, int panes, bool moving) {
   UsePictures(moving);
   for (auto _ : state) {
     EnginePage page;
-    if (!page.Open(1)) {
+    if (!page.Open(panes)) {
       state.SkipWithError("the engine page did not start");
       return;
     }
-    page.Run(std::chrono::seconds(1));  // the stream settles
-    const auto before = page.State();
-    page.Run(std::chrono::seconds(Seconds()));
-    const auto after = page.State();
-    if (!before || !after || after->presents <= before->presents) {
-      state.SkipWithError("no pictures reached the page");
-      return;
-    }
-    const double frames = static_cast<double>(after->presents - before->presents);
-    state.counters["present_ms"] = (after->presentUs - before->presentUs) / frames / 1000.0;
-    state.counters["present_max_ms"] = after->presentMaxUs / 1000.0;
-    state.counters["copy_ms"] = (after->copyUs - before->copyUs) / frames / 1000.0;
-    state.counters["latency_ms"] = (after->latencyUs - before->latencyUs) / frames / 1000.0;
-    state.counters["latency_p99_ms"] = LatencyQuantileMs(*before, *after, 0.99);
-    state.counters["latency_max_ms"] = after->latencyMaxUs / 1000.0;
-    state.counters["frames_per_s"] = frames / Seconds();
-    state.counters["machine_load"] = MachineLoad();
-  }
-}
-
-void BM_PageGrid16(benchmark::State& state, bool moving) {
-  UsePictures(moving);
-  for (auto _ : state) {
-    EnginePage page;
-    if (!page.Open(16)) {
-      state.SkipWithError("the engine page did not start");
-      return;
-    }
-    page.Run(std::chrono::seconds(1));
+    page.Run(std::chrono::seconds(1));  // the streams settle
     const auto before = page.State();
     if (!before) {
       state.SkipWithError("no web process");
       return;
     }
-    const double cpuBefore = CpuSeconds(before->pid);
-    const double uiBefore = CpuSeconds(static_cast<std::uint32_t>(::getpid()));
+    const auto pid = static_cast<std::uint32_t>(::getpid());
+    const auto display = static_cast<std::uint32_t>(Display().Pid());
+    const double webBefore = CpuSeconds(before->pid);
+    const double uiBefore = CpuSeconds(pid);
+    const double displayBefore = CpuSeconds(display);
     const auto start = std::chrono::steady_clock::now();
     page.Run(std::chrono::seconds(Seconds()));
     const double wall =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const double cpu = CpuSeconds(before->pid) - cpuBefore;
-    const double ui = CpuSeconds(static_cast<std::uint32_t>(::getpid())) - uiBefore;
+    const double web = (CpuSeconds(before->pid) - webBefore) / wall;
+    const double ui = (CpuSeconds(pid) - uiBefore) / wall;
+    const double server = (CpuSeconds(display) - displayBefore) / wall;
     const auto after = page.State();
-    if (!after) {
-      state.SkipWithError("no web process");
+    if (!after || after->shown <= before->shown) {
+      state.SkipWithError("no pictures reached the display");
       return;
     }
-    state.counters["web_process_core"] = cpu / wall;
-    state.counters["ui_process_core"] = ui / wall;
-    state.counters["web_ms_per_present"] =
-        cpu * 1000.0 / std::max<double>(1, static_cast<double>(after->presents - before->presents));
-    state.counters["bridge_core"] = (after->presentUs - before->presentUs) / 1e6 / wall;
-    state.counters["presents_per_s"] = (after->presents - before->presents) / wall;
-    state.counters["present_ms"] =
-        (after->presentUs - before->presentUs) /
-        std::max<double>(1, static_cast<double>(after->presents - before->presents)) / 1000.0;
-    state.counters["latency_ms"] =
-        (after->latencyUs - before->latencyUs) /
-        std::max<double>(1, static_cast<double>(after->presents - before->presents)) / 1000.0;
+    const double shown = static_cast<double>(after->shown - before->shown);
+    state.counters["shown_per_s"] = shown / panes / wall;
+    state.counters["latency_ms"] = (after->latencyUs - before->latencyUs) / shown / 1000.0;
     state.counters["latency_p99_ms"] = LatencyQuantileMs(*before, *after, 0.99);
+    state.counters["latency_max_ms"] = after->latencyMaxUs / 1000.0;
+    state.counters["web_process_core"] = web;
+    state.counters["ui_process_core"] = ui;
+    state.counters["display_core"] = server;
+    state.counters["total_core"] = web + ui + server;
+    state.counters["presenter_core"] = (after->presenterUs - before->presenterUs) / 1e6 / wall;
     state.counters["machine_load"] = MachineLoad();
   }
 }
 
 // Each engine benchmark once with each kind of picture.
 const bool g_registered = [] {
-  const std::pair<const char*, void (*)(benchmark::State&, bool)> runs[] = {
-      {"PageFrame/1280x720", &BM_PageFrame}, {"PageGrid16/25fps", &BM_PageGrid16}};
-  for (const auto& [name, run] : runs) {
+  for (const int panes : {1, 16}) {
     for (const bool moving : {false, true}) {
-      benchmark::RegisterBenchmark((std::string(name) + (moving ? "/moving" : "/card")).c_str(),
-                                   run, moving)
+      const std::string name = "Page/" + std::to_string(panes) + (panes == 1 ? "pane" : "panes") +
+                               (moving ? "/moving" : "/card");
+      benchmark::RegisterBenchmark(name.c_str(), BM_Page, panes, moving)
           ->Iterations(1)
           ->Unit(benchmark::kSecond);
     }

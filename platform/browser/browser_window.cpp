@@ -1,6 +1,9 @@
 #include "platform/browser/browser_window.h"
 
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <gdk/gdkkeysyms.h>
+#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <unistd.h>
 #include <webkit2/webkit2.h>
@@ -120,6 +123,18 @@ void ConfineSettings(WebKitSettings* settings) {
   // emulates one, at several times the cost of painting the page directly.
   webkit_settings_set_hardware_acceleration_policy(settings,
                                                    WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+}
+
+// An object element whose control a page creates is a box of its own size,
+// as a control's window is in the system browser: width and height apply.
+// The page's own rules win over this one.
+void StyleControlBoxes(WebKitWebView* view) {
+  WebKitUserStyleSheet* sheet = webkit_user_style_sheet_new(
+      ":where(object[classid]) { display: inline-block; }", WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+      WEBKIT_USER_STYLE_LEVEL_AUTHOR, nullptr, nullptr);
+  webkit_user_content_manager_add_style_sheet(webkit_web_view_get_user_content_manager(view),
+                                              sheet);
+  webkit_user_style_sheet_unref(sheet);
 }
 
 // Runs the main loop until done() or timeoutMs passed; false on the timeout.
@@ -268,9 +283,31 @@ struct CBrowserWindow::Engine {
     owner->m_title = title && *title ? kyplat::Utf8ToUtf16(title) : FileNameOfPath(path);
   }
 
+  // Tells the page's process where the view shows the page: the controls'
+  // windows go there.
+  void SendHost() {
+    RECT where{};
+    const unsigned long window = owner->DisplayWindow(&where);
+    if (!window) return;
+    const char* display = gdk_display_get_name(gtk_widget_get_display(view));
+    webkit_web_view_send_message_to_page(
+        View(),
+        webkit_user_message_new(
+            "KyVideo.Host",
+            g_variant_new("(suiiii)", display ? display : "", static_cast<guint32>(window),
+                          static_cast<gint32>(where.left), static_cast<gint32>(where.top),
+                          static_cast<gint32>(where.right - where.left),
+                          static_cast<gint32>(where.bottom - where.top))),
+        nullptr, nullptr, nullptr);
+  }
+
+  static void OnSizeAllocate(GtkWidget*, GdkRectangle*, Engine* self) { self->SendHost(); }
+
   // The end of a load is known once the view has no load left: a failed one
   // is followed by its error page's.
   static void OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, Engine* self) {
+    // A page's process learns where its view is as soon as it shows the page.
+    if (event == WEBKIT_LOAD_COMMITTED) self->SendHost();
     if (event != WEBKIT_LOAD_FINISHED || self->settleId) return;
     self->settleId = g_idle_add(
         [](gpointer data) -> gboolean {
@@ -362,7 +399,9 @@ BOOL CBrowserWindow::Create(HWND parent, const RECT& rect) {
   engine->owner = this;
   engine->view = webkit_web_view_new_with_context(Context());
   ConfineSettings(webkit_web_view_get_settings(engine->View()));
+  StyleControlBoxes(engine->View());
   g_signal_connect(engine->view, "load-changed", G_CALLBACK(Engine::OnLoadChanged), engine.get());
+  g_signal_connect(engine->view, "size-allocate", G_CALLBACK(Engine::OnSizeAllocate), engine.get());
   g_signal_connect(engine->view, "load-failed", G_CALLBACK(Engine::OnLoadFailed), engine.get());
   g_signal_connect(engine->view, "notify::title", G_CALLBACK(Engine::OnTitle), engine.get());
   g_signal_connect(engine->view, "decide-policy", G_CALLBACK(Engine::OnDecidePolicy), engine.get());
@@ -480,46 +519,116 @@ std::optional<std::string> CBrowserWindow::ExecScript(const std::string& script,
   return call.result;
 }
 
+unsigned long CBrowserWindow::DisplayWindow(RECT* view) const {
+  if (!m_engine || !gtk_widget_get_realized(m_engine->view)) return 0;
+  GtkWidget* toplevel = gtk_widget_get_toplevel(m_engine->view);
+  GdkWindow* top = gtk_widget_get_window(toplevel);
+  GdkWindow* own = gtk_widget_get_window(m_engine->view);
+  if (!top || !own || !GDK_IS_X11_WINDOW(top)) return 0;
+  int topX = 0;
+  int topY = 0;
+  int viewX = 0;
+  int viewY = 0;
+  gdk_window_get_origin(top, &topX, &topY);
+  gdk_window_get_origin(own, &viewX, &viewY);
+  GtkAllocation size;
+  gtk_widget_get_allocation(m_engine->view, &size);
+  *view = RECT{viewX - topX, viewY - topY, viewX - topX + size.width, viewY - topY + size.height};
+  return gdk_x11_window_get_xid(top);
+}
+
 kyplat::Pixels CBrowserWindow::Snapshot(unsigned timeoutMs) {
   kyplat::Pixels pixels;
   if (!m_engine) return pixels;
-  struct Shot {
+  // Two frames of the page's own (or a moment, where it shows none), in a
+  // script world of ours: what the page had drawn then has reached the view.
+  struct Call {
     bool done = false;
-    cairo_surface_t* surface = nullptr;
-  } shot;
-  webkit_web_view_get_snapshot(
-      m_engine->View(), WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
+  } call;
+  webkit_web_view_call_async_javascript_function(
+      m_engine->View(),
+      "return new Promise(r => { requestAnimationFrame(() => requestAnimationFrame(r));"
+      " setTimeout(r, 200); });",
+      -1, nullptr, "KyVideo snapshot", nullptr, nullptr,
       [](GObject* view, GAsyncResult* result, gpointer data) {
-        auto* s = static_cast<Shot*>(data);
-        s->surface = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(view), result, nullptr);
-        s->done = true;
+        JSCValue* value = webkit_web_view_call_async_javascript_function_finish(
+            WEBKIT_WEB_VIEW(view), result, nullptr);
+        if (value) g_object_unref(value);
+        static_cast<Call*>(data)->done = true;
       },
-      &shot);
-  if (!RunUntil([&shot] { return shot.done; }, timeoutMs)) {
-    RunUntil([&shot] { return shot.done; }, UINT_MAX / 2);
+      &call);
+  if (!RunUntil([&call] { return call.done; }, timeoutMs)) {
+    RunUntil([&call] { return call.done; }, UINT_MAX / 2);
   }
-  if (!shot.surface) return pixels;
-  cairo_surface_t* image =
-      cairo_image_surface_create(CAIRO_FORMAT_ARGB32, cairo_image_surface_get_width(shot.surface),
-                                 cairo_image_surface_get_height(shot.surface));
-  cairo_t* cr = cairo_create(image);
-  cairo_set_source_surface(cr, shot.surface, 0, 0);
-  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-  cairo_paint(cr);
-  cairo_destroy(cr);
-  cairo_surface_flush(image);
-  pixels.width = cairo_image_surface_get_width(image);
-  pixels.height = cairo_image_surface_get_height(image);
+  // The controls' windows on the display show what the controls drew.
+  struct Settled {
+    bool done = false;
+  } settled;
+  webkit_web_view_send_message_to_page(
+      m_engine->View(), webkit_user_message_new("KyVideo.Settle", nullptr), nullptr,
+      [](GObject* view, GAsyncResult* result, gpointer data) {
+        WebKitUserMessage* reply =
+            webkit_web_view_send_message_to_page_finish(WEBKIT_WEB_VIEW(view), result, nullptr);
+        if (reply) g_object_unref(reply);
+        static_cast<Settled*>(data)->done = true;
+      },
+      &settled);
+  if (!RunUntil([&settled] { return settled.done; }, timeoutMs)) {
+    RunUntil([&settled] { return settled.done; }, UINT_MAX / 2);
+  }
+  // The view drawn once more, then read back from the display with the
+  // windows over it.
+  struct Drawn {
+    bool done = false;
+  } drawn;
+  const gulong handler = g_signal_connect_after(
+      m_engine->view, "draw", G_CALLBACK(+[](GtkWidget*, cairo_t*, Drawn* d) -> gboolean {
+        d->done = true;
+        return FALSE;
+      }),
+      &drawn);
+  gtk_widget_queue_draw(m_engine->view);
+  RunUntil([&drawn] { return drawn.done; }, 2000);
+  g_signal_handler_disconnect(m_engine->view, handler);
+  RECT view{};
+  const unsigned long window = DisplayWindow(&view);
+  GdkDisplay* gdkDisplay = gtk_widget_get_display(m_engine->view);
+  if (!window || !GDK_IS_X11_DISPLAY(gdkDisplay)) return pixels;
+  Display* display = gdk_x11_display_get_xdisplay(gdkDisplay);
+  XSync(display, False);
+  gdk_x11_display_error_trap_push(gdkDisplay);
+  XImage* image =
+      XGetImage(display, window, view.left, view.top, static_cast<unsigned>(view.right - view.left),
+                static_cast<unsigned>(view.bottom - view.top), AllPlanes, ZPixmap);
+  gdk_x11_display_error_trap_pop_ignored(gdkDisplay);
+  if (!image) return pixels;
+  pixels.width = image->width;
+  pixels.height = image->height;
   pixels.argb.resize(static_cast<size_t>(pixels.width) * static_cast<size_t>(pixels.height));
-  const unsigned char* data = cairo_image_surface_get_data(image);
-  const int stride = cairo_image_surface_get_stride(image);
+  const bool words = image->bits_per_pixel == 32 && image->red_mask == 0xFF0000 &&
+                     image->green_mask == 0xFF00 && image->blue_mask == 0xFF &&
+                     image->byte_order == LSBFirst;
   for (int y = 0; y < pixels.height; ++y) {
-    std::memcpy(&pixels.argb[static_cast<size_t>(y) * static_cast<size_t>(pixels.width)],
-                data + static_cast<size_t>(y) * static_cast<size_t>(stride),
-                static_cast<size_t>(pixels.width) * 4);
+    std::uint32_t* row = &pixels.argb[static_cast<size_t>(y) * static_cast<size_t>(pixels.width)];
+    if (words) {
+      std::memcpy(row, image->data + static_cast<size_t>(y) * image->bytes_per_line,
+                  static_cast<size_t>(pixels.width) * 4);
+      for (int x = 0; x < pixels.width; ++x) row[x] |= 0xFF000000u;
+      continue;
+    }
+    for (int x = 0; x < pixels.width; ++x) {
+      const unsigned long p = XGetPixel(image, x, y);
+      auto channel = [p](unsigned long mask) -> std::uint32_t {
+        if (!mask) return 0;
+        const unsigned shift = static_cast<unsigned>(__builtin_ctzl(mask));
+        const unsigned long top = mask >> shift;
+        return static_cast<std::uint32_t>(((p & mask) >> shift) * 255 / top);
+      };
+      row[x] = 0xFF000000u | channel(image->red_mask) << 16 | channel(image->green_mask) << 8 |
+               channel(image->blue_mask);
+    }
   }
-  cairo_surface_destroy(image);
-  cairo_surface_destroy(shot.surface);
+  XDestroyImage(image);
   return pixels;
 }
 
@@ -569,10 +678,10 @@ std::optional<WebProcessState> CBrowserWindow::QueryWebProcess(unsigned timeoutM
                 g_variant_get_fixed_array(latencies, &count, sizeof(guint64)));
             s.latencyCounts.assign(counts, counts + count);
             g_variant_unref(latencies);
-            s.presents = values[0];
-            s.presentUs = values[1];
-            s.presentMaxUs = values[2];
-            s.copyUs = values[3];
+            s.changes = values[0];
+            s.shown = values[1];
+            s.puts = values[2];
+            s.presenterUs = values[3];
             s.latencyUs = values[4];
             s.latencyMaxUs = values[5];
             q->state = s;

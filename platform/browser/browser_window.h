@@ -33,18 +33,19 @@ struct WebProcessState {
   // Threads without a name of their own (the engine names its threads):
   // those that controls and their libraries started.
   std::uint32_t threads = 0;
-  // Pictures handed to pages since the process started: how many, the
-  // processor time they took (all and the longest one), of that the time
-  // spent composing and copying the pixels, and the real time from a
-  // window's change to its picture being in the page (all and the longest).
-  std::uint64_t presents = 0;
-  std::uint64_t presentUs = 0;
-  std::uint64_t presentMaxUs = 0;
-  std::uint64_t copyUs = 0;
+  // The controls' pictures on the display since the process started: the
+  // changes of their windows (a window drawn), of them those that the
+  // display has put on the screen, the parts of pictures put, the
+  // processor time of putting them, and the real time from a window's
+  // change to its being on the screen (all and the longest).
+  std::uint64_t changes = 0;
+  std::uint64_t shown = 0;
+  std::uint64_t puts = 0;
+  std::uint64_t presenterUs = 0;
   std::uint64_t latencyUs = 0;
   std::uint64_t latencyMaxUs = 0;
-  // Pictures by latency: entry i counts those of i to i + 1 quarters of a
-  // millisecond, the last entry also all longer ones.
+  // Changes shown by latency: entry i counts those of i to i + 1 quarters of
+  // a millisecond, the last entry also all longer ones.
   std::vector<std::uint64_t> latencyCounts;
 };
 
@@ -79,7 +80,9 @@ class CBrowserWindow : public CWnd {
   // Runs a script in the page and answers its value as JSON text (nullopt
   // when it threw or the page went away), waiting at most timeoutMs.
   std::optional<std::string> ExecScript(const std::string& script, unsigned timeoutMs = 20000);
-  // The visible page as the engine draws it (empty on failure).
+  // The visible page as the display shows it, with the controls' windows
+  // over it (empty on failure): read back from the display once the page
+  // and its controls drew what they have.
   kyplat::Pixels Snapshot(unsigned timeoutMs = 20000);
   bool SnapshotToPng(const char* path, unsigned timeoutMs = 20000);
   // Reloads the page.
@@ -92,6 +95,9 @@ class CBrowserWindow : public CWnd {
 
   struct Engine;  // the view and its signals
   Engine* GetEngine() { return m_engine.get(); }
+  // Where the view lies on the display: the window of the display that
+  // holds it (an X window id; 0 when not shown on X11) and its place there.
+  unsigned long DisplayWindow(RECT* view) const;
 
  protected:
   LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;

@@ -127,8 +127,8 @@ namespace {
 // Row by row, without cairo, for callers that show the picture many times a
 // second: each window writes only the parts of its rows that none of its
 // children covers (the panes of a grid cover most of it), clipped as Draw
-// clips, and put(from, count, to) turns each run of the window's pixels
-// into the caller's.
+// clips and to the part asked for, and put(from, count, to) turns each run
+// of the window's pixels into the caller's.
 struct Target {
   std::uint8_t* pixels;
   int width;
@@ -192,53 +192,34 @@ void WriteRows(const Target& out, const Node& node, int x, int y, RECT clip, Put
 }
 
 template <class Put>
-bool WriteWindow(HWND hwnd, const Target& out, Put put) {
+bool WriteWindow(HWND hwnd, const Target& out, const RECT* area, Put put) {
   Node root;
   if (!out.pixels || out.width <= 0 || out.height <= 0 ||
       out.stride < static_cast<std::size_t>(out.width) * 4 || !CopyTree(hwnd, &root)) {
     return false;
   }
-  WriteRows(out, root, 0, 0, RECT{0, 0, out.width, out.height}, put);
+  RECT clip{0, 0, out.width, out.height};
+  if (area) {
+    clip.left = std::max(clip.left, area->left);
+    clip.top = std::max(clip.top, area->top);
+    clip.right = std::min(clip.right, area->right);
+    clip.bottom = std::min(clip.bottom, area->bottom);
+  }
+  WriteRows(out, root, 0, 0, clip, put);
   return true;
 }
 
 }  // namespace
 
-bool kyplat::RenderWindowInto(HWND hwnd, std::uint32_t* argb, int width, int height, int stride) {
-  return stride >= 0 && WriteWindow(hwnd,
-                                    Target{reinterpret_cast<std::uint8_t*>(argb), width, height,
-                                           static_cast<std::size_t>(stride)},
-                                    [](const std::uint32_t* from, int count, std::uint8_t* to) {
-                                      std::memcpy(to, from, static_cast<std::size_t>(count) * 4);
-                                    });
-}
-
-bool kyplat::RenderWindowIntoRgba(HWND hwnd, std::uint8_t* rgba, int width, int height,
-                                  int stride) {
-  auto put = [](const std::uint32_t* in, int count, std::uint8_t* out) {
-    // ARGB words to RGBA bytes in one pass the compiler vectorises; windows
-    // are opaque as a rule, so only runs with translucent pixels get a second.
-    std::uint32_t opaque = 0xFF000000u;
-    for (int x = 0; x < count; ++x) {
-      const std::uint32_t p = in[x];
-      opaque &= p | 0x00FFFFFFu;
-      const std::uint32_t word = (p & 0xFF00FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16);
-      std::memcpy(out + static_cast<std::size_t>(x) * 4, &word, 4);
-    }
-    if (opaque == 0xFF000000u) return;
-    for (int x = 0; x < count; ++x) {
-      const std::uint32_t a = in[x] >> 24;
-      if (a == 0xFF || a == 0) continue;
-      // Premultiplied in, straight out.
-      std::uint8_t* pixel = out + static_cast<std::size_t>(x) * 4;
-      for (int c = 0; c < 3; ++c) {
-        pixel[c] =
-            static_cast<std::uint8_t>(std::min<std::uint32_t>(255, (pixel[c] * 255u + a / 2) / a));
-      }
-    }
-  };
+bool kyplat::RenderWindowInto(HWND hwnd, std::uint32_t* argb, int width, int height, int stride,
+                              const RECT* area) {
   return stride >= 0 &&
-         WriteWindow(hwnd, Target{rgba, width, height, static_cast<std::size_t>(stride)}, put);
+         WriteWindow(hwnd,
+                     Target{reinterpret_cast<std::uint8_t*>(argb), width, height,
+                            static_cast<std::size_t>(stride)},
+                     area, [](const std::uint32_t* from, int count, std::uint8_t* to) {
+                       std::memcpy(to, from, static_cast<std::size_t>(count) * 4);
+                     });
 }
 
 bool kyplat::RenderWindowToPng(HWND hwnd, const char* path) {

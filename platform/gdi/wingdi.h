@@ -316,12 +316,12 @@ Pixels RenderWindowPixels(HWND hwnd);
 Pixels ReadDcPixels(HDC hdc);
 // The same picture drawn into a buffer of the caller's (premultiplied ARGB32,
 // width x height pixels, rows stride bytes apart) from its top left, clipped
-// to it; false for a handle that is not a window. For callers that show the
-// picture many times a second and keep their buffer.
-bool RenderWindowInto(HWND hwnd, std::uint32_t* argb, int width, int height, int stride);
-// The same picture as RGBA bytes with straight alpha, as a page's canvas
-// takes them, converted while it is composed.
-bool RenderWindowIntoRgba(HWND hwnd, std::uint8_t* rgba, int width, int height, int stride);
+// to it, or only the part of it inside `area` (the window's client
+// coordinates; the rest of the buffer is left as it was); false for a handle
+// that is not a window. For callers that show the picture many times a
+// second, keep their buffer and compose only what changed.
+bool RenderWindowInto(HWND hwnd, std::uint32_t* argb, int width, int height, int stride,
+                      const RECT* area = nullptr);
 // Writes the same picture as a PNG of the window's client size; false, and
 // no file, for a window without area.
 bool RenderWindowToPng(HWND hwnd, const char* path);

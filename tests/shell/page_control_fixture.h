@@ -1,6 +1,8 @@
 // The program's own dialog showing the sample page (or a page of the test's
 // own) in the engine, whose script creates the control through our web
-// process extension; helpers to read the page and its pictures.
+// process extension; helpers to read the page, to see what the display
+// shows (the page with the control's windows over it) and to use the mouse
+// there as a person does.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -13,13 +15,16 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
+#include <vector>
 
 #include "platform/com/activation.h"
 #include "platform/vavedi/VaVediTestControl.h"
 #include "platform/win/utf16.h"
 #include "shell/corvane_dlg.h"
 #include "shell/program_path.h"
+#include "tests/shell/display_hand.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/xvfb_display.h"
 
@@ -51,7 +56,14 @@ inline void SendKey(GtkWidget* window, guint keyval, bool press) {
 struct Box {
   int left = 0, top = 0, right = 0, bottom = 0;
   bool Contains(int x, int y) const { return x >= left && x < right && y >= top && y < bottom; }
+  bool operator==(const Box& o) const {
+    return left == o.left && top == o.top && right == o.right && bottom == o.bottom;
+  }
 };
+
+inline std::ostream& operator<<(std::ostream& out, const Box& b) {
+  return out << "[" << b.left << "," << b.top << " " << b.right << "," << b.bottom << "]";
+}
 
 class PageControlTest : public ::testing::Test {
  protected:
@@ -69,6 +81,9 @@ class PageControlTest : public ::testing::Test {
     ASSERT_TRUE(Browser().WaitForLoad());
   }
   void TearDown() override {
+    // The display's mouse outlives the test: no button left down.
+    for (unsigned button : {1u, 3u}) m_hand.Release(button);
+    m_hand.Sync();
     m_dlg.reset();
     SetProgramFilePathForTests(u"");
     ::unsetenv("KYVIDEO_REGISTRY");
@@ -104,14 +119,63 @@ class PageControlTest : public ::testing::Test {
                      " && e.SubType === " + std::to_string(subType) + ")");
   }
 
-  Box CanvasBox() {
+  // The content box of an object of the page (where its control's window
+  // goes), in the view's pixels.
+  Box ObjectBox(const std::string& selector = "object") {
     Json::Value rect;
     Json::Reader().parse(
-        Eval("(r => [r.left, r.top, r.right, r.bottom])("
-             "document.querySelector('canvas[data-ky-control]').getBoundingClientRect())"),
+        Eval("(e => { const r = e.getBoundingClientRect(), s = getComputedStyle(e);"
+             " const px = (v) => parseFloat(v) || 0;"
+             " return [r.left + px(s.borderLeftWidth) + px(s.paddingLeft),"
+             " r.top + px(s.borderTopWidth) + px(s.paddingTop),"
+             " r.right - px(s.borderRightWidth) - px(s.paddingRight),"
+             " r.bottom - px(s.borderBottomWidth) - px(s.paddingBottom)]"
+             " .map(Math.round); })(document.querySelector('" +
+             selector + "'))"),
         rect);
     return Box{rect[0].asInt(), rect[1].asInt(), rect[2].asInt(), rect[3].asInt()};
   }
+
+  // The windows of that role that the web process shows over the page
+  // ("KyVideo control", "KyVideo box", "KyVideo full screen", "KyVideo
+  // menu"), their places in the view's pixels.
+  struct Shown {
+    Box box;
+    bool shown = false;
+  };
+  std::vector<Shown> ControlWindows(const std::string& role = "KyVideo control") {
+    RECT view{};
+    const unsigned long window = Browser().DisplayWindow(&view);
+    std::vector<Shown> found;
+    for (const DisplayHand::Seen& seen : m_hand.Windows(window, role)) {
+      found.push_back(Shown{Box{seen.rect.left - view.left, seen.rect.top - view.top,
+                                seen.rect.right - view.left, seen.rect.bottom - view.top},
+                            seen.shown});
+    }
+    return found;
+  }
+  int ShownWindows(const std::string& role) {
+    int count = 0;
+    for (const Shown& w : ControlWindows(role)) count += w.shown;
+    return count;
+  }
+
+  // The person's mouse at a point of the view, and its buttons (1 left, 3 right).
+  void MoveTo(int x, int y) {
+    RECT view{};
+    const unsigned long window = Browser().DisplayWindow(&view);
+    m_hand.MoveTo(window, view.left + x, view.top + y);
+  }
+  void Press(unsigned button) { m_hand.Press(button); }
+  void Release(unsigned button) { m_hand.Release(button); }
+  // The display handled the hand's input and handed it on; a round trip to
+  // the page's process gives it time to take it.
+  void Settle() {
+    m_hand.Sync();
+    m_dlg->PumpAll();
+    Eval("true");
+  }
+  std::string CursorName() { return m_hand.CursorName(); }
 
   // Pixels of each channel's card colour inside and outside the box.
   struct Cards {
@@ -134,6 +198,7 @@ class PageControlTest : public ::testing::Test {
   }
 
   TempFolder m_dir;
+  DisplayHand m_hand;
   std::unique_ptr<CCorvaneDlg> m_dlg;
   int m_dumpsBefore = 0;
 };

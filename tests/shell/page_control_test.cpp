@@ -1,7 +1,10 @@
 // The control in a real page: the program's own dialog shows the sample
 // page (or a page of the test's own) in the engine, whose script creates the
-// control through our web process extension and drives it.
+// control through our web process extension and drives it; the control's
+// windows show on the display over the object's box.
 #include <signal.h>
+
+#include <fstream>
 
 #include "tests/shell/page_control_fixture.h"
 
@@ -14,9 +17,14 @@ TEST_F(PageControlTest, SamplePageLogsInAndShowsFourLivePanesInTheObjectBox) {
   EXPECT_EQ(Eval("typeof kyEvents.find(e => e.MainType === 0).Data.LoginRsp"), "\"object\"");
   EXPECT_EQ(Eval("JSON.parse(openLive(4)).Code"), "0");
 
-  const Box box = CanvasBox();
+  const Box box = ObjectBox("#ocx");
   EXPECT_EQ(box.right - box.left, 960);
   EXPECT_EQ(box.bottom - box.top, 540);
+  // The control's window lies exactly over the object's box.
+  const std::vector<Shown> windows = ControlWindows();
+  ASSERT_EQ(windows.size(), 1u);
+  EXPECT_TRUE(windows[0].shown);
+  EXPECT_EQ(windows[0].box, box);
   kyplat::Pixels shot;
   Cards cards;
   const bool all = WaitFor([&] {
@@ -40,15 +48,20 @@ TEST_F(PageControlTest, SamplePageLogsInAndShowsFourLivePanesInTheObjectBox) {
             "true");
 }
 
-// The grid's full screen view covers the page; Esc leaves it.
+// The grid's full screen view covers the page in a window of its own; Esc
+// leaves it.
 TEST_F(PageControlTest, FullScreenViewCoversThePageUntilEsc) {
   ASSERT_EQ(Eval("login() > 0"), "true");
   ASSERT_TRUE(WaitForEvent(0, 101));
   ASSERT_EQ(Eval("JSON.parse(openLive(4)).Code"), "0");
-  const Box box = CanvasBox();
+  const Box box = ObjectBox("#ocx");
   ASSERT_TRUE(WaitFor([&] { return CountCards(Browser().Snapshot(), box).inside[3] > 0; }));
   Eval("fullScreen()");
-  ASSERT_TRUE(WaitUntil("document.querySelector('canvas[data-ky-full-screen]') !== null"));
+  ASSERT_TRUE(WaitFor([&] { return ShownWindows("KyVideo full screen") == 1; }));
+  RECT view{};
+  Browser().DisplayWindow(&view);
+  EXPECT_EQ(ControlWindows("KyVideo full screen")[0].box,
+            (Box{0, 0, view.right - view.left, view.bottom - view.top}));
   // The cards now lie over the whole page, beyond the object's box.
   EXPECT_TRUE(WaitFor([&] {
     const Cards cards = CountCards(Browser().Snapshot(), box);
@@ -58,7 +71,7 @@ TEST_F(PageControlTest, FullScreenViewCoversThePageUntilEsc) {
   SendKey(frame, GDK_KEY_Escape, true);
   SendKey(frame, GDK_KEY_Escape, false);
   ASSERT_TRUE(WaitForEvent(15, 50003));
-  ASSERT_TRUE(WaitUntil("document.querySelector('canvas[data-ky-full-screen]') === null"));
+  ASSERT_TRUE(WaitFor([&] { return ControlWindows("KyVideo full screen").empty(); }));
   EXPECT_TRUE(WaitFor([&] {
     const Cards cards = CountCards(Browser().Snapshot(), box);
     return cards.inside[3] > 2000 && cards.outside[3] == 0;
@@ -89,7 +102,7 @@ TEST_F(PageControlTest, ReloadAndCloseReleaseTheControl) {
   ASSERT_EQ(Eval("login() > 0"), "true");
   ASSERT_TRUE(WaitForEvent(0, 101));
   ASSERT_EQ(Eval("JSON.parse(openLive(4)).Code"), "0");
-  const Box box = CanvasBox();
+  const Box box = ObjectBox("#ocx");
   ASSERT_TRUE(WaitFor([&] { return CountCards(Browser().Snapshot(), box).inside[3] > 0; }));
   const std::optional<kybrowser::WebProcessState> busy = Browser().QueryWebProcess();
   ASSERT_TRUE(busy);
@@ -117,6 +130,109 @@ TEST_F(PageControlTest, ReloadAndCloseReleaseTheControl) {
   const pid_t pid = static_cast<pid_t>(reloaded->pid);
   m_dlg->DestroyWindow();
   EXPECT_TRUE(WaitFor([pid] { return ::kill(pid, 0) != 0; })) << "web process " << pid;
+}
+
+// The control's window follows its object's box as the page lays it out:
+// scrolled, resized, moved to another parent, hidden and shown again by its
+// style, its class or its parent, and cut to what the page lets be seen of
+// it (the view, a scrolled area). The display's picture shows the control's
+// grid there and nowhere else.
+TEST_F(PageControlTest, TheControlsWindowFollowsItsBox) {
+  const auto page =
+      m_dir.Write("www/follow.html", std::string(R"PAGE(<!DOCTYPE html><html>
+<head><style>
+  .gone { display: none; }
+  #scroller { width: 300px; height: 150px; overflow: auto; margin: 20px; }
+</style></head><body style="margin:0">
+<div id="first" style="padding:40px 0 0 30px"><object id="ocx" classid=")PAGE") +
+                                         kClassId +
+                                         R"PAGE(" width="320" height="180"></object></div>
+<div id="second" style="margin-left:500px"></div>
+<div id="scroller"><div style="height:600px"></div></div>
+<div style="height:3000px"></div>
+<script>
+  ocx.SendMsgToPlugin(JSON.stringify({MainType: 62, SubType: 69, Data: {Preview: {showMode: 0,
+      wndBgColor: {r: 20, g: 180, b: 60}}}}));
+  ocx.SendMsgToPlugin(JSON.stringify({MainType: 32, SubType: 1}));
+  // What of the object's box the page lets be seen: the view and the
+  // scrolled area it may lie in.
+  function seen() {
+    const r = ocx.getBoundingClientRect();
+    const cut = [0, 0, document.documentElement.clientWidth, document.documentElement.clientHeight];
+    if (ocx.parentElement === scroller) {
+      const s = scroller.getBoundingClientRect();
+      cut[0] = Math.max(cut[0], s.left); cut[1] = Math.max(cut[1], s.top);
+      cut[2] = Math.min(cut[2], s.left + scroller.clientWidth);
+      cut[3] = Math.min(cut[3], s.top + scroller.clientHeight);
+    }
+    return [Math.max(r.left, cut[0]), Math.max(r.top, cut[1]),
+            Math.min(r.right, cut[2]), Math.min(r.bottom, cut[3])].map(Math.round);
+  }
+</script></body></html>)PAGE");
+  ASSERT_TRUE(Browser().Navigate(u"file://" + page.u16string()));
+  ASSERT_TRUE(Browser().WaitForLoad());
+  const COLORREF grid = RGB(20, 180, 60);
+  const auto gridPixels = [&](const Box& inside, int* outside) {
+    const kyplat::Pixels shot = Browser().Snapshot();
+    int in = 0;
+    *outside = 0;
+    for (int y = 0; y < shot.height; ++y) {
+      for (int x = 0; x < shot.width; ++x) {
+        if (shot.ColorAt(x, y) == grid) ++(inside.Contains(x, y) ? in : *outside);
+      }
+    }
+    return in;
+  };
+  // Each change, whether the box shows then, and whether to look at the
+  // display's picture too.
+  struct Case {
+    const char* change;
+    bool shown;
+    bool look;
+  };
+  const Case cases[] = {
+      {"true", true, true},
+      {"scrollTo(0, 30)", true, false},
+      {"ocx.style.width = '400px'", true, false},
+      {"second.appendChild(ocx)", true, true},
+      {"ocx.style.display = 'none'", false, true},
+      {"ocx.style.display = ''", true, false},
+      {"ocx.style.visibility = 'hidden'", false, false},
+      {"ocx.style.visibility = ''", true, false},
+      {"ocx.className = 'gone'", false, false},
+      {"ocx.className = ''", true, false},
+      {"second.style.display = 'none'", false, false},
+      {"second.style.display = ''", true, false},
+      {"scrollTo(0, 120)", true, false},  // partly above the view
+      {"scrollTo(0, 0); scroller.prepend(ocx); scroller.scrollTop = 100", true, true},
+      {"scroller.scrollTop = 400", false, false},  // scrolled out of its area
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(Eval(std::string(c.change) + "; true"), "true") << c.change;
+    Box box;
+    Box visible;
+    const bool placed = WaitFor([&] {
+      box = ObjectBox("#ocx");
+      Json::Value cut;
+      Json::Reader().parse(Eval("seen()"), cut);
+      visible = Box{cut[0].asInt(), cut[1].asInt(), cut[2].asInt(), cut[3].asInt()};
+      const std::vector<Shown> control = ControlWindows();
+      const std::vector<Shown> outer = ControlWindows("KyVideo box");
+      if (control.size() != 1 || outer.size() != 1) return false;
+      if (!c.shown) return !outer[0].shown;
+      return outer[0].shown && control[0].box == box && outer[0].box == visible;
+    });
+    EXPECT_TRUE(placed) << c.change << ": box " << box << ", seen " << visible;
+    int outside = 0;
+    if (!c.look) continue;
+    if (c.shown) {
+      EXPECT_TRUE(WaitFor([&] { return gridPixels(visible, &outside) > 0 && outside == 0; }))
+          << c.change << ": the grid inside " << visible << " only, " << outside << " beside";
+    } else {
+      EXPECT_TRUE(WaitFor([&] { return gridPixels(Box{}, &outside) == 0 && outside == 0; }))
+          << c.change << ": no grid";
+    }
+  }
 }
 
 // A page of the test's own: every way to hear the event, a handler that
@@ -157,7 +273,8 @@ TEST_F(PageControlTest, ScriptErrorsLeaveTheControlAndTheProgramRunning) {
       {"new ActiveXObject('clsid:00000000-0000-0000-0000-0000000000AB')",
        "\"Error: Automation server can't create object\""},
       {"ocx.SendMsgToPlugin('{\"MainType\":91}')", "\"ok 0\""},
-      {"new ActiveXObject('KYVIDEO.KyVideoCtrl.1').SendMsgToPlugin('{\"MainType\":91}')",
+      {"(window.windowless = new ActiveXObject('KYVIDEO.KyVideoCtrl.1'))"
+       ".SendMsgToPlugin('{\"MainType\":91}')",
        "\"ok 0\""},
   };
   for (const Case& c : cases) {
@@ -245,7 +362,7 @@ TEST_F(ScriptedObjectsTest, AnInsertedObjectAnswersInTheSameTurn) {
 }
 
 // A removed object releases its control as leaving the page does: streams,
-// threads, windows and its canvas go; calls on it then throw.
+// threads and windows go, on the display too; calls on it then throw.
 TEST_F(ScriptedObjectsTest, ARemovedObjectReleasesItsControl) {
   const char* const removals[] = {
       "o.remove()",
@@ -276,11 +393,129 @@ TEST_F(ScriptedObjectsTest, ARemovedObjectReleasesItsControl) {
 
     ASSERT_EQ(Eval(std::string(removal) + "; true"), "true") << removal;
     EXPECT_TRUE(AllReleased()) << removal;
-    EXPECT_EQ(Eval("document.querySelector('canvas[data-ky-control]')"), "null");
+    EXPECT_TRUE(WaitFor([&] { return ControlWindows().empty(); })) << removal;
     EXPECT_EQ(Eval("attempt(() => send(o, {MainType: 91}))"),
               "\"Error: The object has been released\"");
     EXPECT_EQ(Eval("kyEvents = []; true"), "true");
   }
+}
+
+// Objects that leave the document where the page's observer of it does not
+// look release their controls too: from a shadow tree (its host removed, or
+// removed inside it), and moved into a frame's document that then goes.
+TEST_F(ScriptedObjectsTest, ObjectsLeavingShadowTreesAndFramesAreReleased) {
+  const struct {
+    const char* make;
+    const char* removal;
+  } cases[] = {
+      {"(() => { const host = box.appendChild(document.createElement('div'));"
+       " host.attachShadow({mode: 'open'}).innerHTML = markup;"
+       " return host.shadowRoot.getElementById('ocx'); })()",
+       "box.innerHTML = ''"},
+      {"(() => { const host = box.appendChild(document.createElement('div'));"
+       " host.attachShadow({mode: 'open'}).innerHTML = '<p>' + markup + '</p>';"
+       " return host.shadowRoot.getElementById('ocx'); })()",
+       "o.remove()"},
+      {"(box.innerHTML = markup + '<iframe id=\"frame\"></iframe>', box.firstChild)",
+       "frame.contentDocument.body.appendChild(o); frame.remove()"},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(Eval(std::string("window.o = hear(") + c.make +
+                   "); window.id = JSON.parse(send(o, {MainType: 3, Data: {IP: '127.0.0.1',"
+                   " Port: 9000, UserName: 'admin', Password: 'admin123', Lan: 1}})).Data.DeviceID;"
+                   " id > 0"),
+              "true")
+        << c.make;
+    ASSERT_TRUE(WaitUntil("kyEvents.some(e => e.MainType === 0 && e.SubType === 101)"));
+    ASSERT_EQ(Eval("send(o, {MainType: 62, SubType: 69, Data: {Preview: {showMode: 1}}});"
+                   " send(o, {MainType: 32, SubType: 1});"
+                   " JSON.parse(send(o, {MainType: 5, SubType: 6,"
+                   " Data: {ID: id, chnArr: [0, 1, 2, 3]}})).Code"),
+              "0");
+    std::optional<kybrowser::WebProcessState> busy;
+    ASSERT_TRUE(WaitFor([&] {
+      busy = Browser().QueryWebProcess();
+      return busy && busy->threads > m_fresh.threads + 4;
+    })) << "the streams' threads";
+    ASSERT_EQ(Eval(std::string(c.removal) + "; true"), "true") << c.removal;
+    EXPECT_TRUE(AllReleased()) << c.removal;
+    EXPECT_TRUE(WaitFor([&] { return ControlWindows().empty(); })) << c.removal;
+    EXPECT_EQ(Eval("attempt(() => send(o, {MainType: 91}))"),
+              "\"Error: The object has been released\"");
+    EXPECT_EQ(Eval("kyEvents = []; true"), "true");
+  }
+}
+
+// A windowless control (ActiveXObject) lives as long as the page holds its
+// object: dropped, it is released with its threads once the engine collects
+// the object (the page's garbage hastens that); one still held answers.
+TEST_F(ScriptedObjectsTest, WindowlessObjectsThePageDropsAreReleased) {
+  const auto collect = [&] { Eval("for (let i = 0; i < 64; ++i) new ArrayBuffer(1 << 20); true"); };
+  ASSERT_EQ(Eval("window.held = [0, 1, 2].map(() => new ActiveXObject('KYVIDEO.KyVideoCtrl.1'));"
+                 " window.kept = held[0]; held.length"),
+            "3");
+  std::optional<kybrowser::WebProcessState> busy = Browser().QueryWebProcess();
+  ASSERT_TRUE(busy);
+  EXPECT_EQ(busy->controls, 3u);
+  EXPECT_GE(busy->threads, m_fresh.threads + 6) << "two workers each";
+  ASSERT_EQ(Eval("held = null; true"), "true");
+  std::optional<kybrowser::WebProcessState> now;
+  EXPECT_TRUE(WaitFor([&] {
+    collect();
+    now = Browser().QueryWebProcess();
+    return now && now->controls == 1 && now->threads == m_fresh.threads + 2;
+  })) << (now ? now->controls : 0)
+      << " controls";
+  EXPECT_EQ(Eval("attempt(() => send(kept, {MainType: 91}))"), "\"ok 0\"");
+  ASSERT_EQ(Eval("kept = null; true"), "true");
+  EXPECT_TRUE(WaitFor([&] {
+    collect();
+    now = Browser().QueryWebProcess();
+    return now && now->controls == 0 && now->threads == m_fresh.threads && now->loadedServers == 0;
+  }));
+}
+
+// A box far larger than the screen costs no more than one of the screen's
+// size: the control, its windows' pictures and its window on the display are
+// bounded to the window layer's screen (1920 x 1080).
+TEST_F(ScriptedObjectsTest, AHugeBoxCostsNoMoreThanTheScreen) {
+  const auto showGrid = [&](int width, int height) {
+    const std::string markup = "<object id=\"ocx\" classid=\"" + std::string(kClassId) +
+                               "\" width=\"" + std::to_string(width) + "\" height=\"" +
+                               std::to_string(height) + "\"></object>";
+    ASSERT_EQ(Eval("box.innerHTML = '" + markup +
+                   "'; window.o = box.firstChild;"
+                   " send(o, {MainType: 62, SubType: 69, Data: {Preview: {showMode: 1,"
+                   " wndBgColor: {r: 20, g: 180, b: 60}}}});"
+                   " send(o, {MainType: 32, SubType: 1}); true"),
+              "true");
+    const Box expected{0, 0, std::min(width, 1920), std::min(height, 1080)};
+    ASSERT_TRUE(WaitFor([&] {
+      const std::vector<Shown> windows = ControlWindows();
+      return windows.size() == 1 && windows[0].shown && windows[0].box == expected;
+    })) << width
+        << " x " << height;
+    ASSERT_TRUE(WaitFor([&] {
+      const kyplat::Pixels shot = Browser().Snapshot();
+      return !shot.argb.empty() && shot.ColorAt(5, 5) == RGB(20, 180, 60);
+    })) << "the grid on the display";
+  };
+  const auto residentMb = [&] {
+    const std::optional<kybrowser::WebProcessState> state = Browser().QueryWebProcess();
+    std::ifstream status("/proc/" + std::to_string(state ? state->pid : 0) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+      if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6) / 1024;
+    }
+    return 0L;
+  };
+  ASSERT_NO_FATAL_FAILURE(showGrid(640, 360));
+  const long before = residentMb();
+  ASSERT_NO_FATAL_FAILURE(showGrid(16384, 16384));
+  const long after = residentMb();
+  EXPECT_GT(before, 0);
+  // One picture of 16384 x 16384 alone would take 1024 MB.
+  EXPECT_LT(after - before, 200) << before << " MB, then " << after << " MB";
 }
 
 // Objects made and removed again and again leave nothing behind; one moved
@@ -305,7 +540,7 @@ TEST_F(ScriptedObjectsTest, ObjectsMadeAndRemovedLeaveNothing) {
   EXPECT_EQ(Eval("o.remove(); true"), "true");
   EXPECT_TRUE(AllReleased());
   EXPECT_EQ(Eval("box.appendChild(o); attempt(() => send(o, {MainType: 91}))"), "\"ok 0\"");
-  EXPECT_EQ(Eval("document.querySelectorAll('canvas[data-ky-control]').length"), "1");
+  EXPECT_TRUE(WaitFor([&] { return ControlWindows().size() == 1; }));
 }
 
 }  // namespace

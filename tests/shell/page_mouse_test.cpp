@@ -1,60 +1,27 @@
-// The mouse in a real page: the window system's button and motion events on
-// the engine's view reach the control's windows through the window layer,
-// and the page shows the layer's cursor over the control's box.
+// The mouse in a real page: the display's button and motion events on the
+// control's own window over the page reach the control's windows through
+// the window layer, and the display shows the layer's cursor there.
 #include "tests/shell/page_control_fixture.h"
 
 namespace {
 
 class PageInputTest : public PageControlTest {
  protected:
-  GtkWidget* View() {
-    auto* frame = static_cast<GtkWidget*>(m_dlg->FrameWindow());
-    return frame ? gtk_bin_get_child(GTK_BIN(frame)) : nullptr;
-  }
-
-  // A button or motion event as the window system delivers it to the view,
-  // at a point of the page, at the window system's time now or at `time`.
-  void Button(GdkEventType type, int x, int y, guint button, guint32 time = 0) {
-    GdkEvent* event = NewPointerEvent(type, time);
-    event->button.x = x;
-    event->button.y = y;
-    event->button.button = button;
-    event->button.state = m_state;
-    RootCoords(x, y, &event->button.x_root, &event->button.y_root);
-    Deliver(event);
-    const guint mask = button == 1 ? GDK_BUTTON1_MASK : GDK_BUTTON3_MASK;
-    m_state = type == GDK_BUTTON_PRESS ? m_state | mask : m_state & ~mask;
-  }
-  void Motion(int x, int y) {
-    GdkEvent* event = NewPointerEvent(GDK_MOTION_NOTIFY, 0);
-    event->motion.x = x;
-    event->motion.y = y;
-    event->motion.state = m_state;
-    RootCoords(x, y, &event->motion.x_root, &event->motion.y_root);
-    Deliver(event);
-  }
-  // The page saw the event (and handed it to the control) once it ran a
-  // script after it: events and scripts reach the page in order.
-  void Settle() { Eval("true"); }
-
-  // The window system's time: milliseconds of the monotonic clock, as the X
-  // server stamps its events.
-  static guint32 WindowSystemTime() { return static_cast<guint32>(g_get_monotonic_time() / 1000); }
-
-  void Click(POINT at) {
-    Motion(at.x, at.y);
-    Button(GDK_BUTTON_PRESS, at.x, at.y, 1);
-    Button(GDK_BUTTON_RELEASE, at.x, at.y, 1);
+  // A press and a release as the person gives them at a point of the view.
+  void Click(POINT at, unsigned button = 1) {
+    MoveTo(at.x, at.y);
+    Press(button);
+    Release(button);
     Settle();
   }
 
   // Logs in, opens the sample page's four live panes and waits for their
-  // pictures; answers where each card lies in the page.
+  // pictures; answers where each card lies in the view.
   void OpenFourPanes() {
     ASSERT_EQ(Eval("login() > 0"), "true");
     ASSERT_TRUE(WaitForEvent(0, 101));
     ASSERT_EQ(Eval("JSON.parse(openLive(4)).Code"), "0");
-    m_box = CanvasBox();
+    m_box = ObjectBox("#ocx");
     ASSERT_TRUE(WaitFor([&] {
       const kyplat::Pixels shot = Browser().Snapshot();
       for (int i = 0; i < 4; ++i) {
@@ -95,18 +62,19 @@ class PageInputTest : public PageControlTest {
   static POINT Centre(const RECT& r) {
     return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
   }
-  std::string Cursor() {
-    return Eval("document.querySelector('canvas[data-ky-control]').style.cursor");
+  // The display shows that cursor (its name in the cursor font) soon.
+  bool CursorShows(const std::string& name) {
+    return WaitFor([&] { return CursorName() == name; });
   }
-  // Small moves inside the pane pressed at `at` until the page shows the
+  // Small moves inside the pane pressed at `at` until the display shows the
   // drag cursor: the control's clock decides when the press became a drag.
   bool DragCursorShows(POINT at) {
     int wiggle = 0;
     return WaitFor([&] {
       wiggle = 3 - wiggle;
-      Motion(at.x + wiggle, at.y);
+      MoveTo(at.x + wiggle, at.y);
       Settle();
-      return Cursor() == "\"move\"";
+      return CursorName() == "fleur";
     });
   }
   // The pane events of the control of that kind and channel so far.
@@ -137,8 +105,13 @@ class PageInputTest : public PageControlTest {
 )" + after + "</script></body></html>");
     ASSERT_TRUE(Browser().Navigate(u"file://" + page.u16string()));
     ASSERT_TRUE(Browser().WaitForLoad());
-    m_box = CanvasBox();
+    m_box = ObjectBox("#ocx");
     ASSERT_EQ(m_box.right - m_box.left, 640);
+    // Its window is on the display before the mouse goes there.
+    ASSERT_TRUE(WaitFor([&] {
+      const std::vector<Shown> windows = ControlWindows();
+      return windows.size() == 1 && windows[0].shown && windows[0].box == m_box;
+    }));
   }
   // The centre of a pane of that grid.
   POINT PaneCentre(int pane) const {
@@ -147,37 +120,6 @@ class PageInputTest : public PageControlTest {
 
   Box m_box;
   RECT m_cards[4]{};
-
- private:
-  GdkEvent* NewPointerEvent(GdkEventType type, guint32 time) {
-    GtkWidget* view = View();
-    GdkEvent* event = gdk_event_new(type);
-    GdkWindow* window = gtk_widget_get_window(view);
-    event->any.window = GDK_WINDOW(g_object_ref(window));
-    event->any.send_event = TRUE;
-    if (time == 0) time = WindowSystemTime();
-    if (type == GDK_MOTION_NOTIFY) {
-      event->motion.time = time;
-    } else {
-      event->button.time = time;
-    }
-    GdkDisplay* display = gtk_widget_get_display(view);
-    gdk_event_set_device(event, gdk_seat_get_pointer(gdk_display_get_default_seat(display)));
-    return event;
-  }
-  void RootCoords(int x, int y, gdouble* rootX, gdouble* rootY) {
-    gint rx = 0;
-    gint ry = 0;
-    gdk_window_get_root_coords(gtk_widget_get_window(View()), x, y, &rx, &ry);
-    *rootX = rx;
-    *rootY = ry;
-  }
-  static void Deliver(GdkEvent* event) {
-    gtk_main_do_event(event);
-    gdk_event_free(event);
-  }
-
-  guint m_state = 0;
 };
 
 // The sample page's style: the selection colour and the panes' own.
@@ -185,7 +127,6 @@ constexpr COLORREF kSelection = RGB(255, 160, 0);
 
 TEST_F(PageInputTest, AClickOnAPaneSelectsIt) {
   ASSERT_NO_FATAL_FAILURE(OpenFourPanes());
-  ASSERT_NE(View(), nullptr);
   kyplat::Pixels shot = Browser().Snapshot();
   ASSERT_GT(RingPixels(shot, m_cards[0], kSelection), 0) << "pane 0 is selected at the start";
   ASSERT_EQ(RingPixels(shot, m_cards[2], kSelection), 0);
@@ -206,16 +147,16 @@ TEST_F(PageInputTest, DraggingAPaneOntoAnotherSwapsThem) {
   ASSERT_NO_FATAL_FAILURE(OpenFourPanes());
   const POINT from = Centre(m_cards[0]);
   const POINT to = Centre(m_cards[3]);
-  Motion(from.x, from.y);
-  Button(GDK_BUTTON_PRESS, from.x, from.y, 1);
+  MoveTo(from.x, from.y);
+  Press(1);
   Settle();
   // Once the press has lasted 200 ms the next move shows the grid's drag
   // cursor, as its nearest standard shape.
   ASSERT_TRUE(DragCursorShows(from));
   for (int step = 1; step <= 4; ++step) {
-    Motion(from.x + (to.x - from.x) * step / 4, from.y + (to.y - from.y) * step / 4);
+    MoveTo(from.x + (to.x - from.x) * step / 4, from.y + (to.y - from.y) * step / 4);
   }
-  Button(GDK_BUTTON_RELEASE, to.x, to.y, 1);
+  Release(1);
   Settle();
   EXPECT_TRUE(
       WaitUntil("JSON.stringify(JSON.parse(send({MainType: 5, SubType: 74})).Data) === "
@@ -228,7 +169,7 @@ TEST_F(PageInputTest, DraggingAPaneOntoAnotherSwapsThem) {
     return CardBounds(shot, 0, &zero) && CardBounds(shot, 3, &three) && Centre(zero).x == to.x &&
            Centre(zero).y == to.y && Centre(three).x == from.x && Centre(three).y == from.y;
   }));
-  EXPECT_EQ(Cursor(), "\"default\"") << "the arrow after the drop";
+  EXPECT_TRUE(CursorShows("left_ptr")) << "the arrow after the drop";
 }
 
 // The grid holds the mouse while a pane is dragged: a release beside the box
@@ -237,17 +178,17 @@ TEST_F(PageInputTest, AReleaseBesideTheBoxEndsTheDrag) {
   ASSERT_NO_FATAL_FAILURE(OpenFourPanes());
   const POINT from = Centre(m_cards[0]);
   const POINT beside{m_box.right + 20, from.y};  // over the page's log
-  Motion(from.x, from.y);
-  Button(GDK_BUTTON_PRESS, from.x, from.y, 1);
+  MoveTo(from.x, from.y);
+  Press(1);
   Settle();
   ASSERT_TRUE(DragCursorShows(from));
-  Motion(beside.x, beside.y);
-  Button(GDK_BUTTON_RELEASE, beside.x, beside.y, 1);
+  MoveTo(beside.x, beside.y);
+  Release(1);
   Settle();
-  EXPECT_TRUE(
-      WaitUntil("document.querySelector('canvas[data-ky-control]').style.cursor === "
-                "'default'"))
-      << "the release reached the grid";
+  // The grid no longer drags: back over the pane the cursor is the arrow.
+  MoveTo(from.x, from.y);
+  Settle();
+  EXPECT_TRUE(CursorShows("left_ptr")) << "the release reached the grid";
   EXPECT_EQ(Eval("JSON.stringify(JSON.parse(send({MainType: 5, SubType: 74})).Data)"),
             "\"[0,1,2,3]\"");
 }
@@ -258,33 +199,31 @@ TEST_F(PageInputTest, DoubleAndRightClicksReachThePaneButNotMadeUpEvents) {
   ASSERT_NO_FATAL_FAILURE(OpenFourPanes());
   const POINT madeUp = Centre(m_cards[3]);
   Eval(
-      "(c => { for (const type of ['mousedown', 'mouseup']) c.dispatchEvent(new MouseEvent(type, "
+      "(o => { for (const type of ['mousedown', 'mouseup']) o.dispatchEvent(new MouseEvent(type, "
       "{bubbles: true, button: 0, clientX: " +
       std::to_string(madeUp.x) + ", clientY: " + std::to_string(madeUp.y) +
-      "})); })(document.querySelector('canvas[data-ky-control]'))");
+      "})); })(document.getElementById('ocx'))");
 
-  // Two presses at one moment of the window system: a double click however
-  // long the page takes to hand them on.
+  // Two presses as quick as a hand gives them, while the page's process is
+  // busy: a double click by the display's times, however late they are
+  // handed on.
   const POINT one = Centre(m_cards[1]);
-  Motion(one.x, one.y);
-  const guint32 quick = WindowSystemTime();
+  MoveTo(one.x, one.y);
+  Settle();
+  Eval("setTimeout(() => { const end = Date.now() + 300; while (Date.now() < end) {} }, 0); true");
   for (int i = 0; i < 2; ++i) {
-    Button(GDK_BUTTON_PRESS, one.x, one.y, 1, quick);
-    Button(GDK_BUTTON_RELEASE, one.x, one.y, 1, quick);
+    Press(1);
+    Release(1);
   }
   Settle();
   ASSERT_TRUE(WaitFor([&] { return PaneEvents(50001, 1) == 1; })) << "the double click";
   EXPECT_EQ(PaneEvents(50000, 1), 1) << "the first press is a click, the second is not";
 
-  const POINT two = Centre(m_cards[2]);
-  Motion(two.x, two.y);
-  Button(GDK_BUTTON_PRESS, two.x, two.y, 3);
-  Button(GDK_BUTTON_RELEASE, two.x, two.y, 3);
-  Settle();
+  Click(Centre(m_cards[2]), 3);
   ASSERT_TRUE(WaitFor([&] { return PaneEvents(50005, 2) == 1; })) << "the right click";
   // The page's events came in order: the made-up press would be before these.
   EXPECT_EQ(PaneEvents(50000, 3), 0);
-  EXPECT_EQ(Eval("document.querySelector('canvas[data-ky-control]').style.cursor"), "\"default\"");
+  EXPECT_TRUE(CursorShows("left_ptr"));
 }
 
 TEST_F(PageInputTest, TheBoxShowsTheControlsCursor) {
@@ -292,16 +231,12 @@ TEST_F(PageInputTest, TheBoxShowsTheControlsCursor) {
   // Zoom mode: the panes show a cross; the background between them the arrow.
   ASSERT_EQ(Eval("JSON.parse(send({MainType: 5, SubType: 29, Data: {}})).Code"), "0");
   const POINT pane = Centre(m_cards[1]);
-  Motion(pane.x, pane.y);
+  MoveTo(pane.x, pane.y);
   Settle();
-  EXPECT_TRUE(
-      WaitUntil("document.querySelector('canvas[data-ky-control]').style.cursor === "
-                "'crosshair'"));
-  Motion(m_box.left + 2, m_box.top + 2);  // inside the grid's padding
+  EXPECT_TRUE(CursorShows("crosshair"));
+  MoveTo(m_box.left + 2, m_box.top + 2);  // inside the grid's padding
   Settle();
-  EXPECT_TRUE(
-      WaitUntil("document.querySelector('canvas[data-ky-control]').style.cursor === "
-                "'default'"));
+  EXPECT_TRUE(CursorShows("left_ptr"));
 }
 
 // A page that replaced the engine's functions before the control was set up
@@ -357,8 +292,9 @@ TEST_F(PageInputTest, APageThatReplacesTheEnginesFunctionsCannotForgeInput) {
 }
 
 // A right click on a pane gives its event; the page asks for the pane's
-// stream menu, which shows over the page where the mouse is; a click on an
-// entry gives the entry's event, a press beside the menu dismisses it.
+// stream menu, which shows in a window of its own on the display where the
+// mouse is; a click on an entry gives the entry's event, a press beside the
+// menu dismisses it.
 TEST_F(PageInputTest, ThePanesStreamMenuShowsAndItsEntriesArePicked) {
   ASSERT_NO_FATAL_FAILURE(OpenOwnPage("", R"(
   ocx.attachEvent("SendMsgToWeb", (m) => {
@@ -368,29 +304,24 @@ TEST_F(PageInputTest, ThePanesStreamMenuShowsAndItsEntriesArePicked) {
           Data: {Channel: e.Data.Channel, Mainstream: 1, Substream: 1, Mobilestream: 1}}));
     }
   });
-  function menuBox() {
-    const m = document.querySelector("canvas[data-ky-menu]");
-    if (!m) return null;
-    const r = m.getBoundingClientRect();
-    return [r.left, r.top, r.width, r.height];
-  }
 )"));
   const POINT at = PaneCentre(3);
+  Box menu;
   const auto rightClick = [&] {
-    Motion(at.x, at.y);
-    Button(GDK_BUTTON_PRESS, at.x, at.y, 3);
-    Button(GDK_BUTTON_RELEASE, at.x, at.y, 3);
-    Settle();
-    return WaitUntil("menuBox() !== null");
+    Click(at, 3);
+    return WaitFor([&] {
+      for (const Shown& w : ControlWindows("KyVideo menu")) {
+        if (w.shown) menu = w.box;
+      }
+      return ShownWindows("KyVideo menu") == 1;
+    });
   };
   ASSERT_TRUE(rightClick());
-  Json::Value box;
-  ASSERT_TRUE(Json::Reader().parse(Eval("menuBox()"), box));
   // The three "All" entries (the pane plays nothing), opened at the mouse.
-  EXPECT_EQ(box[0].asInt(), at.x);
-  EXPECT_EQ(box[1].asInt(), at.y);
-  EXPECT_GE(box[2].asInt(), 100);
-  EXPECT_EQ(box[3].asInt(), 60);
+  EXPECT_EQ(menu.left, at.x);
+  EXPECT_EQ(menu.top, at.y);
+  EXPECT_GE(menu.right - menu.left, 100);
+  EXPECT_EQ(menu.bottom - menu.top, 60);
   const auto countColour = [&](COLORREF colour) {
     const kyplat::Pixels shot = Browser().Snapshot();
     int count = 0;
@@ -403,26 +334,21 @@ TEST_F(PageInputTest, ThePanesStreamMenuShowsAndItsEntriesArePicked) {
   EXPECT_TRUE(WaitFor([&] { return countColour(RGB(105, 105, 105)) > 2000; })) << "the menu";
   // The mouse over "All SubStream" lights it up; a click picks it.
   const POINT sub{at.x + 50, at.y + 30};
-  Motion(sub.x, sub.y);
+  MoveTo(sub.x, sub.y);
   Settle();
   EXPECT_TRUE(WaitFor([&] { return countColour(RGB(0, 45, 98)) > 1000; })) << "lit";
-  Button(GDK_BUTTON_PRESS, sub.x, sub.y, 1);
-  Button(GDK_BUTTON_RELEASE, sub.x, sub.y, 1);
-  Settle();
+  Click(sub);
   ASSERT_TRUE(WaitUntil("kyEvents.some(e => e.MainType === 1 && e.SubType === 8)"));
   EXPECT_EQ(Eval("JSON.stringify(kyEvents.find(e => e.MainType === 1 && e.SubType === 8).Data)"),
             "\"{\\\"All\\\":1,\\\"Channel\\\":3,\\\"stream\\\":1}\"");
-  EXPECT_EQ(Eval("menuBox()"), "null");
+  EXPECT_TRUE(WaitFor([&] { return ControlWindows("KyVideo menu").empty(); }));
   EXPECT_EQ(PaneEvents(50000, 3), 0) << "the menu's click went to the menu only";
 
   // Opened again and dismissed by a press beside it: no entry's event, and
   // the press reaches no pane.
   ASSERT_TRUE(rightClick());
-  const POINT beside = PaneCentre(0);
-  Button(GDK_BUTTON_PRESS, beside.x, beside.y, 1);
-  Button(GDK_BUTTON_RELEASE, beside.x, beside.y, 1);
-  Settle();
-  EXPECT_TRUE(WaitUntil("menuBox() === null"));
+  Click(PaneCentre(0));
+  EXPECT_TRUE(WaitFor([&] { return ControlWindows("KyVideo menu").empty(); }));
   EXPECT_EQ(Eval("kyEvents.filter(e => e.MainType === 1 && e.SubType === 8).length"), "1");
   EXPECT_EQ(PaneEvents(50000, 0), 0);
 }

@@ -47,7 +47,7 @@ TEST_F(SamplePageTest, PlaysADayBackSeeksFromTheTimeBarAndDownloadsToTheDrive) {
   Eval("searchDay()");
   ASSERT_TRUE(WaitForEvent(2, 13));
   // The day's recordings fill the time bar, a second control below the video.
-  ASSERT_TRUE(WaitUntil("document.querySelectorAll('canvas[data-ky-control]').length === 2"));
+  ASSERT_TRUE(WaitFor([&] { return ShownWindows("KyVideo control") == 2; }));
   ASSERT_TRUE(WaitUntil("document.getElementById('segments').options.length > 4"));
   ASSERT_EQ(Eval("JSON.parse(playDay()).Code"), "0");
   EXPECT_EQ(LastVerdict(), "\"ok\"");

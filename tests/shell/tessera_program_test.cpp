@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/com/activation.h"
 #include "platform/com/registry.h"
 #include "platform/gdi/wingdi.h"
 #include "shell/browser_emulation.h"
@@ -79,6 +80,51 @@ TEST(TesseraProgram, ScreenshotRunWritesTitleRegistryAndPicture) {
   for (const char* library : {"KyVideo", "DaDed", "VaVedi"}) {
     EXPECT_EQ(loaded.find(library), std::string::npos) << library;
   }
+}
+
+// The picture holds the control's windows as the display shows them over the
+// page: the grid the page's control shows lies in its object's box.
+TEST(TesseraProgram, ScreenshotShowsTheControlsWindowInItsBox) {
+  TempFolder dir;
+  const auto exe = dir.Path() / "Tessera";
+  std::filesystem::copy_file(std::filesystem::path(KY_BIN_DIR) / "Tessera", exe);
+  // The engine loads the web process extension from beside the program.
+  std::filesystem::create_directory_symlink(std::filesystem::path(KY_BIN_DIR) / "webext",
+                                            dir.Path() / "webext");
+  dir.Write("www/login.html",
+            "<html><body style=\"margin:0\"><object id=\"ocx\" "
+            "classid=\"clsid:6B1E52A0-8C3D-4E71-A45F-219C7D30E801\" width=\"320\" "
+            "height=\"180\"></object><script>"
+            "ocx.SendMsgToPlugin(JSON.stringify({MainType: 62, SubType: 69, Data: {Preview: "
+            "{showMode: 0, wndBgColor: {r: 20, g: 180, b: 60}}}}));"
+            "ocx.SendMsgToPlugin(JSON.stringify({MainType: 32, SubType: 1}));"
+            "</script></body></html>");
+  kycom::SetRegistryFile((dir.Path() / "registry.json").string());
+  ASSERT_EQ(kycom::RegisterServerLibrary(KY_BIN_DIR "/KyVideo.so"), S_OK);
+  kycom::SetRegistryFile("");
+  const auto shot = dir.Path() / "shot.png";
+  const std::string command = "cd / && KYVIDEO_REGISTRY=" + Quote(dir.Path() / "registry.json") +
+                              " LD_LIBRARY_PATH=" + Quote(KY_BIN_DIR) + " " + Quote(exe) +
+                              " --shot " + Quote(shot) + " 2>/dev/null";
+  ASSERT_EQ(RunCommand(command), 0);
+
+  HBITMAP picture = kyplat::LoadImagePng(shot.c_str());
+  ASSERT_NE(picture, nullptr);
+  HDC dc = ::CreateCompatibleDC(nullptr);
+  HGDIOBJ old = ::SelectObject(dc, picture);
+  int inside = 0;
+  int outside = 0;
+  for (int y = 0; y < 400; y += 2) {
+    for (int x = 0; x < 600; x += 2) {
+      if (::GetPixel(dc, x, y) != RGB(20, 180, 60)) continue;
+      ++(x < 320 && y < 180 ? inside : outside);
+    }
+  }
+  EXPECT_GT(inside, 500);
+  EXPECT_EQ(outside, 0);
+  ::SelectObject(dc, old);
+  ::DeleteDC(dc);
+  ::DeleteObject(picture);
 }
 
 TEST(TesseraProgram, RejectsUnknownArguments) {

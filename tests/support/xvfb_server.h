@@ -53,6 +53,9 @@ class XvfbServer {
     return true;
   }
 
+  // The server's process (-1 when not running).
+  pid_t Pid() const { return m_pid; }
+
   void Stop() {
     if (m_pid > 0) {
       ::kill(m_pid, SIGTERM);

@@ -1,7 +1,8 @@
 // The web process extension: loaded by the engine into every web process of
 // the browser. Each new document gets the bridge that lets its script create
-// in-process controls; the window layer's queue of this thread runs from the
-// process's main loop; the browser's messages (keys) arrive here.
+// in-process controls; the window layer's queue of this thread and the
+// display's events run from the process's main loop; the browser's messages
+// (where its view shows the page, keys) arrive here.
 #include "platform/browser/webext/extension.h"
 
 #include <unistd.h>
@@ -9,7 +10,6 @@
 
 #include <dirent.h>
 #include <algorithm>
-#include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -18,19 +18,16 @@
 
 #include "platform/browser/message_source.h"
 #include "platform/browser/webext/frame_bridge.h"
+#include "platform/browser/webext/native_display.h"
 #include "platform/browser/webext/page_confinement.h"
 #include "platform/browser/webext/page_input.h"
 #include "platform/browser/webext/page_menu.h"
+#include "platform/browser/webext/presenter.h"
 #include "platform/com/activation.h"
 #include "platform/win/diag_log.h"
 
 namespace kywebext {
 namespace {
-
-// Pictures are handed to the page at most this often, and never more than
-// a third of the main thread goes to them: the page's own work comes first.
-constexpr gint64 kPresentIntervalUs = 33000;
-constexpr gint64 kPresentCostShare = 3;
 
 struct Frames {
   std::map<guint64, std::unique_ptr<FrameBridge>> byFrame;
@@ -42,10 +39,6 @@ Frames& TheFrames() {
   static Frames* frames = new Frames;  // lives as long as the process
   return *frames;
 }
-
-std::atomic<bool> g_presentWanted{false};
-gint64 g_lastPresent = 0;
-gint64 g_interval = kPresentIntervalUs;
 
 void CheckLayouts() {
   for (auto& [id, bridge] : TheFrames().byFrame) bridge->CheckLayouts();
@@ -81,41 +74,6 @@ void ReleaseEverything() {
   ReleaseGoing(nullptr);
 }
 
-// ---- presenting pictures ------------------------------------------------------------
-
-gboolean PresentPrepare(GSource*, gint* timeout) {
-  *timeout = -1;
-  if (!g_presentWanted.load()) return FALSE;
-  const gint64 wait = g_lastPresent + g_interval - g_get_monotonic_time();
-  if (wait <= 0) return TRUE;
-  *timeout = static_cast<gint>((wait + 999) / 1000);
-  return FALSE;
-}
-
-gboolean PresentCheck(GSource* source) {
-  gint timeout = 0;
-  return PresentPrepare(source, &timeout);
-}
-
-gboolean PresentDispatch(GSource*, GSourceFunc, gpointer) {
-  g_presentWanted = false;
-  g_lastPresent = g_get_monotonic_time();
-  try {
-    std::vector<FrameBridge*> bridges;
-    for (auto& [id, bridge] : TheFrames().byFrame) bridges.push_back(bridge.get());
-    for (FrameBridge* bridge : bridges) bridge->Present();
-  } catch (...) {
-    kyplat::LogCaught("web-picture");
-    // A picture that cannot be made is skipped; the next change tries again.
-  }
-  const gint64 cost = g_get_monotonic_time() - g_lastPresent;
-  g_interval = std::max(kPresentIntervalUs, cost * kPresentCostShare);
-  return G_SOURCE_CONTINUE;
-}
-
-GSourceFuncs g_presentFuncs = {PresentPrepare, PresentCheck, PresentDispatch,
-                               nullptr,        nullptr,      nullptr};
-
 // ---- the browser's messages ---------------------------------------------------------------
 
 std::string ThreadName(const std::string& task) {
@@ -142,10 +100,47 @@ std::size_t UnnamedThreadCount() {
   return count;
 }
 
+// After the window layer's messages or the display's events ran.
+void AfterInput() {
+  CheckLayouts();
+  FrameBridge::ShowPointer();
+}
+
+// Where the browser's view shows the page: the display, Tessera's window
+// and the view's place in it.
+void TakeHost(WebKitWebPage* page, GVariant* params) {
+  const gchar* display = nullptr;
+  guint32 window = 0;
+  gint32 x = 0;
+  gint32 y = 0;
+  gint32 width = 0;
+  gint32 height = 0;
+  g_variant_get(params, "(&suiiii)", &display, &window, &x, &y, &width, &height);
+  PageHost host;
+  host.display = display ? display : "";
+  host.window = window;
+  host.view = RECT{x, y, x + std::max(0, width), y + std::max(0, height)};
+  if (!window || !ConnectDisplay(host.display, &AfterInput)) return;
+  const guint64 pageId = webkit_web_page_get_id(page);
+  SetPageHost(pageId, host);
+  for (auto& [id, bridge] : TheFrames().byFrame) {
+    if (bridge->PageId() == pageId) bridge->HostChanged();
+  }
+}
+
 gboolean OnUserMessage(WebKitWebPage* page, WebKitUserMessage* message, gpointer) {
   if (TakeFolderMessage(page, message)) return TRUE;
   const char* name = webkit_user_message_get_name(message);
   GVariant* params = webkit_user_message_get_parameters(message);
+  if (g_strcmp0(name, "KyVideo.Host") == 0 && params &&
+      g_variant_is_of_type(params, G_VARIANT_TYPE("(suiiii)"))) {
+    try {
+      TakeHost(page, params);
+    } catch (...) {
+      kyplat::LogCaught("web-loop");
+    }
+    return TRUE;
+  }
   if (g_strcmp0(name, "KyVideo.Key") == 0 && params &&
       g_variant_is_of_type(params, G_VARIANT_TYPE("(ub)"))) {
     guint32 key = 0;
@@ -157,15 +152,27 @@ gboolean OnUserMessage(WebKitWebPage* page, WebKitUserMessage* message, gpointer
     } catch (...) {
       kyplat::LogCaught("web-loop");
     }
-    CheckLayouts();
-    FrameBridge::ShowPointer();
+    AfterInput();
+    return TRUE;
+  }
+  if (g_strcmp0(name, "KyVideo.Settle") == 0) {
+    // What the page's controls drew so far goes on the display first.
+    try {
+      kyplat::PumpUntilIdle();
+      AfterInput();
+      SyncDisplay();
+      FlushPictures(2000);
+    } catch (...) {
+      kyplat::LogCaught("web-loop");
+    }
+    webkit_user_message_send_reply(message, webkit_user_message_new("KyVideo.Settle", nullptr));
     return TRUE;
   }
   if (g_strcmp0(name, "KyVideo.State") == 0) {
     // What is left of the controls in this process, for the browser's checks.
     std::size_t controls = 0;
     for (auto& [id, bridge] : TheFrames().byFrame) controls += bridge->ControlCount();
-    const PresentStats& stats = Stats();
+    const PresenterStats stats = GetPresenterStats();
     GVariant* latencies =
         g_variant_new_fixed_array(G_VARIANT_TYPE_UINT64, stats.latencyCounts.data(),
                                   stats.latencyCounts.size(), sizeof(std::uint64_t));
@@ -173,9 +180,9 @@ gboolean OnUserMessage(WebKitWebPage* page, WebKitUserMessage* message, gpointer
         "(uuuuutttttt@at)", static_cast<guint32>(::getpid()), static_cast<guint32>(controls),
         static_cast<guint32>(kyplat::WindowCount()),
         static_cast<guint32>(kycom::LoadedServerCount()),
-        static_cast<guint32>(UnnamedThreadCount()), static_cast<guint64>(stats.presents),
-        static_cast<guint64>(stats.presentUs), static_cast<guint64>(stats.presentMaxUs),
-        static_cast<guint64>(stats.copyUs), static_cast<guint64>(stats.latencyUs),
+        static_cast<guint32>(UnnamedThreadCount()), static_cast<guint64>(stats.changes),
+        static_cast<guint64>(stats.shown), static_cast<guint64>(stats.puts),
+        static_cast<guint64>(stats.busyUs), static_cast<guint64>(stats.latencyUs),
         static_cast<guint64>(stats.latencyMaxUs), latencies);
     webkit_user_message_send_reply(message, webkit_user_message_new("KyVideo.State", state));
     return TRUE;
@@ -186,6 +193,7 @@ gboolean OnUserMessage(WebKitWebPage* page, WebKitUserMessage* message, gpointer
 void OnPageGone(gpointer pageId, GObject*) {
   const auto page = static_cast<guint64>(reinterpret_cast<guintptr>(pageId));
   ForgetPage(page);
+  ForgetPageHost(page);
   Frames& frames = TheFrames();
   std::vector<guint64> ids;
   for (auto& [frame, owner] : frames.pageOf) {
@@ -235,7 +243,8 @@ void OnWindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKit
     if (own) g_object_unref(own);
     return;
   }
-  auto bridge = std::make_unique<FrameBridge>(context, own, ElementsOf(frame));
+  auto bridge =
+      std::make_unique<FrameBridge>(context, own, ElementsOf(frame), webkit_web_page_get_id(page));
   g_object_unref(context);
   g_object_unref(own);
   if (!bridge->Install()) return;
@@ -245,10 +254,6 @@ void OnWindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKit
 }
 
 }  // namespace
-
-void RequestPresent() {
-  if (!g_presentWanted.exchange(true)) g_main_context_wakeup(nullptr);
-}
 
 void ScheduleReleaseAtExit() {
   // Registered after the control's module started, so it runs before the
@@ -264,22 +269,16 @@ extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(
   using namespace kywebext;
   TakeStartFolders(const_cast<GVariant*>(folders));
   CoInitialize(nullptr);
-  // The window layer's messages of this thread run from the main loop; the
-  // pictures of changed controls follow them.
+  // The window layer's messages of this thread run from the main loop.
   kybrowser::AttachMessageSource([] {
     kyplat::PumpUntilIdle();
-    CheckLayouts();
-    FrameBridge::ShowPointer();
+    AfterInput();
   });
-  GSource* present = g_source_new(&g_presentFuncs, sizeof(GSource));
-  g_source_set_name(present, "control pictures");
-  g_source_set_priority(present, G_PRIORITY_DEFAULT_IDLE);
-  g_source_attach(present, nullptr);
-  g_source_unref(present);
-  // The controls' popup menus show in the page of the control that opens one.
-  PresentMenusInPages([](HWND owner, POINT at, const kyplat::MenuPicture& picture, unsigned token) {
+  // The controls' popup menus show on the display over the control that
+  // opens one.
+  PresentMenusOnDisplay([](HWND top, DisplayPlace* place) {
     for (auto& [id, bridge] : TheFrames().byFrame) {
-      if (bridge->ShowMenu(owner, at, picture, token)) return true;
+      if (bridge->Where(top, place)) return true;
     }
     return false;
   });

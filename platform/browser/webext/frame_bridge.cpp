@@ -1,15 +1,11 @@
 #include "platform/browser/webext/frame_bridge.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstdio>
-#include <ctime>
 #include <iterator>
-#include <mutex>
 #include <vector>
 
-#include "platform/browser/site_picture.h"
 #include "platform/browser/webext/bridge_js.h"
 #include "platform/browser/webext/extension.h"
 #include "platform/browser/webext/page_menu.h"
@@ -23,36 +19,9 @@ namespace kywebext {
 namespace {
 
 constexpr char16_t kSiteClass[] = u"KyVideoSite";
-constexpr int kMaxBoxSide = 16384;
-
-// Site windows by handle, for the paint hook on any thread.
-struct Sites {
-  std::mutex mutex;
-  std::map<HWND, HostedControl*> controls;
-};
-
-Sites& TheSites() {
-  static Sites* sites = new Sites;  // render threads may draw while statics go
-  return *sites;
-}
-
-HWND RootOf(HWND hwnd) {
-  for (HWND parent = ::GetParent(hwnd); parent; parent = ::GetParent(hwnd)) hwnd = parent;
-  return hwnd;
-}
-
-void OnWindowPainted(HWND hwnd) { MarkSiteDirty(hwnd); }
 
 // The bridge whose page had the mouse last (main thread only).
 FrameBridge* g_pointerBridge = nullptr;
-
-// Processor time of the calling thread: what presenting costs, whatever else
-// the machine runs.
-std::int64_t ThreadCpuMicros() {
-  timespec t{};
-  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<std::int64_t>(t.tv_sec) * 1000000 + t.tv_nsec / 1000;
-}
 
 // A fingerprint of the visible window tree under hwnd: handles, places and
 // sizes; members gets every window of the tree.
@@ -80,18 +49,11 @@ std::uint64_t LayoutOf(HWND hwnd, std::vector<HWND>* members) {
   return hash;
 }
 
-void MarkDirty(HostedControl& control) {
-  std::int64_t none = 0;
-  control.dirtySince.compare_exchange_strong(none, g_get_monotonic_time());
-  control.dirty = true;
-}
-
 HWND CreateSiteWindow() {
   static const bool registered = [] {
     WNDCLASSW wc;
     wc.lpfnWndProc = ::DefWindowProcW;
     wc.lpszClassName = kSiteClass;
-    kyplat::AddWindowPaintHook(&OnWindowPainted);
     return ::RegisterClassW(&wc) != 0;
   }();
   (void)registered;
@@ -223,28 +185,12 @@ void Unref(JSCValue*& value) {
 
 }  // namespace
 
-void MarkSiteDirty(HWND anyWindowOfTheSite) {
-  const HWND root = RootOf(anyWindowOfTheSite);
-  Sites& sites = TheSites();
-  {
-    std::lock_guard lock(sites.mutex);
-    auto it = sites.controls.find(root);
-    if (it == sites.controls.end()) return;
-    MarkDirty(*it->second);
-  }
-  RequestPresent();
-}
-
-PresentStats& Stats() {
-  static PresentStats stats;
-  return stats;
-}
-
 FrameBridge::FrameBridge(JSCContext* page, JSCContext* bridge,
-                         ElementInBridgeWorld elementInBridgeWorld)
+                         ElementInBridgeWorld elementInBridgeWorld, std::uint64_t pageId)
     : m_page(static_cast<JSCContext*>(g_object_ref(page))),
       m_context(static_cast<JSCContext*>(g_object_ref(bridge))),
       m_elementInBridgeWorld(std::move(elementInBridgeWorld)),
+      m_pageId(pageId),
       m_self(std::make_shared<FrameBridge*>(this)) {}
 
 FrameBridge::~FrameBridge() {
@@ -254,17 +200,13 @@ FrameBridge::~FrameBridge() {
   Unref(m_fire);
   Unref(m_embed);
   Unref(m_unembed);
-  Unref(m_paint);
-  Unref(m_fullScreen);
-  Unref(m_pointer);
-  Unref(m_menu);
   g_object_unref(m_context);
   g_object_unref(m_page);
 }
 
 bool FrameBridge::Install() {
-  // The page's world gets what its elements could do anyway; the natives
-  // that carry input and pictures stay in the bridge's world.
+  // The page's world gets what its elements could do anyway; the native
+  // that places the control's windows stays in the bridge's world.
   const Function page[] = {
       {"create", &FrameBridge::Create},
       {"invoke", &FrameBridge::Invoke},
@@ -273,16 +215,12 @@ bool FrameBridge::Install() {
       {"setCallbacks", &FrameBridge::SetPageCallbacks},
   };
   const Function bridge[] = {
-      {"resize", &FrameBridge::Resize},
-      {"copyPicture", &FrameBridge::CopyPicture},
-      {"input", &FrameBridge::Input},
-      {"menuChoice", &FrameBridge::MenuChoice},
+      {"place", &FrameBridge::Place},
       {"setCallbacks", &FrameBridge::SetCallbacks},
   };
   // The bridge's world first: the page's script meets objects at once.
   return Run(m_context, kBridgeScript, bridge, std::size(bridge)) &&
-         Run(m_page, kPageScript, page, std::size(page)) && m_fire && m_embed && m_unembed &&
-         m_paint && m_fullScreen && m_pointer && m_menu;
+         Run(m_page, kPageScript, page, std::size(page)) && m_fire && m_embed && m_unembed;
 }
 
 bool FrameBridge::Run(JSCContext* context, const char* script, const Function* natives,
@@ -324,18 +262,25 @@ void FrameBridge::ReleaseAll() {
 
 void FrameBridge::ReleaseControl(std::unique_ptr<HostedControl> control) {
   if (control->siteWindow) {
-    Sites& sites = TheSites();
-    std::lock_guard lock(sites.mutex);
-    sites.controls.erase(control->siteWindow);
-    if (control->fullScreen) sites.controls.erase(control->fullScreen);
+    CloseMenuOf(control->siteWindow);
+    if (control->fullScreen) CloseMenuOf(control->fullScreen);
   }
+  control->box.reset();  // its windows leave the display first
+  if (m_pointerControl == control->id) m_pointerControl = 0;
   control->site.Close();  // the last reference: the control tears itself down
   if (control->siteWindow) ::DestroyWindow(control->siteWindow);
   CoFreeUnusedLibraries();
 }
 
+void FrameBridge::HostChanged() {
+  const PageHost* host = PageHostOf(m_pageId);
+  if (!host) return;
+  for (auto& [id, control] : m_controls) {
+    if (control->box) control->box->SetHost(*host);
+  }
+}
+
 void FrameBridge::CheckLayouts() {
-  bool any = false;
   std::vector<HWND> members;
   for (auto& [id, control] : m_controls) {
     if (!control->siteWindow) continue;
@@ -361,55 +306,14 @@ void FrameBridge::CheckLayouts() {
     if (away != control->fullScreen) SetFullScreen(*control, away);
     if (layout == control->layout) continue;
     control->layout = layout;
-    MarkDirty(*control);
-    any = true;
+    if (control->box) control->box->Repaint();
   }
-  if (any) RequestPresent();
 }
 
 void FrameBridge::SetFullScreen(HostedControl& control, HWND window) {
-  {
-    Sites& sites = TheSites();
-    std::lock_guard lock(sites.mutex);
-    if (control.fullScreen) sites.controls.erase(control.fullScreen);
-    if (window) sites.controls[window] = &control;
-  }
+  if (control.fullScreen) CloseMenuOf(control.fullScreen);
   control.fullScreen = window;
-  MarkDirty(control);
-  if (!m_fullScreen) return;
-  JSCValue* args[] = {jsc_value_new_number(m_context, control.id),
-                      jsc_value_new_boolean(m_context, window != nullptr)};
-  Call(m_fullScreen, args, 2);
-  for (JSCValue* a : args) g_object_unref(a);
-}
-
-void FrameBridge::Present() {
-  std::vector<int> ids;
-  for (auto& [id, control] : m_controls) {
-    if (control->siteWindow && control->dirty.exchange(false)) ids.push_back(id);
-  }
-  for (int id : ids) {
-    auto it = m_controls.find(id);
-    if (!m_paint || it == m_controls.end()) continue;
-    const std::int64_t since = it->second->dirtySince.exchange(0);
-    const std::int64_t start = ThreadCpuMicros();
-    JSCValue* arg = jsc_value_new_number(m_context, id);
-    Call(m_paint, &arg, 1);
-    g_object_unref(arg);
-    const std::int64_t end = g_get_monotonic_time();
-    PresentStats& stats = Stats();
-    const auto cost = static_cast<std::uint64_t>(ThreadCpuMicros() - start);
-    ++stats.presents;
-    stats.presentUs += cost;
-    stats.presentMaxUs = std::max(stats.presentMaxUs, cost);
-    if (since > 0) {
-      const auto latency = static_cast<std::uint64_t>(end - since);
-      stats.latencyUs += latency;
-      stats.latencyMaxUs = std::max(stats.latencyMaxUs, latency);
-      ++stats.latencyCounts[std::min<std::size_t>(latency / PresentStats::kLatencyBucketUs,
-                                                  PresentStats::kLatencyBuckets - 1)];
-    }
-  }
+  if (control.box) control.box->SetFullScreen(window);
 }
 
 void FrameBridge::Call(JSCValue* function, JSCValue* const* args, guint count) {
@@ -492,9 +396,10 @@ JSCValue* FrameBridge::Create(GPtrArray* args, FrameBridge* self) {
       if (control->siteWindow) ::DestroyWindow(control->siteWindow);
       return Throw("Error", "Automation server can't create object");
     }
-    Sites& sites = TheSites();
-    std::lock_guard lock(sites.mutex);
-    sites.controls[control->siteWindow] = control.get();
+    control->box = std::make_unique<NativeBox>(
+        control->siteWindow,
+        [self, id](HWND shown, const PageMouse& mouse) { self->OnMouse(id, shown, mouse); });
+    if (const PageHost* host = PageHostOf(self->m_pageId)) control->box->SetHost(*host);
   }
   ScheduleReleaseAtExit();
   // What the page may call and hear, from the control's type library.
@@ -566,166 +471,68 @@ JSCValue* FrameBridge::Invoke(GPtrArray* args, FrameBridge* self) {
   VariantClear(&result);
   // A request may have shown, hidden or moved the control's windows.
   if (auto it = self->m_controls.find(id); it != self->m_controls.end() && it->second->siteWindow) {
-    MarkDirty(*it->second);
-    RequestPresent();
     self->CheckLayouts();
   }
   return answer;
 }
 
-JSCValue* FrameBridge::Resize(GPtrArray* args, FrameBridge* self) {
+// Where the page laid the object's box out, in the view's pixels:
+// place(id, false) when it is not laid out, place(id, true, left, top,
+// width, height, visibleLeft, visibleTop, visibleRight, visibleBottom)
+// otherwise. The control is as large as the box, bounded to the screen of
+// the window layer: no picture of it grows beyond that, whatever the box.
+JSCValue* FrameBridge::Place(GPtrArray* args, FrameBridge* self) {
   HostedControl* control = self->Find(Arg(args, 0));
-  if (!control || !control->siteWindow) return Undefined();
-  const int width = std::clamp(IntArg(args, 1), 0, kMaxBoxSide);
-  const int height = std::clamp(IntArg(args, 2), 0, kMaxBoxSide);
-  ::MoveWindow(control->siteWindow, 0, 0, width, height, TRUE);
-  if (HWND window = control->site.Window()) ::MoveWindow(window, 0, 0, width, height, TRUE);
-  MarkDirty(*control);
-  RequestPresent();
-  return Undefined();
-}
-
-JSCValue* FrameBridge::CopyPicture(GPtrArray* args, FrameBridge* self) {
-  HostedControl* control = self->Find(Arg(args, 0));
-  JSCValue* data = Arg(args, 1);
-  const int width = IntArg(args, 2);
-  const int height = IntArg(args, 3);
-  JSCContext* context = jsc_context_get_current();
-  if (!control || !control->siteWindow || !data || !jsc_value_is_typed_array(data) ||
-      jsc_value_typed_array_get_type(data) != JSC_TYPED_ARRAY_UINT8_CLAMPED || width <= 0 ||
-      height <= 0) {
-    return jsc_value_new_boolean(context, FALSE);
-  }
-  gsize length = 0;
-  auto* rgba = static_cast<std::uint8_t*>(jsc_value_typed_array_get_data(data, &length));
-  if (!rgba || length < static_cast<gsize>(width) * static_cast<gsize>(height) * 4) {
-    return jsc_value_new_boolean(context, FALSE);
-  }
-  const std::int64_t start = ThreadCpuMicros();
-  kybrowser::ComposeInto(control->Shown(), rgba, width, height);
-  Stats().copyUs += static_cast<std::uint64_t>(ThreadCpuMicros() - start);
-  return jsc_value_new_boolean(context, TRUE);
-}
-
-// The page's mouse event goes to the window layer on the next turn of the
-// loop, not inside the page's event handler: what it causes (events fired
-// into the page among them) runs outside the page's script.
-JSCValue* FrameBridge::Input(GPtrArray* args, FrameBridge* self) {
-  HostedControl* control = self->Find(Arg(args, 0));
-  JSCValue* type = Arg(args, 1);
-  if (!control || !control->siteWindow || !type || !jsc_value_is_string(type)) return Undefined();
-  QueuedMouse item;
-  item.control = control->id;
-  item.mouse.type = Text(type);
-  item.mouse.x = IntArg(args, 2);
-  item.mouse.y = IntArg(args, 3);
-  item.mouse.button = IntArg(args, 4);
-  item.mouse.wheelDelta = IntArg(args, 5);
-  // When it happened, not when it is delivered: the page may have been busy.
-  item.mouse.time = TimeOfAge(IntArg(args, 6));
-  std::deque<QueuedMouse>& input = self->m_input;
-  // Moves not yet delivered count only by their last point.
-  if (!input.empty() && input.back().control == item.control &&
-      input.back().mouse.type == "mousemove" && item.mouse.type == "mousemove") {
-    input.back() = std::move(item);
-  } else {
-    input.push_back(std::move(item));
-  }
-  if (!self->m_inputScheduled) {
-    self->m_inputScheduled = true;
-    using Alive = std::shared_ptr<FrameBridge*>;
-    g_idle_add_full(
-        G_PRIORITY_DEFAULT,
-        [](gpointer data) -> gboolean {
-          if (FrameBridge* bridge = **static_cast<Alive*>(data)) bridge->DeliverInput();
-          return G_SOURCE_REMOVE;
-        },
-        new Alive(self->m_self), [](gpointer data) { delete static_cast<Alive*>(data); });
-  }
-  return Undefined();
-}
-
-void FrameBridge::DeliverInput() {
-  m_inputScheduled = false;
-  std::deque<QueuedMouse> pending;
-  pending.swap(m_input);
-  for (const QueuedMouse& item : pending) {
-    // A control released by what an earlier event caused gets nothing.
-    auto it = m_controls.find(item.control);
-    if (it == m_controls.end() || !it->second->siteWindow) continue;
-    try {
-      if (DeliverMouse(it->second->Shown(), item.mouse)) {
-        m_pointerControl = item.control;
-        g_pointerBridge = this;
-        MarkDirty(*it->second);
-      }
-      // What the event causes happens before the next event is decided:
-      // a capture taken on a press holds for the moves after it.
-      kyplat::PumpUntilIdle();
-    } catch (...) {
-      kyplat::LogCaught("web-window");
-      // A window procedure's failure costs that event only.
+  JSCValue* rendered = Arg(args, 1);
+  if (!control || !control->box || !rendered) return Undefined();
+  BoxPlace place;
+  place.rendered = jsc_value_to_boolean(rendered);
+  if (place.rendered) {
+    const int left = IntArg(args, 2);
+    const int top = IntArg(args, 3);
+    const int width = std::clamp(IntArg(args, 4), 0, ::GetSystemMetrics(SM_CXSCREEN));
+    const int height = std::clamp(IntArg(args, 5), 0, ::GetSystemMetrics(SM_CYSCREEN));
+    place.box = RECT{left, top, left + width, top + height};
+    place.visible = RECT{IntArg(args, 6), IntArg(args, 7), IntArg(args, 8), IntArg(args, 9)};
+    RECT now{};
+    ::GetClientRect(control->siteWindow, &now);
+    if (now.right != width || now.bottom != height) {
+      ::MoveWindow(control->siteWindow, 0, 0, width, height, TRUE);
+      if (HWND window = control->site.Window()) ::MoveWindow(window, 0, 0, width, height, TRUE);
     }
   }
-  CheckLayouts();
-  RequestPresent();
-  ShowPointer();
+  control->box->Place(place);
+  return Undefined();
+}
+
+void FrameBridge::OnMouse(int id, HWND shown, const PageMouse& mouse) {
+  // A control released by what an earlier event caused gets nothing.
+  auto it = m_controls.find(id);
+  if (it == m_controls.end() || !::IsWindow(shown)) return;
+  if (DeliverMouse(shown, mouse)) {
+    m_pointerControl = id;
+    g_pointerBridge = this;
+  }
+  // What the event causes happens before the next event is decided: a
+  // capture taken on a press holds for the moves after it.
+  kyplat::PumpUntilIdle();
 }
 
 void FrameBridge::ShowPointer() {
   FrameBridge* bridge = g_pointerBridge;
   if (!bridge) return;
   auto it = bridge->m_controls.find(bridge->m_pointerControl);
-  if (it == bridge->m_controls.end() || !it->second->siteWindow) return;
-  bridge->UpdatePointer(*it->second);
+  if (it == bridge->m_controls.end() || !it->second->box) return;
+  it->second->box->ShowCursor(CursorShapeOf(::GetCursor()));
 }
 
-void FrameBridge::UpdatePointer(HostedControl& control) {
-  const std::string cursor = CssCursor(::GetCursor());
-  const bool captured = HoldsCapture(control.Shown());
-  if (cursor == control.cursor && captured == control.captured) return;
-  control.cursor = cursor;
-  control.captured = captured;
-  if (!m_pointer) return;
-  JSCValue* args[] = {jsc_value_new_number(m_context, control.id),
-                      jsc_value_new_string(m_context, cursor.c_str()),
-                      jsc_value_new_boolean(m_context, captured)};
-  Call(m_pointer, args, 3);
-  for (JSCValue* a : args) g_object_unref(a);
-}
-
-bool FrameBridge::ShowMenu(HWND owner, POINT at, const kyplat::MenuPicture& picture,
-                           unsigned token) {
-  const HWND root = RootOf(owner);
-  for (auto& [id, control] : m_controls) {
-    if (!m_menu || !control->siteWindow ||
-        (root != control->siteWindow && root != control->fullScreen)) {
-      continue;
+bool FrameBridge::Where(HWND top, DisplayPlace* place) const {
+  for (const auto& [id, control] : m_controls) {
+    if (control->box && top && (top == control->siteWindow || top == control->fullScreen)) {
+      return control->box->Where(top, place);
     }
-    POINT point = at;
-    ::ScreenToClient(control->Shown(), &point);
-    const std::array<JSCValue*, 3> shown = MenuPictureValues(m_context, picture);
-    JSCValue* args[] = {jsc_value_new_number(m_context, id),
-                        jsc_value_new_number(m_context, token),
-                        jsc_value_new_number(m_context, point.x),
-                        jsc_value_new_number(m_context, point.y),
-                        jsc_value_new_number(m_context, picture.width),
-                        jsc_value_new_number(m_context, picture.height),
-                        shown[0],
-                        shown[1],
-                        shown[2]};
-    Call(m_menu, args, std::size(args));
-    for (JSCValue* a : args) g_object_unref(a);
-    return true;
   }
   return false;
-}
-
-JSCValue* FrameBridge::MenuChoice(GPtrArray* args, FrameBridge*) {
-  JSCValue* token = Arg(args, 0);
-  if (!token || !jsc_value_is_number(token)) return Undefined();
-  PickMenuEntry(static_cast<unsigned>(jsc_value_to_double(token)), IntArg(args, 1));
-  return Undefined();
 }
 
 // The page's object left the document: its control goes, and its box.
@@ -760,14 +567,13 @@ JSCValue* FrameBridge::SetPageCallbacks(GPtrArray* args, FrameBridge* self) {
 }
 
 JSCValue* FrameBridge::SetCallbacks(GPtrArray* args, FrameBridge* self) {
-  JSCValue** slots[] = {&self->m_embed,      &self->m_unembed, &self->m_paint,
-                        &self->m_fullScreen, &self->m_pointer, &self->m_menu};
+  JSCValue** slots[] = {&self->m_embed, &self->m_unembed};
   constexpr guint kCount = std::size(slots);
   JSCValue* callbacks[kCount];
   for (guint i = 0; i < kCount; ++i) {
     callbacks[i] = Arg(args, i);
     if (!callbacks[i] || !jsc_value_is_function(callbacks[i])) {
-      return Throw("TypeError", "setCallbacks(embed, unembed, paint, fullScreen, pointer, menu)");
+      return Throw("TypeError", "setCallbacks(embed, unembed)");
     }
   }
   for (guint i = 0; i < kCount; ++i) {

@@ -6,13 +6,16 @@
 // script world (bridge.js), out of the page's reach.
 //
 // A page creates a control as it would in the system browser:
-//   <object id="ocx" classid="clsid:..."></object>   (a canvas takes the object's box)
+//   <object id="ocx" classid="clsid:..."></object>   (its windows show over the object's box)
 //   new ActiveXObject("PROG.ID.1")                    (no window: it fires no events)
 // An object element in the document has its control from the first use of
 // any of its members on (in the script turn that inserted it, too), or once
-// the turn that inserted it ends; removed from the document, it releases the
-// control at the end of that turn (calls then throw), and put back, it gets
-// a new one. The control's methods are the element's (or object's) own;
+// the turn that inserted it ends; removed from the document (also from a
+// shadow tree in it, or moved into another document, a frame's), it
+// releases the control at the end of that turn (calls then throw), and put
+// back, it gets a new one. An ActiveXObject's control is released once the
+// page holds the object no more. The control's methods are the element's
+// (or object's) own;
 // events reach
 //   obj.attachEvent("SendMsgToWeb", fn)        (fn(text), in attach order; detachEvent removes)
 //   <script for="ocx" event="SendMsgToWeb(msg)"> ... </script>
@@ -20,7 +23,7 @@
 // each on the page's thread, one event after the other.
 (function (native) {
   "use strict";
-  const records = new Map();  // control id -> record
+  const records = new Map();  // control id -> record of an element whose control lives
   const ofElement = new WeakMap();  // element -> its record, while its control lives
   const making = new WeakSet();  // elements whose control is being made now
   const scriptHandlers = new WeakMap();  // <script for event> -> compiled function
@@ -113,7 +116,7 @@
   function fire(id, event, args) {
     const record = records.get(id);
     if (!record) return;
-    const target = record.element || record.object;
+    const target = record.element;
     const handlers = pageHandlers(record, event).concat(
       record.handlers.filter((h) => h.event === event).map((h) => h.fn));
     for (const fn of handlers) {
@@ -127,16 +130,24 @@
 
   function create(name, element) {
     const made = native.create(String(name), element);
-    const record = { id: made.id, methods: made.methods, events: made.events, handlers: [] };
-    records.set(record.id, record);
-    return record;
+    return { id: made.id, methods: made.methods, events: made.events, handlers: [] };
   }
+
+  // An object the page no longer holds releases its control. Nothing else
+  // holds it: its control fires no events to look it up for.
+  const dropped = new FinalizationRegistry((id) => {
+    try {
+      native.release(id);
+    } catch (e) {
+      // The document's controls went with it already.
+    }
+  });
 
   function ActiveXObject(progId) {
     if (!new.target) throw new TypeError("ActiveXObject must be called with new");
     const record = create(progId, null);
-    record.object = this;
     bindMembers(this, record);
+    dropped.register(this, record.id);
   }
   Object.defineProperty(window, "ActiveXObject", { value: ActiveXObject, configurable: true, writable: true });
 
@@ -146,7 +157,9 @@
     making.add(element);
     try {
       const classid = (element.getAttribute("classid") || "").trim();
-      if (!element.isConnected || !/^clsid:/i.test(classid)) return;
+      if (!element.isConnected || element.ownerDocument !== document || !/^clsid:/i.test(classid)) {
+        return;
+      }
       let record;
       try {
         record = create(classid, element);
@@ -155,8 +168,10 @@
         return;
       }
       record.element = element;
+      records.set(record.id, record);
       ofElement.set(element, record);
       bindMembers(element, record);
+      watchShadowRoots(element);
     } finally {
       making.delete(element);
     }
@@ -170,6 +185,15 @@
     native.release(record.id);
   }
 
+  // Objects that left the document by the end of a turn, wherever they were
+  // (a shadow tree, a frame's document now), release their controls.
+  function releaseGone() {
+    for (const record of [...records.values()]) {
+      const element = record.element;
+      if (!element.isConnected || element.ownerDocument !== document) release(element);
+    }
+  }
+
   function objectsIn(node, found) {
     if (node.nodeType !== 1) return found;
     if (isObjectElement(node)) found.push(node);
@@ -180,19 +204,25 @@
   // Objects are made as the parser meets them: mutation records are handled
   // before the parser runs the next script. Objects that left the document
   // by the end of a turn release their controls.
-  new MutationObserver((mutations) => {
+  const observing = { childList: true, subtree: true, attributes: true, attributeFilter: ["classid"] };
+  const observer = new MutationObserver((mutations) => {
+    releaseGone();
     for (const m of mutations) {
-      for (const node of m.removedNodes) {
-        for (const element of objectsIn(node, [])) {
-          if (!element.isConnected) release(element);
-        }
-      }
       for (const node of m.addedNodes) {
         for (const element of objectsIn(node, [])) upgrade(element);
       }
       if (m.type === "attributes") upgrade(m.target);
     }
-  }).observe(document, { childList: true, subtree: true, attributes: true, attributeFilter: ["classid"] });
+  });
+  observer.observe(document, observing);
+
+  // Changes inside shadow trees do not reach the document's observer: the
+  // trees around an object that has a control are watched too.
+  function watchShadowRoots(element) {
+    for (let root = element.getRootNode(); root instanceof ShadowRoot; root = root.host.getRootNode()) {
+      observer.observe(root, observing);
+    }
+  }
 
   // The first use of a member of an object element of the document makes its
   // control: every name that neither the element nor HTMLObjectElement has

@@ -1,5 +1,7 @@
 #include "platform/browser/webext/page_input.h"
 
+#include <X11/cursorfont.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
@@ -9,19 +11,24 @@ namespace {
 
 struct CursorName {
   WORD standard;
-  const char* css;
+  CursorShape shape;
 };
 
+// The cursor font has no diagonal double arrows: the corners stand for them.
 constexpr CursorName kCursorNames[] = {
-    {32512, "default"},   {32513, "text"},        {32514, "wait"},        {32515, "crosshair"},
-    {32516, "default"},   {32642, "nwse-resize"}, {32643, "nesw-resize"}, {32644, "ew-resize"},
-    {32645, "ns-resize"}, {32646, "move"},        {32648, "not-allowed"}, {32649, "pointer"},
+    {32512, {XC_left_ptr, "left_ptr"}},
+    {32513, {XC_xterm, "xterm"}},
+    {32514, {XC_watch, "watch"}},
+    {32515, {XC_crosshair, "crosshair"}},
+    {32516, {XC_center_ptr, "center_ptr"}},
+    {32642, {XC_bottom_right_corner, "bottom_right_corner"}},
+    {32643, {XC_bottom_left_corner, "bottom_left_corner"}},
+    {32644, {XC_sb_h_double_arrow, "sb_h_double_arrow"}},
+    {32645, {XC_sb_v_double_arrow, "sb_v_double_arrow"}},
+    {32646, {XC_fleur, "fleur"}},
+    {32648, {XC_circle, "circle"}},
+    {32649, {XC_hand2, "hand2"}},
 };
-
-HWND RootOf(HWND hwnd) {
-  for (HWND parent = ::GetParent(hwnd); parent; parent = ::GetParent(hwnd)) hwnd = parent;
-  return hwnd;
-}
 
 }  // namespace
 
@@ -34,6 +41,16 @@ POINT BoxToScreen(HWND shown, int x, int y) {
 DWORD TimeOfAge(int ageMs) {
   // The clock wraps as Windows' does.
   return ::GetTickCount() - static_cast<DWORD>(std::max(ageMs, 0));
+}
+
+DWORD DisplayClock::TickOf(std::uint32_t displayTime, DWORD now) {
+  const DWORD offset = now - displayTime;
+  // Modular: an offset "below" the known one is a shorter delay.
+  if (!m_known || static_cast<std::int32_t>(offset - m_offset) < 0) {
+    m_offset = offset;
+    m_known = true;
+  }
+  return displayTime + m_offset;
 }
 
 bool DeliverMouse(HWND shown, const PageMouse& mouse) {
@@ -69,17 +86,12 @@ void DeliverKey(UINT virtualKey, bool down) {
   kyplat::InjectInput(event);
 }
 
-const char* CssCursor(HCURSOR cursor) {
-  if (!cursor) return "none";  // as SetCursor(nullptr) hides it
+CursorShape CursorShapeOf(HCURSOR cursor) {
+  if (!cursor) return CursorShape{kHiddenCursor, "none"};  // as SetCursor(nullptr) hides it
   const WORD look = kyplat::StandardCursorLook(cursor);
   const auto* name = std::find_if(std::begin(kCursorNames), std::end(kCursorNames),
                                   [look](const CursorName& n) { return n.standard == look; });
-  return name == std::end(kCursorNames) ? "default" : name->css;
-}
-
-bool HoldsCapture(HWND shown) {
-  const HWND capture = ::GetCapture();
-  return capture && ::IsWindow(shown) && RootOf(capture) == RootOf(shown);
+  return name == std::end(kCursorNames) ? kCursorNames[0].shape : name->shape;
 }
 
 }  // namespace kywebext

@@ -1,17 +1,18 @@
-// Mouse and keyboard input of the page, on its way into the window layer as
-// a person's input to a control's windows, and what the page shows of the
-// layer's answer: the cursor and whether a window holds the mouse.
+// The person's mouse on a control's window of the display and the keys of
+// the page, on their way into the window layer as a person's input to the
+// control's windows, and the cursor the display shows for the layer's.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "platform/win/input.h"
 
 namespace kywebext {
 
-// One mouse event of the page on a control's box: x and y in the box's
-// pixels, the box showing the window `shown` (the control's site window, or
-// its full screen view) from its client origin, one to one.
+// One mouse event on a control's box: x and y in the box's pixels, the box
+// showing the window `shown` (the control's site window, or its full screen
+// view) from its client origin, one to one.
 struct PageMouse {
   std::string type;  // "mousedown", "mouseup", "mousemove", "wheel"
   int x = 0;
@@ -24,6 +25,19 @@ struct PageMouse {
 // The time on GetTickCount's clock of an event that happened `ageMs` ago
 // (no time in the future).
 DWORD TimeOfAge(int ageMs);
+
+// The display stamps its events with milliseconds of a clock of its own
+// (wrapping as GetTickCount's does). The least delay seen between an event's
+// stamp and its arrival maps one clock onto the other: events keep their
+// spacing, however late they are handled, and none lies ahead of `now`.
+class DisplayClock {
+ public:
+  DWORD TickOf(std::uint32_t displayTime, DWORD now);
+
+ private:
+  bool m_known = false;
+  DWORD m_offset = 0;  // now - displayTime of the least delayed event
+};
 
 // The screen point of the window layer that a point of the box stands for.
 POINT BoxToScreen(HWND shown, int x, int y);
@@ -38,11 +52,16 @@ bool DeliverMouse(HWND shown, const PageMouse& mouse);
 // then the keyboard focus of the thread, if a window has it.
 void DeliverKey(UINT virtualKey, bool down);
 
-// The CSS cursor that shows the layer's cursor ("default" for the arrow and
-// for a shape that has no near one).
-const char* CssCursor(HCURSOR cursor);
-// Whether a window of the tree that `shown` belongs to holds the capture of
-// the calling thread: then the page hands it the mouse wherever it goes.
-bool HoldsCapture(HWND shown);
+// The display's cursor that shows the layer's: a shape of the X cursor font
+// and its name there ("left_ptr" for the arrow and for a shape that has no
+// near one), or no glyph (kHiddenCursor, "none") where the layer hides it.
+struct CursorShape {
+  unsigned glyph = 0;
+  const char* name = "";
+  bool operator==(const CursorShape& other) const { return glyph == other.glyph; }
+  bool operator!=(const CursorShape& other) const { return glyph != other.glyph; }
+};
+constexpr unsigned kHiddenCursor = ~0u;
+CursorShape CursorShapeOf(HCURSOR cursor);
 
 }  // namespace kywebext

@@ -1,22 +1,24 @@
 #include "platform/browser/webext/page_menu.h"
 
-#include <cstdint>
+#include <algorithm>
+#include <memory>
 #include <utility>
-#include <vector>
 
 namespace kywebext {
 namespace {
 
 struct OpenMenu {
-  unsigned token = 0;
+  NativeWindow window = 0;
   HWND owner = nullptr;
-  std::vector<kyplat::MenuPicture::Entry> entries;
+  HWND top = nullptr;  // the tree the owner belonged to when it opened
+  kyplat::MenuPicture picture;
+  int lit = -1;
+  bool grabbed = false;
 };
 
 struct Menus {
-  ShowMenu show;
-  unsigned lastToken = 0;
-  OpenMenu open;
+  FindDisplayPlace find;
+  std::unique_ptr<OpenMenu> open;
 };
 
 Menus& TheMenus() {
@@ -24,68 +26,115 @@ Menus& TheMenus() {
   return *menus;
 }
 
-bool Present(const std::vector<kyplat::MenuItemInfo>& items, POINT at, HWND owner) {
-  Menus& menus = TheMenus();
-  if (!menus.show) return false;
-  kyplat::MenuPicture picture = kyplat::DrawMenuPicture(items, owner);
-  if (picture.entries.empty()) return false;
-  const unsigned token = ++menus.lastToken;
-  if (!menus.show(owner, at, picture, token)) return false;
-  menus.open = OpenMenu{token, owner, std::move(picture.entries)};
-  return true;
+HWND RootOf(HWND hwnd) {
+  for (HWND parent = ::GetParent(hwnd); parent; parent = ::GetParent(hwnd)) hwnd = parent;
+  return hwnd;
 }
 
-JSCValue* Rgba(JSCContext* context, const kyplat::Pixels& from) {
-  const auto count = static_cast<gsize>(from.argb.size());
-  JSCValue* array = jsc_value_new_typed_array(context, JSC_TYPED_ARRAY_UINT8_CLAMPED, count * 4);
-  gsize length = 0;
-  auto* rgba = static_cast<std::uint8_t*>(jsc_value_typed_array_get_data(array, &length));
-  for (gsize i = 0; rgba && i < count && (i + 1) * 4 <= length; ++i) {
-    const std::uint32_t p = from.argb[i];
-    rgba[i * 4] = static_cast<std::uint8_t>(p >> 16);
-    rgba[i * 4 + 1] = static_cast<std::uint8_t>(p >> 8);
-    rgba[i * 4 + 2] = static_cast<std::uint8_t>(p);
-    rgba[i * 4 + 3] = 255;
+// Where a menu opening at `at` (in the view's window) lies: on the other side
+// of the point where it would leave the view, inside it where it can.
+RECT PlaceMenu(POINT at, int width, int height, const RECT& view) {
+  LONG left = at.x;
+  LONG top = at.y;
+  if (left + width > view.right) left = std::max<LONG>(view.left, left - width);
+  if (top + height > view.bottom) top = std::max<LONG>(view.top, top - height);
+  return RECT{left, top, left + width, top + height};
+}
+
+// The entry that can be picked at a point of the menu, or -1.
+int MenuEntryAt(const kyplat::MenuPicture& picture, int x, int y) {
+  if (x < 0 || x >= picture.width) return -1;
+  for (std::size_t i = 0; i < picture.entries.size(); ++i) {
+    const kyplat::MenuPicture::Entry& e = picture.entries[i];
+    if (e.pickable && y >= e.top && y < e.bottom) return static_cast<int>(i);
   }
-  return array;
+  return -1;
+}
+
+void PutEntry(const OpenMenu& menu, int index, bool lit) {
+  if (index < 0) return;
+  const kyplat::MenuPicture::Entry& e = menu.picture.entries[static_cast<std::size_t>(index)];
+  PutPixelRows(menu.window, lit ? menu.picture.highlighted : menu.picture.plain, e.top, e.bottom);
+}
+
+// Closes the open menu; a pickable entry gives its owner the entry's command.
+void Close(int index) {
+  std::unique_ptr<OpenMenu> menu = std::move(TheMenus().open);
+  if (!menu) return;
+  if (menu->grabbed) ReleasePointerGrab();
+  DestroyNativeWindow(menu->window);
+  if (index < 0 || static_cast<std::size_t>(index) >= menu->picture.entries.size()) return;
+  const kyplat::MenuPicture::Entry& entry = menu->picture.entries[static_cast<std::size_t>(index)];
+  if (!entry.pickable || !::IsWindow(menu->owner)) return;
+  // What the command causes runs from the loop, outside the display's events.
+  ::PostMessageW(menu->owner, WM_COMMAND, entry.id, 0);
+}
+
+void OnPointer(const NativePointer& pointer) {
+  OpenMenu* menu = TheMenus().open.get();
+  if (!menu) return;
+  const int index = MenuEntryAt(menu->picture, pointer.x, pointer.y);
+  const bool inside = pointer.x >= 0 && pointer.y >= 0 && pointer.x < menu->picture.width &&
+                      pointer.y < menu->picture.height;
+  const bool button = pointer.button >= 1 && pointer.button <= 3;
+  switch (pointer.kind) {
+    case NativePointer::Kind::kMove:
+      if (index != menu->lit) {
+        PutEntry(*menu, menu->lit, false);
+        PutEntry(*menu, index, true);
+        menu->lit = index;
+      }
+      break;
+    case NativePointer::Kind::kPress:
+      if (!inside && button) {
+        // The press beside the menu only dismisses it: its release too.
+        IgnoreNextRelease(pointer.button);
+        Close(-1);
+      }
+      break;
+    case NativePointer::Kind::kRelease:
+      if (button && index >= 0) Close(index);
+      break;
+  }
+}
+
+bool Present(const std::vector<kyplat::MenuItemInfo>& items, POINT at, HWND owner) {
+  Menus& menus = TheMenus();
+  Close(-1);
+  const HWND top = RootOf(owner);
+  DisplayPlace place;
+  if (!menus.find || !menus.find(top, &place)) return false;
+  kyplat::MenuPicture picture = kyplat::DrawMenuPicture(items, owner);
+  if (picture.entries.empty() || picture.width <= 0 || picture.height <= 0) return false;
+  POINT inTop = at;
+  ::ScreenToClient(top, &inTop);
+  const RECT rect = PlaceMenu(POINT{place.origin.x + inTop.x, place.origin.y + inTop.y},
+                              picture.width, picture.height, place.view);
+  auto menu = std::make_unique<OpenMenu>();
+  menu->window = CreateNativeWindow(place.parent, rect, "KyVideo menu", &OnPointer);
+  if (!menu->window) return false;
+  menu->owner = owner;
+  menu->top = top;
+  menu->picture = std::move(picture);
+  PlaceNativeWindow(menu->window, rect, true);
+  RaiseNativeWindow(menu->window);
+  PutPixelRows(menu->window, menu->picture.plain, 0, menu->picture.height);
+  // Nothing under the menu gets the mouse while it is open.
+  menu->grabbed = GrabPointerFor(menu->window);
+  menus.open = std::move(menu);
+  return true;
 }
 
 }  // namespace
 
-std::array<JSCValue*, 3> MenuPictureValues(JSCContext* context,
-                                           const kyplat::MenuPicture& picture) {
-  JSCValue* entries = jsc_value_new_array(context, G_TYPE_NONE);
-  for (std::size_t i = 0; i < picture.entries.size(); ++i) {
-    const kyplat::MenuPicture::Entry& e = picture.entries[i];
-    JSCValue* entry = jsc_value_new_object(context, nullptr, nullptr);
-    const std::pair<const char*, JSCValue*> fields[] = {
-        {"top", jsc_value_new_number(context, e.top)},
-        {"bottom", jsc_value_new_number(context, e.bottom)},
-        {"pickable", jsc_value_new_boolean(context, e.pickable)}};
-    for (const auto& [name, value] : fields) {
-      jsc_value_object_set_property(entry, name, value);
-      g_object_unref(value);
-    }
-    jsc_value_object_set_property_at_index(entries, static_cast<guint>(i), entry);
-    g_object_unref(entry);
-  }
-  return {Rgba(context, picture.plain), Rgba(context, picture.highlighted), entries};
-}
-
-void PresentMenusInPages(ShowMenu show) {
-  TheMenus().show = std::move(show);
+void PresentMenusOnDisplay(FindDisplayPlace find) {
+  TheMenus().find = std::move(find);
   kyplat::SetMenuPresenter(&Present);
 }
 
-void PickMenuEntry(unsigned token, int index) {
-  OpenMenu& open = TheMenus().open;
-  if (open.token == 0 || token != open.token) return;
-  const OpenMenu picked = std::exchange(open, OpenMenu{});
-  if (index < 0 || static_cast<std::size_t>(index) >= picked.entries.size()) return;
-  const kyplat::MenuPicture::Entry& entry = picked.entries[static_cast<std::size_t>(index)];
-  if (!entry.pickable || !::IsWindow(picked.owner)) return;
-  // What the command causes runs from the loop, outside the page's script.
-  ::PostMessageW(picked.owner, WM_COMMAND, entry.id, 0);
+void CloseMenuOf(HWND top) {
+  const OpenMenu* menu = TheMenus().open.get();
+  if (menu && menu->top == top) Close(-1);
 }
 
 }  // namespace kywebext

@@ -1,6 +1,6 @@
-// The page's mouse on a control's box as the window layer's input: where a
-// point of the box lies on the layer's screen, which window gets each event,
-// the capture, and the cursor the page shows for the layer's.
+// The mouse on a control's box as the window layer's input: where a point of
+// the box lies on the layer's screen, which window gets each event, the
+// capture, and the cursor the display shows for the layer's.
 #include "platform/browser/webext/page_input.h"
 
 #include <gtest/gtest.h>
@@ -154,15 +154,11 @@ TEST_F(PageInput, DoubleClicksAndTheWheel) {
 }
 
 // While a window of a box holds the mouse, events of that box go to it
-// wherever they are, in its client coordinates, and the page is told to
-// hand it the mouse outside the box too.
+// wherever they are (the display hands the box the mouse outside it while
+// the press lasts), in its client coordinates.
 TEST_F(PageInput, TheCaptureHoldsTheMouseOutsideTheBox) {
-  EXPECT_FALSE(kywebext::HoldsCapture(older));
   Deliver(older, "mousedown", 150, 100);
   SetCapture(picture);
-  EXPECT_TRUE(kywebext::HoldsCapture(older));
-  EXPECT_TRUE(kywebext::HoldsCapture(picture));
-  EXPECT_FALSE(kywebext::HoldsCapture(newer));
   g_seen.clear();
   Deliver(older, "mousemove", 700, -20);
   Deliver(older, "mouseup", 700, -20);
@@ -172,7 +168,6 @@ TEST_F(PageInput, TheCaptureHoldsTheMouseOutsideTheBox) {
   EXPECT_EQ(PointOf(Last(WM_LBUTTONUP).lParam).x, 600);
   EXPECT_EQ(PointOf(Last(WM_LBUTTONUP).lParam).y, -50);
   ReleaseCapture();
-  EXPECT_FALSE(kywebext::HoldsCapture(older));
 }
 
 TEST_F(PageInput, KeysReachTheHooksAndThenTheFocus) {
@@ -187,31 +182,64 @@ TEST_F(PageInput, KeysReachTheHooksAndThenTheFocus) {
   EXPECT_EQ(g_seen[1].message, static_cast<UINT>(WM_KEYUP));
 }
 
-TEST(PageCursor, CssNameOfEachCursor) {
+// Events stamped by the display's clock keep their spacing on the layer's,
+// however late each is handled: two presses 100 ms apart stay 100 ms apart
+// when the second is read a second late, and no event lies ahead of now,
+// across either clock's wrap.
+TEST(PageClock, DisplayTimesKeepTheirSpacingOnTheLayersClock) {
+  struct Case {
+    std::uint32_t stamp;
+    DWORD now;
+    DWORD tick;
+  };
+  const struct {
+    const char* name;
+    std::vector<Case> events;
+  } runs[] = {
+      {"a late event", {{5000, 90000, 90000}, {5100, 91100, 90100}, {5200, 90200, 90200}}},
+      {"a less delayed event moves the clocks together",
+       {{5000, 90020, 90020}, {6000, 91000, 91000}, {6100, 91120, 91100}}},
+      {"the display's clock wraps",
+       {{0xFFFFFFF0u, 1000, 1000}, {0x00000010u, 1032, 1032}, {0x00000020u, 1500, 1048}}},
+      {"the layer's clock wraps", {{100, 0xFFFFFFF8u, 0xFFFFFFF8u}, {120, 12, 12}}},
+  };
+  for (const auto& run : runs) {
+    kywebext::DisplayClock clock;
+    for (const Case& c : run.events) {
+      const DWORD tick = clock.TickOf(c.stamp, c.now);
+      EXPECT_EQ(tick, c.tick) << run.name << " at " << c.stamp;
+      EXPECT_GE(static_cast<std::int32_t>(c.now - tick), 0) << run.name;
+    }
+  }
+}
+
+TEST(PageCursor, DisplayShapeOfEachCursor) {
   static char module = 0;
   const auto m = reinterpret_cast<HINSTANCE>(&module);
   struct Case {
     HCURSOR cursor;
-    std::string css;
+    std::string name;
   };
   const Case cases[] = {
-      {LoadCursorW(nullptr, IDC_ARROW), "default"},
+      {LoadCursorW(nullptr, IDC_ARROW), "left_ptr"},
       {LoadCursorW(nullptr, IDC_CROSS), "crosshair"},
-      {LoadCursorW(nullptr, IDC_SIZEALL), "move"},
-      {LoadCursorW(nullptr, IDC_HAND), "pointer"},
-      {LoadCursorW(nullptr, IDC_SIZEWE), "ew-resize"},
-      {LoadCursorW(nullptr, IDC_SIZENS), "ns-resize"},
-      {LoadCursorW(nullptr, IDC_SIZENWSE), "nwse-resize"},
-      {LoadCursorW(nullptr, IDC_SIZENESW), "nesw-resize"},
-      {LoadCursorW(nullptr, IDC_IBEAM), "text"},
-      {LoadCursorW(nullptr, IDC_WAIT), "wait"},
-      {LoadCursorW(nullptr, IDC_NO), "not-allowed"},
-      {kyplat::AddCursorResource(m, 204, IDC_SIZEALL), "move"},
-      {kyplat::AddCursorResource(m, 208, IDC_HAND), "pointer"},
-      {kyplat::AddCursorResource(m, 207), "default"},
+      {LoadCursorW(nullptr, IDC_SIZEALL), "fleur"},
+      {LoadCursorW(nullptr, IDC_HAND), "hand2"},
+      {LoadCursorW(nullptr, IDC_SIZEWE), "sb_h_double_arrow"},
+      {LoadCursorW(nullptr, IDC_SIZENS), "sb_v_double_arrow"},
+      {LoadCursorW(nullptr, IDC_SIZENWSE), "bottom_right_corner"},
+      {LoadCursorW(nullptr, IDC_SIZENESW), "bottom_left_corner"},
+      {LoadCursorW(nullptr, IDC_IBEAM), "xterm"},
+      {LoadCursorW(nullptr, IDC_WAIT), "watch"},
+      {LoadCursorW(nullptr, IDC_NO), "circle"},
+      {LoadCursorW(nullptr, IDC_UPARROW), "center_ptr"},
+      {kyplat::AddCursorResource(m, 204, IDC_SIZEALL), "fleur"},
+      {kyplat::AddCursorResource(m, 208, IDC_HAND), "hand2"},
+      {kyplat::AddCursorResource(m, 207), "left_ptr"},
       {nullptr, "none"},
   };
-  for (const Case& c : cases) EXPECT_EQ(kywebext::CssCursor(c.cursor), c.css);
+  for (const Case& c : cases) EXPECT_EQ(kywebext::CursorShapeOf(c.cursor).name, c.name);
+  EXPECT_EQ(kywebext::CursorShapeOf(nullptr).glyph, kywebext::kHiddenCursor);
 }
 
 }  // namespace

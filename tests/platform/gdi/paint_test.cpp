@@ -109,20 +109,23 @@ TEST_F(Paint, ChildrenAreComposedAtTheirOffsetsInCreationOrder) {
   for (int y = 0; y < 40; ++y) {
     for (int x = 0; x < 60; ++x) ASSERT_EQ(buffer[static_cast<size_t>(y * 60 + x)], px.At(x, y));
   }
-  // As a page's RGBA bytes, rows 70 pixels apart: the same picture, the
-  // bytes beyond the window's width left as they were.
-  std::vector<std::uint8_t> rgba(70 * 4 * 40, 7);
-  ASSERT_TRUE(kyplat::RenderWindowIntoRgba(root, rgba.data(), 60, 40, 70 * 4));
+  // Only a part, partly outside the buffer: the rest of it stays as it was.
+  std::vector<std::uint32_t> part(60 * 40, 7);
+  const RECT area{25, 15, 80, 35};
+  ASSERT_TRUE(kyplat::RenderWindowInto(root, part.data(), 60, 40, 60 * 4, &area));
+  for (int y = 0; y < 40; ++y) {
+    for (int x = 0; x < 60; ++x) {
+      const bool inside = x >= area.left && x < area.right && y >= area.top && y < area.bottom;
+      ASSERT_EQ(part[static_cast<size_t>(y * 60 + x)], inside ? px.At(x, y) : 7u) << x << "," << y;
+    }
+  }
+  // Rows 70 pixels apart: the same picture, the pixels beyond the window's
+  // width left as they were.
+  std::vector<std::uint32_t> wide(70 * 40, 7);
+  ASSERT_TRUE(kyplat::RenderWindowInto(root, wide.data(), 60, 40, 70 * 4));
   for (int y = 0; y < 40; ++y) {
     for (int x = 0; x < 70; ++x) {
-      const std::uint8_t* p = &rgba[static_cast<size_t>(y * 70 + x) * 4];
-      if (x >= 60) {
-        ASSERT_EQ(p[0], 7);
-        continue;
-      }
-      const COLORREF c = px.ColorAt(x, y);
-      ASSERT_EQ(RGB(p[0], p[1], p[2]), c) << x << "," << y;
-      ASSERT_EQ(p[3], 255);
+      ASSERT_EQ(wide[static_cast<size_t>(y * 70 + x)], x >= 60 ? 7u : px.At(x, y)) << x << "," << y;
     }
   }
 

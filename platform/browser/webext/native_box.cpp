@@ -1,0 +1,194 @@
+#include "platform/browser/webext/native_box.h"
+
+#include <algorithm>
+#include <map>
+
+#include "platform/browser/webext/presenter.h"
+
+namespace kywebext {
+namespace {
+
+std::map<std::uint64_t, PageHost>& Hosts() {
+  static auto* hosts = new std::map<std::uint64_t, PageHost>;  // main thread only
+  return *hosts;
+}
+
+bool Empty(const RECT& r) { return r.left >= r.right || r.top >= r.bottom; }
+
+RECT Intersect(const RECT& a, const RECT& b) {
+  return RECT{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+              std::min(a.bottom, b.bottom)};
+}
+
+RECT Offset(const RECT& r, LONG dx, LONG dy) {
+  return RECT{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
+}
+
+bool Same(const RECT& a, const RECT& b) {
+  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+}  // namespace
+
+void SetPageHost(std::uint64_t page, const PageHost& host) { Hosts()[page] = host; }
+
+const PageHost* PageHostOf(std::uint64_t page) {
+  auto it = Hosts().find(page);
+  return it == Hosts().end() ? nullptr : &it->second;
+}
+
+void ForgetPageHost(std::uint64_t page) { Hosts().erase(page); }
+
+NativeBox::NativeBox(HWND site, Input input)
+    : m_site(site),
+      m_input(std::move(input)),
+      m_cursor(CursorShapeOf(::LoadCursorW(nullptr, IDC_ARROW))) {}
+
+NativeBox::~NativeBox() {
+  if (m_picture) RemovePicture(m_picture);
+  DestroyNativeWindow(m_full);
+  DestroyNativeWindow(m_inner);
+  DestroyNativeWindow(m_outer);
+}
+
+void NativeBox::SetHost(const PageHost& host) {
+  const bool moved = host.window != m_host.window || host.display != m_host.display;
+  if (moved && m_outer) {
+    // Another window of Tessera's: the box starts again there.
+    if (m_picture) RemovePicture(m_picture);
+    DestroyNativeWindow(m_full);
+    DestroyNativeWindow(m_inner);
+    DestroyNativeWindow(m_outer);
+    m_picture = 0;
+    m_full = m_outer = m_inner = 0;
+  }
+  m_host = host;
+  Apply();
+}
+
+void NativeBox::Place(const BoxPlace& place) {
+  m_place = place;
+  Apply();
+}
+
+void NativeBox::SetFullScreen(HWND window) {
+  if (window == m_fullScreen) return;
+  m_fullScreen = window;
+  if (!window && m_full) {
+    DestroyNativeWindow(m_full);
+    m_full = 0;
+  }
+  Apply();
+}
+
+void NativeBox::Repaint() {
+  if (m_picture) RepaintPicture(m_picture);
+}
+
+void NativeBox::ShowCursor(const CursorShape& shape) {
+  if (shape == m_cursor) return;
+  m_cursor = shape;
+  SetNativeCursor(m_inner, shape);
+  SetNativeCursor(m_full, shape);
+}
+
+bool NativeBox::Where(HWND top, DisplayPlace* place) const {
+  if (!m_outer) return false;
+  place->parent = m_host.window;
+  place->view = m_host.view;
+  if (top == m_fullScreen && m_full) {
+    place->origin = POINT{m_host.view.left, m_host.view.top};
+  } else {
+    place->origin = POINT{m_host.view.left + m_place.box.left, m_host.view.top + m_place.box.top};
+  }
+  return true;
+}
+
+void NativeBox::Apply() {
+  if (!m_host.window || !DisplayConnected() || !StartPresenter(m_host.display)) {
+    return;
+  }
+  const RECT viewInWindow = m_host.view;
+  if (!m_outer) {
+    m_outer = CreateNativeWindow(m_host.window, RECT{0, 0, 1, 1}, "KyVideo box", nullptr);
+    if (!m_outer) return;
+    m_inner = CreateNativeWindow(m_outer, RECT{0, 0, 1, 1}, "KyVideo control",
+                                 [this](const NativePointer& p) { OnPointer(p, false); });
+    m_outerRect = m_innerRect = RECT{};
+    m_outerShown = false;
+    m_picture = AddPicture(m_site, m_inner, false);
+    SetNativeCursor(m_inner, m_cursor);
+  }
+  // The control's window is the site's size (bounded to the screen) at the
+  // box's place; what shows of it is what the page lets be seen of the box.
+  RECT site{};
+  ::GetClientRect(m_site, &site);
+  const RECT control{m_place.box.left, m_place.box.top, m_place.box.left + site.right,
+                     m_place.box.top + site.bottom};
+  const RECT view{0, 0, viewInWindow.right - viewInWindow.left,
+                  viewInWindow.bottom - viewInWindow.top};
+  const RECT clip = Intersect(control, Intersect(m_place.visible, view));
+  const bool shown = m_place.rendered && !Empty(clip);
+  if (shown) {
+    const RECT outer = Offset(clip, viewInWindow.left, viewInWindow.top);
+    const RECT inner = Offset(control, -clip.left, -clip.top);
+    // The control's window first: moving the outer one then shows it in place.
+    if (!Same(inner, m_innerRect)) {
+      PlaceNativeWindow(m_inner, inner, true);
+      m_innerRect = inner;
+    }
+    if (!Same(outer, m_outerRect) || !m_outerShown) {
+      PlaceNativeWindow(m_outer, outer, true);
+      m_outerRect = outer;
+    }
+  } else if (m_outerShown) {
+    PlaceNativeWindow(m_outer, m_outerRect, false);
+  }
+  m_outerShown = shown;
+
+  if (m_fullScreen && !m_full) {
+    m_full = CreateNativeWindow(m_host.window, viewInWindow, "KyVideo full screen",
+                                [this](const NativePointer& p) { OnPointer(p, true); });
+    SetNativeCursor(m_full, m_cursor);
+  }
+  if (m_full) {
+    PlaceNativeWindow(m_full, viewInWindow, true);
+    RaiseNativeWindow(m_full);
+  }
+  if (m_fullScreen && m_full) {
+    ShowPicture(m_picture, m_fullScreen, m_full, true);
+  } else {
+    ShowPicture(m_picture, m_site, m_inner, shown);
+  }
+}
+
+void NativeBox::OnPointer(const NativePointer& pointer, bool fullScreen) {
+  const HWND shown = fullScreen ? m_fullScreen : m_site;
+  if (!shown || !m_input) return;
+  PageMouse mouse;
+  mouse.x = pointer.x;
+  mouse.y = pointer.y;
+  mouse.time = pointer.time;
+  const bool press = pointer.kind == NativePointer::Kind::kPress;
+  switch (pointer.kind) {
+    case NativePointer::Kind::kMove:
+      mouse.type = "mousemove";
+      break;
+    case NativePointer::Kind::kPress:
+    case NativePointer::Kind::kRelease:
+      if (pointer.button == 4 || pointer.button == 5) {
+        if (!press) return;  // a notch is its press
+        mouse.type = "wheel";
+        mouse.wheelDelta = pointer.button == 4 ? 120 : -120;
+      } else if (pointer.button >= 1 && pointer.button <= 3) {
+        mouse.type = press ? "mousedown" : "mouseup";
+        mouse.button = static_cast<int>(pointer.button) - 1;  // 0 left, 1 middle, 2 right
+      } else {
+        return;
+      }
+      break;
+  }
+  m_input(shown, mouse);
+}
+
+}  // namespace kywebext

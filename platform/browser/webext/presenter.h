@@ -1,0 +1,51 @@
+// Shows window trees of the window layer in windows of the display, from a
+// thread and a connection of its own, so that a busy page holds no picture
+// back: each change of a window (the layer's paint hook, on any thread) is
+// composed from the layer's images into memory that the display shares and
+// put on the display, only the parts that changed; a change counts as shown
+// once the display has put it. A picture's memory is bounded to the layer's
+// screen, whatever its window's size.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/browser/webext/native_display.h"
+
+namespace kywebext {
+
+struct PresenterStats {
+  std::uint64_t changes = 0;  // window changes marked (a window drawn)
+  std::uint64_t shown = 0;    // of them, those the display has put
+  std::uint64_t puts = 0;     // parts of pictures put
+  std::uint64_t busyUs = 0;   // processor time of the presenter's thread
+  // From a window's first change not yet shown to the display having put it.
+  std::uint64_t latencyUs = 0;
+  std::uint64_t latencyMaxUs = 0;
+  // Changes by latency: entry i counts those of i to i + 1 quarters of a
+  // millisecond, the last one (a second) also all longer ones.
+  static constexpr std::size_t kLatencyBuckets = 4000;
+  static constexpr std::uint64_t kLatencyBucketUs = 250;
+  std::vector<std::uint64_t> latencyCounts = std::vector<std::uint64_t>(kLatencyBuckets);
+};
+
+// Starts the presenter on the display of that name, once; later calls answer
+// whether it runs. False when the display cannot be opened or takes no
+// pictures of 32-bit pixels.
+bool StartPresenter(const std::string& display);
+// Shows the tree of the window `shown` (from its client origin, one to one)
+// in `window` from now on, while `visible`; answers a key for the calls below.
+int AddPicture(HWND shown, NativeWindow window, bool visible);
+// The same picture shows another tree or in another window, or hides.
+void ShowPicture(int key, HWND shown, NativeWindow window, bool visible);
+// Composes the whole picture again: its windows moved, came or went.
+void RepaintPicture(int key);
+void RemovePicture(int key);
+// Waits (at most timeoutMs) until what the windows drew so far is on the
+// display.
+void FlushPictures(unsigned timeoutMs);
+PresenterStats GetPresenterStats();
+
+}  // namespace kywebext

@@ -1,0 +1,83 @@
+#include "tests/shell/display_hand.h"
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/extensions/Xfixes.h>
+
+namespace {
+
+Display* Of(void* display) { return static_cast<Display*>(display); }
+
+void Collect(Display* d, Window top, Window w, const std::string& role,
+             std::vector<DisplayHand::Seen>* found) {
+  Window root = 0;
+  Window parent = 0;
+  Window* children = nullptr;
+  unsigned count = 0;
+  if (!XQueryTree(d, w, &root, &parent, &children, &count)) return;
+  for (unsigned i = 0; i < count; ++i) {  // the lowest first
+    const Window child = children[i];
+    char* name = nullptr;
+    if (XFetchName(d, child, &name) && name && role == name) {
+      XWindowAttributes attributes;
+      int x = 0;
+      int y = 0;
+      Window ignored = 0;
+      if (XGetWindowAttributes(d, child, &attributes) &&
+          XTranslateCoordinates(d, child, top, 0, 0, &x, &y, &ignored)) {
+        DisplayHand::Seen seen;
+        seen.id = child;
+        seen.rect = RECT{x, y, x + attributes.width, y + attributes.height};
+        seen.shown = attributes.map_state == IsViewable;
+        found->push_back(seen);
+      }
+    }
+    if (name) XFree(name);
+    Collect(d, top, child, role, found);
+  }
+  if (children) XFree(children);
+}
+
+}  // namespace
+
+DisplayHand::DisplayHand() : m_display(XOpenDisplay(nullptr)) {}
+
+DisplayHand::~DisplayHand() {
+  if (m_display) XCloseDisplay(Of(m_display));
+}
+
+void DisplayHand::MoveTo(unsigned long window, int x, int y) {
+  Display* d = Of(m_display);
+  int rootX = 0;
+  int rootY = 0;
+  Window ignored = 0;
+  XTranslateCoordinates(d, window, DefaultRootWindow(d), x, y, &rootX, &rootY, &ignored);
+  XTestFakeMotionEvent(d, -1, rootX, rootY, CurrentTime);
+  XFlush(d);
+}
+
+void DisplayHand::Press(unsigned button) {
+  XTestFakeButtonEvent(Of(m_display), button, True, CurrentTime);
+  XFlush(Of(m_display));
+}
+
+void DisplayHand::Release(unsigned button) {
+  XTestFakeButtonEvent(Of(m_display), button, False, CurrentTime);
+  XFlush(Of(m_display));
+}
+
+void DisplayHand::Sync() { XSync(Of(m_display), False); }
+
+std::vector<DisplayHand::Seen> DisplayHand::Windows(unsigned long window, const std::string& role) {
+  std::vector<Seen> found;
+  Collect(Of(m_display), window, window, role, &found);
+  return found;
+}
+
+std::string DisplayHand::CursorName() {
+  XFixesCursorImage* image = XFixesGetCursorImage(Of(m_display));
+  if (!image) return "";
+  const std::string name = image->name ? image->name : "";
+  XFree(image);
+  return name;
+}

@@ -1,0 +1,44 @@
+// The person at the display that Tessera shows its page on: a hand that
+// moves the pointer and presses its buttons there (through the display's
+// test extension, as real input that the display delivers to whichever
+// window is under the pointer), and an eye on what the display shows: the
+// windows over the page and the cursor.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/win/win32.h"
+
+class DisplayHand {
+ public:
+  DisplayHand();  // its own connection to the display DISPLAY names
+  ~DisplayHand();
+  DisplayHand(const DisplayHand&) = delete;
+  DisplayHand& operator=(const DisplayHand&) = delete;
+
+  bool IsOpen() const { return m_display != nullptr; }
+
+  // Points in the pixels of `window` (a window of the display, Tessera's).
+  void MoveTo(unsigned long window, int x, int y);
+  // Buttons as the display counts them: 1 left, 3 right.
+  void Press(unsigned button);
+  void Release(unsigned button);
+  // Waits until the display has handled what the hand did.
+  void Sync();
+
+  // The windows named `role` inside `window`, in the order the display
+  // stacks them (the lowest first): where they lie in its pixels and
+  // whether they are shown.
+  struct Seen {
+    unsigned long id = 0;
+    RECT rect{};
+    bool shown = false;
+  };
+  std::vector<Seen> Windows(unsigned long window, const std::string& role);
+  // The name of the cursor the display shows now ("" for an unnamed one).
+  std::string CursorName();
+
+ private:
+  void* m_display = nullptr;
+};

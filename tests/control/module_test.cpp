@@ -12,7 +12,23 @@
 
 namespace {
 
-TEST(Module, ExportsExactlyTheFourEntryPoints) {
+// The module's path is process-wide: tests that set it put it back, so that
+// the tests after them in the same process see the module as they found it.
+class ModulePathKept : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    g_moduleDir = dir_;
+    g_moduleFileName = fileName_;
+  }
+
+ private:
+  std::u16string dir_ = g_moduleDir;
+  std::u16string fileName_ = g_moduleFileName;
+};
+
+using Module = ModulePathKept;
+
+TEST_F(Module, ExportsExactlyTheFourEntryPoints) {
   const std::string command =
       std::string("nm -D --defined-only ") + KY_BIN_DIR + "/KyVideo.so 2>/dev/null";
   FILE* pipe = popen(command.c_str(), "r");
@@ -28,7 +44,7 @@ TEST(Module, ExportsExactlyTheFourEntryPoints) {
                                              "DllRegisterServer", "DllUnregisterServer"}));
 }
 
-TEST(Module, ModulePathGivesFolderAndOcxName) {
+TEST_F(Module, ModulePathGivesFolderAndOcxName) {
   CKyVideoApp::SetModulePath("/opt/Program Files/Client/KyVideo.so");
   EXPECT_EQ(g_moduleDir, u"/opt/Program Files/Client/");
   EXPECT_EQ(g_moduleFileName, u"KyVideo.OCX");
@@ -43,7 +59,7 @@ uint64_t Sequence(const char* function, bool daded) {
   return VaVediTestGetCall(function, -1, &call) ? call.sequence : 0;
 }
 
-class ModuleStart : public ::testing::Test {
+class ModuleStart : public ModulePathKept {
  protected:
   void SetUp() override {
     DaDedTestReset();
@@ -52,6 +68,7 @@ class ModuleStart : public ::testing::Test {
   void TearDown() override {
     DaDedTestReset();
     VaVediTestReset();
+    ModulePathKept::TearDown();
   }
 };
 

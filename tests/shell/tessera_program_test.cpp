@@ -13,6 +13,7 @@
 #include "tests/support/temp_folder.h"
 #include "tests/support/xvfb_display.h"
 
+namespace tessera_program {
 namespace {
 
 const bool g_display = UseXvfbDisplay();
@@ -86,3 +87,4 @@ TEST(TesseraProgram, RejectsUnknownArguments) {
 }
 
 }  // namespace
+}  // namespace tessera_program

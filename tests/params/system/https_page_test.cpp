@@ -14,6 +14,7 @@
 #include "tests/support/temp_drives.h"
 
 namespace net_test {
+namespace https_page {
 namespace {
 
 constexpr uint32_t kPage = 827;
@@ -165,4 +166,5 @@ TEST_F(HttpsPageTest, RefusedSetsSendNothing) {
 }
 
 }  // namespace
+}  // namespace https_page
 }  // namespace net_test

@@ -10,6 +10,7 @@
 
 #include "gdi_fixture.h"
 
+namespace paint {
 namespace {
 
 constexpr COLORREF kWhite = RGB(255, 255, 255);
@@ -230,3 +231,4 @@ TEST_F(Paint, PaintHookHearsEveryDrawingIntoAWindow) {
 }
 
 }  // namespace
+}  // namespace paint

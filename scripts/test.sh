@@ -19,6 +19,16 @@ for preset in asan tsan; do
   echo "=== $preset ==="
   cmake --preset "$preset" -DKY_WERROR="$werror" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
+  if [ "$preset" = asan ]; then
+    # Configured and built again with nothing changed, a build does nothing
+    # (scripts/run.sh and scripts/tessera.sh start at once on a built tree).
+    cmake --preset "$preset" -DKY_WERROR="$werror" >/dev/null
+    if ! cmake --build --preset "$preset" -- -n | grep -q "no work to do"; then
+      echo "a second build with nothing changed still has work:"
+      cmake --build --preset "$preset" -- -n -d explain 2>&1 | head -20
+      status=1
+    fi
+  fi
   ctest --preset "$preset" -j "$jobs" || status=1
 done
 echo "=== fuzz ==="

@@ -58,7 +58,10 @@ function(ky_precompile_libraries)
 endfunction()
 
 if(KY_PCH)
-  file(WRITE ${CMAKE_BINARY_DIR}/ky_pch.cpp "")
+  # Written once: a file written again at every configure is compiled again.
+  if(NOT EXISTS ${CMAKE_BINARY_DIR}/ky_pch.cpp)
+    file(WRITE ${CMAKE_BINARY_DIR}/ky_pch.cpp "")
+  endif()
   add_library(ky_pch OBJECT ${CMAKE_BINARY_DIR}/ky_pch.cpp)
   target_link_libraries(ky_pch PRIVATE PkgConfig::JSONCPP)
   target_precompile_headers(ky_pch PRIVATE ${KY_PCH_HEADERS})

@@ -5,6 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh >&2
-cmake --preset debug >/dev/null
+# Configured once: the build itself configures again when a CMake file changed.
+[ -f build/debug/build.ninja ] || cmake --preset debug >/dev/null
 cmake --build --preset debug -j "$(nproc)" --target kyvideo-host KyVideo DaDed VaVedi >&2
 exec build/debug/bin/kyvideo-host "$@"

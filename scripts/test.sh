@@ -19,6 +19,18 @@ for preset in asan tsan; do
   echo "=== $preset ==="
   cmake --preset "$preset" -DKY_WERROR="$werror" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
+  if [ "$preset" = asan ]; then
+    # Configured and built again with nothing changed, a build does nothing
+    # (scripts/run.sh and scripts/tessera.sh start at once on a built tree).
+    # A dry run cannot tell: the globbed folders are checked at every build.
+    cmake --preset "$preset" -DKY_WERROR="$werror" >/dev/null
+    again=$(cmake --build --preset "$preset" -j "$jobs" -- -d explain 2>&1) || true
+    if ! grep -q "no work to do" <<<"$again"; then
+      echo "a second build with nothing changed still had work:"
+      grep -v "VerifyGlobs\|verify_globs" <<<"$again" | grep -m 20 "explain\|^\["
+      status=1
+    fi
+  fi
   ctest --preset "$preset" -j "$jobs" || status=1
 done
 echo "=== fuzz ==="

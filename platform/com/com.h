@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/win/locale_info.h"
 #include "platform/win/win32.h"
 
 // ---- result codes ----------------------------------------------------------
@@ -261,8 +262,6 @@ constexpr WORD DISPATCH_PROPERTYPUTREF = 8;
 constexpr DISPID DISPID_UNKNOWN = -1;
 constexpr DISPID DISPID_VALUE = 0;
 constexpr DISPID DISPID_PROPERTYPUT = -3;
-constexpr LCID LOCALE_SYSTEM_DEFAULT = 0x0800;
-constexpr LCID LOCALE_USER_DEFAULT = 0x0400;
 
 // ---- interface ids (the published values) ------------------------------------------
 inline constexpr IID IID_IUnknown{0x00000000, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};

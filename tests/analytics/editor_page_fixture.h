@@ -66,6 +66,12 @@ class EditorPageTest : public LoggedInControlTest {
   uint64_t framesRendered = 0;
 };
 
+// "left,top,right,bottom".
+inline std::string RectText(const RECT& r) {
+  return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) +
+         "," + std::to_string(r.bottom);
+}
+
 // The pixel blended over a background as the editors' translucent fills do.
 COLORREF Blend(COLORREF over, COLORREF background, int alpha);
 // Each component within tolerance.

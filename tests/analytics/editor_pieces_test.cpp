@@ -12,6 +12,7 @@
 #include "analytics/resize_zones.h"
 #include "analytics/rubber_band.h"
 #include "platform/win/input.h"
+#include "tests/analytics/editor_page_fixture.h"
 
 namespace {
 
@@ -19,11 +20,6 @@ Json::Value Parse(const std::string& text) {
   Json::Value root;
   EXPECT_TRUE(Json::Reader().parse(text, root)) << text;
   return root;
-}
-
-std::string Str(const RECT& r) {
-  return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) +
-         "," + std::to_string(r.bottom);
 }
 
 TEST(ReferenceSpace, ConvertsBothWaysTruncatingAndRefusesWhatCannotBeDivided) {
@@ -55,14 +51,14 @@ TEST(ReferenceSpace, ConvertsBothWaysTruncatingAndRefusesWhatCannotBeDivided) {
   // Back to pixels: (100, 300, 400, 330) on 1280 x 720 covers (181, 375) to
   // (727, 412); a large space or value does not overflow.
   const ReferenceSpace space;
-  EXPECT_EQ(Str(space.ToPixels(RECT{100, 300, 400, 330}, SIZE{1280, 720})), "181,375,727,412");
+  EXPECT_EQ(RectText(space.ToPixels(RECT{100, 300, 400, 330}, SIZE{1280, 720})), "181,375,727,412");
   const ReferenceSpace wide{2000000000, 1000000000};
   EXPECT_EQ(wide.ToPixels(POINT{1999999999, 999999999}, SIZE{1920, 1080}).x, 1919);
   // Pixels beyond LONG's range stay at its ends instead of wrapping.
   EXPECT_EQ(space.ToPixels(POINT{INT32_MAX, INT32_MIN}, SIZE{1408, 1152}).x, INT32_MAX);
   EXPECT_EQ(space.ToPixels(POINT{INT32_MAX, INT32_MIN}, SIZE{1408, 1152}).y, INT32_MIN);
   // A dragged rectangle rounds each edge by hundredths.
-  EXPECT_EQ(Str(space.FromPixelsRounded(RECT{201, 201, 301, 301}, SIZE{1408, 1152})),
+  EXPECT_EQ(RectText(space.FromPixelsRounded(RECT{201, 201, 301, 301}, SIZE{1408, 1152})),
             "101,101,151,151");
 }
 
@@ -86,16 +82,16 @@ TEST(RubberBand, KeepsABandOfThreePixelsEachWayNormalised) {
     EXPECT_EQ(band.Finish(&kept), c.kept) << c.band;
     EXPECT_EQ(band.m_bPressed, 0);
     // A band too small to keep is still shown where it was, until cleared.
-    EXPECT_EQ(Str(band.m_rcDrag), c.band);
+    EXPECT_EQ(RectText(band.m_rcDrag), c.band);
     EXPECT_TRUE(band.Shown());
     if (c.kept) {
-      EXPECT_EQ(Str(kept), c.band);
+      EXPECT_EQ(RectText(kept), c.band);
     }
   }
   RubberBand band;
   band.Start(POINT{10, 20});
   band.Follow(POINT{110, 70});
-  EXPECT_EQ(Str(band.OnPicture(SIZE{1408, 1152}, SIZE{704, 576})), "20,40,220,140");
+  EXPECT_EQ(RectText(band.OnPicture(SIZE{1408, 1152}, SIZE{704, 576})), "20,40,220,140");
   band.Clear();
   EXPECT_FALSE(band.Shown());
 }
@@ -154,7 +150,7 @@ TEST(EditorJson, ReadsElementsWithinTheModelsRoomAndNeverThrows) {
   for (const auto& c : rects) {
     RECT r{7, 7, 7, 7};
     EXPECT_EQ(ReadRectKeys(Parse(c.json), kXywhKeys, &r), c.ok) << c.json;
-    EXPECT_EQ(Str(r), c.rect) << c.json;
+    EXPECT_EQ(RectText(r), c.rect) << c.json;
   }
   Json::Value out;
   WriteRectKeys(RECT{100, 50, 300, 150}, RectKeys{"Rect_x", "Rect_y", "Rect_w", "Rect_h"}, &out);
@@ -189,14 +185,14 @@ TEST(CursorClip, FreesOnlyWhatItConfinedAndWhenItGoes) {
     clip.Free();
     RECT now{};
     GetClipCursor(&now);
-    EXPECT_EQ(Str(now), Str(other));
+    EXPECT_EQ(RectText(now), RectText(other));
     ClipCursor(nullptr);
     clip.Confine(nullptr);  // no window, no clip
     EXPECT_FALSE(clip.Confined());
   }
   RECT now{};
   GetClipCursor(&now);
-  EXPECT_EQ(Str(now), Str(screen));
+  EXPECT_EQ(RectText(now), RectText(screen));
 }
 
 TEST(OsdDateTime, DateAndTimeByTheirModes) {

@@ -17,17 +17,17 @@
 
 namespace {
 
-Json::Value Parse(const std::string& text) {
-  Json::Value root;
-  EXPECT_TRUE(Json::Reader().parse(text, root)) << text;
-  return root;
-}
-
 // A control with one logged-in simulated device; each test gives the client
 // size.
 class Editors : public LoggedInControlTest {
  protected:
   Editors() : LoggedInControlTest({.player = true, .streamPacing = true, .login = false}) {}
+
+  static Json::Value Parse(const std::string& text) {
+    Json::Value root;
+    EXPECT_TRUE(Json::Reader().parse(text, root)) << text;
+    return root;
+  }
 
   void Start(int width = 704, int height = 576) { StartControl(width, height); }
   std::string Send(const std::string& request) { return control->Send(request); }

@@ -27,11 +27,6 @@ SIZE Extent(const std::u16string& text, int pageWidth) {
   return size;
 }
 
-std::string Str(const RECT& r) {
-  return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) +
-         "," + std::to_string(r.bottom);
-}
-
 constexpr const char* kPositions =
     R"({"ChnNamePos_X":101,"ChnNamePos_Y":57,"DateTimePos_X":303,"DateTimePos_Y":11,)"
     R"("ChnNamePosX2":7,"ChnNamePosY2":401,"MulitRowOsdPosX":511,"MulitRowOsdPosY":333})";
@@ -192,7 +187,7 @@ TEST_F(LiveOsdEditor, BoxesFitTheirTextsInTheFontOfThePageWidth) {
   Open(704, 576);
   SetRule(3, R"({"ChnName":"","ChnNamePos_X":10,"ChnNamePos_Y":300})");
   RenderFrame();
-  EXPECT_EQ(Str(Editor().BoxRects()[0]), "10,300,30,313");
+  EXPECT_EQ(RectText(Editor().BoxRects()[0]), "10,300,30,313");
 }
 
 class LiveOsdEditorMouse : public LiveOsdEditor, public ::testing::WithParamInterface<SIZE> {};
@@ -222,10 +217,10 @@ TEST_P(LiveOsdEditorMouse, DraggedBoxesAnswerTheirNewPositions) {
   // A press outside every box moves nothing; a hidden box is not grabbed.
   const RECT before = Editor().BoxRects()[0];
   Drag(POINT{5, 5}, POINT{60, 60});
-  EXPECT_EQ(Str(Editor().BoxRects()[0]), Str(before));
+  EXPECT_EQ(RectText(Editor().BoxRects()[0]), RectText(before));
   SetRule(3, R"({"ShowName":false,"ShowTime":true})");
   Drag(POINT{before.left + 2, before.top + 2}, POINT{before.left - 60, before.top + 2});
-  EXPECT_EQ(Str(Editor().BoxRects()[0]), Str(before));
+  EXPECT_EQ(RectText(Editor().BoxRects()[0]), RectText(before));
   EXPECT_FALSE(CursorConfined());
 }
 

@@ -21,6 +21,15 @@ class PointRuleEditorTest : public EditorPageTest {
   bool CursorFree() { return !CursorConfined(); }
 };
 
+// The page types of the point-rule editors.
+inline constexpr int kLineCrossing = 9;
+inline constexpr int kZone = 10;
+inline constexpr int kObjectLost = 11;
+inline constexpr int kHuman = 12;
+inline constexpr int kFace = 13;
+inline constexpr int kCounting = 14;
+inline constexpr int kIntrusion = 17;
+
 inline constexpr COLORREF kDrawOnceGrey = RGB(128, 128, 128);
 
 // The colour within radius pixels of (x, y) (a 2-pixel line may fall on

@@ -14,14 +14,6 @@
 
 namespace {
 
-constexpr int kLineCrossing = 9;
-constexpr int kZone = 10;
-constexpr int kObjectLost = 11;
-constexpr int kHuman = 12;
-constexpr int kFace = 13;
-constexpr int kCounting = 14;
-constexpr int kIntrusion = 17;
-
 const char* const kZeroEntry = R"({"x1":0,"y1":0,"x2":0,"y2":0})";
 
 // The face, human and object-left editors share their rules; the zone

@@ -13,10 +13,6 @@
 
 namespace {
 
-constexpr int kFace = 13;
-constexpr int kLine = 9;
-constexpr int kIntrusion = 17;
-
 ::testing::AssertionResult PointIs(const RulePoint& p, int x, int y, bool valid = true,
                                    bool rubber = false) {
   if (p.x == x && p.y == y && (p.valid != 0) == valid && (p.rubber != 0) == rubber)
@@ -276,7 +272,7 @@ TEST_F(PointRuleEditorTest, APendingFourthPointStaysWithItsRule) {
 // line's ends and the whole line can be dragged inside the picture.
 TEST_F(PointRuleEditorTest, LinesAreDrawnByADragAndDraggedWhenSelected) {
   Start();
-  Show(kLine);
+  Show(kLineCrossing);
   auto& page = As<CPLineParamVideo>();
   const LineRule::Line& line = page.Rules()[0].lines[0];
 
@@ -294,13 +290,14 @@ TEST_F(PointRuleEditorTest, LinesAreDrawnByADragAndDraggedWhenSelected) {
   MoveTo({200, 200});
   EXPECT_TRUE(PointIs(line.b, 200, 200));
   // A read while the line is drawn does not give it to the page yet.
-  EXPECT_EQ(GetRule(kLine)["RuleLine"][0], Parse(R"({"x1":0,"y1":0,"x2":0,"y2":0,"Select":0})"));
+  EXPECT_EQ(GetRule(kLineCrossing)["RuleLine"][0],
+            Parse(R"({"x1":0,"y1":0,"x2":0,"y2":0,"Select":0})"));
   MoveTo({300, 200});
   Release({300, 200});
   EXPECT_TRUE(PointIs(line.b, 300, 200));
   EXPECT_EQ(page.Rules()[0].bComplete, 1);
   EXPECT_TRUE(CursorFree());
-  EXPECT_EQ(GetRule(kLine)["RuleLine"][0],
+  EXPECT_EQ(GetRule(kLineCrossing)["RuleLine"][0],
             Parse(R"({"x1":100,"y1":200,"x2":300,"y2":200,"Select":0})"));
 
   // A rule with a line takes no other.
@@ -309,7 +306,7 @@ TEST_F(PointRuleEditorTest, LinesAreDrawnByADragAndDraggedWhenSelected) {
   for (int r = 1; r < 4; ++r) EXPECT_EQ(page.Rules()[r].bComplete, 0);
 
   // A drag back to its start leaves the rule empty.
-  SetRule(kLine, R"({"RuleNum":2})");
+  SetRule(kLineCrossing, R"({"RuleNum":2})");
   Press({400, 400});
   MoveTo({450, 450});
   MoveTo({400, 400});
@@ -350,7 +347,7 @@ TEST_F(PointRuleEditorTest, LinesAreDrawnByADragAndDraggedWhenSelected) {
 // drag whose last moves stay on one of them still draws its line.
 TEST_F(PointRuleEditorTest, ASlowDragStillDrawsItsLine) {
   Start(1408, 1152);
-  Show(kLine);
+  Show(kLineCrossing);
   auto& page = As<CPLineParamVideo>();
   Press({200, 200});
   MoveTo({600, 400});
@@ -391,7 +388,6 @@ TEST_F(PointRuleEditorTest, TheIntrusionRegionIsPlacedAndSelected) {
 // nothing.
 TEST_F(PointRuleEditorTest, RulesSetDuringADragStayAsSent) {
   Start();
-  constexpr int kZone = 10;
   constexpr int kCounting = 14;
   // Selected: the last of a rule's four entries gives its selection.
   const std::string line = R"({"x1":100,"y1":200,"x2":300,"y2":200},{},{},{"Select":1})";
@@ -416,7 +412,7 @@ TEST_F(PointRuleEditorTest, RulesSetDuringADragStayAsSent) {
     std::string expected;  // the first entries of the key read back
   } cases[] = {
       {"a line being drawn",
-       kLine,
+       kLineCrossing,
        "{}",
        {{90, 400}, {100, 400}},
        {200, 400},
@@ -434,7 +430,7 @@ TEST_F(PointRuleEditorTest, RulesSetDuringADragStayAsSent) {
        "RuleLine",
        "[" + lineSent + "]"},
       {"a selected line dragged whole",
-       kLine,
+       kLineCrossing,
        R"({"RuleLine":[)" + line + "]}",
        {{200, 203}, {200, 204}},
        {220, 214},
@@ -494,16 +490,17 @@ TEST_F(PointRuleEditorTest, RulesSetDuringADragStayAsSent) {
   // A request without lines ends a line being drawn too: it was never the
   // rule's, and the rule takes the next one drawn.
   ShowEditor(4);
-  Show(kLine);
+  Show(kLineCrossing);
   MoveTo({100, 400});
   Press({100, 400});
   MoveTo({200, 400});
-  SetRule(kLine, R"({"MultiRuleType":[1]})");
+  SetRule(kLineCrossing, R"({"MultiRuleType":[1]})");
   MoveTo({300, 400});
   Release({300, 400});
-  EXPECT_EQ(GetRule(kLine)["RuleLine"][0], Parse(R"({"x1":0,"y1":0,"x2":0,"y2":0,"Select":0})"));
+  EXPECT_EQ(GetRule(kLineCrossing)["RuleLine"][0],
+            Parse(R"({"x1":0,"y1":0,"x2":0,"y2":0,"Select":0})"));
   Drag(POINT{100, 300}, POINT{300, 300});
-  EXPECT_EQ(GetRule(kLine)["RuleLine"][0],
+  EXPECT_EQ(GetRule(kLineCrossing)["RuleLine"][0],
             Parse(R"({"x1":100,"y1":300,"x2":300,"y2":300,"Select":0})"));
 }
 

@@ -10,11 +10,6 @@
 
 namespace {
 
-std::string Str(const RECT& r) {
-  return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) +
-         "," + std::to_string(r.bottom);
-}
-
 std::string Mask(int on, int x, int y, int w, int h, int select) {
   return R"({"CoverSwitch":)" + std::to_string(on) + R"(,"x":)" + std::to_string(x) + R"(,"y":)" +
          std::to_string(y) + R"(,"w":)" + std::to_string(w) + R"(,"h":)" + std::to_string(h) +
@@ -81,11 +76,11 @@ TEST_P(PrivacyEditorMouse, ASelectedMaskResizesByItsZonesInSmallSteps) {
   for (int x = 98; x >= 80; x -= 2) MoveTo(Px(x, 150));
   Release(Px(80, 150));
   EXPECT_FALSE(CursorConfined());
-  EXPECT_EQ(Str(Editor().Masks()[0].rc), "80,100,300,200");
+  EXPECT_EQ(RectText(Editor().Masks()[0].rc), "80,100,300,200");
   EXPECT_EQ(Editor().Masks()[0].Select, 1);
   // One jump of 20 units leaves the zone: nothing is resized.
   Drag(Px(80, 150), Px(60, 150), 1);
-  EXPECT_EQ(Str(Editor().Masks()[0].rc), "80,100,300,200");
+  EXPECT_EQ(RectText(Editor().Masks()[0].rc), "80,100,300,200");
   // Away from every zone the arrow is back.
   MoveTo(Px(200, 150));
   EXPECT_EQ(GetCursor(), StandardCursor(IDC_ARROW));
@@ -94,7 +89,7 @@ TEST_P(PrivacyEditorMouse, ASelectedMaskResizesByItsZonesInSmallSteps) {
 TEST_P(PrivacyEditorMouse, APressInsideSelectsAndMovesAMaskWithinTheSpace) {
   SetRule(5, R"({"ShelterMode":0,"VideoCoverArea":[)" + Mask(1, 100, 100, 200, 100, 0) + "]}");
   Drag(Px(200, 150), Px(700, 150), 50);
-  EXPECT_EQ(Str(Editor().Masks()[0].rc), "504,100,704,200");
+  EXPECT_EQ(RectText(Editor().Masks()[0].rc), "504,100,704,200");
   EXPECT_EQ(Editor().Masks()[0].Select, 1);
   Click(Px(600, 150));  // a second click deselects it
   EXPECT_EQ(Editor().Masks()[0].Select, 0);
@@ -107,8 +102,8 @@ TEST_P(PrivacyEditorMouse, OfOverlappingSelectedMasksTheHigherNumberedResizes) {
   MoveTo(Px(300, 150));
   EXPECT_EQ(GetCursor(), StandardCursor(IDC_SIZENS));
   Drag(Px(300, 150), Px(300, 140), 5);
-  EXPECT_EQ(Str(Editor().Masks()[1].rc), "150,140,350,250");
-  EXPECT_EQ(Str(Editor().Masks()[0].rc), "100,100,300,200");
+  EXPECT_EQ(RectText(Editor().Masks()[1].rc), "150,140,350,250");
+  EXPECT_EQ(RectText(Editor().Masks()[0].rc), "100,100,300,200");
 }
 
 TEST_P(PrivacyEditorMouse, RubberBandsTakeFreeSlotsBelowTheCount) {
@@ -119,7 +114,7 @@ TEST_P(PrivacyEditorMouse, RubberBandsTakeFreeSlotsBelowTheCount) {
   EXPECT_EQ(GetRule(5)["VideoCoverArea"][0], Parse(Mask(1, 10, 10, 50, 30, 0)));
   SetRule(5, R"({"VideoCoverNum":2})");
   Drag(Px(100, 300), Px(200, 400));
-  EXPECT_EQ(Str(Editor().Masks()[1].rc), "100,300,200,400");
+  EXPECT_EQ(RectText(Editor().Masks()[1].rc), "100,300,200,400");
   Drag(Px(300, 300), Px(400, 400));  // slots 0 and 1 used: no third mask
   EXPECT_EQ(Editor().CoverSwitch()[2], 0);
   EXPECT_EQ(Editor().FirstFreeCover(), 2);

@@ -24,11 +24,6 @@ std::string RuleOf(const RectPage& page, int x, int y, int w, int h) {
   return Json::FastWriter().write(rule);
 }
 
-std::string Str(const RECT& r) {
-  return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) +
-         "," + std::to_string(r.bottom);
-}
-
 using RectEditor = EditorPageTest;
 
 TEST_F(RectEditor, EachPageTypeExchangesItsOwnKeys) {
@@ -77,7 +72,7 @@ TEST_P(RectEditorMouse, DrawsTheFirstRectangleThenOnlyMovesOrResizesIt) {
 
   // A press outside the drawn rectangle draws no new one.
   Drag(Px(400, 300), Px(600, 500));
-  EXPECT_EQ(Str(Editor().Rect()), "100,100,300,200");
+  EXPECT_EQ(RectText(Editor().Rect()), "100,100,300,200");
 
   // A press inside moves it, with the move cursor while it goes.
   MoveTo(Px(200, 150));
@@ -85,7 +80,7 @@ TEST_P(RectEditorMouse, DrawsTheFirstRectangleThenOnlyMovesOrResizesIt) {
   for (int i = 1; i <= 5; ++i) MoveTo(Px(200 + 12 * i, 150 + 8 * i));
   EXPECT_EQ(GetCursor(), StandardCursor(IDC_SIZEALL));
   Release(Px(260, 190));
-  EXPECT_EQ(Str(Editor().Rect()), "160,140,360,240");
+  EXPECT_EQ(RectText(Editor().Rect()), "160,140,360,240");
 
   // Moving it on toward the right edge stops it inside the space.
   Drag(Px(260, 190), Px(900, 190), 64);
@@ -114,7 +109,7 @@ TEST_P(RectEditorMouse, ResizeZonesShowTheirCursorsAndMoveTheirEdges) {
 
   // The left edge dragged 20 units to the left in small steps.
   Drag(Px(100, 200), Px(80, 200), 10);
-  EXPECT_EQ(Str(Editor().Rect()), "80,100,400,300");
+  EXPECT_EQ(RectText(Editor().Rect()), "80,100,400,300");
   // The right edge stops at the space's edge; the top edge keeps the
   // rectangle at least a zone high.
   Drag(Px(400, 200), Px(720, 200), 80);
@@ -130,11 +125,11 @@ TEST_P(RectEditorMouse, ResizeZonesShowTheirCursorsAndMoveTheirEdges) {
 TEST_P(RectEditorMouse, ARequestWithoutKeysEmptiesTheRectangleForANewOne) {
   SetRule(8, R"({"Rect_x":100,"Rect_y":100,"Rect_w":300,"Rect_h":200})");
   Drag(Px(500, 400), Px(600, 500));  // outside the rectangle the page gave
-  EXPECT_EQ(Str(Editor().Rect()), "100,100,400,300");
+  EXPECT_EQ(RectText(Editor().Rect()), "100,100,400,300");
   SetRule(8, "{}");
   EXPECT_EQ(GetRule(8), Parse(R"({"Rect_x":0,"Rect_y":0,"Rect_w":0,"Rect_h":0})"));
   Drag(Px(500, 400), Px(600, 500), 20);
-  EXPECT_EQ(Str(Editor().Rect()), "500,400,600,500");
+  EXPECT_EQ(RectText(Editor().Rect()), "500,400,600,500");
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, RectEditorMouse, ::testing::Values(SIZE{704, 576}, SIZE{352, 288}));
@@ -182,14 +177,14 @@ TEST_F(RectEditor, CropWindowMovesWithTheMouseOnlyInsideItsSpace) {
   SetRule(15, R"({"res_w":1920,"res_h":1080,"w":640,"h":360,)"
               R"("rect":{"x":0,"y":0,"w":640,"h":360}})");
   Drag(POINT{110, 80}, POINT{220, 160}, 10);
-  EXPECT_EQ(Str(crop.Rect()), "300,150,940,510");
+  EXPECT_EQ(RectText(crop.Rect()), "300,150,940,510");
   EXPECT_FALSE(CursorConfined());
   // Step by step to the right: the last step that keeps it inside stands.
   Drag(POINT{220, 160}, POINT{660, 160}, 40);
-  EXPECT_EQ(Str(crop.Rect()), "1260,150,1900,510");
+  EXPECT_EQ(RectText(crop.Rect()), "1260,150,1900,510");
   // A press outside it moves nothing.
   Drag(POINT{11, 400}, POINT{110, 480}, 9);
-  EXPECT_EQ(Str(crop.Rect()), "1260,150,1900,510");
+  EXPECT_EQ(RectText(crop.Rect()), "1260,150,1900,510");
 }
 
 // The translucent rectangle lies where its reference coordinates say, on a

@@ -158,8 +158,6 @@ long FieldOf(const std::string& report, const std::string& key) {
   return std::strtol(report.c_str() + at + key.size() + 3, nullptr, 10);
 }
 
-}  // namespace
-
 TEST_F(CrashDumpChild, FatalSignalsLeaveOneCompleteReport) {
   struct Case {
     std::string mode;
@@ -288,3 +286,5 @@ TEST(WriteMiniDumpFile, WritesWhatIsKnownWithoutSignalDetails) {
   EXPECT_NE(report.find("\nmaps:\n"), std::string::npos);
   EXPECT_TRUE(report.size() > 14 && report.compare(report.size() - 14, 14, "end of report\n") == 0);
 }
+
+}  // namespace

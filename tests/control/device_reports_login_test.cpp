@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr unsigned kWaitMs = 10000;
+constexpr unsigned kReportWaitMs = 10000;
 
 std::vector<Json::Value> Parse(const std::vector<std::string>& texts) {
   std::vector<Json::Value> events;
@@ -52,7 +52,7 @@ class DeviceReportsLogin : public SimulatedDeviceTest {
   }
 
   static std::vector<Json::Value> Settle(TestControl& control, DaDedHandle handle) {
-    EXPECT_EQ(DaDedTestWaitIdle(handle, kWaitMs), 1);
+    EXPECT_EQ(DaDedTestWaitIdle(handle, kReportWaitMs), 1);
     return Parse(control.TakeEvents());
   }
 

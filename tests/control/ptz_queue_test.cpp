@@ -21,7 +21,7 @@ using namespace std::chrono_literals;
 
 constexpr char kQueued[] = "{\"Code\":0,\"Data\":\"null\"}\n";
 constexpr char kNoConnection[] = "{\"Code\":3,\"Data\":\"null\"}\n";
-constexpr unsigned kWaitMs = 5000;
+constexpr unsigned kPtzWaitMs = 5000;
 
 struct PtzCall {
   int64_t login = 0;
@@ -44,7 +44,7 @@ class PtzQueueTest : public SimulatedDeviceTest {
   }
   static std::string Id(int id) { return "\"ID\":" + std::to_string(id); }
   static void WaitIdle(TestControl& control) {
-    ASSERT_TRUE(control->Ptz()->WaitUntilIdle(std::chrono::milliseconds(kWaitMs)));
+    ASSERT_TRUE(control->Ptz()->WaitUntilIdle(std::chrono::milliseconds(kPtzWaitMs)));
   }
   static std::vector<PtzCall> Calls() {
     std::vector<PtzCall> calls;
@@ -72,7 +72,7 @@ class PtzQueueTest : public SimulatedDeviceTest {
   static void HoldAndQueue(TestControl& control, int id, uint32_t first, int count) {
     DaDedTestHoldPtz(1);
     ASSERT_EQ(Ptz(control, 2, Id(id) + ",\"Index\":" + std::to_string(first)), kQueued);
-    ASSERT_EQ(DaDedTestWaitPtzHeld(kWaitMs), 1);
+    ASSERT_EQ(DaDedTestWaitPtzHeld(kPtzWaitMs), 1);
     for (int i = 0; i < count; ++i) {
       ASSERT_EQ(Ptz(control, 2, Id(id) + ",\"Index\":" + std::to_string(i)), kQueued);
     }

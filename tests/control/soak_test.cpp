@@ -11,36 +11,12 @@
 
 #include "platform/daded/DaDedTestControl.h"
 #include "platform/win/win32.h"
+#include "tests/support/heap_in_use.h"
 #include "tests/support/simulated_device_test.h"
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define KY_SANITIZER_HEAP 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define KY_SANITIZER_HEAP 1
-#endif
-#endif
-
-#ifdef KY_SANITIZER_HEAP
-// The sanitizers' own allocator (GCC installs no header for it).
-extern "C" size_t __sanitizer_get_current_allocated_bytes(void);
-#else
-#include <malloc.h>
-#endif
 
 namespace {
 
-constexpr unsigned kWaitMs = 20000;  // a guard against a hang, not a speed goal
-
-// Bytes the program holds on the heap now, every thread's included.
-size_t HeapInUse() {
-#ifdef KY_SANITIZER_HEAP
-  return __sanitizer_get_current_allocated_bytes();
-#else
-  const struct mallinfo2 info = mallinfo2();
-  return info.uordblks + info.hblkhd;
-#endif
-}
+constexpr unsigned kSoakWaitMs = 20000;  // a guard against a hang, not a speed goal
 
 // The device library's threads alive now.
 int LibraryThreads() {
@@ -75,7 +51,7 @@ TEST_F(SoakTest, LoginLogoutCyclesReturnTheirMemory) {
     control.TakeEvents();
   };
   auto settled = [] {
-    EXPECT_EQ(DaDedTestWaitThreads(0, kWaitMs), 1);
+    EXPECT_EQ(DaDedTestWaitThreads(0, kSoakWaitMs), 1);
     kyplat::PumpUntilIdle();
     return HeapInUse();
   };
@@ -107,15 +83,15 @@ TEST_F(SoakTest, RetriedEmailTestsKeepNoThreads) {
     if (i % 2 == 1) {
       const DaDedHandle test = DaDedTestLastRemoteTest();
       ASSERT_EQ(DaDedTestStepRemoteTests(test), 1);
-      ASSERT_EQ(DaDedTestWaitIdle(test, kWaitMs), 1);
+      ASSERT_EQ(DaDedTestWaitIdle(test, kSoakWaitMs), 1);
     }
   }
-  EXPECT_EQ(DaDedTestWaitThreads(before + 1, kWaitMs), 1);
+  EXPECT_EQ(DaDedTestWaitThreads(before + 1, kSoakWaitMs), 1);
   ASSERT_EQ(control.Send("{\"MainType\":41,\"SubType\":412," + data + "}"), "1");
   const DaDedHandle stop = DaDedTestLastRemoteTest();
   ASSERT_EQ(DaDedTestStepRemoteTests(stop), 1);
-  ASSERT_EQ(DaDedTestWaitIdle(stop, kWaitMs), 1);
-  EXPECT_EQ(DaDedTestWaitThreads(before, kWaitMs), 1);
+  ASSERT_EQ(DaDedTestWaitIdle(stop, kSoakWaitMs), 1);
+  EXPECT_EQ(DaDedTestWaitThreads(before, kSoakWaitMs), 1);
   EXPECT_EQ(DaDedTestOpenRemoteTestCount(), 0);
   // The tests that answered reached the page, and so did the stop.
   int answers = 0;

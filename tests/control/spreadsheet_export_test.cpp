@@ -17,7 +17,7 @@
 
 namespace {
 
-const std::string kOk = "{\"Code\":0,\"Data\":\"null\"}\n";
+const std::string kExported = "{\"Code\":0,\"Data\":\"null\"}\n";
 const std::string kRefused = "{\"Code\":1,\"Data\":\"null\"}\n";
 
 std::string Export(const std::string& data) {
@@ -27,8 +27,9 @@ std::string Export(const std::string& data) {
 }
 
 // {"Path","FileName","FileData":[rows],"FileRow","FileCol"} with rows "tN"/"nN".
-std::string Request(int dataRows, int fileRow, int fileCol, const std::string& path = "C:\\out",
-                    const std::string& name = "count.xlsx") {
+std::string ExportRequest(int dataRows, int fileRow, int fileCol,
+                          const std::string& path = "C:\\out",
+                          const std::string& name = "count.xlsx") {
   Json::Value data(Json::objectValue);
   data["Path"] = path;
   data["FileName"] = name;
@@ -72,13 +73,13 @@ class SpreadsheetExportTest : public TempRegistryTest {
 };
 
 TEST_F(SpreadsheetExportTest, WithoutSpreadsheetApplicationAnswersOne) {
-  EXPECT_EQ(Export(Request(3, 3, 2)), kRefused);
+  EXPECT_EQ(Export(ExportRequest(3, 3, 2)), kRefused);
   EXPECT_STREQ(FakeSheetLog(), "");
 }
 
 TEST_F(SpreadsheetExportTest, WritesTheCellsThroughAutomation) {
   RegisterFake();
-  EXPECT_EQ(Export(Request(3, 3, 2)), kOk);
+  EXPECT_EQ(Export(ExportRequest(3, 3, 2)), kExported);
   EXPECT_STREQ(FakeSheetLog(),
                "put App.Visible I4 0\n"
                "get App.Workbooks\n"
@@ -112,7 +113,7 @@ TEST_F(SpreadsheetExportTest, RangeAndCellsFollowRowAndColumnCounts) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.range);
     FakeSheetReset(nullptr);
-    EXPECT_EQ(Export(Request(c.dataRows, c.fileRow, c.fileCol)), kOk);
+    EXPECT_EQ(Export(ExportRequest(c.dataRows, c.fileRow, c.fileCol)), kExported);
     const std::string log = FakeSheetLog();
     EXPECT_NE(log.find(std::string("get Sheet.Range ") + c.range + "\n"), std::string::npos) << log;
     if (c.value) {
@@ -134,14 +135,14 @@ TEST_F(SpreadsheetExportTest, RefusesBeforeStartingAnything) {
       R"({"Path":"C:","FileName":"a.xlsx","FileData":{"time":"1"},"FileRow":1,"FileCol":2})",
       "null",
       // Sizes that name no valid range, or more rows than a sheet has.
-      Request(1, 0, 2),
-      Request(1, -3, 2),
-      Request(1, 1048577, 2),
-      Request(1, 1, 0),
-      Request(1, 1, 12),
+      ExportRequest(1, 0, 2),
+      ExportRequest(1, -3, 2),
+      ExportRequest(1, 1048577, 2),
+      ExportRequest(1, 1, 0),
+      ExportRequest(1, 1, 12),
       R"({"Path":"C:","FileName":"a.xlsx","FileData":[],"FileRow":1})",
       // Folder, separator and name beyond 259 bytes.
-      Request(1, 1, 2, tooLong, "name.xlsx"),
+      ExportRequest(1, 1, 2, tooLong, "name.xlsx"),
   };
   for (const std::string& request : cases) {
     SCOPED_TRACE(request);
@@ -149,7 +150,7 @@ TEST_F(SpreadsheetExportTest, RefusesBeforeStartingAnything) {
   }
   EXPECT_STREQ(FakeSheetLog(), "");
   // 259 bytes exactly still go.
-  EXPECT_EQ(Export(Request(1, 1, 2, "C:\\" + std::string(246, 'p'), "name.xlsx")), kOk);
+  EXPECT_EQ(Export(ExportRequest(1, 1, 2, "C:\\" + std::string(246, 'p'), "name.xlsx")), kExported);
 }
 
 // The application is handed the full Windows path of a file inside the
@@ -182,10 +183,10 @@ TEST_F(SpreadsheetExportTest, SavesOnlyInsideTheDrives) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path + " " + c.name);
     FakeSheetReset(nullptr);
-    const std::string reply = Export(Request(1, 1, 2, c.path, c.name));
+    const std::string reply = Export(ExportRequest(1, 1, 2, c.path, c.name));
     const std::string log = FakeSheetLog();
     if (c.saved) {
-      EXPECT_EQ(reply, kOk);
+      EXPECT_EQ(reply, kExported);
       EXPECT_NE(log.find(std::string("call Sheet.SaveAs ") + c.saved + "\n"), std::string::npos)
           << log;
     } else {
@@ -217,7 +218,7 @@ TEST_F(SpreadsheetExportTest, FailedStepsAreNotReportedAndTheApplicationStillQui
   for (const Case& c : cases) {
     SCOPED_TRACE(c.failing);
     FakeSheetReset(c.failing);
-    EXPECT_EQ(Export(Request(1, 1, 2)), kOk);
+    EXPECT_EQ(Export(ExportRequest(1, 1, 2)), kExported);
     EXPECT_STREQ(FakeSheetLog(), c.log);
   }
 }

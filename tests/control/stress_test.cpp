@@ -5,7 +5,6 @@
 // also runs with the device dropping in the middle.
 #include <gtest/gtest.h>
 #include <json/json.h>
-#include <malloc.h>
 
 #include <atomic>
 #include <chrono>
@@ -26,16 +25,11 @@
 #include "params/core/param_manager.h"
 #include "platform/daded/DaDedTestControl.h"
 #include "platform/vavedi/VaVediTestControl.h"
+#include "tests/support/heap_in_use.h"
 #include "tests/support/simulated_device_test.h"
 #include "video/basic_video_dlg.h"
 #include "video/playback_dlg.h"
 #include "video/preview_dlg.h"
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-// The sanitizer runtime's own count (its header comes with clang only).
-extern "C" size_t __sanitizer_get_current_allocated_bytes();
-#define KY_SANITIZER_HEAP 1
-#endif
 
 namespace {
 
@@ -49,20 +43,10 @@ constexpr char kWrongLogin[] =
 // The status a dropping device reports (one the control passes to the page).
 constexpr int kDropped = 107;
 
-Json::Value Parse(const std::string& text) {
+Json::Value ParseEvent(const std::string& text) {
   Json::Value root;
   Json::Reader().parse(text, root);
   return root;
-}
-
-// Bytes the heap has handed out and not taken back: the sanitizer's own
-// allocator where one runs, else the C library's.
-size_t HeapInUse() {
-#ifdef KY_SANITIZER_HEAP
-  return __sanitizer_get_current_allocated_bytes();
-#else
-  return mallinfo2().uordblks;
-#endif
 }
 
 DaDedHandle LoginHandleOf(int id) {
@@ -166,7 +150,7 @@ TEST_P(StressTest, LoginAndLogoutChurnFromSeveralControls) {
     dropper.join();
     for (int c = 0; c < kControls; ++c) {
       for (const std::string& e : controls[c]->TakeEvents()) {
-        const Json::Value event = Parse(e);
+        const Json::Value event = ParseEvent(e);
         if (event["MainType"].asInt() == 3) continue;  // the device's reports after a login
         ASSERT_EQ(event["MainType"].asInt(), 0) << e;
         const int code = event["SubType"].asInt();
@@ -222,7 +206,7 @@ TEST_P(StressTest, SixtyFourLivePreviewsStartedAndStopped) {
     });
     constexpr int kRounds = 4;
     for (int round = 0; round < kRounds; ++round) {
-      const Json::Value opened = Parse(
+      const Json::Value opened = ParseEvent(
           control.Send("{\"MainType\":5,\"SubType\":6,\"Data\":{\"ID\":" + std::to_string(id) +
                        ",\"chnArr\":" + all + "}}"));
       ASSERT_EQ(opened["Data"].size(), 64u);
@@ -315,7 +299,7 @@ TEST_P(StressTest, ParameterRequestsBeyondTheOverflow) {
               "0");
     if (n % 50 == 0) {
       for (const std::string& e : control.TakeEvents()) {
-        const Json::Value event = Parse(e);
+        const Json::Value event = ParseEvent(e);
         if (event["MainType"].asInt() == 5)
           answered.push_back(event["Data"]["ParamData"]["n"].asInt());
       }
@@ -323,7 +307,7 @@ TEST_P(StressTest, ParameterRequestsBeyondTheOverflow) {
   }
   ASSERT_TRUE(control->Params()->WaitIdle(std::chrono::milliseconds(kWaitMs)));
   for (const std::string& e : control.TakeEvents()) {
-    const Json::Value event = Parse(e);
+    const Json::Value event = ParseEvent(e);
     if (event["MainType"].asInt() == 5) answered.push_back(event["Data"]["ParamData"]["n"].asInt());
   }
   ASSERT_FALSE(answered.empty());

@@ -13,10 +13,6 @@
 
 namespace {
 
-const std::string kLogin =
-    "{\"MainType\":3,\"Data\":{\"IP\":\"127.0.0.1\",\"Port\":9000,\"UserName\":\"admin\","
-    "\"Password\":\"admin123\",\"Lan\":1}}\n:until 0 101\n";
-
 struct EditorScript {
   int pageType;
   const char* rule;   // the members of the set's "Data" besides "PageType"

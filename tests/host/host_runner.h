@@ -12,8 +12,14 @@
 
 struct HostRun {
   std::string out;
+  std::string err;  // what it said on standard error, where the runner keeps it
   int status = -1;
 };
+
+// Logs in to the built-in simulated device and waits for its status.
+inline const std::string kLogin =
+    "{\"MainType\":3,\"Data\":{\"IP\":\"127.0.0.1\",\"Port\":9000,\"UserName\":\"admin\","
+    "\"Password\":\"admin123\",\"Lan\":1}}\n:until 0 101\n";
 
 // The script on the host's standard input, with a registry of the run's own.
 HostRun RunHostScript(const std::string& script, const std::string& args = "");

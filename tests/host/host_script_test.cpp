@@ -18,20 +18,15 @@
 
 #include <cstdlib>
 
+#include "tests/host/host_runner.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
 
-struct HostRun {
-  std::string out;
-  std::string err;  // what it said on standard error
-  int status = -1;
-};
-
 // env: environment assignments ("NAME=value ..."); registry: what the
 // registry file holds before the run.
-HostRun RunHost(const std::string& script, const std::string& args = "",
-                const std::string& env = "", const std::string* registry = nullptr) {
+HostRun RunHostScriptWith(const std::string& script, const std::string& args = "",
+                          const std::string& env = "", const std::string* registry = nullptr) {
   // Tests of this file run in parallel processes: one script file each.
   std::string input = ::testing::TempDir() + "host_script_XXXXXX";
   int fd = mkstemp(input.data());
@@ -65,7 +60,7 @@ HostRun RunHost(const std::string& script, const std::string& args = "",
 }
 
 TEST(HostScript, RepliesNullRepliesAndEscEvent) {
-  HostRun run = RunHost(
+  HostRun run = RunHostScriptWith(
       "{\"MainType\":91}\n"
       "{\"MainType\":611}\n"
       "{\"MainType\":1\n"
@@ -115,19 +110,19 @@ TEST(HostScript, AReaderThatLeftEndsNothing) {
 }
 
 TEST(HostScript, UntilTimesOutAndSetsTheStatus) {
-  HostRun run = RunHost(":until 0 101 50\n:bogus\n:wait x\n{\"MainType\":91}\n");
+  HostRun run = RunHostScriptWith(":until 0 101 50\n:bogus\n:wait x\n{\"MainType\":91}\n");
   EXPECT_EQ(run.out, "{\"timeout\":\"0 101\"}\n{\"reply\":\"0\"}\n");
   EXPECT_EQ(run.status, 1);
 }
 
 TEST(HostScript, QuitEndsTheScript) {
-  HostRun run = RunHost("{\"MainType\":91}\n:quit\n{\"MainType\":91}\n");
+  HostRun run = RunHostScriptWith("{\"MainType\":91}\n:quit\n{\"MainType\":91}\n");
   EXPECT_EQ(run.out, "{\"reply\":\"0\"}\n");
   EXPECT_EQ(run.status, 0);
 }
 
 TEST(HostScript, PrettyPrintsIndentedJson) {
-  HostRun run = RunHost("{\"MainType\":1}\n{\"MainType\":1\n", "--pretty");
+  HostRun run = RunHostScriptWith("{\"MainType\":1}\n{\"MainType\":1\n", "--pretty");
   EXPECT_NE(run.out.find("reply: {\n"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("\"Code\" : 1"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("reply: null"), std::string::npos) << run.out;
@@ -138,7 +133,7 @@ TEST(HostScript, PrettyPrintsIndentedJson) {
 namespace {
 
 TEST(HostScript, LoginToTheSimulatedDevice) {
-  HostRun run = RunHost(
+  HostRun run = RunHostScriptWith(
       "{\"MainType\":3,\"Data\":{\"IP\":\"127.0.0.1\",\"Port\":9000,\"UserName\":\"admin\","
       "\"Password\":\"admin123\",\"Lan\":1}}\n"
       ":until 0 101\n"
@@ -183,7 +178,7 @@ TEST(HostScript, LinesTheHostCannotCarryOutSetTheStatus) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
-    HostRun run = RunHost(c.line + "\n{\"MainType\":91}\n");
+    HostRun run = RunHostScriptWith(c.line + "\n{\"MainType\":91}\n");
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "{\"reply\":\"0\"}\n");
     EXPECT_NE(run.err.find("kyvideo-host: " + c.said + "\n"), std::string::npos) << run.err;
@@ -193,7 +188,7 @@ TEST(HostScript, LinesTheHostCannotCarryOutSetTheStatus) {
 
 TEST(HostScript, ShotWritesThePngOfTheControl) {
   const std::string png = ::testing::TempDir() + "host_shot_" + std::to_string(getpid()) + ".png";
-  HostRun run = RunHost(":size 320 200\n:shot " + png + "\n");
+  HostRun run = RunHostScriptWith(":size 320 200\n:shot " + png + "\n");
   EXPECT_EQ(run.status, 0);
   std::ifstream file(png, std::ios::binary);
   ASSERT_TRUE(file.good());
@@ -214,7 +209,7 @@ TEST(HostScript, ShotWritesThePngOfTheControl) {
 namespace {
 
 TEST(HostScript, ParameterGetAndSetAnswerAsEvents) {
-  HostRun run = RunHost(
+  HostRun run = RunHostScriptWith(
       "{\"MainType\":3,\"Data\":{\"IP\":\"127.0.0.1\",\"Port\":9000,\"UserName\":\"admin\","
       "\"Password\":\"admin123\",\"Lan\":1}}\n"
       ":until 0 101\n"
@@ -252,8 +247,8 @@ TEST(HostScript, AlarmPageSetIsReadBackAndABadSetChangesNothing) {
     return "{\"MainType\":33,\"Data\":{\"Page\":861,\"Type\":1,\"SubType\":2000,\"Param\":" +
            param + "}}\n:until 5 35\n";
   };
-  HostRun run = RunHost(login + get + set("[{\"SoundIntensity\":77}]") + get +
-                        set("[{\"SoundIntensity\":\"loud\"}]") + get);
+  HostRun run = RunHostScriptWith(login + get + set("[{\"SoundIntensity\":77}]") + get +
+                                  set("[{\"SoundIntensity\":\"loud\"}]") + get);
   EXPECT_EQ(run.status, 0) << run.out;
   std::vector<std::string> gets, sets;
   std::istringstream lines(run.out);
@@ -273,10 +268,6 @@ TEST(HostScript, AlarmPageSetIsReadBackAndABadSetChangesNothing) {
 }  // namespace
 
 namespace {
-
-const std::string kLogin =
-    "{\"MainType\":3,\"Data\":{\"IP\":\"127.0.0.1\",\"Port\":9000,\"UserName\":\"admin\","
-    "\"Password\":\"admin123\",\"Lan\":1}}\n:until 0 101\n";
 
 // The events the host printed, parsed, in order.
 std::vector<Json::Value> EventsOf(const std::string& out) {
@@ -312,7 +303,7 @@ TEST(HostScript, BindAFoundCameraToAnIpChannel) {
       "{\"MainType\":33,\"Data\":{\"Page\":530,\"Type\":1,\"SubType\":2000,\"Param\":{\"type\":0,"
       "\"data\":[{\"boundchannel\":7,\"ip\":\"192.168.1.67\",\"port\":80,\"protocol\":1,"
       "\"username\":\"admin\",\"password\":\"admin123\"}]}}}\n:until 5 35\n";
-  HostRun run = RunHost(kLogin + get + search + bind + get + search);
+  HostRun run = RunHostScriptWith(kLogin + get + search + bind + get + search);
   EXPECT_EQ(run.status, 0) << run.out;
   const std::vector<Json::Value> gets = Of(EventsOf(run.out), 5, 34);
   ASSERT_EQ(gets.size(), 4u) << run.out;
@@ -341,11 +332,11 @@ TEST(HostScript, BindAFoundCameraToAnIpChannel) {
 
 // The device log of one day, counted by kind.
 TEST(HostScript, DeviceLogOfADayByKind) {
-  HostRun run =
-      RunHost(kLogin +
-              "{\"MainType\":33,\"Data\":{\"Page\":160608,\"Type\":0,\"SubType\":900,\"Param\":"
-              "{\"year1\":2024,\"month1\":3,\"day1\":4,\"year2\":2024,\"month2\":3,\"day2\":4,"
-              "\"hour2\":23,\"minute2\":59,\"second2\":59,\"MainType\":255}}}\n:until 5 34\n");
+  HostRun run = RunHostScriptWith(
+      kLogin +
+      "{\"MainType\":33,\"Data\":{\"Page\":160608,\"Type\":0,\"SubType\":900,\"Param\":"
+      "{\"year1\":2024,\"month1\":3,\"day1\":4,\"year2\":2024,\"month2\":3,\"day2\":4,"
+      "\"hour2\":23,\"minute2\":59,\"second2\":59,\"MainType\":255}}}\n:until 5 34\n");
   EXPECT_EQ(run.status, 0) << run.out;
   const std::vector<Json::Value> gets = Of(EventsOf(run.out), 5, 34);
   ASSERT_EQ(gets.size(), 1u) << run.out;
@@ -356,7 +347,8 @@ TEST(HostScript, DeviceLogOfADayByKind) {
 }
 
 TEST(HostScript, EmailTestAnswersAsAMainType7Event) {
-  HostRun run = RunHost(kLogin +
+  HostRun run =
+      RunHostScriptWith(kLogin +
                         "{\"MainType\":41,\"SubType\":301,\"Data\":{\"ID\":1,\"RemoteTestData\":"
                         "{\"SMTP\":\"smtp.example.com\",\"RecvEmail\":\"me@example.com\"}}}\n"
                         ":until 7 301\n");
@@ -377,7 +369,8 @@ TEST(HostScript, UpgradeWithAFileReportsToTheEnd) {
                        "{\"MainType\":36,\"SubType\":38,\"Data\":{\"ID\":1,\"FilePath\":"
                        "\"D:\\\\fw.sw\",\"Filetype\":0}}\n";
   for (int i = 0; i < 14; ++i) script += ":until 6 0\n";
-  HostRun run = RunHost(script, "", "KYVIDEO_DRIVES='D:=fixed:" + drive.Path().string() + "'");
+  HostRun run =
+      RunHostScriptWith(script, "", "KYVIDEO_DRIVES='D:=fixed:" + drive.Path().string() + "'");
   EXPECT_EQ(run.status, 0) << run.out;
   EXPECT_NE(run.out.find("{\"reply\":\"{\\\"Code\\\":0}\\n\"}"), std::string::npos) << run.out;
   std::vector<int> statuses;
@@ -398,7 +391,7 @@ TEST(HostScript, StartsOnADamagedRegistryFile) {
                                  std::string(1001, '[') + std::string(1001, ']')};
   for (const std::string& text : damaged) {
     SCOPED_TRACE(text.substr(0, 40));
-    HostRun run = RunHost("{\"MainType\":91}\n", "", "", &text);
+    HostRun run = RunHostScriptWith("{\"MainType\":91}\n", "", "", &text);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, "{\"reply\":\"0\"}\n");
     EXPECT_NE(run.err.find("was damaged; moved to"), std::string::npos) << run.err;
@@ -419,7 +412,7 @@ std::vector<std::string> Replies(const std::string& out) {
 // Pane 0 dragged onto pane 3 of a 2 x 2 page on the 1280 x 720 host: the
 // grid reports them swapped.
 TEST(HostScript, DragThroughTheHostSwapsTwoPanes) {
-  HostRun run = RunHost(
+  HostRun run = RunHostScriptWith(
       "{\"MainType\":62,\"SubType\":69,\"Data\":{\"Preview\":{\"bDragable\":true,\"showMode\":1}}"
       "}"
       "\n{\"MainType\":32,\"SubType\":1}\n"
@@ -435,7 +428,7 @@ TEST(HostScript, DragThroughTheHostSwapsTwoPanes) {
 // A click on the time bar's rows: 100 pixels into the strip of 1220 (two
 // hours per 101.67 pixels) is 1:58:1, in row 1.
 TEST(HostScript, ClickOnTheTimeBarFiresItsEvent) {
-  HostRun run = RunHost(
+  HostRun run = RunHostScriptWith(
       "{\"MainType\":90,\"SubType\":92,\"Data\":{}}\n"
       ":click 130 200\n"
       ":until 12 50000 2000\n");
@@ -449,18 +442,18 @@ TEST(HostScript, ClickOnTheTimeBarFiresItsEvent) {
 // A rubber band dragged over the motion editor's live video becomes its
 // first rectangle, in reference units of 704 x 576.
 TEST(HostScript, DragOnTheMotionEditorChangesItsRule) {
-  HostRun run =
-      RunHost(std::string(kLogin) +
-              "{\"MainType\":62,\"SubType\":69,\"Data\":{\"Paramvideo\":{\"videoNums\":"
-              "4}}}\n"
-              "{\"MainType\":32,\"SubType\":6}\n"
-              "{\"MainType\":85,\"SubType\":6,\"Data\":{\"Channel\":0,\"StreamType\":1,"
-              "\"ID\":1}}\n"
-              "{\"MainType\":85,\"SubType\":86,\"Data\":{\"Channel\":0}}\n"
-              "{\"MainType\":85,\"SubType\":35,\"Data\":{\"PageType\":6,\"MotionMode\":0}}"
-              "\n{\"MainType\":85,\"SubType\":34,\"Data\":{\"PageType\":6}}\n"
-              ":drag 128 72 640 360\n"
-              "{\"MainType\":85,\"SubType\":34,\"Data\":{\"PageType\":6}}\n");
+  HostRun run = RunHostScriptWith(
+      std::string(kLogin) +
+      "{\"MainType\":62,\"SubType\":69,\"Data\":{\"Paramvideo\":{\"videoNums\":"
+      "4}}}\n"
+      "{\"MainType\":32,\"SubType\":6}\n"
+      "{\"MainType\":85,\"SubType\":6,\"Data\":{\"Channel\":0,\"StreamType\":1,"
+      "\"ID\":1}}\n"
+      "{\"MainType\":85,\"SubType\":86,\"Data\":{\"Channel\":0}}\n"
+      "{\"MainType\":85,\"SubType\":35,\"Data\":{\"PageType\":6,\"MotionMode\":0}}"
+      "\n{\"MainType\":85,\"SubType\":34,\"Data\":{\"PageType\":6}}\n"
+      ":drag 128 72 640 360\n"
+      "{\"MainType\":85,\"SubType\":34,\"Data\":{\"PageType\":6}}\n");
   EXPECT_EQ(run.status, 0) << run.out;
   const std::vector<std::string> replies = Replies(run.out);
   ASSERT_EQ(replies.size(), 8u) << run.out;
@@ -477,7 +470,8 @@ TEST(HostScript, DragOnTheMotionEditorChangesItsRule) {
 // shows it and ":menu 4" picks its fourth entry, "MainStream". Keys the
 // system does not handle and lines the host cannot use change nothing.
 TEST(HostScript, RightClickMenuAndKeys) {
-  HostRun run = RunHost(std::string(kLogin) +
+  HostRun run =
+      RunHostScriptWith(std::string(kLogin) +
                         "{\"MainType\":62,\"SubType\":69,\"Data\":{\"Preview\":{\"showMode\":1}}}\n"
                         "{\"MainType\":32,\"SubType\":1}\n"
                         "{\"MainType\":5,\"SubType\":6,\"Data\":{\"ID\":1,\"chnArr\":[0]}}\n"

@@ -30,10 +30,6 @@ Json::Value Parse(const std::string& text) {
   return value;
 }
 
-const std::string kLogin =
-    "{\"MainType\":3,\"Data\":{\"IP\":\"127.0.0.1\",\"Port\":9000,\"UserName\":\"admin\","
-    "\"Password\":\"admin123\",\"Lan\":1}}\n:until 0 101\n";
-
 std::string Editor(int type) {
   const std::string t = std::to_string(type);
   return "{\"MainType\":32,\"SubType\":" + t +

@@ -14,6 +14,7 @@
 #include "tests/support/temp_folder.h"
 #include "tests/support/xvfb_display.h"
 
+namespace tessera_program {
 namespace {
 
 const bool g_display = UseXvfbDisplay();
@@ -132,3 +133,4 @@ TEST(TesseraProgram, RejectsUnknownArguments) {
 }
 
 }  // namespace
+}  // namespace tessera_program

@@ -26,6 +26,9 @@ struct TypeRecords {
   std::vector<Bytes> defaults;
 };
 
+// What the golden records' reserved bytes hold.
+inline constexpr uint8_t kReserved = 0xEE;
+
 // "[a,b,...]" of `count` numbers: the given ones, then `rest`.
 std::string Numbers(std::vector<long long> given, size_t count, long long rest = 0);
 

@@ -10,6 +10,7 @@
 #include "platform/win/popup_menu.h"
 #include "tests/video/pane_mouse_fixture.h"
 
+namespace pane_mouse {
 namespace {
 
 constexpr UINT kPaneClick = WM_USER + 4;
@@ -471,7 +472,9 @@ TEST_F(PaneMouse, SelectionMovesTheSound) {
 }
 
 }  // namespace
+}  // namespace pane_mouse
 
+namespace pane_mouse {
 namespace {
 
 // Plays one more frame and waits until it is shown.
@@ -521,3 +524,4 @@ TEST_F(PaneMouse, ZoomedPlayShowsOnlyTheChosenArea) {
 }
 
 }  // namespace
+}  // namespace pane_mouse

@@ -9,6 +9,7 @@
 #include "tests/video/playback_fixture.h"
 
 namespace playback_test {
+namespace playback_play {
 namespace {
 
 using PlaybackPlay = PlaybackTest;
@@ -558,4 +559,5 @@ TEST_F(PlaybackPlay, ListsLongerThanThePoolAreRefusedBeforeTheyAreWalked) {
 }
 
 }  // namespace
+}  // namespace playback_play
 }  // namespace playback_test

@@ -3,7 +3,6 @@
 namespace alarm_test {
 namespace {
 
-constexpr uint8_t kReserved = 0xEE;
 constexpr size_t kMotionSize = 440;
 constexpr size_t kPirSize = 472;
 
@@ -37,6 +36,14 @@ void BlockCells(Rec& r, size_t at) {
 }
 
 }  // namespace
+
+std::string BlockJson() {
+  std::vector<long long> cells(200, 0);
+  cells[0] = 1;
+  cells[1] = 2;
+  for (int k = 40; k < 200; ++k) cells[k] = k;
+  return Numbers(cells, 200);
+}
 
 Rec DetectionBlockRecord(Detector kind) {
   Rec r = DetectionBase(kind);

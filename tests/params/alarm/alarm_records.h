@@ -20,6 +20,8 @@ enum class Detector { kMotion, kPir };
 // Block mode ("MbRow" 18): cells 0 and 1 are 1 and 2, cells 2 to 39 are 0,
 // cell k from 40 on is k. AlarmOutManager bytes past the first two are 0x77.
 Rec DetectionBlockRecord(Detector kind);
+// The area of the block mode record as the page gives it.
+std::string BlockJson();
 // Rectangle mode ("MbRow" 201); bytes 112 to 271 of the area are 0x5A.
 Rec DetectionRectRecord(Detector kind);
 // A plain record of channel i.

@@ -12,14 +12,6 @@
 namespace alarm_test {
 namespace {
 
-std::string BlockJson() {
-  std::vector<long long> cells(200, 0);
-  cells[0] = 1;
-  cells[1] = 2;
-  for (int k = 40; k < 200; ++k) cells[k] = k;
-  return Numbers(cells, 200);
-}
-
 const std::string kFloodGolden =
     R"({"ch":0,"BrightTime":60,"FloodLightMode":1,"FloodLightValue":80,"FloodLightSwitch":1,)"
     R"("StrobeFrequency":2,"MbRow":18,"MbCol":22,"Sensitivity":4,"Flood":[)"

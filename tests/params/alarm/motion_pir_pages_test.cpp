@@ -14,14 +14,6 @@
 namespace alarm_test {
 namespace {
 
-std::string BlockJson() {
-  std::vector<long long> cells(200, 0);
-  cells[0] = 1;
-  cells[1] = 2;
-  for (int k = 40; k < 200; ++k) cells[k] = k;
-  return Numbers(cells, 200);
-}
-
 const char kZeroRects[] =
     R"({"MotionNum":[1,2,0,0],"Rect":[{"x":0,"y":0,"w":0,"h":0},{"x":0,"y":0,"w":0,"h":0},)"
     R"({"x":0,"y":0,"w":0,"h":0},{"x":0,"y":0,"w":0,"h":0}],"Sensitivities":[0,0,0,0]})";

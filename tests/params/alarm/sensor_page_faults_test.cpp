@@ -48,7 +48,7 @@ class SensorPageFaultTest : public SensorPageTest {
   }
 };
 
-const int kPages[] = {kAlarmIO, kAlarmNewIO, kAbnormity, kAlarmPtz};
+const int kSensorPages[] = {kAlarmIO, kAlarmNewIO, kAbnormity, kAlarmPtz};
 
 TEST_F(SensorPageFaultTest, RefusedTextsSendNothingAndLeaveTheCache) {
   const struct {
@@ -82,7 +82,7 @@ TEST_F(SensorPageFaultTest, RefusedTextsSendNothingAndLeaveTheCache) {
       {kAlarmPtz, R"([{"AlarmLinkPtzEnable":[1,1,-1]}])"},
       {kAlarmPtz, R"([{"IOLinkage":4294967296}])"},
   };
-  for (int page : kPages) {
+  for (int page : kSensorPages) {
     SCOPED_TRACE(page);
     ASSERT_NE(Get(static_cast<uint32_t>(page)), "err");
     for (const auto& c : cases) {

@@ -3,8 +3,6 @@
 namespace alarm_test {
 namespace {
 
-constexpr uint8_t kReserved = 0xEE;
-
 uint8_t Byte(int v) { return static_cast<uint8_t>(v & 0xFF); }
 
 template <class Make>

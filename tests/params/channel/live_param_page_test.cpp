@@ -8,6 +8,7 @@
 #include "tests/params/channel/channel_page_fixture.h"
 
 namespace chan_test {
+namespace live_param {
 namespace {
 
 constexpr uint32_t kPage = 715;
@@ -114,4 +115,5 @@ TEST_F(LiveParamPageTest, RefusedSetsSendNothingAndKeepTheRecord) {
 }
 
 }  // namespace
+}  // namespace live_param
 }  // namespace chan_test

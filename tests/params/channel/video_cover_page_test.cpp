@@ -9,6 +9,7 @@
 #include "tests/params/channel/channel_page_fixture.h"
 
 namespace chan_test {
+namespace video_cover {
 namespace {
 
 constexpr uint32_t kPage = 509;
@@ -181,4 +182,5 @@ TEST_F(VideoCoverPageTest, OneChannelGetRefreshesOnlyItsRecord) {
 }
 
 }  // namespace
+}  // namespace video_cover
 }  // namespace chan_test

@@ -12,6 +12,7 @@
 #include "tests/params/channel/encode_page_fixture.h"
 
 namespace channel_test {
+namespace video_set {
 namespace {
 
 constexpr uint32_t kPage = 508;
@@ -190,4 +191,5 @@ TEST_F(VideoSetWideTest, AHighChannelTakesTheWideChannelWord) {
 }
 
 }  // namespace
+}  // namespace video_set
 }  // namespace channel_test

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+namespace field_read {
 namespace {
 
 using Bits = std::optional<uint32_t>;
@@ -113,3 +114,4 @@ TEST(FieldRead, MemberOfNonObjectIsNull) {
 }
 
 }  // namespace
+}  // namespace field_read

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+namespace list_page {
 namespace {
 
 using fields::Text;
@@ -147,3 +148,4 @@ TEST(ByteConditions, RangeOfOneByteAndNeverPastTheRecord) {
 }
 
 }  // namespace
+}  // namespace list_page

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+namespace motion_example {
 namespace {
 
 using namespace fields;
@@ -119,3 +120,4 @@ TEST(MotionExample, ScalarsAndVariableLengthArrays) {
 }
 
 }  // namespace
+}  // namespace motion_example

@@ -10,6 +10,7 @@
 #include "platform/daded/DaDedTestControl.h"
 #include "tests/support/param_test_support.h"
 
+namespace page_patterns {
 namespace {
 
 using namespace fields;
@@ -175,3 +176,4 @@ TEST_F(PagePatternTest, BlockPagesUseTheExForm) {
 }
 
 }  // namespace
+}  // namespace page_patterns

@@ -12,6 +12,7 @@
 #include "platform/daded/DaDedTestControl.h"
 #include "tests/support/param_test_support.h"
 
+namespace param_store {
 namespace {
 
 using param_test::SimLogin;
@@ -352,3 +353,4 @@ TEST_F(ParamStoreTest, PlannedFailuresAndLoginState) {
 }
 
 }  // namespace
+}  // namespace param_store

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+namespace record_fields {
 namespace {
 
 using fixture::Get32;
@@ -373,3 +374,4 @@ static_assert(!IsValidTable(RecordTable{kScheduleOverrun, 1, 343, true, FieldAbs
 static_assert(IsValidTable(RecordTable{kScheduleOverrun, 1, 344, true, FieldAbsent::kWriteZero}));
 
 }  // namespace
+}  // namespace record_fields

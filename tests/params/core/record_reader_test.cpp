@@ -14,6 +14,7 @@
 #include "params/core/param_json.h"
 #include "tests/params/core/toolkit_fixture.h"
 
+namespace record_reader {
 namespace {
 
 using namespace fields;
@@ -309,3 +310,4 @@ TEST(RecordReader, RandomTextsAgreeWithTheTree) {
 }
 
 }  // namespace
+}  // namespace record_reader

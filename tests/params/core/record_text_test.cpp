@@ -14,6 +14,7 @@
 #include "params/core/param_json.h"
 #include "tests/params/core/toolkit_fixture.h"
 
+namespace record_text {
 namespace {
 
 using namespace fields;
@@ -137,3 +138,4 @@ TEST(RecordText, ShortRecordWritesNothing) {
 }
 
 }  // namespace
+}  // namespace record_text

@@ -15,6 +15,7 @@
 #include "tests/support/temp_folder.h"
 
 namespace net_test {
+namespace https_page {
 namespace {
 
 constexpr uint32_t kPage = 827;
@@ -177,4 +178,5 @@ TEST_F(HttpsPageTest, RefusedSetsSendNothing) {
 }
 
 }  // namespace
+}  // namespace https_page
 }  // namespace net_test

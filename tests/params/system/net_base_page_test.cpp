@@ -7,6 +7,7 @@
 #include "tests/params/system/net_page_fixture.h"
 
 namespace net_test {
+namespace net_base_page {
 namespace {
 
 constexpr uint32_t kPage = 511;
@@ -292,4 +293,5 @@ TEST_F(NetBasePageTest, RefusedSetsSendNothing) {
 }
 
 }  // namespace
+}  // namespace net_base_page
 }  // namespace net_test

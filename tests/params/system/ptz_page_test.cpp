@@ -9,6 +9,7 @@
 #include "tests/params/system/net_page_fixture.h"
 
 namespace net_test {
+namespace ptz_page {
 namespace {
 
 constexpr uint32_t kPage = 510;
@@ -201,4 +202,5 @@ TEST_F(PtzPageTest, RefusedSetsSendNothing) {
 }
 
 }  // namespace
+}  // namespace ptz_page
 }  // namespace net_test

@@ -7,6 +7,7 @@
 #include "tests/params/system/net_page_fixture.h"
 
 namespace net_test {
+namespace snmp_page {
 namespace {
 
 constexpr uint32_t kPage = 825;
@@ -154,4 +155,5 @@ TEST_F(SnmpPageTest, FailedQueryAndDefaults) {
 }
 
 }  // namespace
+}  // namespace snmp_page
 }  // namespace net_test

@@ -7,6 +7,7 @@
 #include "tests/params/system/net_page_fixture.h"
 
 namespace net_test {
+namespace time_page {
 namespace {
 
 constexpr uint32_t kPage = 524;
@@ -271,4 +272,5 @@ TEST_F(TimePageTest, RefusedSetsSendNothing) {
 }
 
 }  // namespace
+}  // namespace time_page
 }  // namespace net_test

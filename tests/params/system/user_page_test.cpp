@@ -7,6 +7,7 @@
 #include "tests/params/system/net_page_fixture.h"
 
 namespace net_test {
+namespace user_page {
 namespace {
 
 constexpr uint32_t kPage = 505;
@@ -261,4 +262,5 @@ TEST_F(UserPageTest, PasswordChangeFromPlainText) {
 }
 
 }  // namespace
+}  // namespace user_page
 }  // namespace net_test

@@ -13,6 +13,7 @@
 #include "tests/platform/com/echo_ids.h"
 #include "tests/platform/com/temp_registry.h"
 
+namespace control_site {
 namespace {
 
 std::string ServerPath() {
@@ -110,3 +111,4 @@ TEST_F(ControlSiteTest, UnknownClassesAndMissingEventInterfaces) {
 }
 
 }  // namespace
+}  // namespace control_site

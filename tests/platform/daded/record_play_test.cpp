@@ -10,6 +10,7 @@
 #include "tests/platform/daded/records_test_support.h"
 
 namespace daded_test {
+namespace record_play {
 namespace {
 
 struct PlayRecorder {
@@ -333,4 +334,5 @@ TEST_F(RecordPlay, UnderRealPacingARefusalWaitsForTheRequest) {
 }
 
 }  // namespace
+}  // namespace record_play
 }  // namespace daded_test

@@ -8,6 +8,7 @@
 #include "tests/platform/daded/stream_test_support.h"
 
 namespace daded_test {
+namespace stream_stop {
 namespace {
 
 int TraceFrame(const void* data, unsigned length, void* user) {
@@ -174,4 +175,5 @@ TEST_F(StreamTest, ManyStreamsStartedAndStoppedWhileFramesPourIn) {
 }
 
 }  // namespace
+}  // namespace stream_stop
 }  // namespace daded_test

@@ -11,6 +11,7 @@
 
 #include "gdi_fixture.h"
 
+namespace paint {
 namespace {
 
 constexpr COLORREF kWhite = RGB(255, 255, 255);
@@ -240,3 +241,4 @@ TEST_F(Paint, PaintHookHearsEveryDrawingIntoAWindow) {
 }
 
 }  // namespace
+}  // namespace paint

@@ -8,6 +8,7 @@
 
 #include "gdi_fixture.h"
 
+namespace shapes {
 namespace {
 
 constexpr COLORREF kWhite = RGB(255, 255, 255);
@@ -342,3 +343,4 @@ TEST(MulDiv, RoundsHalfAwayFromZero) {
 }
 
 }  // namespace
+}  // namespace shapes

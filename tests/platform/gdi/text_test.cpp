@@ -8,6 +8,7 @@
 #include "platform/gdi/gdi_table.h"
 #include "platform/win/utf16.h"
 
+namespace text {
 namespace {
 
 constexpr COLORREF kWhite = RGB(255, 255, 255);
@@ -286,3 +287,4 @@ TEST(TextPixels, KeptGlyphsDrawWhatCairoDraws) {
 }
 
 }  // namespace
+}  // namespace text

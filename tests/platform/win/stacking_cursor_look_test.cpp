@@ -5,6 +5,7 @@
 #include "platform/win/input.h"
 #include "tests/platform/win/test_window.h"
 
+namespace stacking_cursor_look {
 namespace {
 
 using Stacking = WinTest;
@@ -87,3 +88,4 @@ TEST(CursorLook, StandardShapeOfEachCursor) {
 }
 
 }  // namespace
+}  // namespace stacking_cursor_look

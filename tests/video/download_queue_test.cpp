@@ -668,8 +668,15 @@ TEST_F(DownloadQueue, OnlyWhatWasRecordedIsDownloaded) {
   CreatePlayback(R"({"videoNums":1})");
   // Channel 7 never records: no file, and the page is told so.
   ASSERT_EQ(Queue(id, Segment(0, 7, 10, 0)), "0");
-  ASSERT_EQ(DataOf(Tick(), 89).front(), Status(0, 103));
-  std::vector<Json::Value> events = Finish(0);
+  std::vector<Json::Value> events = Tick();
+  ASSERT_FALSE(DataOf(events, 89).empty());
+  ASSERT_EQ(DataOf(events, 89).front(), Status(0, 103));
+  // The device has nothing to send and ends at once, on a busy machine
+  // already within the tick.
+  if (const DaDedHandle handle = Running(0)) EXPECT_EQ(DaDedTestWaitIdle(handle, kWaitMs), 1);
+  kyplat::PumpUntilIdle();
+  for (Json::Value& event : Events()) events.push_back(std::move(event));
+  ASSERT_FALSE(DataOf(events, 89).empty());
   EXPECT_EQ(DataOf(events, 89).back(), Status(0, 104));
   EXPECT_TRUE(DataOf(events, 126).empty());
   for (const auto& entry : fs::recursive_directory_iterator(drive_))

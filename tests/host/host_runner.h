@@ -12,7 +12,6 @@
 
 struct HostRun {
   std::string out;
-  std::string err;  // what it said on standard error, where the runner keeps it
   int status = -1;
 };
 

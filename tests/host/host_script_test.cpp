@@ -23,10 +23,18 @@
 
 namespace {
 
+// A run of the host with what it said on standard error.
+struct HostScriptRun {
+  std::string out;
+  std::string err;
+  int status = -1;
+};
+
 // env: environment assignments ("NAME=value ..."); registry: what the
 // registry file holds before the run.
-HostRun RunHostScriptWith(const std::string& script, const std::string& args = "",
-                          const std::string& env = "", const std::string* registry = nullptr) {
+HostScriptRun RunHostScriptWith(const std::string& script, const std::string& args = "",
+                                const std::string& env = "",
+                                const std::string* registry = nullptr) {
   // Tests of this file run in parallel processes: one script file each.
   std::string input = ::testing::TempDir() + "host_script_XXXXXX";
   int fd = mkstemp(input.data());
@@ -38,7 +46,7 @@ HostRun RunHostScriptWith(const std::string& script, const std::string& args = "
   const std::string command = env + " KYVIDEO_REGISTRY=" + input + ".registry.json " +
                               std::string(KY_BIN_DIR) + "/kyvideo-host " + args + " < " + input +
                               " 2>" + input + ".err";
-  HostRun run;
+  HostScriptRun run;
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) {
     unlink(input.c_str());
@@ -60,7 +68,7 @@ HostRun RunHostScriptWith(const std::string& script, const std::string& args = "
 }
 
 TEST(HostScript, RepliesNullRepliesAndEscEvent) {
-  HostRun run = RunHostScriptWith(
+  HostScriptRun run = RunHostScriptWith(
       "{\"MainType\":91}\n"
       "{\"MainType\":611}\n"
       "{\"MainType\":1\n"
@@ -110,19 +118,19 @@ TEST(HostScript, AReaderThatLeftEndsNothing) {
 }
 
 TEST(HostScript, UntilTimesOutAndSetsTheStatus) {
-  HostRun run = RunHostScriptWith(":until 0 101 50\n:bogus\n:wait x\n{\"MainType\":91}\n");
+  HostScriptRun run = RunHostScriptWith(":until 0 101 50\n:bogus\n:wait x\n{\"MainType\":91}\n");
   EXPECT_EQ(run.out, "{\"timeout\":\"0 101\"}\n{\"reply\":\"0\"}\n");
   EXPECT_EQ(run.status, 1);
 }
 
 TEST(HostScript, QuitEndsTheScript) {
-  HostRun run = RunHostScriptWith("{\"MainType\":91}\n:quit\n{\"MainType\":91}\n");
+  HostScriptRun run = RunHostScriptWith("{\"MainType\":91}\n:quit\n{\"MainType\":91}\n");
   EXPECT_EQ(run.out, "{\"reply\":\"0\"}\n");
   EXPECT_EQ(run.status, 0);
 }
 
 TEST(HostScript, PrettyPrintsIndentedJson) {
-  HostRun run = RunHostScriptWith("{\"MainType\":1}\n{\"MainType\":1\n", "--pretty");
+  HostScriptRun run = RunHostScriptWith("{\"MainType\":1}\n{\"MainType\":1\n", "--pretty");
   EXPECT_NE(run.out.find("reply: {\n"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("\"Code\" : 1"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("reply: null"), std::string::npos) << run.out;
@@ -133,7 +141,7 @@ TEST(HostScript, PrettyPrintsIndentedJson) {
 namespace {
 
 TEST(HostScript, LoginToTheSimulatedDevice) {
-  HostRun run = RunHostScriptWith(
+  HostScriptRun run = RunHostScriptWith(
       "{\"MainType\":3,\"Data\":{\"IP\":\"127.0.0.1\",\"Port\":9000,\"UserName\":\"admin\","
       "\"Password\":\"admin123\",\"Lan\":1}}\n"
       ":until 0 101\n"
@@ -178,7 +186,7 @@ TEST(HostScript, LinesTheHostCannotCarryOutSetTheStatus) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
-    HostRun run = RunHostScriptWith(c.line + "\n{\"MainType\":91}\n");
+    HostScriptRun run = RunHostScriptWith(c.line + "\n{\"MainType\":91}\n");
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "{\"reply\":\"0\"}\n");
     EXPECT_NE(run.err.find("kyvideo-host: " + c.said + "\n"), std::string::npos) << run.err;
@@ -188,7 +196,7 @@ TEST(HostScript, LinesTheHostCannotCarryOutSetTheStatus) {
 
 TEST(HostScript, ShotWritesThePngOfTheControl) {
   const std::string png = ::testing::TempDir() + "host_shot_" + std::to_string(getpid()) + ".png";
-  HostRun run = RunHostScriptWith(":size 320 200\n:shot " + png + "\n");
+  HostScriptRun run = RunHostScriptWith(":size 320 200\n:shot " + png + "\n");
   EXPECT_EQ(run.status, 0);
   std::ifstream file(png, std::ios::binary);
   ASSERT_TRUE(file.good());
@@ -209,7 +217,7 @@ TEST(HostScript, ShotWritesThePngOfTheControl) {
 namespace {
 
 TEST(HostScript, ParameterGetAndSetAnswerAsEvents) {
-  HostRun run = RunHostScriptWith(
+  HostScriptRun run = RunHostScriptWith(
       "{\"MainType\":3,\"Data\":{\"IP\":\"127.0.0.1\",\"Port\":9000,\"UserName\":\"admin\","
       "\"Password\":\"admin123\",\"Lan\":1}}\n"
       ":until 0 101\n"
@@ -247,8 +255,8 @@ TEST(HostScript, AlarmPageSetIsReadBackAndABadSetChangesNothing) {
     return "{\"MainType\":33,\"Data\":{\"Page\":861,\"Type\":1,\"SubType\":2000,\"Param\":" +
            param + "}}\n:until 5 35\n";
   };
-  HostRun run = RunHostScriptWith(login + get + set("[{\"SoundIntensity\":77}]") + get +
-                                  set("[{\"SoundIntensity\":\"loud\"}]") + get);
+  HostScriptRun run = RunHostScriptWith(login + get + set("[{\"SoundIntensity\":77}]") + get +
+                                        set("[{\"SoundIntensity\":\"loud\"}]") + get);
   EXPECT_EQ(run.status, 0) << run.out;
   std::vector<std::string> gets, sets;
   std::istringstream lines(run.out);
@@ -303,7 +311,7 @@ TEST(HostScript, BindAFoundCameraToAnIpChannel) {
       "{\"MainType\":33,\"Data\":{\"Page\":530,\"Type\":1,\"SubType\":2000,\"Param\":{\"type\":0,"
       "\"data\":[{\"boundchannel\":7,\"ip\":\"192.168.1.67\",\"port\":80,\"protocol\":1,"
       "\"username\":\"admin\",\"password\":\"admin123\"}]}}}\n:until 5 35\n";
-  HostRun run = RunHostScriptWith(kLogin + get + search + bind + get + search);
+  HostScriptRun run = RunHostScriptWith(kLogin + get + search + bind + get + search);
   EXPECT_EQ(run.status, 0) << run.out;
   const std::vector<Json::Value> gets = Of(EventsOf(run.out), 5, 34);
   ASSERT_EQ(gets.size(), 4u) << run.out;
@@ -332,7 +340,7 @@ TEST(HostScript, BindAFoundCameraToAnIpChannel) {
 
 // The device log of one day, counted by kind.
 TEST(HostScript, DeviceLogOfADayByKind) {
-  HostRun run = RunHostScriptWith(
+  HostScriptRun run = RunHostScriptWith(
       kLogin +
       "{\"MainType\":33,\"Data\":{\"Page\":160608,\"Type\":0,\"SubType\":900,\"Param\":"
       "{\"year1\":2024,\"month1\":3,\"day1\":4,\"year2\":2024,\"month2\":3,\"day2\":4,"
@@ -347,7 +355,7 @@ TEST(HostScript, DeviceLogOfADayByKind) {
 }
 
 TEST(HostScript, EmailTestAnswersAsAMainType7Event) {
-  HostRun run =
+  HostScriptRun run =
       RunHostScriptWith(kLogin +
                         "{\"MainType\":41,\"SubType\":301,\"Data\":{\"ID\":1,\"RemoteTestData\":"
                         "{\"SMTP\":\"smtp.example.com\",\"RecvEmail\":\"me@example.com\"}}}\n"
@@ -369,7 +377,7 @@ TEST(HostScript, UpgradeWithAFileReportsToTheEnd) {
                        "{\"MainType\":36,\"SubType\":38,\"Data\":{\"ID\":1,\"FilePath\":"
                        "\"D:\\\\fw.sw\",\"Filetype\":0}}\n";
   for (int i = 0; i < 14; ++i) script += ":until 6 0\n";
-  HostRun run =
+  HostScriptRun run =
       RunHostScriptWith(script, "", "KYVIDEO_DRIVES='D:=fixed:" + drive.Path().string() + "'");
   EXPECT_EQ(run.status, 0) << run.out;
   EXPECT_NE(run.out.find("{\"reply\":\"{\\\"Code\\\":0}\\n\"}"), std::string::npos) << run.out;
@@ -391,7 +399,7 @@ TEST(HostScript, StartsOnADamagedRegistryFile) {
                                  std::string(1001, '[') + std::string(1001, ']')};
   for (const std::string& text : damaged) {
     SCOPED_TRACE(text.substr(0, 40));
-    HostRun run = RunHostScriptWith("{\"MainType\":91}\n", "", "", &text);
+    HostScriptRun run = RunHostScriptWith("{\"MainType\":91}\n", "", "", &text);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, "{\"reply\":\"0\"}\n");
     EXPECT_NE(run.err.find("was damaged; moved to"), std::string::npos) << run.err;
@@ -412,7 +420,7 @@ std::vector<std::string> Replies(const std::string& out) {
 // Pane 0 dragged onto pane 3 of a 2 x 2 page on the 1280 x 720 host: the
 // grid reports them swapped.
 TEST(HostScript, DragThroughTheHostSwapsTwoPanes) {
-  HostRun run = RunHostScriptWith(
+  HostScriptRun run = RunHostScriptWith(
       "{\"MainType\":62,\"SubType\":69,\"Data\":{\"Preview\":{\"bDragable\":true,\"showMode\":1}}"
       "}"
       "\n{\"MainType\":32,\"SubType\":1}\n"
@@ -428,7 +436,7 @@ TEST(HostScript, DragThroughTheHostSwapsTwoPanes) {
 // A click on the time bar's rows: 100 pixels into the strip of 1220 (two
 // hours per 101.67 pixels) is 1:58:1, in row 1.
 TEST(HostScript, ClickOnTheTimeBarFiresItsEvent) {
-  HostRun run = RunHostScriptWith(
+  HostScriptRun run = RunHostScriptWith(
       "{\"MainType\":90,\"SubType\":92,\"Data\":{}}\n"
       ":click 130 200\n"
       ":until 12 50000 2000\n");
@@ -442,7 +450,7 @@ TEST(HostScript, ClickOnTheTimeBarFiresItsEvent) {
 // A rubber band dragged over the motion editor's live video becomes its
 // first rectangle, in reference units of 704 x 576.
 TEST(HostScript, DragOnTheMotionEditorChangesItsRule) {
-  HostRun run = RunHostScriptWith(
+  HostScriptRun run = RunHostScriptWith(
       std::string(kLogin) +
       "{\"MainType\":62,\"SubType\":69,\"Data\":{\"Paramvideo\":{\"videoNums\":"
       "4}}}\n"
@@ -470,7 +478,7 @@ TEST(HostScript, DragOnTheMotionEditorChangesItsRule) {
 // shows it and ":menu 4" picks its fourth entry, "MainStream". Keys the
 // system does not handle and lines the host cannot use change nothing.
 TEST(HostScript, RightClickMenuAndKeys) {
-  HostRun run =
+  HostScriptRun run =
       RunHostScriptWith(std::string(kLogin) +
                         "{\"MainType\":62,\"SubType\":69,\"Data\":{\"Preview\":{\"showMode\":1}}}\n"
                         "{\"MainType\":32,\"SubType\":1}\n"

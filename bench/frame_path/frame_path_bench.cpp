@@ -35,6 +35,7 @@
 
 #include "base/device_connection_table.h"
 #include "bench/common/bench_clock.h"
+#include "bench/common/live_frames.h"
 #include "platform/daded/DaDedTestControl.h"
 #include "platform/sim/sim_frame.h"
 #include "platform/vavedi/VaVediTestControl.h"
@@ -44,34 +45,8 @@
 namespace {
 
 constexpr int kPanes = 36;
-constexpr int kFps = 25;
-constexpr std::uint32_t kBitRate = 4000000;
-constexpr std::uint32_t kKeyWeight = 8;  // a key frame opens every second
-
-// One second of one channel: a key frame and kFps - 1 delta frames whose
-// sizes (headers included) add up to kBitRate / 8 bytes.
-std::vector<std::vector<std::uint8_t>> OneSecond(std::uint32_t channel) {
-  const std::uint32_t perSecond = kBitRate / 8;
-  const std::uint32_t unit = perSecond / (kKeyWeight + kFps - 1);
-  std::vector<std::vector<std::uint8_t>> frames;
-  for (std::uint32_t n = 0; n < kFps; ++n) {
-    const std::uint32_t size = n == 0 ? unit * kKeyWeight : unit;
-    DaDedSimFrameHeader h{};
-    h.magic = DADED_SIM_FRAME_MAGIC;
-    h.headerSize = DADED_SIM_FRAME_HEADER_SIZE;
-    h.keyFrame = n == 0 ? 1 : 0;
-    h.channel = channel;
-    h.width = 1920;
-    h.height = 1080;
-    h.timeStampMs = 1700000000000ull + n * 40ull;
-    h.frameNumber = n;
-    h.payloadLength = size - DADED_SIM_FRAME_HEADER_SIZE;
-    std::vector<std::uint8_t> frame(size, static_cast<std::uint8_t>(n));
-    std::memcpy(frame.data(), &h, sizeof h);
-    frames.push_back(std::move(frame));
-  }
-  return frames;
-}
+using bench::kBitRate;
+using bench::kFps;
 
 // What the bare hand-off hands the frame to.
 struct HandOffSlot {
@@ -124,7 +99,7 @@ class FramePath : public benchmark::Fixture {
       recorded->StartRecordPlay(false, deviceId, static_cast<std::uint8_t>(i), 0xFFFFFFFF, 0, false,
                                 RecordDate{2024, 3, 5}, RecordClock{10, 0, 0, 0});
       recordPanes_.push_back(std::move(recorded));
-      frames_.push_back(OneSecond(static_cast<std::uint32_t>(i)));
+      frames_.push_back(bench::OneSecond(static_cast<std::uint32_t>(i), 1920, 1080));
     }
     control_->TakeEvents();
     ready_ = true;

@@ -24,39 +24,14 @@
 #include <vector>
 
 #include "bench/common/bench_clock.h"
+#include "bench/common/live_frames.h"
 #include "platform/sim/sim_frame.h"
 #include "platform/vavedi/VaVediTestControl.h"
 #include "platform/win/drives.h"
 
 namespace {
 
-constexpr int kFps = 25;
-constexpr std::uint32_t kBitRate = 4000000;
-constexpr std::uint32_t kKeyWeight = 8;  // a key frame opens every second
-
-// One second of a channel: a key frame and kFps - 1 delta frames whose sizes
-// (headers included) add up to kBitRate / 8 bytes.
-std::vector<std::vector<std::uint8_t>> OneSecond(int width, int height, std::uint32_t first) {
-  const std::uint32_t perSecond = kBitRate / 8;
-  const std::uint32_t unit = perSecond / (kKeyWeight + kFps - 1);
-  std::vector<std::vector<std::uint8_t>> frames;
-  for (std::uint32_t n = 0; n < kFps; ++n) {
-    const std::uint32_t size = n == 0 ? unit * kKeyWeight : unit;
-    DaDedSimFrameHeader h{};
-    h.magic = DADED_SIM_FRAME_MAGIC;
-    h.headerSize = DADED_SIM_FRAME_HEADER_SIZE;
-    h.keyFrame = n == 0 ? 1 : 0;
-    h.width = static_cast<std::uint16_t>(width);
-    h.height = static_cast<std::uint16_t>(height);
-    h.frameNumber = first + n;
-    h.timeStampMs = 1700000000000ull + h.frameNumber * 40ull;
-    h.payloadLength = size - DADED_SIM_FRAME_HEADER_SIZE;
-    std::vector<std::uint8_t> frame(size, static_cast<std::uint8_t>(h.frameNumber));
-    std::memcpy(frame.data(), &h, sizeof h);
-    frames.push_back(std::move(frame));
-  }
-  return frames;
-}
+using bench::kFps;
 
 const char* const kNames[] = {nullptr, "D:\\rec.264", "D:\\rec.avi", "D:\\rec.mp4"};
 
@@ -82,7 +57,7 @@ void Record(benchmark::State& state) {
   const std::int64_t processCpu = bench::ProcessCpuNs();
   for (auto _ : state) {
     state.PauseTiming();
-    const auto second = OneSecond(width, height, frameNumber);
+    const auto second = bench::OneSecond(0, width, height, frameNumber);
     frameNumber += kFps;
     state.ResumeTiming();
     const std::int64_t cpu = bench::ThreadCpuNs();

@@ -331,6 +331,39 @@ class ScriptedObjectsTest : public PageControlTest {
     });
   }
 
+  // The page makes an object (`make`, a script whose value is the object
+  // element), logs it in and opens four live channels; then `removal` takes
+  // it out of the document. Its control must go as leaving the page makes
+  // it go: streams, threads and windows, on the display too; calls on the
+  // object then throw.
+  void StreamThenRemove(const std::string& make, const char* removal) {
+    ASSERT_EQ(Eval("window.o = hear(" + make +
+                   "); window.id = JSON.parse(send(o, {MainType: 3, Data: {IP: '127.0.0.1',"
+                   " Port: 9000, UserName: 'admin', Password: 'admin123', Lan: 1}})).Data.DeviceID;"
+                   " id > 0"),
+              "true")
+        << make;
+    ASSERT_TRUE(WaitUntil("kyEvents.some(e => e.MainType === 0 && e.SubType === 101)"));
+    ASSERT_EQ(Eval("send(o, {MainType: 62, SubType: 69, Data: {Preview: {showMode: 1}}});"
+                   " send(o, {MainType: 32, SubType: 1});"
+                   " JSON.parse(send(o, {MainType: 5, SubType: 6,"
+                   " Data: {ID: id, chnArr: [0, 1, 2, 3]}})).Code"),
+              "0");
+    std::optional<kybrowser::WebProcessState> busy;
+    ASSERT_TRUE(WaitFor([&] {
+      busy = Browser().QueryWebProcess();
+      return busy && busy->threads > m_fresh.threads + 4;
+    })) << "the streams' threads";
+    EXPECT_EQ(busy->controls, 1u);
+
+    ASSERT_EQ(Eval(std::string(removal) + "; true"), "true") << removal;
+    EXPECT_TRUE(AllReleased()) << removal;
+    EXPECT_TRUE(WaitFor([&] { return ControlWindows().empty(); })) << removal;
+    EXPECT_EQ(Eval("attempt(() => send(o, {MainType: 91}))"),
+              "\"Error: The object has been released\"");
+    EXPECT_EQ(Eval("kyEvents = []; true"), "true");
+  }
+
   kybrowser::WebProcessState m_fresh;
 };
 
@@ -371,32 +404,10 @@ TEST_F(ScriptedObjectsTest, ARemovedObjectReleasesItsControl) {
       "box.replaceWith(box.cloneNode(false))",
   };
   for (const char* removal : removals) {
-    ASSERT_EQ(Eval("box = document.getElementById('box'); box.innerHTML = markup;"
-                   " window.o = hear(document.getElementById('ocx'));"
-                   " window.id = JSON.parse(send(o, {MainType: 3, Data: {IP: '127.0.0.1',"
-                   " Port: 9000, UserName: 'admin', Password: 'admin123', Lan: 1}})).Data.DeviceID;"
-                   " id > 0"),
-              "true")
-        << removal;
-    ASSERT_TRUE(WaitUntil("kyEvents.some(e => e.MainType === 0 && e.SubType === 101)"));
-    ASSERT_EQ(Eval("send(o, {MainType: 62, SubType: 69, Data: {Preview: {showMode: 1}}});"
-                   " send(o, {MainType: 32, SubType: 1});"
-                   " JSON.parse(send(o, {MainType: 5, SubType: 6,"
-                   " Data: {ID: id, chnArr: [0, 1, 2, 3]}})).Code"),
-              "0");
-    std::optional<kybrowser::WebProcessState> busy;
-    ASSERT_TRUE(WaitFor([&] {
-      busy = Browser().QueryWebProcess();
-      return busy && busy->threads > m_fresh.threads + 4;
-    })) << "the streams' threads";
-    EXPECT_EQ(busy->controls, 1u);
-
-    ASSERT_EQ(Eval(std::string(removal) + "; true"), "true") << removal;
-    EXPECT_TRUE(AllReleased()) << removal;
-    EXPECT_TRUE(WaitFor([&] { return ControlWindows().empty(); })) << removal;
-    EXPECT_EQ(Eval("attempt(() => send(o, {MainType: 91}))"),
-              "\"Error: The object has been released\"");
-    EXPECT_EQ(Eval("kyEvents = []; true"), "true");
+    StreamThenRemove(
+        "(box = document.getElementById('box'), box.innerHTML = markup,"
+        " document.getElementById('ocx'))",
+        removal);
   }
 }
 
@@ -419,31 +430,7 @@ TEST_F(ScriptedObjectsTest, ObjectsLeavingShadowTreesAndFramesAreReleased) {
       {"(box.innerHTML = markup + '<iframe id=\"frame\"></iframe>', box.firstChild)",
        "frame.contentDocument.body.appendChild(o); frame.remove()"},
   };
-  for (const auto& c : cases) {
-    ASSERT_EQ(Eval(std::string("window.o = hear(") + c.make +
-                   "); window.id = JSON.parse(send(o, {MainType: 3, Data: {IP: '127.0.0.1',"
-                   " Port: 9000, UserName: 'admin', Password: 'admin123', Lan: 1}})).Data.DeviceID;"
-                   " id > 0"),
-              "true")
-        << c.make;
-    ASSERT_TRUE(WaitUntil("kyEvents.some(e => e.MainType === 0 && e.SubType === 101)"));
-    ASSERT_EQ(Eval("send(o, {MainType: 62, SubType: 69, Data: {Preview: {showMode: 1}}});"
-                   " send(o, {MainType: 32, SubType: 1});"
-                   " JSON.parse(send(o, {MainType: 5, SubType: 6,"
-                   " Data: {ID: id, chnArr: [0, 1, 2, 3]}})).Code"),
-              "0");
-    std::optional<kybrowser::WebProcessState> busy;
-    ASSERT_TRUE(WaitFor([&] {
-      busy = Browser().QueryWebProcess();
-      return busy && busy->threads > m_fresh.threads + 4;
-    })) << "the streams' threads";
-    ASSERT_EQ(Eval(std::string(c.removal) + "; true"), "true") << c.removal;
-    EXPECT_TRUE(AllReleased()) << c.removal;
-    EXPECT_TRUE(WaitFor([&] { return ControlWindows().empty(); })) << c.removal;
-    EXPECT_EQ(Eval("attempt(() => send(o, {MainType: 91}))"),
-              "\"Error: The object has been released\"");
-    EXPECT_EQ(Eval("kyEvents = []; true"), "true");
-  }
+  for (const auto& c : cases) StreamThenRemove(c.make, c.removal);
 }
 
 // A windowless control (ActiveXObject) lives as long as the page holds its

@@ -136,6 +136,24 @@ class DownloadQueue : public PlaybackTest {
     return kyplat::MapWindowsPath(wide).value_or("");
   }
 
+  // The names a download of channel 1 would take in this second and the
+  // next few (a download names itself after the second it starts in), and
+  // their folder, made: "CH01_YYYYMMDDhhmmss".
+  std::vector<std::string> NamesOfTheNextSeconds(const fs::path& folder) const {
+    fs::create_directories(folder);
+    std::vector<std::string> names;
+    const std::time_t now = std::time(nullptr);
+    for (std::time_t t = now; t < now + 5; ++t) {
+      std::tm local{};
+      localtime_r(&t, &local);
+      char name[64];
+      std::snprintf(name, sizeof name, "CH01_%04d%02d%02d%02d%02d%02d", local.tm_year + 1900,
+                    local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+      names.push_back(name);
+    }
+    return names;
+  }
+
   fs::path drive_;
   std::u16string savedPath_;
   int32_t savedType_ = 0;
@@ -461,16 +479,8 @@ TEST_F(DownloadQueue, AFileOfTheSameSecondIsNotReplaced) {
   CreatePlayback(R"({"videoNums":1})");
   // Files of channel 1 for this second and the next few are there already.
   const fs::path folder = drive_ / "Down" / "127.0.0.1";
-  fs::create_directories(folder);
-  const std::time_t now = std::time(nullptr);
-  for (std::time_t t = now; t < now + 5; ++t) {
-    std::tm local{};
-    localtime_r(&t, &local);
-    char name[64];
-    std::snprintf(name, sizeof name, "CH01_%04d%02d%02d%02d%02d%02d.avi", local.tm_year + 1900,
-                  local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
-    std::ofstream(folder / name) << "earlier";
-  }
+  for (const std::string& name : NamesOfTheNextSeconds(folder))
+    std::ofstream(folder / (name + ".avi")) << "earlier";
   ASSERT_EQ(Queue(id, Segment(0, 0, 10, 0)), "0");
   ASSERT_EQ(DataOf(Tick(), 89).front(), Status(0, 103));
   const std::string path = Dialog().DownloadQueue()[0].path;
@@ -493,16 +503,9 @@ TEST_F(DownloadQueue, PlantedNamesAndLinks) {
   const TempFolder outside;
   const fs::path secret = outside.Write("secret", "secret");
   const fs::path folder = drive_ / "Down" / "127.0.0.1";
-  fs::create_directories(folder);
-  const std::time_t now = std::time(nullptr);
-  for (std::time_t t = now; t < now + 5; ++t) {
-    std::tm local{};
-    localtime_r(&t, &local);
-    char name[64];
-    std::snprintf(name, sizeof name, "CH01_%04d%02d%02d%02d%02d%02d", local.tm_year + 1900,
-                  local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
-    fs::create_symlink(secret, folder / (std::string(name) + ".avi"));
-    ASSERT_EQ(mkfifo((folder / (std::string(name) + "_1.avi.part")).c_str(), 0600), 0);
+  for (const std::string& name : NamesOfTheNextSeconds(folder)) {
+    fs::create_symlink(secret, folder / (name + ".avi"));
+    ASSERT_EQ(mkfifo((folder / (name + "_1.avi.part")).c_str(), 0600), 0);
   }
   ASSERT_EQ(Queue(id, Segment(0, 0, 10, 0)), "0");
   ASSERT_EQ(DataOf(Tick(), 89).front(), Status(0, 103));
@@ -673,7 +676,9 @@ TEST_F(DownloadQueue, OnlyWhatWasRecordedIsDownloaded) {
   ASSERT_EQ(DataOf(events, 89).front(), Status(0, 103));
   // The device has nothing to send and ends at once, on a busy machine
   // already within the tick.
-  if (const DaDedHandle handle = Running(0)) EXPECT_EQ(DaDedTestWaitIdle(handle, kWaitMs), 1);
+  if (const DaDedHandle handle = Running(0)) {
+    EXPECT_EQ(DaDedTestWaitIdle(handle, kWaitMs), 1);
+  }
   kyplat::PumpUntilIdle();
   for (Json::Value& event : Events()) events.push_back(std::move(event));
   ASSERT_FALSE(DataOf(events, 89).empty());

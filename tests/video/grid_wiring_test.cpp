@@ -22,6 +22,7 @@ extern "C" {
 #include "base/globals.h"
 #include "base/json_text.h"
 #include "platform/win/drives.h"
+#include "tests/support/diag_log_file.h"
 #include "tests/video/preview_grid_fixture.h"
 #include "video/png_resource.h"
 
@@ -348,6 +349,49 @@ TEST_F(GridWiring, RecordingOnAFullDiskEndsAtOnceAndSaysSo) {
     EXPECT_EQ(reply["Data"][0]["Code"].asInt(), 1);
     VaVediTestSetRecordSpace(-1);
   }
+  Preview(7, R"({"chnArr":[0]})");
+}
+
+// Video recordings are encoded and written by the video module, loaded by
+// the first one. Without it a recording in video ends at its first frame as
+// on a full disk; why is said once, on standard error and in the diagnostic
+// log.
+TEST_F(GridWiring, WithoutTheVideoModuleARecordingEndsAsOnAFailedWrite) {
+  g_recordPath = u"D:\\Rec";
+  const int id = Login();
+  CreateGrid(R"({"showMode":1,"videoNums":4,"ChannelNum":4})");
+  ASSERT_EQ(Open(id, "[0]").find("\"Code\":3"), std::string::npos);
+  DiagLogFile log;
+  const std::string missing = (drive / "nowhere" / "libkysim_codecs.so").string();
+  VaVediTestSetVideoModule(missing.c_str());
+  ::testing::internal::CaptureStderr();
+  for (const VideoCase& c : kVideoCases) {
+    SCOPED_TRACE(c.label);
+    g_recFileType = c.recFileType;
+    ASSERT_EQ(Parse(Preview(10, R"({"Record":true,"chArr":[0]})"))["Data"][0]["Code"].asInt(), 0);
+    control->TakeEvents();
+    StepFrames({0}, 2);
+    ASSERT_EQ(VaVediTestWaitRecordWritten(Grid().PaneAt(0)->PlayInstance(), kWaitMs), 1);
+    std::vector<std::string> recordEvents;
+    for (const std::string& e : control->TakeEvents()) {
+      if (Parse(e)["SubType"].asInt() == 50002) recordEvents.push_back(e);
+    }
+    EXPECT_EQ(recordEvents,
+              std::vector<std::string>{"{\"Data\":{\"Channel\":0,\"Record\":0},\"MainType\":1,"
+                                       "\"SubType\":50002}\n"});
+    EXPECT_FALSE(Grid().PaneAt(0)->IsLocalRecording());
+    EXPECT_EQ(Parse(Preview(10, R"({"Record":false,"chArr":[0]})"))["Data"][0]["Code"].asInt(), 3);
+  }
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  const auto mentions = [&](const std::string& text) {
+    size_t count = 0;
+    for (size_t at = text.find(missing); at != std::string::npos; at = text.find(missing, at + 1))
+      ++count;
+    return count;
+  };
+  EXPECT_EQ(mentions(said), 1u) << said;
+  EXPECT_NE(said.find("no video can be written"), std::string::npos) << said;
+  EXPECT_EQ(mentions(log.Text()), 1u) << log.Text();
   Preview(7, R"({"chnArr":[0]})");
 }
 

@@ -19,6 +19,7 @@ extern "C" {
 #include "platform/vavedi/VaVediTestControl.h"
 #include "platform/win/drives.h"
 #include "tests/platform/daded/records_test_support.h"
+#include "tests/support/diag_log_file.h"
 
 namespace daded_test {
 namespace {
@@ -439,6 +440,51 @@ TEST_F(Download, PlantedNamesAreNeverReplaced) {
     }
   }
   EXPECT_EQ(ReadWholeText(outside / "secret"), "secret");
+}
+
+// Downloads are encoded and written by the video module, loaded by the
+// first one. Without it a download fails as when its file cannot be written
+// and leaves no file; why is said once, on standard error and in the
+// diagnostic log. With the module back the next download is written.
+TEST_F(Download, WithoutTheVideoModuleAWriteError) {
+  DaDedTestSetManualPacing(1);
+  DiagLogFile log;
+  const std::string missing = (dir_ / "nowhere" / "libkysim_codecs.so").string();
+  DaDedTestSetVideoModule(missing.c_str());
+  ::testing::internal::CaptureStderr();
+  for (const char* name : {"first.avi", "second.mp4"}) {
+    SCOPED_TRACE(name);
+    const std::string path = (dir_ / name).string();
+    Notices n;
+    DaDedHandle h = Start(path, 1, Today(10, 10), Today(10, 10, 10), &n);
+    ASSERT_NE(h, 0u);
+    RunToEnd(h, &n);
+    EXPECT_EQ(n.Codes(), (std::vector<int>{DADED_DOWNLOAD_WRITE_ERROR, DADED_DOWNLOAD_FAILED}));
+    EXPECT_EQ(DaDedStopDownloadRecord(&h), 1);
+    EXPECT_FALSE(fs::exists(path));
+    EXPECT_FALSE(fs::exists(path + ".part"));
+  }
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  const auto mentions = [&](const std::string& text) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(missing); at != std::string::npos;
+         at = text.find(missing, at + 1))
+      ++count;
+    return count;
+  };
+  EXPECT_EQ(mentions(said), 1u) << said;
+  EXPECT_NE(said.find("no video can be written"), std::string::npos) << said;
+  EXPECT_EQ(mentions(log.Text()), 1u) << log.Text();
+
+  DaDedTestSetVideoModule(nullptr);
+  const std::string path = (dir_ / "third.avi").string();
+  Notices n;
+  DaDedHandle h = Start(path, 1, Today(10, 10), Today(10, 10, 10), &n);
+  ASSERT_NE(h, 0u);
+  RunToEnd(h, &n);
+  EXPECT_EQ(n.Codes(), std::vector<int>{DADED_DOWNLOAD_DONE});
+  EXPECT_EQ(DaDedStopDownloadRecord(&h), 1);
+  EXPECT_TRUE(fs::exists(path));
 }
 
 TEST_F(Download, RefusedStarts) {

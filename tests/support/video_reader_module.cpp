@@ -13,17 +13,18 @@ extern "C" {
 namespace video_reader {
 namespace {
 
-// Hands the decoder's waiting pictures over; false once the caller had
-// enough (*stop) or a picture could not be converted.
-bool TakePictures(AVCodecContext* codec, AVFrame* frame, const Options& options, bool* stop) {
-  std::vector<std::uint32_t> argb;
+// Hands the decoder's waiting pictures over, converted into argb (one buffer
+// for all: a fresh one per picture would be fresh pages each time); *stop
+// once the caller had enough. False when a picture could not be converted.
+bool TakePictures(AVCodecContext* codec, AVFrame* frame, const Options& options,
+                  std::vector<std::uint32_t>* argb, bool* stop) {
   while (!*stop && avcodec_receive_frame(codec, frame) >= 0) {
-    argb.assign(static_cast<std::size_t>(frame->width) * static_cast<std::size_t>(frame->height),
-                0);
+    argb->assign(static_cast<std::size_t>(frame->width) * static_cast<std::size_t>(frame->height),
+                 0);
     SwsContext* sws = sws_getContext(
         frame->width, frame->height, static_cast<AVPixelFormat>(frame->format), frame->width,
         frame->height, AV_PIX_FMT_BGRA, SWS_POINT, nullptr, nullptr, nullptr);
-    std::uint8_t* dst[1] = {reinterpret_cast<std::uint8_t*>(argb.data())};
+    std::uint8_t* dst[1] = {reinterpret_cast<std::uint8_t*>(argb->data())};
     const int dstStride[1] = {frame->width * 4};
     const bool converted = sws && sws_scale(sws, frame->data, frame->linesize, 0, frame->height,
                                             dst, dstStride) == frame->height;
@@ -32,7 +33,7 @@ bool TakePictures(AVCodecContext* codec, AVFrame* frame, const Options& options,
     const int height = frame->height;
     av_frame_unref(frame);
     if (!converted) return false;
-    *stop = !options.pictures(argb.data(), width, height);
+    *stop = !options.pictures(argb->data(), width, height);
   }
   return true;
 }
@@ -72,19 +73,20 @@ bool ReadFile(const std::string& path, const Options& options, File* out) {
   AVPacket* packet = av_packet_alloc();
   std::unique_ptr<AVPacket*, void (*)(AVPacket**)> freePacket(&packet, av_packet_free);
   if (!frame || !packet) return false;
+  std::vector<std::uint32_t> argb;
   bool stop = false;
   while (!stop && av_read_frame(format, packet) >= 0) {
     bool ok = true;
     if (packet->stream_index == index) {
       if (options.packets) out->packets.emplace_back(packet->data, packet->data + packet->size);
       if (codec && avcodec_send_packet(codec, packet) >= 0)
-        ok = TakePictures(codec, frame, options, &stop);
+        ok = TakePictures(codec, frame, options, &argb, &stop);
     }
     av_packet_unref(packet);
     if (!ok) return false;
   }
   if (codec && !stop && avcodec_send_packet(codec, nullptr) >= 0)
-    return TakePictures(codec, frame, options, &stop);
+    return TakePictures(codec, frame, options, &argb, &stop);
   return true;
 }
 

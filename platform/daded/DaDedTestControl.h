@@ -265,6 +265,12 @@ DADED_API int DaDedTestResumeDownload(DaDedHandle download);  // 1 when it was s
 // to 64 KiB per step. handle: a download, a login or 0 (every download).
 DADED_API int DaDedTestStepDownloads(DaDedHandle handle, int chunks);
 DADED_API int DaDedTestOpenDownloadCount(void);
+// Downloads are encoded and written by the video module beside the library,
+// loaded by the first one. From now on the module at path (a file of this
+// machine) is loaded in its place; null: the one beside the library again,
+// as after DaDedTestReset. Without a module a download ends with
+// WRITE_ERROR and FAILED.
+DADED_API void DaDedTestSetVideoModule(const char* path);
 // The next DaDedQueryLog (any device) delivers these size bytes, with the size
 // value sizeValue (cut to size), in place of the device's answer; size 0: no
 // block at all.

@@ -12,6 +12,7 @@
 #include "platform/daded/param_store.h"
 #include "platform/daded/ptz_commands.h"
 #include "platform/daded/simulated_log.h"
+#include "platform/sim/codecs.h"
 
 namespace {
 
@@ -45,6 +46,7 @@ void DaDedTestReset(void) {
     daded_standin::ParamStore::Get().Reset();
     daded_standin::PtzCommands::Get().Reset();
     daded_standin::LogStore::Get().Reset();
+    kysim::SetCodecsPath("");
     return 0;
   });
 }

@@ -9,6 +9,7 @@
 #include "platform/daded/simulated_download.h"
 #include "platform/daded/simulated_record_play.h"
 #include "platform/daded/simulated_records.h"
+#include "platform/sim/codecs.h"
 
 using daded_standin::RecordWork;
 
@@ -99,5 +100,12 @@ int DaDedTestStepDownloads(DaDedHandle handle, int chunks) {
 }
 
 int DaDedTestOpenDownloadCount(void) { return RecordWork::Get().OpenDownloadCount(); }
+
+void DaDedTestSetVideoModule(const char* path) {
+  Guarded(0, [&] {
+    kysim::SetCodecsPath(path ? path : "");
+    return 0;
+  });
+}
 
 }  // extern "C"

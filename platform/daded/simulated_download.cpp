@@ -5,6 +5,7 @@
 
 #include "platform/daded/DaDedTestControl.h"
 #include "platform/daded/recordings.h"
+#include "platform/sim/codecs.h"
 #include "platform/win/utf16.h"
 
 namespace daded_standin {
@@ -164,6 +165,12 @@ void SimulatedDownload::RunTaken() {
                                                       start_.endMs, DeviceToday());
       if (key.pieces.empty()) {
         EndWithFailure(0);
+        return;
+      }
+      // Without the codecs module no video can be written: as when the
+      // file cannot be.
+      if (!kysim::LoadCodecs()) {
+        EndWithFailure(DADED_DOWNLOAD_WRITE_ERROR);
         return;
       }
       key.width = static_cast<int>(d.width);

@@ -14,11 +14,8 @@
 #include <mutex>
 #include <tuple>
 
-extern "C" {
-#include <libavutil/rational.h>
-}
-
 #include "platform/sim/card_encoder.h"
+#include "platform/sim/codecs.h"
 #include "platform/sim/video_muxer.h"
 
 namespace daded_standin {
@@ -58,11 +55,13 @@ std::shared_ptr<EncodedRecording> Encode(const RecordingKey& key) {
     return nullptr;
   const std::int64_t frames = std::clamp<std::int64_t>((durationMs * key.fps + 500) / 1000, 1,
                                                        static_cast<std::int64_t>(key.maxFrames));
+  const kysim::Codecs* codecs = kysim::LoadCodecs();
+  if (!codecs) return nullptr;
   auto rec = std::make_shared<EncodedRecording>();
   rec->width = key.width;
   rec->height = key.height;
   // Every frame lasts durationMs / frames: the video lasts what was recorded.
-  av_reduce(&rec->timeBaseNum, &rec->timeBaseDen, durationMs, frames * 1000, 65535);
+  codecs->reduce(durationMs, frames * 1000, 65535, &rec->timeBaseNum, &rec->timeBaseDen);
 
   constexpr int kGop = 10;
   kysim::CardEncoder encoder;

@@ -8,15 +8,10 @@
 #include <memory>
 #include <vector>
 
+#include "platform/sim/codecs.h"
 #include "platform/sim/sim_frame.h"
 
 namespace kysim {
-
-// One encoded frame.
-struct VideoPacket {
-  std::vector<std::uint8_t> data;
-  bool key = false;
-};
 
 class CardEncoder {
  public:
@@ -27,7 +22,8 @@ class CardEncoder {
 
   // Time stamps count timeBaseNum / timeBaseDen seconds; a key frame comes
   // at least every gop frames. False when the encoder cannot be made (a
-  // side below 16 pixels, a time base the format cannot carry).
+  // side below 16 pixels, a time base the format cannot carry, the codecs
+  // module missing).
   bool Open(int width, int height, int timeBaseNum, int timeBaseDen, int gop);
   int width() const { return width_; }
   int height() const { return height_; }

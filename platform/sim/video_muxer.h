@@ -1,6 +1,7 @@
-// Encoded video into a container file with FFmpeg's muxers: AVI, MP4 or the
-// bare MPEG-4 stream. The bytes go to an output of the caller's (a file it
-// opened), so each caller keeps its own way of writing.
+// Encoded video into a container file with FFmpeg's muxers (in the codecs
+// module, codecs.h, loaded at the first Open): AVI, MP4 or the bare MPEG-4
+// stream. The bytes go to an output of the caller's (a file it opened), so
+// each caller keeps its own way of writing.
 #pragma once
 
 #include <cstdint>
@@ -8,43 +9,13 @@
 #include <string>
 #include <vector>
 
-namespace kysim {
+#include "platform/sim/codecs.h"
 
-enum class VideoContainer { kAvi, kMp4, kBare };
+namespace kysim {
 
 // The container a file name asks for: ".avi" and ".mp4" in any case; false
 // for any other name.
 bool ContainerOfName(const std::string& path, VideoContainer* out);
-
-// Where the muxer's bytes go. Write puts them at the current position;
-// Seek moves it (whence as lseek's) and answers the new position, or -1.
-class MuxOutput {
- public:
-  virtual ~MuxOutput() = default;
-  virtual bool Write(const std::uint8_t* data, std::size_t size) = 0;
-  virtual std::int64_t Seek(std::int64_t offset, int whence) = 0;
-  // The file's size, or -1.
-  virtual std::int64_t Size() = 0;
-};
-
-struct VideoStreamInfo {
-  int width = 0;
-  int height = 0;
-  int timeBaseNum = 1;  // time stamps count num / den seconds
-  int timeBaseDen = 25;
-  std::vector<std::uint8_t> extradata;  // the encoder's stream header
-};
-
-struct MuxOptions {
-  // MP4 as a fragment per frame after an empty header, so the file plays
-  // whole at every moment: cut after any frame it still opens.
-  bool fragmentEachFrame = false;
-  // Each frame reaches the output when its Write returns, not later.
-  bool flushEachFrame = false;
-  // Frames go to the output straight from the caller's buffer, in one
-  // piece; the container's own bytes are gathered first.
-  bool directFrames = false;
-};
 
 class VideoMuxer {
  public:
@@ -65,8 +36,7 @@ class VideoMuxer {
   void Abandon();
 
  private:
-  struct Impl;
-  std::unique_ptr<Impl> impl_;
+  std::unique_ptr<ContainerWriter> writer_;
 };
 
 }  // namespace kysim

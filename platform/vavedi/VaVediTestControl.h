@@ -148,6 +148,12 @@ VAVEDI_API void VaVediTestSetRecordSpace(int64_t bytes);
 // took, or ended on a failed write and posted its notice (1); 0 after the
 // timeout or when there is no such instance. 1 at once without a recording.
 VAVEDI_API int VaVediTestWaitRecordWritten(VaVediHandle instance, unsigned int timeoutMs);
+// Video recordings are encoded and written by the video module beside the
+// library, loaded by the first one. From now on the module at path (a file
+// of this machine) is loaded in its place; null: the one beside the library
+// again, as after VaVediTestReset. Without a module a video recording ends
+// at its first frame as on a failed write.
+VAVEDI_API void VaVediTestSetVideoModule(const char* path);
 
 // ---- the test card
 // ------------------------------------------------------------------------------- Each decoded

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/sim/callback_thread.h"
+#include "platform/sim/codecs.h"
 #include "platform/sim/test_card.h"
 #include "platform/vavedi/play_library.h"
 #include "platform/vavedi/talk_registry.h"
@@ -17,6 +18,7 @@ extern "C" {
 void VaVediTestReset(void) {
   kysim::CallbackThread::FailNextStarts(0);
   vavedi_standin::LocalRecorder::SetSpaceLeft(-1);
+  kysim::SetCodecsPath("");
   PlayLibrary::Get().Reset();
   vavedi_standin::TalkRegistry::Get().Reset();
   vavedi_standin::ViewStates::Get().Reset();
@@ -65,6 +67,13 @@ void VaVediTestSetRecordSpace(int64_t bytes) { vavedi_standin::LocalRecorder::Se
 int VaVediTestWaitRecordWritten(VaVediHandle instance, unsigned int timeoutMs) {
   const auto found = PlayLibrary::Get().Find(instance);
   return found && found->recorder().WaitWritten(timeoutMs) ? 1 : 0;
+}
+
+void VaVediTestSetVideoModule(const char* path) {
+  try {
+    kysim::SetCodecsPath(path ? path : "");
+  } catch (...) {
+  }
 }
 
 int VaVediTestInstanceCount(void) { return PlayLibrary::Get().InstanceCount(); }

@@ -8,8 +8,8 @@
 //   2026-12-15T12:34:56.789Z 4242 E window: std::exception: bad conversion
 //
 // error: an exception caught at a boundary (request entry, window procedure,
-// worker loop, library callback); warn: a device library call that failed;
-// info: a request refused because the page's input is unusable.
+// worker loop, library callback), the video module not loaded; warn: a
+// device library call that failed; info: a request refused on unusable input.
 //
 // Callers write only numbers, place names and fixed reasons: never a request
 // text, a password, a key or a stored secret.

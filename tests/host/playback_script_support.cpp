@@ -4,14 +4,12 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <optional>
 #include <sstream>
-
-extern "C" {
-#include <libavformat/avformat.h>
-}
 
 #include "platform/gdi/wingdi.h"
 #include "tests/host/host_runner.h"
+#include "tests/support/video_reader.h"
 #include "video/split_layout.h"
 
 namespace playback_script {
@@ -104,15 +102,8 @@ std::vector<VaVediTestCard> CardsOf(const std::string& png) {
 }
 
 double PlayerDuration(const std::string& file) {
-  AVFormatContext* ctx = nullptr;
-  if (avformat_open_input(&ctx, file.c_str(), nullptr, nullptr) < 0) return -1;
-  double seconds = -1;
-  if (avformat_find_stream_info(ctx, nullptr) >= 0 && ctx->nb_streams == 1 &&
-      ctx->streams[0]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO &&
-      ctx->duration != AV_NOPTS_VALUE)
-    seconds = ctx->duration / double(AV_TIME_BASE);
-  avformat_close_input(&ctx);
-  return seconds;
+  const std::optional<video_reader::File> read = video_reader::Read(file);
+  return read && read->streams == 1 ? read->seconds : -1;
 }
 
 }  // namespace playback_script

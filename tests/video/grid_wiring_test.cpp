@@ -7,21 +7,16 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <memory>
 #include <optional>
 #include <vector>
-
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libswscale/swscale.h>
-}
 
 #include "platform/sim/sim_frame.h"
 
 #include "base/globals.h"
 #include "base/json_text.h"
 #include "platform/win/drives.h"
+#include "tests/support/diag_log_file.h"
+#include "tests/support/video_reader.h"
 #include "tests/video/preview_grid_fixture.h"
 #include "video/png_resource.h"
 
@@ -110,7 +105,7 @@ std::optional<std::vector<size_t>> FrameSizes(const std::filesystem::path& file)
   return sizes;
 }
 
-// What a video file plays, read with FFmpeg's libraries as a player would.
+// What a video file plays, read as a player would.
 struct PlayedVideo {
   std::string format;  // the demuxer that took it
   int width = 0;
@@ -122,60 +117,20 @@ struct PlayedVideo {
 };
 
 std::optional<PlayedVideo> Play(const std::filesystem::path& file) {
-  AVFormatContext* format = nullptr;
-  if (avformat_open_input(&format, file.c_str(), nullptr, nullptr) < 0) return std::nullopt;
-  std::unique_ptr<AVFormatContext*, void (*)(AVFormatContext**)> closeFormat(&format,
-                                                                             avformat_close_input);
-  if (avformat_find_stream_info(format, nullptr) < 0) return std::nullopt;
-  const AVCodec* decoder = nullptr;
-  const int index = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
-  if (index < 0 || !decoder) return std::nullopt;
-  AVCodecContext* codec = avcodec_alloc_context3(decoder);
-  std::unique_ptr<AVCodecContext*, void (*)(AVCodecContext**)> freeCodec(&codec,
-                                                                         avcodec_free_context);
-  AVFrame* frame = av_frame_alloc();
-  std::unique_ptr<AVFrame*, void (*)(AVFrame**)> freeFrame(&frame, av_frame_free);
-  AVPacket* packet = av_packet_alloc();
-  std::unique_ptr<AVPacket*, void (*)(AVPacket**)> freePacket(&packet, av_packet_free);
-  if (!codec || !frame || !packet ||
-      avcodec_parameters_to_context(codec, format->streams[index]->codecpar) < 0 ||
-      avcodec_open2(codec, decoder, nullptr) < 0)
-    return std::nullopt;
   PlayedVideo video;
-  video.format = format->iformat->name;
-  video.width = codec->width;
-  video.height = codec->height;
-  const AVStream* stream = format->streams[index];
-  video.seconds = format->duration > 0
-                      ? static_cast<double>(format->duration) / AV_TIME_BASE
-                      : static_cast<double>(stream->duration) * av_q2d(stream->time_base);
-  std::vector<uint32_t> argb;
-  auto take = [&]() {
-    while (avcodec_receive_frame(codec, frame) >= 0) {
-      // The picture as the player's cards are read: premultiplied ARGB32.
-      argb.assign(static_cast<size_t>(frame->width) * static_cast<size_t>(frame->height), 0);
-      SwsContext* sws = sws_getContext(
-          frame->width, frame->height, static_cast<AVPixelFormat>(frame->format), frame->width,
-          frame->height, AV_PIX_FMT_BGRA, SWS_POINT, nullptr, nullptr, nullptr);
-      uint8_t* dst[1] = {reinterpret_cast<uint8_t*>(argb.data())};
-      const int dstStride[1] = {frame->width * 4};
-      const bool converted = sws && sws_scale(sws, frame->data, frame->linesize, 0, frame->height,
-                                              dst, dstStride) == frame->height;
-      sws_freeContext(sws);
-      const int rect[4] = {0, 0, frame->width, frame->height};
-      VaVediTestCard card{};
-      video.cards.push_back(converted && VaVediTestReadCard(argb.data(), frame->width, rect, &card)
-                                ? card.frameNumber
-                                : -1);
-      av_frame_unref(frame);
-    }
+  video_reader::Options options;
+  options.pictures = [&](const uint32_t* argb, int width, int height) {
+    const int rect[4] = {0, 0, width, height};
+    VaVediTestCard card{};
+    video.cards.push_back(VaVediTestReadCard(argb, width, rect, &card) ? card.frameNumber : -1);
+    return true;
   };
-  while (av_read_frame(format, packet) >= 0) {
-    if (packet->stream_index == index && avcodec_send_packet(codec, packet) >= 0) take();
-    av_packet_unref(packet);
-  }
-  avcodec_send_packet(codec, nullptr);
-  take();
+  const std::optional<video_reader::File> read = video_reader::Read(file.string(), options);
+  if (!read) return std::nullopt;
+  video.format = read->format;
+  video.width = read->width;
+  video.height = read->height;
+  video.seconds = read->seconds > 0 ? read->seconds : read->streamSeconds;
   return video;
 }
 
@@ -348,6 +303,49 @@ TEST_F(GridWiring, RecordingOnAFullDiskEndsAtOnceAndSaysSo) {
     EXPECT_EQ(reply["Data"][0]["Code"].asInt(), 1);
     VaVediTestSetRecordSpace(-1);
   }
+  Preview(7, R"({"chnArr":[0]})");
+}
+
+// Video recordings are encoded and written by the video module, loaded by
+// the first one. Without it a recording in video ends at its first frame as
+// on a full disk; why is said once, on standard error and in the diagnostic
+// log.
+TEST_F(GridWiring, WithoutTheVideoModuleARecordingEndsAsOnAFailedWrite) {
+  g_recordPath = u"D:\\Rec";
+  const int id = Login();
+  CreateGrid(R"({"showMode":1,"videoNums":4,"ChannelNum":4})");
+  ASSERT_EQ(Open(id, "[0]").find("\"Code\":3"), std::string::npos);
+  DiagLogFile log;
+  const std::string missing = (drive / "nowhere" / "libkysim_codecs.so").string();
+  VaVediTestSetVideoModule(missing.c_str());
+  ::testing::internal::CaptureStderr();
+  for (const VideoCase& c : kVideoCases) {
+    SCOPED_TRACE(c.label);
+    g_recFileType = c.recFileType;
+    ASSERT_EQ(Parse(Preview(10, R"({"Record":true,"chArr":[0]})"))["Data"][0]["Code"].asInt(), 0);
+    control->TakeEvents();
+    StepFrames({0}, 2);
+    ASSERT_EQ(VaVediTestWaitRecordWritten(Grid().PaneAt(0)->PlayInstance(), kWaitMs), 1);
+    std::vector<std::string> recordEvents;
+    for (const std::string& e : control->TakeEvents()) {
+      if (Parse(e)["SubType"].asInt() == 50002) recordEvents.push_back(e);
+    }
+    EXPECT_EQ(recordEvents,
+              std::vector<std::string>{"{\"Data\":{\"Channel\":0,\"Record\":0},\"MainType\":1,"
+                                       "\"SubType\":50002}\n"});
+    EXPECT_FALSE(Grid().PaneAt(0)->IsLocalRecording());
+    EXPECT_EQ(Parse(Preview(10, R"({"Record":false,"chArr":[0]})"))["Data"][0]["Code"].asInt(), 3);
+  }
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  const auto mentions = [&](const std::string& text) {
+    size_t count = 0;
+    for (size_t at = text.find(missing); at != std::string::npos; at = text.find(missing, at + 1))
+      ++count;
+    return count;
+  };
+  EXPECT_EQ(mentions(said), 1u) << said;
+  EXPECT_NE(said.find("no video can be written"), std::string::npos) << said;
+  EXPECT_EQ(mentions(log.Text()), 1u) << log.Text();
   Preview(7, R"({"chnArr":[0]})");
 }
 

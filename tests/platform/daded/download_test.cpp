@@ -1,5 +1,5 @@
 // Downloads from the default device: the segment's test cards as a real
-// video file of the kind the name asks for, opened here with libavformat;
+// video file of the kind the name asks for, opened here as a player would;
 // its duration matches the segment; the file appears under its name only
 // when complete; progress, failure, stall and device loss come as notices.
 #include <algorithm>
@@ -7,18 +7,15 @@
 #include <fstream>
 #include <future>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
-
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libswscale/swscale.h>
-}
 
 #include "platform/vavedi/VaVediTestControl.h"
 #include "platform/win/drives.h"
 #include "tests/platform/daded/records_test_support.h"
+#include "tests/support/diag_log_file.h"
+#include "tests/support/video_reader.h"
 
 namespace daded_test {
 namespace {
@@ -65,62 +62,23 @@ int OnNotice(int code, int value, int, void* user) {
   return 1;
 }
 
-// What a video player sees in a file.
+// What a video player sees in a file, and its first picture read back as a
+// card.
 struct Probe {
-  bool opened = false;
-  std::string format;
-  AVCodecID codec = AV_CODEC_ID_NONE;
-  int width = 0, height = 0;
-  double seconds = -1;  // -1: the file does not say
+  std::optional<video_reader::File> file;
   bool firstCardRead = false;
   VaVediTestCard firstCard{};
 };
 
 Probe ProbeFile(const std::string& path) {
   Probe p;
-  AVFormatContext* ctx = nullptr;
-  if (avformat_open_input(&ctx, path.c_str(), nullptr, nullptr) < 0) return p;
-  if (avformat_find_stream_info(ctx, nullptr) < 0 || ctx->nb_streams != 1) {
-    avformat_close_input(&ctx);
-    return p;
-  }
-  p.opened = true;
-  p.format = ctx->iformat->name;
-  const AVStream* st = ctx->streams[0];
-  p.codec = st->codecpar->codec_id;
-  p.width = st->codecpar->width;
-  p.height = st->codecpar->height;
-  if (ctx->duration != AV_NOPTS_VALUE) p.seconds = ctx->duration / double(AV_TIME_BASE);
-  // The first picture, read back as a card.
-  const AVCodec* dec = avcodec_find_decoder(p.codec);
-  AVCodecContext* c = avcodec_alloc_context3(dec);
-  avcodec_parameters_to_context(c, st->codecpar);
-  AVPacket* pkt = av_packet_alloc();
-  AVFrame* frame = av_frame_alloc();
-  bool got = false;
-  if (avcodec_open2(c, dec, nullptr) >= 0) {
-    while (!got && av_read_frame(ctx, pkt) >= 0) {
-      if (avcodec_send_packet(c, pkt) >= 0) got = avcodec_receive_frame(c, frame) >= 0;
-      av_packet_unref(pkt);
-    }
-    if (!got && avcodec_send_packet(c, nullptr) >= 0) got = avcodec_receive_frame(c, frame) >= 0;
-  }
-  if (got) {
-    std::vector<std::uint32_t> argb(static_cast<std::size_t>(frame->width * frame->height));
-    SwsContext* sws = sws_getContext(
-        frame->width, frame->height, static_cast<AVPixelFormat>(frame->format), frame->width,
-        frame->height, AV_PIX_FMT_BGRA, SWS_POINT, nullptr, nullptr, nullptr);
-    std::uint8_t* dst[1] = {reinterpret_cast<std::uint8_t*>(argb.data())};
-    const int stride[1] = {frame->width * 4};
-    sws_scale(sws, frame->data, frame->linesize, 0, frame->height, dst, stride);
-    sws_freeContext(sws);
-    const int rect[4] = {0, 0, frame->width, frame->height};
-    p.firstCardRead = VaVediTestReadCard(argb.data(), frame->width, rect, &p.firstCard) == 1;
-  }
-  av_frame_free(&frame);
-  av_packet_free(&pkt);
-  avcodec_free_context(&c);
-  avformat_close_input(&ctx);
+  video_reader::Options options;
+  options.pictures = [&](const std::uint32_t* argb, int width, int height) {
+    const int rect[4] = {0, 0, width, height};
+    p.firstCardRead = VaVediTestReadCard(argb, width, rect, &p.firstCard) == 1;
+    return false;
+  };
+  p.file = video_reader::Read(path, options);
   return p;
 }
 
@@ -196,7 +154,7 @@ struct FileCase {
   const char* name;
   std::uint32_t channel;
   DaDedSdkTime begin, end;
-  const char* format;  // as libavformat names it
+  const char* format;  // as FFmpeg names it
   bool manual;
 };
 
@@ -229,14 +187,15 @@ TEST_P(DownloadFile, AVideoOfTheSegmentUnderItsNameOnlyWhenComplete) {
   EXPECT_FALSE(fs::exists(path + ".part"));
 
   const Probe p = ProbeFile(path);
-  ASSERT_TRUE(p.opened) << c.label;
-  EXPECT_EQ(p.format, c.format);
-  EXPECT_EQ(p.codec, AV_CODEC_ID_MPEG4);
-  EXPECT_EQ(p.width, 320);
-  EXPECT_EQ(p.height, 180);
+  ASSERT_TRUE(p.file) << c.label;
+  EXPECT_EQ(p.file->streams, 1);
+  EXPECT_EQ(p.file->format, c.format);
+  EXPECT_EQ(p.file->codec, "mpeg4");
+  EXPECT_EQ(p.file->width, 320);
+  EXPECT_EQ(p.file->height, 180);
   if (std::string(c.format) != "m4v") {
     const double segment = (Ms(c.end) - Ms(c.begin)) / 1000.0;
-    EXPECT_NEAR(p.seconds, segment, 1.0) << c.label;
+    EXPECT_NEAR(p.file->seconds, segment, 1.0) << c.label;
   }
   ASSERT_TRUE(p.firstCardRead) << c.label;
   EXPECT_EQ(p.firstCard.channel, c.channel);
@@ -439,6 +398,51 @@ TEST_F(Download, PlantedNamesAreNeverReplaced) {
     }
   }
   EXPECT_EQ(ReadWholeText(outside / "secret"), "secret");
+}
+
+// Downloads are encoded and written by the video module, loaded by the
+// first one. Without it a download fails as when its file cannot be written
+// and leaves no file; why is said once, on standard error and in the
+// diagnostic log. With the module back the next download is written.
+TEST_F(Download, WithoutTheVideoModuleAWriteError) {
+  DaDedTestSetManualPacing(1);
+  DiagLogFile log;
+  const std::string missing = (dir_ / "nowhere" / "libkysim_codecs.so").string();
+  DaDedTestSetVideoModule(missing.c_str());
+  ::testing::internal::CaptureStderr();
+  for (const char* name : {"first.avi", "second.mp4"}) {
+    SCOPED_TRACE(name);
+    const std::string path = (dir_ / name).string();
+    Notices n;
+    DaDedHandle h = Start(path, 1, Today(10, 10), Today(10, 10, 10), &n);
+    ASSERT_NE(h, 0u);
+    RunToEnd(h, &n);
+    EXPECT_EQ(n.Codes(), (std::vector<int>{DADED_DOWNLOAD_WRITE_ERROR, DADED_DOWNLOAD_FAILED}));
+    EXPECT_EQ(DaDedStopDownloadRecord(&h), 1);
+    EXPECT_FALSE(fs::exists(path));
+    EXPECT_FALSE(fs::exists(path + ".part"));
+  }
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  const auto mentions = [&](const std::string& text) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(missing); at != std::string::npos;
+         at = text.find(missing, at + 1))
+      ++count;
+    return count;
+  };
+  EXPECT_EQ(mentions(said), 1u) << said;
+  EXPECT_NE(said.find("no video can be written"), std::string::npos) << said;
+  EXPECT_EQ(mentions(log.Text()), 1u) << log.Text();
+
+  DaDedTestSetVideoModule(nullptr);
+  const std::string path = (dir_ / "third.avi").string();
+  Notices n;
+  DaDedHandle h = Start(path, 1, Today(10, 10), Today(10, 10, 10), &n);
+  ASSERT_NE(h, 0u);
+  RunToEnd(h, &n);
+  EXPECT_EQ(n.Codes(), std::vector<int>{DADED_DOWNLOAD_DONE});
+  EXPECT_EQ(DaDedStopDownloadRecord(&h), 1);
+  EXPECT_TRUE(fs::exists(path));
 }
 
 TEST_F(Download, RefusedStarts) {

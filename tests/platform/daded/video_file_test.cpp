@@ -14,12 +14,11 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
-extern "C" {
-#include <libavformat/avformat.h>
-}
+#include "tests/support/video_reader.h"
 
 namespace daded_standin {
 namespace {
@@ -50,18 +49,14 @@ std::shared_ptr<const EncodedRecording> Recording(const std::vector<std::size_t>
   return rec;
 }
 
+// The frames as the container hands them out. Their bytes are made up: the
+// file is not probed, which would decode them.
 std::vector<std::vector<std::uint8_t>> ReadFrames(const std::string& path) {
-  std::vector<std::vector<std::uint8_t>> frames;
-  AVFormatContext* ctx = nullptr;
-  if (avformat_open_input(&ctx, path.c_str(), nullptr, nullptr) < 0) return frames;
-  AVPacket* pkt = av_packet_alloc();
-  while (av_read_frame(ctx, pkt) >= 0) {
-    frames.emplace_back(pkt->data, pkt->data + pkt->size);
-    av_packet_unref(pkt);
-  }
-  av_packet_free(&pkt);
-  avformat_close_input(&ctx);
-  return frames;
+  video_reader::Options options;
+  options.probe = false;
+  options.packets = true;
+  std::optional<video_reader::File> file = video_reader::Read(path, options);
+  return file ? std::move(file->packets) : std::vector<std::vector<std::uint8_t>>{};
 }
 
 // The writer takes a descriptor; the tests write over their own files.

@@ -1,0 +1,12 @@
+// The pieces of the codecs module (platform/sim/codecs.h).
+#pragma once
+
+#include "platform/sim/codecs.h"
+
+namespace kysim {
+
+PictureEncoder* NewPictureEncoder(int width, int height, int timeBaseNum, int timeBaseDen, int gop);
+ContainerWriter* NewContainerWriter(VideoContainer container, const VideoStreamInfo& stream,
+                                    MuxOutput* output, const MuxOptions& options);
+
+}  // namespace kysim

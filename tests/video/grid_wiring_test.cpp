@@ -46,6 +46,17 @@ class GridWiring : public PreviewGridTest {
     EXPECT_TRUE(Json::Reader().parse(text, root)) << text;
     return root;
   }
+  // The page heard of the recording's end once, and the pane records no more.
+  void ExpectPaneZeroStoppedRecording() {
+    std::vector<std::string> recordEvents;
+    for (const std::string& e : control->TakeEvents()) {
+      if (Parse(e)["SubType"].asInt() == 50002) recordEvents.push_back(e);
+    }
+    EXPECT_EQ(recordEvents,
+              std::vector<std::string>{"{\"Data\":{\"Channel\":0,\"Record\":0},\"MainType\":1,"
+                                       "\"SubType\":50002}\n"});
+    EXPECT_FALSE(Grid().PaneAt(0)->IsLocalRecording());
+  }
   std::filesystem::path drive;
 };
 
@@ -269,14 +280,7 @@ TEST_F(GridWiring, RecordingOnAFullDiskEndsAtOnceAndSaysSo) {
     }
     StepFrames({0}, 3);
     ASSERT_EQ(VaVediTestWaitRecordWritten(instance, kWaitMs), 1);
-    std::vector<std::string> recordEvents;
-    for (const std::string& e : control->TakeEvents()) {
-      if (Parse(e)["SubType"].asInt() == 50002) recordEvents.push_back(e);
-    }
-    EXPECT_EQ(recordEvents,
-              std::vector<std::string>{"{\"Data\":{\"Channel\":0,\"Record\":0},\"MainType\":1,"
-                                       "\"SubType\":50002}\n"});
-    EXPECT_FALSE(Grid().PaneAt(0)->IsLocalRecording());
+    ExpectPaneZeroStoppedRecording();
     // What was written plays: whole frames only, nothing of the frame that
     // did not fit.
     if (!c.format) {
@@ -326,14 +330,7 @@ TEST_F(GridWiring, WithoutTheVideoModuleARecordingEndsAsOnAFailedWrite) {
     control->TakeEvents();
     StepFrames({0}, 2);
     ASSERT_EQ(VaVediTestWaitRecordWritten(Grid().PaneAt(0)->PlayInstance(), kWaitMs), 1);
-    std::vector<std::string> recordEvents;
-    for (const std::string& e : control->TakeEvents()) {
-      if (Parse(e)["SubType"].asInt() == 50002) recordEvents.push_back(e);
-    }
-    EXPECT_EQ(recordEvents,
-              std::vector<std::string>{"{\"Data\":{\"Channel\":0,\"Record\":0},\"MainType\":1,"
-                                       "\"SubType\":50002}\n"});
-    EXPECT_FALSE(Grid().PaneAt(0)->IsLocalRecording());
+    ExpectPaneZeroStoppedRecording();
     EXPECT_EQ(Parse(Preview(10, R"({"Record":false,"chArr":[0]})"))["Data"][0]["Code"].asInt(), 3);
   }
   const std::string said = ::testing::internal::GetCapturedStderr();

@@ -11,6 +11,14 @@
 #include "platform/win/diag_log.h"
 #include "tests/support/temp_folder.h"
 
+// How many times part stands in text: what was said once must stand once.
+inline std::size_t TimesSaid(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+    ++count;
+  return count;
+}
+
 class DiagLogFile {
  public:
   // `setting` follows the file name in KYVIDEO_LOG: "" or ",LEVEL".

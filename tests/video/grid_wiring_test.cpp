@@ -334,15 +334,9 @@ TEST_F(GridWiring, WithoutTheVideoModuleARecordingEndsAsOnAFailedWrite) {
     EXPECT_EQ(Parse(Preview(10, R"({"Record":false,"chArr":[0]})"))["Data"][0]["Code"].asInt(), 3);
   }
   const std::string said = ::testing::internal::GetCapturedStderr();
-  const auto mentions = [&](const std::string& text) {
-    size_t count = 0;
-    for (size_t at = text.find(missing); at != std::string::npos; at = text.find(missing, at + 1))
-      ++count;
-    return count;
-  };
-  EXPECT_EQ(mentions(said), 1u) << said;
+  EXPECT_EQ(TimesSaid(said, missing), 1u) << said;
   EXPECT_NE(said.find("no video can be written"), std::string::npos) << said;
-  EXPECT_EQ(mentions(log.Text()), 1u) << log.Text();
+  EXPECT_EQ(TimesSaid(log.Text(), missing), 1u) << log.Text();
   Preview(7, R"({"chnArr":[0]})");
 }
 

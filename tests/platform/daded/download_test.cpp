@@ -423,16 +423,9 @@ TEST_F(Download, WithoutTheVideoModuleAWriteError) {
     EXPECT_FALSE(fs::exists(path + ".part"));
   }
   const std::string said = ::testing::internal::GetCapturedStderr();
-  const auto mentions = [&](const std::string& text) {
-    std::size_t count = 0;
-    for (std::size_t at = text.find(missing); at != std::string::npos;
-         at = text.find(missing, at + 1))
-      ++count;
-    return count;
-  };
-  EXPECT_EQ(mentions(said), 1u) << said;
+  EXPECT_EQ(TimesSaid(said, missing), 1u) << said;
   EXPECT_NE(said.find("no video can be written"), std::string::npos) << said;
-  EXPECT_EQ(mentions(log.Text()), 1u) << log.Text();
+  EXPECT_EQ(TimesSaid(log.Text(), missing), 1u) << log.Text();
 
   DaDedTestSetVideoModule(nullptr);
   const std::string path = (dir_ / "third.avi").string();

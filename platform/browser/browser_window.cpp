@@ -104,15 +104,20 @@ void ConfineSettings(WebKitSettings* settings) {
   // What opens connections without a request the web process could cancel:
   // web sockets, shared and service workers (they run without the page, so
   // its requests' confinement never sees theirs), connections made ahead and
-  // name look-ups. Dedicated workers' requests are the page's.
-  static constexpr const char* kNoRequestHook[] = {"WebSocket",      "WebTransport",
-                                                   "SharedWorker",   "ServiceWorkers",
-                                                   "LinkPreconnect", "LinkPreconnectEarlyHints",
-                                                   "LinkDNSPrefetch"};
+  // name look-ups. Dedicated workers' requests are the page's. And
+  // scrolling on a thread of its own, which shows the scrolled page a frame
+  // before the page's script learns of it: the controls' windows, which the
+  // bridge's script places, would trail the page; it scrolls on the thread
+  // that runs its script.
+  static constexpr const char* kOff[] = {
+      "WebSocket",       "WebTransport",     "SharedWorker",
+      "ServiceWorkers",  "LinkPreconnect",   "LinkPreconnectEarlyHints",
+      "LinkDNSPrefetch", "ThreadedScrolling", "AsyncFrameScrolling",
+      "AsyncOverflowScrolling"};
   WebKitFeatureList* features = webkit_settings_get_all_features();
   for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
     WebKitFeature* feature = webkit_feature_list_get(features, i);
-    for (const char* id : kNoRequestHook) {
+    for (const char* id : kOff) {
       if (g_strcmp0(webkit_feature_get_identifier(feature), id) == 0) {
         webkit_settings_set_feature_enabled(settings, feature, FALSE);
       }
@@ -283,25 +288,29 @@ struct CBrowserWindow::Engine {
     owner->m_title = title && *title ? kyplat::Utf8ToUtf16(title) : FileNameOfPath(path);
   }
 
-  // Tells the page's process where the view shows the page: the controls'
-  // windows go there.
+  // Tells the page's process where the view shows the page, in display
+  // pixels, and how many of them one pixel of the page takes (the window's
+  // scale factor times the page's zoom): the controls' windows go there.
   void SendHost() {
     RECT where{};
     const unsigned long window = owner->DisplayWindow(&where);
     if (!window) return;
     const char* display = gdk_display_get_name(gtk_widget_get_display(view));
+    const double scale =
+        gtk_widget_get_scale_factor(view) * webkit_web_view_get_zoom_level(View());
     webkit_web_view_send_message_to_page(
         View(),
         webkit_user_message_new(
             "KyVideo.Host",
-            g_variant_new("(suiiii)", display ? display : "", static_cast<guint32>(window),
+            g_variant_new("(suiiiid)", display ? display : "", static_cast<guint32>(window),
                           static_cast<gint32>(where.left), static_cast<gint32>(where.top),
                           static_cast<gint32>(where.right - where.left),
-                          static_cast<gint32>(where.bottom - where.top))),
+                          static_cast<gint32>(where.bottom - where.top), scale)),
         nullptr, nullptr, nullptr);
   }
 
   static void OnSizeAllocate(GtkWidget*, GdkRectangle*, Engine* self) { self->SendHost(); }
+  static void OnScaleChanged(GObject*, GParamSpec*, Engine* self) { self->SendHost(); }
 
   // The end of a load is known once the view has no load left: a failed one
   // is followed by its error page's.
@@ -402,6 +411,10 @@ BOOL CBrowserWindow::Create(HWND parent, const RECT& rect) {
   StyleControlBoxes(engine->View());
   g_signal_connect(engine->view, "load-changed", G_CALLBACK(Engine::OnLoadChanged), engine.get());
   g_signal_connect(engine->view, "size-allocate", G_CALLBACK(Engine::OnSizeAllocate), engine.get());
+  g_signal_connect(engine->view, "notify::scale-factor", G_CALLBACK(Engine::OnScaleChanged),
+                   engine.get());
+  g_signal_connect(engine->view, "notify::zoom-level", G_CALLBACK(Engine::OnScaleChanged),
+                   engine.get());
   g_signal_connect(engine->view, "load-failed", G_CALLBACK(Engine::OnLoadFailed), engine.get());
   g_signal_connect(engine->view, "notify::title", G_CALLBACK(Engine::OnTitle), engine.get());
   g_signal_connect(engine->view, "decide-policy", G_CALLBACK(Engine::OnDecidePolicy), engine.get());
@@ -533,7 +546,10 @@ unsigned long CBrowserWindow::DisplayWindow(RECT* view) const {
   gdk_window_get_origin(own, &viewX, &viewY);
   GtkAllocation size;
   gtk_widget_get_allocation(m_engine->view, &size);
-  *view = RECT{viewX - topX, viewY - topY, viewX - topX + size.width, viewY - topY + size.height};
+  // The toolkit counts in its own units, the scale factor's display pixels each.
+  const int scale = gtk_widget_get_scale_factor(m_engine->view);
+  *view = RECT{(viewX - topX) * scale, (viewY - topY) * scale,
+               (viewX - topX + size.width) * scale, (viewY - topY + size.height) * scale};
   return gdk_x11_window_get_xid(top);
 }
 

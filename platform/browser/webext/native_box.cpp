@@ -1,6 +1,7 @@
 #include "platform/browser/webext/native_box.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 
 #include "platform/browser/webext/presenter.h"
@@ -28,7 +29,22 @@ bool Same(const RECT& a, const RECT& b) {
   return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
 
+LONG Round(double value) {
+  return static_cast<LONG>(std::clamp(std::floor(value + 0.5), -1e9, 1e9));
+}
+
 }  // namespace
+
+RECT ToDisplay(const PageRect& r, double scale) {
+  return RECT{Round(r.left * scale), Round(r.top * scale), Round(r.right * scale),
+              Round(r.bottom * scale)};
+}
+
+SIZE NativeBox::ControlSize(const BoxPlace& place, double scale) {
+  const RECT box = ToDisplay(place.box, scale);
+  return SIZE{std::clamp<LONG>(box.right - box.left, 0, ::GetSystemMetrics(SM_CXSCREEN)),
+              std::clamp<LONG>(box.bottom - box.top, 0, ::GetSystemMetrics(SM_CYSCREEN))};
+}
 
 void SetPageHost(std::uint64_t page, const PageHost& host) { Hosts()[page] = host; }
 
@@ -71,6 +87,14 @@ void NativeBox::Place(const BoxPlace& place) {
   Apply();
 }
 
+void NativeBox::SetUncovered(const RECT* part) {
+  const bool covered = part != nullptr;
+  if (covered == m_covered && (!covered || Same(*part, m_uncovered))) return;
+  m_covered = covered;
+  m_uncovered = covered ? *part : RECT{};
+  Apply();
+}
+
 void NativeBox::SetFullScreen(HWND window) {
   if (window == m_fullScreen) return;
   m_fullScreen = window;
@@ -99,7 +123,7 @@ bool NativeBox::Where(HWND top, DisplayPlace* place) const {
   if (top == m_fullScreen && m_full) {
     place->origin = POINT{m_host.view.left, m_host.view.top};
   } else {
-    place->origin = POINT{m_host.view.left + m_place.box.left, m_host.view.top + m_place.box.top};
+    place->origin = POINT{m_host.view.left + m_boxInView.left, m_host.view.top + m_boxInView.top};
   }
   return true;
 }
@@ -119,15 +143,19 @@ void NativeBox::Apply() {
     m_picture = AddPicture(m_site, m_inner, false);
     SetNativeCursor(m_inner, m_cursor);
   }
-  // The control's window is the site's size (bounded to the screen) at the
-  // box's place; what shows of it is what the page lets be seen of the box.
-  RECT site{};
-  ::GetClientRect(m_site, &site);
-  const RECT control{m_place.box.left, m_place.box.top, m_place.box.left + site.right,
-                     m_place.box.top + site.bottom};
+  // The control's window is the box's size in display pixels (bounded to the
+  // screen) at the box's place; what shows of it is what the page lets be
+  // seen of the box, less what other controls' boxes above it cover.
+  const double scale = m_host.scale > 0 ? m_host.scale : 1;
+  m_boxInView = ToDisplay(m_place.box, scale);
+  const SIZE size = ControlSize(m_place, scale);
+  const RECT control{m_boxInView.left, m_boxInView.top, m_boxInView.left + size.cx,
+                     m_boxInView.top + size.cy};
   const RECT view{0, 0, viewInWindow.right - viewInWindow.left,
                   viewInWindow.bottom - viewInWindow.top};
-  const RECT clip = Intersect(control, Intersect(m_place.visible, view));
+  RECT clip = Intersect(control, Intersect(ToDisplay(m_place.visible, scale), view));
+  m_visible = m_place.rendered && !Empty(clip) ? clip : RECT{};
+  if (m_covered) clip = Intersect(clip, m_uncovered);
   const bool shown = m_place.rendered && !Empty(clip);
   if (shown) {
     const RECT outer = Offset(clip, viewInWindow.left, viewInWindow.top);

@@ -39,7 +39,7 @@
 
   const kQuietFrames = 3;  // frames looked at after the boxes stood still
   const kNearView = "50%";  // around the view, boxes looked at in every frame
-  const kSlack = 1e-6;  // of an observer's share seen that counts as no change
+  const kSlack = 1e-5;  // of an observer's share seen that counts as no change
 
   function guarded(fn) {
     return function (...args) {
@@ -376,41 +376,47 @@
   }
 
   // Watches the element's box while the bridge rests: the observer's root is
-  // the box, half a pixel inside its edges, so the share of the box the
-  // observer sees changes when the box moves, grows or shrinks by more than
-  // that, or when what clips it changes. Its first answer tells the share
-  // as things stand (a box partly clipped shows less than the whole).
-  function arm(element, share, size) {
+  // the box itself, a pixel inside its edges (the engine takes whole pixels
+  // for the root's margins), so the share of the box the observer sees
+  // changes when the box moves, grows or shrinks by more than that, or when
+  // what clips it changes. Its first answer tells whether the root and the
+  // share are as reckoned (a box partly clipped shows less of itself, a view
+  // may be narrower by a scroll bar); if not, it is set again from what it
+  // measured, at most twice.
+  function arm(element, fix) {
     if (sentinels.has(element)) return;
     const doc = element.ownerDocument;
     const r = element.getBoundingClientRect();
-    if (!(r.width > 2 && r.height > 2)) return;  // too small to watch this way
-    size = size || viewSize(doc);
-    const inset = [r.top + 0.5, size.width - r.right + 0.5, size.height - r.bottom + 0.5,
-      r.left + 0.5];
-    const expected = share === undefined
-      ? ((r.width - 1) * (r.height - 1)) / (r.width * r.height) : share;
-    const state = { first: true, calibrated: share !== undefined, rect: r };
+    const want = {
+      left: Math.ceil(r.left) + 1, top: Math.ceil(r.top) + 1,
+      right: Math.floor(r.right) - 1, bottom: Math.floor(r.bottom) - 1,
+    };
+    if (want.right - want.left < 1 || want.bottom - want.top < 1) return;  // too small
+    const size = fix ? fix.size : viewSize(doc);
+    const expected = fix && fix.share !== undefined ? fix.share
+      : ((want.right - want.left) * (want.bottom - want.top)) / (r.width * r.height);
+    const tries = fix ? fix.tries : 0;
+    let first = true;
     const observer = new IntersectionObserver(guarded((entries) => {
       const entry = entries[entries.length - 1];
-      if (state.first) {
-        state.first = false;
+      if (first) {
+        first = false;
         const now = element.getBoundingClientRect();
-        const still = now.left === r.left && now.top === r.top && now.width === r.width &&
-          now.height === r.height;
-        if (still) {
+        if (now.left === r.left && now.top === r.top && now.width === r.width &&
+          now.height === r.height) {
           const root = entry.rootBounds;
-          const sizeSeen = root ? { width: root.right + inset[1], height: root.bottom + inset[2] }
-            : size;
-          const off = Math.abs(entry.intersectionRatio - expected) > expected * kSlack ||
-            Math.abs(sizeSeen.width - size.width) > 0.25 ||
-            Math.abs(sizeSeen.height - size.height) > 0.25;
-          if (off && !state.calibrated && sentinels.get(element) === observer) {
-            // Clipped, or a view of another size than guessed: watch from
-            // what the observer measures.
+          const dx = root ? want.right - root.right : 0;
+          const dy = root ? want.bottom - root.bottom : 0;
+          const rootOff = Math.abs(dx) > 0.01 || Math.abs(dy) > 0.01;
+          const shareOff = Math.abs(entry.intersectionRatio - expected) > expected * kSlack;
+          if ((rootOff || shareOff) && tries < 2 && sentinels.get(element) === observer) {
             observer.disconnect();
             sentinels.delete(element);
-            arm(element, entry.intersectionRatio, sizeSeen);
+            arm(element, {
+              size: { width: size.width + dx, height: size.height + dy },
+              share: rootOff ? undefined : entry.intersectionRatio,
+              tries: tries + 1,
+            });
           }
           return;
         }
@@ -418,7 +424,8 @@
       wake();
     }), {
       root: doc,
-      rootMargin: inset.map((v) => -v + "px").join(" "),
+      rootMargin: [want.top, size.width - want.right, size.height - want.bottom, want.left]
+        .map((v) => -v + "px").join(" "),
       threshold: [Math.max(0, expected * (1 - kSlack)), Math.min(1, expected * (1 + kSlack))],
     });
     observer.observe(element);

@@ -88,8 +88,10 @@ std::map<guint64, PageStack>& Stacks() {
   return *stacks;
 }
 
+}  // namespace
+
 // Only boxes that overlap need an order; the rest lie side by side.
-void StackPage(guint64 page) {
+bool StackPage(std::uint64_t page) {
   std::vector<FrameBridge::ShownBox> shown;
   for (auto& [id, bridge] : TheFrames().byFrame) {
     if (bridge->PageId() == page) bridge->CollectShown(&shown);
@@ -115,21 +117,26 @@ void StackPage(guint64 page) {
   std::vector<RECT> lowestFirst;
   for (const std::size_t i : order) lowestFirst.push_back(visible[i]);
   const std::vector<RECT> uncovered = UncoveredParts(lowestFirst);
+  bool changed = false;
   std::vector<NativeWindow> windows;
   for (std::size_t k = 0; k < order.size(); ++k) {
-    shown[order[k]].box->SetUncovered(&uncovered[k]);
+    changed |= shown[order[k]].box->SetUncovered(&uncovered[k]);
     stacked[order[k]] = true;
     windows.push_back(shown[order[k]].box->StackWindow());
   }
   for (std::size_t i = 0; i < shown.size(); ++i) {
-    if (!stacked[i]) shown[i].box->SetUncovered(nullptr);
+    if (!stacked[i]) changed |= shown[i].box->SetUncovered(nullptr);
   }
   PageStack& stack = Stacks()[page];
   if (windows != stack.order) {
     StackNativeWindows(windows);
     stack.order = std::move(windows);
+    changed = true;
   }
+  return changed;
 }
+
+namespace {
 
 // ---- the browser's messages ---------------------------------------------------------------
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <iterator>
+#include <utility>
 #include <vector>
 
 #include "platform/browser/webext/bridge_js.h"
@@ -591,13 +592,16 @@ JSCValue* FrameBridge::Place(GPtrArray* args, FrameBridge* self) {
     self->Resize(*control, NativeBox::ControlSize(place, host ? host->scale : 1));
   }
   control->box->Place(place);
+  self->m_moved = true;
   return Undefined();
 }
 
 // The bridge placed what may have moved in this frame: the page's windows
-// stack again once the frame is done.
+// stack again, and the display has done it all before the page paints the
+// frame.
 JSCValue* FrameBridge::Placed(GPtrArray*, FrameBridge* self) {
-  StackPageSoon(self->m_pageId);
+  const bool stacked = StackPage(self->m_pageId);
+  if (stacked || std::exchange(self->m_moved, false)) SyncDisplay();
   return Undefined();
 }
 

@@ -126,6 +126,7 @@ class FrameBridge {
   JSCValue* m_wake = nullptr;  // the layout may have changed: look again
   std::map<int, std::unique_ptr<HostedControl>> m_controls;
   int m_pointerControl = 0;  // the control that had the mouse last
+  bool m_moved = false;      // a box was placed since the display was last waited for
   int m_nextId = 1;
 };
 

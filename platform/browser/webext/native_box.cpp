@@ -87,12 +87,13 @@ void NativeBox::Place(const BoxPlace& place) {
   Apply();
 }
 
-void NativeBox::SetUncovered(const RECT* part) {
+bool NativeBox::SetUncovered(const RECT* part) {
   const bool covered = part != nullptr;
-  if (covered == m_covered && (!covered || Same(*part, m_uncovered))) return;
+  if (covered == m_covered && (!covered || Same(*part, m_uncovered))) return false;
   m_covered = covered;
   m_uncovered = covered ? *part : RECT{};
   Apply();
+  return true;
 }
 
 void NativeBox::SetFullScreen(HWND window) {

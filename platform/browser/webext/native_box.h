@@ -89,8 +89,8 @@ class NativeBox {
   RECT VisibleInView() const { return m_visible; }
   // What the boxes of the controls above leave of VisibleInView (its
   // bounds; empty when they cover it whole: the windows then leave the
-  // display); null when none lies over it.
-  void SetUncovered(const RECT* part);
+  // display); null when none lies over it. True when that changed anything.
+  bool SetUncovered(const RECT* part);
   // The window the box's windows are stacked by, among the other boxes'.
   NativeWindow StackWindow() const { return m_outer; }
   // The control's full screen view (a window of the layer that left the

@@ -7,6 +7,12 @@
 //   Page/16panes/P         25 fps, or a 16-pane live grid at 25 fps, in an
 //                          <object> of 1280 x 720 whose windows the web
 //                          process shows on the display itself.
+//   Follow/css_animation   a CSS animation moves a 320 x 180 object across
+//                          the view; at each frame the program painted,
+//                          the display is read along a row through the box
+//   Insert/1_and_1000      a script inserts one object (nine times, the
+//                          median) and then 1,000 objects of 24 x 16, all in
+//                          sight, in one go
 //
 // Each engine run reports
 //   shown_per_s          pictures of a pane shown per second (put on the
@@ -26,6 +32,22 @@
 //   machine_load         the machine's load average over the last minute
 //                        when the run ended
 //
+// The follow run reports
+//   follow_frames_late   the largest distance between where the page painted
+//                        the box (the inner edge of its border) and where the
+//                        control's window was, in frames of the box's movement
+//                        (goal: at most 1)
+//   follow_px_off_max    that distance in pixels (goal: at most the box's
+//                        movement in one frame: follow_px_per_frame, the
+//                        median from one frame the program showed to the
+//                        next, follow_px_per_frame_max the largest, as a busy
+//                        machine shows fewer frames)
+// and the insert run
+//   insert_1_s, insert_1000_s   the time from the insertion to the page's first
+//                        timer after the frame that placed the objects (goal:
+//                        insert_1000_s at most insert_1000_goal_s, 1,100 times
+//                        insert_1_s and a second)
+//
 // P is the kind of picture: "card", the simulated player's test cards, of
 // which only a few small parts change from frame to frame, or "moving", the
 // cards over a moving picture whose every pixel changes each frame, as real
@@ -39,13 +61,19 @@
 // profile the web process meanwhile). Run the release build:
 //
 //   cmake --preset release && cmake --build --preset release --target browser_bench
-//   build/release/bin/browser_bench [--benchmark_filter=Page]
+//   build/release/bin/browser_bench [--benchmark_filter=Page|Follow|Insert]
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <benchmark/benchmark.h>
+#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -177,33 +205,30 @@ double CpuSeconds(std::uint32_t pid) {
 }
 
 // One display for every run of the program: the toolkit keeps its connection.
-XvfbServer& Display() {
+XvfbServer& Xvfb() {
   static XvfbServer display;
   return display;
 }
 
 bool StartDisplay() {
-  static const bool started = Display().Start();
+  static const bool started = Xvfb().Start();
   return started;
 }
 
 class EnginePage {
  public:
+  // The live page: a 1280 x 720 object showing that many panes of a
+  // 16-channel recorder's 25 fps streams.
   bool Open(int panes) {
-    if (!StartDisplay()) return false;
-    char pattern[] = "/tmp/kyvideo-bench-XXXXXX";
-    if (!::mkdtemp(pattern)) return false;
-    m_dir = pattern;
-    ::setenv("KYVIDEO_REGISTRY", (m_dir + "/registry.json").c_str(), 1);
-    ::setenv("KYVIDEO_DEVICES", m_dir.c_str(), 1);
+    if (!MakeFolder()) return false;
     // A recorder of 16 channels whose sub streams (the grid's) run at 25 fps.
     std::ofstream(m_dir + "/bench16.json")
         << R"({"name":"bench16","address":"127.0.0.1","port":9016,"userName":"admin",)"
            R"("password":"admin123","deviceInfo":{"HighType":"0x0600","ChannelNum":16},)"
            R"("streams":{"sub":{"fps":25,"width":1280,"height":720}}})";
     const int showMode = panes == 1 ? 0 : 11;
-    std::ofstream(m_dir + "/page.html")
-        << R"(<!DOCTYPE html><html><body style="margin:0">
+    std::ostringstream page;
+    page << R"(<!DOCTYPE html><html><body style="margin:0">
 <object id="ocx" classid="clsid:6B1E52A0-8C3D-4E71-A45F-219C7D30E801" width="1280" height="720"></object>
 <script>
   window.ready = false;
@@ -212,17 +237,24 @@ class EnginePage {
     if (e.MainType !== 0 || e.SubType !== 101) return;
     ocx.SendMsgToPlugin(JSON.stringify({MainType: 62, SubType: 69, Data: {Playback: {},
       Preview: {showMode: )"
-        << showMode << R"(, videoNums: 16, ChannelNum: 16, padding: 0, margin: 2}}}));
+         << showMode << R"(, videoNums: 16, ChannelNum: 16, padding: 0, margin: 2}}}));
     ocx.SendMsgToPlugin(JSON.stringify({MainType: 32, SubType: 1}));
     const channels = [];
     for (let i = 0; i < )"
-        << panes << R"(; ++i) channels.push(i);
+         << panes << R"(; ++i) channels.push(i);
     ocx.SendMsgToPlugin(JSON.stringify({MainType: 5, SubType: 6, Data: {ID: id, chnArr: channels}}));
     window.ready = true;
   });
   const id = JSON.parse(ocx.SendMsgToPlugin(JSON.stringify({MainType: 3, Data: {IP: "127.0.0.1",
     Port: 9016, UserName: "admin", Password: "admin123", Lan: 1}}))).Data.DeviceID;
 </script></body></html>)";
+    return OpenPage(page.str());
+  }
+
+  // A page of the benchmark's own; ready once `window.ready` is true.
+  bool OpenPage(const std::string& html) {
+    if (m_dir.empty() && !MakeFolder()) return false;
+    std::ofstream(m_dir + "/page.html") << html;
     if (FAILED(kycom::RegisterServerLibrary(Folder() + "KyVideo.so"))) return false;
     if (!kybrowser::EnsureToolkit()) return false;
     if (!m_source) m_source = kybrowser::AttachMessageSource();
@@ -233,6 +265,8 @@ class EnginePage {
     if (!m_browser->WaitForLoad()) return false;
     return Wait([this] { return m_browser->ExecScript("ready") == "true"; });
   }
+
+  kybrowser::CBrowserWindow& Browser() { return *m_browser; }
 
   // Runs the loop for the time, as the program's loop does: it sleeps until
   // something is ready.
@@ -250,6 +284,16 @@ class EnginePage {
 
   std::optional<kybrowser::WebProcessState> State() { return m_browser->QueryWebProcess(); }
 
+  template <class Fn>
+  bool Wait(Fn done, int seconds = 30) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+      if (done()) return true;
+      Run(std::chrono::milliseconds(20));
+    }
+    return done();
+  }
+
   ~EnginePage() {
     m_browser.reset();
     if (m_frame) ::DestroyWindow(m_frame);
@@ -260,14 +304,14 @@ class EnginePage {
   }
 
  private:
-  template <class Fn>
-  bool Wait(Fn done) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (std::chrono::steady_clock::now() < end) {
-      if (done()) return true;
-      Run(std::chrono::milliseconds(20));
-    }
-    return done();
+  bool MakeFolder() {
+    if (!StartDisplay()) return false;
+    char pattern[] = "/tmp/kyvideo-bench-XXXXXX";
+    if (!::mkdtemp(pattern)) return false;
+    m_dir = pattern;
+    ::setenv("KYVIDEO_REGISTRY", (m_dir + "/registry.json").c_str(), 1);
+    ::setenv("KYVIDEO_DEVICES", m_dir.c_str(), 1);
+    return true;
   }
 
   std::string m_dir;
@@ -291,7 +335,7 @@ void BM_Page(benchmark::State& state, int panes, bool moving) {
       return;
     }
     const auto pid = static_cast<std::uint32_t>(::getpid());
-    const auto display = static_cast<std::uint32_t>(Display().Pid());
+    const auto display = static_cast<std::uint32_t>(Xvfb().Pid());
     const double webBefore = CpuSeconds(before->pid);
     const double uiBefore = CpuSeconds(pid);
     const double displayBefore = CpuSeconds(display);
@@ -320,6 +364,207 @@ void BM_Page(benchmark::State& state, int panes, bool moving) {
     state.counters["machine_load"] = MachineLoad();
   }
 }
+
+// ---- following the box ------------------------------------------------------------
+
+// The control's window among the display's windows under `top`, by name.
+unsigned long FindWindowNamed(Display* d, unsigned long top, const char* name) {
+  Window root = 0;
+  Window parent = 0;
+  Window* children = nullptr;
+  unsigned count = 0;
+  if (!XQueryTree(d, top, &root, &parent, &children, &count)) return 0;
+  unsigned long found = 0;
+  for (unsigned i = 0; i < count && !found; ++i) {
+    char* title = nullptr;
+    if (XFetchName(d, children[i], &title) && title && std::strcmp(title, name) == 0) {
+      found = children[i];
+    }
+    if (title) XFree(title);
+    if (!found) found = FindWindowNamed(d, children[i], name);
+  }
+  if (children) XFree(children);
+  return found;
+}
+
+// What the display showed at each frame the program painted: where the page
+// painted the box (the inner edge of its border) and where the window was.
+struct FollowSamples {
+  Display* display = nullptr;
+  unsigned long top = 0;
+  unsigned long control = 0;
+  RECT view{};
+  int row = 0;  // in the view
+  int border = 0;
+  std::vector<int> painted;
+  std::vector<int> window;
+};
+
+void SampleFollow(GdkFrameClock*, FollowSamples* s) {
+  XSync(s->display, False);
+  XImage* image = XGetImage(s->display, s->top, s->view.left, s->view.top + s->row,
+                            static_cast<unsigned>(s->view.right - s->view.left), 1, AllPlanes,
+                            ZPixmap);
+  if (!image) return;
+  int edge = -1;
+  for (int x = 0; x < image->width && edge < 0; ++x) {
+    if ((XGetPixel(image, x, 0) & 0xFFFFFF) == 0xFF00FF) edge = x;
+  }
+  XDestroyImage(image);
+  int x = 0;
+  int y = 0;
+  Window child = 0;
+  if (edge < 0 || !XTranslateCoordinates(s->display, s->control, s->top, 0, 0, &x, &y, &child)) {
+    return;
+  }
+  s->painted.push_back(edge + s->border);
+  s->window.push_back(x - s->view.left);
+}
+
+// A CSS animation moves a 320 x 180 object across the view for the run.
+void BM_Follow(benchmark::State& state) {
+  UsePictures(false);
+  for (auto _ : state) {
+    EnginePage page;
+    if (!page.OpenPage(R"(<!DOCTYPE html><html><head><style>
+  @keyframes slide { from { left: 0 } to { left: 900px } }
+  #ocx { position: absolute; top: 100px; border: 8px solid #ff00ff;
+         animation: slide 3s linear infinite }
+</style></head><body style="margin:0">
+<object id="ocx" classid="clsid:6B1E52A0-8C3D-4E71-A45F-219C7D30E801" width="320" height="180"></object>
+<script>
+  ocx.SendMsgToPlugin(JSON.stringify({MainType: 62, SubType: 69, Data: {Preview: {showMode: 0,
+    wndBgColor: {r: 20, g: 180, b: 60}}}}));
+  ocx.SendMsgToPlugin(JSON.stringify({MainType: 32, SubType: 1}));
+  window.ready = true;
+</script></body></html>)")) {
+      state.SkipWithError("the engine page did not start");
+      return;
+    }
+    page.Run(std::chrono::seconds(1));  // the animation runs
+    FollowSamples samples;
+    samples.top = page.Browser().DisplayWindow(&samples.view);
+    GdkDisplay* gdk = gdk_display_get_default();
+    samples.display = gdk_x11_display_get_xdisplay(gdk);
+    samples.control = FindWindowNamed(samples.display, samples.top, "KyVideo control");
+    samples.row = 100 + 8 + 90;
+    samples.border = 8;
+    GdkWindow* top = gdk_x11_window_lookup_for_display(gdk, samples.top);
+    GdkFrameClock* clock = top ? gdk_window_get_frame_clock(top) : nullptr;
+    if (!samples.control || !clock) {
+      state.SkipWithError("no window to follow");
+      return;
+    }
+    const gulong handler =
+        g_signal_connect(clock, "after-paint", G_CALLBACK(SampleFollow), &samples);
+    page.Run(std::chrono::seconds(Seconds()));
+    g_signal_handler_disconnect(clock, handler);
+    // How far the page moved the box from one painted frame to the next
+    // (the animation's jump back left out).
+    const std::vector<int>& painted = samples.painted;
+    const auto jump = [&](std::size_t i) { return std::abs(painted[i] - painted[i - 1]) >= 100; };
+    std::vector<int> steps;
+    for (std::size_t i = 1; i < painted.size(); ++i) {
+      const int step = std::abs(painted[i] - painted[i - 1]);
+      if (step > 0 && !jump(i)) steps.push_back(step);
+    }
+    if (steps.size() < 10) {
+      state.SkipWithError("the box was not seen moving");
+      return;
+    }
+    const double perFrameMax = *std::max_element(steps.begin(), steps.end());
+    std::nth_element(steps.begin(), steps.begin() + steps.size() / 2, steps.end());
+    const double perFrame = steps[steps.size() / 2];
+    // Where the window was, counted in the frames the program showed: it
+    // lies between where the page painted the box in two of them (at or
+    // after the one shown then, since the page's process places the window
+    // before the program shows the frame); frames farther than 10 count by
+    // the distance.
+    int offMax = 0;
+    double lateMax = 0;
+    for (std::size_t i = 1; i + 1 < painted.size(); ++i) {
+      const int at = samples.window[i];
+      const int off = std::abs(at - painted[i]);
+      double late = off / perFrame;
+      const std::size_t from = i > 10 ? i - 10 : 0;
+      for (std::size_t j = from; j + 1 < painted.size() && j <= i + 10; ++j) {
+        if (jump(j + 1)) continue;
+        const int a = painted[j];
+        const int b = painted[j + 1];
+        if (at < std::min(a, b) || at > std::max(a, b)) continue;
+        const double within = a == b ? 0 : static_cast<double>(at - a) / (b - a);
+        late = std::min(late, std::abs(static_cast<double>(j) + within - static_cast<double>(i)));
+      }
+      lateMax = std::max(lateMax, late);
+      if (!jump(i) && !jump(i + 1)) offMax = std::max(offMax, off);
+    }
+    state.counters["follow_frames_late"] = lateMax;
+    state.counters["follow_px_off_max"] = offMax;
+    state.counters["follow_px_per_frame"] = perFrame;
+    state.counters["follow_px_per_frame_max"] = perFrameMax;
+    state.counters["frames_seen"] = static_cast<double>(samples.painted.size());
+    state.counters["machine_load"] = MachineLoad();
+  }
+}
+BENCHMARK(BM_Follow)->Name("Follow/css_animation")->Iterations(1)->Unit(benchmark::kSecond);
+
+// ---- inserting objects ---------------------------------------------------------------
+
+// The time from a script inserting that many objects in one go to the
+// page's next timer after the frame that placed them, in seconds; the
+// objects then leave the page and their controls go.
+double InsertSeconds(EnginePage& page, int count) {
+  page.Browser().ExecScript("insert(" + std::to_string(count) + "); true");
+  if (!page.Wait([&] { return page.Browser().ExecScript("took !== null") == "true"; }, 600)) {
+    return -1;
+  }
+  const double took = std::atof(page.Browser().ExecScript("took").value_or("-1").c_str());
+  page.Browser().ExecScript("box.textContent = ''; true");
+  page.Wait([&] {
+    const auto now = page.State();
+    return now && now->controls == 0;
+  }, 600);
+  return took;
+}
+
+// Objects of 24 x 16 in rows across the view, all in sight.
+void BM_Insert(benchmark::State& state) {
+  UsePictures(false);
+  for (auto _ : state) {
+    EnginePage page;
+    if (!page.OpenPage(R"(<!DOCTYPE html><html><body style="margin:0">
+<div id="box" style="display:flex; flex-wrap:wrap"></div>
+<script>
+  window.took = null;
+  window.insert = (count) => {
+    window.took = null;
+    const start = performance.now();
+    box.innerHTML = ('<object classid="clsid:6B1E52A0-8C3D-4E71-A45F-219C7D30E801"' +
+      ' width="24" height="16"></object>').repeat(count);
+    requestAnimationFrame(() => setTimeout(() => { took = (performance.now() - start) / 1000; }));
+  };
+  window.ready = true;
+</script></body></html>)")) {
+      state.SkipWithError("the engine page did not start");
+      return;
+    }
+    std::vector<double> ones;
+    for (int i = 0; i < 9; ++i) ones.push_back(InsertSeconds(page, 1));
+    std::nth_element(ones.begin(), ones.begin() + 4, ones.end());
+    const double one = ones[4];
+    const double thousand = InsertSeconds(page, 1000);
+    if (one <= 0 || thousand <= 0) {
+      state.SkipWithError("the page's timer did not run");
+      return;
+    }
+    state.counters["insert_1_s"] = one;
+    state.counters["insert_1000_s"] = thousand;
+    // Goal: at most 1,100 times one insert and a second.
+    state.counters["insert_1000_goal_s"] = 1100 * one + 1;
+    state.counters["machine_load"] = MachineLoad();
+  }
+}
+BENCHMARK(BM_Insert)->Name("Insert/1_and_1000")->Iterations(1)->Unit(benchmark::kSecond);
 
 // Each engine benchmark once with each kind of picture.
 const bool g_registered = [] {

@@ -19,7 +19,8 @@
 // observer of each box in sight, whose root is that box's own place, wakes
 // it when something else moved the box, changed its size or what clips it
 // (a style rule edited by script, say). An idle page costs nothing; a
-// frame costs a look at each box in or near the view.
+// frame costs a look at where each box in or near the view is laid out, and
+// a whole look at those around which something changed.
 //
 // Nothing of it may reach the page: every callback is guarded, and it uses
 // no observer that reports errors of its own to the page (a resize
@@ -36,6 +37,14 @@
   let asked = false;  // a frame callback is pending
   let quiet = 0;  // frames since anything moved
   let resting = true;
+  // Something changed that may clip or hide any box without moving it (the
+  // page's style sheets, the view's size, an edited rule an observer saw):
+  // every box is looked at whole in the next frame. Otherwise a box whose
+  // place, frames and clipping boxes stayed where they were, with no change
+  // of style or animation on it or around it, is taken as it was.
+  let shaken = true;
+  const touched = new Set();  // elements whose attributes or children changed, this frame
+  const animated = new Set();  // elements that animations run on, this frame
 
   const kQuietFrames = 3;  // frames looked at after the boxes stood still
   const kNearView = "50%";  // around the view, boxes looked at in every frame
@@ -51,6 +60,7 @@
     };
   }
 
+  // Something may move a box: look in every frame for a while.
   const wake = guarded(() => {
     quiet = 0;
     if (resting) {
@@ -59,6 +69,12 @@
       sentinels.clear();
     }
     ask();
+  });
+
+  // Something changed that may clip or hide any box without moving it.
+  const shake = guarded(() => {
+    shaken = true;
+    wake();
   });
 
   function ask() {
@@ -70,14 +86,22 @@
   const frame = guarded(() => {
     asked = false;
     let moved = false;
+    const thorough = shaken;
+    shaken = false;
     try {
+      const running = animating();
+      const restyled = touched.size > 0;
       for (const record of records.values()) {
         if (!record.live && !record.dirty) continue;
+        const whole = thorough || record.dirty || changedAround(record, animated) ||
+          changedAround(record, touched);
         record.dirty = false;
-        if (place(record)) moved = true;
+        if (place(record, whole)) moved = true;
       }
-      native.placed();
-      if (moved || animating()) quiet = 0;
+      touched.clear();
+      // Stacking follows z-index and the order of elements.
+      if (moved || thorough || restyled) native.placed();
+      if (moved || running) quiet = 0;
     } finally {
       if (++quiet <= kQuietFrames) {
         ask();
@@ -88,8 +112,10 @@
   });
 
   // Animations and transitions that run may move a box in the next frame
-  // although none moved in this one.
+  // although none moved in this one; the elements they run on are noted.
   function animating() {
+    animated.clear();
+    let running = false;
     for (const scope of scopes) {
       if (!scope.isConnected) {
         scopes.delete(scope);
@@ -99,8 +125,21 @@
         if (animation.playState !== "running") continue;
         // Those that follow a scrolled box move with the scrolling only.
         const timeline = animation.timeline;
-        if (!timeline || timeline instanceof DocumentTimeline) return true;
+        if (timeline && !(timeline instanceof DocumentTimeline)) continue;
+        running = true;
+        const target = animation.effect && animation.effect.target;
+        if (target) animated.add(target);
       }
+    }
+    return running;
+  }
+
+  // An animation or a change of style or children on the box or around it:
+  // it may clip or hide it without moving it.
+  function changedAround(record, nodes) {
+    if (nodes.size === 0) return false;
+    for (const node of record.around) {
+      if (nodes.has(node)) return true;
     }
     return false;
   }
@@ -128,8 +167,13 @@
     return parent && parent.nodeType === 1 ? parent : null;
   }
 
+  // An element's computed style is live: one object per element serves
+  // every later look (making one per look costs more than the look).
+  const styles = new WeakMap();
   function styleOf(element) {
-    return element.ownerDocument.defaultView.getComputedStyle(element);
+    let style = styles.get(element);
+    if (!style) styles.set(element, style = element.ownerDocument.defaultView.getComputedStyle(element));
+    return style;
   }
 
   // How much a transform around the element scales its box: its bounds on
@@ -236,6 +280,12 @@
   function geometry(record) {
     const element = record.element;
     const clippers = [];
+    const frames = [];
+    const around = [];
+    for (let node = element; node; node = layoutParent(node)) around.push(node);
+    record.around = around;
+    record.frames = frames;
+    record.clippers = clippers;
     let box = contentBox(element);
     if (!box) return null;
     let visible = seenPart(element, box, clippers);
@@ -254,6 +304,8 @@
       });
       box = out(box);
       visible = seenPart(frame, intersect(out(visible), outer), clippers);
+      frames.push(frame);
+      for (let node = frame; node; node = layoutParent(node)) around.push(node);
     }
     for (const node of clippers) {
       let held = clipping.get(node);
@@ -263,19 +315,42 @@
     return { box, visible };
   }
 
+  // Where the box, the frames around it and the boxes that clip it are laid
+  // out, as numbers.
+  function layoutOf(record) {
+    const out = [];
+    for (const node of [record.element].concat(record.frames, record.clippers)) {
+      const r = node.getBoundingClientRect();
+      out.push(r.left, r.top, r.width, r.height);
+    }
+    return out;
+  }
+
+  function same(a, b) {
+    if (!a || a.length !== b.length) return false;
+    for (let i = 0; i < a.length; ++i) {
+      if (a[i] !== b[i]) return false;
+    }
+    return true;
+  }
+
   // Tells the extension where the box is now; false when that is where it
-  // was.
-  function place(record) {
+  // was. Unless looked at whole, a box laid out where it was, in frames and
+  // clipping boxes laid out where they were, is taken as it was.
+  function place(record, whole) {
     const element = record.element;
     let g = null;
     try {
       if (element.isConnected && element.ownerDocument === document) {
+        if (!whole && record.layout && same(record.layout, layoutOf(record))) return false;
         watchAround(element);
         g = geometry(record);
+        record.layout = g ? layoutOf(record) : null;
       }
     } catch (e) {
       g = null;  // a frame around this one that is not the page's
     }
+    if (!g) record.layout = null;
     // Boxes in or near the view are looked at in every frame; the others
     // when the observer of the view sees them come near.
     record.live = record.near || (!!g && !empty(g.visible));
@@ -290,25 +365,60 @@
 
   // ---- what wakes the bridge --------------------------------------------
 
+  // The person's input may change state rules (:hover, :focus): boxes it
+  // moves are seen moving. Scrolling, loads and the view's size may move
+  // or clip any box.
+  const kInputEvents = [
+    "pointerdown", "pointerup", "pointermove", "pointerover", "pointerout", "pointerleave",
+    "mousedown", "mouseup", "mousemove", "mouseover", "mouseout",
+    "keydown", "keyup", "focusin", "focusout", "input", "change",
+  ];
+  const kShakingEvents = [
+    "scroll", "resize", "load", "error", "hashchange", "popstate", "fullscreenchange", "toggle",
+    "animationstart", "animationend", "animationcancel",
+    "transitionrun", "transitionend", "transitioncancel",
+  ];
+
   const onEvent = guarded((event) => {
-    // A scrolled box moves the boxes it clips, in or out of sight.
-    const target = event.type === "scroll" ? event.target : null;
-    const held = target && target.nodeType === 1 && clipping.get(target);
-    if (held) {
-      for (const record of held) record.dirty = true;
+    if (event.type === "scroll") {
+      // A scrolled box moves the boxes it clips, in or out of sight.
+      const target = event.target;
+      const held = target && target.nodeType === 1 && clipping.get(target);
+      if (held) {
+        for (const record of held) record.dirty = true;
+      }
+      wake();
+    } else if (kInputEvents.includes(event.type)) {
+      wake();
+    } else {
+      shake();
+    }
+  });
+  const kListening = { capture: true, passive: true };
+
+  function isStyleSheet(node) {
+    return node.nodeType === 1 && (node.localName === "style" || node.localName === "link");
+  }
+
+  // Changes of the page's elements: those of style sheets may clip or hide
+  // any box; the others concern the boxes in or under the elements changed
+  // (and move others, which is seen).
+  const onMutations = guarded((mutations) => {
+    if (records.size === 0) return;
+    for (const m of mutations) {
+      let target = m.target;
+      if (target.nodeType !== 1) target = target.parentNode;
+      if (!target) continue;
+      if (isStyleSheet(target)) shaken = true;
+      for (const list of [m.addedNodes, m.removedNodes]) {
+        for (const node of list) {
+          if (isStyleSheet(node)) shaken = true;
+        }
+      }
+      touched.add(target);
     }
     wake();
   });
-
-  const kWakingEvents = [
-    "scroll", "resize", "load", "error", "hashchange", "popstate", "fullscreenchange",
-    "animationstart", "animationend", "animationcancel",
-    "transitionrun", "transitionend", "transitioncancel",
-    "pointerdown", "pointerup", "pointermove", "pointerover", "pointerout", "pointerleave",
-    "mousedown", "mouseup", "mousemove", "mouseover", "mouseout",
-    "keydown", "keyup", "focusin", "focusout", "input", "change", "toggle",
-  ];
-  const kListening = { capture: true, passive: true };
   const kMutations = { subtree: true, childList: true, attributes: true, characterData: true };
 
   // Whatever may move a box from a window: changes of its document's
@@ -317,13 +427,15 @@
   function watch(view) {
     if (watched.has(view)) return;
     watched.add(view);
-    new MutationObserver(wake).observe(view.document, kMutations);
-    for (const type of kWakingEvents) view.addEventListener(type, onEvent, kListening);
-    if (view.visualViewport) {
-      view.visualViewport.addEventListener("resize", wake, kListening);
-      view.visualViewport.addEventListener("scroll", wake, kListening);
+    new MutationObserver(onMutations).observe(view.document, kMutations);
+    for (const type of kInputEvents.concat(kShakingEvents)) {
+      view.addEventListener(type, onEvent, kListening);
     }
-    if (view.document.fonts) view.document.fonts.addEventListener("loadingdone", wake);
+    if (view.visualViewport) {
+      view.visualViewport.addEventListener("resize", shake, kListening);
+      view.visualViewport.addEventListener("scroll", shake, kListening);
+    }
+    if (view.document.fonts) view.document.fonts.addEventListener("loadingdone", shake);
     scopes.add(view.document);
   }
 
@@ -331,7 +443,7 @@
   function watchRoot(root) {
     if (watched.has(root)) return;
     watched.add(root);
-    new MutationObserver(wake).observe(root, kMutations);
+    new MutationObserver(onMutations).observe(root, kMutations);
     for (const type of ["scroll", "animationstart", "transitionrun", "load"]) {
       root.addEventListener(type, onEvent, kListening);
     }
@@ -421,7 +533,7 @@
           return;
         }
       }
-      wake();
+      shake();
     }), {
       root: doc,
       rootMargin: [want.top, size.width - want.right, size.height - want.bottom, want.left]
@@ -574,7 +686,10 @@
   // The page made the control of an object element: its windows follow the
   // object's box from now on.
   const embed = guarded((id, element) => {
-    const record = { id, element, key: null, live: true, near: true, dirty: true };
+    const record = {
+      id, element, key: null, live: true, near: true, dirty: true, layout: null,
+      around: [], frames: [], clippers: [],
+    };
     records.set(id, record);
     ofElement.set(element, record);
     watchAround(element);
@@ -598,5 +713,5 @@
     }
   });
 
-  native.setCallbacks(embed, unembed, paintKeys, wake);
+  native.setCallbacks(embed, unembed, paintKeys, shake);
 })

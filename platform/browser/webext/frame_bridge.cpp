@@ -374,6 +374,11 @@ std::vector<PaintKey> FrameBridge::PaintKeys(const std::vector<int>& ids) {
 }
 
 void FrameBridge::CheckLayouts() {
+  // Nothing of any window tree changed shape since the last look: the cost
+  // of a look grows with the controls, that of a message does not.
+  const std::uint64_t version = kyplat::WindowLayoutVersion();
+  if (version == m_layoutVersion) return;
+  m_layoutVersion = version;
   std::vector<HWND> members;
   for (auto& [id, control] : m_controls) {
     if (!control->siteWindow) continue;

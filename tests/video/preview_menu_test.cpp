@@ -78,10 +78,9 @@ TEST_F(PreviewMenu, OpensOnlyForARecentRightClickOnThatPane) {
   const Case cases[] = {
       {"at once", [](PreviewMenu&) {}, 1, true, false},
       {"another pane named", [](PreviewMenu&) {}, 2, false, true},
-      {"a second later", [](PreviewMenu&) { kyplat::AdvanceClock(kMenuClickMs); }, 1, false,
+      {"a second later", [](PreviewMenu&) { kyplat::AdvanceClock(kMenuClickMs); }, 1, false, false},
+      {"just under a second", [](PreviewMenu&) { kyplat::AdvanceClock(kMenuClickMs - 1); }, 1, true,
        false},
-      {"just under a second", [](PreviewMenu&) { kyplat::AdvanceClock(kMenuClickMs - 1); }, 1,
-       true, false},
       {"after a left click on it",
        [](PreviewMenu& t) {
          t.Inject(kyplat::InputAction::kLeftDown, t.CentreOf(1));

@@ -379,9 +379,24 @@ void* EngineHostOf(HWND hwnd) {
   return nullptr;
 }
 
-bool EnsureToolkit() {
-  static const bool ok = gtk_init_check(nullptr, nullptr);
-  return ok;
+// Why the toolkit did not start; empty when it did.
+std::string StartToolkit() {
+  gdk_set_allowed_backends("x11");
+  const char* display = g_getenv("DISPLAY");
+  if (!display || !*display) return "no X11 display: DISPLAY is not set";
+  if (gtk_init_check(nullptr, nullptr)) return {};
+  std::string name(display);
+  // One line, whatever the variable holds.
+  for (char& c : name) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  }
+  return "no X11 display answers at DISPLAY=" + name;
+}
+
+bool EnsureToolkit(std::string* problem) {
+  static const std::string why = StartToolkit();
+  if (!why.empty() && problem) *problem = why;
+  return why.empty();
 }
 
 CBrowserWindow::CBrowserWindow() = default;

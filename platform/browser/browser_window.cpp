@@ -331,6 +331,14 @@ struct CBrowserWindow::Engine {
     if (!self->loading) self->UpdateTitle();
   }
 
+  // A page gets nothing it asks permission for: the engine's default grants
+  // a pointer lock, which takes the display's pointer from every other
+  // program (the rest it refuses already).
+  static gboolean OnPermissionRequest(WebKitWebView*, WebKitPermissionRequest* request, Engine*) {
+    webkit_permission_request_deny(request);
+    return TRUE;
+  }
+
   // Pages and their frames go nowhere but to files of the page's folder; no
   // new windows. A response is shown or dropped, never downloaded.
   static gboolean OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
@@ -420,6 +428,8 @@ BOOL CBrowserWindow::Create(HWND parent, const RECT& rect) {
   g_signal_connect(engine->view, "load-failed", G_CALLBACK(Engine::OnLoadFailed), engine.get());
   g_signal_connect(engine->view, "notify::title", G_CALLBACK(Engine::OnTitle), engine.get());
   g_signal_connect(engine->view, "decide-policy", G_CALLBACK(Engine::OnDecidePolicy), engine.get());
+  g_signal_connect(engine->view, "permission-request", G_CALLBACK(Engine::OnPermissionRequest),
+                   engine.get());
   auto* host = static_cast<GtkWidget*>(EngineHostOf(parent));
   if (!host) {
     engine->ownWindow = gtk_window_new(GTK_WINDOW_TOPLEVEL);

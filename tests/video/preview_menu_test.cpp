@@ -4,7 +4,6 @@
 // menu, at the pointer. Whatever it does, the request answers the default.
 #include <vector>
 
-#include "platform/win/input.h"
 #include "platform/win/popup_menu.h"
 #include "tests/video/preview_grid_fixture.h"
 
@@ -35,19 +34,12 @@ class PreviewMenu : public PreviewGridTest {
     kyplat::SetMenuPresenter(nullptr);
     PreviewGridTest::TearDown();
   }
+  void RightClick(int pane) {
+    InjectMouse(kyplat::InputAction::kRightDown, CentreOf(pane));
+    InjectMouse(kyplat::InputAction::kRightUp, CentreOf(pane));
+  }
 
  public:  // for the cases' steps
-  static void Inject(kyplat::InputAction action, POINT at) {
-    kyplat::InputEvent event;
-    event.action = action;
-    event.point = at;
-    kyplat::InjectInput(event);
-    kyplat::PumpUntilIdle();
-  }
-  void RightClick(int pane) {
-    Inject(kyplat::InputAction::kRightDown, CentreOf(pane));
-    Inject(kyplat::InputAction::kRightUp, CentreOf(pane));
-  }
   POINT CentreOf(int pane) {
     const HWND hwnd = Grid().PaneAt(static_cast<size_t>(pane))->GetSafeHwnd();
     RECT r;
@@ -83,14 +75,14 @@ TEST_F(PreviewMenu, OpensOnlyForARecentRightClickOnThatPane) {
        false},
       {"after a left click on it",
        [](PreviewMenu& t) {
-         t.Inject(kyplat::InputAction::kLeftDown, t.CentreOf(1));
-         t.Inject(kyplat::InputAction::kLeftUp, t.CentreOf(1));
+         InjectMouse(kyplat::InputAction::kLeftDown, t.CentreOf(1));
+         InjectMouse(kyplat::InputAction::kLeftUp, t.CentreOf(1));
        },
        1, false, false},
       {"after moves over it",
        [](PreviewMenu& t) {
          const POINT c = t.CentreOf(1);
-         t.Inject(kyplat::InputAction::kMouseMove, POINT{c.x + 7, c.y + 3});
+         InjectMouse(kyplat::InputAction::kMouseMove, POINT{c.x + 7, c.y + 3});
        },
        1, true, false},
   };

@@ -456,6 +456,8 @@ void* EngineHostOf(HWND hwnd) {
   return nullptr;
 }
 
+namespace {
+
 // Why the toolkit did not start; empty when it did.
 std::string StartToolkit() {
   gdk_set_allowed_backends("x11");
@@ -469,6 +471,8 @@ std::string StartToolkit() {
   }
   return "no X11 display answers at DISPLAY=" + name;
 }
+
+}  // namespace
 
 bool EnsureToolkit(std::string* problem) {
   static const std::string why = StartToolkit();

@@ -26,7 +26,9 @@ if ! command -v xvfb-run >/dev/null; then
   exit 1
 fi
 shot=0
-for arg in "$@"; do [ "$arg" = --shot ] && shot=1; done
+for arg in "$@"; do
+  if [ "$arg" = --shot ]; then shot=1; fi
+done
 # Without --shot Tessera stays until it is closed, on a display nobody sees:
 # say so, and how to stop it, once the display is known.
 exec xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" bash -c '

@@ -6,11 +6,12 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <regex>
 #include <string>
-#include <thread>
 
 #include "tests/support/temp_folder.h"
 #include "tests/support/xvfb_server.h"
@@ -106,7 +107,14 @@ class RunScripts : public ::testing::Test {
 // landed in the checkout).
 TEST_F(RunScripts, RunBuildsTheReleaseHostAndStartsItWhereItWasRun) {
   PlaceHost();
-  const std::string jobs = std::to_string(std::thread::hardware_concurrency());
+  // All processors by default, as nproc counts them.
+  std::string jobs;
+  if (FILE* nproc = popen("nproc", "r")) {
+    char line[32] = {};
+    if (fgets(line, sizeof line, nproc)) jobs = std::string(line, std::strcspn(line, "\n"));
+    pclose(nproc);
+  }
+  ASSERT_FALSE(jobs.empty());
   const std::string build = Checkout() + ": --build --preset release -j ";
   const std::string targets = " --target kyvideo-host KyVideo DaDed VaVedi\n";
   struct Case {
@@ -123,16 +131,17 @@ TEST_F(RunScripts, RunBuildsTheReleaseHostAndStartsItWhereItWasRun) {
     SCOPED_TRACE(std::string(c.env) + (c.configured ? " configured" : " new"));
     Configured(c.configured);
     fs::remove(m_root.Path() / "cmake.log");
-    fs::remove(m_root.Path() / "caller/pane.png");
-    const ScriptRun run =
-        Run("printf '{\"MainType\":91}\\n:shot pane.png\\n' | " + Checkout() + "/scripts/run.sh",
-            c.env);
+    const ScriptRun run = Run(Checkout() + "/scripts/run.sh --register", c.env);
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, "{\"reply\":\"0\"}\n");
     EXPECT_EQ(m_root.Read("cmake.log"), c.log);
-    EXPECT_TRUE(FileExists(m_root / "caller/pane.png"));
-    EXPECT_FALSE(FileExists(m_root / "checkout/pane.png"));
   }
+  const ScriptRun run =
+      Run("printf '{\"MainType\":91}\\n:shot pane.png\\n' | " + Checkout() + "/scripts/run.sh");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out, "{\"reply\":\"0\"}\n");
+  EXPECT_TRUE(FileExists(m_root / "caller/pane.png"));
+  EXPECT_FALSE(FileExists(m_root / "checkout/pane.png"));
 }
 
 // tessera.sh with stand-ins for Tessera and the page host of the release

@@ -103,3 +103,21 @@ std::vector<std::uint32_t> DisplayHand::Picture(unsigned long window, int* width
   XDestroyImage(image);
   return pixels;
 }
+
+bool DisplayHand::PointerFree() {
+  Display* d = Of(m_display);
+  const int status = XGrabPointer(d, DefaultRootWindow(d), False, ButtonPressMask, GrabModeAsync,
+                                  GrabModeAsync, None, None, CurrentTime);
+  if (status == GrabSuccess) XUngrabPointer(d, CurrentTime);
+  XSync(d, False);
+  return status == GrabSuccess;
+}
+
+bool DisplayHand::KeyboardFree() {
+  Display* d = Of(m_display);
+  const int status =
+      XGrabKeyboard(d, DefaultRootWindow(d), False, GrabModeAsync, GrabModeAsync, CurrentTime);
+  if (status == GrabSuccess) XUngrabKeyboard(d, CurrentTime);
+  XSync(d, False);
+  return status == GrabSuccess;
+}

@@ -42,6 +42,10 @@ class DisplayHand {
   // What the display shows of a window of its (it lies whole on the
   // screen): its pixels as 0xRRGGBB; empty when it cannot be read.
   std::vector<std::uint32_t> Picture(unsigned long window, int* width, int* height);
+  // Whether another program could take the pointer, or the keyboard, now:
+  // no program holds a grab of it (the hand holds no button down).
+  bool PointerFree();
+  bool KeyboardFree();
 
  private:
   void* m_display = nullptr;

@@ -402,9 +402,9 @@ struct FollowSamples {
 
 void SampleFollow(GdkFrameClock*, FollowSamples* s) {
   XSync(s->display, False);
-  XImage* image = XGetImage(s->display, s->top, s->view.left, s->view.top + s->row,
-                            static_cast<unsigned>(s->view.right - s->view.left), 1, AllPlanes,
-                            ZPixmap);
+  XImage* image =
+      XGetImage(s->display, s->top, s->view.left, s->view.top + s->row,
+                static_cast<unsigned>(s->view.right - s->view.left), 1, AllPlanes, ZPixmap);
   if (!image) return;
   int edge = -1;
   for (int x = 0; x < image->width && edge < 0; ++x) {
@@ -520,10 +520,12 @@ double InsertSeconds(EnginePage& page, int count) {
   }
   const double took = std::atof(page.Browser().ExecScript("took").value_or("-1").c_str());
   page.Browser().ExecScript("box.textContent = ''; true");
-  page.Wait([&] {
-    const auto now = page.State();
-    return now && now->controls == 0;
-  }, 600);
+  page.Wait(
+      [&] {
+        const auto now = page.State();
+        return now && now->controls == 0;
+      },
+      600);
   return took;
 }
 

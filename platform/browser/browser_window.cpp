@@ -126,11 +126,11 @@ void ConfineSettings(WebKitSettings* settings) {
   // before the page's script learns of it: the controls' windows, which the
   // bridge's script places, would trail the page; it scrolls on the thread
   // that runs its script.
-  static constexpr const char* kOff[] = {
-      "WebSocket",       "WebTransport",     "SharedWorker",
-      "ServiceWorkers",  "LinkPreconnect",   "LinkPreconnectEarlyHints",
-      "LinkDNSPrefetch", "ThreadedScrolling", "AsyncFrameScrolling",
-      "AsyncOverflowScrolling"};
+  static constexpr const char* kOff[] = {"WebSocket",           "WebTransport",
+                                         "SharedWorker",        "ServiceWorkers",
+                                         "LinkPreconnect",      "LinkPreconnectEarlyHints",
+                                         "LinkDNSPrefetch",     "ThreadedScrolling",
+                                         "AsyncFrameScrolling", "AsyncOverflowScrolling"};
   WebKitFeatureList* features = webkit_settings_get_all_features();
   for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
     WebKitFeature* feature = webkit_feature_list_get(features, i);
@@ -315,8 +315,7 @@ struct CBrowserWindow::Engine {
     const unsigned long window = owner->DisplayWindow(&where);
     if (!window) return;
     const char* display = gdk_display_get_name(gtk_widget_get_display(view));
-    const double scale =
-        gtk_widget_get_scale_factor(view) * webkit_web_view_get_zoom_level(View());
+    const double scale = gtk_widget_get_scale_factor(view) * webkit_web_view_get_zoom_level(View());
     webkit_web_view_send_message_to_page(
         View(),
         webkit_user_message_new(
@@ -649,8 +648,8 @@ unsigned long CBrowserWindow::DisplayWindow(RECT* view) const {
   gtk_widget_get_allocation(m_engine->view, &size);
   // The toolkit counts in its own units, the scale factor's display pixels each.
   const int scale = gtk_widget_get_scale_factor(m_engine->view);
-  *view = RECT{(viewX - topX) * scale, (viewY - topY) * scale,
-               (viewX - topX + size.width) * scale, (viewY - topY + size.height) * scale};
+  *view = RECT{(viewX - topX) * scale, (viewY - topY) * scale, (viewX - topX + size.width) * scale,
+               (viewY - topY + size.height) * scale};
   return gdk_x11_window_get_xid(top);
 }
 

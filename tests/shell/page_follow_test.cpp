@@ -53,9 +53,9 @@ class PageFollowTest : public PageControlTest {
 
   // A page of the test's own in www/, with the helpers above.
   void Open(const std::string& head, const std::string& body) {
-    const auto page = m_dir.Write(
-        "www/follow.html", "<!DOCTYPE html><html><head>" + std::string(kPageHelpers) + head +
-                               "</head><body style=\"margin:0\">" + body + "</body></html>");
+    const auto page = m_dir.Write("www/follow.html",
+                                  "<!DOCTYPE html><html><head>" + std::string(kPageHelpers) + head +
+                                      "</head><body style=\"margin:0\">" + body + "</body></html>");
     ASSERT_TRUE(Browser().Navigate(u"file://" + page.u16string()));
     ASSERT_TRUE(Browser().WaitForLoad());
     m_view = FindWebView(static_cast<GtkWidget*>(m_dlg->FrameWindow()));
@@ -117,7 +117,8 @@ class PageFollowTest : public PageControlTest {
   std::optional<Reported> m_reported;
 };
 
-constexpr char kObject[] = R"(<object id="ocx" classid="clsid:6B1E52A0-8C3D-4E71-A45F-219C7D30E801" width="320" height="180"></object>)";
+constexpr char kObject[] =
+    R"(<object id="ocx" classid="clsid:6B1E52A0-8C3D-4E71-A45F-219C7D30E801" width="320" height="180"></object>)";
 
 // An animation, a transition and a script's animation move the box in every
 // frame: the window is where the page paints the box in the same frame.
@@ -185,10 +186,11 @@ TEST_F(PageFollowTest, TheWindowFollowsRuleChangesAndStateRules) {
       {"a rule deleted", "rules.sheet.deleteRule(3)"},
   };
   for (const auto& r : rules) {
-    const Reported seen = WhenReported(std::string(r.change) + "; after(3, () => report(box(ocx)))");
+    const Reported seen =
+        WhenReported(std::string(r.change) + "; after(3, () => report(box(ocx)))");
     ASSERT_EQ(seen.boxes.size(), 1u);
-    EXPECT_TRUE(HasControlAt(seen, seen.boxes[0]))
-        << r.name << ": the box at " << seen.boxes[0] << ", the windows " << Describe(seen.controls);
+    EXPECT_TRUE(HasControlAt(seen, seen.boxes[0])) << r.name << ": the box at " << seen.boxes[0]
+                                                   << ", the windows " << Describe(seen.controls);
   }
   ASSERT_EQ(Eval("rules.sheet.cssRules[0].style.marginLeft = '0px'; true"), "true");
 
@@ -216,8 +218,9 @@ TEST_F(PageFollowTest, AnObjectScrolledInAShadowTreeFollowsInTheSameFrame) {
   ASSERT_NO_FATAL_FAILURE(Open("", R"(<div id="host" style="margin: 20px"></div><script>
       const root = host.attachShadow({mode: 'open'});
       root.innerHTML = '<div id="scroller" style="overflow:auto;width:400px;height:200px">' +
-        '<div style="height:60px"></div>)" + std::string(kObject) +
-                                         R"(<div style="height:600px"></div></div>';
+        '<div style="height:60px"></div>)" +
+                                       std::string(kObject) +
+                                       R"(<div style="height:600px"></div></div>';
       window.scroller = root.getElementById('scroller');
       window.o = show(root.getElementById('ocx'));
     </script>)"));
@@ -230,8 +233,8 @@ TEST_F(PageFollowTest, AnObjectScrolledInAShadowTreeFollowsInTheSameFrame) {
     const Box& b = seen.boxes[0];
     const Box& s = seen.boxes[1];
     EXPECT_EQ(b.top, 20 + 60 - top);
-    EXPECT_TRUE(HasControlAt(seen, b))
-        << "scrolled to " << top << ": the box at " << b << ", the windows " << Describe(seen.controls);
+    EXPECT_TRUE(HasControlAt(seen, b)) << "scrolled to " << top << ": the box at " << b
+                                       << ", the windows " << Describe(seen.controls);
     const Box visible{std::max(b.left, s.left), std::max(b.top, s.top), std::min(b.right, s.right),
                       std::min(b.bottom, s.bottom)};
     ASSERT_EQ(seen.outers.size(), 1u);
@@ -244,14 +247,12 @@ TEST_F(PageFollowTest, AnObjectScrolledInAShadowTreeFollowsInTheSameFrame) {
 // the scaled place and size, and follows a change of the scale.
 TEST_F(PageFollowTest, AnObjectInAScaledFrameTakesTheScaledPlaceAndSize) {
   m_dir.Write("www/inner.html", std::string("<!DOCTYPE html><html><body style=\"margin:0\">") +
-                                    kPageHelpers +
-                                    R"(<div style="padding: 40px 0 0 60px">)" + kObject +
-                                    "</div><script>show(ocx);</script></body></html>");
+                                    kPageHelpers + R"(<div style="padding: 40px 0 0 60px">)" +
+                                    kObject + "</div><script>show(ocx);</script></body></html>");
   ASSERT_NO_FATAL_FAILURE(Open("", R"PAGE(<iframe id="frame" src="inner.html" style="border:0;
       width:800px; height:500px; transform-origin:0 0; transform:scale(0.5)"></iframe>)PAGE"));
   for (const double scale : {0.5, 0.75}) {
-    ASSERT_EQ(Eval("frame.style.transform = 'scale(" + std::to_string(scale) + ")'; true"),
-              "true");
+    ASSERT_EQ(Eval("frame.style.transform = 'scale(" + std::to_string(scale) + ")'; true"), "true");
     const Box expected{static_cast<int>(60 * scale), static_cast<int>(40 * scale),
                        static_cast<int>(380 * scale), static_cast<int>(220 * scale)};
     std::vector<Shown> windows;
@@ -279,11 +280,11 @@ TEST_F(PageFollowTest, OverlappingObjectsStackByZIndexAndDocumentOrder) {
     const char* change;
     bool aOnTop;
   } cases[] = {
-      {"true", true},                       // z-index 10 over 1, though b comes later
-      {"a.style.zIndex = '0'", false},      // now under
-      {"a.style.zIndex = '1'", false},      // equal: the later one paints over
-      {"stage.appendChild(a)", true},       // a comes later now
-      {"a.style.zIndex = '-1'", false},     // below the flow
+      {"true", true},                    // z-index 10 over 1, though b comes later
+      {"a.style.zIndex = '0'", false},   // now under
+      {"a.style.zIndex = '1'", false},   // equal: the later one paints over
+      {"stage.appendChild(a)", true},    // a comes later now
+      {"a.style.zIndex = '-1'", false},  // below the flow
       {"a.style.zIndex = 'auto'; b.style.zIndex = 'auto'", true},  // placed, in document order
   };
   for (const auto& c : cases) {
@@ -297,7 +298,8 @@ TEST_F(PageFollowTest, OverlappingObjectsStackByZIndexAndDocumentOrder) {
     EXPECT_TRUE(seen.outers[at[0]].shown) << c.change;
     if (c.aOnTop) {
       // b lies whole under a: nothing of it shows.
-      EXPECT_TRUE(at[1] < 0 || !seen.outers[at[1]].shown) << c.change << ": " << Describe(seen.outers);
+      EXPECT_TRUE(at[1] < 0 || !seen.outers[at[1]].shown)
+          << c.change << ": " << Describe(seen.outers);
     } else {
       ASSERT_GE(at[1], 0) << c.change << ": " << Describe(seen.outers);
       EXPECT_TRUE(seen.outers[at[1]].shown) << c.change;
@@ -311,7 +313,8 @@ TEST_F(PageFollowTest, OverlappingObjectsStackByZIndexAndDocumentOrder) {
 // a box that does not place it; the body's overflow is the view's.
 TEST_F(PageFollowTest, TheWindowIsClippedAsThePageClipsTheBox) {
   ASSERT_NO_FATAL_FAILURE(Open("", "<div id=\"stage\"></div>"));
-  const std::string object = std::string(R"(<object classid="clsid:6B1E52A0-8C3D-4E71-A45F-219C7D30E801" width="320" height="180" style=")");
+  const std::string object = std::string(
+      R"(<object classid="clsid:6B1E52A0-8C3D-4E71-A45F-219C7D30E801" width="320" height="180" style=")");
   const struct {
     const char* name;
     std::string markup;
@@ -330,8 +333,8 @@ TEST_F(PageFollowTest, TheWindowIsClippedAsThePageClipsTheBox) {
            "position:absolute;left:200px;top:100px\"></object></div>",
        Box{200, 100, 300, 150}},
       {"fixed in a transformed box with hidden overflow",
-       "<div style=\"transform:translateX(0);overflow:hidden;width:300px;height:150px\">" +
-           object + "position:fixed;left:200px;top:100px\"></object></div>",
+       "<div style=\"transform:translateX(0);overflow:hidden;width:300px;height:150px\">" + object +
+           "position:fixed;left:200px;top:100px\"></object></div>",
        Box{200, 100, 300, 150}},
       {"static in a short body whose overflow is the view's",
        "<style>body { overflow: hidden; height: 20px }</style><div style=\"height:100px\">"
@@ -344,8 +347,7 @@ TEST_F(PageFollowTest, TheWindowIsClippedAsThePageClipsTheBox) {
     for (std::size_t at = 0; (at = markup.find('\'', at)) != std::string::npos; at += 2) {
       markup.replace(at, 1, "\\'");
     }
-    ASSERT_EQ(Eval("stage.innerHTML = '" + markup +
-                   "'; show(stage.querySelector('object')); true"),
+    ASSERT_EQ(Eval("stage.innerHTML = '" + markup + "'; show(stage.querySelector('object')); true"),
               "true")
         << c.name;
     std::vector<Shown> outers;
@@ -393,16 +395,16 @@ TEST_F(PageFollowTest, TheBridgeRaisesNoErrorInThePage) {
     expected = BoxOf(where);
     windows = ControlWindows();
     return windows.size() == 1 && windows[0].shown && windows[0].box == expected;
-  })) << Describe(windows) << " instead of " << expected;
+  })) << Describe(windows)
+      << " instead of " << expected;
   EXPECT_EQ(Eval("JSON.stringify(errors)"), "\"[]\"");
 }
 
 // A page zoomed: the box's page pixels are more display pixels each, and
 // the control's window is that many, placed and sized on the display.
 TEST_F(PageFollowTest, AZoomedPagePlacesTheWindowInDisplayPixels) {
-  ASSERT_NO_FATAL_FAILURE(
-      Open("", std::string("<div style=\"padding: 30px 0 0 40px\">") + kObject +
-                   "</div><script>show(ocx);</script>"));
+  ASSERT_NO_FATAL_FAILURE(Open("", std::string("<div style=\"padding: 30px 0 0 40px\">") + kObject +
+                                       "</div><script>show(ocx);</script>"));
   for (const double zoom : {1.5, 1.0, 0.5}) {
     webkit_web_view_set_zoom_level(WEBKIT_WEB_VIEW(m_view), zoom);
     const Box expected{static_cast<int>(40 * zoom), static_cast<int>(30 * zoom),
@@ -434,9 +436,8 @@ class ScaledPageFollowTest : public PageFollowTest {
 };
 
 TEST_F(ScaledPageFollowTest, TheWindowIsPlacedInDisplayPixelsAtScaleTwo) {
-  ASSERT_NO_FATAL_FAILURE(
-      Open("", std::string("<div style=\"padding: 30px 0 0 40px\">") + kObject +
-                   "</div><script>show(ocx);</script>"));
+  ASSERT_NO_FATAL_FAILURE(Open("", std::string("<div style=\"padding: 30px 0 0 40px\">") + kObject +
+                                       "</div><script>show(ocx);</script>"));
   ASSERT_EQ(gtk_widget_get_scale_factor(m_view), 2);
   const Box expected{80, 60, 720, 420};
   std::vector<Shown> windows;
@@ -461,11 +462,12 @@ TEST_F(ScaledPageFollowTest, TheWindowIsPlacedInDisplayPixelsAtScaleTwo) {
       if (picture[i] != 0x14B43Cu) continue;  // RGB(20, 180, 60)
       const int x = static_cast<int>(i) % width;
       const int y = static_cast<int>(i) / width;
-      bounds = Box{std::min(bounds.left, x), std::min(bounds.top, y),
-                   std::max(bounds.right, x + 1), std::max(bounds.bottom, y + 1)};
+      bounds = Box{std::min(bounds.left, x), std::min(bounds.top, y), std::max(bounds.right, x + 1),
+                   std::max(bounds.bottom, y + 1)};
     }
     return bounds == (Box{0, 0, 640, 360});
-  })) << "the grid's colour within " << bounds << " of a window of " << width << " x " << height;
+  })) << "the grid's colour within "
+      << bounds << " of a window of " << width << " x " << height;
 }
 
 }  // namespace

@@ -18,7 +18,8 @@ void Subtract(const RECT& from, const RECT& cut, std::vector<RECT>* out) {
     return;
   }
   if (cut.top > from.top) out->push_back(RECT{from.left, from.top, from.right, cut.top});
-  if (cut.bottom < from.bottom) out->push_back(RECT{from.left, cut.bottom, from.right, from.bottom});
+  if (cut.bottom < from.bottom)
+    out->push_back(RECT{from.left, cut.bottom, from.right, from.bottom});
   const LONG top = std::max(from.top, cut.top);
   const LONG bottom = std::min(from.bottom, cut.bottom);
   if (cut.left > from.left) out->push_back(RECT{from.left, top, cut.left, bottom});

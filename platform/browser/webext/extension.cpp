@@ -113,9 +113,8 @@ bool StackPage(std::uint64_t page) {
     for (std::size_t k = 0; k < indices.size(); ++k) keys[indices[k]] = std::move(found[k]);
   }
   std::vector<std::size_t> order = overlapping;
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-    return PaintsBefore(keys[a], keys[b]);
-  });
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return PaintsBefore(keys[a], keys[b]); });
   std::vector<RECT> lowestFirst;
   for (const std::size_t i : order) lowestFirst.push_back(visible[i]);
   const std::vector<RECT> uncovered = UncoveredParts(lowestFirst);

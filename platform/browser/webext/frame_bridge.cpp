@@ -587,10 +587,10 @@ JSCValue* FrameBridge::Place(GPtrArray* args, FrameBridge* self) {
   BoxPlace place;
   place.rendered = jsc_value_to_boolean(rendered);
   if (place.rendered) {
-    place.box = PageRect{NumberArg(args, 2), NumberArg(args, 3), NumberArg(args, 4),
-                         NumberArg(args, 5)};
-    place.visible = PageRect{NumberArg(args, 6), NumberArg(args, 7), NumberArg(args, 8),
-                             NumberArg(args, 9)};
+    place.box =
+        PageRect{NumberArg(args, 2), NumberArg(args, 3), NumberArg(args, 4), NumberArg(args, 5)};
+    place.visible =
+        PageRect{NumberArg(args, 6), NumberArg(args, 7), NumberArg(args, 8), NumberArg(args, 9)};
     place.box.right = std::max(place.box.left, place.box.right);
     place.box.bottom = std::max(place.box.top, place.box.bottom);
     const PageHost* host = PageHostOf(self->m_pageId);

@@ -26,7 +26,8 @@ TEST(BoxStack, OnlyBoxesThatOverlapAnotherNeedAnOrder) {
       {"a chain of three", {{0, 0, 10, 10}, {8, 0, 18, 10}, {16, 0, 26, 10}}, {0, 1, 2}},
       {"far apart in width, overlapping in height", {{0, 0, 100, 10}, {90, 50, 95, 60}}, {}},
       {"an empty one inside another", {{0, 0, 10, 10}, {5, 5, 5, 5}}, {}},
-      {"one wide box over many narrow ones", {{0, 0, 1000, 5}, {100, 0, 110, 10}, {500, 0, 510, 10}},
+      {"one wide box over many narrow ones",
+       {{0, 0, 1000, 5}, {100, 0, 110, 10}, {500, 0, 510, 10}},
        {0, 1, 2}},
   };
   for (const auto& c : cases) EXPECT_EQ(OverlappingBoxes(c.visible), c.overlapping) << c.name;
@@ -39,17 +40,23 @@ TEST(BoxStack, WhatTheBoxesAboveLeaveOfEach) {
     std::vector<RECT> lowestFirst;
     std::vector<RECT> uncovered;
   } cases[] = {
-      {"a small box whole under a large one", {{10, 10, 50, 50}, {0, 0, 100, 100}},
+      {"a small box whole under a large one",
+       {{10, 10, 50, 50}, {0, 0, 100, 100}},
        {none, {0, 0, 100, 100}}},
-      {"a large box partly under a small one", {{0, 0, 100, 100}, {10, 10, 50, 50}},
+      {"a large box partly under a small one",
+       {{0, 0, 100, 100}, {10, 10, 50, 50}},
        {{0, 0, 100, 100}, {10, 10, 50, 50}}},
-      {"a strip left on the right", {{0, 0, 100, 100}, {0, 0, 80, 100}},
+      {"a strip left on the right",
+       {{0, 0, 100, 100}, {0, 0, 80, 100}},
        {{80, 0, 100, 100}, {0, 0, 80, 100}}},
-      {"covered by two together", {{0, 0, 100, 100}, {0, 0, 50, 100}, {50, 0, 100, 100}},
+      {"covered by two together",
+       {{0, 0, 100, 100}, {0, 0, 50, 100}, {50, 0, 100, 100}},
        {none, {0, 0, 50, 100}, {50, 0, 100, 100}}},
-      {"an L left: its bounds", {{0, 0, 100, 100}, {0, 0, 60, 60}, {0, 60, 60, 100}},
+      {"an L left: its bounds",
+       {{0, 0, 100, 100}, {0, 0, 60, 60}, {0, 60, 60, 100}},
        {{60, 0, 100, 100}, {0, 0, 60, 60}, {0, 60, 60, 100}}},
-      {"many stacked at one place", {{0, 0, 10, 10}, {0, 0, 10, 10}, {0, 0, 10, 10}},
+      {"many stacked at one place",
+       {{0, 0, 10, 10}, {0, 0, 10, 10}, {0, 0, 10, 10}},
        {none, none, {0, 0, 10, 10}}},
   };
   for (const auto& c : cases) {
@@ -76,7 +83,8 @@ TEST(BoxStack, PaintKeysCompareStepByStep) {
       {"a higher z-index in one layer", {5, 2, 0, 5, -1}, {5, 10, 0, 1, -1}},
       {"negative z-index below the flow", {0, -1, 0, 9, -1}, {1, 0, 0, 1, -1}},
       {"inside a stacking context that paints higher",
-       {5, 1, 0, 1, -1, 4, 0, 0, 1, 0, -1}, {5, 2, 0, 0, -1, 1, 0, 0, 0, 0, -1}},
+       {5, 1, 0, 1, -1, 4, 0, 0, 1, 0, -1},
+       {5, 2, 0, 0, -1, 1, 0, 0, 0, 0, -1}},
   };
   for (const auto& c : cases) {
     EXPECT_TRUE(PaintsBefore(c.lower, c.upper)) << c.name;

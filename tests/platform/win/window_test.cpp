@@ -236,14 +236,23 @@ TEST_F(Window, TheLayoutVersionMovesWithEveryChangeOfShapeAndOnlyThen) {
     std::function<void()> change;
     bool moves;
   } cases[] = {
-      {"made", [&] { hwnd = MakeWindow(&log, parent, WS_VISIBLE, {0, 0, 100, 50}); }, true},
+      {"made",
+       [&] {
+         hwnd = MakeWindow(&log, parent, WS_VISIBLE, {0, 0, 100, 50});
+       },
+       true},
       {"moved", [&] { MoveWindow(hwnd, 5, 6, 100, 50, TRUE); }, true},
       {"sized", [&] { MoveWindow(hwnd, 5, 6, 120, 50, FALSE); }, true},
       {"moved nowhere", [&] { MoveWindow(hwnd, 5, 6, 120, 50, TRUE); }, false},
       {"hidden", [&] { ShowWindow(hwnd, SW_HIDE); }, true},
       {"hidden again", [&] { ShowWindow(hwnd, SW_HIDE); }, false},
       {"shown", [&] { ShowWindow(hwnd, SW_SHOW); }, true},
-      {"drawn", [&] { InvalidateRect(hwnd, nullptr, TRUE); UpdateWindow(hwnd); }, false},
+      {"drawn",
+       [&] {
+         InvalidateRect(hwnd, nullptr, TRUE);
+         UpdateWindow(hwnd);
+       },
+       false},
       {"reparented", [&] { SetParent(hwnd, other); }, true},
       {"destroyed", [&] { DestroyWindow(hwnd); }, true},
   };

@@ -106,6 +106,23 @@ class PageFollowTest : public PageControlTest {
     return false;
   }
 
+  // Waits until the page's one control shows its window at `box`.
+  ::testing::AssertionResult WindowComesTo(const Box& box) {
+    std::vector<Shown> windows;
+    if (WaitFor([&] {
+          windows = ControlWindows();
+          return windows.size() == 1 && windows[0].shown && windows[0].box == box;
+        })) {
+      return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << Describe(windows) << " instead of " << box;
+  }
+
+  static Box Scaled(const Box& b, double factor) {
+    return Box{static_cast<int>(b.left * factor), static_cast<int>(b.top * factor),
+               static_cast<int>(b.right * factor), static_cast<int>(b.bottom * factor)};
+  }
+
   static std::string Describe(const std::vector<Shown>& windows) {
     std::ostringstream out;
     for (const Shown& w : windows) out << w.box << (w.shown ? " shown " : " hidden ");
@@ -146,7 +163,7 @@ TEST_F(PageFollowTest, TheWindowIsWhereAnAnimationPaintsTheBoxInTheSameFrame) {
                    std::string(c.start) + "; true"),
               "true");
     int left = 0;
-    for (const int frames : {8, 20}) {
+    for (const int frames : {4, 10}) {
       // Read in the frame the animation is paused in; the bridge looked at
       // the boxes earlier in that frame.
       const Reported seen = WhenReported(
@@ -253,14 +270,7 @@ TEST_F(PageFollowTest, AnObjectInAScaledFrameTakesTheScaledPlaceAndSize) {
       width:800px; height:500px; transform-origin:0 0; transform:scale(0.5)"></iframe>)PAGE"));
   for (const double scale : {0.5, 0.75}) {
     ASSERT_EQ(Eval("frame.style.transform = 'scale(" + std::to_string(scale) + ")'; true"), "true");
-    const Box expected{static_cast<int>(60 * scale), static_cast<int>(40 * scale),
-                       static_cast<int>(380 * scale), static_cast<int>(220 * scale)};
-    std::vector<Shown> windows;
-    EXPECT_TRUE(WaitFor([&] {
-      windows = ControlWindows();
-      return windows.size() == 1 && windows[0].shown && windows[0].box == expected;
-    })) << "scale "
-        << scale << ": " << Describe(windows) << " instead of " << expected;
+    EXPECT_TRUE(WindowComesTo(Scaled(Box{60, 40, 380, 220}, scale))) << "scale " << scale;
   }
 }
 
@@ -387,16 +397,9 @@ TEST_F(PageFollowTest, TheBridgeRaisesNoErrorInThePage) {
   ASSERT_EQ(Eval("setTimeout(() => grow(12)); true"), "true");
   ASSERT_TRUE(WaitUntil("window.grown === true"));
   // The page's last change is followed all the same.
-  Box expected;
-  std::vector<Shown> windows;
-  EXPECT_TRUE(WaitFor([&] {
-    Json::Value where;
-    Json::Reader().parse(Eval("where()"), where);
-    expected = BoxOf(where);
-    windows = ControlWindows();
-    return windows.size() == 1 && windows[0].shown && windows[0].box == expected;
-  })) << Describe(windows)
-      << " instead of " << expected;
+  Json::Value where;
+  Json::Reader().parse(Eval("where()"), where);
+  EXPECT_TRUE(WindowComesTo(BoxOf(where)));
   EXPECT_EQ(Eval("JSON.stringify(errors)"), "\"[]\"");
 }
 
@@ -407,14 +410,7 @@ TEST_F(PageFollowTest, AZoomedPagePlacesTheWindowInDisplayPixels) {
                                        "</div><script>show(ocx);</script>"));
   for (const double zoom : {1.5, 1.0, 0.5}) {
     webkit_web_view_set_zoom_level(WEBKIT_WEB_VIEW(m_view), zoom);
-    const Box expected{static_cast<int>(40 * zoom), static_cast<int>(30 * zoom),
-                       static_cast<int>(360 * zoom), static_cast<int>(210 * zoom)};
-    std::vector<Shown> windows;
-    EXPECT_TRUE(WaitFor([&] {
-      windows = ControlWindows();
-      return windows.size() == 1 && windows[0].shown && windows[0].box == expected;
-    })) << "zoom "
-        << zoom << ": " << Describe(windows) << " instead of " << expected;
+    EXPECT_TRUE(WindowComesTo(Scaled(Box{40, 30, 360, 210}, zoom))) << "zoom " << zoom;
   }
 }
 
@@ -439,13 +435,7 @@ TEST_F(ScaledPageFollowTest, TheWindowIsPlacedInDisplayPixelsAtScaleTwo) {
   ASSERT_NO_FATAL_FAILURE(Open("", std::string("<div style=\"padding: 30px 0 0 40px\">") + kObject +
                                        "</div><script>show(ocx);</script>"));
   ASSERT_EQ(gtk_widget_get_scale_factor(m_view), 2);
-  const Box expected{80, 60, 720, 420};
-  std::vector<Shown> windows;
-  ASSERT_TRUE(WaitFor([&] {
-    windows = ControlWindows();
-    return windows.size() == 1 && windows[0].shown && windows[0].box == expected;
-  })) << Describe(windows)
-      << " instead of " << expected;
+  ASSERT_TRUE(WindowComesTo(Box{80, 60, 720, 420}));
   // The grid, as large as the window: its colour reaches the window's far
   // corner, not that of a box of page pixels.
   RECT view{};

@@ -86,7 +86,10 @@ std::string Utf16ToUtf8(std::u16string_view text) {
   return out;
 }
 
-std::u16string Utf8ToUtf16(std::string_view text) {
+namespace {
+
+// keepSurrogates: a surrogate encoded on its own stays that unit.
+std::u16string DecodeUtf8(std::string_view text, bool keepSurrogates) {
   std::u16string out;
   out.reserve(text.size());
   std::size_t i = 0;
@@ -115,13 +118,24 @@ std::u16string Utf8ToUtf16(std::string_view text) {
       ++taken;
     }
     i += 1 + taken;
-    if (taken < extra || cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+    const bool surrogate = cp >= 0xD800 && cp <= 0xDFFF;
+    if (taken == extra && surrogate && keepSurrogates) {
+      out += static_cast<char16_t>(cp);
+      continue;
+    }
+    if (taken < extra || cp < minimum || cp > 0x10FFFF || surrogate) {
       cp = kReplacement;  // truncated, overlong or out of range
     }
     AppendUtf16(out, cp);
   }
   return out;
 }
+
+}  // namespace
+
+std::u16string Utf8ToUtf16(std::string_view text) { return DecodeUtf8(text, false); }
+
+std::u16string PathUtf8ToUtf16(std::string_view text) { return DecodeUtf8(text, true); }
 
 std::string Utf16ToAnsi(std::u16string_view text) {
   std::string out;

@@ -10,6 +10,7 @@
 #include <wctype.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -18,6 +19,9 @@
 #include <set>
 #include <unordered_map>
 #include <utility>
+#include <vector>
+
+#include "platform/win/utf16.h"
 
 namespace kyplat {
 namespace {
@@ -25,7 +29,7 @@ namespace {
 // Folders kept at once, and names kept over all of them: a folder beyond
 // that is read at each look instead of filling memory.
 constexpr size_t kMaxFolders = 16;
-constexpr size_t kMaxKeptNames = size_t{1} << 19;
+constexpr size_t kMaxKeptNames = size_t{1} << 20;
 constexpr uint32_t kNoticeMask =
     IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_ONLYDIR;
 
@@ -50,97 +54,126 @@ char16_t Upper(char16_t c) {
 // The name's UTF-16 units, upper-cased; false for a name that is not UTF-8,
 // which no Windows path can give.
 bool UpperKey(std::string_view name, std::u16string* key) {
-  key->clear();
-  for (size_t i = 0; i < name.size();) {
-    const auto lead = static_cast<unsigned char>(name[i]);
-    if (lead < 0x80) {
-      key->push_back(Upper(lead));
-      ++i;
-      continue;
-    }
-    int more = 0;
-    char32_t c = 0;
-    char32_t minimum = 0;
-    if ((lead & 0xE0) == 0xC0) {
-      more = 1, c = lead & 0x1F, minimum = 0x80;
-    } else if ((lead & 0xF0) == 0xE0) {
-      more = 2, c = lead & 0x0F, minimum = 0x800;
-    } else if ((lead & 0xF8) == 0xF0) {
-      more = 3, c = lead & 0x07, minimum = 0x10000;
-    } else {
-      return false;
-    }
-    if (i + static_cast<size_t>(more) >= name.size()) return false;
-    for (int k = 1; k <= more; ++k) {
-      const auto b = static_cast<unsigned char>(name[i + k]);
-      if ((b & 0xC0) != 0x80) return false;
-      c = (c << 6) | (b & 0x3F);
-    }
-    if (c < minimum || c > 0x10FFFF || IsSurrogate(c)) return false;
-    if (c < 0x10000) {
-      key->push_back(Upper(static_cast<char16_t>(c)));
-    } else {
-      c -= 0x10000;
-      key->push_back(static_cast<char16_t>(0xD800 | (c >> 10)));
-      key->push_back(static_cast<char16_t>(0xDC00 | (c & 0x3FF)));
-    }
-    i += 1 + more;
-  }
+  if (!Utf8ToUtf16Exactly(name, key)) return false;
+  for (char16_t& c : *key) c = Upper(c);
   return true;
 }
 
-uint64_t HashOf(const std::u16string& key) { return std::hash<std::u16string>{}(key); }
+uint32_t HashOf(const std::u16string& key) {
+  return static_cast<uint32_t>(std::hash<std::u16string_view>{}(key));
+}
 
 bool IsPartName(std::string_view name) {
   return name.size() > kPartSuffix.size() &&
          name.compare(name.size() - kPartSuffix.size(), kPartSuffix.size(), kPartSuffix) == 0;
 }
 
-// The names of one folder, by the hash of their upper-cased form.
-struct NameTable {
-  std::unordered_multimap<uint64_t, std::string> byKey;
-  std::set<std::string> parts;
+// The names of one folder, found by the hash of their upper-cased form: the
+// names one after another in one block, and an open-addressing table of
+// their hashes and places, so that a folder of many names costs no memory
+// allocation per name.
+class NameTable {
+ public:
+  size_t Size() const { return live_; }
+  const std::set<std::string>& Parts() const { return parts_; }
 
-  void Add(std::string name, std::u16string* scratch) {
+  // A name the folder holds; known is false for names just read (each comes
+  // once), true for a change, which may repeat what was read.
+  void Add(std::string_view name, bool known, std::u16string* scratch) {
     if (!UpperKey(name, scratch)) return;
-    const uint64_t hash = HashOf(*scratch);
-    auto [it, end] = byKey.equal_range(hash);
-    for (; it != end; ++it) {
-      if (it->second == name) return;
+    const uint32_t hash = HashOf(*scratch);
+    if (known && Locate(name, hash) != kNone) return;
+    if ((used_ + 1) * 2 > slots_.size()) Grow();
+    size_t at = hash & (slots_.size() - 1);
+    while (slots_[at].place != kEmpty && slots_[at].place != kRemoved) {
+      at = (at + 1) & (slots_.size() - 1);
     }
-    if (IsPartName(name)) parts.insert(name);
-    byKey.emplace(hash, std::move(name));
+    if (slots_[at].place == kEmpty) ++used_;
+    slots_[at] = {hash, static_cast<uint32_t>(names_.size())};
+    names_.append(name);
+    names_.push_back('\0');
+    ++live_;
+    if (IsPartName(name)) parts_.emplace(name);
   }
 
-  void Remove(const std::string& name, std::u16string* scratch) {
+  void Remove(std::string_view name, std::u16string* scratch) {
     if (!UpperKey(name, scratch)) return;
-    auto [it, end] = byKey.equal_range(HashOf(*scratch));
-    for (; it != end; ++it) {
-      if (it->second == name) {
-        byKey.erase(it);
-        break;
-      }
-    }
-    parts.erase(name);
+    const size_t at = Locate(name, HashOf(*scratch));
+    if (at == kNone) return;
+    slots_[at].place = kRemoved;
+    --live_;
+    parts_.erase(std::string(name));
   }
 
   FolderEntry Find(std::string_view name) const {
     std::u16string wanted;
-    if (!UpperKey(name, &wanted)) return {};
+    if (!UpperKey(name, &wanted) || slots_.empty()) return {};
+    const uint32_t hash = HashOf(wanted);
     FolderEntry found;
     std::u16string other;
-    auto [it, end] = byKey.equal_range(HashOf(wanted));
-    for (; it != end; ++it) {
-      const std::string& candidate = it->second;
+    for (size_t at = hash & (slots_.size() - 1); slots_[at].place != kEmpty;
+         at = (at + 1) & (slots_.size() - 1)) {
+      if (slots_[at].place == kRemoved || slots_[at].hash != hash) continue;
+      const std::string_view candidate = NameAt(slots_[at].place);
       if (!UpperKey(candidate, &other) || other != wanted) continue;
       // Of several, the first in byte order, so the same one is found each time.
       if (found.result != FolderLookup::kFound || candidate < found.name) {
         found.result = FolderLookup::kFound;
-        found.name = candidate;
+        found.name = std::string(candidate);
       }
     }
     return found;
   }
+
+ private:
+  static constexpr uint32_t kEmpty = UINT32_MAX;
+  static constexpr uint32_t kRemoved = UINT32_MAX - 1;
+  static constexpr size_t kNone = SIZE_MAX;
+  struct Slot {
+    uint32_t hash = 0;
+    uint32_t place = kEmpty;  // where the name starts in names_
+  };
+
+  std::string_view NameAt(uint32_t place) const { return names_.c_str() + place; }
+
+  size_t Locate(std::string_view name, uint32_t hash) const {
+    if (slots_.empty()) return kNone;
+    for (size_t at = hash & (slots_.size() - 1); slots_[at].place != kEmpty;
+         at = (at + 1) & (slots_.size() - 1)) {
+      if (slots_[at].place != kRemoved && slots_[at].hash == hash &&
+          NameAt(slots_[at].place) == name) {
+        return at;
+      }
+    }
+    return kNone;
+  }
+
+  // Twice the room for the names still held; removed names leave the block.
+  void Grow() {
+    std::vector<Slot> old = std::move(slots_);
+    std::string names = std::move(names_);
+    size_t size = 64;
+    while (size < (live_ + 1) * 4) size *= 2;
+    slots_.assign(size, Slot{});
+    names_.clear();
+    names_.reserve(names.size());
+    used_ = 0;
+    for (const Slot& slot : old) {
+      if (slot.place == kEmpty || slot.place == kRemoved) continue;
+      size_t at = slot.hash & (size - 1);
+      while (slots_[at].place != kEmpty) at = (at + 1) & (size - 1);
+      slots_[at] = {slot.hash, static_cast<uint32_t>(names_.size())};
+      names_.append(names.c_str() + slot.place);
+      names_.push_back('\0');
+      ++used_;
+    }
+  }
+
+  std::string names_;
+  std::vector<Slot> slots_;
+  size_t used_ = 0;  // slots not empty, removed ones included
+  size_t live_ = 0;
+  std::set<std::string> parts_;
 };
 
 // Reads the names of an open folder; false when it cannot be read.
@@ -156,7 +189,7 @@ bool ReadNames(int folder, NameTable* table) {
   errno = 0;
   while (const dirent* entry = ::readdir(dir)) {
     const std::string_view name(entry->d_name);
-    if (name != "." && name != "..") table->Add(std::string(name), &scratch);
+    if (name != "." && name != "..") table->Add(name, false, &scratch);
     errno = 0;
   }
   const bool complete = errno == 0;
@@ -252,7 +285,7 @@ class FolderCache {
       loading->pending.clear();
       loading->names = std::move(table);
       loading->loading = false;
-      keptNames_ += loading->names.byKey.size();
+      keptNames_ += loading->names.Size();
       use(loading->names);
       TrimLocked(loading->id);
       return true;
@@ -317,7 +350,7 @@ class FolderCache {
 
   static void Apply(NameTable& names, const Change& change, std::u16string* scratch) {
     if (change.added) {
-      names.Add(change.name, scratch);
+      names.Add(change.name, true, scratch);
     } else {
       names.Remove(change.name, scratch);
     }
@@ -361,9 +394,9 @@ class FolderCache {
       folder->pending.push_back(std::move(change));
       return;
     }
-    const size_t before = folder->names.byKey.size();
+    const size_t before = folder->names.Size();
     Apply(folder->names, change, scratch);
-    keptNames_ = keptNames_ - before + folder->names.byKey.size();
+    keptNames_ = keptNames_ - before + folder->names.Size();
   }
 
   void DropLocked(FolderId id) {
@@ -374,7 +407,7 @@ class FolderCache {
       ::inotify_rm_watch(notices_, folder.watch);
       byWatch_.erase(folder.watch);
     }
-    if (!folder.loading) keptNames_ -= folder.names.byKey.size();
+    if (!folder.loading) keptNames_ -= folder.names.Size();
     folders_.erase(it);
   }
 
@@ -417,7 +450,7 @@ FolderEntry FindNameAnyCase(int folder, std::string_view name) {
 bool PartNames(int folder, std::vector<std::string>* names) {
   names->clear();
   return FolderCache::Get().Use(folder, [&](const NameTable& table) {
-    names->assign(table.parts.begin(), table.parts.end());
+    names->assign(table.Parts().begin(), table.Parts().end());
   });
 }
 

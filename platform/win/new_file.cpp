@@ -42,6 +42,15 @@ void NewFile::Close() {
 
 int NewFile::Release() { return std::exchange(fd_, -1); }
 
+void NewFile::Adopt(int fd, int folder, std::string name, dev_t device, ino_t inode) {
+  Close();
+  fd_ = fd;
+  folder_ = folder;
+  name_ = std::move(name);
+  device_ = device;
+  inode_ = inode;
+}
+
 std::FILE* NewFile::ReleaseAsStream() {
   if (fd_ < 0) return nullptr;
   std::FILE* stream = ::fdopen(fd_, "wb");
@@ -148,11 +157,7 @@ NewFile CreateNewFile(std::u16string_view windowsPath) {
   struct stat st {};
   file.status_ = CreateIn(walk, &fd, &st);
   if (file.status_ != NewFile::Status::kCreated) return file;
-  file.fd_ = fd.Release();
-  file.folder_ = walk.folder.Release();
-  file.name_ = walk.leaf;
-  file.device_ = st.st_dev;
-  file.inode_ = st.st_ino;
+  file.Adopt(fd.Release(), walk.folder.Release(), walk.leaf, st.st_dev, st.st_ino);
   return file;
 }
 
@@ -176,12 +181,8 @@ NewFile CreatePartFile(std::u16string_view windowsPath) {
     file.status_ = NewFile::Status::kFailed;
     return file;
   }
-  file.fd_ = fd.Release();
+  file.Adopt(fd.Release(), walk.folder.Release(), walk.leaf, st.st_dev, st.st_ino);
   file.held_ = held.Release();
-  file.folder_ = walk.folder.Release();
-  file.name_ = walk.leaf;
-  file.device_ = st.st_dev;
-  file.inode_ = st.st_ino;
   return file;
 }
 

@@ -54,6 +54,8 @@ class NewFile {
   friend NewFile CreatePartFile(std::u16string_view windowsPath);
   bool StillNamesIt() const;
   void Close();
+  // Takes what a creation made: the descriptor, its folder and its name there.
+  void Adopt(int fd, int folder, std::string name, dev_t device, ino_t inode);
 
   Status status_ = Status::kFailed;
   int fd_ = -1;

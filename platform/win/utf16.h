@@ -15,6 +15,9 @@ std::u16string Utf8ToUtf16(std::string_view text);
 // surrogate escaped in the text) stays that surrogate, which the path rule
 // refuses, instead of becoming a U+FFFD that names another file.
 std::u16string PathUtf8ToUtf16(std::string_view text);
+// The UTF-16 form of a text that is UTF-8 throughout; false for any other
+// (a file name of this machine that no Windows path could give).
+bool Utf8ToUtf16Exactly(std::string_view text, std::u16string* out);
 
 // The system's ANSI code page, Windows-1252, as the "A" functions and the
 // device library's char fields use it. Characters it lacks become their

@@ -55,7 +55,8 @@ void kyplat::AddWindowPaintHook(WindowPaintHook hook) {
 
 HDC GetDC(HWND hwnd) {
   if (!hwnd) return AddDc(NewDc(DcKind::Screen, nullptr));
-  if (!WindowSurface(hwnd)) return nullptr;
+  bool nowhere = false;
+  if (!WindowSurface(hwnd, &nowhere) && !nowhere) return nullptr;
   return AddDc(NewDc(DcKind::Window, hwnd));
 }
 

@@ -537,11 +537,9 @@ unsigned long CBrowserWindow::DisplayWindow(RECT* view) const {
   return gdk_x11_window_get_xid(top);
 }
 
-kyplat::Pixels CBrowserWindow::Snapshot(unsigned timeoutMs) {
-  kyplat::Pixels pixels;
-  if (!m_engine) return pixels;
+void CBrowserWindow::WaitForFrames(unsigned timeoutMs) {
   // Two frames of the page's own (or a moment, where it shows none), in a
-  // script world of ours: what the page had drawn then has reached the view.
+  // script world of ours.
   struct Call {
     bool done = false;
   } call;
@@ -560,6 +558,12 @@ kyplat::Pixels CBrowserWindow::Snapshot(unsigned timeoutMs) {
   if (!RunUntil([&call] { return call.done; }, timeoutMs)) {
     RunUntil([&call] { return call.done; }, UINT_MAX / 2);
   }
+}
+
+kyplat::Pixels CBrowserWindow::Snapshot(unsigned timeoutMs) {
+  kyplat::Pixels pixels;
+  if (!m_engine) return pixels;
+  WaitForFrames(timeoutMs);
   // The controls' windows on the display show what the controls drew.
   struct Settled {
     bool done = false;
@@ -632,8 +636,108 @@ kyplat::Pixels CBrowserWindow::Snapshot(unsigned timeoutMs) {
   return pixels;
 }
 
-bool CBrowserWindow::SnapshotToPng(const char* path, unsigned timeoutMs) {
-  const kyplat::Pixels pixels = Snapshot(timeoutMs);
+kyplat::Pixels CBrowserWindow::Picture(unsigned timeoutMs) {
+  kyplat::Pixels pixels;
+  if (!m_engine || !gtk_widget_get_realized(m_engine->view)) return pixels;
+  WaitForFrames(timeoutMs);
+  // The page as the engine renders it.
+  struct Rendered {
+    bool done = false;
+    cairo_surface_t* page = nullptr;
+  } rendered;
+  webkit_web_view_get_snapshot(
+      m_engine->View(), WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
+      [](GObject* view, GAsyncResult* result, gpointer data) {
+        auto* r = static_cast<Rendered*>(data);
+        r->page = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(view), result, nullptr);
+        r->done = true;
+      },
+      &rendered);
+  if (!RunUntil([&rendered] { return rendered.done; }, timeoutMs)) {
+    RunUntil([&rendered] { return rendered.done; }, UINT_MAX / 2);
+  }
+  // The controls' pictures where the display shows their windows.
+  struct Asked {
+    bool done = false;
+    GVariant* layers = nullptr;
+  } asked;
+  webkit_web_view_send_message_to_page(
+      m_engine->View(), webkit_user_message_new("KyVideo.Pictures", nullptr), nullptr,
+      [](GObject* view, GAsyncResult* result, gpointer data) {
+        auto* a = static_cast<Asked*>(data);
+        WebKitUserMessage* reply =
+            webkit_web_view_send_message_to_page_finish(WEBKIT_WEB_VIEW(view), result, nullptr);
+        GVariant* params = reply ? webkit_user_message_get_parameters(reply) : nullptr;
+        if (params && g_variant_is_of_type(params, G_VARIANT_TYPE("a(iiiiay)"))) {
+          a->layers = g_variant_ref(params);
+        }
+        if (reply) g_object_unref(reply);
+        a->done = true;
+      },
+      &asked);
+  if (!RunUntil([&asked] { return asked.done; }, timeoutMs)) {
+    RunUntil([&asked] { return asked.done; }, UINT_MAX / 2);
+  }
+  GtkAllocation size;
+  gtk_widget_get_allocation(m_engine->view, &size);
+  if (rendered.page && size.width > 0 && size.height > 0) {
+    pixels.width = size.width;
+    pixels.height = size.height;
+    pixels.argb.assign(static_cast<size_t>(pixels.width) * static_cast<size_t>(pixels.height),
+                       0xFFFFFFFFu);
+    cairo_surface_t* picture = cairo_image_surface_create_for_data(
+        reinterpret_cast<unsigned char*>(pixels.argb.data()), CAIRO_FORMAT_ARGB32, pixels.width,
+        pixels.height, pixels.width * 4);
+    cairo_t* cr = cairo_create(picture);
+    // The engine's picture fills the view, whatever scale it rendered at.
+    double scaleX = 1;
+    double scaleY = 1;
+    cairo_surface_get_device_scale(rendered.page, &scaleX, &scaleY);
+    const double pageWidth = cairo_image_surface_get_width(rendered.page) / scaleX;
+    const double pageHeight = cairo_image_surface_get_height(rendered.page) / scaleY;
+    cairo_save(cr);
+    if (pageWidth > 0 && pageHeight > 0) {
+      cairo_scale(cr, size.width / pageWidth, size.height / pageHeight);
+    }
+    cairo_set_source_surface(cr, rendered.page, 0, 0);
+    cairo_paint(cr);
+    cairo_restore(cr);
+    // Each control's picture replaces what lies under its window.
+    GVariantIter iter;
+    gint32 x = 0;
+    gint32 y = 0;
+    gint32 width = 0;
+    gint32 height = 0;
+    GVariant* bytes = nullptr;
+    if (asked.layers) g_variant_iter_init(&iter, asked.layers);
+    while (asked.layers &&
+           g_variant_iter_next(&iter, "(iiii@ay)", &x, &y, &width, &height, &bytes)) {
+      gsize count = 0;
+      const void* data = g_variant_get_fixed_array(bytes, &count, 1);
+      if (width > 0 && height > 0 && count == static_cast<gsize>(width) * height * 4) {
+        cairo_surface_t* layer = cairo_image_surface_create_for_data(
+            static_cast<unsigned char*>(const_cast<void*>(data)), CAIRO_FORMAT_RGB24, width, height,
+            width * 4);
+        cairo_set_source_surface(cr, layer, x, y);
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        cairo_rectangle(cr, x, y, width, height);
+        cairo_fill(cr);
+        cairo_surface_destroy(layer);
+      }
+      g_variant_unref(bytes);
+    }
+    cairo_destroy(cr);
+    cairo_surface_destroy(picture);
+    for (std::uint32_t& p : pixels.argb) p |= 0xFF000000u;
+  }
+  if (asked.layers) g_variant_unref(asked.layers);
+  if (rendered.page) cairo_surface_destroy(rendered.page);
+  return pixels;
+}
+
+namespace {
+
+bool WritePng(const kyplat::Pixels& pixels, const char* path) {
   if (pixels.width <= 0 || pixels.height <= 0) return false;
   cairo_surface_t* image = cairo_image_surface_create_for_data(
       reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(pixels.argb.data())),
@@ -641,6 +745,16 @@ bool CBrowserWindow::SnapshotToPng(const char* path, unsigned timeoutMs) {
   const bool ok = cairo_surface_write_to_png(image, path) == CAIRO_STATUS_SUCCESS;
   cairo_surface_destroy(image);
   return ok;
+}
+
+}  // namespace
+
+bool CBrowserWindow::SnapshotToPng(const char* path, unsigned timeoutMs) {
+  return WritePng(Snapshot(timeoutMs), path);
+}
+
+bool CBrowserWindow::PictureToPng(const char* path, unsigned timeoutMs) {
+  return WritePng(Picture(timeoutMs), path);
 }
 
 void CBrowserWindow::ForwardKey(UINT virtualKey, bool down) {
@@ -666,13 +780,13 @@ std::optional<WebProcessState> CBrowserWindow::QueryWebProcess(unsigned timeoutM
             webkit_web_view_send_message_to_page_finish(WEBKIT_WEB_VIEW(view), result, nullptr);
         if (reply) {
           GVariant* params = webkit_user_message_get_parameters(reply);
-          if (params && g_variant_is_of_type(params, G_VARIANT_TYPE("(uuuuuttttttat)"))) {
+          if (params && g_variant_is_of_type(params, G_VARIANT_TYPE("(uuuuutttttttat)"))) {
             WebProcessState s;
-            guint64 values[6];
+            guint64 values[7];
             GVariant* latencies = nullptr;
-            g_variant_get(params, "(uuuuutttttt@at)", &s.pid, &s.controls, &s.windows,
+            g_variant_get(params, "(uuuuuttttttt@at)", &s.pid, &s.controls, &s.windows,
                           &s.loadedServers, &s.threads, &values[0], &values[1], &values[2],
-                          &values[3], &values[4], &values[5], &latencies);
+                          &values[3], &values[4], &values[5], &values[6], &latencies);
             gsize count = 0;
             const auto* counts = static_cast<const guint64*>(
                 g_variant_get_fixed_array(latencies, &count, sizeof(guint64)));
@@ -684,6 +798,7 @@ std::optional<WebProcessState> CBrowserWindow::QueryWebProcess(unsigned timeoutM
             s.presenterUs = values[3];
             s.latencyUs = values[4];
             s.latencyMaxUs = values[5];
+            s.pictureBytes = values[6];
             q->state = s;
           }
           g_object_unref(reply);

@@ -117,6 +117,26 @@ int GetDeviceCaps(HDC hdc, int index) {
   }
 }
 
+int GetClipBox(HDC hdc, RECT* rect) {
+  DcPtr dc = FindDc(hdc);
+  if (!dc || !rect) return ERROR;
+  if (dc->kind == DcKind::Window) {
+    bool nowhere = false;
+    SurfacePtr image = WindowSurface(dc->hwnd, &nowhere);
+    if (nowhere) {
+      *rect = RECT{};
+      return NULLREGION;
+    }
+    if (!image) return ERROR;
+    *rect = RECT{0, 0, image->Width(), image->Height()};
+    return SIMPLEREGION;
+  }
+  SurfacePtr target = TargetOf(*dc);
+  if (!target) return ERROR;
+  *rect = RECT{0, 0, target->Width(), target->Height()};
+  return SIMPLEREGION;
+}
+
 int MulDiv(int number, int numerator, int denominator) {
   if (denominator == 0) return -1;
   const std::int64_t product = static_cast<std::int64_t>(number) * numerator;

@@ -214,6 +214,14 @@ BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps);
 HDC CreateCompatibleDC(HDC hdc);
 BOOL DeleteDC(HDC hdc);
 int GetDeviceCaps(HDC hdc, int index);  // 96 dpi; HORZRES/VERTRES: the target's size
+// What the context can draw on: NULLREGION for a window whose tree shows
+// nowhere (nothing drawn there is kept: a painter may skip its work and its
+// buffers), SIMPLEREGION with the target's bounds otherwise; ERROR for a
+// stale context.
+constexpr int ERROR = 0;
+constexpr int NULLREGION = 1;
+constexpr int SIMPLEREGION = 2;
+int GetClipBox(HDC hdc, RECT* rect);
 
 // ---- objects ------------------------------------------------------------------------
 HPEN CreatePen(int style, int width, COLORREF color);

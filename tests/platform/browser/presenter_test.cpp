@@ -25,8 +25,8 @@ HWND MakeTree() {
     return ::RegisterClassW(&wc) != 0;
   }();
   (void)registered;
-  return ::CreateWindowExW(0, u"PresenterTestTree", u"", WS_VISIBLE, 0, 0, 64, 48, nullptr,
-                           nullptr, nullptr, nullptr);
+  return ::CreateWindowExW(0, u"PresenterTestTree", u"", WS_VISIBLE, 0, 0, 64, 48, nullptr, nullptr,
+                           nullptr, nullptr);
 }
 
 void Fill(HWND hwnd, COLORREF colour) {

@@ -36,7 +36,9 @@ HWND MakeBare(HWND parent, RECT r) {
                          nullptr, nullptr);
 }
 
-std::uint64_t Bytes(int width, int height) { return static_cast<std::uint64_t>(width) * height * 4; }
+std::uint64_t Bytes(int width, int height) {
+  return static_cast<std::uint64_t>(width) * height * 4;
+}
 
 using WindowPictures = GdiTest;
 

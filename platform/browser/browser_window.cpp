@@ -152,6 +152,41 @@ bool RunUntil(const std::function<bool()>& done, unsigned timeoutMs) {
   return done();
 }
 
+// Runs the main loop until a call answered; past the timeout too, as the
+// call's data must live until its callback ran.
+void WaitForAnswer(const bool& done, unsigned timeoutMs) {
+  if (!RunUntil([&done] { return done; }, timeoutMs)) {
+    RunUntil([&done] { return done; }, UINT_MAX / 2);
+  }
+}
+
+// Sends the page's process a message and waits for its answer: the answer's
+// parameters when they are of that type (a new reference), null otherwise.
+GVariant* AskPage(WebKitWebView* view, const char* name, const GVariantType* type,
+                  unsigned timeoutMs) {
+  struct Call {
+    const GVariantType* type;
+    bool done = false;
+    GVariant* answer = nullptr;
+  } call{type};
+  webkit_web_view_send_message_to_page(
+      view, webkit_user_message_new(name, nullptr), nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        auto* c = static_cast<Call*>(data);
+        WebKitUserMessage* reply =
+            webkit_web_view_send_message_to_page_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
+        GVariant* params = reply ? webkit_user_message_get_parameters(reply) : nullptr;
+        if (params && c->type && g_variant_is_of_type(params, c->type)) {
+          c->answer = g_variant_ref(params);
+        }
+        if (reply) g_object_unref(reply);
+        c->done = true;
+      },
+      &call);
+  WaitForAnswer(call.done, timeoutMs);
+  return call.answer;
+}
+
 DWORD ErrorOfLoad(const GError* error) {
   if (error && error->domain == WEBKIT_NETWORK_ERROR &&
       error->code == WEBKIT_NETWORK_ERROR_FILE_DOES_NOT_EXIST) {
@@ -513,9 +548,7 @@ std::optional<std::string> CBrowserWindow::ExecScript(const std::string& script,
       },
       &call);
   // The call must end before `call` goes: wait for it whatever the timeout.
-  if (!RunUntil([&call] { return call.done; }, timeoutMs)) {
-    RunUntil([&call] { return call.done; }, UINT_MAX / 2);
-  }
+  WaitForAnswer(call.done, timeoutMs);
   return call.result;
 }
 
@@ -555,9 +588,7 @@ void CBrowserWindow::WaitForFrames(unsigned timeoutMs) {
         static_cast<Call*>(data)->done = true;
       },
       &call);
-  if (!RunUntil([&call] { return call.done; }, timeoutMs)) {
-    RunUntil([&call] { return call.done; }, UINT_MAX / 2);
-  }
+  WaitForAnswer(call.done, timeoutMs);
 }
 
 kyplat::Pixels CBrowserWindow::Snapshot(unsigned timeoutMs) {
@@ -565,21 +596,7 @@ kyplat::Pixels CBrowserWindow::Snapshot(unsigned timeoutMs) {
   if (!m_engine) return pixels;
   WaitForFrames(timeoutMs);
   // The controls' windows on the display show what the controls drew.
-  struct Settled {
-    bool done = false;
-  } settled;
-  webkit_web_view_send_message_to_page(
-      m_engine->View(), webkit_user_message_new("KyVideo.Settle", nullptr), nullptr,
-      [](GObject* view, GAsyncResult* result, gpointer data) {
-        WebKitUserMessage* reply =
-            webkit_web_view_send_message_to_page_finish(WEBKIT_WEB_VIEW(view), result, nullptr);
-        if (reply) g_object_unref(reply);
-        static_cast<Settled*>(data)->done = true;
-      },
-      &settled);
-  if (!RunUntil([&settled] { return settled.done; }, timeoutMs)) {
-    RunUntil([&settled] { return settled.done; }, UINT_MAX / 2);
-  }
+  AskPage(m_engine->View(), "KyVideo.Settle", nullptr, timeoutMs);
   // The view drawn once more, then read back from the display with the
   // windows over it.
   struct Drawn {
@@ -653,31 +670,10 @@ kyplat::Pixels CBrowserWindow::Picture(unsigned timeoutMs) {
         r->done = true;
       },
       &rendered);
-  if (!RunUntil([&rendered] { return rendered.done; }, timeoutMs)) {
-    RunUntil([&rendered] { return rendered.done; }, UINT_MAX / 2);
-  }
+  WaitForAnswer(rendered.done, timeoutMs);
   // The controls' pictures where the display shows their windows.
-  struct Asked {
-    bool done = false;
-    GVariant* layers = nullptr;
-  } asked;
-  webkit_web_view_send_message_to_page(
-      m_engine->View(), webkit_user_message_new("KyVideo.Pictures", nullptr), nullptr,
-      [](GObject* view, GAsyncResult* result, gpointer data) {
-        auto* a = static_cast<Asked*>(data);
-        WebKitUserMessage* reply =
-            webkit_web_view_send_message_to_page_finish(WEBKIT_WEB_VIEW(view), result, nullptr);
-        GVariant* params = reply ? webkit_user_message_get_parameters(reply) : nullptr;
-        if (params && g_variant_is_of_type(params, G_VARIANT_TYPE("a(iiiiay)"))) {
-          a->layers = g_variant_ref(params);
-        }
-        if (reply) g_object_unref(reply);
-        a->done = true;
-      },
-      &asked);
-  if (!RunUntil([&asked] { return asked.done; }, timeoutMs)) {
-    RunUntil([&asked] { return asked.done; }, UINT_MAX / 2);
-  }
+  GVariant* layers =
+      AskPage(m_engine->View(), "KyVideo.Pictures", G_VARIANT_TYPE("a(iiiiay)"), timeoutMs);
   GtkAllocation size;
   gtk_widget_get_allocation(m_engine->view, &size);
   if (rendered.page && size.width > 0 && size.height > 0) {
@@ -709,9 +705,8 @@ kyplat::Pixels CBrowserWindow::Picture(unsigned timeoutMs) {
     gint32 width = 0;
     gint32 height = 0;
     GVariant* bytes = nullptr;
-    if (asked.layers) g_variant_iter_init(&iter, asked.layers);
-    while (asked.layers &&
-           g_variant_iter_next(&iter, "(iiii@ay)", &x, &y, &width, &height, &bytes)) {
+    if (layers) g_variant_iter_init(&iter, layers);
+    while (layers && g_variant_iter_next(&iter, "(iiii@ay)", &x, &y, &width, &height, &bytes)) {
       gsize count = 0;
       const void* data = g_variant_get_fixed_array(bytes, &count, 1);
       if (width > 0 && height > 0 && count == static_cast<gsize>(width) * height * 4) {
@@ -730,7 +725,7 @@ kyplat::Pixels CBrowserWindow::Picture(unsigned timeoutMs) {
     cairo_surface_destroy(picture);
     for (std::uint32_t& p : pixels.argb) p |= 0xFF000000u;
   }
-  if (asked.layers) g_variant_unref(asked.layers);
+  if (layers) g_variant_unref(layers);
   if (rendered.page) cairo_surface_destroy(rendered.page);
   return pixels;
 }
@@ -768,48 +763,21 @@ void CBrowserWindow::ForwardKey(UINT virtualKey, bool down) {
 
 std::optional<WebProcessState> CBrowserWindow::QueryWebProcess(unsigned timeoutMs) {
   if (!m_engine) return std::nullopt;
-  struct Query {
-    bool done = false;
-    std::optional<WebProcessState> state;
-  } query;
-  webkit_web_view_send_message_to_page(
-      m_engine->View(), webkit_user_message_new("KyVideo.State", nullptr), nullptr,
-      [](GObject* view, GAsyncResult* result, gpointer data) {
-        auto* q = static_cast<Query*>(data);
-        WebKitUserMessage* reply =
-            webkit_web_view_send_message_to_page_finish(WEBKIT_WEB_VIEW(view), result, nullptr);
-        if (reply) {
-          GVariant* params = webkit_user_message_get_parameters(reply);
-          if (params && g_variant_is_of_type(params, G_VARIANT_TYPE("(uuuuutttttttat)"))) {
-            WebProcessState s;
-            guint64 values[7];
-            GVariant* latencies = nullptr;
-            g_variant_get(params, "(uuuuuttttttt@at)", &s.pid, &s.controls, &s.windows,
-                          &s.loadedServers, &s.threads, &values[0], &values[1], &values[2],
-                          &values[3], &values[4], &values[5], &values[6], &latencies);
-            gsize count = 0;
-            const auto* counts = static_cast<const guint64*>(
-                g_variant_get_fixed_array(latencies, &count, sizeof(guint64)));
-            s.latencyCounts.assign(counts, counts + count);
-            g_variant_unref(latencies);
-            s.changes = values[0];
-            s.shown = values[1];
-            s.puts = values[2];
-            s.presenterUs = values[3];
-            s.latencyUs = values[4];
-            s.latencyMaxUs = values[5];
-            s.pictureBytes = values[6];
-            q->state = s;
-          }
-          g_object_unref(reply);
-        }
-        q->done = true;
-      },
-      &query);
-  if (!RunUntil([&query] { return query.done; }, timeoutMs)) {
-    RunUntil([&query] { return query.done; }, UINT_MAX / 2);
-  }
-  return query.state;
+  GVariant* params =
+      AskPage(m_engine->View(), "KyVideo.State", G_VARIANT_TYPE("(uuuuutttttttat)"), timeoutMs);
+  if (!params) return std::nullopt;
+  WebProcessState s;
+  GVariant* latencies = nullptr;
+  g_variant_get(params, "(uuuuuttttttt@at)", &s.pid, &s.controls, &s.windows, &s.loadedServers,
+                &s.threads, &s.changes, &s.shown, &s.puts, &s.presenterUs, &s.latencyUs,
+                &s.latencyMaxUs, &s.pictureBytes, &latencies);
+  gsize count = 0;
+  const auto* counts =
+      static_cast<const guint64*>(g_variant_get_fixed_array(latencies, &count, sizeof(guint64)));
+  s.latencyCounts.assign(counts, counts + count);
+  g_variant_unref(latencies);
+  g_variant_unref(params);
+  return s;
 }
 
 UINT VirtualKeyOfKeyval(unsigned keyval) {

@@ -14,28 +14,6 @@ constexpr COLORREF kRed = RGB(255, 0, 0);
 constexpr COLORREF kGreen = RGB(0, 255, 0);
 constexpr COLORREF kBlue = RGB(0, 0, 255);
 
-std::function<void(HDC, const RECT&)> FillWith(COLORREF color) {
-  return [color](HDC hdc, const RECT& r) {
-    HBRUSH b = CreateSolidBrush(color);
-    FillRect(hdc, &r, b);
-    DeleteObject(b);
-  };
-}
-
-// A window that never draws (its paints only validate), as a site is.
-HWND MakeBare(HWND parent, RECT r) {
-  static const WORD atom = [] {
-    WNDCLASSW wc;
-    wc.lpfnWndProc = &DefWindowProcW;
-    wc.lpszClassName = u"WindowPicturesBare";
-    return RegisterClassW(&wc);
-  }();
-  EXPECT_NE(atom, 0);
-  return CreateWindowExW(0, u"WindowPicturesBare", u"", WS_VISIBLE | (parent ? WS_CHILD : 0),
-                         r.left, r.top, r.right - r.left, r.bottom - r.top, parent, nullptr,
-                         nullptr, nullptr);
-}
-
 std::uint64_t Bytes(int width, int height) {
   return static_cast<std::uint64_t>(width) * height * 4;
 }
@@ -44,7 +22,7 @@ using WindowPictures = GdiTest;
 
 TEST_F(WindowPictures, ALookAtAWindowMakesNoImage) {
   const std::uint64_t before = kyplat::WindowPictureBytes();
-  HWND site = MakeBare(nullptr, RECT{0, 0, 80, 60});
+  HWND site = MakePainter(nullptr, nullptr, RECT{0, 0, 80, 60});  // as a site, never drawn
   Painter p;
   p.paint = FillWith(kRed);
   HWND child = MakePainter(&p, site, RECT{10, 10, 50, 40});

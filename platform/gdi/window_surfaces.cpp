@@ -134,12 +134,14 @@ void kyplat::ShowWindowPictures(HWND root, bool shown) {
   CollectTree(root, &tree);
   Table& t = Surfaces();
   std::vector<SurfacePtr> gone;  // freed after the lock is released
-  bool wasShown = true;
+  std::vector<HWND> bare;        // windows that hold no picture
   {
     std::lock_guard lock(t.mutex);
-    wasShown = t.unshown.count(KeyOf(root)) == 0;
     if (shown) {
       t.unshown.erase(KeyOf(root));
+      for (HWND hwnd : tree) {
+        if (!t.surfaces.count(KeyOf(hwnd))) bare.push_back(hwnd);
+      }
     } else {
       t.unshown.insert(KeyOf(root));
       for (HWND hwnd : tree) {
@@ -151,10 +153,8 @@ void kyplat::ShowWindowPictures(HWND root, bool shown) {
     }
     t.anyUnshown = !t.unshown.empty();
   }
-  // Shown again: every window paints its picture anew.
-  if (shown && !wasShown) {
-    for (HWND hwnd : tree) InvalidateRect(hwnd, nullptr, TRUE);
-  }
+  // Shown: every window that holds no picture paints it anew.
+  for (HWND hwnd : bare) InvalidateRect(hwnd, nullptr, TRUE);
 }
 
 bool kyplat::WindowPicturesShown(HWND hwnd) {

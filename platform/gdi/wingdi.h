@@ -343,7 +343,7 @@ bool RenderWindowToPng(HWND hwnd, const char* path);
 // (the box of a page that shows it is hidden, out of view or covered) holds
 // none: its windows' images go, and what is drawn into them goes nowhere
 // (the drawing calls still succeed) until it is shown again, when every
-// window of it is invalidated to paint its picture anew.
+// window of it that holds no picture is invalidated to paint it anew.
 void ShowWindowPictures(HWND root, bool shown);
 // Whether the tree the window lies in holds pictures.
 bool WindowPicturesShown(HWND hwnd);

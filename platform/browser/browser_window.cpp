@@ -653,6 +653,52 @@ kyplat::Pixels CBrowserWindow::Snapshot(unsigned timeoutMs) {
   return pixels;
 }
 
+namespace {
+
+// The engine's picture of the page, filling the view whatever scale it
+// rendered at.
+void PaintPage(cairo_t* cr, cairo_surface_t* page, int width, int height) {
+  double scaleX = 1;
+  double scaleY = 1;
+  cairo_surface_get_device_scale(page, &scaleX, &scaleY);
+  const double pageWidth = cairo_image_surface_get_width(page) / scaleX;
+  const double pageHeight = cairo_image_surface_get_height(page) / scaleY;
+  cairo_save(cr);
+  if (pageWidth > 0 && pageHeight > 0) cairo_scale(cr, width / pageWidth, height / pageHeight);
+  cairo_set_source_surface(cr, page, 0, 0);
+  cairo_paint(cr);
+  cairo_restore(cr);
+}
+
+// Each control's picture (x, y, width, height and its pixels, bottom to
+// top) replaces what lies under its window.
+void PaintLayers(cairo_t* cr, GVariant* layers) {
+  GVariantIter iter;
+  gint32 x = 0;
+  gint32 y = 0;
+  gint32 width = 0;
+  gint32 height = 0;
+  GVariant* bytes = nullptr;
+  g_variant_iter_init(&iter, layers);
+  while (g_variant_iter_next(&iter, "(iiii@ay)", &x, &y, &width, &height, &bytes)) {
+    gsize count = 0;
+    const void* data = g_variant_get_fixed_array(bytes, &count, 1);
+    if (width > 0 && height > 0 && count == static_cast<gsize>(width) * height * 4) {
+      cairo_surface_t* layer =
+          cairo_image_surface_create_for_data(static_cast<unsigned char*>(const_cast<void*>(data)),
+                                              CAIRO_FORMAT_RGB24, width, height, width * 4);
+      cairo_set_source_surface(cr, layer, x, y);
+      cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+      cairo_rectangle(cr, x, y, width, height);
+      cairo_fill(cr);
+      cairo_surface_destroy(layer);
+    }
+    g_variant_unref(bytes);
+  }
+}
+
+}  // namespace
+
 kyplat::Pixels CBrowserWindow::Picture(unsigned timeoutMs) {
   kyplat::Pixels pixels;
   if (!m_engine || !gtk_widget_get_realized(m_engine->view)) return pixels;
@@ -685,42 +731,8 @@ kyplat::Pixels CBrowserWindow::Picture(unsigned timeoutMs) {
         reinterpret_cast<unsigned char*>(pixels.argb.data()), CAIRO_FORMAT_ARGB32, pixels.width,
         pixels.height, pixels.width * 4);
     cairo_t* cr = cairo_create(picture);
-    // The engine's picture fills the view, whatever scale it rendered at.
-    double scaleX = 1;
-    double scaleY = 1;
-    cairo_surface_get_device_scale(rendered.page, &scaleX, &scaleY);
-    const double pageWidth = cairo_image_surface_get_width(rendered.page) / scaleX;
-    const double pageHeight = cairo_image_surface_get_height(rendered.page) / scaleY;
-    cairo_save(cr);
-    if (pageWidth > 0 && pageHeight > 0) {
-      cairo_scale(cr, size.width / pageWidth, size.height / pageHeight);
-    }
-    cairo_set_source_surface(cr, rendered.page, 0, 0);
-    cairo_paint(cr);
-    cairo_restore(cr);
-    // Each control's picture replaces what lies under its window.
-    GVariantIter iter;
-    gint32 x = 0;
-    gint32 y = 0;
-    gint32 width = 0;
-    gint32 height = 0;
-    GVariant* bytes = nullptr;
-    if (layers) g_variant_iter_init(&iter, layers);
-    while (layers && g_variant_iter_next(&iter, "(iiii@ay)", &x, &y, &width, &height, &bytes)) {
-      gsize count = 0;
-      const void* data = g_variant_get_fixed_array(bytes, &count, 1);
-      if (width > 0 && height > 0 && count == static_cast<gsize>(width) * height * 4) {
-        cairo_surface_t* layer = cairo_image_surface_create_for_data(
-            static_cast<unsigned char*>(const_cast<void*>(data)), CAIRO_FORMAT_RGB24, width, height,
-            width * 4);
-        cairo_set_source_surface(cr, layer, x, y);
-        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-        cairo_rectangle(cr, x, y, width, height);
-        cairo_fill(cr);
-        cairo_surface_destroy(layer);
-      }
-      g_variant_unref(bytes);
-    }
+    PaintPage(cr, rendered.page, size.width, size.height);
+    if (layers) PaintLayers(cr, layers);
     cairo_destroy(cr);
     cairo_surface_destroy(picture);
     for (std::uint32_t& p : pixels.argb) p |= 0xFF000000u;

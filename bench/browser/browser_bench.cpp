@@ -10,6 +10,9 @@
 //   Follow/css_animation   a CSS animation moves a 320 x 180 object across
 //                          the view; at each frame the program painted,
 //                          the display is read along a row through the box
+//   Follow/wheel           the person's wheel (the display's test
+//                          extension) scrolls the page the object lies in
+//                          down and up; the display is read along a column
 //   Insert/1_and_1000      a script inserts one object (nine times, the
 //                          median) and then 1,000 objects of 24 x 16, all in
 //                          sight, in one go
@@ -32,7 +35,19 @@
 //   machine_load         the machine's load average over the last minute
 //                        when the run ended
 //
-// The follow run reports
+// Each memory run reports, per object of 1920 x 1080 in a view of that size
+//   object_mb_in_view    Memory/in_view: a bare object (the control's own
+//                        windows only); Memory/in_view_grid: one showing its
+//                        2 x 2 preview grid; each inserted while it alone
+//                        shows, the largest of three
+//   object_mb_hidden     Memory/hidden: 20 objects with display none that
+//                        ask for their grid
+//                        (the web process's own pages and the memory it
+//                        shares with the display: RssAnon and RssShmem)
+//   picture_mb           of it, what the windows' images hold
+//   machine_load         as above
+//
+// The follow runs report
 //   follow_frames_late   the largest distance between where the page painted
 //                        the box (the inner edge of its border) and where the
 //                        control's window was, in frames of the box's movement
@@ -61,22 +76,23 @@
 // profile the web process meanwhile). Run the release build:
 //
 //   cmake --preset release && cmake --build --preset release --target browser_bench
-//   build/release/bin/browser_bench [--benchmark_filter=Page|Follow|Insert]
+//   build/release/bin/browser_bench [--benchmark_filter=Page|Memory|Follow|Insert]
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 #include <benchmark/benchmark.h>
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <unistd.h>
 
 #include <algorithm>
-
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -217,9 +233,8 @@ bool StartDisplay() {
 
 class EnginePage {
  public:
-  // The live page: a 1280 x 720 object showing that many panes of a
-  // 16-channel recorder's 25 fps streams.
-  bool Open(int panes) {
+  // A page of live video: one pane, or a grid of 16, in an object of 1280 x 720.
+  bool OpenStreams(int panes) {
     if (!MakeFolder()) return false;
     // A recorder of 16 channels whose sub streams (the grid's) run at 25 fps.
     std::ofstream(m_dir + "/bench16.json")
@@ -227,8 +242,8 @@ class EnginePage {
            R"("password":"admin123","deviceInfo":{"HighType":"0x0600","ChannelNum":16},)"
            R"("streams":{"sub":{"fps":25,"width":1280,"height":720}}})";
     const int showMode = panes == 1 ? 0 : 11;
-    std::ostringstream page;
-    page << R"(<!DOCTYPE html><html><body style="margin:0">
+    std::ofstream(m_dir + "/page.html")
+        << R"(<!DOCTYPE html><html><body style="margin:0">
 <object id="ocx" classid="clsid:6B1E52A0-8C3D-4E71-A45F-219C7D30E801" width="1280" height="720"></object>
 <script>
   window.ready = false;
@@ -237,36 +252,69 @@ class EnginePage {
     if (e.MainType !== 0 || e.SubType !== 101) return;
     ocx.SendMsgToPlugin(JSON.stringify({MainType: 62, SubType: 69, Data: {Playback: {},
       Preview: {showMode: )"
-         << showMode << R"(, videoNums: 16, ChannelNum: 16, padding: 0, margin: 2}}}));
+        << showMode << R"(, videoNums: 16, ChannelNum: 16, padding: 0, margin: 2}}}));
     ocx.SendMsgToPlugin(JSON.stringify({MainType: 32, SubType: 1}));
     const channels = [];
     for (let i = 0; i < )"
-         << panes << R"(; ++i) channels.push(i);
+        << panes << R"(; ++i) channels.push(i);
     ocx.SendMsgToPlugin(JSON.stringify({MainType: 5, SubType: 6, Data: {ID: id, chnArr: channels}}));
     window.ready = true;
   });
   const id = JSON.parse(ocx.SendMsgToPlugin(JSON.stringify({MainType: 3, Data: {IP: "127.0.0.1",
     Port: 9016, UserName: "admin", Password: "admin123", Lan: 1}}))).Data.DeviceID;
 </script></body></html>)";
-    return OpenPage(page.str());
+    return Show(kWidth + 20, kHeight + 20) &&
+           Wait([this] { return m_browser->ExecScript("ready") == "true"; });
   }
 
-  // A page of the benchmark's own; ready once `window.ready` is true.
+  // A page whose script makes objects of the screen's size (`make(grid,
+  // hidden)`: bare, or showing their preview grid) in a view of that size.
+  bool OpenObjects() {
+    if (!MakeFolder()) return false;
+    std::ofstream(m_dir + "/page.html")
+        << R"(<!DOCTYPE html><html><body style="margin:0"><div id="box"></div>
+<script>
+  function make(grid, hidden) {
+    const o = document.createElement("object");
+    o.setAttribute("classid", "clsid:6B1E52A0-8C3D-4E71-A45F-219C7D30E801");
+    o.width = 1920;
+    o.height = 1080;
+    o.style.cssText = "position:absolute;left:0;top:0" + (hidden ? ";display:none" : "");
+    box.appendChild(o);
+    o.SendMsgToPlugin(JSON.stringify({MainType: 91}));
+    if (!grid) return true;
+    o.SendMsgToPlugin(JSON.stringify({MainType: 62, SubType: 69, Data: {Preview: {showMode: 1,
+      wndBgColor: {r: 20, g: 180, b: 60}}}}));
+    o.SendMsgToPlugin(JSON.stringify({MainType: 32, SubType: 1}));
+    return true;
+  }
+</script></body></html>)";
+    return Show(1920, 1080);
+  }
+
+  // A page of the benchmark's own in a view of 1280 x 720; ready once
+  // `window.ready` is true.
   bool OpenPage(const std::string& html) {
-    if (m_dir.empty() && !MakeFolder()) return false;
+    if (!MakeFolder()) return false;
     std::ofstream(m_dir + "/page.html") << html;
-    if (FAILED(kycom::RegisterServerLibrary(Folder() + "KyVideo.so"))) return false;
-    if (!kybrowser::EnsureToolkit()) return false;
-    if (!m_source) m_source = kybrowser::AttachMessageSource();
-    m_frame = MakeWindow(nullptr, kWidth + 20, kHeight + 20);
-    m_browser = std::make_unique<kybrowser::CBrowserWindow>();
-    if (!m_browser->Create(m_frame, RECT{0, 0, kWidth + 20, kHeight + 20})) return false;
-    m_browser->Navigate(kyplat::Utf8ToUtf16("file://" + m_dir + "/page.html"));
-    if (!m_browser->WaitForLoad()) return false;
-    return Wait([this] { return m_browser->ExecScript("ready") == "true"; });
+    return Show(kWidth + 20, kHeight + 20) &&
+           Wait([this] { return m_browser->ExecScript("ready") == "true"; });
   }
 
+  std::optional<std::string> Eval(const std::string& script) {
+    return m_browser->ExecScript(script);
+  }
   kybrowser::CBrowserWindow& Browser() { return *m_browser; }
+
+  template <class Fn>
+  bool Wait(Fn done, int seconds = 30) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+      if (done()) return true;
+      Run(std::chrono::milliseconds(20));
+    }
+    return done();
+  }
 
   // Runs the loop for the time, as the program's loop does: it sleeps until
   // something is ready.
@@ -283,16 +331,8 @@ class EnginePage {
   }
 
   std::optional<kybrowser::WebProcessState> State() { return m_browser->QueryWebProcess(); }
-
-  template <class Fn>
-  bool Wait(Fn done, int seconds = 30) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (std::chrono::steady_clock::now() < end) {
-      if (done()) return true;
-      Run(std::chrono::milliseconds(20));
-    }
-    return done();
-  }
+  // What the page and its controls drew so far is on the display.
+  void Settle() { m_browser->Snapshot(); }
 
   ~EnginePage() {
     m_browser.reset();
@@ -314,6 +354,17 @@ class EnginePage {
     return true;
   }
 
+  bool Show(int width, int height) {
+    if (FAILED(kycom::RegisterServerLibrary(Folder() + "KyVideo.so"))) return false;
+    if (!kybrowser::EnsureToolkit()) return false;
+    if (!m_source) m_source = kybrowser::AttachMessageSource();
+    m_frame = MakeWindow(nullptr, width, height);
+    m_browser = std::make_unique<kybrowser::CBrowserWindow>();
+    if (!m_browser->Create(m_frame, RECT{0, 0, width, height})) return false;
+    m_browser->Navigate(kyplat::Utf8ToUtf16("file://" + m_dir + "/page.html"));
+    return m_browser->WaitForLoad();
+  }
+
   std::string m_dir;
   unsigned m_source = 0;
   HWND m_frame = nullptr;
@@ -324,7 +375,7 @@ void BM_Page(benchmark::State& state, int panes, bool moving) {
   UsePictures(moving);
   for (auto _ : state) {
     EnginePage page;
-    if (!page.Open(panes)) {
+    if (!page.OpenStreams(panes)) {
       state.SkipWithError("the engine page did not start");
       return;
     }
@@ -365,6 +416,83 @@ void BM_Page(benchmark::State& state, int panes, bool moving) {
   }
 }
 
+// A process's own pages and the memory it shares, in MB.
+double ResidentMb(std::uint32_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  double kb = 0;
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("RssAnon:", 0) == 0 || line.rfind("RssShmem:", 0) == 0) {
+      kb += std::atof(line.c_str() + line.find(':') + 1);
+    }
+  }
+  return kb / 1024;
+}
+
+enum class Shown { kBare, kGrid, kHidden };
+
+void BM_ObjectMemory(benchmark::State& state, Shown shown) {
+  const bool hidden = shown == Shown::kHidden;
+  const std::string make = std::string("make(") + (shown == Shown::kBare ? "false" : "true") +
+                           (hidden ? ", true)" : ", false)");
+  for (auto _ : state) {
+    EnginePage page;
+    if (!page.OpenObjects()) {
+      state.SkipWithError("the engine page did not start");
+      return;
+    }
+    // The control's module, its libraries and the presenter start with a
+    // first object, not counted.
+    page.Eval("make(true, false)");
+    page.Settle();
+    page.Eval("box.textContent = ''; true");
+    page.Run(std::chrono::milliseconds(500));
+    const auto fresh = page.State();
+    if (!fresh) {
+      state.SkipWithError("no web process");
+      return;
+    }
+    const std::uint32_t pid = fresh->pid;
+    double mb = 0;
+    double pictureMb = 0;
+    if (hidden) {
+      constexpr int kObjects = 20;
+      const double before = ResidentMb(pid);
+      page.Eval("for (let i = 0; i < " + std::to_string(kObjects) + "; ++i) " + make + "; true");
+      page.Settle();
+      mb = (ResidentMb(pid) - before) / kObjects;
+      const auto after = page.State();
+      pictureMb = after ? after->pictureBytes / 1048576.0 / kObjects : 0;
+    } else {
+      // The largest of a few, each object measured while it alone shows.
+      for (int i = 0; i < 3; ++i) {
+        const double before = ResidentMb(pid);
+        page.Eval(make);
+        page.Settle();
+        mb = std::max(mb, ResidentMb(pid) - before);
+        const auto after = page.State();
+        if (after) pictureMb = std::max(pictureMb, after->pictureBytes / 1048576.0);
+        page.Eval("box.textContent = ''; true");
+        page.Run(std::chrono::milliseconds(500));
+      }
+    }
+    state.counters[hidden ? "object_mb_hidden" : "object_mb_in_view"] = mb;
+    state.counters["picture_mb"] = pictureMb;
+    state.counters["machine_load"] = MachineLoad();
+  }
+}
+BENCHMARK_CAPTURE(BM_ObjectMemory, in_view, Shown::kBare)
+    ->Name("Memory/in_view")
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(BM_ObjectMemory, in_view_grid, Shown::kGrid)
+    ->Name("Memory/in_view_grid")
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(BM_ObjectMemory, hidden, Shown::kHidden)
+    ->Name("Memory/hidden")
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+
 // ---- following the box ------------------------------------------------------------
 
 // The control's window among the display's windows under `top`, by name.
@@ -388,13 +516,15 @@ unsigned long FindWindowNamed(Display* d, unsigned long top, const char* name) {
 }
 
 // What the display showed at each frame the program painted: where the page
-// painted the box (the inner edge of its border) and where the window was.
+// painted the box (the inner edge of its border) and where the window was,
+// along a row (the box moving across) or a column (the page scrolling).
 struct FollowSamples {
   Display* display = nullptr;
   unsigned long top = 0;
   unsigned long control = 0;
   RECT view{};
-  int row = 0;  // in the view
+  bool vertical = false;
+  int line = 0;  // the row or column read, in the view
   int border = 0;
   std::vector<int> painted;
   std::vector<int> window;
@@ -402,13 +532,19 @@ struct FollowSamples {
 
 void SampleFollow(GdkFrameClock*, FollowSamples* s) {
   XSync(s->display, False);
+  const int width = s->view.right - s->view.left;
+  const int height = s->view.bottom - s->view.top;
   XImage* image =
-      XGetImage(s->display, s->top, s->view.left, s->view.top + s->row,
-                static_cast<unsigned>(s->view.right - s->view.left), 1, AllPlanes, ZPixmap);
+      s->vertical ? XGetImage(s->display, s->top, s->view.left + s->line, s->view.top, 1,
+                              static_cast<unsigned>(height), AllPlanes, ZPixmap)
+                  : XGetImage(s->display, s->top, s->view.left, s->view.top + s->line,
+                              static_cast<unsigned>(width), 1, AllPlanes, ZPixmap);
   if (!image) return;
   int edge = -1;
-  for (int x = 0; x < image->width && edge < 0; ++x) {
-    if ((XGetPixel(image, x, 0) & 0xFFFFFF) == 0xFF00FF) edge = x;
+  const int length = s->vertical ? image->height : image->width;
+  for (int i = 0; i < length && edge < 0; ++i) {
+    const unsigned long pixel = s->vertical ? XGetPixel(image, 0, i) : XGetPixel(image, i, 0);
+    if ((pixel & 0xFFFFFF) == 0xFF00FF) edge = i;
   }
   XDestroyImage(image);
   int x = 0;
@@ -418,36 +554,63 @@ void SampleFollow(GdkFrameClock*, FollowSamples* s) {
     return;
   }
   s->painted.push_back(edge + s->border);
-  s->window.push_back(x - s->view.left);
+  s->window.push_back(s->vertical ? y - s->view.top : x - s->view.left);
 }
 
-// A CSS animation moves a 320 x 180 object across the view for the run.
-void BM_Follow(benchmark::State& state) {
-  UsePictures(false);
-  for (auto _ : state) {
-    EnginePage page;
-    if (!page.OpenPage(R"(<!DOCTYPE html><html><head><style>
-  @keyframes slide { from { left: 0 } to { left: 900px } }
-  #ocx { position: absolute; top: 100px; border: 8px solid #ff00ff;
-         animation: slide 3s linear infinite }
-</style></head><body style="margin:0">
-<object id="ocx" classid="clsid:6B1E52A0-8C3D-4E71-A45F-219C7D30E801" width="320" height="180"></object>
+// A person's wheel over the page beside the object: a dozen notches down,
+// a dozen up, one every 25 ms.
+struct Wheel {
+  Display* display = nullptr;
+  int notches = 0;
+  static gboolean Turn(gpointer data) {
+    auto* w = static_cast<Wheel*>(data);
+    const unsigned button = (w->notches++ / 12) % 2 == 0 ? 5 : 4;
+    XTestFakeButtonEvent(w->display, button, True, CurrentTime);
+    XTestFakeButtonEvent(w->display, button, False, CurrentTime);
+    XFlush(w->display);
+    return G_SOURCE_CONTINUE;
+  }
+};
+
+// The object's box has a border of 8 pixels in a colour of its own; the
+// control shows its grid in the window over the content.
+constexpr char kFollowedObject[] =
+    R"(<object id="ocx" classid="clsid:6B1E52A0-8C3D-4E71-A45F-219C7D30E801" width="320" height="180"></object>
 <script>
   ocx.SendMsgToPlugin(JSON.stringify({MainType: 62, SubType: 69, Data: {Preview: {showMode: 0,
     wndBgColor: {r: 20, g: 180, b: 60}}}}));
   ocx.SendMsgToPlugin(JSON.stringify({MainType: 32, SubType: 1}));
   window.ready = true;
-</script></body></html>)")) {
+</script></body></html>)";
+
+// A CSS animation moves a 320 x 180 object across the view for the run, or
+// the person's wheel scrolls the page it lies in up and down.
+void BM_Follow(benchmark::State& state, bool scrolled) {
+  UsePictures(false);
+  for (auto _ : state) {
+    EnginePage page;
+    const std::string head =
+        scrolled ? R"(<!DOCTYPE html><html><head><style>
+  #ocx { position: absolute; left: 100px; top: 1200px; border: 8px solid #ff00ff }
+</style></head><body style="margin:0; height: 6000px">)"
+                 : R"(<!DOCTYPE html><html><head><style>
+  @keyframes slide { from { left: 0 } to { left: 900px } }
+  #ocx { position: absolute; top: 100px; border: 8px solid #ff00ff;
+         animation: slide 3s linear infinite }
+</style></head><body style="margin:0">)";
+    if (!page.OpenPage(head + kFollowedObject)) {
       state.SkipWithError("the engine page did not start");
       return;
     }
+    if (scrolled) page.Browser().ExecScript("scrollTo(0, 900); true");
     page.Run(std::chrono::seconds(1));  // the animation runs
     FollowSamples samples;
     samples.top = page.Browser().DisplayWindow(&samples.view);
     GdkDisplay* gdk = gdk_display_get_default();
     samples.display = gdk_x11_display_get_xdisplay(gdk);
     samples.control = FindWindowNamed(samples.display, samples.top, "KyVideo control");
-    samples.row = 100 + 8 + 90;
+    samples.vertical = scrolled;
+    samples.line = scrolled ? 100 + 8 + 160 : 100 + 8 + 90;
     samples.border = 8;
     GdkWindow* top = gdk_x11_window_lookup_for_display(gdk, samples.top);
     GdkFrameClock* clock = top ? gdk_window_get_frame_clock(top) : nullptr;
@@ -455,10 +618,22 @@ void BM_Follow(benchmark::State& state) {
       state.SkipWithError("no window to follow");
       return;
     }
+    Wheel wheel{samples.display};
+    guint turning = 0;
+    if (scrolled) {
+      int x = 0;
+      int y = 0;
+      Window child = 0;
+      XTranslateCoordinates(samples.display, samples.top, DefaultRootWindow(samples.display),
+                            samples.view.left + 700, samples.view.top + 300, &x, &y, &child);
+      XTestFakeMotionEvent(samples.display, -1, x, y, CurrentTime);
+      turning = g_timeout_add(25, &Wheel::Turn, &wheel);
+    }
     const gulong handler =
         g_signal_connect(clock, "after-paint", G_CALLBACK(SampleFollow), &samples);
     page.Run(std::chrono::seconds(Seconds()));
     g_signal_handler_disconnect(clock, handler);
+    if (turning) g_source_remove(turning);
     // How far the page moved the box from one painted frame to the next
     // (the animation's jump back left out).
     const std::vector<int>& painted = samples.painted;
@@ -506,7 +681,14 @@ void BM_Follow(benchmark::State& state) {
     state.counters["machine_load"] = MachineLoad();
   }
 }
-BENCHMARK(BM_Follow)->Name("Follow/css_animation")->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(BM_Follow, css_animation, false)
+    ->Name("Follow/css_animation")
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(BM_Follow, wheel, true)
+    ->Name("Follow/wheel")
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 
 // ---- inserting objects ---------------------------------------------------------------
 

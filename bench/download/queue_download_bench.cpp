@@ -24,7 +24,7 @@
 #include "bench/download/plain_write.h"
 #include "platform/daded/DaDedTestControl.h"
 #include "platform/vavedi/VaVediTestControl.h"
-#include "platform/win/drives.h"
+#include "platform/win/path_walk.h"
 #include "tests/support/control_test_support.h"
 #include "video/playback_dlg.h"
 

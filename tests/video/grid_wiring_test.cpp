@@ -14,7 +14,7 @@
 
 #include "base/globals.h"
 #include "base/json_text.h"
-#include "platform/win/drives.h"
+#include "platform/win/path_walk.h"
 #include "tests/support/diag_log_file.h"
 #include "tests/support/video_reader.h"
 #include "tests/video/preview_grid_fixture.h"

@@ -81,20 +81,6 @@ double NumberArg(GPtrArray* args, guint index) {
   return std::isfinite(d) ? std::clamp(d, -1e7, 1e7) : 0;
 }
 
-// Paints every window of the tree that waits for it, parents first.
-void PaintTreeNow(HWND root) {
-  std::vector<HWND> pending{root};
-  while (!pending.empty()) {
-    const HWND w = pending.back();
-    pending.pop_back();
-    if (!::IsWindowVisible(w)) continue;
-    ::UpdateWindow(w);
-    std::vector<HWND> children(::GetChildWindows(w, nullptr, 0));
-    children.resize(::GetChildWindows(w, children.data(), children.size()));
-    pending.insert(pending.end(), children.rbegin(), children.rend());
-  }
-}
-
 JSCValue* Undefined() { return jsc_value_new_undefined(jsc_context_get_current()); }
 
 JSCValue* Throw(const char* name, const std::string& message) {
@@ -316,7 +302,7 @@ void FrameBridge::Resize(HostedControl& control, SIZE size) {
   if (HWND window = control.site.Window()) ::MoveWindow(window, 0, 0, size.cx, size.cy, TRUE);
   // Painted before the display is told: a picture composed meanwhile
   // would show the parts the resize cleared, black.
-  PaintTreeNow(control.siteWindow);
+  PaintNow(control.siteWindow);
 }
 
 void FrameBridge::CollectShown(std::vector<ShownBox>* out) {
@@ -638,6 +624,12 @@ bool FrameBridge::Where(HWND top, DisplayPlace* place) const {
     }
   }
   return false;
+}
+
+void FrameBridge::PictureWindowsOf(std::vector<PictureWindows>* out) const {
+  for (const auto& [id, control] : m_controls) {
+    if (control->box) control->box->PictureWindowsOf(out);
+  }
 }
 
 // The page's object left the document: its control goes, and its box.

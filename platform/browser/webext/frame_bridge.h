@@ -66,6 +66,8 @@ class FrameBridge {
   // Where a window tree of one of this document's controls shows on the
   // display; false when none of them heads it.
   bool Where(HWND top, DisplayPlace* place) const;
+  // The windows that show this document's controls.
+  void PictureWindowsOf(std::vector<PictureWindows>* out) const;
 
   // The boxes of this document's controls that show part of themselves.
   struct ShownBox {

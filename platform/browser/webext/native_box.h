@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/browser/webext/native_display.h"
 #include "platform/browser/webext/page_input.h"
@@ -54,6 +55,10 @@ struct BoxPlace {
 // rounded as the page rounds them.
 RECT ToDisplay(const PageRect& r, double scale);
 
+// Runs the paints the tree's windows wait for, parents first: a tree that
+// shows again, or that changed size, holds no pictures until they ran.
+void PaintNow(HWND hwnd);
+
 // Where a window tree of the control shows on the display, for menus: the
 // window that holds them (Tessera's), the view's place in it and the place
 // of the tree's client origin in it.
@@ -61,6 +66,15 @@ struct DisplayPlace {
   NativeWindow parent = 0;
   RECT view{};
   POINT origin{};
+};
+
+// Windows of the display that show a window tree of a control, for
+// pictures of the page: `clip`, a child of Tessera's window, holds `picture`,
+// which shows the tree of `shown` from its client origin.
+struct PictureWindows {
+  NativeWindow clip = 0;
+  NativeWindow picture = 0;
+  HWND shown = nullptr;
 };
 
 class NativeBox {
@@ -102,6 +116,9 @@ class NativeBox {
   // Where `top` (the site or the full screen view) shows; false while the
   // box has no windows on the display.
   bool Where(HWND top, DisplayPlace* place) const;
+  // The windows that show the control's trees (the box's, and the full
+  // screen view's while there is one).
+  void PictureWindowsOf(std::vector<PictureWindows>* out) const;
 
  private:
   void Apply();

@@ -172,7 +172,10 @@
   const styles = new WeakMap();
   function styleOf(element) {
     let style = styles.get(element);
-    if (!style) styles.set(element, style = element.ownerDocument.defaultView.getComputedStyle(element));
+    if (!style) {
+      style = element.ownerDocument.defaultView.getComputedStyle(element);
+      styles.set(element, style);
+    }
     return style;
   }
 
@@ -240,8 +243,8 @@
   // seen. An ancestor clips it when its overflow (or paint containment)
   // clips and it contains the element's box: an absolutely placed box
   // escapes the boxes between it and its nearest placed ancestor, a fixed
-  // box every box but those that hold fixed ones. Scrolled boxes are
-  // written to `clippers`.
+  // box every box but those that hold fixed ones. The boxes that clip it
+  // are added to `clippers`.
   function seenPart(element, visible, clippers) {
     let mode = positionOf(styleOf(element));
     for (let node = layoutParent(element); node; node = layoutParent(node)) {
@@ -706,6 +709,10 @@
     const element = record.element;
     if (ofElement.get(element) === record) ofElement.delete(element);
     if (nearView) nearView.unobserve(element);
+    for (const node of record.clippers) {
+      const held = clipping.get(node);
+      if (held) held.delete(record);
+    }
     const sentinel = sentinels.get(element);
     if (sentinel) {
       sentinel.disconnect();

@@ -526,6 +526,7 @@ struct FollowSamples {
   bool vertical = false;
   int line = 0;  // the row or column read, in the view
   int border = 0;
+  int content = 0;  // the box's content along the line
   std::vector<int> painted;
   std::vector<int> window;
 };
@@ -534,27 +535,50 @@ void SampleFollow(GdkFrameClock*, FollowSamples* s) {
   XSync(s->display, False);
   const int width = s->view.right - s->view.left;
   const int height = s->view.bottom - s->view.top;
-  XImage* image =
-      s->vertical ? XGetImage(s->display, s->top, s->view.left + s->line, s->view.top, 1,
-                              static_cast<unsigned>(height), AllPlanes, ZPixmap)
-                  : XGetImage(s->display, s->top, s->view.left, s->view.top + s->line,
-                              static_cast<unsigned>(width), 1, AllPlanes, ZPixmap);
+  XImage* image = s->vertical ? XGetImage(s->display, s->top, s->view.left + s->line, s->view.top,
+                                          1, static_cast<unsigned>(height), AllPlanes, ZPixmap)
+                              : XGetImage(s->display, s->top, s->view.left, s->view.top + s->line,
+                                          static_cast<unsigned>(width), 1, AllPlanes, ZPixmap);
   if (!image) return;
-  int edge = -1;
+  // The runs of the border's colour along the line: the box's content lies
+  // after the first whole one or before the last (the window may cover
+  // one of them while it moves).
   const int length = s->vertical ? image->height : image->width;
-  for (int i = 0; i < length && edge < 0; ++i) {
+  std::vector<std::pair<int, int>> runs;  // [from, to)
+  for (int i = 0; i < length; ++i) {
     const unsigned long pixel = s->vertical ? XGetPixel(image, 0, i) : XGetPixel(image, i, 0);
-    if ((pixel & 0xFFFFFF) == 0xFF00FF) edge = i;
+    if ((pixel & 0xFFFFFF) != 0xFF00FF) continue;
+    if (!runs.empty() && runs.back().second == i) {
+      ++runs.back().second;
+    } else {
+      runs.emplace_back(i, i + 1);
+    }
   }
-  XDestroyImage(image);
   int x = 0;
   int y = 0;
   Window child = 0;
-  if (edge < 0 || !XTranslateCoordinates(s->display, s->control, s->top, 0, 0, &x, &y, &child)) {
+  if (runs.empty() ||
+      !XTranslateCoordinates(s->display, s->control, s->top, 0, 0, &x, &y, &child)) {
+    XDestroyImage(image);
     return;
   }
-  s->painted.push_back(edge + s->border);
-  s->window.push_back(s->vertical ? y - s->view.top : x - s->view.left);
+  const int window = s->vertical ? y - s->view.top : x - s->view.left;
+  // A single whole run may be either border: the one nearer the window.
+  std::optional<int> edge;
+  const auto whole = [&](const std::pair<int, int>& run) {
+    return run.second - run.first == s->border;
+  };
+  for (const std::optional<int> candidate :
+       {whole(runs.front()) ? std::optional<int>(runs.front().second) : std::nullopt,
+        whole(runs.back()) ? std::optional<int>(runs.back().first - s->content) : std::nullopt}) {
+    if (candidate && (!edge || std::abs(*candidate - window) < std::abs(*edge - window))) {
+      edge = candidate;
+    }
+  }
+  XDestroyImage(image);
+  if (!edge) return;
+  s->painted.push_back(*edge);
+  s->window.push_back(window);
 }
 
 // A person's wheel over the page beside the object: a dozen notches down,
@@ -589,11 +613,10 @@ void BM_Follow(benchmark::State& state, bool scrolled) {
   UsePictures(false);
   for (auto _ : state) {
     EnginePage page;
-    const std::string head =
-        scrolled ? R"(<!DOCTYPE html><html><head><style>
+    const std::string head = scrolled ? R"(<!DOCTYPE html><html><head><style>
   #ocx { position: absolute; left: 100px; top: 1200px; border: 8px solid #ff00ff }
 </style></head><body style="margin:0; height: 6000px">)"
-                 : R"(<!DOCTYPE html><html><head><style>
+                                      : R"(<!DOCTYPE html><html><head><style>
   @keyframes slide { from { left: 0 } to { left: 900px } }
   #ocx { position: absolute; top: 100px; border: 8px solid #ff00ff;
          animation: slide 3s linear infinite }
@@ -612,6 +635,7 @@ void BM_Follow(benchmark::State& state, bool scrolled) {
     samples.vertical = scrolled;
     samples.line = scrolled ? 100 + 8 + 160 : 100 + 8 + 90;
     samples.border = 8;
+    samples.content = scrolled ? 180 : 320;
     GdkWindow* top = gdk_x11_window_lookup_for_display(gdk, samples.top);
     GdkFrameClock* clock = top ? gdk_window_get_frame_clock(top) : nullptr;
     if (!samples.control || !clock) {
@@ -662,8 +686,11 @@ void BM_Follow(benchmark::State& state, bool scrolled) {
       const int off = std::abs(at - painted[i]);
       double late = off / perFrame;
       const std::size_t from = i > 10 ? i - 10 : 0;
-      for (std::size_t j = from; j + 1 < painted.size() && j <= i + 10; ++j) {
-        if (jump(j + 1)) continue;
+      for (std::size_t j = from; j < painted.size() && j <= i + 10; ++j) {
+        if (painted[j] == at) {
+          late = std::min(late, std::abs(static_cast<double>(j) - static_cast<double>(i)));
+        }
+        if (j + 1 == painted.size() || jump(j + 1)) continue;
         const int a = painted[j];
         const int b = painted[j + 1];
         if (at < std::min(a, b) || at > std::max(a, b)) continue;

@@ -245,6 +245,7 @@ struct CBrowserWindow::Engine {
   ~Engine() {
     if (view) PageFolders().erase(webkit_web_view_get_page_id(View()));
     if (settleId) g_source_remove(settleId);
+    if (placeId) g_source_remove(placeId);
     if (cancel) {
       g_cancellable_cancel(cancel);
       g_object_unref(cancel);
@@ -479,6 +480,105 @@ struct CBrowserWindow::Engine {
     return FALSE;
   }
 
+  // ---- the controls' windows, moved as the view shows the page's frames ----
+
+  struct Placement {
+    unsigned long window = 0;
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    bool shown = false;
+  };
+
+  // Where the page's process wants the windows of its controls' boxes for
+  // the frame it just painted: they move when the view shows that frame.
+  static gboolean OnUserMessage(WebKitWebView*, WebKitUserMessage* message, Engine* self) {
+    if (g_strcmp0(webkit_user_message_get_name(message), "KyVideo.Windows") != 0) return FALSE;
+    GVariant* params = webkit_user_message_get_parameters(message);
+    if (!params || !g_variant_is_of_type(params, G_VARIANT_TYPE("(a(uiiiib)au)"))) return TRUE;
+    GVariantIter* placed = nullptr;
+    GVariant* stacked = nullptr;
+    g_variant_get(params, "(a(uiiiib)@au)", &placed, &stacked);
+    guint32 window = 0;
+    gint32 x = 0;
+    gint32 y = 0;
+    gint32 width = 0;
+    gint32 height = 0;
+    gboolean shown = FALSE;
+    while (g_variant_iter_next(placed, "(uiiiib)", &window, &x, &y, &width, &height, &shown)) {
+      std::erase_if(self->placements, [&](const Placement& p) { return p.window == window; });
+      self->placements.push_back(Placement{window, x, y, width, height, shown != FALSE});
+    }
+    g_variant_iter_free(placed);
+    gsize count = 0;
+    const auto* order =
+        static_cast<const guint32*>(g_variant_get_fixed_array(stacked, &count, sizeof(guint32)));
+    if (count > 1) {
+      self->stacking.assign(order, order + count);
+      self->restack = true;
+    }
+    g_variant_unref(stacked);
+    // The frame they belong to follows at once; a view that shows none soon
+    // (nothing of the page's picture changed) gets them all the same.
+    if (!self->placeId) {
+      self->placeId = g_timeout_add(
+          50,
+          [](gpointer data) -> gboolean {
+            auto* e = static_cast<Engine*>(data);
+            e->placeId = 0;
+            e->PlaceWindows();
+            return G_SOURCE_REMOVE;
+          },
+          self);
+    }
+    return TRUE;
+  }
+
+  // Before the view paints the frame, so that the windows and the page's
+  // picture reach the display together (and the view paints where a window
+  // left).
+  static gboolean OnDraw(GtkWidget*, cairo_t*, Engine* self) {
+    self->PlaceWindows();
+    return FALSE;
+  }
+
+  void PlaceWindows() {
+    if (placements.empty() && !restack) return;
+    GdkDisplay* gdk = gtk_widget_get_display(view);
+    if (!GDK_IS_X11_DISPLAY(gdk)) {
+      placements.clear();
+      restack = false;
+      return;
+    }
+    ::Display* display = gdk_x11_display_get_xdisplay(gdk);
+    // A window the page's process destroyed meanwhile costs its request only.
+    gdk_x11_display_error_trap_push(gdk);
+    for (const Placement& p : placements) {
+      const bool shown = p.shown && p.width > 0 && p.height > 0;
+      if (!shown) XUnmapWindow(display, p.window);
+      if (p.width > 0 && p.height > 0) {
+        XMoveResizeWindow(display, p.window, p.x, p.y, static_cast<unsigned>(p.width),
+                          static_cast<unsigned>(p.height));
+      }
+      if (shown) XMapWindow(display, p.window);
+    }
+    for (std::size_t i = 1; restack && i < stacking.size(); ++i) {
+      XWindowChanges changes{};
+      changes.sibling = stacking[i - 1];
+      changes.stack_mode = Above;
+      XConfigureWindow(display, stacking[i], CWSibling | CWStackMode, &changes);
+    }
+    gdk_x11_display_error_trap_pop_ignored(gdk);
+    placements.clear();
+    restack = false;
+  }
+
+  std::vector<Placement> placements;
+  std::vector<unsigned long> stacking;
+  bool restack = false;
+  guint placeId = 0;
+
   guint settleId = 0;
   GCancellable* cancel = nullptr;
 };
@@ -540,6 +640,9 @@ BOOL CBrowserWindow::Create(HWND parent, const RECT& rect) {
   ConfineSettings(webkit_web_view_get_settings(engine->View()));
   StyleControlBoxes(engine->View());
   g_signal_connect(engine->view, "load-changed", G_CALLBACK(Engine::OnLoadChanged), engine.get());
+  g_signal_connect(engine->view, "user-message-received", G_CALLBACK(Engine::OnUserMessage),
+                   engine.get());
+  g_signal_connect(engine->view, "draw", G_CALLBACK(Engine::OnDraw), engine.get());
   g_signal_connect(engine->view, "size-allocate", G_CALLBACK(Engine::OnSizeAllocate), engine.get());
   g_signal_connect(engine->view, "notify::scale-factor", G_CALLBACK(Engine::OnScaleChanged),
                    engine.get());

@@ -6,8 +6,9 @@
 //
 // "In the frame" is judged without a clock: the page reads the box in an
 // animation frame callback and alerts it; while the page waits on the
-// alert (its thread can place nothing then), the test reads where the
-// display has the windows.
+// alert (its thread can place nothing then), the program draws the view
+// once (it moves the windows as it shows the page) and the test reads
+// where the display has them.
 #include <webkit2/webkit2.h>
 
 #include <optional>
@@ -92,10 +93,30 @@ class PageFollowTest : public PageControlTest {
     Json::Value boxes;
     Json::Reader().parse(webkit_script_dialog_get_message(dialog), boxes);
     for (const Json::Value& b : boxes) seen.boxes.push_back(BoxOf(b));
+    self->ViewDraws();
     seen.controls = self->ControlWindows();
     seen.outers = self->ControlWindows("KyVideo box");
     self->m_reported = seen;
     return TRUE;
+  }
+
+  // The view draws once: the program moves the controls' windows to where
+  // the page's process put them for its frame as it shows the page.
+  void ViewDraws() {
+    int drawn = 0;
+    const gulong handler = g_signal_connect_after(
+        m_view, "draw", G_CALLBACK(+[](GtkWidget*, cairo_t*, int* count) -> gboolean {
+          ++*count;
+          return FALSE;
+        }),
+        &drawn);
+    gtk_widget_queue_draw(m_view);
+    // The bound only keeps a broken build from hanging.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (drawn == 0 && std::chrono::steady_clock::now() < end) {
+      g_main_context_iteration(nullptr, TRUE);
+    }
+    g_signal_handler_disconnect(m_view, handler);
   }
 
   // The windows of the control whose own window lies at `box`.

@@ -93,7 +93,7 @@ std::map<guint64, PageStack>& Stacks() {
 }  // namespace
 
 // Only boxes that overlap need an order; the rest lie side by side.
-bool StackPage(std::uint64_t page) {
+void StackPage(std::uint64_t page) {
   std::vector<FrameBridge::ShownBox> shown;
   for (auto& [id, bridge] : TheFrames().byFrame) {
     if (bridge->PageId() == page) bridge->CollectShown(&shown);
@@ -118,23 +118,20 @@ bool StackPage(std::uint64_t page) {
   std::vector<RECT> lowestFirst;
   for (const std::size_t i : order) lowestFirst.push_back(visible[i]);
   const std::vector<RECT> uncovered = UncoveredParts(lowestFirst);
-  bool changed = false;
   std::vector<NativeWindow> windows;
   for (std::size_t k = 0; k < order.size(); ++k) {
-    changed |= shown[order[k]].box->SetUncovered(&uncovered[k]);
+    shown[order[k]].box->SetUncovered(&uncovered[k]);
     stacked[order[k]] = true;
     windows.push_back(shown[order[k]].box->StackWindow());
   }
   for (std::size_t i = 0; i < shown.size(); ++i) {
-    if (!stacked[i]) changed |= shown[i].box->SetUncovered(nullptr);
+    if (!stacked[i]) shown[i].box->SetUncovered(nullptr);
   }
   PageStack& stack = Stacks()[page];
   if (windows != stack.order) {
-    StackNativeWindows(windows);
-    stack.order = std::move(windows);
-    changed = true;
+    stack.order = windows;
+    QueueStacking(page, std::move(windows));
   }
-  return changed;
 }
 
 namespace {
@@ -399,6 +396,7 @@ void StackPageSoon(std::uint64_t page) {
         it->second.pending = false;
         try {
           StackPage(id);
+          SendPlacements(id);
         } catch (...) {
           kyplat::LogCaught("web-loop");
         }
@@ -419,6 +417,29 @@ void ScheduleReleaseAtExit() {
 extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(
     WebKitWebExtension* extension, const GVariant* folders) {
   using namespace kywebext;
+  // The program that shows a page moves its boxes' windows as it shows the
+  // page's frames.
+  SetPlacementSink([extension](std::uint64_t pageId, const std::vector<WindowPlacement>& placements,
+                               const std::vector<NativeWindow>& lowestFirst) {
+    WebKitWebPage* page = webkit_web_extension_get_page(extension, pageId);
+    if (!page) return;
+    GVariantBuilder placed;
+    g_variant_builder_init(&placed, G_VARIANT_TYPE("a(uiiiib)"));
+    for (const WindowPlacement& p : placements) {
+      g_variant_builder_add(
+          &placed, "(uiiiib)", static_cast<guint32>(p.window), static_cast<gint32>(p.rect.left),
+          static_cast<gint32>(p.rect.top), static_cast<gint32>(p.rect.right - p.rect.left),
+          static_cast<gint32>(p.rect.bottom - p.rect.top), p.shown ? TRUE : FALSE);
+    }
+    std::vector<guint32> stack(lowestFirst.begin(), lowestFirst.end());
+    GVariant* stacked = g_variant_new_fixed_array(G_VARIANT_TYPE_UINT32, stack.data(), stack.size(),
+                                                  sizeof(guint32));
+    webkit_web_page_send_message_to_view(
+        page,
+        webkit_user_message_new("KyVideo.Windows",
+                                g_variant_new("(a(uiiiib)@au)", &placed, stacked)),
+        nullptr, nullptr, nullptr);
+  });
   TakeStartFolders(const_cast<GVariant*>(folders));
   CoInitialize(nullptr);
   // Pages get the control beside the program, not one that another build

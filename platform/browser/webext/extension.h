@@ -6,10 +6,9 @@
 namespace kywebext {
 
 // Stacks the windows of a page's controls as the page paints their boxes,
-// each showing what the ones above leave of it: now (true when that changed
-// anything on the display), or once the main loop is back from what it runs
-// now.
-bool StackPage(std::uint64_t page);
+// each showing what the ones above leave of it: now, or once the main loop
+// is back from what it runs now.
+void StackPage(std::uint64_t page);
 void StackPageSoon(std::uint64_t page);
 
 // Makes sure controls still alive when the process ends are released before

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdio>
 #include <iterator>
-#include <utility>
 #include <vector>
 
 #include "platform/browser/webext/bridge_js.h"
@@ -481,7 +480,7 @@ JSCValue* FrameBridge::Create(GPtrArray* args, FrameBridge* self) {
       return Throw("Error", "Automation server can't create object");
     }
     control->box = std::make_unique<NativeBox>(
-        control->siteWindow,
+        control->siteWindow, self->m_pageId,
         [self, id](HWND shown, const PageMouse& mouse) { self->OnMouse(id, shown, mouse); });
     if (const PageHost* host = PageHostOf(self->m_pageId)) control->box->SetHost(*host);
   }
@@ -583,16 +582,15 @@ JSCValue* FrameBridge::Place(GPtrArray* args, FrameBridge* self) {
     self->Resize(*control, NativeBox::ControlSize(place, host ? host->scale : 1));
   }
   control->box->Place(place);
-  self->m_moved = true;
   return Undefined();
 }
 
 // The bridge placed what may have moved in this frame: the page's windows
-// stack again, and the display has done it all before the page paints the
-// frame.
+// stack again, and the program that shows the page's frames moves them as
+// it shows this one.
 JSCValue* FrameBridge::Placed(GPtrArray*, FrameBridge* self) {
-  const bool stacked = StackPage(self->m_pageId);
-  if (stacked || std::exchange(self->m_moved, false)) SyncDisplay();
+  StackPage(self->m_pageId);
+  SendPlacements(self->m_pageId);
   return Undefined();
 }
 

@@ -128,7 +128,6 @@ class FrameBridge {
   JSCValue* m_wake = nullptr;  // the layout may have changed: look again
   std::map<int, std::unique_ptr<HostedControl>> m_controls;
   int m_pointerControl = 0;           // the control that had the mouse last
-  bool m_moved = false;               // a box was placed since the display was last waited for
   std::uint64_t m_layoutVersion = 0;  // of the window layer's trees when last looked at
   int m_nextId = 1;
 };

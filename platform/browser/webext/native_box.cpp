@@ -1,5 +1,7 @@
 #include "platform/browser/webext/native_box.h"
 
+#include <glib.h>
+
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -9,6 +11,23 @@
 
 namespace kywebext {
 namespace {
+
+struct PagePlacements {
+  std::vector<WindowPlacement> placements;  // the latest of each window, in order
+  std::vector<NativeWindow> lowestFirst;
+  bool stacked = false;
+  bool sending = false;  // a send is due on the next turn of the loop
+};
+
+struct Placer {
+  PlacementSink sink;
+  std::map<std::uint64_t, PagePlacements> pages;  // main thread only
+};
+
+Placer& ThePlacer() {
+  static auto* placer = new Placer;
+  return *placer;
+}
 
 std::map<std::uint64_t, PageHost>& Hosts() {
   static auto* hosts = new std::map<std::uint64_t, PageHost>;  // main thread only
@@ -54,6 +73,52 @@ SIZE NativeBox::ControlSize(const BoxPlace& place, double scale) {
               std::clamp<LONG>(box.bottom - box.top, 0, ::GetSystemMetrics(SM_CYSCREEN))};
 }
 
+void SetPlacementSink(PlacementSink sink) { ThePlacer().sink = std::move(sink); }
+
+void QueuePlacement(std::uint64_t page, const WindowPlacement& placement) {
+  Placer& placer = ThePlacer();
+  if (!placer.sink) {
+    PlaceNativeWindow(placement.window, placement.rect, placement.shown);
+    return;
+  }
+  PagePlacements& queued = placer.pages[page];
+  std::erase_if(queued.placements,
+                [&](const WindowPlacement& p) { return p.window == placement.window; });
+  queued.placements.push_back(placement);
+  if (queued.sending) return;
+  queued.sending = true;
+  // Changes made outside a frame of the page (its view moved, a control
+  // released) go once the loop is back.
+  g_idle_add_full(
+      G_PRIORITY_HIGH,
+      [](gpointer data) -> gboolean {
+        SendPlacements(static_cast<std::uint64_t>(reinterpret_cast<guintptr>(data)));
+        return G_SOURCE_REMOVE;
+      },
+      reinterpret_cast<gpointer>(static_cast<guintptr>(page)), nullptr);
+}
+
+void QueueStacking(std::uint64_t page, std::vector<NativeWindow> lowestFirst) {
+  Placer& placer = ThePlacer();
+  if (!placer.sink) {
+    StackNativeWindows(lowestFirst);
+    return;
+  }
+  PagePlacements& queued = placer.pages[page];
+  queued.lowestFirst = std::move(lowestFirst);
+  queued.stacked = true;
+}
+
+void SendPlacements(std::uint64_t page) {
+  Placer& placer = ThePlacer();
+  auto it = placer.pages.find(page);
+  if (it == placer.pages.end()) return;
+  PagePlacements queued = std::move(it->second);
+  placer.pages.erase(it);
+  if (!placer.sink || (queued.placements.empty() && !queued.stacked)) return;
+  placer.sink(page, queued.placements, queued.lowestFirst);
+}
+
 void SetPageHost(std::uint64_t page, const PageHost& host) { Hosts()[page] = host; }
 
 const PageHost* PageHostOf(std::uint64_t page) {
@@ -63,8 +128,9 @@ const PageHost* PageHostOf(std::uint64_t page) {
 
 void ForgetPageHost(std::uint64_t page) { Hosts().erase(page); }
 
-NativeBox::NativeBox(HWND site, Input input)
+NativeBox::NativeBox(HWND site, std::uint64_t page, Input input)
     : m_site(site),
+      m_page(page),
       m_input(std::move(input)),
       m_cursor(CursorShapeOf(::LoadCursorW(nullptr, IDC_ARROW))) {}
 
@@ -179,15 +245,15 @@ void NativeBox::Apply() {
     const RECT inner = Offset(control, -clip.left, -clip.top);
     // The control's window first: moving the outer one then shows it in place.
     if (!Same(inner, m_innerRect)) {
-      PlaceNativeWindow(m_inner, inner, true);
+      QueuePlacement(m_page, WindowPlacement{m_inner, inner, true});
       m_innerRect = inner;
     }
     if (!Same(outer, m_outerRect) || !m_outerShown) {
-      PlaceNativeWindow(m_outer, outer, true);
+      QueuePlacement(m_page, WindowPlacement{m_outer, outer, true});
       m_outerRect = outer;
     }
   } else if (m_outerShown) {
-    PlaceNativeWindow(m_outer, m_outerRect, false);
+    QueuePlacement(m_page, WindowPlacement{m_outer, m_outerRect, false});
   }
   m_outerShown = shown;
 

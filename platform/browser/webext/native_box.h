@@ -59,6 +59,27 @@ RECT ToDisplay(const PageRect& r, double scale);
 // shows again, or that changed size, holds no pictures until they ran.
 void PaintNow(HWND hwnd);
 
+// The boxes' windows move, show, hide and stack as the program that shows
+// the page shows the page's picture of the frame they belong to: moved here,
+// they would show a frame before it (and leave strips of their old place
+// until the program paints there). A page's changes go to it together, after
+// the frame or the turn of the main loop that made them.
+struct WindowPlacement {
+  NativeWindow window = 0;
+  RECT rect{};  // in the parent's pixels
+  bool shown = false;
+};
+using PlacementSink =
+    std::function<void(std::uint64_t page, const std::vector<WindowPlacement>& placements,
+                       const std::vector<NativeWindow>& lowestFirst)>;
+// Without a sink, windows are placed on the display at once.
+void SetPlacementSink(PlacementSink sink);
+void QueuePlacement(std::uint64_t page, const WindowPlacement& placement);
+// Each window of the list directly above the one before it.
+void QueueStacking(std::uint64_t page, std::vector<NativeWindow> lowestFirst);
+// Hands what the page queued to the sink now.
+void SendPlacements(std::uint64_t page);
+
 // Where a window tree of the control shows on the display, for menus: the
 // window that holds them (Tessera's), the view's place in it and the place
 // of the tree's client origin in it.
@@ -80,9 +101,10 @@ struct PictureWindows {
 class NativeBox {
  public:
   // input hears the mouse on the box (shown: the site) or on the full
-  // screen view (shown: that window), in their pixels.
+  // screen view (shown: that window), in their pixels. page: the browser's
+  // page the box lies in.
   using Input = std::function<void(HWND shown, const PageMouse& mouse)>;
-  NativeBox(HWND site, Input input);
+  NativeBox(HWND site, std::uint64_t page, Input input);
   ~NativeBox();
   NativeBox(const NativeBox&) = delete;
   NativeBox& operator=(const NativeBox&) = delete;
@@ -125,6 +147,7 @@ class NativeBox {
   void OnPointer(const NativePointer& pointer, bool fullScreen);
 
   HWND m_site;
+  std::uint64_t m_page;
   Input m_input;
   PageHost m_host;
   BoxPlace m_place;

@@ -1,0 +1,184 @@
+// Stopping the local recordings of many panes with one request, as the page
+// does it: `panes` live panes of a grid play the main stream of their
+// channels (1920 x 1080, 25 frames a second, sent in real time) and record
+// it as MP4; after a few seconds one request (MainType 5 SubType 10,
+// "Record" false, every pane) stops them all. Per iteration:
+//   stop_ms              from the stop request to its reply, the page's
+//                        thread's share (goal: under 500 ms for every count,
+//                        whatever the load)
+//   whole_ms             from the stop request to the last pane's Record 0
+//                        event: every file written and closed
+//   length_error_frames  the largest difference over the panes between a
+//                        file's length and the time it recorded (from its
+//                        start to the stop request), in frames (goal: at
+//                        most 1)
+// The largest figure over the iterations is reported. The panes' pictures
+// are drawn as the page would see them. Run it pinned to two cores:
+//   taskset -c 0,1 build/release/bin/record_bench --benchmark_filter=StopRecordings
+#include <benchmark/benchmark.h>
+#include <json/json.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/device_connection_table.h"
+#include "base/globals.h"
+#include "bench/common/live_frames.h"
+#include "platform/daded/DaDedTestControl.h"
+#include "platform/vavedi/VaVediTestControl.h"
+#include "platform/win/drives.h"
+#include "tests/support/control_test_support.h"
+#include "tests/support/video_reader.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kProfile =
+    R"({"name":"stop-bench","address":"127.0.0.78","port":9000,"userName":"admin",)"
+    R"("password":"admin123","deviceInfo":{"ChannelNum":16}})";
+constexpr const char* kLogin =
+    R"({"MainType":3,"Data":{"IP":"127.0.0.78","Port":9000,"UserName":"admin",)"
+    R"("Password":"admin123","Lan":1}})";
+constexpr int kRecordSeconds = 4;
+constexpr double kFrameSeconds = 1.0 / bench::kFps;
+
+double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// Runs the control's thread for a while: what came is handled every few
+// milliseconds (the window layer's clock is the tests' manual one, so its
+// waits wait for input only).
+void RunFor(TestControl& control, Clock::duration span) {
+  const auto until = Clock::now() + span;
+  while (Clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    control.TakeEvents();
+  }
+}
+
+// Until `count` Record 0 events came (or a minute passed); false then.
+bool WaitRecordEnds(TestControl& control, int count) {
+  const auto deadline = Clock::now() + std::chrono::minutes(1);
+  int ends = 0;
+  while (ends < count && Clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    for (const std::string& text : control.TakeEvents()) {
+      Json::Value event;
+      if (Json::Reader().parse(text, event) && event["SubType"].asInt() == 50002 &&
+          event["Data"]["Record"].asInt() == 0)
+        ++ends;
+    }
+  }
+  return ends == count;
+}
+
+std::string Channels(int panes) {
+  std::string list = "[";
+  for (int c = 0; c < panes; ++c) list += (c ? "," : "") + std::to_string(c);
+  return list + "]";
+}
+
+void StopRecordings(benchmark::State& state) {
+  const int panes = static_cast<int>(state.range(0));
+  DaDedTestReset();
+  VaVediTestReset();
+  VaVediInitPlayLib(0, 0, "/tmp/");
+  DaDedInit();
+  DaDedTestAddProfile(kProfile, nullptr, 0);
+  const fs::path drive =
+      fs::temp_directory_path() / ("kyvideo-stop-bench-" + std::to_string(::getpid()));
+  fs::create_directories(drive);
+  kyplat::SetDriveTable({{u'D', DRIVE_FIXED, drive.string()}});
+  g_recordPath = u"D:\\Rec";
+  g_recFileType = 4;
+  double stopMs = 0;
+  double wholeMs = 0;
+  double lengthError = 0;
+  {
+    TestControl control;
+    Json::Value reply;
+    Json::Reader().parse(control.Send(kLogin), reply);
+    const int id = reply["Data"]["DeviceID"].asInt();
+    auto connection = GetDeviceConnectionTable().FindById(id);
+    if (!connection || DaDedTestWaitIdle(connection->LoginHandle(), 10000) != 1) {
+      state.SkipWithError("no login");
+      return;
+    }
+    control.Send(R"({"MainType":62,"SubType":69,"Data":{"Preview":{"showMode":11,)"
+                 R"("videoNums":16,"ChannelNum":16,"StreamType":0}}})");
+    control.Send(R"({"MainType":32,"SubType":1})");
+    const std::string channels = Channels(panes);
+    control.Send("{\"MainType\":5,\"SubType\":6,\"Data\":{\"ID\":" + std::to_string(id) +
+                 ",\"chnArr\":" + channels + "}}");
+    RunFor(control, std::chrono::seconds(1));  // the streams flow
+    for (auto _ : state) {
+      const auto beforeStart = Clock::now();
+      control.Send(R"({"MainType":5,"SubType":10,"Data":{"Record":true,"chArr":)" + channels +
+                   "}}");
+      const auto afterStart = Clock::now();
+      RunFor(control, std::chrono::seconds(kRecordSeconds));
+      const auto stop = Clock::now();
+      Json::Reader().parse(control.Send(R"({"MainType":5,"SubType":10,"Data":{"Record":false,)"
+                                        R"("chArr":)" +
+                                        channels + "}}"),
+                           reply);
+      const auto replied = Clock::now();
+      if (!WaitRecordEnds(control, panes)) {
+        state.SkipWithError("not every file was told whole");
+        break;
+      }
+      const auto whole = Clock::now();
+      state.SetIterationTime(Seconds(replied - stop));
+      stopMs = std::max(stopMs, Seconds(replied - stop) * 1e3);
+      wholeMs = std::max(wholeMs, Seconds(whole - stop) * 1e3);
+      // The start request's middle stands for each pane's start.
+      const double recorded = Seconds(stop - beforeStart) - Seconds(afterStart - beforeStart) / 2;
+      for (const Json::Value& result : reply["Data"]) {
+        const std::string url = result["Url"].asString();
+        const std::string file =
+            kyplat::MapWindowsPath(std::u16string(url.begin(), url.end())).value_or("");
+        const std::optional<video_reader::File> read = video_reader::Read(file);
+        if (!read) {
+          state.SkipWithError("a file does not play");
+          break;
+        }
+        const double length = read->seconds > 0 ? read->seconds : read->streamSeconds;
+        lengthError = std::max(lengthError, std::abs(length - recorded) / kFrameSeconds);
+        std::error_code ignored;
+        fs::remove(file, ignored);
+      }
+    }
+    control.Send(R"({"MainType":5,"SubType":7,"Data":{"chnArr":)" + channels + "}}");
+  }
+  state.counters["stop_ms"] = stopMs;
+  state.counters["whole_ms"] = wholeMs;
+  state.counters["length_error_frames"] = lengthError;
+  GetDeviceConnectionTable().Clear();
+  kyplat::ResetDriveTable();
+  std::error_code ignored;
+  fs::remove_all(drive, ignored);
+  g_recordPath.clear();
+  g_recFileType = 0;
+  DaDedRelease();
+  VaVediDeinitPlayLib();
+  DaDedTestReset();
+  VaVediTestReset();
+}
+
+BENCHMARK(StopRecordings)
+    ->ArgName("panes")
+    ->Arg(1)
+    ->Arg(4)
+    ->Arg(16)
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace

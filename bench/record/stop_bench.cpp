@@ -17,7 +17,6 @@
 //   taskset -c 0,1 build/release/bin/record_bench --benchmark_filter=StopRecordings
 #include <benchmark/benchmark.h>
 #include <json/json.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -27,11 +26,9 @@
 #include <thread>
 #include <vector>
 
-#include "base/device_connection_table.h"
 #include "base/globals.h"
+#include "bench/common/bench_device.h"
 #include "bench/common/live_frames.h"
-#include "platform/daded/DaDedTestControl.h"
-#include "platform/vavedi/VaVediTestControl.h"
 #include "platform/win/drives.h"
 #include "tests/support/control_test_support.h"
 #include "tests/support/video_reader.h"
@@ -87,15 +84,7 @@ std::string Channels(int panes) {
 
 void StopRecordings(benchmark::State& state) {
   const int panes = static_cast<int>(state.range(0));
-  DaDedTestReset();
-  VaVediTestReset();
-  VaVediInitPlayLib(0, 0, "/tmp/");
-  DaDedInit();
-  DaDedTestAddProfile(kProfile, nullptr, 0);
-  const fs::path drive =
-      fs::temp_directory_path() / ("kyvideo-stop-bench-" + std::to_string(::getpid()));
-  fs::create_directories(drive);
-  kyplat::SetDriveTable({{u'D', DRIVE_FIXED, drive.string()}});
+  const bench::BenchDevice device(kProfile, "kyvideo-stop-bench");
   g_recordPath = u"D:\\Rec";
   g_recFileType = 4;
   double stopMs = 0;
@@ -103,11 +92,8 @@ void StopRecordings(benchmark::State& state) {
   double lengthError = 0;
   {
     TestControl control;
-    Json::Value reply;
-    Json::Reader().parse(control.Send(kLogin), reply);
-    const int id = reply["Data"]["DeviceID"].asInt();
-    auto connection = GetDeviceConnectionTable().FindById(id);
-    if (!connection || DaDedTestWaitIdle(connection->LoginHandle(), 10000) != 1) {
+    const int id = bench::BenchDevice::LogIn(control, kLogin);
+    if (id == 0) {
       state.SkipWithError("no login");
       return;
     }
@@ -125,6 +111,7 @@ void StopRecordings(benchmark::State& state) {
       const auto afterStart = Clock::now();
       RunFor(control, std::chrono::seconds(kRecordSeconds));
       const auto stop = Clock::now();
+      Json::Value reply;
       Json::Reader().parse(control.Send(R"({"MainType":5,"SubType":10,"Data":{"Record":false,)"
                                         R"("chArr":)" +
                                         channels + "}}"),
@@ -160,16 +147,8 @@ void StopRecordings(benchmark::State& state) {
   state.counters["stop_ms"] = stopMs;
   state.counters["whole_ms"] = wholeMs;
   state.counters["length_error_frames"] = lengthError;
-  GetDeviceConnectionTable().Clear();
-  kyplat::ResetDriveTable();
-  std::error_code ignored;
-  fs::remove_all(drive, ignored);
   g_recordPath.clear();
   g_recFileType = 0;
-  DaDedRelease();
-  VaVediDeinitPlayLib();
-  DaDedTestReset();
-  VaVediTestReset();
 }
 
 BENCHMARK(StopRecordings)

@@ -37,6 +37,7 @@ class GridWiring : public PreviewGridTest {
     drive = std::filesystem::temp_directory_path() / ("grid_wiring_" + std::to_string(getpid()));
     std::filesystem::create_directories(drive);
     kyplat::SetDriveTable({{u'D', DRIVE_FIXED, drive.string()}});
+    g_recordPath = u"D:\\Rec";  // the split test names folders of its own
   }
   void TearDown() override {
     PreviewGridTest::TearDown();
@@ -72,6 +73,14 @@ class GridWiring : public PreviewGridTest {
     std::sort(out.begin(), out.end());
     return out;
   }
+  // Logs in, makes a grid of four panes and opens the channels of the list
+  // on them; the device id.
+  int LoginAndOpen(const std::string& channels) {
+    const int id = Login();
+    CreateGrid(R"({"showMode":1,"videoNums":4,"ChannelNum":4})");
+    EXPECT_EQ(Open(id, channels).find("\"Code\":3"), std::string::npos);
+    return id;
+  }
   static std::string NativeFile(const std::string& url) {
     return kyplat::MapWindowsPath(Utf8ToWString(url)).value_or("");
   }
@@ -92,11 +101,8 @@ class GridWiring : public PreviewGridTest {
 TEST_F(GridWiring, SnapshotRecordAndOsdThroughRequests) {
   g_capturePath = u"D:\\Cap";
   g_capFileType = 1;
-  g_recordPath = u"D:\\Rec";
   g_recFileType = 2;
-  const int id = Login();
-  CreateGrid(R"({"showMode":1,"videoNums":4,"ChannelNum":4})");
-  ASSERT_EQ(Open(id, "[0,1]").find("\"Code\":3"), std::string::npos);
+  LoginAndOpen("[0,1]");
   StepFrames({0}, 1);
 
   // Pane 1 has no picture yet: its snapshot fails, pane 0's gives the path.
@@ -162,10 +168,7 @@ constexpr double kSubFrameSeconds = 1.0 / 15;
 // The fault this guards against: a ".avi" or ".mp4" recording held the
 // player's own frames, which no player opens.
 TEST_F(GridWiring, RecordingsAreVideoThatPlaysFrameForFrame) {
-  g_recordPath = u"D:\\Rec";
-  const int id = Login();
-  CreateGrid(R"({"showMode":1,"videoNums":4,"ChannelNum":4})");
-  ASSERT_EQ(Open(id, "[0]").find("\"Code\":3"), std::string::npos);
+  LoginAndOpen("[0]");
   for (const VideoCase& c : kVideoCases) {
     SCOPED_TRACE(c.label);
     g_recFileType = c.recFileType;
@@ -239,10 +242,7 @@ TEST_F(GridWiring, ASplitLeavesTwoPiecesThatPlay) {
 // The fault this guards against: a recording went on silently on a full disk,
 // its stop answering success, while the file had stopped growing.
 TEST_F(GridWiring, RecordingOnAFullDiskEndsAtOnceAndSaysSo) {
-  g_recordPath = u"D:\\Rec";
-  const int id = Login();
-  CreateGrid(R"({"showMode":1,"videoNums":4,"ChannelNum":4})");
-  ASSERT_EQ(Open(id, "[0]").find("\"Code\":3"), std::string::npos);
+  LoginAndOpen("[0]");
   struct Case {
     const char* label;
     int32_t recFileType;  // 1: the player's own frames
@@ -311,10 +311,7 @@ TEST_F(GridWiring, RecordingOnAFullDiskEndsAtOnceAndSaysSo) {
 // on a full disk; why is said once, on standard error and in the diagnostic
 // log.
 TEST_F(GridWiring, WithoutTheVideoModuleARecordingEndsAsOnAFailedWrite) {
-  g_recordPath = u"D:\\Rec";
-  const int id = Login();
-  CreateGrid(R"({"showMode":1,"videoNums":4,"ChannelNum":4})");
-  ASSERT_EQ(Open(id, "[0]").find("\"Code\":3"), std::string::npos);
+  LoginAndOpen("[0]");
   DiagLogFile log;
   const std::string missing = (drive / "nowhere" / "libkysim_codecs.so").string();
   VaVediTestSetVideoModule(missing.c_str());
@@ -341,10 +338,7 @@ TEST_F(GridWiring, WithoutTheVideoModuleARecordingEndsAsOnAFailedWrite) {
 // with, while the panes after it went on recording, and the reply waited for
 // all of it (seconds on a busy machine, files of different lengths).
 TEST_F(GridWiring, OneStopEndsEveryPaneAtTheRequestAndTellsEachFileWhenWhole) {
-  g_recordPath = u"D:\\Rec";
-  const int id = Login();
-  CreateGrid(R"({"showMode":1,"videoNums":4,"ChannelNum":4})");
-  ASSERT_EQ(Open(id, "[0,1,2,3]").find("\"Code\":3"), std::string::npos);
+  LoginAndOpen("[0,1,2,3]");
   for (const VideoCase& c : kVideoCases) {
     SCOPED_TRACE(c.label);
     g_recFileType = c.recFileType;
@@ -393,7 +387,6 @@ TEST_F(GridWiring, OneStopEndsEveryPaneAtTheRequestAndTellsEachFileWhenWhole) {
 // later stop answered Code 1 without the file; and a pane whose video ended
 // went on showing its last picture.
 TEST_F(GridWiring, EveryEndOfARecordingIsToldOnceAndEndedVideoLeavesTheIdleLook) {
-  g_recordPath = u"D:\\Rec";
   g_recFileType = 4;
   const COLORREF idle = RGB(0, 160, 0);
   CreateGrid(R"({"showMode":1,"videoNums":4,"ChannelNum":4,)"

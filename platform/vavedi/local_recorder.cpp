@@ -284,11 +284,10 @@ LocalRecorder::Ended LocalRecorder::End(bool numbered) {
   }
   if (!native) return ended;
   // Written frame by frame: closing is all that is left.
-  ended.state = State::kRecording;
-  const bool whole = native->Close();
-  if (numbered) {
+  ended.state = native->Close() ? State::kRecording : State::kFailed;
+  if (numbered && ended.state == State::kRecording) {
     ended.number = RecordingsClosing::Get().Number();
-    RecordingsClosing::Get().Closed(ended.number, whole);
+    RecordingsClosing::Get().Closed(ended.number, true);
   }
   notices_->Post(VAVEDI_NOTICE_RECORD_CLOSED);
   return ended;

@@ -157,12 +157,21 @@ bool VideoRecording::Record(const DaDedSimFrameHeader& frame) {
     if (!encoder_.Open(frame.width, frame.height, 1, kMsPerSecond, kGop)) return false;
     anyFrame_ = true;
   } else {
-    // The frames' own times, as far as they go forward regularly.
-    const auto step = static_cast<std::int64_t>(frame.timeStampMs - lastTimeStampMs_);
-    if (step > 0 && step <= kMaxStepMs) stepMs_ = step;
-    ms = lastMs_ + stepMs_;
+    // The frames' own times, as far as they go forward regularly. A step
+    // over frames left out (by the stream, or here while the writer was
+    // behind) spans as many of the stream's frame periods.
+    auto step = static_cast<std::int64_t>(frame.timeStampMs - lastTimeStampMs_);
+    if (step > 0 && step <= kMaxStepMs) {
+      const std::int64_t frames = static_cast<std::int64_t>(frame.frameNumber) -
+                                  static_cast<std::int64_t>(lastFrameNumber_);
+      periodMs_ = std::max<std::int64_t>(frames > 0 ? step / frames : step, 1);
+    } else {
+      step = periodMs_;
+    }
+    ms = lastMs_ + step;
   }
   lastTimeStampMs_ = frame.timeStampMs;
+  lastFrameNumber_ = frame.frameNumber;
   lastMs_ = ms;
   packets_.clear();
   if (!encoder_.Encode(frame, recordedCards_, ms, &packets_)) return false;
@@ -174,16 +183,15 @@ bool VideoRecording::Record(const DaDedSimFrameHeader& frame) {
   return true;
 }
 
-bool VideoRecording::OpenMuxer(std::int64_t firstDurationMs) {
+bool VideoRecording::OpenMuxer() {
   kysim::VideoStreamInfo stream;
   stream.width = encoder_.width();
   stream.height = encoder_.height();
   stream.extradata = encoder_.Extradata();
   if (container_ == kysim::VideoContainer::kAvi) {
-    // AVI has one frame rate: the stream's, from its first step. A frame
+    // AVI has one frame rate: the stream's, from its frame period. A frame
     // that was left out is an empty chunk (the picture before stays).
-    const std::int64_t rate =
-        (kMsPerSecond + firstDurationMs / 2) / std::max<std::int64_t>(firstDurationMs, 1);
+    const std::int64_t rate = (kMsPerSecond + periodMs_ / 2) / periodMs_;
     aviRate_ = static_cast<int>(std::clamp<std::int64_t>(rate, 1, kMaxAviRate));
     stream.timeBaseNum = 1;
     stream.timeBaseDen = aviRate_;
@@ -201,7 +209,7 @@ bool VideoRecording::OpenMuxer(std::int64_t firstDurationMs) {
 }
 
 bool VideoRecording::WriteHeld(std::int64_t durationMs) {
-  if (!muxerOpen_ && !OpenMuxer(durationMs)) return false;
+  if (!muxerOpen_ && !OpenMuxer()) return false;
   std::int64_t pts = held_->ms;
   std::int64_t duration = durationMs;
   if (container_ == kysim::VideoContainer::kAvi) {
@@ -226,7 +234,8 @@ bool VideoRecording::EndFile() {
     failedBefore = failed_;
   }
   if (failedBefore) return false;
-  if (held_) ok = WriteHeld(stepMs_);
+  // The last frame lasts one frame of the stream.
+  if (held_) ok = WriteHeld(periodMs_);
   if (ok && muxerOpen_) ok = muxer_.Finish();
   // A trailer that did not fit: the frames before it still play.
   if (!ok) Cut();

@@ -70,7 +70,7 @@ class VideoRecording {
   bool Record(const DaDedSimFrameHeader& frame);
   // Writes the frame held back, now that its duration is known.
   bool WriteHeld(std::int64_t durationMs);
-  bool OpenMuxer(std::int64_t firstDurationMs);
+  bool OpenMuxer();
   bool EndFile();
   // Back to the end of the last whole frame, a file that still plays.
   void Cut();
@@ -103,7 +103,8 @@ class VideoRecording {
   bool anyFrame_ = false;
   std::uint64_t lastTimeStampMs_ = 0;
   std::int64_t lastMs_ = 0;
-  std::int64_t stepMs_ = 40;  // the last regular step between frames
+  std::uint32_t lastFrameNumber_ = 0;
+  std::int64_t periodMs_ = 40;  // one frame of the stream, from its last regular step
   std::unique_ptr<Held> held_;
   std::int64_t whole_ = 0;  // file bytes up to the end of the last whole frame
   bool ended_ = false;

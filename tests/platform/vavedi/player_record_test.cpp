@@ -96,6 +96,42 @@ TEST_F(RecordEndTest, AStopTakesNoFrameMoreWaitsForNoneAndTellsTheWholeFile) {
   }
 }
 
+// The fault this guards against: a file's last frame lasted as long as the
+// step before it, and an AVI took its one frame rate from its first step, so
+// a step over frames left out (by the stream, or while the writer was
+// behind) made the file longer than what it recorded.
+TEST_F(RecordEndTest, AFileLastsAsLongAsItsFramesSpanWhateverWasLeftOut) {
+  for (const char* name : {"left.avi", "left.mp4"}) {
+    SCOPED_TRACE(name);
+    // Frames 1 to 4 never came: 0 and 5 to 14 span fifteen frames.
+    VaVediHandle instance = Recording(std::string("stream-") + name);
+    Feed(instance, 0, 1);
+    Feed(instance, 5, 10);
+    uint64_t number = 0;
+    uint64_t out2 = 0;
+    ASSERT_EQ(VaVediStoplocalrecord(instance, &number, &out2), VAVEDI_OK);
+    VaVediDestroyPlayInstance(instance);
+    // The writer lets 60 frames come while it holds 50: 50 to 59 are left
+    // out, 0 to 49 and 60 span sixty-one.
+    instance = Recording(std::string("writer-") + name);
+    VaVediTestHoldRecordWriters(kWaitMs);
+    Feed(instance, 0, 60);
+    VaVediTestHoldRecordWriters(0);
+    ASSERT_EQ(VaVediTestWaitRecordWritten(instance, kWaitMs), 1);
+    Feed(instance, 60, 1);
+    ASSERT_EQ(VaVediStoplocalrecord(instance, &number, &out2), VAVEDI_OK);
+    VaVediDestroyPlayInstance(instance);
+    ASSERT_EQ(VaVediTestWaitRecordsClosed(kWaitMs), 1);
+    for (const auto& [file, frames] : {std::pair{"stream-" + std::string(name), 15},
+                                       std::pair{"writer-" + std::string(name), 61}}) {
+      SCOPED_TRACE(file);
+      const std::optional<video_reader::PlayedVideo> played = Play(File(file));
+      ASSERT_TRUE(played);
+      EXPECT_NEAR(played->seconds, frames * 0.04, 0.04);
+    }
+  }
+}
+
 // The instance goes while its writer is behind: the destroy does not wait,
 // the file is still finished and told, and the library's end waits for it
 // (the process may end right after).

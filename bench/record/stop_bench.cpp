@@ -8,12 +8,22 @@
 //                        whatever the load)
 //   whole_ms             from the stop request to the last pane's Record 0
 //                        event: every file written and closed
-//   length_error_frames  the largest difference over the panes between a
-//                        file's length and the time it recorded (from its
-//                        start to the stop request), in frames (goal: at
-//                        most 1)
-// The largest figure over the iterations is reported. The panes' pictures
-// are drawn as the page would see them. Run it pinned to two cores:
+//   length_error_frames  the most a file's length lies outside the time it
+//                        recorded, in frames (goal: at most 1). A file holds
+//                        the device's frames from the first one after its
+//                        start to the last one before its stop, each
+//                        lasting a frame; those instants lie inside the
+//                        start and the stop request, so its length lies
+//                        between the span of the device's frames from the
+//                        start's reply to the stop request and their span
+//                        from the start request to the stop's reply
+//   device_lag_frames    the most the simulated device's frames were late at
+//                        a request: on a machine too busy for the streams'
+//                        threads (they share its cores) a file is that much
+//                        shorter or longer than the time on the clock
+// The largest figure over the iterations is reported. The player decodes
+// each frame and draws none (the grid's drawing has benchmarks of its own).
+// Run it pinned to two cores:
 //   taskset -c 0,1 build/release/bin/record_bench --benchmark_filter=StopRecordings
 #include <benchmark/benchmark.h>
 #include <json/json.h>
@@ -29,9 +39,11 @@
 #include "base/globals.h"
 #include "bench/common/bench_device.h"
 #include "bench/common/live_frames.h"
+#include "platform/vavedi/VaVediTestControl.h"
 #include "platform/win/drives.h"
 #include "tests/support/control_test_support.h"
 #include "tests/support/video_reader.h"
+#include "video/preview_dlg.h"
 
 namespace {
 
@@ -45,9 +57,35 @@ constexpr const char* kLogin =
     R"({"MainType":3,"Data":{"IP":"127.0.0.78","Port":9000,"UserName":"admin",)"
     R"("Password":"admin123","Lan":1}})";
 constexpr int kRecordSeconds = 4;
-constexpr double kFrameSeconds = 1.0 / bench::kFps;
+constexpr double kFrameMs = 1000.0 / bench::kFps;
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+std::int64_t WallMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+// The time stamp of the last frame each pane's player took; the device
+// stamps its frames by the wall clock they are due at.
+std::vector<std::int64_t> DeviceTimes(TestControl& control, int panes) {
+  std::vector<std::int64_t> times;
+  for (int c = 0; c < panes; ++c) {
+    VaVediTestInstanceInfo info{};
+    VaVediTestGetInstanceInfo(control->PreviewDlg()->PaneAt(static_cast<size_t>(c))->PlayInstance(),
+                              &info);
+    times.push_back(static_cast<std::int64_t>(info.lastTimeStampMs));
+  }
+  return times;
+}
+
+// How late the newest of those frames is, in frames.
+double LagFrames(const std::vector<std::int64_t>& times, std::int64_t wallMs) {
+  double lag = 0;
+  for (std::int64_t t : times) lag = std::max(lag, static_cast<double>(wallMs - t) / kFrameMs - 1);
+  return lag;
+}
 
 // Runs the control's thread for a while: what came is handled every few
 // milliseconds (the window layer's clock is the tests' manual one, so its
@@ -85,11 +123,13 @@ std::string Channels(int panes) {
 void StopRecordings(benchmark::State& state) {
   const int panes = static_cast<int>(state.range(0));
   const bench::BenchDevice device(kProfile, "kyvideo-stop-bench");
+  VaVediTestSetRenderOff(1);
   g_recordPath = u"D:\\Rec";
   g_recFileType = 4;
   double stopMs = 0;
   double wholeMs = 0;
   double lengthError = 0;
+  double lag = 0;
   {
     TestControl control;
     const int id = bench::BenchDevice::LogIn(control, kLogin);
@@ -104,31 +144,39 @@ void StopRecordings(benchmark::State& state) {
     control.Send("{\"MainType\":5,\"SubType\":6,\"Data\":{\"ID\":" + std::to_string(id) +
                  ",\"chnArr\":" + channels + "}}");
     RunFor(control, std::chrono::seconds(1));  // the streams flow
+    const std::string start =
+        R"({"MainType":5,"SubType":10,"Data":{"Record":true,"chArr":)" + channels + "}}";
+    const std::string stop =
+        R"({"MainType":5,"SubType":10,"Data":{"Record":false,"chArr":)" + channels + "}}";
+    // The first recording loads the video module: not measured.
+    control.Send(start);
+    RunFor(control, std::chrono::milliseconds(200));
+    control.Send(stop);
+    if (!WaitRecordEnds(control, panes)) state.SkipWithError("not every file was told whole");
     for (auto _ : state) {
-      const auto beforeStart = Clock::now();
-      control.Send(R"({"MainType":5,"SubType":10,"Data":{"Record":true,"chArr":)" + channels +
-                   "}}");
-      const auto afterStart = Clock::now();
+      const std::vector<std::int64_t> beforeStart = DeviceTimes(control, panes);
+      const std::int64_t startWall = WallMs();
+      control.Send(start);
+      const std::vector<std::int64_t> afterStart = DeviceTimes(control, panes);
       RunFor(control, std::chrono::seconds(kRecordSeconds));
-      const auto stop = Clock::now();
+      const std::vector<std::int64_t> beforeStop = DeviceTimes(control, panes);
+      const std::int64_t stopWall = WallMs();
+      const auto stopAt = Clock::now();
       Json::Value reply;
-      Json::Reader().parse(control.Send(R"({"MainType":5,"SubType":10,"Data":{"Record":false,)"
-                                        R"("chArr":)" +
-                                        channels + "}}"),
-                           reply);
+      Json::Reader().parse(control.Send(stop), reply);
       const auto replied = Clock::now();
+      const std::vector<std::int64_t> afterStop = DeviceTimes(control, panes);
       if (!WaitRecordEnds(control, panes)) {
         state.SkipWithError("not every file was told whole");
         break;
       }
       const auto whole = Clock::now();
-      state.SetIterationTime(Seconds(replied - stop));
-      stopMs = std::max(stopMs, Seconds(replied - stop) * 1e3);
-      wholeMs = std::max(wholeMs, Seconds(whole - stop) * 1e3);
-      // The start request's middle stands for each pane's start.
-      const double recorded = Seconds(stop - beforeStart) - Seconds(afterStart - beforeStart) / 2;
-      for (const Json::Value& result : reply["Data"]) {
-        const std::string url = result["Url"].asString();
+      state.SetIterationTime(Seconds(replied - stopAt));
+      stopMs = std::max(stopMs, Seconds(replied - stopAt) * 1e3);
+      wholeMs = std::max(wholeMs, Seconds(whole - stopAt) * 1e3);
+      lag = std::max({lag, LagFrames(beforeStart, startWall), LagFrames(beforeStop, stopWall)});
+      for (Json::ArrayIndex c = 0; c < reply["Data"].size(); ++c) {
+        const std::string url = reply["Data"][c]["Url"].asString();
         const std::string file =
             kyplat::MapWindowsPath(std::u16string(url.begin(), url.end())).value_or("");
         const std::optional<video_reader::File> read = video_reader::Read(file);
@@ -136,8 +184,11 @@ void StopRecordings(benchmark::State& state) {
           state.SkipWithError("a file does not play");
           break;
         }
-        const double length = read->seconds > 0 ? read->seconds : read->streamSeconds;
-        lengthError = std::max(lengthError, std::abs(length - recorded) / kFrameSeconds);
+        const double lengthMs = 1000 * (read->seconds > 0 ? read->seconds : read->streamSeconds);
+        const auto shortest = static_cast<double>(beforeStop[c] - afterStart[c]);
+        const auto longest = static_cast<double>(afterStop[c] - beforeStart[c]);
+        lengthError = std::max(
+            {lengthError, (shortest - lengthMs) / kFrameMs, (lengthMs - longest) / kFrameMs});
         std::error_code ignored;
         fs::remove(file, ignored);
       }
@@ -147,6 +198,7 @@ void StopRecordings(benchmark::State& state) {
   state.counters["stop_ms"] = stopMs;
   state.counters["whole_ms"] = wholeMs;
   state.counters["length_error_frames"] = lengthError;
+  state.counters["device_lag_frames"] = lag;
   g_recordPath.clear();
   g_recFileType = 0;
 }

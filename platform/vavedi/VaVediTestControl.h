@@ -153,10 +153,11 @@ VAVEDI_API int VaVediTestWaitRecordWritten(VaVediHandle instance, unsigned int t
 // after the timeout.
 VAVEDI_API int VaVediTestWaitRecordsClosed(unsigned int timeoutMs);
 // For the next ms milliseconds no recording's thread writes or closes
-// anything: frames wait for it (at most 50 each, as for a writer that
-// cannot keep up) and an ended recording's file stays open. 0 (also
-// VaVediTestReset) lets them go on at once. A caller that waits for a held
-// writer by mistake is held up to ms, not for ever.
+// anything: frames wait for it (at most 50 each, the newest then replaced
+// by the next, as for a writer that cannot keep up) and an ended
+// recording's file stays open. 0 (also VaVediTestReset) lets them go on at
+// once. A caller that waits for a held writer by mistake is held up to ms,
+// not for ever.
 VAVEDI_API void VaVediTestHoldRecordWriters(unsigned int ms);
 // Video recordings are encoded and written by the video module beside the
 // library, loaded by the first one. From now on the module at path (a file

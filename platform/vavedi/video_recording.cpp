@@ -72,7 +72,11 @@ void VideoRecording::Take(const void* data, std::size_t length) {
   if (length > UINT_MAX || !DaDedSimFrameParse(data, static_cast<unsigned>(length), &frame)) return;
   {
     std::lock_guard lock(mu_);
-    if (failed_ || finishing_ || waiting_.size() >= kMaxWaiting) return;
+    if (failed_ || finishing_) return;
+    if (waiting_.size() >= kMaxWaiting) {
+      waiting_.back() = frame;
+      return;
+    }
     waiting_.push_back(frame);
     ++taken_;
   }

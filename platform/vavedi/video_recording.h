@@ -26,8 +26,10 @@ namespace vavedi_standin {
 
 class VideoRecording {
  public:
-  // Frames that may wait for the recording's thread; more are left out of
-  // the recording (the frame before them lasts longer) until it caught up.
+  // Frames that may wait for the recording's thread. While that many wait,
+  // a frame taken replaces the newest waiting one, which is left out (the
+  // frame before it lasts longer): the recording still ends with the last
+  // frame taken before its end.
   static constexpr std::size_t kMaxWaiting = 50;
 
   VideoRecording(std::unique_ptr<RecordOutput> output, kysim::VideoContainer container,

@@ -96,10 +96,11 @@ TEST_F(RecordEndTest, AStopTakesNoFrameMoreWaitsForNoneAndTellsTheWholeFile) {
   }
 }
 
-// The fault this guards against: a file's last frame lasted as long as the
+// The faults this guards against: a file's last frame lasted as long as the
 // step before it, and an AVI took its one frame rate from its first step, so
 // a step over frames left out (by the stream, or while the writer was
-// behind) made the file longer than what it recorded.
+// behind) made the file longer than what it recorded; and a writer that was
+// behind left out the last frames before the stop, ending the file early.
 TEST_F(RecordEndTest, AFileLastsAsLongAsItsFramesSpanWhateverWasLeftOut) {
   for (const char* name : {"left.avi", "left.mp4"}) {
     SCOPED_TRACE(name);
@@ -111,19 +112,18 @@ TEST_F(RecordEndTest, AFileLastsAsLongAsItsFramesSpanWhateverWasLeftOut) {
     uint64_t out2 = 0;
     ASSERT_EQ(VaVediStoplocalrecord(instance, &number, &out2), VAVEDI_OK);
     VaVediDestroyPlayInstance(instance);
-    // The writer lets 60 frames come while it holds 50: 50 to 59 are left
-    // out, 0 to 49 and 60 span sixty-one.
+    // 60 frames come while the writer is behind and holds 50: the newest
+    // waiting one makes room for each, so 0 to 48 and 59 are written,
+    // spanning sixty, up to the last frame before the stop.
     instance = Recording(std::string("writer-") + name);
     VaVediTestHoldRecordWriters(kWaitMs);
     Feed(instance, 0, 60);
-    VaVediTestHoldRecordWriters(0);
-    ASSERT_EQ(VaVediTestWaitRecordWritten(instance, kWaitMs), 1);
-    Feed(instance, 60, 1);
     ASSERT_EQ(VaVediStoplocalrecord(instance, &number, &out2), VAVEDI_OK);
+    VaVediTestHoldRecordWriters(0);
     VaVediDestroyPlayInstance(instance);
     ASSERT_EQ(VaVediTestWaitRecordsClosed(kWaitMs), 1);
     for (const auto& [file, frames] : {std::pair{"stream-" + std::string(name), 15},
-                                       std::pair{"writer-" + std::string(name), 61}}) {
+                                       std::pair{"writer-" + std::string(name), 60}}) {
       SCOPED_TRACE(file);
       const std::optional<video_reader::PlayedVideo> played = Play(File(file));
       ASSERT_TRUE(played);

@@ -129,7 +129,8 @@ VAVEDI_API int VaVediGetPlayVolume(void);
 
 // ---- play instances --------------------------------------------------------------------------
 VAVEDI_API VaVediHandle VaVediCreatePlayInstance(int kind);
-// Stops a playing instance first (as VaVediStopPlay).
+// Stops a playing instance first (as VaVediStopPlay); its local recording
+// ends as a stop ends it, its file finished in the background.
 VAVEDI_API int VaVediDestroyPlayInstance(VaVediHandle instance);
 VAVEDI_API int VaVediSetPlayWnd(VaVediHandle instance, HWND window);
 // The instance posts message (wParam = VAVEDI_NOTICE_*, lParam = user) to window.

@@ -9,13 +9,15 @@
 #include "platform/com/registry.h"
 #include "resources/kyvideo_ids.h"
 
-std::string ModuleBesideProgram(const char* fileName) {
+std::string ProgramFolder() {
   char self[PATH_MAX];
   ssize_t n = readlink("/proc/self/exe", self, sizeof(self) - 1);
-  if (n <= 0) return fileName;
+  if (n <= 0) return {};
   std::string path(self, static_cast<size_t>(n));
-  return path.substr(0, path.find_last_of('/') + 1) + fileName;
+  return path.substr(0, path.find_last_of('/') + 1);
 }
+
+std::string ModuleBesideProgram(const char* fileName) { return ProgramFolder() + fileName; }
 
 bool ComControlClient::Create(const std::string& modulePath, std::string* error) {
   CoInitialize(nullptr);

@@ -27,5 +27,7 @@ class ComControlClient : public ControlClient {
   kycom::ControlSite m_site;
 };
 
+// The running program's folder, with its trailing slash.
+std::string ProgramFolder();
 // The module beside the running program.
 std::string ModuleBesideProgram(const char* fileName);

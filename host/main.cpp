@@ -22,6 +22,8 @@ int main(int argc, char** argv) {
     }
     return 0;
   }
+  // The control beside the host, not one that another build registered.
+  kycom::ServeControlsFrom(ProgramFolder(), "kyvideo-host");
   std::ios::sync_with_stdio(false);
   // Lines are read on a thread of their own: reading must not flush the
   // output that the main thread is writing.

@@ -5,12 +5,17 @@ packages=(g++ cmake ninja-build pkg-config libjsoncpp-dev libgtest-dev libgmock-
           libbenchmark-dev libcairo2-dev libpixman-1-dev libjpeg62-turbo-dev libgdk-pixbuf-2.0-dev
           fonts-dejavu-core binutils clang-format
           libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
-          libwebkit2gtk-4.1-dev xvfb xauth
+          libwebkit2gtk-4.1-dev xvfb xauth x11-utils
           libx11-dev libxcb1-dev libxcb-shm0-dev libxcb-xfixes0-dev libxtst-dev libxfixes-dev
           clang libclang-rt-dev)
+# One query for all of them: a second run of the scripts starts at once.
+declare -A installed=()
+while IFS=' ' read -r name status; do
+  if [ "$status" = "install ok installed" ]; then installed[$name]=1; fi
+done < <(dpkg-query -W -f='${Package} ${Status}\n' "${packages[@]}" 2>/dev/null || true)
 missing=()
 for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  [ -n "${installed[$p]:-}" ] || missing+=("$p")
 done
 if ((${#missing[@]})); then
   echo "installing: ${missing[*]}"

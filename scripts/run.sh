@@ -1,11 +1,10 @@
 #!/usr/bin/env bash
 # Builds the page host, the control and the two device libraries it loads (the
-# debug configuration, nothing else of it), then starts the host; requests are
-# read from standard input, replies and events are printed (see README.md).
+# release configuration, optimized with debug information, nothing else of
+# it), then starts the host in the folder it was run from; requests are read
+# from standard input, replies and events are printed (see README.md).
+# KY_JOBS sets the parallel jobs of the build (default: all processors).
 set -euo pipefail
-cd "$(dirname "$0")/.."
-scripts/install-deps.sh >&2
-# Configured once: the build itself configures again when a CMake file changed.
-[ -f build/debug/build.ninja ] || cmake --preset debug >/dev/null
-cmake --build --preset debug -j "$(nproc)" --target kyvideo-host KyVideo DaDed VaVedi >&2
-exec build/debug/bin/kyvideo-host "$@"
+source "$(dirname "$0")/common.sh"
+ky_build_release "${KY_HOST_TARGETS[@]}"
+exec "$KY_ROOT/build/release/bin/kyvideo-host" "$@"

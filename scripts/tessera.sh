@@ -1,20 +1,40 @@
 #!/usr/bin/env bash
 # Builds Tessera, its browser extension, the sample page, the control, the two
-# device libraries and the page host that registers the control (the debug
-# configuration, nothing else of it), then starts Tessera on the sample page
-# (www/login.html beside it), registering the control first. Without a
-# display it runs on an Xvfb display of its own; pass --shot FILE to write the
-# page as a PNG and end, e.g.  scripts/tessera.sh --shot /tmp/tessera.png
+# device libraries and the page host that registers the control (the release
+# configuration, optimized with debug information, nothing else of it), then
+# starts Tessera on the sample page (www/login.html beside it), registering
+# the control first. It runs on the display DISPLAY names when that display
+# answers, otherwise on an Xvfb display of its own, which no screen shows;
+# pass --shot FILE to write the page as a PNG and end, e.g.
+#   scripts/tessera.sh --shot /tmp/tessera.png
+# KY_JOBS sets the parallel jobs of the build (default: all processors).
 set -euo pipefail
-cd "$(dirname "$0")/.."
-scripts/install-deps.sh >&2
-# Configured once: the build itself configures again when a CMake file changed.
-[ -f build/debug/build.ninja ] || cmake --preset debug >/dev/null
-cmake --build --preset debug -j "$(nproc)" \
-  --target Tessera kyvideo-webext kyvideo-www kyvideo-host KyVideo DaDed VaVedi >&2
-bin=build/debug/bin
+source "$(dirname "$0")/common.sh"
+ky_build_release "${KY_TESSERA_TARGETS[@]}"
+bin=$KY_ROOT/build/release/bin
 "$bin/kyvideo-host" --register
 if [ -n "${DISPLAY:-}" ]; then
-  exec "$bin/Tessera" "$@"
+  # A display left from an earlier login may be gone: ask it before using it.
+  if timeout 10 xdpyinfo >/dev/null 2>&1; then
+    exec "$bin/Tessera" "$@"
+  fi
+  echo "tessera.sh: the display $DISPLAY does not answer; Tessera runs on an Xvfb display of its own" >&2
 fi
-exec xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" "$bin/Tessera" "$@"
+if ! command -v xvfb-run >/dev/null; then
+  echo "tessera.sh: xvfb-run is missing: install the Debian package xvfb (scripts/install-deps.sh does)," \
+    "or run with a DISPLAY that answers" >&2
+  exit 1
+fi
+shot=0
+for arg in "$@"; do
+  if [ "$arg" = --shot ]; then shot=1; fi
+done
+# Without --shot Tessera stays until it is closed, on a display nobody sees:
+# say so, and how to stop it, once the display is known.
+exec xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" bash -c '
+  if [ "$0" = 0 ]; then
+    echo "tessera.sh: Tessera runs on the Xvfb display $DISPLAY, which no screen shows, until it is" \
+      "stopped (Ctrl+C, or kill $$); to see it, run with a DISPLAY that answers; for a picture" \
+      "of the page, pass --shot FILE" >&2
+  fi
+  exec "$@"' "$shot" "$bin/Tessera" "$@"

@@ -11,7 +11,7 @@ BOOL CCorvaneApp::InitInstance() {
   CCorvaneDlg dlg;
   m_pMainWnd = &dlg;
   if (m_shotFile.empty()) {
-    dlg.DoModal();
+    if (dlg.DoModal() == -1) m_exitCode = 1;  // no window was made
   } else if (!dlg.Create()) {
     m_exitCode = 1;
   } else {

@@ -1,10 +1,13 @@
 // Tessera: the desktop program that shows the web client in its own window.
 // "--shot FILE" starts it, writes the window as a PNG and ends.
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <iostream>
+#include <string>
 
+#include "platform/browser/browser_window.h"
 #include "platform/win/diag_log.h"
 #include "shell/corvane_app.h"
 
@@ -19,6 +22,16 @@ int main(int argc, char** argv) {
       std::cerr << "usage: Tessera [--shot FILE]\n";
       return 2;
     }
+  }
+  // Its window and the controls' windows are X11 windows: on a Wayland
+  // desktop the toolkit and the engine's processes go through XWayland.
+  ::setenv("GDK_BACKEND", "x11", 1);
+  std::string problem;
+  if (!kybrowser::EnsureToolkit(&problem)) {
+    std::cerr << "Tessera: " << problem
+              << "; start it in an X11 session (XWayland on a Wayland desktop) or under Xvfb: "
+                 "xvfb-run -a Tessera\n";
+    return 1;
   }
   try {
     return app.Run();

@@ -56,6 +56,8 @@ enum : UINT {
   kCmdExitFullScreen = 30006,
   kCmdShowBitRate = 30007,
 };
+// How long a right click on a pane lets the page open its stream menu.
+constexpr DWORD kMenuClickMs = 1000;
 
 // Messages of a pane's window.
 constexpr UINT WM_PLAY_NOTIFY = 1027;          // from its play instance; wParam a notice
@@ -244,6 +246,10 @@ class CBasicVideoDlg : public CWnd {
   // 1 when the picture size is not known yet (nothing changed), else 0.
   int ApplyZoomRect(RECT rect, int renderWidth, int renderHeight);
   void ShowContextMenu(const Json::Value& options);
+  // True once for a person's right click that asked for the menu (the pane's
+  // right-click event), while it is still the pane's latest input and less
+  // than kMenuClickMs old: a page opens the menu only in answer to one.
+  bool TakeMenuClick();
   bool ZoomMode() const { return m_zoomMode; }
   bool RectMode() const { return m_rectMode; }
   RECT DragRect() const { return m_dragRect.Get(); }
@@ -391,6 +397,8 @@ class CBasicVideoDlg : public CWnd {
   bool m_bitrateShown = false;
   int32_t m_fullScreen = 0;
   const CMyMenu* m_menu = nullptr;  // the stream menu while it is tracked
+  bool m_menuClick = false;         // the latest input is a right click...
+  DWORD m_menuClickTime = 0;        // ... taken then (GetTickCount)
   std::u16string m_timeText = u"0000-00-00 00:00:00";
   uint64_t m_bitRate = 0;
   int32_t m_pictureWidth = 0;

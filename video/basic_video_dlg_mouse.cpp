@@ -195,6 +195,9 @@ bool CBasicVideoDlg::OnMouse(UINT msg, WPARAM wParam, LPARAM lParam) {
   const POINT p = RenderPoint(lParam);
   const HWND parent = ::GetParent(m_hWnd);
   bool keep = false;  // true: not posted on to the parent
+  // Any press, release or wheel after a right click ends its claim on the
+  // menu; a hand that moves a little meanwhile does not.
+  if (msg != WM_MOUSEMOVE) m_menuClick = false;
   switch (msg) {
     case WM_MOUSEMOVE:
       if (modes) {
@@ -276,6 +279,8 @@ bool CBasicVideoDlg::OnMouse(UINT msg, WPARAM wParam, LPARAM lParam) {
         m_zoomRect = RECT{0, 0, 0, 0};
         VaVediAdjustViewArea(PlayInstance(), 0, 0, 0, 0);
       } else if (!m_rectMode) {
+        m_menuClick = true;
+        m_menuClickTime = ::GetTickCount();
         PostPaneEvent(Json::Value(Json::objectValue), kPaneRightClick);
       }
       break;
@@ -296,6 +301,12 @@ bool CBasicVideoDlg::OnMouse(UINT msg, WPARAM wParam, LPARAM lParam) {
   }
   if (!keep) ::PostMessageW(parent, msg, wParam, lParam);
   return keep;
+}
+
+bool CBasicVideoDlg::TakeMenuClick() {
+  const bool fresh = m_menuClick && ::GetTickCount() - m_menuClickTime < kMenuClickMs;
+  m_menuClick = false;  // one click, one menu
+  return fresh;
 }
 
 void CBasicVideoDlg::ShowContextMenu(const Json::Value& options) {

@@ -246,9 +246,10 @@ void CPreViewDlg::SendPreviewModeCmd(const Json::Value& data) {
 }
 
 void CPreViewDlg::ShowStreamMenu(const Json::Value& data) {
-  if (CBasicVideoDlg* pane = PaneAt(JsonReadUInt(data, "Channel", 0))) {
-    pane->ShowContextMenu(data);
-  }
+  // Only in answer to a person's right click on that pane: a menu takes the
+  // display's mouse while it is open, which no page may do on its own.
+  CBasicVideoDlg* pane = PaneAt(JsonReadUInt(data, "Channel", 0));
+  if (pane && pane->TakeMenuClick()) pane->ShowContextMenu(data);
 }
 
 namespace {

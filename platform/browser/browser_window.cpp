@@ -9,6 +9,7 @@
 #include <webkit2/webkit2.h>
 
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -17,6 +18,7 @@
 
 #include "platform/browser/browser_install.h"
 #include "platform/browser/page_source.h"
+#include "platform/win/diag_log.h"
 #include "platform/win/utf16.h"
 
 namespace kybrowser {
@@ -27,6 +29,21 @@ constexpr char kErrorPage[] =
     "<body style=\"margin:16px;background:#fff\">"
     "<div style=\"font:bold 24px sans-serif;line-height:32px;color:#a00000\">"
     "The page cannot be displayed</div></body></html>";
+
+// A web process that ends under its page (it crashed, was killed, ran out
+// of memory) leaves the view white: the page is loaded again in a new one,
+// as browsers do, but at most this many times in a row; a page that lived a
+// minute since its load counts as a new start.
+constexpr int kMaxRestarts = 3;
+constexpr gint64 kSettledUs = 60 * G_USEC_PER_SEC;
+
+constexpr char kEndedPage[] =
+    "<!DOCTYPE html><html><head><title></title></head>"
+    "<body style=\"margin:16px;background:#fff;font:16px sans-serif\">"
+    "<div style=\"font:bold 24px sans-serif;line-height:32px;color:#a00000\">"
+    "The page stopped working</div>"
+    "<p>Its process ended %d times in a row, so it was not loaded again. "
+    "Close the window and start the program again.</p></body></html>";
 
 std::map<HWND, GtkWidget*>& Hosts() {
   static std::map<HWND, GtkWidget*> hosts;
@@ -182,6 +199,8 @@ struct CBrowserWindow::Engine {
   std::string path;         // the local file of the current page
   std::string folder;       // the folder its pages are confined to
   unsigned navigation = 0;  // the host's navigations so far
+  int restarts = 0;         // pages loaded again in a row after their process ended
+  gint64 loadedAt = 0;      // when the page last finished loading (monotonic)
 
   ~Engine() {
     if (view) PageFolders().erase(webkit_web_view_get_page_id(View()));
@@ -308,6 +327,7 @@ struct CBrowserWindow::Engine {
   static void OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, Engine* self) {
     // A page's process learns where its view is as soon as it shows the page.
     if (event == WEBKIT_LOAD_COMMITTED) self->SendHost();
+    if (event == WEBKIT_LOAD_FINISHED) self->loadedAt = g_get_monotonic_time();
     if (event != WEBKIT_LOAD_FINISHED || self->settleId) return;
     self->settleId = g_idle_add(
         [](gpointer data) -> gboolean {
@@ -317,6 +337,55 @@ struct CBrowserWindow::Engine {
           return G_SOURCE_REMOVE;
         },
         self);
+  }
+
+  // Says that the page's process ended, on standard error and in the log,
+  // and loads the page again in a new one, or, after kMaxRestarts in a
+  // row, leaves a message in the view.
+  static void OnWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
+                                     Engine* self) {
+    if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;  // asked for
+    const char* why = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT
+                          ? "it used more memory than allowed"
+                          : "it crashed or was killed";
+    if (self->loadedAt != 0 && g_get_monotonic_time() - self->loadedAt >= kSettledUs) {
+      self->restarts = 0;
+    }
+    self->loadedAt = 0;
+    if (self->restarts >= kMaxRestarts) {
+      const int times = self->restarts + 1;
+      std::fprintf(stderr,
+                   "browser: the page's process ended (%s), %d times in a row: the page is not "
+                   "loaded again\n",
+                   why, times);
+      KY_LOG(kError, "browser",
+             "the page's process ended (%s), %d times in a row: not loaded again", why, times);
+      self->owner->m_error = INET_E_DOWNLOAD_FAILURE;
+      self->owner->m_title.clear();
+      ++self->navigation;  // a load still waiting for its folder is over
+      self->loading = true;
+      gchar* page = g_strdup_printf(kEndedPage, times);
+      webkit_web_view_load_alternate_html(self->View(), page, "about:blank", nullptr);
+      g_free(page);
+      return;
+    }
+    ++self->restarts;
+    std::fprintf(stderr,
+                 "browser: the page's process ended (%s): loading the page again (%d of %d)\n", why,
+                 self->restarts, kMaxRestarts);
+    KY_LOG(kError, "browser", "the page's process ended (%s): loading the page again (%d of %d)",
+           why, self->restarts, kMaxRestarts);
+    // The page it showed, when it is one of the folder's; else the first.
+    const char* shown = webkit_web_view_get_uri(self->View());
+    std::string uri = shown && UrlInsideFolder(shown, self->folder) ? shown : std::string();
+    if (uri.empty()) {
+      gchar* first = g_filename_to_uri(self->path.c_str(), nullptr, nullptr);
+      uri = first ? first : "";
+      g_free(first);
+    }
+    if (uri.empty()) return;
+    self->loading = true;
+    self->Load(uri);
   }
 
   static gboolean OnLoadFailed(WebKitWebView*, WebKitLoadEvent, const char* uri, GError* error,
@@ -329,6 +398,14 @@ struct CBrowserWindow::Engine {
 
   static void OnTitle(WebKitWebView*, GParamSpec*, Engine* self) {
     if (!self->loading) self->UpdateTitle();
+  }
+
+  // A page gets nothing it asks permission for: the engine's default grants
+  // a pointer lock, which takes the display's pointer from every other
+  // program (the rest it refuses already).
+  static gboolean OnPermissionRequest(WebKitWebView*, WebKitPermissionRequest* request, Engine*) {
+    webkit_permission_request_deny(request);
+    return TRUE;
   }
 
   // Pages and their frames go nowhere but to files of the page's folder; no
@@ -379,9 +456,28 @@ void* EngineHostOf(HWND hwnd) {
   return nullptr;
 }
 
-bool EnsureToolkit() {
-  static const bool ok = gtk_init_check(nullptr, nullptr);
-  return ok;
+namespace {
+
+// Why the toolkit did not start; empty when it did.
+std::string StartToolkit() {
+  gdk_set_allowed_backends("x11");
+  const char* display = g_getenv("DISPLAY");
+  if (!display || !*display) return "no X11 display: DISPLAY is not set";
+  if (gtk_init_check(nullptr, nullptr)) return {};
+  std::string name(display);
+  // One line, whatever the variable holds.
+  for (char& c : name) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  }
+  return "no X11 display answers at DISPLAY=" + name;
+}
+
+}  // namespace
+
+bool EnsureToolkit(std::string* problem) {
+  static const std::string why = StartToolkit();
+  if (!why.empty() && problem) *problem = why;
+  return why.empty();
 }
 
 CBrowserWindow::CBrowserWindow() = default;
@@ -403,8 +499,12 @@ BOOL CBrowserWindow::Create(HWND parent, const RECT& rect) {
   g_signal_connect(engine->view, "load-changed", G_CALLBACK(Engine::OnLoadChanged), engine.get());
   g_signal_connect(engine->view, "size-allocate", G_CALLBACK(Engine::OnSizeAllocate), engine.get());
   g_signal_connect(engine->view, "load-failed", G_CALLBACK(Engine::OnLoadFailed), engine.get());
+  g_signal_connect(engine->view, "web-process-terminated",
+                   G_CALLBACK(Engine::OnWebProcessTerminated), engine.get());
   g_signal_connect(engine->view, "notify::title", G_CALLBACK(Engine::OnTitle), engine.get());
   g_signal_connect(engine->view, "decide-policy", G_CALLBACK(Engine::OnDecidePolicy), engine.get());
+  g_signal_connect(engine->view, "permission-request", G_CALLBACK(Engine::OnPermissionRequest),
+                   engine.get());
   auto* host = static_cast<GtkWidget*>(EngineHostOf(parent));
   if (!host) {
     engine->ownWindow = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -454,6 +554,7 @@ BOOL CBrowserWindow::Navigate(const std::u16string& url) {
     m_error = INET_E_RESOURCE_NOT_FOUND;
   }
   m_engine->path = path.value_or("");
+  m_engine->restarts = 0;  // a page the host opens starts anew
   // Its pages reach the folder Tessera opened them from, and nothing else.
   m_engine->folder = path ? FolderOfPage(*path) : std::string();
   if (m_error) {

@@ -119,7 +119,9 @@ UINT VirtualKeyOfKeyval(unsigned keyval);
 // hwnd, and takes it back (null).
 void SetEngineHost(HWND hwnd, void* gtkWindow);
 void* EngineHostOf(HWND hwnd);
-// Starts the toolkit once; false without a display.
-bool EnsureToolkit();
+// Starts the toolkit once, on X11 alone (the controls' windows are X
+// windows; a Wayland desktop serves it through XWayland); false without an
+// X11 display, with what is missing in `problem` ("no X11 display: ...").
+bool EnsureToolkit(std::string* problem = nullptr);
 
 }  // namespace kybrowser

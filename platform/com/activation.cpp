@@ -2,8 +2,12 @@
 
 #include <dlfcn.h>
 
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <mutex>
+#include <set>
 #include <tuple>
 
 #include "platform/com/registry.h"
@@ -64,6 +68,23 @@ HRESULT Acquire(const std::string& path, DllGetClassObjectFn* getClassObject) {
   return S_OK;
 }
 
+// The folder whose libraries serve this process's controls, and who says so.
+struct ControlFolder {
+  std::mutex mutex;
+  std::string folder;  // with its trailing slash; empty: the registration decides
+  std::string who;
+  std::set<std::string> said;  // libraries of elsewhere, said once each
+};
+ControlFolder& TheControlFolder() {
+  static auto* home = new ControlFolder;  // read by controls made at exit too
+  return *home;
+}
+
+std::string RealPath(const std::string& path) {
+  char resolved[PATH_MAX];
+  return realpath(path.c_str(), resolved) ? std::string(resolved) : std::string();
+}
+
 void Finish(const std::string& path) {
   std::lock_guard lock(g_serversMutex);
   auto it = Servers().find(path);
@@ -84,6 +105,73 @@ HRESULT CallExport(const std::string& path, const char* name) {
     }
   }
   dlclose(handle);
+  return hr;
+}
+
+HRESULT ClassObjectFrom(const std::string& path, REFCLSID clsid, REFIID riid, void** object) {
+  DllGetClassObjectFn getClassObject = nullptr;
+  HRESULT hr = Acquire(path, &getClassObject);
+  if (FAILED(hr)) return hr;
+  try {
+    hr = getClassObject(clsid, riid, object);
+  } catch (...) {
+    kyplat::LogCaught("com-class-object");
+    hr = E_UNEXPECTED;  // a server's fault must not reach the caller
+  }
+  Finish(path);
+  if (FAILED(hr)) *object = nullptr;
+  return hr;
+}
+
+HRESULT InstanceFrom(const std::string& path, REFCLSID clsid, IUnknown* outer, REFIID riid,
+                     void** object) {
+  IClassFactory* factory = nullptr;
+  HRESULT hr = ClassObjectFrom(path, clsid, IID_IClassFactory, reinterpret_cast<void**>(&factory));
+  if (FAILED(hr)) return hr;
+  try {
+    hr = factory->CreateInstance(outer, riid, object);
+  } catch (...) {
+    kyplat::LogCaught("com-create");
+    hr = E_UNEXPECTED;
+  }
+  factory->Release();
+  if (FAILED(hr)) *object = nullptr;
+  return hr;
+}
+
+// The library a control of clsid comes from: the one of the registered
+// file's name in the control folder when there is one (registered anew, so
+// that the class's other keys, its type library, follow), otherwise the
+// registered one, said once.
+HRESULT ControlServerPath(REFCLSID clsid, std::string* path) {
+  std::string registered;
+  const HRESULT hr = ServerPath(clsid, &registered);
+  if (hr == REGDB_E_CLASSNOTREG) return hr;
+  ControlFolder& home = TheControlFolder();
+  std::lock_guard lock(home.mutex);
+  if (home.folder.empty()) {
+    *path = registered;
+    return hr;
+  }
+  const std::string name = registered.substr(registered.find_last_of('/') + 1);
+  const std::string beside = RealPath(home.folder + name);
+  if (!beside.empty()) {
+    // Loaded from here even when another process registers its own between
+    // this registration and the load.
+    if (beside == registered || beside == RealPath(registered) ||
+        SUCCEEDED(kycom::RegisterServerLibrary(beside))) {
+      *path = beside;
+      return S_OK;
+    }
+    if (home.said.insert(registered).second) {
+      std::fprintf(stderr, "%s: cannot register %s; the control comes from %s\n", home.who.c_str(),
+                   beside.c_str(), registered.c_str());
+    }
+  } else if (SUCCEEDED(hr) && home.said.insert(registered).second) {
+    std::fprintf(stderr, "%s: the control comes from %s: there is no %s in %s\n", home.who.c_str(),
+                 registered.c_str(), name.c_str(), home.folder.c_str());
+  }
+  *path = registered;
   return hr;
 }
 
@@ -111,39 +199,18 @@ HRESULT CoGetClassObject(REFCLSID clsid, DWORD context, void*, REFIID riid, void
   *object = nullptr;
   if (!(context & CLSCTX_INPROC_SERVER)) return REGDB_E_CLASSNOTREG;
   std::string path;
-  HRESULT hr = ServerPath(clsid, &path);
-  if (FAILED(hr)) return hr;
-  DllGetClassObjectFn getClassObject = nullptr;
-  hr = Acquire(path, &getClassObject);
-  if (FAILED(hr)) return hr;
-  try {
-    hr = getClassObject(clsid, riid, object);
-  } catch (...) {
-    kyplat::LogCaught("com-class-object");
-    hr = E_UNEXPECTED;  // a server's fault must not reach the caller
-  }
-  Finish(path);
-  if (FAILED(hr)) *object = nullptr;
-  return hr;
+  const HRESULT hr = ServerPath(clsid, &path);
+  return FAILED(hr) ? hr : ClassObjectFrom(path, clsid, riid, object);
 }
 
 HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID riid,
                          void** object) {
   if (!object) return E_POINTER;
   *object = nullptr;
-  IClassFactory* factory = nullptr;
-  HRESULT hr = CoGetClassObject(clsid, context, nullptr, IID_IClassFactory,
-                                reinterpret_cast<void**>(&factory));
-  if (FAILED(hr)) return hr;
-  try {
-    hr = factory->CreateInstance(outer, riid, object);
-  } catch (...) {
-    kyplat::LogCaught("com-create");
-    hr = E_UNEXPECTED;
-  }
-  factory->Release();
-  if (FAILED(hr)) *object = nullptr;
-  return hr;
+  if (!(context & CLSCTX_INPROC_SERVER)) return REGDB_E_CLASSNOTREG;
+  std::string path;
+  const HRESULT hr = ServerPath(clsid, &path);
+  return FAILED(hr) ? hr : InstanceFrom(path, clsid, outer, riid, object);
 }
 
 void CoFreeUnusedLibraries() {
@@ -178,6 +245,21 @@ HRESULT CoCreateInstanceByProgId(std::u16string_view progId, IUnknown* outer, DW
   CLSID clsid;
   if (FAILED(CLSIDFromProgID(name.c_str(), &clsid))) return REGDB_E_CLASSNOTREG;
   return CoCreateInstance(clsid, outer, context, riid, object);
+}
+
+void ServeControlsFrom(const std::string& folder, const std::string& who) {
+  ControlFolder& home = TheControlFolder();
+  std::lock_guard lock(home.mutex);
+  home.folder = folder.empty() || folder.back() == '/' ? folder : folder + '/';
+  home.who = who;
+}
+
+HRESULT CreateControlInstance(REFCLSID clsid, REFIID riid, void** object) {
+  if (!object) return E_POINTER;
+  *object = nullptr;
+  std::string path;
+  const HRESULT hr = ControlServerPath(clsid, &path);
+  return FAILED(hr) ? hr : InstanceFrom(path, clsid, nullptr, riid, object);
 }
 
 HRESULT RegisterServerLibrary(const std::string& path) {

@@ -58,6 +58,19 @@ HRESULT CoCreateInstanceByProgId(std::u16string_view progId, IUnknown* outer, DW
 HRESULT RegisterServerLibrary(const std::string& path);
 HRESULT UnregisterServerLibrary(const std::string& path);
 
+// Controls of this process come from the libraries of folder, the program's
+// own: the class registration is per user, and another build or checkout may
+// have registered its library for the class. CreateControlInstance then
+// takes the library of the registered file's name in folder, registering it
+// first (its type library follows) when the registration names another
+// file. A control that comes from elsewhere all the same (folder holds no
+// such library, or it cannot register) is said once on standard error,
+// after who, with the file it comes from.
+void ServeControlsFrom(const std::string& folder, const std::string& who);
+// As CoCreateInstance of an in-process server, from the library above (the
+// registered one when no folder was given).
+HRESULT CreateControlInstance(REFCLSID clsid, REFIID riid, void** object);
+
 // Servers loaded by CoCreateInstance and not yet unloaded.
 std::size_t LoadedServerCount();
 

@@ -92,8 +92,7 @@ HRESULT ControlSite::Create(std::u16string_view name) {
     const std::u16string progId(name);
     if (FAILED(CLSIDFromProgID(progId.c_str(), &clsid))) return REGDB_E_CLASSNOTREG;
   }
-  const HRESULT hr =
-      CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch, m_control.PutVoid());
+  const HRESULT hr = CreateControlInstance(clsid, IID_IDispatch, m_control.PutVoid());
   if (FAILED(hr)) {
     m_control.Reset();
     return hr;

@@ -30,6 +30,8 @@ class ControlSite {
 
   // name: "clsid:XXXXXXXX-...", a braced class id, or a ProgID. Answers
   // REGDB_E_CLASSNOTREG (or the activation's failure) when it cannot be made.
+  // The library comes from the program's folder when it gave one
+  // (kycom::ServeControlsFrom).
   HRESULT Create(std::u16string_view name);
   // The control must say it is safe for untrusted callers of IDispatch, as a
   // browser requires before a page's script may touch it. E_FAIL otherwise.

@@ -24,12 +24,27 @@ void SayRefused(const std::filesystem::path& path, std::string reason) {
   KY_LOG(kWarn, "device-profile", "%s refused: %s", path.c_str(), reason.c_str());
 }
 
-std::vector<std::shared_ptr<const DeviceProfile>> ReadFolder(const std::string& folder) {
+// A folder that gives no profiles at all is said too: its logins would
+// answer 103 with no word of why.
+// `named` says where the folder came from ("KYVIDEO_DEVICES=").
+void SayFolderUnread(const char* named, const std::string& folder, const std::error_code& error) {
+  const char* reason = error == std::errc::no_such_file_or_directory ? "no such folder"
+                       : error == std::errc::not_a_directory         ? "not a folder"
+                                                                     : nullptr;
+  const std::string why = reason ? reason : "cannot be read: " + error.message();
+  std::fprintf(stderr, "kyvideo: %s%s: %s: no device profiles read from it\n", named,
+               folder.c_str(), why.c_str());
+  KY_LOG(kWarn, "device-profile", "%s%s: %s", named, folder.c_str(), why.c_str());
+}
+
+std::vector<std::shared_ptr<const DeviceProfile>> ReadFolder(const std::string& folder,
+                                                             const char* named) {
   std::vector<std::shared_ptr<const DeviceProfile>> found;
   std::error_code ec;
   std::vector<std::filesystem::path> files;
-  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end;
-       it.increment(ec)) {
+  std::filesystem::directory_iterator it(folder, ec);
+  if (ec) SayFolderUnread(named, folder, ec);
+  for (std::filesystem::directory_iterator end; !ec && it != end; it.increment(ec)) {
     if (it->path().extension() == ".json") files.push_back(it->path());
   }
   std::sort(files.begin(), files.end());  // stable order: later names win a tie
@@ -70,7 +85,7 @@ void ProfileStore::EnsureLoaded() {
   std::string error;
   if (auto builtIn = ParseDeviceProfile(DefaultProfileJson(), "default", &error)) Insert(builtIn);
   if (const char* folder = std::getenv("KYVIDEO_DEVICES"); folder != nullptr && *folder != '\0') {
-    for (auto& profile : ReadFolder(folder)) Insert(std::move(profile));
+    for (auto& profile : ReadFolder(folder, "KYVIDEO_DEVICES=")) Insert(std::move(profile));
   }
 }
 
@@ -96,7 +111,7 @@ bool ProfileStore::Remove(const std::string& name) {
 }
 
 int ProfileStore::LoadFolder(const std::string& folder) {
-  auto found = ReadFolder(folder);
+  auto found = ReadFolder(folder, "device profile folder ");
   std::lock_guard lock(mu_);
   EnsureLoaded();
   const int count = static_cast<int>(found.size());

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/host/host_runner.h"
 #include "tests/host/playback_script_support.h"
 #include "tests/support/temp_folder.h"
 
@@ -43,9 +44,11 @@ constexpr char kEmailBlock[] = "\"SubType\":301";
 constexpr char kUpgradeBlock[] = "KYFW";
 constexpr char kPlaybackBlock[] = "\"modeArr\":[18]";
 constexpr char kGroupBlock[] = "\"SubType\":77";
+constexpr char kLiveBlock[] = "\"StreamTypeArr\":[0]";
+constexpr char kRecordBlock[] = "\"Record\":false";
 constexpr const char* kBlocks[] = {kRepliesBlock,   kDragBlock,      kMaskBlock,  kLoginBlock,
                                    kIpChannelBlock, kDeviceLogBlock, kEmailBlock, kUpgradeBlock,
-                                   kPlaybackBlock,  kGroupBlock};
+                                   kPlaybackBlock,  kGroupBlock,     kLiveBlock,  kRecordBlock};
 
 struct Example {
   int line = 0;                      // of README.md, where the block starts
@@ -175,9 +178,9 @@ class ReadmeExample : public ::testing::Test {
       if (error) fs::copy_file(built / name, m_root.Path() / "bin" / name);
     }
     fs::create_directory_symlink(built / "resources", m_root.Path() / "bin" / "resources");
-    // scripts/run.sh builds and starts the host from the repository's
-    // folder; here it starts the built one and notes its exit status.
-    std::string stub = "#!/usr/bin/env bash\ncd \"$(dirname \"$0\")/..\"\n";
+    // scripts/run.sh builds the host and starts it in the folder it was run
+    // from; here it starts the built one and notes its exit status.
+    std::string stub = "#!/usr/bin/env bash\n";
     stub += Quote(m_root / "bin/kyvideo-host") + " \"$@\"\n";
     stub += "status=$?\necho \"$status\" >> " + Quote(m_root / "host-status") + "\n";
     stub += "exit \"$status\"\n";
@@ -388,6 +391,76 @@ TEST_F(ReadmeExample, GroupPlayAndDownloads) {
   EXPECT_NEAR(durations["CH01"], 20, 1);
   EXPECT_NEAR(durations["CH02"], 10, 1);
   EXPECT_NEAR(durations["CH04"], 60, 1);
+}
+
+// Where a Windows path of drive D: of a run lies.
+std::string OnDriveD(const fs::path& data, std::string windowsPath) {
+  EXPECT_EQ(windowsPath.rfind("D:\\", 0), 0u) << windowsPath;
+  std::replace(windowsPath.begin(), windowsPath.end(), '\\', '/');
+  return (data / "kyvideo/drives/d" / windowsPath.substr(3)).string();
+}
+
+// Four live panes, a snapshot of pane 0 on the sub stream and one on the
+// main stream, then the logout: each snapshot lands where its "Url" says,
+// as large as the pane whichever stream it shows.
+TEST_F(ReadmeExample, LiveChannelsSnapshotsAndTheMainStream) {
+  const std::vector<Line> lines = Run(kLiveBlock);
+  const std::vector<Json::Value> replies = Of(lines, "reply");
+  // Settings, login, style, show, open, snapshot, stream, snapshot, logout.
+  ASSERT_EQ(replies.size(), 9u);
+  ASSERT_EQ(replies[4]["Data"].size(), 4u) << replies[4];
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(replies[4]["Data"][i]["Channel"], i);
+    EXPECT_EQ(replies[4]["Data"][i]["Code"], 0);
+  }
+  std::vector<int> playing;
+  for (const Json::Value& e : Events(lines, 1, 202))
+    playing.push_back(e["Data"]["Channel"].asInt());
+  EXPECT_EQ(playing.size(), 5u);  // pane 0 twice: again on the main stream
+  for (int channel : {0, 1, 2, 3})
+    EXPECT_NE(std::count(playing.begin(), playing.end(), channel), 0);
+  EXPECT_EQ(replies[6], 0);
+  for (size_t i : {5u, 7u}) {
+    const Json::Value& snapshot = replies[i];
+    ASSERT_EQ(snapshot["Code"], 0) << snapshot;
+    const std::string url = snapshot["Data"][0]["Url"].asString();
+    EXPECT_TRUE(std::regex_match(
+        url, std::regex(R"(D:\\Cap\\Preview\\127\.0\.0\.1\\[0-9]{8}\\CH01[0-9]{6}(_1)?\.png)")))
+        << url;
+    EXPECT_EQ(snapshot["Path"], url.substr(0, url.rfind('\\') + 1));
+    const kyplat::Pixels picture = ReadPngPixels(OnDriveD(m_root.Path() / "data", url));
+    EXPECT_EQ(picture.width, 626) << url;
+    EXPECT_EQ(picture.height, 346) << url;
+  }
+  EXPECT_NE(replies[5]["Data"][0]["Url"], replies[7]["Data"][0]["Url"]);
+  EXPECT_EQ(replies[8], 0);
+}
+
+// Two panes recorded as MP4 for three seconds: each pane says its
+// recording began and ended, and each file the stop names plays.
+TEST_F(ReadmeExample, LocalRecordingOfTwoPanes) {
+  const std::vector<Line> lines = Run(kRecordBlock);
+  std::vector<std::pair<int, int>> said;
+  for (const Json::Value& e : Events(lines, 1, 50002))
+    said.emplace_back(e["Data"]["Channel"].asInt(), e["Data"]["Record"].asInt());
+  EXPECT_EQ(said, (std::vector<std::pair<int, int>>{{0, 1}, {1, 1}, {0, 0}, {1, 0}}));
+  const std::vector<Json::Value> replies = Of(lines, "reply");
+  ASSERT_FALSE(replies.empty());
+  const Json::Value& stop = replies.back();
+  ASSERT_EQ(stop["Code"], 0) << stop;
+  ASSERT_EQ(stop["Data"].size(), 2u) << stop;
+  for (int pane = 0; pane < 2; ++pane) {
+    const Json::Value& file = stop["Data"][pane];
+    EXPECT_EQ(file["Channel"], pane);
+    const std::string url = file["Url"].asString();
+    const std::string name = "CH0" + std::to_string(pane + 1);
+    EXPECT_TRUE(std::regex_match(url, std::regex(R"(D:\\Rec\\Preview\\127\.0\.0\.1\\[0-9]{8}\\)" +
+                                                 name + R"([0-9]{6}\.mp4)")))
+        << url;
+    const double seconds = PlayerDuration(OnDriveD(m_root.Path() / "data", url));
+    EXPECT_GT(seconds, 1.5) << url;
+    EXPECT_LT(seconds, 10) << url;
+  }
 }
 
 }  // namespace

@@ -81,3 +81,21 @@ std::string DisplayHand::CursorName() {
   XFree(image);
   return name;
 }
+
+bool DisplayHand::PointerFree() {
+  Display* d = Of(m_display);
+  const int status = XGrabPointer(d, DefaultRootWindow(d), False, ButtonPressMask, GrabModeAsync,
+                                  GrabModeAsync, None, None, CurrentTime);
+  if (status == GrabSuccess) XUngrabPointer(d, CurrentTime);
+  XSync(d, False);
+  return status == GrabSuccess;
+}
+
+bool DisplayHand::KeyboardFree() {
+  Display* d = Of(m_display);
+  const int status =
+      XGrabKeyboard(d, DefaultRootWindow(d), False, GrabModeAsync, GrabModeAsync, CurrentTime);
+  if (status == GrabSuccess) XUngrabKeyboard(d, CurrentTime);
+  XSync(d, False);
+  return status == GrabSuccess;
+}

@@ -38,6 +38,10 @@ class DisplayHand {
   std::vector<Seen> Windows(unsigned long window, const std::string& role);
   // The name of the cursor the display shows now ("" for an unnamed one).
   std::string CursorName();
+  // Whether another program could take the pointer, or the keyboard, now:
+  // no program holds a grab of it (the hand holds no button down).
+  bool PointerFree();
+  bool KeyboardFree();
 
  private:
   void* m_display = nullptr;

@@ -20,8 +20,10 @@
 #include <vector>
 
 #include "platform/com/activation.h"
+#include "platform/com/registry.h"
 #include "platform/vavedi/VaVediTestControl.h"
 #include "platform/win/utf16.h"
+#include "resources/kyvideo_ids.h"
 #include "shell/corvane_dlg.h"
 #include "shell/program_path.h"
 #include "tests/shell/display_hand.h"
@@ -71,6 +73,14 @@ class PageControlTest : public ::testing::Test {
     // The web process reads the registry named by the environment it inherits.
     ::setenv("KYVIDEO_REGISTRY", (m_dir.Path() / "registry.json").c_str(), 1);
     ASSERT_EQ(kycom::RegisterServerLibrary(KY_BIN_DIR "/KyVideo.so"), S_OK);
+    // The page's process loads the control from there instead.
+    if (!m_controlPath.empty()) {
+      const std::u16string server =
+          u"CLSID\\" + kycom::GuidToString(CLSID_KyVideoCtrl) + u"\\InprocServer32";
+      ASSERT_EQ(
+          kycom::RegSetString(HKEY_CLASSES_ROOT, server, u"", kyplat::Utf8ToUtf16(m_controlPath)),
+          ERROR_SUCCESS);
+    }
     // The program's folder is the build's: the sample page lies beside it.
     SetProgramFilePathForTests(kyplat::Utf8ToUtf16(KY_BIN_DIR "/Tessera"));
     for (const auto& entry : std::filesystem::directory_iterator(KY_BIN_DIR)) {
@@ -198,6 +208,7 @@ class PageControlTest : public ::testing::Test {
   }
 
   TempFolder m_dir;
+  std::string m_controlPath;  // set before SetUp: where the control is registered
   DisplayHand m_hand;
   std::unique_ptr<CCorvaneDlg> m_dlg;
   int m_dumpsBefore = 0;

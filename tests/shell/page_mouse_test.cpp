@@ -353,4 +353,63 @@ TEST_F(PageInputTest, ThePanesStreamMenuShowsAndItsEntriesArePicked) {
   EXPECT_EQ(PaneEvents(50000, 0), 0);
 }
 
+// A page that asks for the panes' stream menus on its own (every 50 ms, no
+// click) opens none and takes nothing of the display from other programs,
+// nor does a page that asks to lock the pointer in answer to a person's
+// click. A person's right click on a pane lets the next request open that
+// pane's menu, at the pointer; the menu holds the mouse until a press
+// beside it closes it, and the page cannot open it again without a click.
+TEST_F(PageInputTest, OnlyAPersonsRightClickOpensTheStreamMenu) {
+  ASSERT_NO_FATAL_FAILURE(OpenOwnPage("", R"(
+  window.asked = 0;
+  setInterval(() => {
+    for (let c = 0; c < 4; ++c) {
+      ocx.SendMsgToPlugin(JSON.stringify({MainType: 5, SubType: 50005,
+          Data: {Channel: c, Mainstream: 1, Substream: 1}}));
+    }
+    ++asked;
+  }, 50);
+  document.body.insertAdjacentHTML("beforeend", '<button id="lock" ' +
+      'style="position:absolute;left:700px;top:20px;width:90px;height:30px">lock</button>');
+  window.lockErrors = 0;
+  document.addEventListener("pointerlockerror", () => ++lockErrors);
+  document.getElementById("lock").addEventListener("click",
+      (e) => e.target.requestPointerLock());
+)"));
+  const auto askedAtLeast = [&](int more) {
+    const int target = std::atoi(Eval("asked").c_str()) + more;
+    return WaitUntil("asked >= " + std::to_string(target));
+  };
+  const auto nothingTaken = [&] {
+    return ShownWindows("KyVideo menu") == 0 && m_hand.PointerFree() && m_hand.KeyboardFree();
+  };
+  ASSERT_TRUE(askedAtLeast(20));
+  EXPECT_TRUE(nothingTaken()) << "requests without a click";
+
+  Click(POINT{745, 35});
+  ASSERT_TRUE(WaitUntil("lockErrors === 1 || document.pointerLockElement !== null"));
+  EXPECT_EQ(Eval("document.pointerLockElement === null"), "true");
+  EXPECT_TRUE(nothingTaken()) << "a pointer lock";
+  Eval("document.exitPointerLock(); true");
+
+  const POINT at = PaneCentre(3);
+  Click(at, 3);
+  Box menu;
+  ASSERT_TRUE(WaitFor([&] {
+    for (const Shown& w : ControlWindows("KyVideo menu")) {
+      if (w.shown) menu = w.box;
+    }
+    return ShownWindows("KyVideo menu") == 1;
+  }));
+  EXPECT_EQ(menu.left, at.x);
+  EXPECT_EQ(menu.top, at.y);
+  EXPECT_FALSE(m_hand.PointerFree()) << "the open menu holds the mouse";
+
+  Click(PaneCentre(0));  // beside the menu
+  ASSERT_TRUE(WaitFor([&] { return ControlWindows("KyVideo menu").empty(); }));
+  ASSERT_TRUE(askedAtLeast(20));
+  EXPECT_TRUE(nothingTaken()) << "requests after the menu closed";
+  EXPECT_EQ(PaneEvents(50000, 0), 0) << "the press that closed the menu went nowhere else";
+}
+
 }  // namespace

@@ -39,6 +39,14 @@ class SamplePageTest : public PageControlTest {
     ASSERT_TRUE(WaitForEvent(0, 101));
   }
 
+  // Whether every one of the four panes has reported its stream connected
+  // (status 202) at least `times` times.
+  static std::string AllFourConnected(int times) {
+    return "[0, 1, 2, 3].every(c => kyEvents.filter(e => e && e.MainType === 1 && "
+           "e.SubType === 202 && e.Data.Channel === c).length >= " +
+           std::to_string(times) + ")";
+  }
+
   TempFolder m_drives;
 };
 
@@ -128,6 +136,105 @@ TEST_F(SamplePageTest, DeviceReportsShowAsOneLineAndOneEscPressAsOneEvent) {
     Eval("true");
   }
   EXPECT_EQ(Eval("kyEvents.filter(e => e && e.MainType === 15).length"), "1");
+}
+
+// The page acts on the pane the person chose, the one the control draws
+// selected: the panes' stream events, which name their panes too, leave
+// the selection where it is.
+TEST_F(SamplePageTest, TheSelectionStaysTheClickedPaneWhileStreamsStart) {
+  LogIn();
+  ASSERT_EQ(Eval("JSON.parse(openLive(4)).Code"), "0");
+  ASSERT_TRUE(WaitUntil(AllFourConnected(1)));
+  EXPECT_EQ(Eval("selected"), "0");
+  EXPECT_TRUE(WaitUntil("JSON.parse(snapshot()).Data[0].Url.includes('\\\\CH01')"));
+
+  // A click on the lower left pane of the 2 x 2 grid, then the streams
+  // start again.
+  const Box box = ObjectBox("#ocx");
+  MoveTo(box.left + (box.right - box.left) / 4, box.top + 3 * (box.bottom - box.top) / 4);
+  Press(1);
+  Release(1);
+  Settle();
+  ASSERT_TRUE(WaitForEvent(1, 50000));
+  Eval("send({MainType: 5, SubType: 7, Data: {chnArr: [0, 1, 2, 3]}})");
+  ASSERT_EQ(Eval("JSON.parse(openLive(4)).Code"), "0");
+  ASSERT_TRUE(WaitUntil(AllFourConnected(2)));
+  EXPECT_EQ(Eval("selected"), "2");
+  EXPECT_TRUE(WaitUntil("JSON.parse(snapshot()).Data[0].Url.includes('\\\\CH03')"));
+  EXPECT_EQ(Eval("document.getElementById('requests').lastChild.textContent.includes("
+                 "'snapshot of pane 2')"),
+            "true");
+}
+
+// The Record button shows the selected pane's recording as the control
+// reports it (its "Record" events): on once it started, off again however it
+// ended, here by a stop that did not come from the button.
+TEST_F(SamplePageTest, TheRecordButtonFollowsTheRecordingTheControlReports) {
+  LogIn();
+  ASSERT_EQ(Eval("JSON.parse(openLive(4)).Code"), "0");
+  ASSERT_TRUE(WaitUntil(AllFourConnected(1)));
+  const auto records = [&](int record) {
+    return "kyEvents.filter(e => e && e.MainType === 1 && e.SubType === 50002 && "
+           "e.Data.Channel === 0 && e.Data.Record === " +
+           std::to_string(record) + ").length";
+  };
+  const std::string on = "document.getElementById('recordButton').classList.contains('on')";
+
+  Eval("toggleRecord()");
+  ASSERT_TRUE(WaitUntil(records(1) + " === 1"));
+  EXPECT_EQ(Eval(on), "true");
+  Eval("send({MainType: 5, SubType: 10, Data: {Record: false, chArr: [0]}})");
+  ASSERT_TRUE(WaitUntil(records(0) + " === 1"));
+  EXPECT_EQ(Eval(on), "false");
+
+  // The next press starts a recording again; another pane chosen shows its
+  // own state, and the button stops the pane it shows.
+  Eval("toggleRecord()");
+  ASSERT_TRUE(WaitUntil(records(1) + " === 2"));
+  EXPECT_EQ(Eval(on), "true");
+  Eval("selectPane(1)");
+  EXPECT_EQ(Eval(on), "false");
+  Eval("selectPane(0)");
+  EXPECT_EQ(Eval(on), "true");
+  Eval("toggleRecord()");
+  ASSERT_TRUE(WaitUntil(records(0) + " === 2"));
+  EXPECT_EQ(Eval(on), "false");
+  EXPECT_EQ(Eval("document.getElementById('requests').lastChild.textContent.includes("
+                 "'stop recording pane 0')"),
+            "true");
+}
+
+// The control loaded from a folder whose player has no video module beside
+// it: a recording's first frame cannot be written, which ends it as a full
+// disk does.
+class SamplePageFullDiskTest : public SamplePageTest {
+ protected:
+  void SetUp() override {
+    for (const char* library : {"KyVideo.so", "libDaDed.so", "libVaVedi.so"}) {
+      std::filesystem::create_symlink(std::filesystem::path(KY_BIN_DIR) / library,
+                                      m_module.Path() / library);
+    }
+    m_controlPath = (m_module.Path() / "KyVideo.so").string();
+    SamplePageTest::SetUp();
+  }
+
+  TempFolder m_module;
+};
+
+TEST_F(SamplePageFullDiskTest, TheRecordButtonGoesBackWhenTheDiskEndsTheRecording) {
+  LogIn();
+  ASSERT_EQ(Eval("JSON.parse(openLive(4)).Code"), "0");
+  ASSERT_TRUE(WaitUntil(AllFourConnected(1)));
+  Eval("toggleRecord()");
+  ASSERT_TRUE(
+      WaitUntil("kyEvents.some(e => e && e.MainType === 1 && e.SubType === 50002 && "
+                "e.Data.Record === 0)"));
+  EXPECT_EQ(Eval("document.getElementById('recordButton').classList.contains('on')"), "false");
+  // The next press starts a recording, not a stop of the ended one.
+  Eval("toggleRecord()");
+  EXPECT_EQ(Eval("document.getElementById('requests').lastChild.textContent.includes("
+                 "'start recording pane 0')"),
+            "true");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -126,6 +127,38 @@ TEST(TesseraProgram, ScreenshotShowsTheControlsWindowInItsBox) {
   ::SelectObject(dc, old);
   ::DeleteDC(dc);
   ::DeleteObject(picture);
+}
+
+// Without an X11 display (none named, one where no server answers, a
+// Wayland session alone) Tessera says on one line what is missing and what
+// to do, and fails, the screenshot mode too, having made nothing.
+TEST(TesseraProgram, WithoutADisplaySaysSoAndFails) {
+  TempFolder dir;
+  struct Case {
+    const char* name;
+    const char* environment;  // for env(1), after DISPLAY is unset
+    const char* says;
+    bool shot;
+  };
+  const Case cases[] = {
+      {"no DISPLAY", "", "Tessera: no X11 display: DISPLAY is not set; ", false},
+      {"no server", "DISPLAY=:64999", "Tessera: no X11 display answers at DISPLAY=:64999; ", true},
+      {"Wayland alone", "WAYLAND_DISPLAY=wayland-64999 XDG_RUNTIME_DIR=" KY_BIN_DIR,
+       "Tessera: no X11 display: DISPLAY is not set; ", true},
+  };
+  for (const Case& c : cases) {
+    const auto png = dir.Path() / "shot.png";
+    const std::string command = std::string("env -u DISPLAY -u WAYLAND_DISPLAY ") + c.environment +
+                                " '" KY_BIN_DIR "/Tessera'" +
+                                (c.shot ? " --shot " + Quote(png) : "") + " 2>" +
+                                Quote(dir.Path() / "err") + " </dev/null";
+    EXPECT_EQ(RunCommand(command), 1) << c.name;
+    const std::string said = dir.Read("err");
+    EXPECT_EQ(said.rfind(c.says, 0), 0u) << c.name << ": " << said;
+    EXPECT_NE(said.find("xvfb-run -a Tessera\n"), std::string::npos) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_FALSE(std::filesystem::exists(png)) << c.name;
+  }
 }
 
 TEST(TesseraProgram, RejectsUnknownArguments) {

@@ -18,16 +18,9 @@ class PreviewCursor : public PreviewGridTest {
     CreateGrid(R"({"bDragable":true,"showMode":1})");
   }
   void TearDown() override {
-    Inject(kyplat::InputAction::kLeftUp, POINT{0, 0});
+    InjectMouse(kyplat::InputAction::kLeftUp, POINT{0, 0});
     SetCursor(LoadCursorW(nullptr, IDC_ARROW));
     PreviewGridTest::TearDown();
-  }
-  static void Inject(kyplat::InputAction action, POINT at) {
-    kyplat::InputEvent event;
-    event.action = action;
-    event.point = at;
-    kyplat::InjectInput(event);
-    kyplat::PumpUntilIdle();
   }
   POINT CentreOf(int position) {
     RECT r;
@@ -55,15 +48,15 @@ TEST_F(PreviewCursor, TheDragCursorShowsWhileAPaneIsDragged) {
   for (const Case& c : cases) {
     const POINT from = CentreOf(c.from);
     const POINT to = c.outside ? POINT{200 + width + 40, 150} : CentreOf(3);
-    Inject(kyplat::InputAction::kLeftDown, from);
+    InjectMouse(kyplat::InputAction::kLeftDown, from);
     ASSERT_TRUE(Grid().IsDragging()) << c.name;
     kyplat::AdvanceClock(150);
-    Inject(kyplat::InputAction::kMouseMove, POINT{from.x + 5, from.y});
+    InjectMouse(kyplat::InputAction::kMouseMove, POINT{from.x + 5, from.y});
     EXPECT_EQ(GetCursor(), arrow) << c.name << ": a short press is no drag yet";
     kyplat::AdvanceClock(100);
-    Inject(kyplat::InputAction::kMouseMove, POINT{(from.x + to.x) / 2, (from.y + to.y) / 2});
+    InjectMouse(kyplat::InputAction::kMouseMove, POINT{(from.x + to.x) / 2, (from.y + to.y) / 2});
     EXPECT_EQ(GetCursor(), drag) << c.name;
-    Inject(kyplat::InputAction::kLeftUp, to);
+    InjectMouse(kyplat::InputAction::kLeftUp, to);
     EXPECT_FALSE(Grid().IsDragging()) << c.name;
     EXPECT_EQ(GetCursor(), arrow) << c.name;
     EXPECT_EQ(Preview(74), std::string("{\"Code\":0,\"Data\":") + c.order + "}\n") << c.name;

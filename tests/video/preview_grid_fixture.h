@@ -14,9 +14,19 @@
 #include "control/ky_video_ctrl.h"
 #include "platform/daded/DaDedTestControl.h"
 #include "platform/vavedi/VaVediTestControl.h"
+#include "platform/win/input.h"
 #include "tests/support/logged_in_control_test.h"
 #include "video/preview_dlg.h"
 #include "video/split_layout.h"
+
+// A person's mouse at a point of the screen, handled before the next step.
+inline void InjectMouse(kyplat::InputAction action, POINT screen) {
+  kyplat::InputEvent event;
+  event.action = action;
+  event.point = screen;
+  kyplat::InjectInput(event);
+  kyplat::PumpUntilIdle();
+}
 
 // A window's rectangle in its parent's client coordinates.
 inline RECT WindowRect(const CWnd& wnd) {

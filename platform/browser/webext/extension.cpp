@@ -24,7 +24,9 @@
 #include "platform/browser/webext/page_menu.h"
 #include "platform/browser/webext/presenter.h"
 #include "platform/com/activation.h"
+#include "platform/com/class_registration.h"
 #include "platform/win/diag_log.h"
+#include "platform/win/utf16.h"
 
 namespace kywebext {
 namespace {
@@ -253,6 +255,14 @@ void OnWindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKit
   frames.pageOf[frameId] = webkit_web_page_get_id(page);
 }
 
+// The program's folder: the one that holds this extension's folder.
+std::string ProgramFolder() {
+  static const int anchor = 0;
+  std::string path = kyplat::Utf16ToUtf8(kycom::ModuleFilePath(&anchor));
+  for (int level = 0; level < 2 && !path.empty(); ++level) path.resize(path.find_last_of('/'));
+  return path.empty() ? path : path + '/';
+}
+
 }  // namespace
 
 void ScheduleReleaseAtExit() {
@@ -269,6 +279,9 @@ extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(
   using namespace kywebext;
   TakeStartFolders(const_cast<GVariant*>(folders));
   CoInitialize(nullptr);
+  // Pages get the control beside the program, not one that another build
+  // registered for this user.
+  kycom::ServeControlsFrom(ProgramFolder(), "Tessera");
   // The window layer's messages of this thread run from the main loop.
   kybrowser::AttachMessageSource([] {
     kyplat::PumpUntilIdle();

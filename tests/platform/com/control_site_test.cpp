@@ -6,10 +6,12 @@
 #include <stdlib.h>
 
 #include <climits>
+#include <filesystem>
 
 #include "platform/com/activation.h"
 #include "platform/com/dispatch.h"
 #include "platform/com/registry.h"
+#include "platform/win/utf16.h"
 #include "tests/platform/com/echo_ids.h"
 #include "tests/platform/com/temp_registry.h"
 
@@ -108,6 +110,60 @@ TEST_F(ControlSiteTest, UnknownClassesAndMissingEventInterfaces) {
                            (u"Interface\\" + kycom::GuidToString(DIID_DComTestEchoEvents)).c_str()),
             ERROR_SUCCESS);
   EXPECT_EQ(site.ListenToEvents(nullptr), CONNECT_E_NOCONNECTION);
+}
+
+// A program serves its controls from its own folder: a registration that
+// another build left (a file of the same name elsewhere) gives way to the
+// library of the folder, registered anew; a control that must come from
+// elsewhere all the same is said once, with its file. (A release host once
+// loaded another checkout's debug control without a word.)
+TEST_F(ControlSiteTest, ControlsComeFromTheProgramsFolder) {
+  namespace fs = std::filesystem;
+  const fs::path built(ServerPath());
+  const fs::path elsewhere = fs::path(dir_) / "elsewhere" / built.filename();
+  const fs::path own = fs::path(dir_) / "own" / built.filename();
+  for (const fs::path& copy : {elsewhere, own}) {
+    fs::create_directories(copy.parent_path());
+    fs::copy_file(built, copy);
+  }
+  char resolved[PATH_MAX];
+  ASSERT_NE(realpath(dir_.c_str(), resolved), nullptr);
+  const std::string real(resolved);
+  const std::string elsewhereReal = real + "/elsewhere/" + built.filename().string();
+  const std::string ownFolder = real + "/own/";
+  auto registered = [] {
+    std::u16string path;
+    kycom::RegGetString(HKEY_CLASSES_ROOT,
+                        u"CLSID\\" + kycom::GuidToString(CLSID_ComTestEcho) + u"\\InprocServer32",
+                        u"", &path);
+    return kyplat::Utf16ToUtf8(path);
+  };
+  ASSERT_EQ(kycom::RegisterServerLibrary(elsewhere.string()), S_OK);
+  kycom::ServeControlsFrom(ownFolder, "program");
+  ::testing::internal::CaptureStderr();
+  {
+    kycom::ControlSite site;
+    ASSERT_EQ(site.Create(kEchoProgId), S_OK);
+    EXPECT_EQ(registered(), ownFolder + built.filename().string());
+    std::optional<std::u16string> reply;
+    EXPECT_EQ(site.CallStringMethod(u"Echo", u"x", &reply), S_OK);
+  }
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  CoFreeUnusedLibraries();
+
+  // None in the folder: the registered one serves, said once.
+  fs::remove(own);
+  ASSERT_EQ(kycom::RegisterServerLibrary(elsewhere.string()), S_OK);
+  ::testing::internal::CaptureStderr();
+  for (int i = 0; i < 2; ++i) {
+    kycom::ControlSite site;
+    EXPECT_EQ(site.Create(kEchoProgId), S_OK);
+  }
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "program: the control comes from " + elsewhereReal + ": there is no " +
+                built.filename().string() + " in " + ownFolder + "\n");
+  EXPECT_EQ(registered(), elsewhereReal);
+  kycom::ServeControlsFrom("", "");
 }
 
 }  // namespace

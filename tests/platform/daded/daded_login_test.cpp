@@ -188,5 +188,43 @@ TEST_F(DaDedTest, RefusedProfilesOfTheFolderAreSaid) {
   EXPECT_EQ(said.find("lab.json"), std::string::npos) << said;
 }
 
+// A KYVIDEO_DEVICES that names no folder the library can read is said once,
+// on standard error and in the diagnostic log, with its value, however many
+// logins follow: it was once silent, its devices' logins answering 103 as
+// if nothing were there.
+TEST_F(DaDedTest, AProfileFolderThatCannotBeReadIsSaidOnce) {
+  TempFolder folder;
+  folder.Write("lab.json", R"({"address":"lab-nvr","port":7000,"userName":"u","password":"p"})");
+  struct Case {
+    std::string value;
+    const char* reason;
+  };
+  const Case cases[] = {{folder / "missing", "no such folder"},
+                        {folder / "lab.json", "not a folder"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    DiagLogFile log;
+    setenv("KYVIDEO_DEVICES", c.value.c_str(), 1);
+    ::testing::internal::CaptureStderr();
+    DaDedTestReset();
+    ASSERT_EQ(DaDedInit(), 1);
+    Recorder logins;
+    DaDedHandle handles[] = {Login(&logins, {"lab-nvr", 7000, "u", "p"}),
+                             Login(&logins, {"lab-nvr", 7000, "u", "p"})};
+    ASSERT_TRUE(logins.WaitStatuses(2));
+    for (DaDedHandle& handle : handles) DaDedConnectionStop(&handle);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    unsetenv("KYVIDEO_DEVICES");
+    EXPECT_EQ(logins.Statuses(),
+              (std::vector<int>{DADED_STATUS_UNREACHABLE, DADED_STATUS_UNREACHABLE}));
+    EXPECT_EQ(said, "kyvideo: KYVIDEO_DEVICES=" + c.value + ": " + c.reason +
+                        ": no device profiles read from it\n");
+    EXPECT_EQ(TimesSaid(log.Text(),
+                        " W device-profile: KYVIDEO_DEVICES=" + c.value + ": " + c.reason + "\n"),
+              1u)
+        << log.Text();
+  }
+}
+
 }  // namespace
 }  // namespace daded_test

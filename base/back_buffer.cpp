@@ -3,6 +3,11 @@
 CBackBuffer::~CBackBuffer() { Release(); }
 
 HDC CBackBuffer::Prepare(HDC compatible, int width, int height) {
+  RECT box;
+  if (GetClipBox(compatible, &box) == NULLREGION) {
+    Release();
+    return nullptr;
+  }
   if (m_dc && width == m_width && height == m_height) {
     m_new = false;
     return m_dc;

@@ -1,7 +1,7 @@
 // The off-screen picture a window paints into before one copy to the
 // screen. It is kept from paint to paint and made anew only when the
 // window's size changes: a full-size bitmap per paint cost more than the
-// painting itself.
+// painting itself. A window that shows nowhere keeps none.
 #pragma once
 
 #include "platform/gdi/wingdi.h"
@@ -14,7 +14,9 @@ class CBackBuffer {
   CBackBuffer& operator=(const CBackBuffer&) = delete;
 
   // The memory context holding a width x height picture; its pixels are what
-  // the last paint left (opaque black when new). Null when it cannot be made.
+  // the last paint left (opaque black when new). Null when it cannot be made,
+  // and (the picture freed) when `compatible` draws nowhere: a window whose
+  // tree shows nowhere, which paints anew once it shows.
   HDC Prepare(HDC compatible, int width, int height);
   // The picture was made by the last Prepare: still opaque black.
   bool IsNew() const { return m_new; }

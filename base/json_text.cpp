@@ -171,16 +171,9 @@ std::u16string JsonPathText(const Json::Value& value) {
   const char* begin = nullptr;
   const char* end = nullptr;
   if (!value.getString(&begin, &end) || !begin) return {};
-  // Each piece between NULs converted as usual, the NULs kept.
-  std::u16string text;
-  for (std::string_view rest(begin, static_cast<size_t>(end - begin));;) {
-    const size_t nul = rest.find('\0');
-    text += Utf8ToWString(rest.substr(0, nul));
-    if (nul == std::string_view::npos) break;
-    text += u'\0';
-    rest.remove_prefix(nul + 1);
-  }
-  return text;
+  // The NULs kept, and a lone surrogate kept as one: the path rule refuses
+  // both.
+  return kyplat::PathUtf8ToUtf16(std::string_view(begin, static_cast<size_t>(end - begin)));
 }
 
 std::u16string MakeResultJson(int32_t code, const Json::Value& data) {

@@ -34,8 +34,8 @@ std::u16string JsonWriteW(const Json::Value& value);
 std::u16string JsonValueToWString(const Json::Value& value);
 
 // A path the page gives, read as JsonValueToWString reads it but whole: a NUL
-// inside stays, so that the path rule refuses the path instead of a cut one
-// being used.
+// inside stays, and so does a lone surrogate escaped in the text, so that
+// the path rule refuses the path instead of a cut or replaced one being used.
 std::u16string JsonPathText(const Json::Value& value);
 
 // Every conversion stops at the first NUL of its input. Malformed input turns

@@ -10,7 +10,7 @@
 #include "base/json_text.h"
 #include "base/protocol.h"
 #include "control/customer_table.h"
-#include "platform/win/drives.h"
+#include "platform/win/path_walk.h"
 #include "platform/win/private_profile.h"
 #include "platform/win/shell_dialogs.h"
 
@@ -30,12 +30,13 @@ bool SettingsFileUsable(const std::string& file) {
 // A folder as a Windows program takes one: empty (the drive's root then
 // holds the media folders), or a path the drive rule accepts, which is at
 // most MAX_PATH - 1 characters, holds no control character and lies on a
-// drive of the table, inside it.
+// drive of the table, inside it where it really lands (links followed).
 bool IsUsableFolder(const std::u16string& folder) {
-  return folder.empty() || kyplat::MapWindowsPath(folder).has_value();
+  return folder.empty() || kyplat::LandsInsideItsDrive(folder);
 }
 
-// A folder the "Path" object builds, on a drive of the list or on C:.
+// A folder the "Path" object builds, on a drive of the list or on C:, as
+// text.
 bool IsWindowsFolder(const std::u16string& folder) {
   return kyplat::FullWindowsPath(folder).has_value();
 }
@@ -92,11 +93,17 @@ std::u16string QorFolder(const Json::Value& path, const char* last) {
   return u"C:\\" + folder + u"\\" + Member(path, last);
 }
 
-// Every folder the "Path" object may build, in either form, is usable.
+// Every folder the "Path" object may build, in either form, is a Windows
+// folder, and those the client may use (the drive form always, the "QOR"
+// form for that client) lie inside their drive where they really land, as
+// the folders of MainType 18 do.
 bool PathObjectUsable(const std::u16string& firstDrive, const Json::Value& path) {
+  const bool qor = g_clientName == kQor;
   for (const char* last : {"Record", "Capture", "Download"}) {
-    if (!IsWindowsFolder(BuildFolder(firstDrive, path, last)) ||
-        !IsWindowsFolder(QorFolder(path, last))) {
+    const std::u16string onDrive = BuildFolder(firstDrive, path, last);
+    const std::u16string onWindowsDrive = QorFolder(path, last);
+    if (!IsUsableFolder(onDrive) ||
+        !(qor ? IsUsableFolder(onWindowsDrive) : IsWindowsFolder(onWindowsDrive))) {
       return false;
     }
   }

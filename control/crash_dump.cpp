@@ -3,6 +3,7 @@
 #include <execinfo.h>
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <ucontext.h>
 #include <unistd.h>
@@ -21,6 +22,8 @@ constexpr std::size_t kNameCapacity = kDirCapacity + 64;
 constexpr int kMaxFrames = 64;
 // Another thread's report must get time to finish before the process ends.
 constexpr int kWaitForOwnerTicks = 300;  // of 100 ms
+constexpr int kMaxReportSerial = 99;
+constexpr mode_t kReportMode = 0600;
 
 // Everything the handler reads, prepared at install time. Two slots so a
 // re-install never rewrites the slot a crashing thread may be reading.
@@ -247,10 +250,26 @@ class ThreadAltStack {
 
 thread_local ThreadAltStack t_altStack;
 
+// The report is made new, for its owner's eyes (it holds the process's
+// memory map): nothing already under its name is opened, followed or
+// replaced; a name taken (an earlier report of the same second, a planted
+// link) moves on to "_1", "_2", ... as snapshots do. Signal-safe.
+int CreateNewReport(const DumpTarget& target, const CrashTime& time) {
+  char name[kNameCapacity];
+  for (int serial = 0; serial <= kMaxReportSerial; ++serial) {
+    if (FormatCrashDumpName(name, sizeof name, target.dir, target.dirLen, time, serial) == 0)
+      return -1;
+    const int fd =
+        open(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_SYNC | O_CLOEXEC, kReportMode);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
 }  // namespace
 
 std::size_t FormatCrashDumpName(char* out, std::size_t capacity, const char* dir,
-                                std::size_t dirLen, const CrashTime& t) noexcept {
+                                std::size_t dirLen, const CrashTime& t, int serial) noexcept {
   if (capacity == 0) return 0;
   FixedText name(out, capacity - 1);  // room for the NUL
   name.Append(dir, dirLen);
@@ -261,13 +280,17 @@ std::size_t FormatCrashDumpName(char* out, std::size_t capacity, const char* dir
     name.Append("_", 1);
     name.Decimal(field, 2);
   }
+  if (serial > 0) {
+    name.Append("_", 1);
+    name.Decimal(serial);
+  }
   name.Append(".dmp");
   if (name.overflow()) return 0;
   out[name.size()] = '\0';
   return name.size();
 }
 
-std::string CrashDumpFileName(const std::string& dir, const struct tm& t) {
+std::string CrashDumpFileName(const std::string& dir, const struct tm& t, int serial) {
   CrashTime local;
   local.year = t.tm_year + 1900;
   local.month = t.tm_mon + 1;
@@ -276,7 +299,7 @@ std::string CrashDumpFileName(const std::string& dir, const struct tm& t) {
   local.minute = t.tm_min;
   local.second = t.tm_sec;
   std::string name(dir.size() + 64, '\0');
-  name.resize(FormatCrashDumpName(name.data(), name.size(), dir.data(), dir.size(), local));
+  name.resize(FormatCrashDumpName(name.data(), name.size(), dir.data(), dir.size(), local, serial));
   return name;
 }
 
@@ -332,14 +355,10 @@ void WriteCrashDump(int sig, siginfo_t* info, void* context) {
     const DumpTarget& target = g_targets[slot];
     struct timespec now {};
     clock_gettime(CLOCK_REALTIME, &now);
-    char name[kNameCapacity];
-    if (FormatCrashDumpName(name, sizeof name, target.dir, target.dirLen,
-                            target.clock.LocalTime(now.tv_sec)) > 0) {
-      const int fd = open(name, O_WRONLY | O_CREAT | O_TRUNC | O_SYNC | O_CLOEXEC, 0644);
-      if (fd >= 0) {
-        WriteMiniDumpFile(fd, sig, info, context);
-        close(fd);
-      }
+    const int fd = CreateNewReport(target, target.clock.LocalTime(now.tv_sec));
+    if (fd >= 0) {
+      WriteMiniDumpFile(fd, sig, info, context);
+      close(fd);
     }
   }
   _exit(1);

@@ -1,6 +1,7 @@
 #pragma once
 // Process-wide crash dump: fatal signals write a short text report beside the
-// module and end the process with exit code 1.
+// module, made new and readable by its owner alone, and end the process with
+// exit code 1.
 
 #include <csignal>
 #include <cstddef>
@@ -25,10 +26,12 @@ bool EnsureCrashAltStack();
 // Async-signal-safe. False when a write failed.
 bool WriteMiniDumpFile(int fd, int sig, const siginfo_t* info, const void* context);
 
-// "<dir>ReVerEve_YYYY_MM_DD_hh_mm_ss.dmp" for a broken-down local time.
-std::string CrashDumpFileName(const std::string& dir, const struct tm& t);
+// "<dir>ReVerEve_YYYY_MM_DD_hh_mm_ss.dmp" for a broken-down local time; with
+// a serial above 0, "..._ss_<serial>.dmp", the names a report takes while the
+// ones before are taken.
+std::string CrashDumpFileName(const std::string& dir, const struct tm& t, int serial = 0);
 
 // The async-signal-safe formatter behind both: writes the name with its NUL
 // into out and returns its length, or 0 when it does not fit.
 std::size_t FormatCrashDumpName(char* out, std::size_t capacity, const char* dir,
-                                std::size_t dirLen, const CrashTime& t) noexcept;
+                                std::size_t dirLen, const CrashTime& t, int serial = 0) noexcept;

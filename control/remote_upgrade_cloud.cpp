@@ -13,7 +13,7 @@
 #include "params/system/param_remote_test.h"
 #include "params/system/param_remote_upgrade.h"
 #include "platform/daded/DaDed.h"
-#include "platform/win/drives.h"
+#include "platform/win/path_walk.h"
 #include "platform/win/regular_file.h"
 #include "platform/win/shell_dialogs.h"
 
@@ -55,7 +55,7 @@ std::u16string StartUpgrade(CParamRemoteUpgrade* upgradePart, const Json::Value&
     return CodeOnly(kReplyFailed);
   const std::u16string path = JsonPathText(JsonMember(data, "FilePath"));
   // Only a file inside the drives goes to the device.
-  if (!kyplat::MapWindowsPath(path)) return CodeOnly(kReplyFailed);
+  if (!kyplat::LandsInsideItsDrive(path)) return CodeOnly(kReplyFailed);
   // A start that did not happen (no connection, an upgrade not stopped yet,
   // the device refused) changes nothing and sends no status event: the
   // reply tells.
@@ -105,7 +105,7 @@ std::u16string ReadActivationFile(const Json::Value& data) {
   if (path.empty()) return CodeOnly(kReplyOk);
   // A file inside the drives (not behind a link leading out of one), and
   // only a regular one: a FIFO, a device or a folder answers at once.
-  kyplat::RegularFile file(path);
+  kyplat::RegularFile file = kyplat::RegularFile::OpenWindowsPath(path);
   std::string text;
   if (!file.Read(kMaxActivationBytes, &text)) return CodeOnly(kReplyFailed);
 

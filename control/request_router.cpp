@@ -21,6 +21,7 @@
 #include "control/talk_commands.h"
 #include "params/core/param_manager.h"
 #include "platform/win/diag_log.h"
+#include "platform/win/drives.h"
 #include "video/playback_dlg.h"
 #include "video/preview_dlg.h"
 #include "video/preview_requests.h"
@@ -115,14 +116,20 @@ int32_t ReplyCodeOf(std::u16string_view reply) {
   return code;
 }
 
-// A reply that refuses the request, for the log. Both login requests answer
-// 1 in every case and log their own refusals.
+// A reply that refuses the request, for the log, with the reason when a
+// path was refused on the way. Both login requests answer 1 in every case
+// and log their own refusals.
 void LogIfRefused(int32_t mainType, int32_t subType, std::u16string_view reply) {
+  const std::string path = kyplat::TakePathRefusal();
   if (!kyplat::LogOn(kyplat::LogLevel::kInfo)) return;
   if (mainType == kReqLogin || mainType == kReqSavePasswordLogin) return;
   const int32_t code = ReplyCodeOf(reply);
-  if (code == kReplyInvalid || code == kReplyFailed) {
+  if (code != kReplyInvalid && code != kReplyFailed && code != kReplySettingsFailed) return;
+  if (path.empty()) {
     KY_LOG(kInfo, "request", "MainType %d SubType %d refused: Code %d", mainType, subType, code);
+  } else {
+    KY_LOG(kInfo, "request", "MainType %d SubType %d refused: Code %d: %s", mainType, subType, code,
+           path.c_str());
   }
 }
 
@@ -138,6 +145,7 @@ std::u16string Dispatch(CKyVideoCtrl& control, Json::Value& root) {
   // "Data" stays in the parsed request: handlers read it there, and may
   // take what they keep out of it.
   Json::Value* data = root.isObject() && root.isMember("Data") ? &root["Data"] : nullptr;
+  kyplat::TakePathRefusal();  // one noted before is not this request's
   std::u16string reply =
       data == nullptr
           ? it->handler(control, Request{subType, Json::Value::nullSingleton(), &control})

@@ -6,8 +6,8 @@
 #include "base/globals.h"
 #include "base/json_text.h"
 #include "base/protocol.h"
-#include "platform/win/drives.h"
 #include "platform/win/locale_info.h"
+#include "platform/win/path_walk.h"
 #include "platform/win/shell_dialogs.h"
 #include "platform/win/shell_execute.h"
 #include "platform/win/version_info.h"
@@ -56,7 +56,7 @@ std::u16string OpenPictureOrFolder(const Request& request) {
   // The shell is handed only a path of the drives, in its full form.
   const std::optional<std::u16string> path =
       kyplat::FullWindowsPath(JsonPathText(JsonMember(data, key)));
-  if (!path || !kyplat::MapWindowsPath(*path)) return MakeResultCode(kReplyInvalid);
+  if (!path || !kyplat::LandsInsideItsDrive(*path)) return MakeResultCode(kReplyInvalid);
   if (subType == kOpenPicture) return OpenPicture(*path);
   OpenFolder(*path);
   return u"";

@@ -8,7 +8,7 @@
 #include "base/protocol.h"
 #include "platform/com/activation.h"
 #include "platform/com/com_ptr.h"
-#include "platform/win/drives.h"
+#include "platform/win/path_walk.h"
 
 namespace {
 
@@ -129,7 +129,7 @@ std::u16string ExportExcel(const Request& request) {
   // The application saves where the drive rule puts the file, and only
   // inside a drive.
   const std::optional<std::u16string> fullPath = kyplat::FullWindowsPath(filePath);
-  if (!fullPath || !kyplat::MapWindowsPath(*fullPath)) return MakeResultCode(kReplyInvalid);
+  if (!fullPath || !kyplat::LandsInsideItsDrive(*fullPath)) return MakeResultCode(kReplyInvalid);
 
   const SheetTexts texts = CollectTexts(rows, rowCount);
 

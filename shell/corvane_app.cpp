@@ -18,7 +18,7 @@ BOOL CCorvaneApp::InitInstance() {
     // The page as the engine shows it once loaded and its first scripts ran.
     dlg.Browser()->WaitForLoad();
     dlg.PumpAll();
-    if (!dlg.Browser()->SnapshotToPng(m_shotFile.c_str())) m_exitCode = 1;
+    if (!dlg.Browser()->PictureToPng(m_shotFile.c_str())) m_exitCode = 1;
     dlg.DestroyWindow();
   }
   m_pMainWnd = nullptr;

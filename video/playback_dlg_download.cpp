@@ -10,7 +10,7 @@
 #include "base/json_text.h"
 #include "base/protocol.h"
 #include "platform/win/diag_log.h"
-#include "platform/win/drives.h"
+#include "platform/win/path_walk.h"
 #include "platform/win/utf16.h"
 #include "video/dialog_helpers.h"
 #include "video/local_media_names.h"
@@ -228,12 +228,13 @@ void CPlayBackDlg::StartDownload(uint32_t index) {
              GetFileAttributesW((name + u".part").c_str()) != INVALID_FILE_ATTRIBUTES;
     };
     bool called = false;
+    kyplat::TakePathRefusal();  // only this entry's is said below
     WriteUnderFreeName(base, extension, [&](const std::string& name) {
       const std::u16string wide = kyplat::AnsiToUtf16(name);
       if (name.size() > kMaxPathChars) return NameAttempt::kFailed;
       if (taken(wide)) return NameAttempt::kTaken;
       // A name the drive rule refuses is no name for a download.
-      if (!kyplat::MapWindowsPath(wide)) return NameAttempt::kFailed;
+      if (!kyplat::LandsInsideItsDrive(wide)) return NameAttempt::kFailed;
       called = true;
       handle = StartDeviceDownload(slot, *connection, name);
       if (handle != 0) return NameAttempt::kWritten;
@@ -241,6 +242,10 @@ void CPlayBackDlg::StartDownload(uint32_t index) {
     });
     if (called && handle == 0)
       KY_LOG(kWarn, "device", "DaDedStartNewDownloadRecordEx %u failed", index);
+    if (!called) {
+      if (const std::string reason = kyplat::TakePathRefusal(); !reason.empty())
+        KY_LOG(kInfo, "download", "entry %u not started: %s", index, reason.c_str());
+    }
   }
   file.download = handle;
   m_downloadRunning = handle != 0;

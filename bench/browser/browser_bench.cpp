@@ -26,6 +26,18 @@
 //   machine_load         the machine's load average over the last minute
 //                        when the run ended
 //
+// Each memory run reports, per object of 1920 x 1080 in a view of that size
+//   object_mb_in_view    Memory/in_view: a bare object (the control's own
+//                        windows only); Memory/in_view_grid: one showing its
+//                        2 x 2 preview grid; each inserted while it alone
+//                        shows, the largest of three
+//   object_mb_hidden     Memory/hidden: 20 objects with display none that
+//                        ask for their grid
+//                        (the web process's own pages and the memory it
+//                        shares with the display: RssAnon and RssShmem)
+//   picture_mb           of it, what the windows' images hold
+//   machine_load         as above
+//
 // P is the kind of picture: "card", the simulated player's test cards, of
 // which only a few small parts change from frame to frame, or "moving", the
 // cards over a moving picture whose every pixel changes each frame, as real
@@ -44,11 +56,13 @@
 #include <gtk/gtk.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -189,13 +203,9 @@ bool StartDisplay() {
 
 class EnginePage {
  public:
-  bool Open(int panes) {
-    if (!StartDisplay()) return false;
-    char pattern[] = "/tmp/kyvideo-bench-XXXXXX";
-    if (!::mkdtemp(pattern)) return false;
-    m_dir = pattern;
-    ::setenv("KYVIDEO_REGISTRY", (m_dir + "/registry.json").c_str(), 1);
-    ::setenv("KYVIDEO_DEVICES", m_dir.c_str(), 1);
+  // A page of live video: one pane, or a grid of 16, in an object of 1280 x 720.
+  bool OpenStreams(int panes) {
+    if (!MakeFolder()) return false;
     // A recorder of 16 channels whose sub streams (the grid's) run at 25 fps.
     std::ofstream(m_dir + "/bench16.json")
         << R"({"name":"bench16","address":"127.0.0.1","port":9016,"userName":"admin",)"
@@ -223,15 +233,37 @@ class EnginePage {
   const id = JSON.parse(ocx.SendMsgToPlugin(JSON.stringify({MainType: 3, Data: {IP: "127.0.0.1",
     Port: 9016, UserName: "admin", Password: "admin123", Lan: 1}}))).Data.DeviceID;
 </script></body></html>)";
-    if (FAILED(kycom::RegisterServerLibrary(Folder() + "KyVideo.so"))) return false;
-    if (!kybrowser::EnsureToolkit()) return false;
-    if (!m_source) m_source = kybrowser::AttachMessageSource();
-    m_frame = MakeWindow(nullptr, kWidth + 20, kHeight + 20);
-    m_browser = std::make_unique<kybrowser::CBrowserWindow>();
-    if (!m_browser->Create(m_frame, RECT{0, 0, kWidth + 20, kHeight + 20})) return false;
-    m_browser->Navigate(kyplat::Utf8ToUtf16("file://" + m_dir + "/page.html"));
-    if (!m_browser->WaitForLoad()) return false;
-    return Wait([this] { return m_browser->ExecScript("ready") == "true"; });
+    return Show(kWidth + 20, kHeight + 20) &&
+           Wait([this] { return m_browser->ExecScript("ready") == "true"; });
+  }
+
+  // A page whose script makes objects of the screen's size (`make(grid,
+  // hidden)`: bare, or showing their preview grid) in a view of that size.
+  bool OpenObjects() {
+    if (!MakeFolder()) return false;
+    std::ofstream(m_dir + "/page.html")
+        << R"(<!DOCTYPE html><html><body style="margin:0"><div id="box"></div>
+<script>
+  function make(grid, hidden) {
+    const o = document.createElement("object");
+    o.setAttribute("classid", "clsid:6B1E52A0-8C3D-4E71-A45F-219C7D30E801");
+    o.width = 1920;
+    o.height = 1080;
+    o.style.cssText = "position:absolute;left:0;top:0" + (hidden ? ";display:none" : "");
+    box.appendChild(o);
+    o.SendMsgToPlugin(JSON.stringify({MainType: 91}));
+    if (!grid) return true;
+    o.SendMsgToPlugin(JSON.stringify({MainType: 62, SubType: 69, Data: {Preview: {showMode: 1,
+      wndBgColor: {r: 20, g: 180, b: 60}}}}));
+    o.SendMsgToPlugin(JSON.stringify({MainType: 32, SubType: 1}));
+    return true;
+  }
+</script></body></html>)";
+    return Show(1920, 1080);
+  }
+
+  std::optional<std::string> Eval(const std::string& script) {
+    return m_browser->ExecScript(script);
   }
 
   // Runs the loop for the time, as the program's loop does: it sleeps until
@@ -249,6 +281,8 @@ class EnginePage {
   }
 
   std::optional<kybrowser::WebProcessState> State() { return m_browser->QueryWebProcess(); }
+  // What the page and its controls drew so far is on the display.
+  void Settle() { m_browser->Snapshot(); }
 
   ~EnginePage() {
     m_browser.reset();
@@ -260,6 +294,27 @@ class EnginePage {
   }
 
  private:
+  bool MakeFolder() {
+    if (!StartDisplay()) return false;
+    char pattern[] = "/tmp/kyvideo-bench-XXXXXX";
+    if (!::mkdtemp(pattern)) return false;
+    m_dir = pattern;
+    ::setenv("KYVIDEO_REGISTRY", (m_dir + "/registry.json").c_str(), 1);
+    ::setenv("KYVIDEO_DEVICES", m_dir.c_str(), 1);
+    return true;
+  }
+
+  bool Show(int width, int height) {
+    if (FAILED(kycom::RegisterServerLibrary(Folder() + "KyVideo.so"))) return false;
+    if (!kybrowser::EnsureToolkit()) return false;
+    if (!m_source) m_source = kybrowser::AttachMessageSource();
+    m_frame = MakeWindow(nullptr, width, height);
+    m_browser = std::make_unique<kybrowser::CBrowserWindow>();
+    if (!m_browser->Create(m_frame, RECT{0, 0, width, height})) return false;
+    m_browser->Navigate(kyplat::Utf8ToUtf16("file://" + m_dir + "/page.html"));
+    return m_browser->WaitForLoad();
+  }
+
   template <class Fn>
   bool Wait(Fn done) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -280,7 +335,7 @@ void BM_Page(benchmark::State& state, int panes, bool moving) {
   UsePictures(moving);
   for (auto _ : state) {
     EnginePage page;
-    if (!page.Open(panes)) {
+    if (!page.OpenStreams(panes)) {
       state.SkipWithError("the engine page did not start");
       return;
     }
@@ -320,6 +375,83 @@ void BM_Page(benchmark::State& state, int panes, bool moving) {
     state.counters["machine_load"] = MachineLoad();
   }
 }
+
+// A process's own pages and the memory it shares, in MB.
+double ResidentMb(std::uint32_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  double kb = 0;
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("RssAnon:", 0) == 0 || line.rfind("RssShmem:", 0) == 0) {
+      kb += std::atof(line.c_str() + line.find(':') + 1);
+    }
+  }
+  return kb / 1024;
+}
+
+enum class Shown { kBare, kGrid, kHidden };
+
+void BM_ObjectMemory(benchmark::State& state, Shown shown) {
+  const bool hidden = shown == Shown::kHidden;
+  const std::string make = std::string("make(") + (shown == Shown::kBare ? "false" : "true") +
+                           (hidden ? ", true)" : ", false)");
+  for (auto _ : state) {
+    EnginePage page;
+    if (!page.OpenObjects()) {
+      state.SkipWithError("the engine page did not start");
+      return;
+    }
+    // The control's module, its libraries and the presenter start with a
+    // first object, not counted.
+    page.Eval("make(true, false)");
+    page.Settle();
+    page.Eval("box.textContent = ''; true");
+    page.Run(std::chrono::milliseconds(500));
+    const auto fresh = page.State();
+    if (!fresh) {
+      state.SkipWithError("no web process");
+      return;
+    }
+    const std::uint32_t pid = fresh->pid;
+    double mb = 0;
+    double pictureMb = 0;
+    if (hidden) {
+      constexpr int kObjects = 20;
+      const double before = ResidentMb(pid);
+      page.Eval("for (let i = 0; i < " + std::to_string(kObjects) + "; ++i) " + make + "; true");
+      page.Settle();
+      mb = (ResidentMb(pid) - before) / kObjects;
+      const auto after = page.State();
+      pictureMb = after ? after->pictureBytes / 1048576.0 / kObjects : 0;
+    } else {
+      // The largest of a few, each object measured while it alone shows.
+      for (int i = 0; i < 3; ++i) {
+        const double before = ResidentMb(pid);
+        page.Eval(make);
+        page.Settle();
+        mb = std::max(mb, ResidentMb(pid) - before);
+        const auto after = page.State();
+        if (after) pictureMb = std::max(pictureMb, after->pictureBytes / 1048576.0);
+        page.Eval("box.textContent = ''; true");
+        page.Run(std::chrono::milliseconds(500));
+      }
+    }
+    state.counters[hidden ? "object_mb_hidden" : "object_mb_in_view"] = mb;
+    state.counters["picture_mb"] = pictureMb;
+    state.counters["machine_load"] = MachineLoad();
+  }
+}
+BENCHMARK_CAPTURE(BM_ObjectMemory, in_view, Shown::kBare)
+    ->Name("Memory/in_view")
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(BM_ObjectMemory, in_view_grid, Shown::kGrid)
+    ->Name("Memory/in_view_grid")
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(BM_ObjectMemory, hidden, Shown::kHidden)
+    ->Name("Memory/hidden")
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 
 // Each engine benchmark once with each kind of picture.
 const bool g_registered = [] {

@@ -40,7 +40,7 @@
 #include "bench/common/bench_device.h"
 #include "bench/common/live_frames.h"
 #include "platform/vavedi/VaVediTestControl.h"
-#include "platform/win/drives.h"
+#include "platform/win/path_walk.h"
 #include "tests/support/control_test_support.h"
 #include "tests/support/video_reader.h"
 #include "video/preview_dlg.h"

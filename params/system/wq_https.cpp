@@ -37,7 +37,8 @@ constexpr RecordTable kGet = StructOf(kGetFields, WqHTTPS::kRecordSize);
 // drives (a link leading out of its drive is refused), opened only when it
 // is a regular file (a FIFO, a device or a folder is refused at once).
 std::unique_ptr<kyplat::RegularFile> OpenFile(const std::string& pathUtf8) {
-  auto file = std::make_unique<kyplat::RegularFile>(kyplat::Utf8ToUtf16(pathUtf8));
+  auto file = std::make_unique<kyplat::RegularFile>(
+      kyplat::RegularFile::OpenWindowsPath(kyplat::PathUtf8ToUtf16(pathUtf8)));
   return file->IsOpen() ? std::move(file) : nullptr;
 }
 

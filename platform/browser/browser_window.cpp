@@ -169,6 +169,41 @@ bool RunUntil(const std::function<bool()>& done, unsigned timeoutMs) {
   return done();
 }
 
+// Runs the main loop until a call answered; past the timeout too, as the
+// call's data must live until its callback ran.
+void WaitForAnswer(const bool& done, unsigned timeoutMs) {
+  if (!RunUntil([&done] { return done; }, timeoutMs)) {
+    RunUntil([&done] { return done; }, UINT_MAX / 2);
+  }
+}
+
+// Sends the page's process a message and waits for its answer: the answer's
+// parameters when they are of that type (a new reference), null otherwise.
+GVariant* AskPage(WebKitWebView* view, const char* name, const GVariantType* type,
+                  unsigned timeoutMs) {
+  struct Call {
+    const GVariantType* type;
+    bool done = false;
+    GVariant* answer = nullptr;
+  } call{type};
+  webkit_web_view_send_message_to_page(
+      view, webkit_user_message_new(name, nullptr), nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        auto* c = static_cast<Call*>(data);
+        WebKitUserMessage* reply =
+            webkit_web_view_send_message_to_page_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
+        GVariant* params = reply ? webkit_user_message_get_parameters(reply) : nullptr;
+        if (params && c->type && g_variant_is_of_type(params, c->type)) {
+          c->answer = g_variant_ref(params);
+        }
+        if (reply) g_object_unref(reply);
+        c->done = true;
+      },
+      &call);
+  WaitForAnswer(call.done, timeoutMs);
+  return call.answer;
+}
+
 DWORD ErrorOfLoad(const GError* error) {
   if (error && error->domain == WEBKIT_NETWORK_ERROR &&
       error->code == WEBKIT_NETWORK_ERROR_FILE_DOES_NOT_EXIST) {
@@ -614,9 +649,7 @@ std::optional<std::string> CBrowserWindow::ExecScript(const std::string& script,
       },
       &call);
   // The call must end before `call` goes: wait for it whatever the timeout.
-  if (!RunUntil([&call] { return call.done; }, timeoutMs)) {
-    RunUntil([&call] { return call.done; }, UINT_MAX / 2);
-  }
+  WaitForAnswer(call.done, timeoutMs);
   return call.result;
 }
 
@@ -638,11 +671,9 @@ unsigned long CBrowserWindow::DisplayWindow(RECT* view) const {
   return gdk_x11_window_get_xid(top);
 }
 
-kyplat::Pixels CBrowserWindow::Snapshot(unsigned timeoutMs) {
-  kyplat::Pixels pixels;
-  if (!m_engine) return pixels;
+void CBrowserWindow::WaitForFrames(unsigned timeoutMs) {
   // Two frames of the page's own (or a moment, where it shows none), in a
-  // script world of ours: what the page had drawn then has reached the view.
+  // script world of ours.
   struct Call {
     bool done = false;
   } call;
@@ -658,25 +689,15 @@ kyplat::Pixels CBrowserWindow::Snapshot(unsigned timeoutMs) {
         static_cast<Call*>(data)->done = true;
       },
       &call);
-  if (!RunUntil([&call] { return call.done; }, timeoutMs)) {
-    RunUntil([&call] { return call.done; }, UINT_MAX / 2);
-  }
+  WaitForAnswer(call.done, timeoutMs);
+}
+
+kyplat::Pixels CBrowserWindow::Snapshot(unsigned timeoutMs) {
+  kyplat::Pixels pixels;
+  if (!m_engine) return pixels;
+  WaitForFrames(timeoutMs);
   // The controls' windows on the display show what the controls drew.
-  struct Settled {
-    bool done = false;
-  } settled;
-  webkit_web_view_send_message_to_page(
-      m_engine->View(), webkit_user_message_new("KyVideo.Settle", nullptr), nullptr,
-      [](GObject* view, GAsyncResult* result, gpointer data) {
-        WebKitUserMessage* reply =
-            webkit_web_view_send_message_to_page_finish(WEBKIT_WEB_VIEW(view), result, nullptr);
-        if (reply) g_object_unref(reply);
-        static_cast<Settled*>(data)->done = true;
-      },
-      &settled);
-  if (!RunUntil([&settled] { return settled.done; }, timeoutMs)) {
-    RunUntil([&settled] { return settled.done; }, UINT_MAX / 2);
-  }
+  AskPage(m_engine->View(), "KyVideo.Settle", nullptr, timeoutMs);
   // The view drawn once more, then read back from the display with the
   // windows over it.
   struct Drawn {
@@ -733,8 +754,98 @@ kyplat::Pixels CBrowserWindow::Snapshot(unsigned timeoutMs) {
   return pixels;
 }
 
-bool CBrowserWindow::SnapshotToPng(const char* path, unsigned timeoutMs) {
-  const kyplat::Pixels pixels = Snapshot(timeoutMs);
+namespace {
+
+// The engine's picture of the page, filling the view whatever scale it
+// rendered at.
+void PaintPage(cairo_t* cr, cairo_surface_t* page, int width, int height) {
+  double scaleX = 1;
+  double scaleY = 1;
+  cairo_surface_get_device_scale(page, &scaleX, &scaleY);
+  const double pageWidth = cairo_image_surface_get_width(page) / scaleX;
+  const double pageHeight = cairo_image_surface_get_height(page) / scaleY;
+  cairo_save(cr);
+  if (pageWidth > 0 && pageHeight > 0) cairo_scale(cr, width / pageWidth, height / pageHeight);
+  cairo_set_source_surface(cr, page, 0, 0);
+  cairo_paint(cr);
+  cairo_restore(cr);
+}
+
+// Each control's picture (x, y, width, height and its pixels, bottom to
+// top) replaces what lies under its window.
+void PaintLayers(cairo_t* cr, GVariant* layers) {
+  GVariantIter iter;
+  gint32 x = 0;
+  gint32 y = 0;
+  gint32 width = 0;
+  gint32 height = 0;
+  GVariant* bytes = nullptr;
+  g_variant_iter_init(&iter, layers);
+  while (g_variant_iter_next(&iter, "(iiii@ay)", &x, &y, &width, &height, &bytes)) {
+    gsize count = 0;
+    const void* data = g_variant_get_fixed_array(bytes, &count, 1);
+    if (width > 0 && height > 0 && count == static_cast<gsize>(width) * height * 4) {
+      cairo_surface_t* layer =
+          cairo_image_surface_create_for_data(static_cast<unsigned char*>(const_cast<void*>(data)),
+                                              CAIRO_FORMAT_RGB24, width, height, width * 4);
+      cairo_set_source_surface(cr, layer, x, y);
+      cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+      cairo_rectangle(cr, x, y, width, height);
+      cairo_fill(cr);
+      cairo_surface_destroy(layer);
+    }
+    g_variant_unref(bytes);
+  }
+}
+
+}  // namespace
+
+kyplat::Pixels CBrowserWindow::Picture(unsigned timeoutMs) {
+  kyplat::Pixels pixels;
+  if (!m_engine || !gtk_widget_get_realized(m_engine->view)) return pixels;
+  WaitForFrames(timeoutMs);
+  // The page as the engine renders it.
+  struct Rendered {
+    bool done = false;
+    cairo_surface_t* page = nullptr;
+  } rendered;
+  webkit_web_view_get_snapshot(
+      m_engine->View(), WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
+      [](GObject* view, GAsyncResult* result, gpointer data) {
+        auto* r = static_cast<Rendered*>(data);
+        r->page = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(view), result, nullptr);
+        r->done = true;
+      },
+      &rendered);
+  WaitForAnswer(rendered.done, timeoutMs);
+  // The controls' pictures where the display shows their windows.
+  GVariant* layers =
+      AskPage(m_engine->View(), "KyVideo.Pictures", G_VARIANT_TYPE("a(iiiiay)"), timeoutMs);
+  GtkAllocation size;
+  gtk_widget_get_allocation(m_engine->view, &size);
+  if (rendered.page && size.width > 0 && size.height > 0) {
+    pixels.width = size.width;
+    pixels.height = size.height;
+    pixels.argb.assign(static_cast<size_t>(pixels.width) * static_cast<size_t>(pixels.height),
+                       0xFFFFFFFFu);
+    cairo_surface_t* picture = cairo_image_surface_create_for_data(
+        reinterpret_cast<unsigned char*>(pixels.argb.data()), CAIRO_FORMAT_ARGB32, pixels.width,
+        pixels.height, pixels.width * 4);
+    cairo_t* cr = cairo_create(picture);
+    PaintPage(cr, rendered.page, size.width, size.height);
+    if (layers) PaintLayers(cr, layers);
+    cairo_destroy(cr);
+    cairo_surface_destroy(picture);
+    for (std::uint32_t& p : pixels.argb) p |= 0xFF000000u;
+  }
+  if (layers) g_variant_unref(layers);
+  if (rendered.page) cairo_surface_destroy(rendered.page);
+  return pixels;
+}
+
+namespace {
+
+bool WritePng(const kyplat::Pixels& pixels, const char* path) {
   if (pixels.width <= 0 || pixels.height <= 0) return false;
   cairo_surface_t* image = cairo_image_surface_create_for_data(
       reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(pixels.argb.data())),
@@ -742,6 +853,16 @@ bool CBrowserWindow::SnapshotToPng(const char* path, unsigned timeoutMs) {
   const bool ok = cairo_surface_write_to_png(image, path) == CAIRO_STATUS_SUCCESS;
   cairo_surface_destroy(image);
   return ok;
+}
+
+}  // namespace
+
+bool CBrowserWindow::SnapshotToPng(const char* path, unsigned timeoutMs) {
+  return WritePng(Snapshot(timeoutMs), path);
+}
+
+bool CBrowserWindow::PictureToPng(const char* path, unsigned timeoutMs) {
+  return WritePng(Picture(timeoutMs), path);
 }
 
 void CBrowserWindow::ForwardKey(UINT virtualKey, bool down) {
@@ -755,47 +876,21 @@ void CBrowserWindow::ForwardKey(UINT virtualKey, bool down) {
 
 std::optional<WebProcessState> CBrowserWindow::QueryWebProcess(unsigned timeoutMs) {
   if (!m_engine) return std::nullopt;
-  struct Query {
-    bool done = false;
-    std::optional<WebProcessState> state;
-  } query;
-  webkit_web_view_send_message_to_page(
-      m_engine->View(), webkit_user_message_new("KyVideo.State", nullptr), nullptr,
-      [](GObject* view, GAsyncResult* result, gpointer data) {
-        auto* q = static_cast<Query*>(data);
-        WebKitUserMessage* reply =
-            webkit_web_view_send_message_to_page_finish(WEBKIT_WEB_VIEW(view), result, nullptr);
-        if (reply) {
-          GVariant* params = webkit_user_message_get_parameters(reply);
-          if (params && g_variant_is_of_type(params, G_VARIANT_TYPE("(uuuuuttttttat)"))) {
-            WebProcessState s;
-            guint64 values[6];
-            GVariant* latencies = nullptr;
-            g_variant_get(params, "(uuuuutttttt@at)", &s.pid, &s.controls, &s.windows,
-                          &s.loadedServers, &s.threads, &values[0], &values[1], &values[2],
-                          &values[3], &values[4], &values[5], &latencies);
-            gsize count = 0;
-            const auto* counts = static_cast<const guint64*>(
-                g_variant_get_fixed_array(latencies, &count, sizeof(guint64)));
-            s.latencyCounts.assign(counts, counts + count);
-            g_variant_unref(latencies);
-            s.changes = values[0];
-            s.shown = values[1];
-            s.puts = values[2];
-            s.presenterUs = values[3];
-            s.latencyUs = values[4];
-            s.latencyMaxUs = values[5];
-            q->state = s;
-          }
-          g_object_unref(reply);
-        }
-        q->done = true;
-      },
-      &query);
-  if (!RunUntil([&query] { return query.done; }, timeoutMs)) {
-    RunUntil([&query] { return query.done; }, UINT_MAX / 2);
-  }
-  return query.state;
+  GVariant* params =
+      AskPage(m_engine->View(), "KyVideo.State", G_VARIANT_TYPE("(uuuuutttttttat)"), timeoutMs);
+  if (!params) return std::nullopt;
+  WebProcessState s;
+  GVariant* latencies = nullptr;
+  g_variant_get(params, "(uuuuuttttttt@at)", &s.pid, &s.controls, &s.windows, &s.loadedServers,
+                &s.threads, &s.changes, &s.shown, &s.puts, &s.presenterUs, &s.latencyUs,
+                &s.latencyMaxUs, &s.pictureBytes, &latencies);
+  gsize count = 0;
+  const auto* counts =
+      static_cast<const guint64*>(g_variant_get_fixed_array(latencies, &count, sizeof(guint64)));
+  s.latencyCounts.assign(counts, counts + count);
+  g_variant_unref(latencies);
+  g_variant_unref(params);
+  return s;
 }
 
 UINT VirtualKeyOfKeyval(unsigned keyval) {

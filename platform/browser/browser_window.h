@@ -44,6 +44,9 @@ struct WebProcessState {
   std::uint64_t presenterUs = 0;
   std::uint64_t latencyUs = 0;
   std::uint64_t latencyMaxUs = 0;
+  // The bytes the images of the window layer's windows hold now: the
+  // controls' windows hold pictures only while they show.
+  std::uint64_t pictureBytes = 0;
   // Changes shown by latency: entry i counts those of i to i + 1 quarters of
   // a millisecond, the last entry also all longer ones.
   std::vector<std::uint64_t> latencyCounts;
@@ -85,6 +88,12 @@ class CBrowserWindow : public CWnd {
   // and its controls drew what they have.
   kyplat::Pixels Snapshot(unsigned timeoutMs = 20000);
   bool SnapshotToPng(const char* path, unsigned timeoutMs = 20000);
+  // The visible page as the engine renders it, with the pictures the
+  // controls drew composed where the display shows their windows (places,
+  // stacking and clips), whatever lies over the view on the display; empty
+  // on failure. What a picture of the program holds.
+  kyplat::Pixels Picture(unsigned timeoutMs = 20000);
+  bool PictureToPng(const char* path, unsigned timeoutMs = 20000);
   // Reloads the page.
   void Reload();
   // Hands a key of this thread to the page's process, whose keyboard hooks
@@ -104,6 +113,9 @@ class CBrowserWindow : public CWnd {
 
  private:
   void FitView();
+  // Runs the loop until the page drew two frames of its own (or a moment
+  // passed, where it draws none): what it had drawn then has reached the view.
+  void WaitForFrames(unsigned timeoutMs);
 
   std::unique_ptr<Engine> m_engine;
   std::u16string m_url;

@@ -254,7 +254,7 @@ enum class LoadState { kOk, kDamaged, kUnreadable };
 LoadState LoadTree(const std::string& file, Json::Value* root) {
   *root = Json::Value(Json::objectValue);
   LoadState state = LoadState::kOk;
-  kyplat::RegularFile in(file);
+  kyplat::RegularFile in = kyplat::RegularFile::OpenOwnFile(file);
   std::string content;
   switch (in.status()) {
     case kyplat::RegularFile::Status::kMissing:

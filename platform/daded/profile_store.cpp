@@ -50,7 +50,7 @@ std::vector<std::shared_ptr<const DeviceProfile>> ReadFolder(const std::string& 
   std::sort(files.begin(), files.end());  // stable order: later names win a tie
   for (const auto& path : files) {
     // A broken profile file is skipped: the other devices stay reachable.
-    kyplat::RegularFile file(path.string());
+    kyplat::RegularFile file = kyplat::RegularFile::OpenOwnFile(path.string());
     std::string text;
     if (file.status() != kyplat::RegularFile::Status::kOpened) {
       SayRefused(path, "not a regular file that can be read");

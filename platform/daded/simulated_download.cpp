@@ -183,8 +183,9 @@ void SimulatedDownload::RunTaken() {
         return;
       }
       recording_ = rec;
-      // A new file: nothing planted under the name is written over.
-      part_ = kyplat::CreateNewFile(start_.path + u".part");
+      // A new file: nothing planted under the name is written over, and
+      // the part files that killed downloads left in the folder go.
+      part_ = kyplat::CreatePartFile(start_.path);
       if (!part_.IsOpen() ||
           !writer_.Open(part_.Release(), ContainerFor(kyplat::Utf16ToUtf8(start_.path)), rec)) {
         EndWithFailure(DADED_DOWNLOAD_WRITE_ERROR);

@@ -7,7 +7,7 @@
 #include "platform/daded/recordings.h"
 #include "platform/daded/simulated_download.h"
 #include "platform/daded/simulated_record_play.h"
-#include "platform/win/drives.h"
+#include "platform/win/path_walk.h"
 #include "platform/win/utf16.h"
 
 namespace daded_standin {
@@ -243,7 +243,7 @@ DaDedHandle RecordWork::StartDownload(DaDedHandle login, const DaDedDownloadStar
   // A path the drive rule refuses, or one whose folders lead out of its
   // drive, is no download.
   const std::u16string path = kyplat::AnsiToUtf16(text);
-  if (!kyplat::MapWindowsPath(path)) return 0;
+  if (!kyplat::LandsInsideItsDrive(path)) return 0;
   DownloadStart start;
   start.handle = library.NewHandle();
   start.login = login;

@@ -218,7 +218,8 @@ DaDedHandle UpgradeTable::Start(DaDedHandle login, const DaDedRemoteUpgradeComma
 
   // The path is a Windows path; only a regular file of a bounded size is
   // read, and the open never waits.
-  kyplat::RegularFile file(kyplat::Utf8ToUtf16(command.filePath));
+  kyplat::RegularFile file =
+      kyplat::RegularFile::OpenWindowsPath(kyplat::Utf8ToUtf16(command.filePath));
   if (!file.IsOpen() || file.size() == 0 || file.size() > kMaxUpgradeFileBytes) return 0;
   start.fileSize = file.size();
 

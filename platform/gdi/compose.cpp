@@ -1,9 +1,11 @@
 // Composes a window tree into one picture: the window's image, then each
 // child carrying WS_VISIBLE at its position, in creation order, clipped to
-// its parent's client area.
+// its parent's client area. Looking makes no image: a window without one
+// shows black, as a new image is.
 #include "platform/gdi/wingdi.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -34,10 +36,12 @@ void CopyTreeLocked(HWND hwnd, Node& node) {
   }
 }
 
+constexpr std::uint32_t kBlack = 0xFF000000u;
+
 // Draws the node with its client origin at (x, y) inside the current clip.
 void Draw(cairo_t* out, const Node& node, int x, int y) {
-  kyplat::gdi::SurfacePtr surface = kyplat::gdi::WindowSurface(node.hwnd);
-  if (!surface) return;  // destroyed since the tree was copied
+  if (!IsWindow(node.hwnd)) return;  // destroyed since the tree was copied
+  kyplat::gdi::SurfacePtr surface = kyplat::gdi::WindowImage(node.hwnd);
   const int width = node.rect.right - node.rect.left;
   const int height = node.rect.bottom - node.rect.top;
   cairo_save(out);
@@ -48,12 +52,16 @@ void Draw(cairo_t* out, const Node& node, int x, int y) {
   const bool covered = std::any_of(node.children.begin(), node.children.end(), [&](const Node& c) {
     return c.rect.left <= 0 && c.rect.top <= 0 && c.rect.right >= width && c.rect.bottom >= height;
   });
-  if (!covered) {
+  if (!covered && surface) {
     surface->Read([&](cairo_surface_t* image, int, int) {
       cairo_set_source_surface(out, image, x, y);
       cairo_set_operator(out, CAIRO_OPERATOR_SOURCE);
       cairo_paint(out);
     });
+  } else if (!covered) {
+    cairo_set_source_rgb(out, 0, 0, 0);
+    cairo_set_operator(out, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(out);
   }
   for (const Node& child : node.children) Draw(out, child, x + child.rect.left, y + child.rect.top);
   cairo_restore(out);
@@ -130,10 +138,9 @@ namespace {
 // clips and to the part asked for, and put(from, count, to) turns each run
 // of the window's pixels into the caller's.
 struct Target {
-  std::uint8_t* pixels;
-  int width;
-  int height;
-  std::size_t stride;  // bytes
+  std::uint8_t* pixels;  // the pixel at (left, top) of the picture
+  RECT area;             // what the buffer holds, in the picture's pixels
+  std::size_t stride;    // bytes
 };
 
 template <class Put>
@@ -145,8 +152,7 @@ void WriteRows(const Target& out, const Node& node, int x, int y, RECT clip, Put
   clip.right = std::min<LONG>(clip.right, x + width);
   clip.bottom = std::min<LONG>(clip.bottom, y + height);
   if (clip.left >= clip.right || clip.top >= clip.bottom) return;
-  kyplat::gdi::SurfacePtr surface = kyplat::gdi::WindowSurface(node.hwnd);
-  if (!surface) return;  // destroyed since the tree was copied
+  if (!IsWindow(node.hwnd)) return;  // destroyed since the tree was copied
   // The children's boxes in the output, inside the clip.
   std::vector<RECT> covers;
   for (const Node& child : node.children) {
@@ -158,24 +164,8 @@ void WriteRows(const Target& out, const Node& node, int x, int y, RECT clip, Put
   }
   std::sort(covers.begin(), covers.end(),
             [](const RECT& a, const RECT& b) { return a.left < b.left; });
-  surface->Read([&](cairo_surface_t* image, int imageWidth, int imageHeight) {
-    cairo_surface_flush(image);
-    const unsigned char* data = cairo_image_surface_get_data(image);
-    const int imageStride = cairo_image_surface_get_stride(image);
-    // Pixels of the window's box that its image lacks are transparent, as a
-    // cairo SOURCE paint leaves them.
-    auto run = [&](int row, int from, int to) {
-      std::uint8_t* dest = out.pixels + static_cast<std::size_t>(row) * out.stride;
-      const int imageRow = row - y;
-      const int inside = data && imageRow < imageHeight ? std::min(to, x + imageWidth) : from;
-      if (inside > from) {
-        const auto* src = reinterpret_cast<const std::uint32_t*>(
-            data + static_cast<std::size_t>(imageRow) * imageStride);
-        put(src + (from - x), inside - from, dest + static_cast<std::size_t>(from) * 4);
-      }
-      const int start = std::max(from, inside);
-      if (to > start) std::memset(dest + static_cast<std::size_t>(start) * 4, 0, (to - start) * 4u);
-    };
+  // Calls run(row, from, to) for each run of a row that no child covers.
+  auto uncovered = [&](auto&& run) {
     for (int row = clip.top; row < clip.bottom; ++row) {
       int at = clip.left;
       for (const RECT& c : covers) {
@@ -185,41 +175,84 @@ void WriteRows(const Target& out, const Node& node, int x, int y, RECT clip, Put
       }
       if (at < clip.right) run(row, at, clip.right);
     }
-  });
+  };
+  auto destOf = [&](int row, int column) {
+    return out.pixels + static_cast<std::size_t>(row - out.area.top) * out.stride +
+           static_cast<std::size_t>(column - out.area.left) * 4;
+  };
+  auto fill = [&](std::uint8_t* dest, int count, std::uint32_t pixel) {
+    std::fill_n(reinterpret_cast<std::uint32_t*>(dest), count, pixel);
+  };
+  kyplat::gdi::SurfacePtr surface = kyplat::gdi::WindowImage(node.hwnd);
+  if (!surface) {
+    uncovered([&](int row, int from, int to) { fill(destOf(row, from), to - from, kBlack); });
+  } else {
+    surface->Read([&](cairo_surface_t* image, int imageWidth, int imageHeight) {
+      cairo_surface_flush(image);
+      const unsigned char* data = cairo_image_surface_get_data(image);
+      const int imageStride = cairo_image_surface_get_stride(image);
+      // Pixels of the window's box that its image lacks are transparent, as
+      // a cairo SOURCE paint leaves them.
+      uncovered([&](int row, int from, int to) {
+        std::uint8_t* dest = destOf(row, from);
+        const int imageRow = row - y;
+        const int inside = data && imageRow < imageHeight ? std::min(to, x + imageWidth) : from;
+        if (inside > from) {
+          const auto* src = reinterpret_cast<const std::uint32_t*>(
+              data + static_cast<std::size_t>(imageRow) * imageStride);
+          put(src + (from - x), inside - from, dest);
+        }
+        const int start = std::max(from, inside);
+        if (to > start) fill(destOf(row, start), to - start, 0);
+      });
+    });
+  }
   for (const Node& child : node.children) {
     WriteRows(out, child, x + child.rect.left, y + child.rect.top, clip, put);
   }
 }
 
+// Writes the part of the window's picture inside `clip` (within out.area).
 template <class Put>
-bool WriteWindow(HWND hwnd, const Target& out, const RECT* area, Put put) {
+bool WriteWindow(HWND hwnd, const Target& out, const RECT& clip, Put put) {
   Node root;
-  if (!out.pixels || out.width <= 0 || out.height <= 0 ||
-      out.stride < static_cast<std::size_t>(out.width) * 4 || !CopyTree(hwnd, &root)) {
+  const LONG width = out.area.right - out.area.left;
+  if (!out.pixels || width <= 0 || out.area.bottom <= out.area.top ||
+      out.stride < static_cast<std::size_t>(width) * 4 || !CopyTree(hwnd, &root)) {
     return false;
-  }
-  RECT clip{0, 0, out.width, out.height};
-  if (area) {
-    clip.left = std::max(clip.left, area->left);
-    clip.top = std::max(clip.top, area->top);
-    clip.right = std::min(clip.right, area->right);
-    clip.bottom = std::min(clip.bottom, area->bottom);
   }
   WriteRows(out, root, 0, 0, clip, put);
   return true;
+}
+
+void CopyRun(const std::uint32_t* from, int count, std::uint8_t* to) {
+  std::memcpy(to, from, static_cast<std::size_t>(count) * 4);
 }
 
 }  // namespace
 
 bool kyplat::RenderWindowInto(HWND hwnd, std::uint32_t* argb, int width, int height, int stride,
                               const RECT* area) {
-  return stride >= 0 &&
-         WriteWindow(hwnd,
-                     Target{reinterpret_cast<std::uint8_t*>(argb), width, height,
-                            static_cast<std::size_t>(stride)},
-                     area, [](const std::uint32_t* from, int count, std::uint8_t* to) {
-                       std::memcpy(to, from, static_cast<std::size_t>(count) * 4);
-                     });
+  const RECT all{0, 0, width, height};
+  RECT clip = all;
+  if (area) {
+    clip.left = std::max(clip.left, area->left);
+    clip.top = std::max(clip.top, area->top);
+    clip.right = std::min(clip.right, area->right);
+    clip.bottom = std::min(clip.bottom, area->bottom);
+  }
+  return stride >= 0 && WriteWindow(hwnd,
+                                    Target{reinterpret_cast<std::uint8_t*>(argb), all,
+                                           static_cast<std::size_t>(stride)},
+                                    clip, CopyRun);
+}
+
+bool kyplat::RenderWindowPart(HWND hwnd, const RECT& part, std::uint32_t* argb, int stride) {
+  return stride >= 0 && part.left < part.right && part.top < part.bottom &&
+         WriteWindow(
+             hwnd,
+             Target{reinterpret_cast<std::uint8_t*>(argb), part, static_cast<std::size_t>(stride)},
+             part, CopyRun);
 }
 
 bool kyplat::RenderWindowToPng(HWND hwnd, const char* path) {

@@ -55,7 +55,8 @@ void kyplat::AddWindowPaintHook(WindowPaintHook hook) {
 
 HDC GetDC(HWND hwnd) {
   if (!hwnd) return AddDc(NewDc(DcKind::Screen, nullptr));
-  if (!WindowSurface(hwnd)) return nullptr;
+  bool nowhere = false;
+  if (!WindowSurface(hwnd, &nowhere) && !nowhere) return nullptr;
   return AddDc(NewDc(DcKind::Window, hwnd));
 }
 
@@ -114,6 +115,26 @@ int GetDeviceCaps(HDC hdc, int index) {
     default:
       return 0;
   }
+}
+
+int GetClipBox(HDC hdc, RECT* rect) {
+  DcPtr dc = FindDc(hdc);
+  if (!dc || !rect) return ERROR;
+  if (dc->kind == DcKind::Window) {
+    bool nowhere = false;
+    SurfacePtr image = WindowSurface(dc->hwnd, &nowhere);
+    if (nowhere) {
+      *rect = RECT{};
+      return NULLREGION;
+    }
+    if (!image) return ERROR;
+    *rect = RECT{0, 0, image->Width(), image->Height()};
+    return SIMPLEREGION;
+  }
+  SurfacePtr target = TargetOf(*dc);
+  if (!target) return ERROR;
+  *rect = RECT{0, 0, target->Width(), target->Height()};
+  return SIMPLEREGION;
 }
 
 int MulDiv(int number, int numerator, int denominator) {

@@ -140,7 +140,7 @@ DcPtr NewDc(DcKind kind, HWND hwnd) {
   auto dc = std::make_shared<Dc>();
   dc->kind = kind;
   dc->hwnd = hwnd;
-  if (kind == DcKind::Screen) dc->scratch = std::make_shared<Surface>(1, 1);
+  if (kind != DcKind::Memory) dc->scratch = std::make_shared<Surface>(1, 1);
   DcState& s = dc->state;
   s.penHandle = StockHandle(BLACK_PEN);
   s.brushHandle = StockHandle(WHITE_BRUSH);
@@ -202,10 +202,20 @@ std::size_t LiveObjectCount() {
   return count - t.stockCount;
 }
 
+namespace {
+
+SurfacePtr WindowTarget(const Dc& dc) {
+  bool nowhere = false;
+  SurfacePtr surface = WindowSurface(dc.hwnd, &nowhere);
+  return surface || !nowhere ? surface : dc.scratch;
+}
+
+}  // namespace
+
 SurfacePtr TargetOf(const Dc& dc, const DcState& state) {
   switch (dc.kind) {
     case DcKind::Window:
-      return WindowSurface(dc.hwnd);
+      return WindowTarget(dc);
     case DcKind::Memory:
       return state.bitmap ? state.bitmap->bitmap : nullptr;
     case DcKind::Screen:
@@ -215,7 +225,7 @@ SurfacePtr TargetOf(const Dc& dc, const DcState& state) {
 }
 
 SurfacePtr TargetOf(Dc& dc) {
-  if (dc.kind == DcKind::Window) return WindowSurface(dc.hwnd);
+  if (dc.kind == DcKind::Window) return WindowTarget(dc);
   if (dc.kind == DcKind::Screen) return dc.scratch;
   std::lock_guard lock(dc.mutex);
   return dc.state.bitmap ? dc.state.bitmap->bitmap : nullptr;

@@ -51,8 +51,10 @@ enum class DcKind { Window, Memory, Screen };
 struct Dc {
   DcKind kind = DcKind::Screen;
   HWND hwnd = nullptr;  // window contexts
-  SurfacePtr scratch;   // screen contexts: measuring only, pixels go nowhere
-  std::mutex mutex;     // guards state
+  // Screen contexts, and window contexts while their tree is shown nowhere:
+  // pixels drawn go nowhere.
+  SurfacePtr scratch;
+  std::mutex mutex;  // guards state
   DcState state;
 
   DcState Snapshot() {
@@ -79,7 +81,8 @@ std::size_t LiveDcCount();
 std::size_t LiveObjectCount();
 
 // The image a context draws into: the window's image (kept at the client
-// size), the selected bitmap, or the scratch image; null when the window is gone.
+// size; the scratch image while the window's tree is shown nowhere), the
+// selected bitmap, or the scratch image; null when the window is gone.
 SurfacePtr TargetOf(const Dc& dc, const DcState& state);
 // The same without a copy of the whole state, for calls that need nothing
 // else of it (a copy counts every selected object again, and the stock

@@ -214,6 +214,14 @@ BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps);
 HDC CreateCompatibleDC(HDC hdc);
 BOOL DeleteDC(HDC hdc);
 int GetDeviceCaps(HDC hdc, int index);  // 96 dpi; HORZRES/VERTRES: the target's size
+// What the context can draw on: NULLREGION for a window whose tree shows
+// nowhere (nothing drawn there is kept: a painter may skip its work and its
+// buffers), SIMPLEREGION with the target's bounds otherwise; ERROR for a
+// stale context.
+constexpr int ERROR = 0;
+constexpr int NULLREGION = 1;
+constexpr int SIMPLEREGION = 2;
+int GetClipBox(HDC hdc, RECT* rect);
 
 // ---- objects ------------------------------------------------------------------------
 HPEN CreatePen(int style, int width, COLORREF color);
@@ -322,9 +330,25 @@ Pixels ReadDcPixels(HDC hdc);
 // second, keep their buffer and compose only what changed.
 bool RenderWindowInto(HWND hwnd, std::uint32_t* argb, int width, int height, int stride,
                       const RECT* area = nullptr);
+// The part `part` (the window's client coordinates) of the same picture,
+// written into a buffer of the caller's whose first pixel is the part's top
+// left corner (rows stride bytes apart); false for a handle that is not a
+// window or an empty part.
+bool RenderWindowPart(HWND hwnd, const RECT& part, std::uint32_t* argb, int stride);
 // Writes the same picture as a PNG of the window's client size; false, and
 // no file, for a window without area.
 bool RenderWindowToPng(HWND hwnd, const char* path);
+// Whether the windows of the tree under the top-level window `root` hold
+// pictures (every tree does until told otherwise). A tree shown nowhere
+// (the box of a page that shows it is hidden, out of view or covered) holds
+// none: its windows' images go, and what is drawn into them goes nowhere
+// (the drawing calls still succeed) until it is shown again, when every
+// window of it that holds no picture is invalidated to paint it anew.
+void ShowWindowPictures(HWND root, bool shown);
+// Whether the tree the window lies in holds pictures.
+bool WindowPicturesShown(HWND hwnd);
+// The bytes the images of all windows hold.
+std::uint64_t WindowPictureBytes();
 // Called after something was drawn into a window: its window context was
 // released (ReleaseDC or EndPaint), on the thread that drew (a render
 // thread too), without any lock of the layers held. For hosts that show the

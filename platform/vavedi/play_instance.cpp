@@ -21,7 +21,10 @@ namespace vavedi_standin {
 // Belongs to the render thread.
 class PlayInstance::Canvas {
  public:
+  Canvas() = default;
   ~Canvas() { Release(); }
+  Canvas(const Canvas&) = delete;
+  Canvas& operator=(const Canvas&) = delete;
 
   HDC Prepare(int width, int height) {
     if (dc_ && width == width_ && height == height_) return dc_;
@@ -38,7 +41,6 @@ class PlayInstance::Canvas {
     return dc_;
   }
 
- private:
   void Release() {
     if (dc_) {
       SelectObject(dc_, old_);
@@ -51,6 +53,7 @@ class PlayInstance::Canvas {
     width_ = height_ = 0;
   }
 
+ private:
   HDC dc_ = nullptr;
   HBITMAP bitmap_ = nullptr;
   HGDIOBJ old_ = nullptr;
@@ -91,6 +94,19 @@ struct PlayInstance::Canvases {
   HDC copiedFrom = nullptr;
   HWND copiedTo = nullptr;
   std::uint64_t windowVersion = 0;
+
+  // Every picture goes; the next frame is drawn and copied whole.
+  void Release() {
+    for (Canvas* c : {&window, &picture, &zoom, &still, &texture}) c->Release();
+    textureWidth = textureHeight = 0;
+    stillDrawn = false;
+    changesOn = nullptr;
+    changeCount = putBack = 0;
+    differCount = -1;
+    copiedFrom = nullptr;
+    copiedTo = nullptr;
+    windowVersion = 0;
+  }
 };
 
 namespace {
@@ -537,20 +553,10 @@ void PlayInstance::DrawPicture(HDC picture, int width, int height,
   }
 }
 
-bool PlayInstance::Render(const FrameQueue::Frame& frame, const Settings& settings,
-                          Canvases& canvases) {
-  DaDedSimFrameHeader header;
-  if (!Decode(frame.data(), frame.size(), &header)) return false;
-  {
-    std::lock_guard lock(mu_);
-    KeepLastFrame(header);
-  }
-  RECT client;
-  if (!settings.window || !GetClientRect(settings.window, &client) || client.right <= 0 ||
-      client.bottom <= 0)
-    return true;  // decoded; nowhere to show it
+HDC PlayInstance::DrawFrame(const DaDedSimFrameHeader& header, const Settings& settings,
+                            const RECT& client, Canvases& canvases) {
   HDC dc = canvases.window.Prepare(client.right, client.bottom);
-  if (!dc) return true;
+  if (!dc) return nullptr;
   // A zoomed picture is stretched over the window whatever the aspect.
   const bool zoomed =
       (settings.cut.left | settings.cut.top | settings.cut.right | settings.cut.bottom) != 0;
@@ -571,15 +577,39 @@ bool PlayInstance::Render(const FrameQueue::Frame& frame, const Settings& settin
     DrawPicture(picture, width, height, header, settings, canvases);
     if (bars) BitBlt(dc, area.left, area.top, width, height, picture, 0, 0, SRCCOPY);
   }
+  if (bars) canvases.differCount = -1;  // the picture's changes are not the window's
   if (osd_.Draw(dc)) {
     if (!bars) canvases.changesOn = nullptr;
     canvases.differCount = -1;
   }
+  return dc;
+}
+
+bool PlayInstance::Render(const FrameQueue::Frame& frame, const Settings& settings,
+                          Canvases& canvases) {
+  DaDedSimFrameHeader header;
+  if (!Decode(frame.data(), frame.size(), &header)) return false;
+  {
+    std::lock_guard lock(mu_);
+    KeepLastFrame(header);
+  }
+  RECT client;
+  if (!settings.window || !GetClientRect(settings.window, &client) || client.right <= 0 ||
+      client.bottom <= 0)
+    return true;  // decoded; nowhere to show it
+  // A window that shows nowhere keeps nothing drawn into it: the canvases go
+  // meanwhile, and the first frame once it shows is drawn whole.
+  if (!kyplat::WindowPicturesShown(settings.window)) {
+    canvases.Release();
+    return true;
+  }
+  HDC dc = DrawFrame(header, settings, client, canvases);
+  if (!dc) return true;
   HDC target = GetDC(settings.window);
   if (!target) return true;  // the window went away meanwhile
   // The window still shows the last picture but where this one differs
   // (unless something else drew into it meanwhile, which the copy sees).
-  const bool partial = !bars && canvases.differCount >= 0 && canvases.copiedFrom == dc &&
+  const bool partial = canvases.differCount >= 0 && canvases.copiedFrom == dc &&
                        canvases.copiedTo == settings.window;
   if (!partial) canvases.windowVersion = 0;
   if (kyplat::CopyChangedParts(target, client.right, client.bottom, dc, canvases.differs,
@@ -596,6 +626,27 @@ bool PlayInstance::Render(const FrameQueue::Frame& frame, const Settings& settin
 }
 
 bool PlayInstance::PostNotice(int notice) { return notices_->Post(notice); }
+
+kyplat::Pixels PlayInstance::PictureNow() {
+  Settings settings;
+  DaDedSimFrameHeader header;
+  {
+    std::lock_guard lock(mu_);
+    settings = settings_;
+    header = lastFrame_;
+    if (!hasFrame_) return {};
+  }
+  if (!settings.window) return {};
+  if (kyplat::WindowPicturesShown(settings.window))
+    return kyplat::RenderWindowPixels(settings.window);
+  // Nothing of it is kept while its window shows nowhere: drawn afresh.
+  RECT client;
+  if (!GetClientRect(settings.window, &client) || client.right <= 0 || client.bottom <= 0)
+    return {};
+  Canvases canvases;
+  HDC dc = DrawFrame(header, settings, client, canvases);
+  return dc ? kyplat::ReadDcPixels(dc) : kyplat::Pixels{};
+}
 
 HWND PlayInstance::playWindow() {
   std::lock_guard lock(mu_);

@@ -15,6 +15,7 @@
 #include <optional>
 #include <thread>
 
+#include "platform/gdi/wingdi.h"
 #include "platform/sim/sim_frame.h"
 #include "platform/vavedi/VaVediTestControl.h"
 #include "platform/vavedi/frame_queue.h"
@@ -111,6 +112,10 @@ class PlayInstance : public std::enable_shared_from_this<PlayInstance> {
   OsdTable& osd() { return osd_; }
   LocalRecorder& recorder() { return recorder_; }
   HWND playWindow();
+  // What the play window shows of the last frame: its picture, or, while it
+  // shows nowhere and so keeps none, the frame drawn afresh at its size.
+  // Empty before the first frame or without a window.
+  kyplat::Pixels PictureNow();
 
   void Describe(VaVediTestInstanceInfo* out);
   void SetBufferCapacity(std::size_t frames);
@@ -140,6 +145,10 @@ class PlayInstance : public std::enable_shared_from_this<PlayInstance> {
   bool CaughtUpLocked() const;                          // mu_ held
   // Decodes and shows one frame; false when it did not decode.
   bool Render(const FrameQueue::Frame& frame, const Settings& settings, Canvases& canvases);
+  // Draws the frame as its window shows it (bars, the picture, the on-screen
+  // texts) into canvases.window, at the client's size; null when it cannot.
+  HDC DrawFrame(const DaDedSimFrameHeader& header, const Settings& settings, const RECT& client,
+                Canvases& canvases);
   // Draws the frame's card into the picture area (picture x height) and, when
   // set, the draw callback over it.
   void DrawPicture(HDC picture, int width, int height, const DaDedSimFrameHeader& header,

@@ -15,8 +15,7 @@ bool WriteSnapshot(PlayInstance& instance, const char* pathUtf8) {
   if (!window || !pathUtf8) return false;
   const std::optional<PictureFormat> format = PictureFormatOf(pathUtf8);
   if (!format) return false;
-  return WritePictureFile(kyplat::RenderWindowPixels(window), kyplat::Utf8ToUtf16(pathUtf8),
-                          *format);
+  return WritePictureFile(instance.PictureNow(), kyplat::Utf8ToUtf16(pathUtf8), *format);
 }
 
 }  // namespace vavedi_standin

@@ -1,15 +1,12 @@
 #include "platform/win/drives.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <mutex>
 
-#include "platform/win/path_walk.h"
+#include "platform/win/diag_log.h"
 #include "platform/win/utf16.h"
 
 namespace {
@@ -79,10 +76,25 @@ void StoreLocked(DriveState& s, std::vector<kyplat::DriveEntry> drives) {
   s.loaded = true;
 }
 
+// An entry that is no drive would otherwise leave its drive out with no
+// word of why: the paths on it are then refused.
+void SayMalformed(const std::vector<std::string>& malformed) {
+  for (const std::string& entry : malformed) {
+    std::fprintf(stderr, "kyvideo: KYVIDEO_DRIVES entry %s ignored\n", entry.c_str());
+    KY_LOG(kWarn, "drives", "KYVIDEO_DRIVES entry %s ignored", entry.c_str());
+  }
+}
+
 void LoadLocked(DriveState& s) {
   if (s.loaded) return;
   const char* env = std::getenv("KYVIDEO_DRIVES");
-  StoreLocked(s, env ? kyplat::ParseDriveTable(env) : DefaultTable());
+  if (!env) {
+    StoreLocked(s, DefaultTable());
+    return;
+  }
+  std::vector<std::string> malformed;
+  StoreLocked(s, kyplat::ParseDriveTable(env, &malformed));
+  SayMalformed(malformed);
 }
 
 std::optional<kyplat::DriveEntry> FindDrive(char16_t letter) {
@@ -147,25 +159,61 @@ bool IsDeviceName(std::u16string_view name) {
          upper[3] <= '9';
 }
 
+thread_local std::optional<std::pair<kyplat::PathRule, char16_t>> t_lastRefusal;
+
+std::nullopt_t Refused(kyplat::PathRule rule, char16_t drive) {
+  kyplat::NotePathRefusal(rule, drive);
+  return std::nullopt;
+}
+
+const char* RuleText(kyplat::PathRule rule) {
+  using kyplat::PathRule;
+  switch (rule) {
+    case PathRule::kEmpty:
+      return "an empty path";
+    case PathRule::kNetworkPath:
+      return "a network or device path";
+    case PathRule::kControlCharacter:
+      return "a control character";
+    case PathRule::kForbiddenCharacter:
+      return "a character Windows forbids in names";
+    case PathRule::kLoneSurrogate:
+      return "a surrogate without its partner";
+    case PathRule::kDotsAndSpaces:
+      return "a name of dots and spaces alone";
+    case PathRule::kDeviceName:
+      return "a device name";
+    case PathRule::kNameTooLong:
+      return "a name longer than 255 bytes";
+    case PathRule::kPathTooLong:
+      return "260 characters or more";
+    case PathRule::kNoSuchDrive:
+      return "the drive is not in the drive table";
+    case PathRule::kLinkLeavesDrive:
+      return "a link leads out of the drive";
+  }
+  return "refused";
+}
+
 // The drive and the names of a Windows path, or nothing when it is refused.
 std::optional<kyplat::WindowsPathNames> ParseWindowsPath(std::u16string_view path) {
-  // The length first: a huge text is refused without a look at its content.
-  if (path.empty() || path.size() >= MAX_PATH) return std::nullopt;
   const bool drive = path.size() >= 2 && IsLetter(path[0]) && path[1] == u':';
+  const char16_t letter = drive ? UpperLetter(path[0]) : CurrentDrive();
+  // The length first: a huge text is refused without a look at its content.
+  if (path.empty()) return Refused(kyplat::PathRule::kEmpty, 0);
+  if (path.size() >= MAX_PATH) return Refused(kyplat::PathRule::kPathTooLong, letter);
+  if (!drive && path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1])) {
+    return Refused(kyplat::PathRule::kNetworkPath, 0);  // "\\server\share", "\\?\", "\\.\"
+  }
   for (size_t i = drive ? 2 : 0; i < path.size(); ++i) {
-    if (IsForbidden(path[i])) return std::nullopt;
+    if (path[i] < 0x20) return Refused(kyplat::PathRule::kControlCharacter, letter);
+    if (IsForbidden(path[i])) return Refused(kyplat::PathRule::kForbiddenCharacter, letter);
   }
-  if (HasLoneSurrogate(path)) return std::nullopt;
+  if (HasLoneSurrogate(path)) return Refused(kyplat::PathRule::kLoneSurrogate, letter);
   kyplat::WindowsPathNames parsed;
+  parsed.drive = letter;
   std::u16string_view rest = path;
-  if (drive) {
-    parsed.drive = UpperLetter(path[0]);
-    rest.remove_prefix(2);
-  } else if (path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1])) {
-    return std::nullopt;  // "\\server\share", "\\?\", "\\.\"
-  } else {
-    parsed.drive = CurrentDrive();
-  }
+  if (drive) rest.remove_prefix(2);
   while (!rest.empty()) {
     const size_t sep = std::find_if(rest.begin(), rest.end(), IsSeparator) - rest.begin();
     std::u16string_view name = rest.substr(0, sep);
@@ -178,12 +226,15 @@ std::optional<kyplat::WindowsPathNames> ParseWindowsPath(std::u16string_view pat
     // Windows drops the trailing dots and spaces of a name; one made of
     // nothing else names nothing.
     while (!name.empty() && (name.back() == u'.' || name.back() == u' ')) name.remove_suffix(1);
-    if (name.empty() || IsDeviceName(name)) return std::nullopt;
+    if (name.empty()) return Refused(kyplat::PathRule::kDotsAndSpaces, letter);
+    if (IsDeviceName(name)) return Refused(kyplat::PathRule::kDeviceName, letter);
     // Names here hold at most 255 bytes, in UTF-8.
-    if (kyplat::Utf16ToUtf8(name).size() > kMaxNameBytes) return std::nullopt;
+    if (kyplat::Utf16ToUtf8(name).size() > kMaxNameBytes) {
+      return Refused(kyplat::PathRule::kNameTooLong, letter);
+    }
     parsed.names.emplace_back(name);
   }
-  if (FullForm(parsed).size() >= MAX_PATH) return std::nullopt;
+  if (FullForm(parsed).size() >= MAX_PATH) return Refused(kyplat::PathRule::kPathTooLong, letter);
   return parsed;
 }
 
@@ -212,21 +263,30 @@ std::string DefaultDriveFolder(char16_t letter) {
   return base + "/kyvideo/drives/" + std::string(1, c);
 }
 
-std::vector<DriveEntry> ParseDriveTable(std::string_view text) {
+std::vector<DriveEntry> ParseDriveTable(std::string_view text,
+                                        std::vector<std::string>* malformed) {
   std::vector<DriveEntry> drives;
+  auto skip = [malformed](const std::string& entry, const char* why) {
+    if (malformed) malformed->push_back("\"" + entry + "\" (" + why + ")");
+  };
   while (!text.empty()) {
     const size_t end = text.find(';');
     const std::string entry = Trim(text.substr(0, end));
     text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    if (entry.empty()) continue;  // ";;" or a ';' at the end
     // "X:=kind" or "X:=kind:folder"; the folder may hold further colons.
     if (entry.size() < 4 || !IsLetter(static_cast<char16_t>(entry[0])) || entry[1] != ':' ||
         entry[2] != '=') {
+      skip(entry, "not X:=kind or X:=kind:folder");
       continue;
     }
     const std::string rest = entry.substr(3);
     const size_t colon = rest.find(':');
     std::optional<UINT> kind = KindFromName(Trim(rest.substr(0, colon)));
-    if (!kind) continue;
+    if (!kind) {
+      skip(entry, "the kind is none of fixed, removable, cdrom, remote, ramdisk");
+      continue;
+    }
     DriveEntry d;
     d.letter = UpperLetter(static_cast<char16_t>(entry[0]));
     d.type = *kind;
@@ -264,26 +324,25 @@ std::optional<WindowsPathNames> ParseWindowsPathNames(std::u16string_view path) 
 
 std::optional<DriveEntry> FindDriveEntry(char16_t letter) { return FindDrive(letter); }
 
+void NotePathRefusal(PathRule rule, char16_t drive) { t_lastRefusal.emplace(rule, drive); }
+
+std::string TakePathRefusal() {
+  if (!t_lastRefusal) return {};
+  const auto [rule, drive] = *t_lastRefusal;
+  t_lastRefusal.reset();
+  std::string text = "path";
+  if (drive != 0) {
+    text += " on drive ";
+    text += static_cast<char>(drive);
+    text += ':';
+  }
+  return text + " refused: " + RuleText(rule);
+}
+
 std::optional<std::u16string> FullWindowsPath(std::u16string_view path) {
   std::optional<WindowsPathNames> parsed = ParseWindowsPath(path);
   if (!parsed) return std::nullopt;
   return FullForm(*parsed);
-}
-
-std::optional<std::string> MapWindowsPath(std::u16string_view path) {
-  const PathWalk walk = WalkWindowsPath(path, false);
-  switch (walk.status) {
-    case WalkStatus::kFound:
-      if (walk.leaf.empty()) return walk.folderPath;
-      if (walk.leafExists && !OpenLeafPath(walk) && errno == EXDEV) return std::nullopt;
-      return (walk.folderPath == "/" ? "" : walk.folderPath) + "/" + walk.leaf;
-    case WalkStatus::kMissing:
-      return (walk.folderPath == "/" ? "" : walk.folderPath) + walk.missingRest;
-    case WalkStatus::kRefused:
-    case WalkStatus::kFailed:
-      break;
-  }
-  return std::nullopt;
 }
 
 std::string OwnFilePath(std::u16string_view path) {
@@ -325,22 +384,4 @@ UINT GetWindowsDirectoryW(LPWSTR buffer, UINT size) {
 
 UINT GetSystemDirectoryW(LPWSTR buffer, UINT size) {
   return CopyOut(kSystemDirectory, buffer, size);
-}
-
-DWORD GetFileAttributesW(LPCWSTR path) {
-  if (!path) return INVALID_FILE_ATTRIBUTES;
-  const kyplat::PathWalk walk = kyplat::WalkWindowsPath(path, false);
-  if (walk.status != kyplat::WalkStatus::kFound) return INVALID_FILE_ATTRIBUTES;
-  if (walk.leaf.empty()) return FILE_ATTRIBUTE_DIRECTORY;
-  if (!walk.leafExists) return INVALID_FILE_ATTRIBUTES;
-  const kyplat::UniqueFd leaf = kyplat::OpenLeafPath(walk);
-  // A link that leads nowhere or out of the drive is there, but no file.
-  if (!leaf)
-    return errno == ENOENT || errno == EXDEV ? FILE_ATTRIBUTE_REPARSE_POINT
-                                             : INVALID_FILE_ATTRIBUTES;
-  struct stat st {};
-  if (::fstat(leaf.get(), &st) != 0) return INVALID_FILE_ATTRIBUTES;
-  if (S_ISDIR(st.st_mode)) return FILE_ATTRIBUTE_DIRECTORY;
-  const std::string self = "/proc/self/fd/" + std::to_string(leaf.get());
-  return ::access(self.c_str(), W_OK) == 0 ? FILE_ATTRIBUTE_NORMAL : FILE_ATTRIBUTE_READONLY;
 }

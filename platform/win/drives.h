@@ -1,5 +1,5 @@
-// Logical drives, the Windows folders and file attributes, in the Win32 shape
-// the control uses. Drive letters stand for folders of this machine: the
+// Logical drives, the Windows folders and the text rule of Windows paths, in
+// the Win32 shape the control uses. Drive letters stand for folders of this machine: the
 // drive table comes from KYVIDEO_DRIVES, e.g. "C:=fixed:/srv/c;D:=fixed;E:=cdrom"
 // (kinds fixed, removable, cdrom, remote, ramdisk; a drive without a folder
 // gets <data home>/kyvideo/drives/<letter>, the data home being $XDG_DATA_HOME
@@ -34,17 +34,6 @@ UINT GetDriveTypeW(LPCWSTR rootPath);
 UINT GetWindowsDirectoryW(LPWSTR buffer, UINT size);
 UINT GetSystemDirectoryW(LPWSTR buffer, UINT size);
 
-constexpr DWORD INVALID_FILE_ATTRIBUTES = 0xFFFFFFFFu;
-constexpr DWORD FILE_ATTRIBUTE_READONLY = 0x01;
-constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x10;
-constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x80;
-constexpr DWORD FILE_ATTRIBUTE_REPARSE_POINT = 0x400;
-// The path is found as kyplat::MapWindowsPath finds it. INVALID_FILE_ATTRIBUTES
-// when nothing is there or the path is refused; FILE_ATTRIBUTE_REPARSE_POINT
-// alone for a link that leads nowhere or out of its drive (the name is taken,
-// but by nothing usable).
-DWORD GetFileAttributesW(LPCWSTR path);
-
 namespace kyplat {
 
 struct DriveEntry {
@@ -56,39 +45,64 @@ struct DriveEntry {
 // Replaces the table (tests). Letters are upper-cased; a later entry for the
 // same letter wins; entries with other letters are dropped.
 void SetDriveTable(std::vector<DriveEntry> drives);
-// Back to the table of KYVIDEO_DRIVES (read again) or the default.
+// Back to the table of KYVIDEO_DRIVES (read again) or the default. An entry
+// of KYVIDEO_DRIVES that is no drive is said once when the table is read,
+// on standard error and in the diagnostic log, with the entry.
 void ResetDriveTable();
 std::vector<DriveEntry> CurrentDriveTable();  // in letter order
-// The KYVIDEO_DRIVES syntax; malformed entries are skipped.
-std::vector<DriveEntry> ParseDriveTable(std::string_view text);
+// The KYVIDEO_DRIVES syntax; malformed entries are skipped, each said in
+// *malformed (the entry and why) when given.
+std::vector<DriveEntry> ParseDriveTable(std::string_view text,
+                                        std::vector<std::string>* malformed = nullptr);
 std::string DefaultDriveFolder(char16_t letter);
+// The table's entry of a letter, any case.
+std::optional<DriveEntry> FindDriveEntry(char16_t letter);
 
 // Paths that a page, a settings file or a device names are Windows paths,
-// and only the window layer turns them into files of this machine: these two
-// calls, GetFileAttributesW, RegularFile (regular_file.h) and CreateNewFile
-// (new_file.h). '/' counts as '\'. "X:\a" and "X:a" lie on drive X:; "\a"
-// and "a" on the current drive, the drive of the Windows folder (C:). "."
-// parts are dropped and ".." stops at the drive's root. As on Windows, the
-// trailing dots and spaces of a name are dropped. Refused: UNC and device
-// paths ("\\server\share", "\\?\...", "\\.\..."), a NUL or any other control
-// character, the characters Windows forbids in names (< > : " | ? *, the
-// drive's colon aside), a name of dots and spaces alone, the device names
-// (CON, PRN, AUX, NUL, COM1-9, LPT1-9, any case, with or without an
-// extension), a name this machine cannot hold (a surrogate without its
-// partner, more than 255 bytes in UTF-8), and a path (as given or in full)
-// of MAX_PATH characters or more.
-//
+// and only the window layer turns them into files of this machine (the
+// calls of path_walk.h, RegularFile and CreateNewFile). '/' counts as '\'.
+// "X:\a" and "X:a" lie on drive X:; "\a" and "a" on the current drive, the
+// drive of the Windows folder (C:). "." parts are dropped and ".." stops at
+// the drive's root. As on Windows, the trailing dots and spaces of a name
+// are dropped. Refused: UNC and device paths ("\\server\share",
+// "\\?\...", "\\.\..."), a NUL or any other control character, the
+// characters Windows forbids in names (< > : " | ? *, the drive's colon
+// aside), a name of dots and spaces alone, the device names (CON, PRN, AUX,
+// NUL, COM1-9, LPT1-9, any case, with or without an extension), a name this
+// machine cannot hold (a surrogate without its partner, more than 255 bytes
+// in UTF-8), and a path (as given or in full) of MAX_PATH characters or more.
+
+// The drive and the names of a Windows path after that rule (trailing dots
+// and spaces gone, "." and ".." applied); nothing when it is refused.
+struct WindowsPathNames {
+  char16_t drive = u'C';
+  std::vector<std::u16string> names;
+};
+std::optional<WindowsPathNames> ParseWindowsPathNames(std::u16string_view path);
 // The full form, "D:\a\b" ("D:\" for the root); the drive need not exist.
 std::optional<std::u16string> FullWindowsPath(std::u16string_view path);
-// This machine's path, found as Windows finds it: each name that exists
-// matches its entry whatever its case (the exact spelling first), and a link
-// counts only where it leads to something inside the drive's folder. The
-// names that do not exist yet follow as given. Nothing when the path is
-// refused, its drive is not in the table or a folder on the way leads out of
-// the drive. For a look or a message only: a file is opened through
-// RegularFile and created through CreateNewFile, which hold to what they
-// found.
-std::optional<std::string> MapWindowsPath(std::u16string_view path);
+
+// The rules a Windows path can break, for the reason of a refusal.
+enum class PathRule {
+  kEmpty,
+  kNetworkPath,  // "\\server\share", "\\?\...", "\\.\..."
+  kControlCharacter,
+  kForbiddenCharacter,
+  kLoneSurrogate,
+  kDotsAndSpaces,
+  kDeviceName,
+  kNameTooLong,
+  kPathTooLong,
+  kNoSuchDrive,
+  kLinkLeavesDrive,
+};
+// Each refusal of the rule (and of a link leading out, which the walk finds)
+// is noted for the thread that asked, with its drive (0 when the path names
+// none). TakePathRefusal answers the last one noted since the last call, as
+// one text for the diagnostic log ("path on drive Q: refused: the drive is
+// not in the drive table"; never the path itself), or an empty text.
+void NotePathRefusal(PathRule rule, char16_t drive);
+std::string TakePathRefusal();
 
 // The process's own files, which no page, settings file or device names (the
 // module folder and the files beside it, the registry file, the device

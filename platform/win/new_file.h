@@ -51,12 +51,16 @@ class NewFile {
 
  private:
   friend NewFile CreateNewFile(std::u16string_view windowsPath);
+  friend NewFile CreatePartFile(std::u16string_view windowsPath);
   bool StillNamesIt() const;
   void Close();
+  // Takes what a creation made: the descriptor, its folder and its name there.
+  void Adopt(int fd, int folder, std::string name, dev_t device, ino_t inode);
 
   Status status_ = Status::kFailed;
   int fd_ = -1;
   int folder_ = -1;   // the folder holding the name
+  int held_ = -1;     // a part file's: the descriptor that holds its lock
   std::string name_;  // this machine's name in it
   dev_t device_ = 0;
   ino_t inode_ = 0;
@@ -64,5 +68,18 @@ class NewFile {
 
 // Creates the file new, with the folders it needs. status() says why not.
 NewFile CreateNewFile(std::u16string_view windowsPath);
+
+// A file written under a temporary name, "<windowsPath>.part", and given its
+// own (MoveTo) once complete: made as CreateNewFile makes it, and held locked
+// for as long as this object (or a copy of its descriptor) lives, so that
+// the lock dies with a writer killed at work. The part files of the folder
+// that such writers left behind are removed first: RemoveIfLeftOver.
+NewFile CreatePartFile(std::u16string_view windowsPath);
+
+// The entry of an open folder, when it is a file that one of our writers
+// left behind (a part file, a settings file's copy): a regular file of this
+// user that no writer holds locked. Removes it and answers true; anything
+// else (a link, a folder, a FIFO, a file held, another user's) stays.
+bool RemoveIfLeftOver(int folder, const std::string& name);
 
 }  // namespace kyplat

@@ -1,13 +1,20 @@
-// Finding a Windows path in this machine's folders the way Windows finds it,
-// for the window layer's own calls (MapWindowsPath, GetFileAttributesW,
-// RegularFile, CreateNewFile): the text rule of drives.h first, then name by
-// name from the drive's folder, each name matching an existing entry whatever
-// its case (the exact spelling first, otherwise the first such entry in byte
-// order). A folder on the way is entered through a link only when the folder
-// reached really lies inside the drive's folder: each one is checked on its
-// opened descriptor, so nothing swapped in between the look and the use can
-// lead out.
+// Finding a Windows path in this machine's folders the way Windows finds it
+// (the text rule and the drive table of drives.h first), for the window
+// layer's calls that touch the disk: MapWindowsPath, GetFileAttributesW,
+// RegularFile (regular_file.h), CreateNewFile (new_file.h) and the private
+// profile (private_profile.h).
+//
+// Each name matches an existing entry whatever its case: the exact spelling
+// first, otherwise the first such entry in byte order (folder_names.h). A
+// link counts only where the folder or file it leads to lies inside the
+// drive's folder. Where every name exists as written the kernel resolves
+// the path in one call, confined to the drive's folder; otherwise the names
+// are taken one by one, and a folder reached through a link is judged on its
+// opened descriptor by identity (device and inode): nothing swapped in
+// between the look and the use can lead out.
 #pragma once
+
+#include <sys/types.h>
 
 #include <optional>
 #include <string>
@@ -16,7 +23,29 @@
 
 #include "platform/win/drives.h"
 
+constexpr DWORD INVALID_FILE_ATTRIBUTES = 0xFFFFFFFFu;
+constexpr DWORD FILE_ATTRIBUTE_READONLY = 0x01;
+constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x10;
+constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x80;
+constexpr DWORD FILE_ATTRIBUTE_REPARSE_POINT = 0x400;
+// INVALID_FILE_ATTRIBUTES when nothing is there, the path is refused or its
+// folder cannot be read; FILE_ATTRIBUTE_REPARSE_POINT alone for a link that
+// leads nowhere or out of its drive (the name is taken, but by nothing
+// usable).
+DWORD GetFileAttributesW(LPCWSTR path);
+
 namespace kyplat {
+
+// This machine's path of a Windows path: the drive's folder as the table
+// names it, the real names below it up to the last folder that exists, then
+// the names that do not exist yet as given. Nothing when the path is
+// refused, its drive is not in the table, a folder on the way cannot be read
+// or leads out of the drive, or the last name is a link leading out. For a
+// look or a message only: a file is opened through RegularFile and created
+// through CreateNewFile, which hold to what they found.
+std::optional<std::string> MapWindowsPath(std::u16string_view path);
+// Whether MapWindowsPath would map the path, without making its text.
+bool LandsInsideItsDrive(std::u16string_view path);
 
 // A descriptor closed when it goes.
 class UniqueFd {
@@ -38,16 +67,13 @@ class UniqueFd {
   int fd_ = -1;
 };
 
-// The drive and the names of a Windows path after the text rule of drives.h
-// (trailing dots and spaces gone, "." and ".." applied); nothing when it is
-// refused.
-struct WindowsPathNames {
-  char16_t drive = u'C';
-  std::vector<std::u16string> names;
+struct FileIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  bool operator==(const FileIdentity& other) const {
+    return device == other.device && inode == other.inode;
+  }
 };
-std::optional<WindowsPathNames> ParseWindowsPathNames(std::u16string_view path);
-// The drive table's entry of a letter, any case.
-std::optional<DriveEntry> FindDriveEntry(char16_t letter);
 
 enum class WalkStatus {
   kFound,    // the folder holding the last name was reached
@@ -58,32 +84,28 @@ enum class WalkStatus {
 
 struct PathWalk {
   WalkStatus status = WalkStatus::kFailed;
-  // kFound: the folder holding the last name, inside the drive.
+  char16_t letter = 0;      // the drive's
+  std::string driveFolder;  // the drive's folder as the table names it
+  UniqueFd drive;           // that folder, open (none when it is missing)
+  FileIdentity driveId;
+  // kFound: the folder holding the last name, inside the drive; kMissing:
+  // the deepest folder reached (none when the drive's folder is missing).
   UniqueFd folder;
-  // This machine's path of that folder (kMissing: the deepest reached): the
-  // drive's folder as the table names it, then the real names below it.
-  std::string folderPath;
   // The last name: the entry found, or as given (UTF-8); empty for a root.
   std::string leaf;
   bool leafExists = false;
-  std::string missingRest;  // kMissing: "/a/b" below folderPath, as given
-  std::string driveRoot;    // this machine's real path of the drive's folder
+  // kMissing: the names below `folder` that were not found, as given.
+  std::vector<std::string> missing;
 };
 
 // Walks to the folder of the last name. makeFolders creates the folders that
-// are missing (the drive's own folder too), each under the name given.
+// are missing, each under the name given (the drive's own folder too, only
+// when it is missing).
 PathWalk WalkWindowsPath(std::u16string_view path, bool makeFolders);
-
-// Whether a path of this machine lies inside the drive's folder (or is it).
-bool IsInsideFolder(const std::string& path, const std::string& root);
-// The real path of an open descriptor; nothing when it has none.
-std::optional<std::string> DescriptorPath(int fd);
 
 // The leaf of a walk that found it, opened as O_PATH after any link it is,
 // when where it leads lies inside the drive; an invalid descriptor otherwise
 // (with errno ENOENT when it leads nowhere, EXDEV when it leads out).
 UniqueFd OpenLeafPath(const PathWalk& walk);
-// The entry of a folder that Windows finds for a name; nothing when none.
-std::optional<std::string> FindEntry(int folder, const std::string& name);
 
 }  // namespace kyplat

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,7 +18,8 @@
 #include <vector>
 
 #include "platform/win/diag_log.h"
-#include "platform/win/drives.h"
+#include "platform/win/new_file.h"
+#include "platform/win/path_walk.h"
 #include "platform/win/regular_file.h"
 #include "platform/win/utf16.h"
 
@@ -84,25 +86,44 @@ Line ParseLine(std::u16string raw) {
   return line;
 }
 
-// The file's native path: a Windows path; a bare name lies in the Windows
-// folder.
-std::optional<std::string> NativeName(LPCWSTR fileName) {
+// A profile file: one of the process's own, by this machine's path, or one
+// named by a Windows path, found by the path rule.
+struct ProfileFile {
+  std::string native;
+  std::u16string windows;
+
+  bool IsWindows() const { return !windows.empty(); }
+  std::string Text() const { return IsWindows() ? kyplat::Utf16ToUtf8(windows) : native; }
+};
+
+// A name without a folder lies in the Windows folder.
+std::optional<ProfileFile> WindowsFile(LPCWSTR fileName) {
   if (!fileName || !*fileName) return std::nullopt;
-  std::u16string name(fileName);
-  if (name.find_first_of(u"\\/:") == std::u16string::npos) name = u"C:\\Windows\\" + name;
-  return kyplat::MapWindowsPath(name);
+  ProfileFile file;
+  file.windows = fileName;
+  if (file.windows.find_first_of(u"\\/:") == std::u16string::npos) {
+    file.windows = u"C:\\Windows\\" + file.windows;
+  }
+  return file;
+}
+
+ProfileFile OwnFile(const std::string& nativeFile) {
+  ProfileFile file;
+  file.native = nativeFile;
+  return file;
 }
 
 // Nothing when the file exists but cannot be read as a file, or is larger
 // than a settings file can be.
-std::optional<Profile> Load(const std::string& path) {
+std::optional<Profile> Load(const ProfileFile& path) {
   Profile profile;
-  kyplat::RegularFile file(path);
+  kyplat::RegularFile file = path.IsWindows() ? kyplat::RegularFile::OpenWindowsPath(path.windows)
+                                              : kyplat::RegularFile::OpenOwnFile(path.native);
   if (file.status() == kyplat::RegularFile::Status::kMissing) return profile;
   std::string bytes;
   if (!file.Read(kMaxProfileBytes + 1, &bytes)) return std::nullopt;
   if (bytes.size() > kMaxProfileBytes) {
-    KY_LOG(kWarn, "settings", "%s is larger than %zu bytes: not read", path.c_str(),
+    KY_LOG(kWarn, "settings", "%s is larger than %zu bytes: not read", path.Text().c_str(),
            kMaxProfileBytes);
     return std::nullopt;
   }
@@ -148,55 +169,83 @@ bool IsCopyName(std::string_view name, std::string_view file) {
 }
 
 // Removes the copies that earlier writes left behind (a kill between the
-// copy and its rename). A copy is ours when it is a regular file of this
-// user that no writer holds locked (Save keeps its copy locked until the
-// rename); a link or anything else of such a name is left alone.
-void RemoveLeftCopies(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-  const std::string file = slash == std::string::npos ? path : path.substr(slash + 1);
-  DIR* dir = ::opendir(folder.c_str());
-  if (!dir) return;
-  const int dirFd = ::dirfd(dir);
+// copy and its rename): Save keeps its copy locked until the rename, so a
+// copy that no writer holds is one of those; a link or anything else of
+// such a name is left alone.
+void RemoveLeftCopies(int folder, const std::string& file) {
+  const int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listing < 0) return;
+  DIR* dir = ::fdopendir(listing);
+  if (!dir) {
+    ::close(listing);
+    return;
+  }
   while (const dirent* entry = ::readdir(dir)) {
-    if (!IsCopyName(entry->d_name, file)) continue;
-    const int fd =
-        ::openat(dirFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) continue;
-    struct stat held {};
-    struct stat named {};
-    if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_uid == ::geteuid() &&
-        ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-        ::fstatat(dirFd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-        named.st_dev == held.st_dev && named.st_ino == held.st_ino) {
-      ::unlinkat(dirFd, entry->d_name, 0);
-    }
-    ::close(fd);
+    if (IsCopyName(entry->d_name, file)) kyplat::RemoveIfLeftOver(folder, entry->d_name);
   }
   ::closedir(dir);
 }
 
-bool Save(const std::string& path, const Profile& profile) {
+// A copy "<name>.XXXXXX" made new in the folder, as mkstemp makes one.
+int MakeCopy(int folder, const std::string& name, std::string* copy) {
+  static constexpr char kLetters[] =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    unsigned char random[6];
+    if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) return -1;
+    *copy = name + ".";
+    for (unsigned char r : random) *copy += kLetters[r % (sizeof kLetters - 1)];
+    const int fd =
+        ::openat(folder, copy->c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
+// The folder holding the file, open, and the file's name there; nothing
+// when the path names none.
+std::optional<std::pair<kyplat::UniqueFd, std::string>> FolderOf(const ProfileFile& path) {
+  if (path.IsWindows()) {
+    kyplat::PathWalk walk = kyplat::WalkWindowsPath(path.windows, false);
+    if (walk.status != kyplat::WalkStatus::kFound || walk.leaf.empty()) return std::nullopt;
+    return std::make_pair(std::move(walk.folder), walk.leaf);
+  }
+  const size_t slash = path.native.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : path.native.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? path.native : path.native.substr(slash + 1);
+  kyplat::UniqueFd fd(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (!fd || name.empty()) return std::nullopt;
+  return std::make_pair(std::move(fd), name);
+}
+
+bool Save(const ProfileFile& path, const Profile& profile) {
   std::string bytes = profile.bom ? std::string(kBom) : std::string();
   for (const Line& line : profile.lines) bytes += kyplat::Utf16ToUtf8(line.raw) + "\r\n";
-  if (profile.exists && ::access(path.c_str(), W_OK) != 0) return false;
-  RemoveLeftCopies(path);
+  const auto place = FolderOf(path);
+  if (!place) return false;
+  const int folder = place->first.get();
+  const std::string& name = place->second;
+  if (profile.exists && ::faccessat(folder, name.c_str(), W_OK, 0) != 0) return false;
+  RemoveLeftCopies(folder, name);
   // A new copy renamed over the old one: a failed write leaves the old file.
   // The copy stays locked until it is renamed, so that no other writer takes
   // it for one left behind.
-  std::string temp = path + ".XXXXXX";
-  const int fd = ::mkstemp(temp.data());
+  std::string copy;
+  const int fd = MakeCopy(folder, name, &copy);
   if (fd >= 0) {
     const int lock = ::flock(fd, LOCK_EX) == 0 ? ::fcntl(fd, F_DUPFD_CLOEXEC, 0) : -1;
     const bool ok = lock >= 0 && WriteAll(fd, bytes) && ::fchmod(fd, profile.mode) == 0;
     const bool closed = ::close(fd) == 0;
-    const bool renamed = ok && closed && ::rename(temp.c_str(), path.c_str()) == 0;
-    if (!renamed) ::unlink(temp.c_str());
+    const bool renamed =
+        ok && closed && ::renameat(folder, copy.c_str(), folder, name.c_str()) == 0;
+    if (!renamed) ::unlinkat(folder, copy.c_str(), 0);
     if (lock >= 0) ::close(lock);
     return renamed;
   }
-  // A folder where no new file may be made: write the file in place.
-  const int direct = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  // A folder where no new file may be made: write the file in place, never
+  // through a link.
+  const int direct =
+      ::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (direct < 0) return false;
   const bool ok = WriteAll(direct, bytes);
   return ::close(direct) == 0 && ok;
@@ -298,7 +347,7 @@ DWORD ReadFrom(const Profile& profile, LPCWSTR section, LPCWSTR key, LPCWSTR def
 
 // A file that is missing or cannot be read reads as empty.
 DWORD ReadString(LPCWSTR section, LPCWSTR key, LPCWSTR def, LPWSTR buffer, DWORD size,
-                 const std::optional<std::string>& path) {
+                 const std::optional<ProfileFile>& path) {
   std::lock_guard<std::mutex> guard(ProfileLock());
   std::optional<Profile> profile;
   if (path) profile = Load(*path);
@@ -353,7 +402,7 @@ std::optional<Number> ReadNumberFrom(const Profile& profile, LPCWSTR section, LP
 }
 
 std::optional<Number> ReadNumber(LPCWSTR section, LPCWSTR key,
-                                 const std::optional<std::string>& path) {
+                                 const std::optional<ProfileFile>& path) {
   char16_t text[64] = {};
   if (ReadString(section, key, u"", text, 64, path) == 0) return std::nullopt;
   return ParseNumber(text);
@@ -399,7 +448,7 @@ EditResult Edit(Profile& profile, LPCWSTR section, LPCWSTR key, LPCWSTR value) {
 }
 
 BOOL WriteString(LPCWSTR section, LPCWSTR key, LPCWSTR value,
-                 const std::optional<std::string>& path) {
+                 const std::optional<ProfileFile>& path) {
   // All three null asks to flush the profile cache: there is none.
   if (!section) return !key && !value ? TRUE : FALSE;
   std::lock_guard<std::mutex> guard(ProfileLock());
@@ -421,33 +470,33 @@ BOOL WriteString(LPCWSTR section, LPCWSTR key, LPCWSTR value,
 
 DWORD GetPrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR def, LPWSTR buffer, DWORD size,
                                LPCWSTR fileName) {
-  return ReadString(section, key, def, buffer, size, NativeName(fileName));
+  return ReadString(section, key, def, buffer, size, WindowsFile(fileName));
 }
 
 UINT GetPrivateProfileIntW(LPCWSTR section, LPCWSTR key, int def, LPCWSTR fileName) {
-  const std::optional<Number> number = ReadNumber(section, key, NativeName(fileName));
+  const std::optional<Number> number = ReadNumber(section, key, WindowsFile(fileName));
   return number ? number->value : static_cast<UINT>(def);
 }
 
 BOOL WritePrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR value, LPCWSTR fileName) {
-  return WriteString(section, key, value, NativeName(fileName));
+  return WriteString(section, key, value, WindowsFile(fileName));
 }
 
 namespace kyplat {
 
 DWORD GetOwnProfileString(LPCWSTR section, LPCWSTR key, LPCWSTR def, LPWSTR buffer, DWORD size,
                           const std::string& nativeFile) {
-  return ReadString(section, key, def, buffer, size, nativeFile);
+  return ReadString(section, key, def, buffer, size, OwnFile(nativeFile));
 }
 
 int32_t GetOwnProfileInt(LPCWSTR section, LPCWSTR key, int32_t def, const std::string& nativeFile) {
-  const std::optional<Number> number = ReadNumber(section, key, nativeFile);
+  const std::optional<Number> number = ReadNumber(section, key, OwnFile(nativeFile));
   return number && number->fits ? static_cast<int32_t>(number->value) : def;
 }
 
 BOOL WriteOwnProfileString(LPCWSTR section, LPCWSTR key, LPCWSTR value,
                            const std::string& nativeFile) {
-  return WriteString(section, key, value, nativeFile);
+  return WriteString(section, key, value, OwnFile(nativeFile));
 }
 
 struct OwnProfile::Copy {
@@ -458,7 +507,7 @@ struct OwnProfile::Copy {
 OwnProfile::OwnProfile(std::string nativeFile)
     : m_file(std::move(nativeFile)), m_copy(std::make_unique<Copy>()) {
   std::lock_guard<std::mutex> guard(ProfileLock());
-  m_copy->profile = Load(m_file);
+  m_copy->profile = Load(OwnFile(m_file));
 }
 
 OwnProfile::~OwnProfile() = default;
@@ -493,7 +542,7 @@ bool OwnProfile::Save() {
   if (!m_copy->profile) return false;
   if (!m_copy->changed) return true;
   std::lock_guard<std::mutex> guard(ProfileLock());
-  if (!::Save(m_file, *m_copy->profile)) return false;
+  if (!::Save(OwnFile(m_file), *m_copy->profile)) return false;
   m_copy->profile->exists = true;
   m_copy->changed = false;
   return true;

@@ -3,9 +3,10 @@
 // regard to case (ASCII and Latin-1 letters), names and values are trimmed of
 // blanks, a value in matching quotes loses them on reading, the first of
 // duplicate sections or keys counts, and a missing file reads as empty. A
-// file name is a Windows path (kyplat::MapWindowsPath, platform/win/drives.h);
-// one without a folder lies in the Windows folder. The process's own files
-// have calls of their own below. Only a regular file is read. Calls of the
+// file name is a Windows path, found by the path rule (path_walk.h) when the
+// file is read and again when it is written; one without a folder lies in
+// the Windows folder. The process's own files have calls of their own
+// below. Only a regular file is read. Calls of the
 // whole process are serialised. A file larger than 1 MiB is not read: it
 // reads as empty (one line in the diagnostic log) and is not written. A write
 // first removes the copies that writes cut short left beside the file.

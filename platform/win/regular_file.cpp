@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <utility>
 
 #include "platform/win/path_walk.h"
 
@@ -17,41 +18,62 @@ constexpr int kReadFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 
 }  // namespace
 
-RegularFile::RegularFile(const std::string& nativePath) {
-  if (nativePath.empty()) return;
+RegularFile RegularFile::OpenOwnFile(const std::string& nativePath) {
+  RegularFile file;
+  if (nativePath.empty()) return file;
   const int fd = ::open(nativePath.c_str(), kReadFlags);
   if (fd < 0) {
-    status_ = errno == ENOENT || errno == ENOTDIR ? Status::kMissing : Status::kFailed;
-    return;
+    file.status_ = errno == ENOENT || errno == ENOTDIR ? Status::kMissing : Status::kFailed;
+    return file;
   }
-  Adopt(fd);
+  file.Adopt(fd);
+  return file;
 }
 
-RegularFile::RegularFile(std::u16string_view windowsPath) {
+RegularFile RegularFile::OpenWindowsPath(std::u16string_view windowsPath) {
+  RegularFile file;
   const PathWalk walk = WalkWindowsPath(windowsPath, false);
-  if (walk.status == WalkStatus::kMissing) status_ = Status::kMissing;
-  if (walk.status != WalkStatus::kFound) return;
+  if (walk.status == WalkStatus::kMissing) file.status_ = Status::kMissing;
+  if (walk.status != WalkStatus::kFound) return file;
   if (!walk.leafExists) {
-    status_ = walk.leaf.empty() ? Status::kNotRegular : Status::kMissing;
-    return;
+    file.status_ = walk.leaf.empty() ? Status::kNotRegular : Status::kMissing;
+    return file;
   }
   const UniqueFd leaf = OpenLeafPath(walk);
   if (!leaf) {
-    status_ = errno == EXDEV ? Status::kFailed : Status::kMissing;
-    return;
+    file.status_ = errno == EXDEV ? Status::kFailed : Status::kMissing;
+    return file;
   }
   // Only looked at so far: a FIFO or a device is refused without an open.
   struct stat st {};
-  if (::fstat(leaf.get(), &st) != 0) return;
+  if (::fstat(leaf.get(), &st) != 0) return file;
   if (!S_ISREG(st.st_mode)) {
-    status_ = Status::kNotRegular;
-    return;
+    file.status_ = Status::kNotRegular;
+    return file;
   }
   // The very file looked at, opened for reading.
   const std::string self = "/proc/self/fd/" + std::to_string(leaf.get());
   const int fd = ::open(self.c_str(), kReadFlags);
-  if (fd < 0) return;
-  Adopt(fd);
+  if (fd < 0) return file;
+  file.Adopt(fd);
+  return file;
+}
+
+RegularFile::RegularFile(RegularFile&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)),
+      status_(other.status_),
+      size_(other.size_),
+      permissions_(other.permissions_) {}
+
+RegularFile& RegularFile::operator=(RegularFile&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = std::exchange(other.fd_, -1);
+    status_ = other.status_;
+    size_ = other.size_;
+    permissions_ = other.permissions_;
+  }
+  return *this;
 }
 
 void RegularFile::Adopt(int fd) {

@@ -14,18 +14,21 @@ namespace kyplat {
 
 class RegularFile {
  public:
-  // kFailed also for a Windows path that the path rule refuses or that
-  // leads out of its drive.
+  // kFailed also for a Windows path that the path rule refuses, that leads
+  // out of its drive or whose folder cannot be read.
   enum class Status { kOpened, kMissing, kNotRegular, kFailed };
 
-  // nativePath is this machine's path of one of the process's own files
-  // (OwnFilePath).
-  explicit RegularFile(const std::string& nativePath);
+  // One of the process's own files, by this machine's path (OwnFilePath):
+  // never a path a page, a settings file or a device gave.
+  static RegularFile OpenOwnFile(const std::string& nativePath);
   // A Windows path that a page, a settings file or a device names, found as
-  // drives.h says: a link is followed only where it leads to a file inside
-  // the drive.
-  explicit RegularFile(std::u16string_view windowsPath);
+  // path_walk.h says: a link is followed only where it leads to a file
+  // inside the drive.
+  static RegularFile OpenWindowsPath(std::u16string_view windowsPath);
+
   ~RegularFile();
+  RegularFile(RegularFile&& other) noexcept;
+  RegularFile& operator=(RegularFile&& other) noexcept;
   RegularFile(const RegularFile&) = delete;
   RegularFile& operator=(const RegularFile&) = delete;
 
@@ -41,8 +44,10 @@ class RegularFile {
   std::FILE* ReleaseAsStream();
 
  private:
-  int fd_ = -1;
+  RegularFile() = default;
   void Adopt(int fd);  // takes a descriptor opened without waiting
+
+  int fd_ = -1;
 
   Status status_ = Status::kFailed;
   std::uint64_t size_ = 0;

@@ -59,7 +59,9 @@ bool IsFileSystemPath(std::u16string_view path) {
 }
 
 // A regular file inside its drive (not behind a link leading out).
-bool IsExistingFile(const std::u16string& path) { return kyplat::RegularFile(path).IsOpen(); }
+bool IsExistingFile(const std::u16string& path) {
+  return kyplat::RegularFile::OpenWindowsPath(path).IsOpen();
+}
 
 }  // namespace
 

@@ -86,9 +86,18 @@ std::string Utf16ToUtf8(std::u16string_view text) {
   return out;
 }
 
-std::u16string Utf8ToUtf16(std::string_view text) {
-  std::u16string out;
-  out.reserve(text.size());
+namespace {
+
+enum class Malformed {
+  kReplace,         // each bad sequence becomes U+FFFD
+  kKeepSurrogates,  // so does it, but a surrogate encoded on its own stays that unit
+  kRefuse,          // the whole text is refused
+};
+
+// False only for kRefuse and a text that is not UTF-8 throughout.
+bool DecodeUtf8(std::string_view text, Malformed malformed, std::u16string* out) {
+  out->clear();
+  out->reserve(text.size());
   std::size_t i = 0;
   while (i < text.size()) {
     const auto lead = static_cast<std::uint8_t>(text[i]);
@@ -104,7 +113,8 @@ std::u16string Utf8ToUtf16(std::string_view text) {
     } else if ((lead & 0xF8) == 0xF0) {
       extra = 3, cp = lead & 0x07, minimum = 0x10000;
     } else {
-      out += static_cast<char16_t>(kReplacement);
+      if (malformed == Malformed::kRefuse) return false;
+      *out += static_cast<char16_t>(kReplacement);
       ++i;
       continue;
     }
@@ -115,12 +125,36 @@ std::u16string Utf8ToUtf16(std::string_view text) {
       ++taken;
     }
     i += 1 + taken;
-    if (taken < extra || cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+    const bool surrogate = cp >= 0xD800 && cp <= 0xDFFF;
+    if (taken == extra && surrogate && malformed == Malformed::kKeepSurrogates) {
+      *out += static_cast<char16_t>(cp);
+      continue;
+    }
+    if (taken < extra || cp < minimum || cp > 0x10FFFF || surrogate) {
+      if (malformed == Malformed::kRefuse) return false;
       cp = kReplacement;  // truncated, overlong or out of range
     }
-    AppendUtf16(out, cp);
+    AppendUtf16(*out, cp);
   }
+  return true;
+}
+
+}  // namespace
+
+std::u16string Utf8ToUtf16(std::string_view text) {
+  std::u16string out;
+  DecodeUtf8(text, Malformed::kReplace, &out);
   return out;
+}
+
+std::u16string PathUtf8ToUtf16(std::string_view text) {
+  std::u16string out;
+  DecodeUtf8(text, Malformed::kKeepSurrogates, &out);
+  return out;
+}
+
+bool Utf8ToUtf16Exactly(std::string_view text, std::u16string* out) {
+  return DecodeUtf8(text, Malformed::kRefuse, out);
 }
 
 std::string Utf16ToAnsi(std::u16string_view text) {

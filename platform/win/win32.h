@@ -195,6 +195,10 @@ BOOL DestroyWindow(HWND hwnd);
 BOOL IsWindow(HWND hwnd);
 HWND GetParent(HWND hwnd);
 HWND SetParent(HWND child, HWND newParent);
+// GA_ROOT: the top-level window the window lies in (the window itself when it
+// has no parent); null for a handle that is not a window.
+constexpr UINT GA_ROOT = 2;
+HWND GetAncestor(HWND hwnd, UINT flags);
 BOOL IsChild(HWND parent, HWND hwnd);
 // Children in creation order (front to back is not modelled). Copies up to
 // capacity handles and returns the number of children.

@@ -176,6 +176,15 @@ HWND SetParent(HWND child, HWND newParent) {
   return old;
 }
 
+HWND GetAncestor(HWND hwnd, UINT flags) {
+  State& s = GlobalState();
+  Lock lock(s.mutex);
+  Window* w = FindWindowLocked(hwnd);
+  if (!w || flags != GA_ROOT) return nullptr;
+  while (Window* parent = FindWindowLocked(w->parent)) w = parent;
+  return w->hwnd;
+}
+
 BOOL IsChild(HWND parent, HWND hwnd) {
   State& s = GlobalState();
   Lock lock(s.mutex);

@@ -234,26 +234,63 @@ TEST_F(CrashDumpChild, TwoThreadsFailingTogetherWriteOneReport) {
   }
 }
 
-TEST_F(CrashDumpChild, ReplacesAnOlderDumpOfTheSameSecond) {
-  // Files for every second the child may use, each larger than a report.
-  const time_t now = RealtimeSeconds();
-  const std::set<std::string> names = NamesBetween(now, now + 20);
-  const std::string junk(1 << 20, 'J');
-  for (const std::string& name : names) std::ofstream(name, std::ios::binary) << junk;
+// Whatever lies under the report's names already (an earlier report of the
+// same second, a link planted to another file, a link leading nowhere) is
+// neither opened, followed nor replaced: the report is made new under the
+// next name, "_1", readable by its owner alone.
+TEST_F(CrashDumpChild, TheReportIsMadeNewBesideWhatHoldsItsName) {
+  enum class Plant { kEarlierReport, kLinkToAFile, kDanglingLink };
+  const fs::path target = root_ / "target";
+  const std::string older(1 << 16, 'J');
+  for (Plant plant : {Plant::kEarlierReport, Plant::kLinkToAFile, Plant::kDanglingLink}) {
+    SCOPED_TRACE(static_cast<int>(plant));
+    for (const fs::path& old : Dumps()) fs::remove(old);
+    std::ofstream(target, std::ios::binary | std::ios::trunc) << "the link's target";
+    fs::remove(root_ / "nowhere");
+    // Every name the child may use, for the seconds it may crash in.
+    const time_t now = RealtimeSeconds();
+    const std::set<std::string> names = NamesBetween(now, now + 20);
+    for (const std::string& name : names) {
+      switch (plant) {
+        case Plant::kEarlierReport:
+          std::ofstream(name, std::ios::binary) << older;
+          break;
+        case Plant::kLinkToAFile:
+          fs::create_symlink(target, name);
+          break;
+        case Plant::kDanglingLink:
+          fs::create_symlink(root_ / "nowhere", name);
+          break;
+      }
+    }
 
-  const ChildResult r = Run(DumpDirArg(), "segv");
-  ExpectExitedWithOne(r);
-  int reports = 0;
-  for (const fs::path& dump : Dumps()) {
-    EXPECT_EQ(names.count(dump.string()), 1u) << dump;
-    const std::string content = ReadFile(dump);
-    if (content == junk) continue;
-    ++reports;
-    EXPECT_EQ(content.rfind("KyVideo crash report\n", 0), 0u);
-    EXPECT_EQ(content.find('J' + std::string(64, 'J')), std::string::npos)
-        << "old content left behind";
+    const ChildResult r = Run(DumpDirArg(), "segv");
+    ExpectExitedWithOne(r);
+    EXPECT_EQ(ReadFile(target), "the link's target");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(root_ / "nowhere")));
+    std::vector<fs::path> reports;
+    for (const fs::path& dump : Dumps()) {
+      if (names.count(dump.string()) == 1) {
+        EXPECT_EQ(fs::is_symlink(fs::symlink_status(dump)), plant != Plant::kEarlierReport);
+        if (plant == Plant::kEarlierReport) {
+          EXPECT_EQ(ReadFile(dump), older) << dump;
+        }
+        continue;
+      }
+      reports.push_back(dump);
+    }
+    ASSERT_EQ(reports.size(), 1u);
+    const std::string name = reports[0].string();
+    ASSERT_GT(name.size(), 6u);
+    EXPECT_EQ(names.count(name.substr(0, name.size() - 6) + ".dmp"), 1u) << name;
+    EXPECT_EQ(name.substr(name.size() - 6), "_1.dmp");
+    EXPECT_EQ(ReadFile(name).rfind("KyVideo crash report\n", 0), 0u);
+    struct stat st {};
+    ASSERT_EQ(lstat(name.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    for (const std::string& planted : names) fs::remove(planted);
   }
-  EXPECT_EQ(reports, 1);
 }
 
 TEST_F(CrashDumpChild, UnwritableFolderStillEndsWithExitCodeOne) {

@@ -67,6 +67,11 @@ TEST(CrashDumpFileName, FormatsFolderAndLocalTime) {
       {"/x/", MakeTm(12345, 10, 10, 10, 10, 10), "/x/ReVerEve_12345_10_10_10_10_10.dmp"},
   };
   for (const Case& c : cases) EXPECT_EQ(CrashDumpFileName(c.dir, c.time), c.name);
+  // The names taken when the ones before are.
+  EXPECT_EQ(CrashDumpFileName("/opt/", MakeTm(2018, 6, 26, 15, 9, 40), 1),
+            "/opt/ReVerEve_2018_06_26_15_09_40_1.dmp");
+  EXPECT_EQ(CrashDumpFileName("/opt/", MakeTm(2018, 6, 26, 15, 9, 40), 99),
+            "/opt/ReVerEve_2018_06_26_15_09_40_99.dmp");
 }
 
 TEST(CrashDumpFileName, RefusesNamesThatDoNotFit) {

@@ -2,12 +2,14 @@
 // that fail: one line each, and never a password.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "platform/daded/DaDedTestControl.h"
 #include "tests/support/diag_log_file.h"
 #include "tests/support/page_end_to_end_test.h"
 #include "tests/support/simulated_device_test.h"
+#include "tests/support/temp_drives.h"
 
 namespace {
 
@@ -46,6 +48,53 @@ TEST_F(DiagLogRequestTest, EachRefusedRequestWritesOneLine) {
     EXPECT_NE(lines.back().find(c.line), std::string::npos) << lines.back();
   }
   EXPECT_EQ(log.Text().find("secret"), std::string::npos);
+}
+
+// A request refused for a path says which rule the path broke and on which
+// drive, on the request's one line; never the path itself.
+TEST_F(DiagLogRequestTest, ARefusedPathSaysWhy) {
+  const TempDrives drives;
+  const TempFolder outside;
+  std::filesystem::create_symlink(outside.Path(), drives.Folder('D') / "Out");
+  auto set = [](const std::string& folder) {
+    return R"({"MainType":18,"SubType":21,"Data":{"RecPath":")" + folder +
+           R"(","CapPath":"D:\\c","PlayBackDownloadPath":"D:\\d","RecFileType":2,"SwitchTime":1}})";
+  };
+  const struct {
+    std::string request;
+    std::string line;
+  } cases[] = {
+      {set(R"(Q:\\Secret)"),
+       " I request: MainType 18 SubType 21 refused: Code 3: path on drive Q: refused: the drive is "
+       "not in the drive table"},
+      {set(R"(d:\\out\\Secret)"),
+       " I request: MainType 18 SubType 21 refused: Code 3: path on drive D: refused: a link leads "
+       "out of the drive"},
+      {set(R"(D:\\Secret\\aux.x)"),
+       " I request: MainType 18 SubType 21 refused: Code 3: path on drive D: refused: a device "
+       "name"},
+      {R"({"MainType":1,"Data":{"ClientName":"Acme","Path":{"Floder":"OUT","Record":"Secret"}}})",
+       " I request: MainType 1 SubType 0 refused: Code 4: path on drive D: refused: a link leads "
+       "out of the drive"},
+      {R"({"MainType":25,"SubType":26,"Data":{"PicPath":"\\\\srv\\Secret"}})",
+       " I request: MainType 25 SubType 26 refused: Code 1: path refused: a network or device "
+       "path"},
+      // A refusal of another kind says no path's reason.
+      {R"({"MainType":18,"SubType":22})", " I request: MainType 18 SubType 22 refused: Code 3"},
+  };
+  TestControl control;
+  DiagLogFile log;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.request);
+    const size_t before = log.Lines().size();
+    control.Send(c.request);
+    const auto lines = log.Lines();
+    ASSERT_EQ(lines.size(), before + 1);
+    const size_t at = lines.back().find(c.line);
+    ASSERT_NE(at, std::string::npos) << lines.back();
+    EXPECT_EQ(at + c.line.size(), lines.back().size()) << lines.back();
+  }
+  EXPECT_EQ(log.Text().find("Secret"), std::string::npos);
 }
 
 TEST_F(DiagLogRequestTest, FailedLoginsAreLoggedWithoutTheirPassword) {

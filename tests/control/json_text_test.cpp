@@ -309,6 +309,34 @@ TEST(JsonValueToWString, Table) {
   }
 }
 
+// ---- JsonPathText ----
+
+// A path is read whole: a NUL stays, and so does a lone surrogate the page
+// escaped, which the request reader turns into bytes that are no UTF-8 (read
+// as text, they would become three U+FFFD, another file's name). A real
+// U+FFFD is a character like any other.
+TEST(JsonPathText, KeepsWhatThePathRuleJudges) {
+  struct Case {
+    std::u16string json;  // the value's JSON text, as the page sends it
+    std::u16string path;
+  };
+  const Case cases[] = {
+      {uR"("D:\\lone\udc00")", u"D:\\lone" + std::u16string(1, char16_t(0xDC00))},
+      {uR"("\udc01x")", std::u16string(1, char16_t(0xDC01)) + u"x"},
+      {uR"("\udfff")", std::u16string(1, char16_t(0xDFFF))},
+      {uR"("D:\\lone\ufffd")", u"D:\\lone\uFFFD"},
+      {u"\"D:\\\\lone\uFFFD\"", u"D:\\lone\uFFFD"},
+      {uR"("\ufffd\ufffd\ufffd")", u"\uFFFD\uFFFD\uFFFD"},
+      {uR"("\ud83d\ude00")", u"\U0001F600"},
+      {uR"("a\u0000b")", u"a\0b"s},
+      {u"12", u"12"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(WideToUtf8(c.json));
+    EXPECT_EQ(JsonPathText(Parse(u"[" + c.json + u"]")[0]), c.path);
+  }
+}
+
 // ---- field readers ----
 
 TEST(FieldReaders, BadInputTableNeverThrows) {

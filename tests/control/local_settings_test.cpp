@@ -436,4 +436,85 @@ TEST_F(LocalSettings, AFileLargerThanAMebibyteReadsAsTheDefaults) {
   EXPECT_NE(lines[0].find(" W settings: "), std::string::npos) << lines[0];
 }
 
+// The folders a "Path" object builds are judged where they really land, as
+// those of MainType 18 are: one behind a link leading out of its drive
+// prepares nothing (Code 4) and nothing is written to the settings file,
+// whether the file is new or not; a link to a folder inside the drive works.
+TEST_F(LocalSettings, PathObjectFoldersAreJudgedWhereTheyLand) {
+  const TempFolder outside;
+  for (char drive : {'c', 'd'}) {
+    std::filesystem::create_directories(drives_.Path() / std::string(1, drive) / "real");
+    std::filesystem::create_symlink(outside.Path(), drives_.Path() / std::string(1, drive) / "lnk");
+    std::filesystem::create_symlink("real", drives_.Path() / std::string(1, drive) / "in");
+  }
+  const std::string outsidePath = R"({"Floder":"lnk","Record":"R","Capture":"C","Download":"W"})";
+  for (const char* client : {"Acme", "QOR"}) {
+    SCOPED_TRACE(client);
+    for (bool fileThere : {false, true}) {
+      std::remove(SettingsFile().c_str());
+      if (fileThere) WriteWholeFile(SettingsFile(), "[REC_FILETYPE]\r\nRecFileType=2\r\n");
+      const std::string file = fileThere ? ReadWholeFile(SettingsFile()) : std::string();
+      SettingsSnapshot before = SettingsSnapshot::Take();
+      EXPECT_EQ(
+          Init(std::string(R"({"ClientName":")") + client + R"(","Path":)" + outsidePath + "}"),
+          kNotPrepared);
+      before.client = Utf8ToWString(client);
+      EXPECT_EQ(SettingsSnapshot::Take(), before);
+      EXPECT_EQ(FileExists(SettingsFile()), fileThere);
+      EXPECT_EQ(fileThere ? ReadWholeFile(SettingsFile()) : std::string(), file);
+    }
+    std::remove(SettingsFile().c_str());
+    EXPECT_EQ(Init(std::string(R"({"ClientName":")") + client +
+                   R"(","Path":{"Floder":"IN","Record":"R"}})"),
+              kOk);
+    EXPECT_EQ(Ini(u"Path", u"RecPath"), std::string(client) == "QOR" ? "C:\\IN\\R" : "D:\\IN\\R");
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(outside.Path()));
+}
+
+// A lone surrogate in a folder is refused (the JSON reader turns its escape
+// into bytes that would read as three U+FFFD, the name of another folder);
+// a real U+FFFD, escaped or not, is a character like any other. Read as the
+// request entry reads the request.
+TEST_F(LocalSettings, ALoneSurrogateInAFolderIsRefused) {
+  struct Case {
+    std::string folder;                   // as JSON text
+    std::optional<std::u16string> taken;  // nothing: refused
+  };
+  const Case cases[] = {
+      {R"(D:\\lone\udc00)", std::nullopt},
+      {R"(D:\\lone\udc01)", std::nullopt},
+      {R"(D:\\lone\udfff)", std::nullopt},
+      {R"(D:\\lone\udc00\\x)", std::nullopt},
+      {R"(D:\\lone\ufffd)", u"D:\\lone\uFFFD"},
+      {"D:\\\\lone\xEF\xBF\xBD", u"D:\\lone\uFFFD"},
+      {R"(D:\\lone\ufffd\ufffd\ufffd)", u"D:\\lone\uFFFD\uFFFD\uFFFD"},
+      {R"(D:\\lone\ud83d\ude00)", u"D:\\lone\U0001F600"},
+  };
+  auto asTheEntryReads = [](const std::string& text) {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    Json::Reader reader;
+#pragma GCC diagnostic pop
+    Json::Value root;
+    EXPECT_TRUE(ParseJsonW(reader, Utf8ToWString(text), root)) << text;
+    return root;
+  };
+  ASSERT_EQ(Init(std::string(R"({"ClientName":"Acme","Path":)") + kPathObject + "}"), kOk);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folder);
+    const SettingsSnapshot before = SettingsSnapshot::Take();
+    const Json::Value set = asTheEntryReads(
+        R"({"RecPath":")" + c.folder +
+        R"(","CapPath":"D:\\c","PlayBackDownloadPath":"D:\\d","RecFileType":2,"SwitchTime":1})");
+    EXPECT_EQ(WideToUtf8(LocalSettingsRequest({21, set})), c.taken ? kOk : kFailed);
+    EXPECT_EQ(g_recordPath, c.taken ? *c.taken : before.record);
+    // The same name as a "Path" object's folder.
+    const size_t slash = c.folder.find("lone");
+    const Json::Value init = asTheEntryReads(R"({"ClientName":"Acme","Path":{"Floder":")" +
+                                             c.folder.substr(slash) + R"(","Record":"R"}})");
+    EXPECT_EQ(WideToUtf8(InitClient({0, init})), c.taken ? kOk : kNotPrepared);
+  }
+}
+
 }  // namespace

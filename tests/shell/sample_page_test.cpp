@@ -206,15 +206,17 @@ TEST_F(SamplePageTest, TheRecordButtonFollowsTheRecordingTheControlReports) {
 
 // The control loaded from a folder whose player has no video module beside
 // it: a recording's first frame cannot be written, which ends it as a full
-// disk does.
+// disk does. The control's file has a name the program's folder does not
+// hold, so that the page takes the registered one, not the one beside it.
 class SamplePageFullDiskTest : public SamplePageTest {
  protected:
   void SetUp() override {
-    for (const char* library : {"KyVideo.so", "libDaDed.so", "libVaVedi.so"}) {
-      std::filesystem::create_symlink(std::filesystem::path(KY_BIN_DIR) / library,
-                                      m_module.Path() / library);
+    const std::filesystem::path bin(KY_BIN_DIR);
+    std::filesystem::create_symlink(bin / "KyVideo.so", m_module.Path() / "KyVideoNoVideo.so");
+    for (const char* library : {"libDaDed.so", "libVaVedi.so"}) {
+      std::filesystem::create_symlink(bin / library, m_module.Path() / library);
     }
-    m_controlPath = (m_module.Path() / "KyVideo.so").string();
+    m_controlPath = (m_module.Path() / "KyVideoNoVideo.so").string();
     SamplePageTest::SetUp();
   }
 

@@ -12,7 +12,8 @@
 #include "base/globals.h"
 #include "base/json_text.h"
 #include "base/protocol.h"
-#include "platform/win/drives.h"
+#include "platform/win/path_walk.h"
+#include "tests/support/diag_log_file.h"
 #include "tests/support/temp_drives.h"
 #include "tests/support/temp_folder.h"
 #include "tests/video/playback_fixture.h"
@@ -537,6 +538,35 @@ TEST_F(DownloadQueue, PlantedNamesAndLinks) {
   EXPECT_EQ(fs::path(Native(inside)).parent_path(), drive_ / "real" / "127.0.0.1");
   EXPECT_TRUE(fs::is_regular_file(Native(inside)));
   EXPECT_EQ(std::distance(fs::directory_iterator(outside.Path()), fs::directory_iterator()), 1);
+}
+
+// A download folder refused says why in the log, once, with its drive.
+TEST_F(DownloadQueue, ARefusedFolderSaysWhyInTheLog) {
+  const int id = Login();
+  CreatePlayback(R"({"videoNums":1})");
+  const TempFolder outside;
+  fs::create_symlink(outside.Path(), drive_ / "out");
+  DiagLogFile log;
+  const struct {
+    const char16_t* folder;
+    const char* reason;
+  } cases[] = {
+      {u"D:\\out\\Down", "path on drive D: refused: a link leads out of the drive"},
+      {u"Q:\\Down", "path on drive Q: refused: the drive is not in the drive table"},
+  };
+  uint32_t index = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reason);
+    g_downloadPath = c.folder;
+    ASSERT_EQ(Queue(id, Segment(index, 0, 10, 0)), "0");
+    EXPECT_EQ(DataOf(Tick(), 89).front(), Status(static_cast<int>(index), 101));
+    EXPECT_EQ(TimesSaid(log.Text(), " I download: entry " + std::to_string(index) +
+                                        " not started: " + c.reason + "\n"),
+              1u)
+        << log.Text();
+    ++index;
+  }
+  EXPECT_TRUE(fs::is_empty(outside.Path()));
 }
 
 // Faults of the queue the page relies on being mended.

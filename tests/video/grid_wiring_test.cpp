@@ -18,6 +18,7 @@
 #include "base/json_text.h"
 #include "platform/gdi/wingdi.h"
 #include "platform/win/drives.h"
+#include "platform/win/path_walk.h"
 #include "tests/support/diag_log_file.h"
 #include "tests/support/played_video.h"
 #include "tests/video/preview_grid_fixture.h"

@@ -63,4 +63,26 @@ TEST_F(PaneBackBuffer, ARepaintLeavesNothingOfThePaintBefore) {
   }
 }
 
+// A pane whose tree shows nowhere (its page's box hidden) keeps no back
+// buffer; shown again it paints its whole picture anew.
+TEST_F(PaneBackBuffer, APaneShownNowhereKeepsNoBufferAndPaintsWholeWhenShownAgain) {
+  CBasicVideoDlg& pane = MakePane(kPaneLive, 0, 320, 240);
+  pane.SetSelected(true);
+  pane.Invalidate();
+  kyplat::PumpUntilIdle();
+  const kyplat::Pixels painted = OwnPixels(pane.GetSafeHwnd());
+  ASSERT_EQ(painted.width, 320);
+  const std::size_t objects = kyplat::GdiObjectCount();
+
+  const HWND root = GetAncestor(pane.GetSafeHwnd(), GA_ROOT);
+  kyplat::ShowWindowPictures(root, false);
+  pane.Invalidate();
+  kyplat::PumpUntilIdle();
+  EXPECT_LT(kyplat::GdiObjectCount(), objects) << "the back buffers went";
+
+  kyplat::ShowWindowPictures(root, true);
+  kyplat::PumpUntilIdle();
+  EXPECT_TRUE(OwnPixels(pane.GetSafeHwnd()).argb == painted.argb);
+}
+
 }  // namespace

@@ -108,6 +108,45 @@ void AfterInput() {
   FrameBridge::ShowPointer();
 }
 
+// The pictures of the page's controls where the display shows them, bottom
+// to top: each the part of a control's tree that its clipping window lets
+// be seen, at that window's place in the view's pixels, as the control drew
+// it (whatever lies over it on the display).
+GVariant* ShownPictures(guint64 pageId) {
+  GVariantBuilder layers;
+  g_variant_builder_init(&layers, G_VARIANT_TYPE("a(iiiiay)"));
+  std::vector<PictureWindows> windows;
+  for (auto& [id, bridge] : TheFrames().byFrame) {
+    if (bridge->PageId() == pageId) bridge->PictureWindowsOf(&windows);
+  }
+  const PageHost* host = PageHostOf(pageId);
+  for (const NativeWindow child :
+       host ? NativeChildren(host->window) : std::vector<NativeWindow>{}) {
+    auto it = std::find_if(windows.begin(), windows.end(),
+                           [child](const PictureWindows& w) { return w.clip == child; });
+    if (it == windows.end()) continue;
+    RECT clip{};
+    RECT picture{};
+    bool shows = false;
+    bool pictureShows = true;
+    if (!NativePlaceOf(child, &clip, &shows) || !shows) continue;
+    if (it->picture != it->clip && !NativePlaceOf(it->picture, &picture, &pictureShows)) continue;
+    const int width = clip.right - clip.left;
+    const int height = clip.bottom - clip.top;
+    if (!pictureShows || width <= 0 || height <= 0) continue;
+    // What the clip shows of the tree, in the tree's pixels; black where the
+    // tree has none, as the window's background.
+    const RECT part{-picture.left, -picture.top, -picture.left + width, -picture.top + height};
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * height, 0xFF000000u);
+    kyplat::RenderWindowPart(it->shown, part, pixels.data(), width * 4);
+    g_variant_builder_add(
+        &layers, "(iiii@ay)", static_cast<gint32>(clip.left - host->view.left),
+        static_cast<gint32>(clip.top - host->view.top), width, height,
+        g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, pixels.data(), pixels.size() * 4, 1));
+  }
+  return g_variant_builder_end(&layers);
+}
+
 // Where the browser's view shows the page: the display, Tessera's window
 // and the view's place in it.
 void TakeHost(WebKitWebPage* page, GVariant* params) {
@@ -170,6 +209,20 @@ gboolean OnUserMessage(WebKitWebPage* page, WebKitUserMessage* message, gpointer
     webkit_user_message_send_reply(message, webkit_user_message_new("KyVideo.Settle", nullptr));
     return TRUE;
   }
+  if (g_strcmp0(name, "KyVideo.Pictures") == 0) {
+    // The controls draw what is waiting first.
+    GVariant* pictures = nullptr;
+    try {
+      kyplat::PumpUntilIdle();
+      AfterInput();
+      pictures = ShownPictures(webkit_web_page_get_id(page));
+    } catch (...) {
+      kyplat::LogCaught("web-loop");
+    }
+    if (!pictures) pictures = g_variant_new_array(G_VARIANT_TYPE("(iiiiay)"), nullptr, 0);
+    webkit_user_message_send_reply(message, webkit_user_message_new("KyVideo.Pictures", pictures));
+    return TRUE;
+  }
   if (g_strcmp0(name, "KyVideo.State") == 0) {
     // What is left of the controls in this process, for the browser's checks.
     std::size_t controls = 0;
@@ -179,13 +232,14 @@ gboolean OnUserMessage(WebKitWebPage* page, WebKitUserMessage* message, gpointer
         g_variant_new_fixed_array(G_VARIANT_TYPE_UINT64, stats.latencyCounts.data(),
                                   stats.latencyCounts.size(), sizeof(std::uint64_t));
     GVariant* state = g_variant_new(
-        "(uuuuutttttt@at)", static_cast<guint32>(::getpid()), static_cast<guint32>(controls),
+        "(uuuuuttttttt@at)", static_cast<guint32>(::getpid()), static_cast<guint32>(controls),
         static_cast<guint32>(kyplat::WindowCount()),
         static_cast<guint32>(kycom::LoadedServerCount()),
         static_cast<guint32>(UnnamedThreadCount()), static_cast<guint64>(stats.changes),
         static_cast<guint64>(stats.shown), static_cast<guint64>(stats.puts),
         static_cast<guint64>(stats.busyUs), static_cast<guint64>(stats.latencyUs),
-        static_cast<guint64>(stats.latencyMaxUs), latencies);
+        static_cast<guint64>(stats.latencyMaxUs),
+        static_cast<guint64>(kyplat::WindowPictureBytes()), latencies);
     webkit_user_message_send_reply(message, webkit_user_message_new("KyVideo.State", state));
     return TRUE;
   }

@@ -535,6 +535,12 @@ bool FrameBridge::Where(HWND top, DisplayPlace* place) const {
   return false;
 }
 
+void FrameBridge::PictureWindowsOf(std::vector<PictureWindows>* out) const {
+  for (const auto& [id, control] : m_controls) {
+    if (control->box) control->box->PictureWindowsOf(out);
+  }
+}
+
 // The page's object left the document: its control goes, and its box.
 JSCValue* FrameBridge::Release(GPtrArray* args, FrameBridge* self) {
   HostedControl* control = self->Find(Arg(args, 0));

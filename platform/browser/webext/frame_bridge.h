@@ -65,6 +65,8 @@ class FrameBridge {
   // Where a window tree of one of this document's controls shows on the
   // display; false when none of them heads it.
   bool Where(HWND top, DisplayPlace* place) const;
+  // The windows that show this document's controls.
+  void PictureWindowsOf(std::vector<PictureWindows>* out) const;
 
  private:
   static JSCValue* Create(GPtrArray* args, FrameBridge* self);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <vector>
 
 #include "platform/browser/webext/presenter.h"
 
@@ -26,6 +27,15 @@ RECT Offset(const RECT& r, LONG dx, LONG dy) {
 
 bool Same(const RECT& a, const RECT& b) {
   return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+// Runs the paints the tree's windows wait for, parents first: a tree that
+// shows again holds no pictures until they ran.
+void PaintNow(HWND hwnd) {
+  ::UpdateWindow(hwnd);
+  std::vector<HWND> children(::GetChildWindows(hwnd, nullptr, 0));
+  children.resize(::GetChildWindows(hwnd, children.data(), children.size()));
+  for (HWND child : children) PaintNow(child);
 }
 
 }  // namespace
@@ -104,8 +114,13 @@ bool NativeBox::Where(HWND top, DisplayPlace* place) const {
   return true;
 }
 
+void NativeBox::PictureWindowsOf(std::vector<PictureWindows>* out) const {
+  if (m_outer) out->push_back(PictureWindows{m_outer, m_inner, m_site});
+  if (m_full && m_fullScreen) out->push_back(PictureWindows{m_full, m_full, m_fullScreen});
+}
+
 void NativeBox::Apply() {
-  if (!m_host.window || !DisplayConnected() || !StartPresenter(m_host.display)) {
+  if (!m_host.window || !DisplayConnected() || (!m_outer && !StartPresenter(m_host.display))) {
     return;
   }
   const RECT viewInWindow = m_host.view;
@@ -129,6 +144,9 @@ void NativeBox::Apply() {
                   viewInWindow.bottom - viewInWindow.top};
   const RECT clip = Intersect(control, Intersect(m_place.visible, view));
   const bool shown = m_place.rendered && !Empty(clip);
+  // What the control's windows hold follows what shows: their pictures are
+  // drawn before the windows show.
+  if (!m_fullScreen && ShowPicture(m_picture, m_site, m_inner, shown)) PaintNow(m_site);
   if (shown) {
     const RECT outer = Offset(clip, viewInWindow.left, viewInWindow.top);
     const RECT inner = Offset(control, -clip.left, -clip.top);
@@ -152,13 +170,11 @@ void NativeBox::Apply() {
     SetNativeCursor(m_full, m_cursor);
   }
   if (m_full) {
+    if (m_fullScreen && ShowPicture(m_picture, m_fullScreen, m_full, true)) {
+      PaintNow(m_fullScreen);
+    }
     PlaceNativeWindow(m_full, viewInWindow, true);
     RaiseNativeWindow(m_full);
-  }
-  if (m_fullScreen && m_full) {
-    ShowPicture(m_picture, m_fullScreen, m_full, true);
-  } else {
-    ShowPicture(m_picture, m_site, m_inner, shown);
   }
 }
 

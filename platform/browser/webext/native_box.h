@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/browser/webext/native_display.h"
 #include "platform/browser/webext/page_input.h"
@@ -48,6 +49,15 @@ struct DisplayPlace {
   POINT origin{};
 };
 
+// Windows of the display that show a window tree of a control, for
+// pictures of the page: `clip`, a child of Tessera's window, holds `picture`,
+// which shows the tree of `shown` from its client origin.
+struct PictureWindows {
+  NativeWindow clip = 0;
+  NativeWindow picture = 0;
+  HWND shown = nullptr;
+};
+
 class NativeBox {
  public:
   // input hears the mouse on the box (shown: the site) or on the full
@@ -71,6 +81,9 @@ class NativeBox {
   // Where `top` (the site or the full screen view) shows; false while the
   // box has no windows on the display.
   bool Where(HWND top, DisplayPlace* place) const;
+  // The windows that show the control's trees (the box's, and the full
+  // screen view's while there is one).
+  void PictureWindowsOf(std::vector<PictureWindows>* out) const;
 
  private:
   void Apply();

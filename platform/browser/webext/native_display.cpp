@@ -18,14 +18,12 @@ namespace kywebext {
 namespace {
 
 struct Display {
-  xcb_connection_t* connection = nullptr;
-  xcb_screen_t* screen = nullptr;
-  xcb_gcontext_t gc = 0;
+  // Menus' pictures only: one band on its way at a time is plenty.
+  DisplayConnection link{1};
+  xcb_connection_t* connection = nullptr;  // link's, once open
+  const xcb_screen_t* screen = nullptr;
   xcb_font_t cursorFont = 0;
-  bool namedCursors = false;  // the display names cursors (XFixes)
-  bool byteSwap = false;      // the display takes its pixels in the other byte order
-  bool pictures = false;      // 32-bit pixels of the screen's depth
-  std::string name;
+  bool namedCursors = false;                 // the display names cursors (XFixes)
   std::map<unsigned, xcb_cursor_t> cursors;  // by glyph
   std::map<NativeWindow, PointerHandler> handlers;
   std::function<void()> afterEvents;
@@ -44,9 +42,7 @@ struct EventSource {
   gpointer tag;
 };
 
-void Sync(Display& d) {
-  std::free(xcb_get_input_focus_reply(d.connection, xcb_get_input_focus(d.connection), nullptr));
-}
+void Sync(Display& d) { d.link.Sync(); }
 
 NativePointer PointerOf(const xcb_generic_event_t* event, NativeWindow* window) {
   Display& d = TheDisplay();
@@ -149,14 +145,6 @@ gboolean Dispatch(GSource*, GSourceFunc, gpointer) {
 
 GSourceFuncs g_funcs = {Prepare, Check, Dispatch, nullptr, nullptr, nullptr};
 
-// Whether the screen's pixels are 32-bit words, as the layer's pictures are.
-bool TakesOurPixels(const xcb_setup_t* setup, std::uint8_t depth) {
-  for (auto it = xcb_setup_pixmap_formats_iterator(setup); it.rem; xcb_format_next(&it)) {
-    if (it.data->depth == depth) return it.data->bits_per_pixel == 32;
-  }
-  return false;
-}
-
 xcb_cursor_t CursorFor(Display& d, const CursorShape& shape) {
   auto it = d.cursors.find(shape.glyph);
   if (it != d.cursors.end()) return it->second;
@@ -202,25 +190,14 @@ std::uint16_t Extent(LONG value) {
 
 bool ConnectDisplay(const std::string& name, std::function<void()> afterEvents) {
   Display& d = TheDisplay();
-  if (d.connection) return !xcb_connection_has_error(d.connection);
-  int screenNumber = 0;
-  xcb_connection_t* connection = xcb_connect(name.c_str(), &screenNumber);
-  if (xcb_connection_has_error(connection)) {
-    xcb_disconnect(connection);
+  if (d.connection) return d.link.Usable();
+  if (!d.link.Open(name)) {
     std::fprintf(stderr, "kyvideo: cannot open the display %s\n", name.c_str());
     return false;
   }
+  xcb_connection_t* connection = d.link.Get();
   d.connection = connection;
-  d.name = name;
-  const xcb_setup_t* setup = xcb_get_setup(connection);
-  auto screens = xcb_setup_roots_iterator(setup);
-  for (int i = 0; i < screenNumber && screens.rem; ++i) xcb_screen_next(&screens);
-  d.screen = screens.data;
-  d.byteSwap = setup->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST;
-  d.pictures = TakesOurPixels(setup, d.screen->root_depth);
-  d.gc = xcb_generate_id(connection);
-  const std::uint32_t noExposures = 0;
-  xcb_create_gc(connection, d.gc, d.screen->root, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
+  d.screen = &d.link.Screen();
   if (const xcb_query_extension_reply_t* fixes = xcb_get_extension_data(connection, &xcb_xfixes_id);
       fixes && fixes->present) {
     std::free(xcb_xfixes_query_version_reply(
@@ -237,10 +214,7 @@ bool ConnectDisplay(const std::string& name, std::function<void()> afterEvents) 
   return true;
 }
 
-bool DisplayConnected() {
-  const Display& d = TheDisplay();
-  return d.connection && !xcb_connection_has_error(d.connection);
-}
+bool DisplayConnected() { return TheDisplay().link.Usable(); }
 
 NativeWindow CreateNativeWindow(NativeWindow parent, const RECT& rect, const char* role,
                                 PointerHandler onPointer) {
@@ -313,30 +287,16 @@ void SetNativeCursor(NativeWindow window, const CursorShape& shape) {
 
 void PutPixelRows(NativeWindow window, const kyplat::Pixels& pixels, int top, int bottom) {
   Display& d = TheDisplay();
-  if (!window || !DisplayConnected() || !d.pictures || pixels.width <= 0) return;
-  top = std::max(top, 0);
-  bottom = std::min(bottom, pixels.height);
-  const auto rowBytes = static_cast<std::uint32_t>(pixels.width) * 4;
-  // Within the largest request the display takes (its length counts 4-byte units).
-  const std::uint32_t room = xcb_get_maximum_request_length(d.connection) * 4 - 64;
-  const int rowsPerPut = std::max<int>(1, static_cast<int>(room / rowBytes));
-  std::vector<std::uint32_t> swapped;
-  for (int y = top; y < bottom; y += rowsPerPut) {
-    const int rows = std::min(rowsPerPut, bottom - y);
-    const std::uint32_t* data = &pixels.argb[static_cast<std::size_t>(y) * pixels.width];
-    const std::size_t count = static_cast<std::size_t>(rows) * pixels.width;
-    if (d.byteSwap) {
-      swapped.assign(data, data + count);
-      for (std::uint32_t& p : swapped) p = __builtin_bswap32(p);
-      data = swapped.data();
+  const RECT rows{0, std::max(top, 0), pixels.width, std::min(bottom, pixels.height)};
+  d.link.Put(window, rows, [&pixels](const RECT& part, std::uint32_t* out, int stride) {
+    for (LONG y = part.top; y < part.bottom; ++y) {
+      const std::uint32_t* from =
+          &pixels.argb[static_cast<std::size_t>(y) * pixels.width + part.left];
+      std::copy(from, from + (part.right - part.left),
+                out + static_cast<std::size_t>(y - part.top) * (stride / 4));
     }
-    xcb_put_image(d.connection, XCB_IMAGE_FORMAT_Z_PIXMAP, window, d.gc,
-                  static_cast<std::uint16_t>(pixels.width), static_cast<std::uint16_t>(rows), 0,
-                  static_cast<std::int16_t>(y), 0, d.screen->root_depth,
-                  static_cast<std::uint32_t>(count * 4),
-                  reinterpret_cast<const std::uint8_t*>(data));
-  }
-  xcb_flush(d.connection);
+  });
+  if (d.connection) xcb_flush(d.connection);
 }
 
 bool GrabPointerFor(NativeWindow window) {
@@ -359,6 +319,38 @@ void IgnoreNextRelease(unsigned button) { TheDisplay().ignoredRelease = button; 
 
 void SyncDisplay() {
   if (DisplayConnected()) Sync(TheDisplay());
+}
+
+std::vector<NativeWindow> NativeChildren(NativeWindow parent) {
+  Display& d = TheDisplay();
+  std::vector<NativeWindow> children;
+  if (!parent || !DisplayConnected()) return children;
+  xcb_query_tree_reply_t* tree =
+      xcb_query_tree_reply(d.connection, xcb_query_tree(d.connection, parent), nullptr);
+  if (!tree) return children;
+  const xcb_window_t* list = xcb_query_tree_children(tree);
+  children.assign(list, list + xcb_query_tree_children_length(tree));
+  std::free(tree);
+  return children;
+}
+
+bool NativePlaceOf(NativeWindow window, RECT* rect, bool* viewable) {
+  Display& d = TheDisplay();
+  if (!window || !DisplayConnected()) return false;
+  const auto geometryAsked = xcb_get_geometry(d.connection, window);
+  const auto attributesAsked = xcb_get_window_attributes(d.connection, window);
+  xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(d.connection, geometryAsked, nullptr);
+  xcb_get_window_attributes_reply_t* attributes =
+      xcb_get_window_attributes_reply(d.connection, attributesAsked, nullptr);
+  const bool found = geometry && attributes;
+  if (found) {
+    *rect = RECT{geometry->x, geometry->y, geometry->x + geometry->width,
+                 geometry->y + geometry->height};
+    *viewable = attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+  }
+  std::free(geometry);
+  std::free(attributes);
+  return found;
 }
 
 void ReleasePointerGrab() {

@@ -9,14 +9,13 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "platform/browser/webext/display_connection.h"
 #include "platform/browser/webext/page_input.h"
 #include "platform/gdi/wingdi.h"
 
 namespace kywebext {
-
-// A window of the display (an X window id); 0 for none.
-using NativeWindow = std::uint32_t;
 
 // The person's mouse on a window of ours: x and y in its pixels (beyond it
 // while a press that began there lasts, or while a grab holds the mouse for
@@ -60,6 +59,11 @@ bool GrabPointerFor(NativeWindow window);
 void ReleasePointerGrab();
 // Waits until the display has done what was asked of it so far.
 void SyncDisplay();
+// The children of a window of the display, bottom to top.
+std::vector<NativeWindow> NativeChildren(NativeWindow parent);
+// Where a window of the display lies in its parent's pixels, and whether it
+// shows (it and its ancestors are mapped); false for a window that is gone.
+bool NativePlaceOf(NativeWindow window, RECT* rect, bool* viewable);
 // The next release of that button goes nowhere (its press did what it had
 // to, as a press that dismissed a menu).
 void IgnoreNextRelease(unsigned button);

@@ -1,10 +1,12 @@
 // Shows window trees of the window layer in windows of the display, from a
 // thread and a connection of its own, so that a busy page holds no picture
 // back: each change of a window (the layer's paint hook, on any thread) is
-// composed from the layer's images into memory that the display shares and
-// put on the display, only the parts that changed; a change counts as shown
-// once the display has put it. A picture's memory is bounded to the layer's
-// screen, whatever its window's size.
+// composed from the layer's images and put on the display, only the parts
+// that changed, in bands through a few small strips of memory the display
+// shares; a change counts as shown once the display has put it. The
+// presenter keeps no picture of its own: a tree holds its windows' images
+// while its picture is visible, and none while it is not (the layer drops
+// them and the windows paint anew when it shows again).
 #pragma once
 
 #include <cstddef>
@@ -33,19 +35,23 @@ struct PresenterStats {
 
 // Starts the presenter on the display of that name, once; later calls answer
 // whether it runs. False when the display cannot be opened or takes no
-// pictures of 32-bit pixels.
+// pictures of 32-bit pixels, and once the presenter lost its display (said
+// once on standard error and in the diagnostic log).
 bool StartPresenter(const std::string& display);
 // Shows the tree of the window `shown` (from its client origin, one to one)
-// in `window` from now on, while `visible`; answers a key for the calls below.
+// in `window` from now on, while `visible`; answers a key for the calls
+// below. The tree holds pictures only while visible.
 int AddPicture(HWND shown, NativeWindow window, bool visible);
-// The same picture shows another tree or in another window, or hides.
-void ShowPicture(int key, HWND shown, NativeWindow window, bool visible);
+// The same picture shows another tree or in another window, or hides. True
+// when the tree shows anew and its windows wait for their paints: run them
+// before `window` shows, for a picture whole at once.
+bool ShowPicture(int key, HWND shown, NativeWindow window, bool visible);
 // Composes the whole picture again: its windows moved, came or went.
 void RepaintPicture(int key);
 void RemovePicture(int key);
 // Waits (at most timeoutMs) until what the windows drew so far is on the
-// display.
-void FlushPictures(unsigned timeoutMs);
+// display; false at once when no presenter runs.
+bool FlushPictures(unsigned timeoutMs);
 PresenterStats GetPresenterStats();
 
 }  // namespace kywebext

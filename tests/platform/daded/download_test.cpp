@@ -347,6 +347,42 @@ TEST_F(Download, AStopOrALogoutMidwayLeavesNothing) {
   }
 }
 
+// A download killed at work (with the process) leaves its part file behind:
+// the next download into that folder removes it, while the part file of a
+// download still at work there stays and becomes its file.
+TEST_F(Download, ALeftPartFileGoesWithTheNextDownloadIntoItsFolder) {
+  DaDedTestSetManualPacing(1);
+  // A download under way: its first chunk written to its part file.
+  auto underWay = [&](const std::string& path, Notices* n) {
+    DaDedHandle h = Start(path, 1, Today(10, 10), Today(10, 12, 30), n);
+    EXPECT_NE(h, 0u);
+    EXPECT_EQ(DaDedTestWaitIdle(h, kWaitMs), 1);
+    DaDedTestStepDownloads(h, 1);
+    EXPECT_EQ(DaDedTestWaitIdle(h, kWaitMs), 1);
+    return h;
+  };
+  const std::string live = (dir_ / "live.avi").string();
+  Notices first;
+  DaDedHandle running = underWay(live, &first);
+  ASSERT_TRUE(fs::exists(live + ".part"));
+  std::ofstream(dir_ / "killed.avi.part") << "cut short";
+
+  const std::string next = (dir_ / "next.avi").string();
+  Notices second;
+  DaDedHandle h = underWay(next, &second);
+  EXPECT_TRUE(fs::exists(next + ".part"));
+  EXPECT_FALSE(fs::exists(dir_ / "killed.avi.part"));
+  EXPECT_TRUE(fs::exists(live + ".part"));
+  RunToEnd(running, &first);
+  RunToEnd(h, &second);
+  EXPECT_EQ(first.Codes(), std::vector<int>{DADED_DOWNLOAD_DONE});
+  EXPECT_EQ(second.Codes(), std::vector<int>{DADED_DOWNLOAD_DONE});
+  EXPECT_TRUE(fs::is_regular_file(live));
+  EXPECT_TRUE(fs::is_regular_file(next));
+  EXPECT_EQ(DaDedStopDownloadRecord(&running), 1);
+  EXPECT_EQ(DaDedStopDownloadRecord(&h), 1);
+}
+
 // Whatever appears under the names the download uses is never written over
 // or replaced: a link planted at its temporary name before it starts, or a
 // file (of any case) or a link at its name before it ends. The download

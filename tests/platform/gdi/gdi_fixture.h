@@ -41,6 +41,16 @@ inline LRESULT PainterProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
 
+// A paint function that fills the whole client area.
+inline std::function<void(HDC, const RECT&)> FillWith(COLORREF color) {
+  return [color](HDC hdc, const RECT& r) {
+    HBRUSH b = CreateSolidBrush(color);
+    FillRect(hdc, &r, b);
+    DeleteObject(b);
+  };
+}
+
+// Without a painter, a window that never draws (its paints only validate).
 inline HWND MakePainter(Painter* painter, HWND parent, RECT r, DWORD style = WS_VISIBLE) {
   static const WORD atom = [] {
     WNDCLASSW wc;

@@ -20,15 +20,6 @@ constexpr COLORREF kRed = RGB(255, 0, 0);
 constexpr COLORREF kGreen = RGB(0, 255, 0);
 constexpr COLORREF kBlue = RGB(0, 0, 255);
 
-// A paint function that fills the whole client area.
-std::function<void(HDC, const RECT&)> FillWith(COLORREF color) {
-  return [color](HDC hdc, const RECT& r) {
-    HBRUSH b = CreateSolidBrush(color);
-    FillRect(hdc, &r, b);
-    DeleteObject(b);
-  };
-}
-
 using Paint = GdiTest;
 
 TEST_F(Paint, InvalidationBringsOnePaintIntoTheWindowImage) {

@@ -121,5 +121,43 @@ TEST_F(SnapshotTest, EachFileIsWrittenInTheFormatItsNameSays) {
   VaVediDestroyPlayInstance(instance);
 }
 
+// A play window whose tree shows nowhere (a page's box hidden or out of
+// view) keeps no picture: the player draws nothing and lets its pictures go.
+// A snapshot then still holds the frame as the window would show it, and the
+// first frame after the window shows again is drawn whole.
+TEST_F(SnapshotTest, AWindowShownNowhereKeepsNoPictureAndItsSnapshotStillShowsTheFrame) {
+  NoticeWindow window(321, 181);
+  const HWND hwnd = window.GetSafeHwnd();
+  const VaVediHandle instance = Playing(hwnd);
+  const std::vector<uint8_t> frame = MakeFrame({.channel = 6, .frameNumber = 3});
+  ASSERT_EQ(Input(instance, frame), VAVEDI_OK);
+  ASSERT_EQ(VaVediTestWaitFramesDone(instance, 1, kWaitMs), 1);
+  const kyplat::Pixels shown = kyplat::RenderWindowPixels(hwnd);
+  ASSERT_EQ(shown.width, 321);
+  const std::size_t objects = kyplat::GdiObjectCount();
+
+  kyplat::ShowWindowPictures(hwnd, false);
+  ASSERT_EQ(Input(instance, frame), VAVEDI_OK);
+  ASSERT_EQ(VaVediTestWaitFramesDone(instance, 2, kWaitMs), 1);
+  EXPECT_LT(kyplat::GdiObjectCount(), objects) << "the player's pictures went";
+  EXPECT_EQ(kyplat::RenderWindowPixels(hwnd).ColorAt(300, 5), RGB(0, 0, 0));
+  ASSERT_EQ(VaVediCapturePicture(instance, "D:\\hidden.png"), 0);
+  Decoded decoded;
+  Decode(dir + "/hidden.png", decoded);
+  ASSERT_EQ(decoded.width, 321);
+  ASSERT_EQ(decoded.height, 181);
+  int differ = 0;
+  for (int y = 0; y < 181; ++y) {
+    for (int x = 0; x < 321; ++x) differ += decoded.At(x, y) != shown.ColorAt(x, y);
+  }
+  EXPECT_EQ(differ, 0);
+
+  kyplat::ShowWindowPictures(hwnd, true);
+  ASSERT_EQ(Input(instance, frame), VAVEDI_OK);
+  ASSERT_EQ(VaVediTestWaitFramesDone(instance, 3, kWaitMs), 1);
+  EXPECT_TRUE(kyplat::RenderWindowPixels(hwnd).argb == shown.argb);
+  VaVediDestroyPlayInstance(instance);
+}
+
 }  // namespace
 }  // namespace vavedi_render_test

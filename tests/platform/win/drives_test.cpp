@@ -1,4 +1,4 @@
-#include "platform/win/drives.h"
+#include "platform/win/path_walk.h"
 
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -10,6 +10,7 @@
 
 #include "platform/win/regular_file.h"
 #include "platform/win/utf16.h"
+#include "tests/support/diag_log_file.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -249,7 +250,7 @@ TEST_F(DriveTable, ExistingNamesAreFoundWhateverTheirCase) {
   }
   EXPECT_EQ(GetFileAttributesW(u"d:\\LOW\\act.CSV"), FILE_ATTRIBUTE_NORMAL);
   EXPECT_EQ(GetFileAttributesW(u"d:\\LOW"), FILE_ATTRIBUTE_DIRECTORY);
-  kyplat::RegularFile file(u"D:\\low\\ACT.csv");
+  kyplat::RegularFile file = kyplat::RegularFile::OpenWindowsPath(u"D:\\low\\ACT.csv");
   std::string text;
   ASSERT_TRUE(file.Read(100, &text));
   EXPECT_EQ(text, "act");
@@ -310,7 +311,7 @@ TEST_F(DriveTable, LinksCountOnlyInsideTheirDrive) {
     SCOPED_TRACE(kyplat::Utf16ToUtf8(c.path));
     EXPECT_EQ(kyplat::MapWindowsPath(c.path), c.mapped);
     EXPECT_EQ(GetFileAttributesW(std::u16string(c.path).c_str()), c.attributes);
-    kyplat::RegularFile file(c.path);
+    kyplat::RegularFile file = kyplat::RegularFile::OpenWindowsPath(c.path);
     std::string text;
     EXPECT_EQ(
         file.IsOpen() && file.Read(100, &text) ? std::optional<std::string>(text) : std::nullopt,
@@ -341,6 +342,82 @@ TEST_F(DriveTable, FileAttributesThroughTheDriveTable) {
   EXPECT_EQ(GetFileAttributesW(u"D:\\sub\\none"), INVALID_FILE_ATTRIBUTES);
   EXPECT_EQ(GetFileAttributesW(u"E:\\sub"), INVALID_FILE_ATTRIBUTES);
   EXPECT_EQ(GetFileAttributesW(nullptr), INVALID_FILE_ATTRIBUTES);
+}
+
+// A refusal says which rule the path broke and on which drive (never the
+// path), once, for the log of the request that gave it.
+TEST_F(DriveTable, RefusalsSayTheirRuleAndDrive) {
+  TempFolder t;
+  const std::filesystem::path base = std::filesystem::canonical(t.Path());
+  t.Write("drive/real/f.txt", "inside");
+  t.Write("outside/secret.csv", "secret");
+  ASSERT_EQ(symlink((base / "outside").c_str(), (base / "drive/out").c_str()), 0);
+  ASSERT_EQ(symlink((base / "outside/secret.csv").c_str(), (base / "drive/file").c_str()), 0);
+  kyplat::SetDriveTable(
+      {{u'C', DRIVE_FIXED, (base / "c").string()}, {u'D', DRIVE_FIXED, (base / "drive").string()}});
+  struct Case {
+    std::u16string path;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {u"", "path refused: an empty path"},
+      {u"\\\\srv\\share\\x", "path refused: a network or device path"},
+      {u"D:\\a\tb", "path on drive D: refused: a control character"},
+      {u"d:\\a|b", "path on drive D: refused: a character Windows forbids in names"},
+      {u"\\x?", "path on drive C: refused: a character Windows forbids in names"},
+      {std::u16string(u"D:\\a") + char16_t(0xDC00),
+       "path on drive D: refused: a surrogate without its partner"},
+      {u"D:\\. .\\x", "path on drive D: refused: a name of dots and spaces alone"},
+      {u"D:\\Lpt3.txt", "path on drive D: refused: a device name"},
+      {u"D:\\" + std::u16string(256, u'x'),
+       "path on drive D: refused: a name longer than 255 bytes"},
+      {u"D:\\" + std::u16string(300, u'x'), "path on drive D: refused: 260 characters or more"},
+      {u"Q:\\Rec", "path on drive Q: refused: the drive is not in the drive table"},
+      {u"D:\\OUT\\secret.csv", "path on drive D: refused: a link leads out of the drive"},
+      {u"D:\\out\\new\\x.bmp", "path on drive D: refused: a link leads out of the drive"},
+      {u"D:\\file", "path on drive D: refused: a link leads out of the drive"},
+  };
+  kyplat::TakePathRefusal();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(kyplat::Utf16ToUtf8(c.path).substr(0, 40));
+    EXPECT_FALSE(kyplat::MapWindowsPath(c.path));
+    EXPECT_EQ(kyplat::TakePathRefusal(), c.reason);
+    EXPECT_EQ(kyplat::TakePathRefusal(), "");  // said once
+  }
+  // A path that is not refused says nothing, whether it exists or not.
+  for (const char16_t* path : {u"D:\\real\\F.TXT", u"D:\\none\\x", u"c:\\x"}) {
+    EXPECT_TRUE(kyplat::MapWindowsPath(path)) << kyplat::Utf16ToUtf8(path);
+    EXPECT_EQ(kyplat::TakePathRefusal(), "");
+  }
+}
+
+// An entry of KYVIDEO_DRIVES that is no drive leaves its drive out, which
+// would make every path on it refused without a word: it is said once, with
+// the entry, on standard error and in the log; the good entries stand.
+TEST_F(DriveTable, AMalformedEntryIsSaidOnceWithTheEntry) {
+  setenv("KYVIDEO_DRIVES", "E=/x;D:=fixed:/srv/d;F:=floppy:/f;;G:", 1);
+  DiagLogFile log;
+  ::testing::internal::CaptureStderr();
+  kyplat::ResetDriveTable();
+  EXPECT_EQ(Describe(kyplat::CurrentDriveTable()), "D=3:/srv/d;");
+  EXPECT_EQ(GetDriveTypeW(u"E:\\"), DRIVE_NO_ROOT_DIR);
+  EXPECT_EQ(Describe(kyplat::CurrentDriveTable()), "D=3:/srv/d;");
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  const std::string text = log.Text();
+  for (const std::string entry : {"\"E=/x\"", "\"F:=floppy:/f\"", "\"G:\""}) {
+    SCOPED_TRACE(entry);
+    EXPECT_EQ(TimesSaid(said, "kyvideo: KYVIDEO_DRIVES entry " + entry), 1u) << said;
+    EXPECT_EQ(TimesSaid(text, " W drives: KYVIDEO_DRIVES entry " + entry), 1u) << text;
+  }
+  EXPECT_EQ(TimesSaid(said, "\n"), 3u) << said;
+  EXPECT_EQ(TimesSaid(said, "/srv/d"), 0u);
+
+  std::vector<std::string> malformed;
+  kyplat::ParseDriveTable(" D:=fixed ; 1:=fixed ; D:=tape:/t ;", &malformed);
+  EXPECT_EQ(malformed, (std::vector<std::string>{
+                           "\"1:=fixed\" (not X:=kind or X:=kind:folder)",
+                           "\"D:=tape:/t\" (the kind is none of fixed, removable, cdrom, remote, "
+                           "ramdisk)"}));
 }
 
 }  // namespace

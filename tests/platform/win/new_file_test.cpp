@@ -3,8 +3,12 @@
 // replaced, nothing outside the drive is reached, and the open never waits.
 #include "platform/win/new_file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <gtest/gtest.h>
 
@@ -13,7 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/win/drives.h"
+#include "platform/win/path_walk.h"
+#include "platform/win/regular_file.h"
 #include "platform/win/utf16.h"
 #include "tests/support/temp_folder.h"
 
@@ -160,6 +165,153 @@ TEST_F(NewFile, MovesNeverReplaceAndRemovalsTakeOnlyTheFileMade) {
   EXPECT_FALSE(made.MoveTo(u"D:\\Down\\y.avi"));
   EXPECT_EQ(ReadWholeFile(drive_ + "/Down/y.part"), "planted");
   EXPECT_FALSE(fs::exists(drive_ + "/Down/y.avi"));
+}
+
+// A download killed at work leaves its part file; the next part file made
+// in that folder removes it, and every part file left there by a writer
+// that died, but nothing a live writer holds (also once it closed the
+// descriptor it wrote through), no link (nor what it leads to), no folder,
+// FIFO or other name.
+TEST_F(NewFile, PartFilesLeftByKilledWritersGoWithTheNextOne) {
+  const std::string down = drive_ + "/Down";
+  fs::create_directories(down);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    kyplat::NewFile part = kyplat::CreatePartFile(u"D:\\Down\\killed.avi");
+    if (part.IsOpen() && ::write(part.fd(), "x", 1) == 1) raise(SIGKILL);
+    _exit(3);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status)) << status;
+  ASSERT_TRUE(fs::is_regular_file(down + "/killed.avi.part"));
+
+  WriteWholeFile(down + "/earlier.avi.part", "left");
+  WriteWholeFile(down + "/keep.avi", "kept");
+  WriteWholeFile(outside_ + "/secret", "secret");
+  ASSERT_EQ(symlink((outside_ + "/secret").c_str(), (down + "/link.avi.part").c_str()), 0);
+  ASSERT_EQ(mkfifo((down + "/fifo.avi.part").c_str(), 0600), 0);
+  fs::create_directories(down + "/folder.avi.part");
+  kyplat::NewFile live = kyplat::CreatePartFile(u"D:\\down\\live.avi");
+  ASSERT_EQ(live.status(), Status::kCreated);
+  ASSERT_TRUE(Write(live, "live"));
+  ::close(live.Release());  // the writer is done writing, not yet renamed
+
+  kyplat::NewFile next = kyplat::CreatePartFile(u"D:\\Down\\next.avi");
+  ASSERT_EQ(next.status(), Status::kCreated);
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(down)) names.push_back(e.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"fifo.avi.part", "folder.avi.part", "keep.avi",
+                                             "link.avi.part", "live.avi.part", "next.avi.part"}));
+  EXPECT_EQ(ReadWholeFile(outside_ + "/secret"), "secret");
+  EXPECT_TRUE(live.MoveTo(u"D:\\Down\\live.avi"));
+  EXPECT_EQ(ReadWholeFile(down + "/live.avi"), "live");
+
+  // A name that a part file left behind holds is free again.
+  WriteWholeFile(down + "/again.avi.part", "left");
+  kyplat::NewFile again = kyplat::CreatePartFile(u"D:\\Down\\AGAIN.avi");
+  EXPECT_EQ(again.status(), Status::kCreated);
+  EXPECT_TRUE(Write(again, "new"));
+  EXPECT_EQ(ReadWholeFile(down + "/AGAIN.avi.part"), "new");
+  EXPECT_FALSE(fs::exists(down + "/again.avi.part"));
+}
+
+// Names come and go under the folders' noses: each look sees what is there
+// at that moment, whatever case it is asked in, also when the changes come
+// faster than the folder's change time moves.
+TEST_F(NewFile, NamesMadeAndRemovedMeanwhileAreSeenAtOnce) {
+  const std::string f = drive_ + "/f";
+  ASSERT_EQ(kyplat::CreateNewFile(u"D:\\f\\first.txt").status(), Status::kCreated);
+  for (int i = 0; i < 50; ++i) {
+    SCOPED_TRACE(i);
+    const std::string name = "Name" + std::to_string(i) + ".TXT";
+    const std::u16string asked = kyplat::Utf8ToUtf16("D:\\F\\name" + std::to_string(i) + ".txt");
+    WriteWholeFile(f + "/" + name, "x");
+    EXPECT_EQ(GetFileAttributesW(asked.c_str()), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(kyplat::CreateNewFile(asked).status(), Status::kTaken);
+    const std::string moved = "Moved" + std::to_string(i);
+    fs::rename(f + "/" + name, f + "/" + moved);
+    EXPECT_EQ(GetFileAttributesW(asked.c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(kyplat::MapWindowsPath(kyplat::Utf8ToUtf16("d:/f/MOVED" + std::to_string(i))),
+              std::optional<std::string>(f + "/" + moved));
+    fs::remove(f + "/" + moved);
+    kyplat::NewFile made = kyplat::CreateNewFile(asked);
+    EXPECT_EQ(made.status(), Status::kCreated);
+    EXPECT_TRUE(made.Remove());
+  }
+}
+
+// A folder found once (under another case too) that is then swapped for a
+// link leading out is judged where the link leads: nothing is made or found
+// outside; swapped back for a folder inside, it is used again.
+TEST_F(NewFile, AFolderSwappedForALinkIsJudgedWhereItLeads) {
+  fs::create_directories(drive_ + "/Sub");
+  fs::create_directories(drive_ + "/real");
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    for (const char16_t* path : {u"D:\\Sub\\a.bmp", u"D:\\SUB\\b.bmp"}) {
+      EXPECT_EQ(kyplat::CreateNewFile(path).status(), Status::kCreated)
+          << kyplat::Utf16ToUtf8(path);
+    }
+    fs::remove_all(drive_ + "/Sub");
+    ASSERT_EQ(symlink(outside_.c_str(), (drive_ + "/Sub").c_str()), 0);
+    for (const char16_t* path : {u"D:\\Sub\\c.bmp", u"D:\\sub\\d.bmp", u"D:\\sUB\\x\\e.bmp"}) {
+      EXPECT_EQ(kyplat::CreateNewFile(path).status(), Status::kRefused)
+          << kyplat::Utf16ToUtf8(path);
+      EXPECT_FALSE(kyplat::MapWindowsPath(path));
+    }
+    EXPECT_EQ(Listing(outside_), "");
+    fs::remove(drive_ + "/Sub");
+    ASSERT_EQ(symlink("real", (drive_ + "/Sub").c_str()), 0);
+    EXPECT_EQ(kyplat::CreateNewFile(u"D:\\sub\\f.bmp").status(), Status::kCreated);
+    EXPECT_TRUE(fs::is_regular_file(drive_ + "/real/f.bmp"));
+    fs::remove(drive_ + "/Sub");
+    fs::remove_all(drive_ + "/real");
+    fs::create_directories(drive_ + "/real");
+    fs::create_directories(drive_ + "/Sub");
+  }
+}
+
+// More folders than are kept at once, each asked about in turn: every answer
+// is right, whether its folder is still kept or read again.
+TEST_F(NewFile, ManyFoldersAnswerAlike) {
+  constexpr int kFolders = 40;
+  for (int round = 0; round < 2; ++round) {
+    for (int i = 0; i < kFolders; ++i) {
+      const std::string folder = drive_ + "/many/" + std::to_string(i);
+      fs::create_directories(folder);
+      if (round == 0) WriteWholeFile(folder + "/A.txt", "a");
+      if (round == 1) WriteWholeFile(folder + "/B.txt", "b");
+    }
+    for (int i = 0; i < kFolders; ++i) {
+      SCOPED_TRACE(i);
+      const std::string prefix = "D:\\MANY\\" + std::to_string(i) + "\\";
+      EXPECT_EQ(GetFileAttributesW(kyplat::Utf8ToUtf16(prefix + "a.TXT").c_str()),
+                FILE_ATTRIBUTE_NORMAL);
+      EXPECT_EQ(GetFileAttributesW(kyplat::Utf8ToUtf16(prefix + "b.txt").c_str()),
+                round == 1 ? FILE_ATTRIBUTE_NORMAL : INVALID_FILE_ATTRIBUTES);
+    }
+  }
+}
+
+// A folder whose names cannot be read is no empty folder: a name not found
+// as written is neither missing nor free there.
+TEST_F(NewFile, AFolderThatCannotBeReadIsNotAnEmptyOne) {
+  if (geteuid() == 0) GTEST_SKIP() << "root reads every folder";
+  const std::string closed = drive_ + "/closed";
+  fs::create_directories(closed);
+  WriteWholeFile(closed + "/Exact.txt", "exact");
+  ASSERT_EQ(chmod(closed.c_str(), 0311), 0);
+  EXPECT_EQ(kyplat::RegularFile::OpenWindowsPath(u"D:\\closed\\Exact.txt").status(),
+            kyplat::RegularFile::Status::kOpened);
+  EXPECT_EQ(kyplat::RegularFile::OpenWindowsPath(u"D:\\closed\\EXACT.txt").status(),
+            kyplat::RegularFile::Status::kFailed);
+  EXPECT_EQ(kyplat::CreateNewFile(u"D:\\closed\\new.bmp").status(), Status::kFailed);
+  EXPECT_FALSE(kyplat::MapWindowsPath(u"D:\\closed\\new.bmp"));
+  ASSERT_EQ(chmod(closed.c_str(), 0755), 0);
+  EXPECT_EQ(Listing(closed), "Exact.txt ");
 }
 
 }  // namespace

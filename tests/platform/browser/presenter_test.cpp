@@ -1,0 +1,85 @@
+// The presenter shows a window tree in a window of the display from a thread
+// and a connection of its own. When its display goes, it says so once,
+// counts itself stopped and lets those who wait for pictures go on at once.
+#include "platform/browser/webext/presenter.h"
+
+#include <gtest/gtest.h>
+#include <xcb/xcb.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+
+#include "platform/gdi/wingdi.h"
+#include "tests/support/diag_log_file.h"
+#include "tests/support/xvfb_server.h"
+
+namespace presenter_test {
+namespace {
+
+HWND MakeTree() {
+  static const bool registered = [] {
+    WNDCLASSW wc;
+    wc.lpfnWndProc = ::DefWindowProcW;
+    wc.lpszClassName = u"PresenterTestTree";
+    return ::RegisterClassW(&wc) != 0;
+  }();
+  (void)registered;
+  return ::CreateWindowExW(0, u"PresenterTestTree", u"", WS_VISIBLE, 0, 0, 64, 48, nullptr, nullptr,
+                           nullptr, nullptr);
+}
+
+void Fill(HWND hwnd, COLORREF colour) {
+  HDC dc = ::GetDC(hwnd);
+  const RECT all{0, 0, 64, 48};
+  HBRUSH brush = ::CreateSolidBrush(colour);
+  ::FillRect(dc, &all, brush);
+  ::DeleteObject(brush);
+  ::ReleaseDC(hwnd, dc);
+}
+
+TEST(Presenter, ADisplayThatGoesIsSaidOnceAndFlushesWaitNoLonger) {
+  XvfbServer server;
+  ASSERT_TRUE(server.Start());
+  const std::string display = std::getenv("DISPLAY");
+  ASSERT_TRUE(kywebext::StartPresenter(display));
+  // A window of the display to show the tree in, as the page's box has.
+  xcb_connection_t* c = xcb_connect(display.c_str(), nullptr);
+  ASSERT_EQ(xcb_connection_has_error(c), 0);
+  const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+  const xcb_window_t window = xcb_generate_id(c);
+  xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 64, 48, 0,
+                    XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+  xcb_map_window(c, window);
+  std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+  HWND tree = MakeTree();
+  const int key = kywebext::AddPicture(tree, window, true);
+  Fill(tree, RGB(20, 180, 60));
+  EXPECT_TRUE(kywebext::FlushPictures(60000));
+  EXPECT_GT(kywebext::GetPresenterStats().puts, 0u);
+
+  DiagLogFile log;
+  ::testing::internal::CaptureStderr();
+  server.Stop();
+  // From the moment the presenter heard it, a flush comes back at once (the
+  // bound only keeps a broken build from hanging).
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (kywebext::FlushPictures(1000) && std::chrono::steady_clock::now() < end) {
+  }
+  EXPECT_FALSE(kywebext::FlushPictures(600000));
+  EXPECT_FALSE(kywebext::StartPresenter(display));
+  // Later changes cost nothing and say nothing more.
+  Fill(tree, RGB(200, 20, 20));
+  kywebext::RepaintPicture(key);
+  kywebext::ShowPicture(key, tree, window, false);
+  kywebext::RemovePicture(key);
+  EXPECT_FALSE(kywebext::FlushPictures(600000));
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(TimesSaid(said, "lost its display connection"), 1u) << said;
+  EXPECT_EQ(TimesSaid(log.Text(), "lost its display connection"), 1u) << log.Text();
+  ::DestroyWindow(tree);
+  xcb_disconnect(c);
+}
+
+}  // namespace
+}  // namespace presenter_test

@@ -1,0 +1,125 @@
+// What window images hold: a look at a window makes none, a tree shown
+// nowhere holds none (what is drawn into it goes nowhere) and paints anew
+// when it shows again, and a part of a tree is composed from its top left.
+#include <cstdint>
+#include <vector>
+
+#include "gdi_fixture.h"
+
+namespace window_pictures {
+namespace {
+
+constexpr COLORREF kBlack = RGB(0, 0, 0);
+constexpr COLORREF kRed = RGB(255, 0, 0);
+constexpr COLORREF kGreen = RGB(0, 255, 0);
+constexpr COLORREF kBlue = RGB(0, 0, 255);
+
+std::uint64_t Bytes(int width, int height) {
+  return static_cast<std::uint64_t>(width) * height * 4;
+}
+
+using WindowPictures = GdiTest;
+
+TEST_F(WindowPictures, ALookAtAWindowMakesNoImage) {
+  const std::uint64_t before = kyplat::WindowPictureBytes();
+  HWND site = MakePainter(nullptr, nullptr, RECT{0, 0, 80, 60});  // as a site, never drawn
+  Painter p;
+  p.paint = FillWith(kRed);
+  HWND child = MakePainter(&p, site, RECT{10, 10, 50, 40});
+  kyplat::PumpUntilIdle();
+  const kyplat::Pixels picture = kyplat::RenderWindowPixels(site);
+  ASSERT_EQ(picture.width, 80);
+  EXPECT_EQ(picture.ColorAt(0, 0), kBlack);  // as a new image would be
+  EXPECT_EQ(picture.At(0, 0) >> 24, 0xFFu);
+  EXPECT_EQ(picture.ColorAt(20, 20), kRed);
+  std::vector<std::uint32_t> part(80 * 60);
+  ASSERT_TRUE(kyplat::RenderWindowInto(site, part.data(), 80, 60, 80 * 4));
+  EXPECT_EQ(part, picture.argb);
+  // Only the window that drew holds an image.
+  EXPECT_EQ(kyplat::WindowPictureBytes() - before, Bytes(40, 30));
+  DestroyWindow(child);
+  DestroyWindow(site);
+  EXPECT_EQ(kyplat::WindowPictureBytes(), before);
+}
+
+TEST_F(WindowPictures, ATreeShownNowhereHoldsNoneAndPaintsAnewWhenShown) {
+  const std::uint64_t before = kyplat::WindowPictureBytes();
+  Painter rootPainter;
+  rootPainter.paint = FillWith(kBlue);
+  Painter childPainter;
+  childPainter.paint = FillWith(kRed);
+  HWND root = MakePainter(&rootPainter, nullptr, RECT{0, 0, 80, 60});
+  HWND child = MakePainter(&childPainter, root, RECT{10, 10, 50, 40});
+  kyplat::PumpUntilIdle();
+  const std::uint64_t shown = Bytes(80, 60) + Bytes(40, 30);
+  ASSERT_EQ(kyplat::WindowPictureBytes() - before, shown);
+
+  kyplat::ShowWindowPictures(root, false);
+  EXPECT_EQ(kyplat::WindowPictureBytes(), before);
+  EXPECT_FALSE(kyplat::WindowPicturesShown(child));
+  EXPECT_EQ(kyplat::RenderWindowPixels(root).ColorAt(20, 20), kBlack);
+  // Drawing still succeeds, and goes nowhere: also a paint, also a window
+  // made meanwhile.
+  HDC dc = GetDC(child);
+  ASSERT_NE(dc, nullptr);
+  const RECT all{0, 0, 40, 30};
+  HBRUSH green = CreateSolidBrush(kGreen);
+  EXPECT_NE(FillRect(dc, &all, green), 0);
+  DeleteObject(green);
+  ReleaseDC(child, dc);
+  InvalidateRect(child, nullptr, TRUE);
+  Painter latePainter;
+  latePainter.paint = FillWith(kGreen);
+  MakePainter(&latePainter, root, RECT{60, 0, 70, 10});
+  kyplat::PumpUntilIdle();
+  EXPECT_EQ(childPainter.paints, 2);
+  EXPECT_EQ(latePainter.paints, 1);
+  EXPECT_EQ(kyplat::WindowPictureBytes(), before);
+
+  // Shown again: every window paints its picture anew.
+  const int rootPaints = rootPainter.paints;
+  kyplat::ShowWindowPictures(root, true);
+  kyplat::PumpUntilIdle();
+  EXPECT_EQ(rootPainter.paints, rootPaints + 1);
+  EXPECT_EQ(childPainter.paints, 3);
+  EXPECT_EQ(latePainter.paints, 2);
+  EXPECT_EQ(kyplat::WindowPictureBytes() - before, shown + Bytes(10, 10));
+  const kyplat::Pixels picture = kyplat::RenderWindowPixels(root);
+  EXPECT_EQ(picture.ColorAt(0, 59), kBlue);
+  EXPECT_EQ(picture.ColorAt(49, 39), kRed);
+  EXPECT_EQ(picture.ColorAt(65, 5), kGreen);
+  DestroyWindow(root);
+  EXPECT_EQ(kyplat::WindowPictureBytes(), before);
+}
+
+// A part comes out as the same pixels of the whole picture, whatever part
+// of the tree it cuts.
+TEST_F(WindowPictures, APartIsTheWholePicturesPixelsFromItsTopLeft) {
+  Painter rootPainter;
+  rootPainter.paint = FillWith(kBlue);
+  Painter childPainter;
+  childPainter.paint = FillWith(kRed);
+  HWND root = MakePainter(&rootPainter, nullptr, RECT{0, 0, 64, 48});
+  MakePainter(&childPainter, root, RECT{20, 10, 40, 30});
+  kyplat::PumpUntilIdle();
+  const kyplat::Pixels whole = kyplat::RenderWindowPixels(root);
+  const RECT parts[] = {{0, 0, 64, 48}, {15, 5, 35, 25}, {30, 20, 64, 48}, {0, 0, 1, 1}};
+  for (const RECT& r : parts) {
+    const int width = r.right - r.left;
+    const int height = r.bottom - r.top;
+    std::vector<std::uint32_t> part(static_cast<std::size_t>(width) * height, 0x12345678u);
+    ASSERT_TRUE(kyplat::RenderWindowPart(root, r, part.data(), width * 4));
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        ASSERT_EQ(part[static_cast<std::size_t>(y) * width + x], whole.At(r.left + x, r.top + y))
+            << r.left << "," << r.top << " at " << x << "," << y;
+      }
+    }
+  }
+  std::uint32_t pixel = 0;
+  EXPECT_FALSE(kyplat::RenderWindowPart(root, RECT{5, 5, 5, 9}, &pixel, 4));
+  DestroyWindow(root);
+}
+
+}  // namespace
+}  // namespace window_pictures

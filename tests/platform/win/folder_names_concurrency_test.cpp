@@ -1,0 +1,66 @@
+// Files made and looked at from several threads in the same folders, while
+// another thread keeps dropping what is kept of the folders: every answer is
+// the one the folder gives at that moment.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cctype>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/win/folder_names.h"
+#include "platform/win/new_file.h"
+#include "platform/win/path_walk.h"
+#include "platform/win/utf16.h"
+#include "tests/support/temp_folder.h"
+
+namespace folder_names_concurrency {
+
+TEST(FolderNamesAcrossThreads, EveryThreadSeesWhatIsThere) {
+  TempFolder drive;
+  kyplat::SetDriveTable({{u'D', DRIVE_FIXED, drive.Path().string()}});
+  constexpr int kThreads = 4;
+  constexpr int kFiles = 150;
+  std::atomic<bool> done{false};
+  std::thread forgetter([&] {
+    while (!done.load()) {
+      kyplat::ForgetFolderNames();
+      std::this_thread::yield();
+    }
+  });
+  std::vector<std::thread> makers;
+  std::atomic<int> wrong{0};
+  for (int t = 0; t < kThreads; ++t) {
+    makers.emplace_back([&, t] {
+      // Two threads share each folder.
+      const std::string folder = "D:\\Shared" + std::to_string(t % 2) + "\\";
+      for (int i = 0; i < kFiles; ++i) {
+        const std::string name = "t" + std::to_string(t) + "_" + std::to_string(i) + ".bmp";
+        const std::u16string made = kyplat::Utf8ToUtf16(folder + name);
+        std::string upper = name;
+        for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        const std::u16string asked =
+            kyplat::Utf8ToUtf16("d:/SHARED" + std::to_string(t % 2) + "/" + upper);
+        if (GetFileAttributesW(asked.c_str()) != INVALID_FILE_ATTRIBUTES) ++wrong;
+        if (kyplat::CreateNewFile(made).status() != kyplat::NewFile::Status::kCreated) ++wrong;
+        if (GetFileAttributesW(asked.c_str()) != FILE_ATTRIBUTE_NORMAL) ++wrong;
+        if (kyplat::CreateNewFile(asked).status() != kyplat::NewFile::Status::kTaken) ++wrong;
+      }
+    });
+  }
+  for (std::thread& maker : makers) maker.join();
+  done = true;
+  forgetter.join();
+  EXPECT_EQ(wrong.load(), 0);
+  for (int f = 0; f < 2; ++f) {
+    const auto folder = drive.Path() / ("Shared" + std::to_string(f));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder),
+                            std::filesystem::directory_iterator()),
+              2 * kFiles);
+  }
+  kyplat::ResetDriveTable();
+}
+
+}  // namespace folder_names_concurrency

@@ -39,8 +39,9 @@ void DeviceConnectionTable::Release(ConnectionSubscriber* subscriber, int32_t id
   // The last owner may be this one: the connection is freed outside the lock.
 }
 
-void DeviceConnectionTable::ReleaseEverywhere(ConnectionSubscriber* subscriber) {
-  if (!subscriber) return;
+std::vector<int32_t> DeviceConnectionTable::ReleaseEverywhere(ConnectionSubscriber* subscriber) {
+  std::vector<int32_t> ended;
+  if (!subscriber) return ended;
   std::vector<std::shared_ptr<CDeviceConnection>> dropped;
   {
     std::lock_guard<std::mutex> lock(m_lock);
@@ -51,6 +52,7 @@ void DeviceConnectionTable::ReleaseEverywhere(ConnectionSubscriber* subscriber) 
       }
       it->second->Disconnect(subscriber);
       if (it->second->SubscriberCount() == 0) {
+        ended.push_back(it->first);
         dropped.push_back(std::move(it->second));
         it = m_connections.erase(it);
       } else {
@@ -58,6 +60,7 @@ void DeviceConnectionTable::ReleaseEverywhere(ConnectionSubscriber* subscriber) 
       }
     }
   }
+  return ended;
 }
 
 void DeviceConnectionTable::Clear() {

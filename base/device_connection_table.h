@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "base/device_connection.h"
 
@@ -24,8 +25,9 @@ class DeviceConnectionTable {
   // subscribers is stopped and dropped. Ids not in the table do nothing.
   void Release(ConnectionSubscriber* subscriber, int32_t id);
   // The same for every connection the subscriber is attached to: a control
-  // that goes away leaves no connection pointing at it.
-  void ReleaseEverywhere(ConnectionSubscriber* subscriber);
+  // that goes away leaves no connection pointing at it. The ids of the
+  // connections it dropped.
+  std::vector<int32_t> ReleaseEverywhere(ConnectionSubscriber* subscriber);
   // Stops and drops every connection.
   void Clear();
   size_t Count() const;

@@ -1,5 +1,7 @@
 #include "control/ky_video_ctrl.h"
 
+#include <vector>
+
 #include "analytics/param_video.h"
 #include "base/device_connection_table.h"
 #include "base/event_path.h"
@@ -223,7 +225,7 @@ void CKyVideoCtrl::LeaveRegistry() {
 void CKyVideoCtrl::ReleaseControl() {
   // First leave every connection, so no callback or worker reaches this
   // control or its parts while they are being deleted.
-  GetDeviceConnectionTable().ReleaseEverywhere(this);
+  const std::vector<int32_t> ended = GetDeviceConnectionTable().ReleaseEverywhere(this);
   if (m_previewDlg) m_previewDlg->StopAllPanes();
   if (m_playbackDlg) m_playbackDlg->StopAllPanes();
   if (m_paramVideo) m_paramVideo->CloseAll();
@@ -240,6 +242,24 @@ void CKyVideoCtrl::ReleaseControl() {
   m_remoteTest.reset();
   m_remoteUpgrade.reset();
   m_released = true;
+  for (int32_t id : ended) TellConnectionEnded(id);
+}
+
+void CKyVideoCtrl::TellConnectionEnded(int32_t deviceId) {
+  // Each control is looked up again: one may go while another is told.
+  std::vector<uint32_t> numbers;
+  for (const auto& [number, control] : g_controlRegistry) numbers.push_back(number);
+  for (uint32_t number : numbers) {
+    auto it = g_controlRegistry.find(number);
+    if (it != g_controlRegistry.end() && !it->second->IsReleased())
+      it->second->OnConnectionEnded(deviceId);
+  }
+}
+
+void CKyVideoCtrl::OnConnectionEnded(int32_t deviceId) {
+  if (m_previewDlg) m_previewDlg->OnConnectionEnded(deviceId);
+  if (m_playbackDlg) m_playbackDlg->OnConnectionEnded(deviceId);
+  if (m_paramVideo) m_paramVideo->StopEndedStreams();
 }
 
 void CKyVideoCtrl::RenewTimeline() { m_timeline = std::make_unique<CTimeline>(); }
@@ -250,13 +270,10 @@ std::u16string CKyVideoCtrl::LogoutRequest(const Request& request) {
   const int32_t id = JsonReadInt(request.data, "ID", 0);
   const bool open = GetDeviceConnectionTable().FindById(id) != nullptr;
   std::u16string reply = Logout(this, request);
-  // The connection has ended: what played or searched on it stops now, so
-  // that nothing waits for a device that is gone.
-  if (open && !GetDeviceConnectionTable().FindById(id)) {
-    if (m_previewDlg) m_previewDlg->OnConnectionEnded(id);
-    if (m_playbackDlg) m_playbackDlg->OnConnectionEnded(id);
-    if (m_paramVideo) m_paramVideo->StopEndedStreams();
-  }
+  // The connection has ended: what played or searched on it stops now, in
+  // every control that used it, so that nothing waits for a device that is
+  // gone and no pane goes on showing its last picture.
+  if (open && !GetDeviceConnectionTable().FindById(id)) TellConnectionEnded(id);
   return reply;
 }
 

@@ -61,6 +61,11 @@ class CKyVideoCtrl : public CWnd, public ControlHost, public ConnectionSubscribe
   std::u16string SetSupportFull(const Request& request);
   // MainType 46; a connection it ends stops the playback that used it.
   std::u16string LogoutRequest(const Request& request);
+  // The connection has ended (a logout, a control's release): every
+  // control's panes that showed its video, its searches and downloads stop
+  // now. On the page's thread.
+  static void TellConnectionEnded(int32_t deviceId);
+  void OnConnectionEnded(int32_t deviceId);
   std::u16string ReleaseRequest(const Request& request);
 
   // The teardown of MainType 4; a second call finds nothing left to do.

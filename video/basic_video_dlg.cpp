@@ -134,6 +134,8 @@ DaDedHandle CBasicVideoDlg::PreviewHandle() const { return m_stream ? m_stream->
 void CBasicVideoDlg::ReleasePlaySide() {
   const VaVediHandle instance = PlayInstance();
   if (instance == 0) return;
+  // The recording ends with the video, and the page hears of it.
+  EndLocalRecordWithVideo();
   if (m_soundOpen) {
     m_soundOpen = false;
     VaVediCloseSound(instance);
@@ -144,6 +146,9 @@ void CBasicVideoDlg::ReleasePlaySide() {
   m_fishActive = false;
   m_stream.reset();
   m_playInstance.store(0, std::memory_order_release);
+  // The player's last picture stays in the render child until it paints
+  // again: without video the pane shows its idle look, not a frozen picture.
+  if (m_render.GetSafeHwnd()) m_render.Invalidate();
 }
 
 int CBasicVideoDlg::StopPreview() {
@@ -273,9 +278,13 @@ LRESULT CBasicVideoDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT CBasicVideoDlg::OnPlayMessage(WPARAM wParam, LPARAM /*lParam*/) {
-  // The file is the disk's business, whatever became of the connection.
+  // Files are the disk's business, whatever became of the connection.
   if (wParam == VAVEDI_NOTICE_RECORD_FAILED) {
     OnLocalRecordFailed();
+    return 0;
+  }
+  if (wParam == VAVEDI_NOTICE_RECORD_CLOSED) {
+    OnRecordClosed();
     return 0;
   }
   auto connection = GetDeviceConnectionTable().FindById(m_deviceId);

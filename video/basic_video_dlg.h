@@ -12,6 +12,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/daded/DaDed.h"
 #include "platform/gdi/gdiplus.h"
@@ -224,9 +225,12 @@ class CBasicVideoDlg : public CWnd {
   VaVediOsdItem PictureItem(int slot) const;
   CShowStaic& RenderChildWnd() { return m_render; }
 
-  // Local recording and snapshots: JSON answers for the page. A recording
-  // whose file could not be written has ended at once (the page was told by
-  // the stop event); the stop then answers Code 3 with the file's path.
+  // Local recording and snapshots: JSON answers for the page. A stop ends
+  // the recording at once and answers without waiting for its file; the
+  // page hears Record 0 once the file is whole. A recording that ended
+  // otherwise (its file could not be written, the pane's video ended) is
+  // told by that event too; the page's next stop then answers with the
+  // file's path, Code 3 when it could not be written.
   Json::Value StartLocalRecord();
   Json::Value StopLocalRecord();
   Json::Value CapturePicture();
@@ -359,6 +363,14 @@ class CBasicVideoDlg : public CWnd {
   void PostRecordEvent(int record);
   // The play instance's recording could not write its file.
   void OnLocalRecordFailed();
+  // Ends the running recording with the pane's video (before the instance
+  // goes); the page hears of it as of a stop.
+  void EndLocalRecordWithVideo();
+  // The recording the player ended (VaVediStoplocalrecord's answer and
+  // number): the page hears Record 0 once its file is whole, when `tell`.
+  void AwaitRecordClosed(int stopResult, uint64_t number, bool tell);
+  // A file of an ended recording is closed.
+  void OnRecordClosed();
   // The file name label of the pane ("CH01", "IP CH02", "W-CH02").
   std::string MediaLabel(const CDeviceConnection& connection) const;
 
@@ -426,9 +438,16 @@ class CBasicVideoDlg : public CWnd {
   POINT m_lastMouse{0, 0};
 
   int32_t m_localRecording = 0;
-  // The recording ended on a write failure, told to the page, not yet
-  // answered by a stop.
-  bool m_localRecordFailed = false;
+  // How the last recording ended when it ended without the page's stop
+  // (told to the page, not yet answered by a stop).
+  enum class RecordEnd : uint8_t { kNone, kWhole, kFailed };
+  RecordEnd m_recordEnded = RecordEnd::kNone;
+  // Ended recordings whose files are still being finished.
+  struct ClosingRecord {
+    uint64_t number = 0;
+    bool tell = false;  // the page hears Record 0 once it is closed
+  };
+  std::vector<ClosingRecord> m_closingRecords;
   std::string m_recordFilePath;  // UTF-8
 };
 

@@ -58,7 +58,7 @@ Json::Value CBasicVideoDlg::StartLocalRecord() {
   auto connection = GetDeviceConnectionTable().FindById(m_deviceId);
   if (instance == 0 || !connection) return CodeOnly(kReplyFailed);
   m_localRecording = 1;
-  m_localRecordFailed = false;
+  m_recordEnded = RecordEnd::kNone;
   const std::string base =
       BaseName(g_recordPath, m_role, connection->GetAddress(), MediaLabel(*connection));
   const std::string extension =
@@ -79,20 +79,49 @@ Json::Value CBasicVideoDlg::StartLocalRecord() {
   return reply;
 }
 
+void CBasicVideoDlg::AwaitRecordClosed(int stopResult, uint64_t number, bool tell) {
+  tell = tell && m_role.reportsLocalRecording;
+  // Its file is closed already (a failed write), or nothing is left to wait
+  // for: told now.
+  if (stopResult != VAVEDI_OK || number == 0) {
+    if (tell) PostRecordEvent(0);
+    return;
+  }
+  m_closingRecords.push_back(ClosingRecord{number, tell});
+}
+
+void CBasicVideoDlg::OnRecordClosed() {
+  for (auto it = m_closingRecords.begin(); it != m_closingRecords.end();) {
+    if (VaVediGetLocalRecordResult(it->number) == 1) {
+      ++it;
+      continue;
+    }
+    // Whole, or as whole as a failed write left it: the page may use it now.
+    if (it->tell) PostRecordEvent(0);
+    it = m_closingRecords.erase(it);
+  }
+}
+
 Json::Value CBasicVideoDlg::StopLocalRecord() {
   const VaVediHandle instance = PlayInstance();
-  if (instance == 0 || (!m_localRecording && !m_localRecordFailed)) return CodeOnly(kReplyInvalid);
-  // A failure the pane has told already, or one the stop finds now.
-  bool failed = m_localRecordFailed;
-  if (m_localRecording) {
-    uint64_t out1 = 0;
+  bool failed = false;
+  if (m_localRecording && instance != 0) {
+    // Ended at once; the file is finished in the background and the page
+    // hears of it when it is whole.
+    uint64_t number = 0;
     uint64_t out2 = 0;
-    failed = VaVediStoplocalrecord(instance, &out1, &out2) == VAVEDI_E_WRITE;
+    const int result = VaVediStoplocalrecord(instance, &number, &out2);
+    failed = result == VAVEDI_E_WRITE;
     // The page learns of a failure even between the pieces of a split.
-    if (m_role.reportsLocalRecording && (!m_splitting || failed)) PostRecordEvent(0);
+    AwaitRecordClosed(result, number, !m_splitting || failed);
+  } else if (m_recordEnded != RecordEnd::kNone) {
+    // It ended before and the page was told; this answers where its file is.
+    failed = m_recordEnded == RecordEnd::kFailed;
+  } else {
+    return CodeOnly(kReplyInvalid);
   }
   m_localRecording = 0;
-  m_localRecordFailed = false;
+  m_recordEnded = RecordEnd::kNone;
   Json::Value reply = CodeOnly(failed ? kReplyFailed : kReplyOk);
   reply["Channel"] = m_channel;
   reply["Url"] = m_recordFilePath;
@@ -105,12 +134,22 @@ void CBasicVideoDlg::OnLocalRecordFailed() {
   // finds nothing to do.
   if (instance == 0 || !m_localRecording || VaVediGetLocalRecordState(instance) != VAVEDI_E_WRITE)
     return;
-  uint64_t out1 = 0;
+  uint64_t number = 0;
   uint64_t out2 = 0;
-  VaVediStoplocalrecord(instance, &out1, &out2);
+  AwaitRecordClosed(VaVediStoplocalrecord(instance, &number, &out2), number, true);
   m_localRecording = 0;
-  m_localRecordFailed = true;
-  if (m_role.reportsLocalRecording) PostRecordEvent(0);
+  m_recordEnded = RecordEnd::kFailed;
+}
+
+void CBasicVideoDlg::EndLocalRecordWithVideo() {
+  const VaVediHandle instance = PlayInstance();
+  if (instance == 0 || !m_localRecording) return;
+  uint64_t number = 0;
+  uint64_t out2 = 0;
+  const int result = VaVediStoplocalrecord(instance, &number, &out2);
+  AwaitRecordClosed(result, number, true);
+  m_localRecording = 0;
+  m_recordEnded = result == VAVEDI_E_WRITE ? RecordEnd::kFailed : RecordEnd::kWhole;
 }
 
 Json::Value CBasicVideoDlg::CapturePicture() {

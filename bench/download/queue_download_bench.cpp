@@ -10,7 +10,6 @@
 //   plain_write_MBps, plain_write_64KiB_MBps, ratio_to_plain_write  as in
 //                Download (goal: at least 0.8); medians over the iterations
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -19,11 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "base/device_connection_table.h"
 #include "base/globals.h"
+#include "bench/common/bench_device.h"
 #include "bench/download/plain_write.h"
-#include "platform/daded/DaDedTestControl.h"
-#include "platform/vavedi/VaVediTestControl.h"
 #include "platform/win/path_walk.h"
 #include "tests/support/control_test_support.h"
 #include "video/playback_dlg.h"
@@ -82,30 +79,19 @@ double RunQueued(TestControl& control, std::string* path) {
 }
 
 void DownloadThroughQueue(benchmark::State& state) {
-  DaDedTestReset();
-  VaVediTestReset();
-  VaVediInitPlayLib(0, 0, "/tmp/");
-  DaDedInit();
-  DaDedTestAddProfile(kProfile, nullptr, 0);
-  const fs::path drive =
-      fs::temp_directory_path() / ("kyvideo-queue-bench-" + std::to_string(::getpid()));
-  fs::create_directories(drive);
-  kyplat::SetDriveTable({{u'D', DRIVE_FIXED, drive.string()}});
+  const bench::BenchDevice device(kProfile, "kyvideo-queue-bench");
+  const fs::path& drive = device.drive();
   g_downloadPath = u"D:\\Bench";
   g_recFileType = 4;
   {
     TestControl control;
-    const std::string reply =
-        control.Send(R"({"MainType":3,"Data":{"IP":"127.0.0.77","Port":9000,"UserName":"admin",)"
-                     R"("Password":"admin123","Lan":1}})");
-    const size_t at = reply.find("\"DeviceID\":");
-    const int id = at == std::string::npos ? 0 : std::atoi(reply.c_str() + at + 11);
-    auto connection = GetDeviceConnectionTable().FindById(id);
-    if (!connection || DaDedTestWaitIdle(connection->LoginHandle(), 10000) != 1) {
+    const int id = bench::BenchDevice::LogIn(
+        control, R"({"MainType":3,"Data":{"IP":"127.0.0.77","Port":9000,"UserName":"admin",)"
+                 R"("Password":"admin123","Lan":1}})");
+    if (id == 0) {
       state.SkipWithError("no login");
       return;
     }
-    kyplat::PumpUntilIdle();
     queue = kQueue;
     queue.replace(queue.find("\"ID\":1"), 6, "\"ID\":" + std::to_string(id));
     control.Send(R"({"MainType":62,"SubType":69,"Data":{"Playback":{"videoNums":1}}})");
@@ -146,13 +132,6 @@ void DownloadThroughQueue(benchmark::State& state) {
     state.counters["file_bytes"] = static_cast<double>(fileBytes);
     figures.Report(state, "queue_MBps");
   }
-  GetDeviceConnectionTable().Clear();
-  kyplat::ResetDriveTable();
-  fs::remove_all(drive);
-  DaDedRelease();
-  VaVediDeinitPlayLib();
-  DaDedTestReset();
-  VaVediTestReset();
 }
 BENCHMARK(DownloadThroughQueue)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -104,10 +104,6 @@ const Codecs* LoadCodecs();
 // module loaded before made stays valid.
 void SetCodecsPath(const std::string& path);
 
-// Loads the module at path (no caching, nothing said): the table, or null
-// with the reason in *error.
-const Codecs* OpenCodecs(const std::string& path, std::string* error);
-
 // The module's file name.
 constexpr const char* kCodecsModule = "libkysim_codecs.so";
 

@@ -4,6 +4,7 @@
 // each caller keeps its own way of writing.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -16,6 +17,20 @@ namespace kysim {
 // The container a file name asks for: ".avi" and ".mp4" in any case; false
 // for any other name.
 bool ContainerOfName(const std::string& path, VideoContainer* out);
+
+// A muxer's output that can be read back as well.
+class ReadableMuxOutput : public MuxOutput {
+ public:
+  // Reads up to size bytes from at; how many it read.
+  virtual std::size_t ReadAt(std::int64_t at, std::uint8_t* data, std::size_t size) = 0;
+};
+
+// An AVI that was cut back to the end of its last whole frame (a write
+// failed) has no index, and its header still holds the sizes and counts it
+// was begun with. Sets them in place to what the file holds, `frames` frames
+// (nothing grows), so that players take it as a whole file. A file already
+// past its first RIFF (over a GiB), or no AVI, is left as it is.
+void SealCutAvi(ReadableMuxOutput& file, std::uint32_t frames);
 
 class VideoMuxer {
  public:

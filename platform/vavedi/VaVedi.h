@@ -49,6 +49,10 @@ enum {
   // A local recording could not write its file: it has ended, its file closed
   // with every whole frame written before (VaVediGetLocalRecordState).
   VAVEDI_NOTICE_RECORD_FAILED = 31,
+  // The file of a local recording that ended (a stop, a second start, the
+  // instance's destroy) is closed: whole, with every frame taken before the
+  // end (VaVediGetLocalRecordResult). Posted also when the instance has gone.
+  VAVEDI_NOTICE_RECORD_CLOSED = 32,
 
   // Play modes (VaVediSetPlayMode) of record instances and groups. The
   // parameter is kept, not used: the player plays by the frames' times, so a
@@ -115,7 +119,9 @@ typedef struct VaVediFishControlInfo {
 
 // ---- library ----------------------------------------------------------------------------
 VAVEDI_API int VaVediInitPlayLib(int reserved1, int reserved2, const char* folderUtf8);
-VAVEDI_API int VaVediDeinitPlayLib(void);  // destroys every instance
+// Destroys every instance, then waits until the file of every local
+// recording is closed.
+VAVEDI_API int VaVediDeinitPlayLib(void);
 VAVEDI_API int VaVediClearFlag(int flag);
 // Volume of the local player (library-wide), 0-100.
 VAVEDI_API int VaVediSetPlayVolume(int volume);
@@ -123,7 +129,8 @@ VAVEDI_API int VaVediGetPlayVolume(void);
 
 // ---- play instances --------------------------------------------------------------------------
 VAVEDI_API VaVediHandle VaVediCreatePlayInstance(int kind);
-// Stops a playing instance first (as VaVediStopPlay).
+// Stops a playing instance first (as VaVediStopPlay); its local recording
+// ends as a stop ends it, its file finished in the background.
 VAVEDI_API int VaVediDestroyPlayInstance(VaVediHandle instance);
 VAVEDI_API int VaVediSetPlayWnd(VaVediHandle instance, HWND window);
 // The instance posts message (wParam = VAVEDI_NOTICE_*, lParam = user) to window.
@@ -173,15 +180,25 @@ VAVEDI_API int VaVediAddSyncPlayInstance(VaVediHandle group, VaVediHandle instan
 // The start: -1 is failure, any other value success. The name says what
 // the file holds: a name ending in ".avi" or ".mp4" real video of that
 // container, any other the frames as received. A second start ends the
-// first recording, then begins anew. When its file cannot be written any
-// more, the recording ends at once: the file keeps every whole frame written
-// before, closed, and VAVEDI_NOTICE_RECORD_FAILED is posted.
+// first recording (as a stop does), then begins anew. When its file cannot
+// be written any more, the recording ends at once: the file keeps every
+// whole frame written before, closed, and VAVEDI_NOTICE_RECORD_FAILED is
+// posted.
 VAVEDI_API int VaVediStartlocalrecord(VaVediHandle instance, const char* pathUtf8, int fileType,
                                       int flag);
-// 0 stopped; VAVEDI_E_WRITE when the file could not be written (the
-// recording ended early, or its last write failed now); VAVEDI_E_FAIL when
-// nothing was recording.
+// Ends the recording at once: every frame the instance took before the call
+// goes into the file, none after it. Returns without waiting for the file,
+// whose frames are written and which is closed in the background;
+// VAVEDI_NOTICE_RECORD_CLOSED follows once it is whole. 0 ended, *out1 the
+// recording's number for VaVediGetLocalRecordResult; VAVEDI_E_WRITE it had
+// ended on a failed write (its file is closed; *out1 0); VAVEDI_E_FAIL
+// nothing was recording. *out2 is 0.
 VAVEDI_API int VaVediStoplocalrecord(VaVediHandle instance, uint64_t* out1, uint64_t* out2);
+// What became of the file of a recording that a stop ended (its number): 1
+// still being written; 0 closed, every frame in it; VAVEDI_E_WRITE closed
+// after a write failed (it keeps the whole frames written before);
+// VAVEDI_E_FAIL an unknown number. A closed answer is given once.
+VAVEDI_API int VaVediGetLocalRecordResult(uint64_t record);
 // 1 recording, VAVEDI_E_WRITE ended by a write failure (until the stop or the
 // next start), 0 neither.
 VAVEDI_API int VaVediGetLocalRecordState(VaVediHandle instance);

@@ -135,7 +135,7 @@ VAVEDI_API int VaVediTestTickClock(VaVediHandle instance);
 // on the recording's own thread (AVI at the stream's first frame step as
 // its constant rate; MP4 as a fragment per frame, each lasting until the
 // next frame's time). Any other name gets every frame taken, as received.
-// A second start ends the first recording, then replaces the file.
+// A second start ends the first recording, then begins the new file.
 // VaVediCapturePicture writes the play window's picture as a PNG whatever
 // the extension, and fails before the first decoded frame. Paths like
 // "D:\a\b" go through the drive table of the window layer.
@@ -148,6 +148,17 @@ VAVEDI_API void VaVediTestSetRecordSpace(int64_t bytes);
 // took, or ended on a failed write and posted its notice (1); 0 after the
 // timeout or when there is no such instance. 1 at once without a recording.
 VAVEDI_API int VaVediTestWaitRecordWritten(VaVediHandle instance, unsigned int timeoutMs);
+// Blocks until the file of every recording that ended (a stop, a second
+// start, its instance's destroy) is closed and its notice posted (1); 0
+// after the timeout.
+VAVEDI_API int VaVediTestWaitRecordsClosed(unsigned int timeoutMs);
+// For the next ms milliseconds no recording's thread writes or closes
+// anything: frames wait for it (at most 50 each, the newest then replaced
+// by the next, as for a writer that cannot keep up) and an ended
+// recording's file stays open. 0 (also VaVediTestReset) lets them go on at
+// once. A caller that waits for a held writer by mistake is held up to ms,
+// not for ever.
+VAVEDI_API void VaVediTestHoldRecordWriters(unsigned int ms);
 // Video recordings are encoded and written by the video module beside the
 // library, loaded by the first one. From now on the module at path (a file
 // of this machine) is loaded in its place; null: the one beside the library

@@ -6,8 +6,14 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <list>
+#include <map>
 #include <optional>
 
+#include "platform/vavedi/VaVedi.h"
 #include "platform/vavedi/video_recording.h"
 #include "platform/win/drives.h"
 #include "platform/win/new_file.h"
@@ -30,7 +36,133 @@ std::size_t TakeSpace(std::size_t length) {
   return fits;
 }
 
+// Closed results nobody asked for (their asker went) are forgotten, the
+// oldest first, beyond this many.
+constexpr std::size_t kMaxUnaskedResults = 4096;
+
 }  // namespace
+
+void NoticeSink::Set(HWND window, UINT message, void* user) {
+  std::lock_guard lock(mu_);
+  window_ = window;
+  message_ = message;
+  user_ = user;
+}
+
+void NoticeSink::Get(HWND* window, UINT* message, void** user) {
+  std::lock_guard lock(mu_);
+  *window = window_;
+  *message = message_;
+  *user = user_;
+}
+
+bool NoticeSink::Post(int notice) {
+  HWND window;
+  UINT message;
+  void* user;
+  Get(&window, &message, &user);
+  if (!window) return false;
+  if (!PostMessageW(window, message, static_cast<WPARAM>(notice), reinterpret_cast<LPARAM>(user)))
+    return false;
+  ++posted_;
+  return true;
+}
+
+struct RecordingsClosing::Impl {
+  std::mutex mu;
+  std::condition_variable changed;  // a writer has finished
+  std::uint64_t next = 0;
+  std::map<std::uint64_t, int> results;  // 1 while written, then the result
+  std::deque<std::uint64_t> closedOrder;
+  std::list<std::shared_ptr<VideoRecording>> writing;
+};
+
+RecordingsClosing& RecordingsClosing::Get() {
+  static auto* closing = new RecordingsClosing;  // writers may outlive exit
+  return *closing;
+}
+
+RecordingsClosing::Impl& RecordingsClosing::impl() {
+  static auto* impl = new Impl;
+  return *impl;
+}
+
+std::uint64_t RecordingsClosing::Number() {
+  Impl& d = impl();
+  std::lock_guard lock(d.mu);
+  const std::uint64_t number = ++d.next;
+  d.results[number] = 1;
+  return number;
+}
+
+void RecordingsClosing::Closed(std::uint64_t number, bool whole) {
+  Impl& d = impl();
+  {
+    std::lock_guard lock(d.mu);
+    auto it = d.results.find(number);
+    if (it == d.results.end()) return;
+    it->second = whole ? VAVEDI_OK : VAVEDI_E_WRITE;
+    d.closedOrder.push_back(number);
+    while (d.closedOrder.size() > kMaxUnaskedResults) {
+      d.results.erase(d.closedOrder.front());
+      d.closedOrder.pop_front();
+    }
+  }
+}
+
+int RecordingsClosing::Result(std::uint64_t number) {
+  Impl& d = impl();
+  std::lock_guard lock(d.mu);
+  auto it = d.results.find(number);
+  if (it == d.results.end()) return VAVEDI_E_FAIL;
+  const int result = it->second;
+  if (result != 1) {
+    d.results.erase(it);
+    d.closedOrder.erase(std::find(d.closedOrder.begin(), d.closedOrder.end(), number));
+  }
+  return result;
+}
+
+void RecordingsClosing::Keep(std::shared_ptr<VideoRecording> recording) {
+  Impl& d = impl();
+  std::list<std::shared_ptr<VideoRecording>> finished;
+  {
+    std::lock_guard lock(d.mu);
+    for (auto it = d.writing.begin(); it != d.writing.end();) {
+      auto next = std::next(it);
+      if ((*it)->done()) finished.splice(finished.end(), d.writing, it);
+      it = next;
+    }
+    d.writing.push_back(std::move(recording));
+  }
+  // Their threads have closed their files and are ending: joined at once.
+  for (auto& done : finished) done->Finish();
+}
+
+void RecordingsClosing::WriterDone() {
+  Impl& d = impl();
+  { std::lock_guard lock(d.mu); }
+  d.changed.notify_all();
+}
+
+bool RecordingsClosing::WaitAll(unsigned timeoutMs) {
+  Impl& d = impl();
+  if (timeoutMs != 0) {
+    std::unique_lock lock(d.mu);
+    const bool allDone = d.changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
+      return std::all_of(d.writing.begin(), d.writing.end(),
+                         [](const auto& recording) { return recording->done(); });
+    });
+    if (!allDone) return false;
+  }
+  std::list<std::shared_ptr<VideoRecording>> writing;
+  {
+    std::lock_guard lock(d.mu);
+    writing.swap(d.writing);
+  }
+  for (auto& recording : writing) recording->Finish();
+  return true;
+}
 
 int OpenRecordFile(const char* pathUtf8) {
   if (!pathUtf8 || !*pathUtf8) return -1;
@@ -99,21 +231,20 @@ void LocalRecorder::SetSpaceLeft(std::int64_t bytes) {
   g_spaceLeft = std::max<std::int64_t>(bytes, -1);
 }
 
-LocalRecorder::LocalRecorder(bool recordedCards, std::function<void()> onFailed)
-    : recordedCards_(recordedCards), onFailed_(std::move(onFailed)) {}
+LocalRecorder::LocalRecorder(bool recordedCards, std::shared_ptr<NoticeSink> notices)
+    : recordedCards_(recordedCards), notices_(std::move(notices)) {}
 
-LocalRecorder::~LocalRecorder() { Stop(); }
+LocalRecorder::~LocalRecorder() { End(false); }
 
 bool LocalRecorder::Start(const char* pathUtf8) {
-  // The first recording is whole before anything else happens to files.
-  Stop();
+  End(false);
   const int fd = OpenRecordFile(pathUtf8);
   if (fd < 0) return false;
   auto output = std::make_unique<RecordOutput>(fd);
   kysim::VideoContainer container;
   if (kysim::ContainerOfName(pathUtf8, &container)) {
     auto video =
-        std::make_shared<VideoRecording>(std::move(output), container, recordedCards_, onFailed_);
+        std::make_shared<VideoRecording>(std::move(output), container, recordedCards_, notices_);
     if (!video->Start()) return false;
     std::lock_guard lock(mu_);
     video_ = std::move(video);
@@ -125,22 +256,41 @@ bool LocalRecorder::Start(const char* pathUtf8) {
   return true;
 }
 
-LocalRecorder::State LocalRecorder::Stop() {
+LocalRecorder::Ended LocalRecorder::End(bool numbered) {
   std::shared_ptr<VideoRecording> video;
   std::unique_ptr<RecordOutput> native;
   bool failed = false;
   {
+    // Taken out under the lock the frames are written under: no frame
+    // reaches the recording after this.
     std::lock_guard lock(mu_);
     video = std::move(video_);
     native = std::move(native_);
     failed = failed_;
     failed_ = false;
   }
-  // Outside the lock: the frames that wait are written now.
-  if (video) return video->Finish() ? State::kRecording : State::kFailed;
-  if (failed) return State::kFailed;
-  if (!native) return State::kNone;
-  return native->Close() ? State::kRecording : State::kFailed;
+  Ended ended;
+  if (video) {
+    ended.state = video->failed() ? State::kFailed : State::kRecording;
+    if (numbered && ended.state == State::kRecording)
+      ended.number = RecordingsClosing::Get().Number();
+    video->End(ended.number);
+    RecordingsClosing::Get().Keep(std::move(video));
+    return ended;
+  }
+  if (failed) {
+    ended.state = State::kFailed;
+    return ended;
+  }
+  if (!native) return ended;
+  // Written frame by frame: closing is all that is left.
+  ended.state = native->Close() ? State::kRecording : State::kFailed;
+  if (numbered && ended.state == State::kRecording) {
+    ended.number = RecordingsClosing::Get().Number();
+    RecordingsClosing::Get().Closed(ended.number, true);
+  }
+  notices_->Post(VAVEDI_NOTICE_RECORD_CLOSED);
+  return ended;
 }
 
 bool LocalRecorder::Write(const void* data, std::size_t length) {

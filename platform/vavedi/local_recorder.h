@@ -6,19 +6,44 @@
 // frame that cannot be written (the disk is full) ends the recording at
 // once: the file keeps the whole frames written before it, still a file
 // that plays, and is closed.
+//
+// A recording ends at once (a stop, a second start, the instance's end): no
+// frame taken after that goes into its file, and no caller waits for the
+// frames taken before, which its thread still writes. Once its file is whole
+// and closed, VAVEDI_NOTICE_RECORD_CLOSED goes to the instance's notice
+// window, and a stop's number answers what became of it (RecordingsClosing).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 
 #include "platform/sim/video_muxer.h"
+#include "platform/win/win32.h"
 
 namespace vavedi_standin {
 
 class VideoRecording;
+
+// Where an instance's notices go (VaVediSetCallbackMessage). Its recordings
+// keep it: a recording's file may be closed after the instance has gone.
+class NoticeSink {
+ public:
+  void Set(HWND window, UINT message, void* user);
+  void Get(HWND* window, UINT* message, void** user);
+  // False when there is no window or the post failed.
+  bool Post(int notice);
+  std::uint64_t posted() const { return posted_.load(); }
+
+ private:
+  std::mutex mu_;
+  HWND window_ = nullptr;
+  UINT message_ = 0;
+  void* user_ = nullptr;
+  std::atomic<std::uint64_t> posted_{0};
+};
 
 // Creates the file of a recording, new, at a Windows path (UTF-8); its
 // descriptor, or -1.
@@ -27,7 +52,7 @@ int OpenRecordFile(const char* pathUtf8);
 // The bytes of a recording's file on the recordings' disk: what would grow
 // the file past the space left (LocalRecorder::SetSpaceLeft) is refused as
 // on a full disk, after what still fits.
-class RecordOutput final : public kysim::MuxOutput {
+class RecordOutput final : public kysim::ReadableMuxOutput {
  public:
   explicit RecordOutput(int fd) : fd_(fd) {}
   ~RecordOutput() override;
@@ -37,10 +62,9 @@ class RecordOutput final : public kysim::MuxOutput {
   bool Write(const std::uint8_t* data, std::size_t size) override;
   std::int64_t Seek(std::int64_t offset, int whence) override;
   std::int64_t Size() override { return size_; }
+  std::size_t ReadAt(std::int64_t at, std::uint8_t* data, std::size_t size) override;
   // Cuts the file back to size bytes (where its last whole frame ends).
   void Cut(std::int64_t size);
-  // Reads up to size bytes from at; how many it read.
-  std::size_t ReadAt(std::int64_t at, std::uint8_t* data, std::size_t size);
   // False when the file could not be closed as written.
   bool Close();
 
@@ -50,29 +74,64 @@ class RecordOutput final : public kysim::MuxOutput {
   std::int64_t size_ = 0;
 };
 
+// The recordings that have ended: the numbers their stops handed out, what
+// became of each file, and the threads still writing one. Process-wide.
+class RecordingsClosing {
+ public:
+  static RecordingsClosing& Get();
+
+  // A new number (never 0) for a recording whose file is being finished.
+  std::uint64_t Number();
+  // The file of that number is closed: whole, or after a failed write.
+  void Closed(std::uint64_t number, bool whole);
+  // 1 still being written; VAVEDI_OK closed whole; VAVEDI_E_WRITE closed
+  // after a failed write; VAVEDI_E_FAIL unknown. Told once: a closed
+  // number is forgotten once answered.
+  int Result(std::uint64_t number);
+  // Keeps an ended video recording until its thread has finished the file;
+  // those that have are let go here.
+  void Keep(std::shared_ptr<VideoRecording> recording);
+  // Until every file of an ended recording is closed; false after the
+  // timeout (0: no limit).
+  bool WaitAll(unsigned timeoutMs = 0);
+  // A kept recording's thread has finished (wakes WaitAll).
+  void WriterDone();
+
+ private:
+  RecordingsClosing() = default;
+  struct Impl;
+  Impl& impl();
+};
+
 class LocalRecorder {
  public:
   enum class State : std::uint8_t { kNone, kRecording, kFailed };
 
   // recordedCards: the frames are recorded ones (the player's cards say
-  // "Playback"). onFailed runs on the recording's thread when a write of a
-  // video recording failed and ended it; no lock of the recorder is held.
-  LocalRecorder(bool recordedCards, std::function<void()> onFailed);
-  ~LocalRecorder();
+  // "Playback"). Notices go to the instance's sink.
+  LocalRecorder(bool recordedCards, std::shared_ptr<NoticeSink> notices);
+  ~LocalRecorder();  // ends a running recording as End does
   LocalRecorder(const LocalRecorder&) = delete;
   LocalRecorder& operator=(const LocalRecorder&) = delete;
 
   // The path is a Windows path; the file is made new (kyplat::CreateNewFile).
-  // A second start ends the first recording first. False when the file
-  // cannot be created, its name is taken or the path is refused.
+  // A running recording is ended first. False when the file cannot be
+  // created, its name is taken or the path is refused.
   bool Start(const char* pathUtf8);
-  // Ends the recording, the frames it took written first. kRecording when
-  // it was stopped as it should; kFailed when its file could not be written
-  // (now or earlier); kNone when nothing recorded.
-  State Stop();
+
+  struct Ended {
+    // kRecording: it ended here, its file finished in the background and
+    // told by its notice (and number); kFailed: it had ended on a failed
+    // write, its file closed (no number); kNone: nothing recorded.
+    State state = State::kNone;
+    std::uint64_t number = 0;
+  };
+  // Ends the recording now, without waiting for its file; `numbered` gives
+  // it a number to ask for its result with.
+  Ended End(bool numbered = true);
   // The frame the instance took. True when this write failed and so ended a
   // recording in the player's own format (written at once); a video
-  // recording reports its failure through onFailed.
+  // recording reports its failure with its notice.
   bool Write(const void* data, std::size_t length);
   State state();
   // Until every frame taken so far is in the file or the recording ended
@@ -86,7 +145,7 @@ class LocalRecorder {
 
  private:
   const bool recordedCards_;
-  const std::function<void()> onFailed_;
+  const std::shared_ptr<NoticeSink> notices_;
   std::mutex mu_;
   // A recording in the player's own format.
   std::unique_ptr<RecordOutput> native_;

@@ -143,8 +143,6 @@ void PlayInstance::InitClock() {
 }
 
 PlayInstance::~PlayInstance() {
-  // Its thread may still tell a failure: it ends while the instance is whole.
-  recorder_.Stop();
   if (!thread_.joinable()) return;
   // Last owner gone on the render thread itself (the instance was destroyed
   // from its own draw callback): the thread ends by itself.
@@ -170,10 +168,7 @@ void PlayInstance::SetPlayWindow(HWND window) {
 }
 
 void PlayInstance::SetNoticeTarget(HWND window, UINT message, void* user) {
-  std::lock_guard lock(mu_);
-  noticeWindow_ = window;
-  noticeMessage_ = message;
-  noticeUser_ = user;
+  notices_->Set(window, message, user);
 }
 
 void PlayInstance::SetDrawCallback(VaVediDrawCallback callback, void* user) {
@@ -630,23 +625,7 @@ bool PlayInstance::Render(const FrameQueue::Frame& frame, const Settings& settin
   return true;
 }
 
-bool PlayInstance::PostNotice(int notice) {
-  HWND window;
-  UINT message;
-  void* user;
-  {
-    std::lock_guard lock(mu_);
-    window = noticeWindow_;
-    message = noticeMessage_;
-    user = noticeUser_;
-  }
-  if (!window) return false;
-  if (!PostMessageW(window, message, static_cast<WPARAM>(notice), reinterpret_cast<LPARAM>(user)))
-    return false;
-  std::lock_guard lock(mu_);
-  ++notices_;
-  return true;
-}
+bool PlayInstance::PostNotice(int notice) { return notices_->Post(notice); }
 
 kyplat::Pixels PlayInstance::PictureNow() {
   Settings settings;
@@ -692,9 +671,7 @@ void PlayInstance::Describe(VaVediTestInstanceInfo* out) {
   out->cushionValue = cushionValue_;
   out->keepAspect = settings_.keepAspect ? 1 : 0;
   out->playWindow = settings_.window;
-  out->noticeWindow = noticeWindow_;
-  out->noticeMessage = noticeMessage_;
-  out->noticeUser = noticeUser_;
+  notices_->Get(&out->noticeWindow, &out->noticeMessage, &out->noticeUser);
   out->drawCallback = settings_.draw;
   out->drawUser = settings_.drawUser;
   out->bufferedFrames = static_cast<unsigned int>(queue_.Size());
@@ -706,7 +683,7 @@ void PlayInstance::Describe(VaVediTestInstanceInfo* out) {
   out->framesDropped = dropped_;
   out->framesDrawn = drawn_;
   out->drawCalls = drawCalls_;
-  out->noticesPosted = notices_;
+  out->noticesPosted = notices_->posted();
   out->hasFrame = hasFrame_ ? 1 : 0;
   out->lastChannel = lastFrame_.channel;
   out->lastFrameNumber = lastFrame_.frameNumber;

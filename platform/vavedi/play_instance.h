@@ -174,9 +174,6 @@ class PlayInstance : public std::enable_shared_from_this<PlayInstance> {
   bool cushionOn_ = false;
   int cushionValue_ = 0;
   Settings settings_;
-  HWND noticeWindow_ = nullptr;
-  UINT noticeMessage_ = 0;
-  void* noticeUser_ = nullptr;
   FrameQueue queue_{kDefaultBufferFrames};
   FrameQueue::Frame scratch_;  // the copy of frames taken with rendering off
   bool moreDataAsked_ = false;
@@ -206,12 +203,12 @@ class PlayInstance : public std::enable_shared_from_this<PlayInstance> {
   std::uint64_t dropped_ = 0;
   std::uint64_t drawn_ = 0;
   std::uint64_t drawCalls_ = 0;
-  std::uint64_t notices_ = 0;
 
   OsdTable osd_;
-  // A failed write of a video recording is told from the recording's thread.
-  LocalRecorder recorder_{kind_ == VAVEDI_KIND_RECORD,
-                          [this] { PostNotice(VAVEDI_NOTICE_RECORD_FAILED); }};
+  // Shared with the recordings, which tell of their files from their own
+  // threads, also after the instance has gone.
+  const std::shared_ptr<NoticeSink> notices_ = std::make_shared<NoticeSink>();
+  LocalRecorder recorder_{kind_ == VAVEDI_KIND_RECORD, notices_};
 
   std::mutex runMu_;  // serialises Start and Stop of other threads
   std::thread thread_;

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <atomic>
 
+#include "platform/vavedi/video_recording.h"
+
 namespace vavedi_standin {
 
 std::uint64_t NextSequence() {
@@ -107,6 +109,10 @@ bool PlayLibrary::Deinit() {
     gone = TakeAllLocked();
   }
   for (auto& instance : gone) instance->Stop();
+  // Their recordings end with them; the files are whole before the library
+  // stops (the process may end next).
+  gone.clear();
+  RecordingsClosing::Get().WaitAll();
   return true;
 }
 
@@ -201,6 +207,9 @@ void PlayLibrary::Reset() {
   SetMovingPictures(false);
   SetManualWall(false);
   for (auto& instance : gone) instance->Stop();
+  gone.clear();
+  VideoRecording::HoldWriters(0);
+  RecordingsClosing::Get().WaitAll();
 }
 
 }  // namespace vavedi_standin

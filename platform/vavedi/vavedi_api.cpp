@@ -343,15 +343,26 @@ int VaVediStartlocalrecord(VaVediHandle instance, const char* pathUtf8, int file
   });
 }
 
-// The outputs are zeroed; nothing of them is simulated.
+// Ends the recording at once; its file is finished in the background.
 int VaVediStoplocalrecord(VaVediHandle instance, uint64_t* out1, uint64_t* out2) {
   return Logged(__func__, kFail, [&](Call& call) {
     call.Arg(instance);
-    if (!call.Begin()) return kFail;
     if (out1) *out1 = 0;
     if (out2) *out2 = 0;
+    if (!call.Begin()) return kFail;
     auto play = PlayLibrary::Get().Find(instance);
-    return play ? RecordResult(play->recorder().Stop(), kOk, kFail) : kFail;
+    if (!play) return kFail;
+    const vavedi_standin::LocalRecorder::Ended ended = play->recorder().End();
+    if (out1) *out1 = ended.number;
+    return RecordResult(ended.state, kOk, kFail);
+  });
+}
+
+int VaVediGetLocalRecordResult(uint64_t record) {
+  return Logged(__func__, kFail, [&](Call& call) {
+    call.Arg(static_cast<std::int64_t>(record));
+    if (!call.Begin()) return kFail;
+    return vavedi_standin::RecordingsClosing::Get().Result(record);
   });
 }
 

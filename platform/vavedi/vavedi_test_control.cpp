@@ -9,6 +9,7 @@
 #include "platform/sim/test_card.h"
 #include "platform/vavedi/play_library.h"
 #include "platform/vavedi/talk_registry.h"
+#include "platform/vavedi/video_recording.h"
 #include "platform/vavedi/view_state.h"
 
 using vavedi_standin::PlayLibrary;
@@ -67,6 +68,18 @@ void VaVediTestSetRecordSpace(int64_t bytes) { vavedi_standin::LocalRecorder::Se
 int VaVediTestWaitRecordWritten(VaVediHandle instance, unsigned int timeoutMs) {
   const auto found = PlayLibrary::Get().Find(instance);
   return found && found->recorder().WaitWritten(timeoutMs) ? 1 : 0;
+}
+
+int VaVediTestWaitRecordsClosed(unsigned int timeoutMs) {
+  try {
+    return vavedi_standin::RecordingsClosing::Get().WaitAll(std::max(timeoutMs, 1u)) ? 1 : 0;
+  } catch (...) {
+    return 0;
+  }
+}
+
+void VaVediTestHoldRecordWriters(unsigned int ms) {
+  vavedi_standin::VideoRecording::HoldWriters(ms);
 }
 
 void VaVediTestSetVideoModule(const char* path) {

@@ -3,10 +3,9 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
-#include <cstdio>
-#include <cstring>
-#include <functional>
 #include <system_error>
+
+#include "platform/vavedi/VaVedi.h"
 
 namespace vavedi_standin {
 namespace {
@@ -20,65 +19,41 @@ constexpr int kGop = 250;
 constexpr std::int64_t kMaxStepMs = 10000;
 constexpr int kMaxAviRate = 120;
 
-// An AVI cut short has no index, and its header still holds the sizes and
-// counts it was begun with. They are set in place to what the file holds
-// (nothing grows), so that players take it as a whole file of that many
-// frames. A file already past its first RIFF (over a GiB) is left as it is.
-void SealCutAvi(RecordOutput& file, std::uint32_t frames) {
-  constexpr std::uint32_t kOpen = 0xFFFFFFFFu;  // a size the muxer has not set yet
-  std::vector<std::uint8_t> head(64 << 10);
-  const std::size_t got = file.ReadAt(0, head.data(), head.size());
-  const std::int64_t size = file.Size();
-  auto tag = [&](std::size_t at, const char* name) {
-    return at + 4 <= got && std::memcmp(&head[at], name, 4) == 0;
-  };
-  auto u32 = [&](std::size_t at) {
-    std::uint32_t v = 0;
-    if (at + 4 <= got) std::memcpy(&v, &head[at], 4);
-    return v;
-  };
-  auto put = [&](std::size_t at, std::uint64_t value) {
-    const auto v = static_cast<std::uint32_t>(value);
-    std::uint8_t bytes[4];
-    std::memcpy(bytes, &v, 4);
-    if (file.Seek(static_cast<std::int64_t>(at), SEEK_SET) >= 0) file.Write(bytes, 4);
-  };
-  if (got < 12 || size < 12 || !tag(0, "RIFF") || !tag(8, "AVI ") || u32(4) != kOpen) return;
-  put(4, static_cast<std::uint64_t>(size) - 8);
-  bool streamCounted = false;
-  // The chunks of a list from begin to end, lists of the header entered.
-  std::function<bool(std::size_t, std::size_t)> walk = [&](std::size_t at, std::size_t end) {
-    while (at + 8 <= end) {
-      const std::uint32_t length = u32(at + 4);
-      if (tag(at, "LIST") && tag(at + 8, "movi")) {
-        if (length == kOpen) put(at + 4, static_cast<std::uint64_t>(size) - (at + 8));
-        return true;
-      }
-      if (tag(at, "LIST")) {
-        if (walk(at + 12, std::min<std::size_t>(end, at + 8 + length))) return true;
-      } else if (tag(at, "avih")) {
-        put(at + 8 + 16, frames);  // total frames
-      } else if (tag(at, "strh") && !streamCounted) {
-        put(at + 8 + 32, frames);  // the stream's length
-        streamCounted = true;
-      } else if (tag(at, "dmlh")) {
-        put(at + 8, frames);  // total frames of the extended header
-      }
-      at += 8 + static_cast<std::size_t>(length) + (length & 1);
-    }
-    return false;
-  };
-  walk(12, got);
+// Test control: writers held back until a time.
+struct Hold {
+  std::mutex mu;
+  std::condition_variable changed;
+  std::chrono::steady_clock::time_point until{};
+};
+
+Hold& TheHold() {
+  static auto* hold = new Hold;  // writers may outlive exit
+  return *hold;
+}
+
+void WaitWhileHeld() {
+  Hold& hold = TheHold();
+  std::unique_lock lock(hold.mu);
+  while (std::chrono::steady_clock::now() < hold.until) hold.changed.wait_until(lock, hold.until);
 }
 
 }  // namespace
 
+void VideoRecording::HoldWriters(unsigned ms) {
+  Hold& hold = TheHold();
+  {
+    std::lock_guard lock(hold.mu);
+    hold.until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  }
+  hold.changed.notify_all();
+}
+
 VideoRecording::VideoRecording(std::unique_ptr<RecordOutput> output,
                                kysim::VideoContainer container, bool recordedCards,
-                               std::function<void()> onFailed)
+                               std::shared_ptr<NoticeSink> notices)
     : container_(container),
       recordedCards_(recordedCards),
-      onFailed_(std::move(onFailed)),
+      notices_(std::move(notices)),
       output_(std::move(output)) {}
 
 VideoRecording::~VideoRecording() { Finish(); }
@@ -97,23 +72,38 @@ void VideoRecording::Take(const void* data, std::size_t length) {
   if (length > UINT_MAX || !DaDedSimFrameParse(data, static_cast<unsigned>(length), &frame)) return;
   {
     std::lock_guard lock(mu_);
-    if (failed_ || finishing_ || waiting_.size() >= kMaxWaiting) return;
+    if (failed_ || finishing_) return;
+    if (waiting_.size() >= kMaxWaiting) {
+      waiting_.back() = frame;
+      return;
+    }
     waiting_.push_back(frame);
     ++taken_;
   }
   work_.notify_one();
 }
 
-bool VideoRecording::Finish() {
+void VideoRecording::End(std::uint64_t number) {
   {
     std::lock_guard lock(mu_);
+    if (finishing_) return;
     finishing_ = true;
+    number_ = number;
   }
   work_.notify_all();
+}
+
+bool VideoRecording::Finish() {
+  End(0);
   if (thread_.joinable()) thread_.join();
   // Without a thread (it never started) the file is ended here.
-  if (!ended_) endedWell_ = End();
+  if (!ended_) endedWell_ = EndFile();
   return endedWell_;
+}
+
+bool VideoRecording::done() const {
+  std::lock_guard lock(mu_);
+  return done_ || !thread_.joinable();
 }
 
 bool VideoRecording::failed() const {
@@ -134,6 +124,9 @@ void VideoRecording::Run() {
     {
       std::unique_lock lock(mu_);
       work_.wait(lock, [&] { return finishing_ || !waiting_.empty(); });
+      lock.unlock();
+      WaitWhileHeld();
+      lock.lock();
       if (waiting_.empty()) break;
       frame = waiting_.front();
       waiting_.pop_front();
@@ -146,7 +139,20 @@ void VideoRecording::Run() {
     }
     written_.notify_all();
   }
-  endedWell_ = End();
+  endedWell_ = EndFile();
+  std::uint64_t number = 0;
+  {
+    std::lock_guard lock(mu_);
+    number = number_;
+  }
+  // The result first: the notice's receiver asks for it.
+  if (number != 0) RecordingsClosing::Get().Closed(number, endedWell_);
+  notices_->Post(VAVEDI_NOTICE_RECORD_CLOSED);
+  {
+    std::lock_guard lock(mu_);
+    done_ = true;
+  }
+  RecordingsClosing::Get().WriterDone();
 }
 
 bool VideoRecording::Record(const DaDedSimFrameHeader& frame) {
@@ -155,12 +161,21 @@ bool VideoRecording::Record(const DaDedSimFrameHeader& frame) {
     if (!encoder_.Open(frame.width, frame.height, 1, kMsPerSecond, kGop)) return false;
     anyFrame_ = true;
   } else {
-    // The frames' own times, as far as they go forward regularly.
-    const auto step = static_cast<std::int64_t>(frame.timeStampMs - lastTimeStampMs_);
-    if (step > 0 && step <= kMaxStepMs) stepMs_ = step;
-    ms = lastMs_ + stepMs_;
+    // The frames' own times, as far as they go forward regularly. A step
+    // over frames left out (by the stream, or here while the writer was
+    // behind) spans as many of the stream's frame periods.
+    auto step = static_cast<std::int64_t>(frame.timeStampMs - lastTimeStampMs_);
+    if (step > 0 && step <= kMaxStepMs) {
+      const std::int64_t frames = static_cast<std::int64_t>(frame.frameNumber) -
+                                  static_cast<std::int64_t>(lastFrameNumber_);
+      periodMs_ = std::max<std::int64_t>(frames > 0 ? step / frames : step, 1);
+    } else {
+      step = periodMs_;
+    }
+    ms = lastMs_ + step;
   }
   lastTimeStampMs_ = frame.timeStampMs;
+  lastFrameNumber_ = frame.frameNumber;
   lastMs_ = ms;
   packets_.clear();
   if (!encoder_.Encode(frame, recordedCards_, ms, &packets_)) return false;
@@ -172,16 +187,15 @@ bool VideoRecording::Record(const DaDedSimFrameHeader& frame) {
   return true;
 }
 
-bool VideoRecording::OpenMuxer(std::int64_t firstDurationMs) {
+bool VideoRecording::OpenMuxer() {
   kysim::VideoStreamInfo stream;
   stream.width = encoder_.width();
   stream.height = encoder_.height();
   stream.extradata = encoder_.Extradata();
   if (container_ == kysim::VideoContainer::kAvi) {
-    // AVI has one frame rate: the stream's, from its first step. A frame
+    // AVI has one frame rate: the stream's, from its frame period. A frame
     // that was left out is an empty chunk (the picture before stays).
-    const std::int64_t rate =
-        (kMsPerSecond + firstDurationMs / 2) / std::max<std::int64_t>(firstDurationMs, 1);
+    const std::int64_t rate = (kMsPerSecond + periodMs_ / 2) / periodMs_;
     aviRate_ = static_cast<int>(std::clamp<std::int64_t>(rate, 1, kMaxAviRate));
     stream.timeBaseNum = 1;
     stream.timeBaseDen = aviRate_;
@@ -199,7 +213,7 @@ bool VideoRecording::OpenMuxer(std::int64_t firstDurationMs) {
 }
 
 bool VideoRecording::WriteHeld(std::int64_t durationMs) {
-  if (!muxerOpen_ && !OpenMuxer(durationMs)) return false;
+  if (!muxerOpen_ && !OpenMuxer()) return false;
   std::int64_t pts = held_->ms;
   std::int64_t duration = durationMs;
   if (container_ == kysim::VideoContainer::kAvi) {
@@ -215,7 +229,7 @@ bool VideoRecording::WriteHeld(std::int64_t durationMs) {
   return true;
 }
 
-bool VideoRecording::End() {
+bool VideoRecording::EndFile() {
   ended_ = true;
   bool ok = true;
   bool failedBefore = false;
@@ -224,7 +238,8 @@ bool VideoRecording::End() {
     failedBefore = failed_;
   }
   if (failedBefore) return false;
-  if (held_) ok = WriteHeld(stepMs_);
+  // The last frame lasts one frame of the stream.
+  if (held_) ok = WriteHeld(periodMs_);
   if (ok && muxerOpen_) ok = muxer_.Finish();
   // A trailer that did not fit: the frames before it still play.
   if (!ok) Cut();
@@ -235,7 +250,7 @@ bool VideoRecording::End() {
 void VideoRecording::Cut() {
   output_->Cut(whole_);
   if (container_ == kysim::VideoContainer::kAvi && muxerOpen_)
-    SealCutAvi(*output_, static_cast<std::uint32_t>(lastSlot_ + 1));
+    kysim::SealCutAvi(*output_, static_cast<std::uint32_t>(lastSlot_ + 1));
 }
 
 void VideoRecording::Fail() {
@@ -243,13 +258,16 @@ void VideoRecording::Fail() {
   output_->Close();
   muxer_.Abandon();
   held_.reset();
+  bool ended = false;
   {
     std::lock_guard lock(mu_);
     failed_ = true;
     waiting_.clear();
+    ended = finishing_;
   }
-  // The state reads failed before the notice arrives.
-  if (onFailed_) onFailed_();
+  // The state reads failed before the notice arrives. A recording already
+  // ended tells its failure with its result instead.
+  if (!ended) notices_->Post(VAVEDI_NOTICE_RECORD_FAILED);
   {
     std::lock_guard lock(mu_);
     reported_ = true;

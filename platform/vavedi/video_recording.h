@@ -2,15 +2,16 @@
 // the instance takes, at the stream's size, encoded as MPEG-4 and muxed into
 // AVI or MP4. Encoding costs time, so it runs on the recording's own thread:
 // the stream's thread only hands over the frame's header and never waits for
-// it. The file plays after a stop and also when a write failed: MP4 is
-// written as a fragment per frame, AVI frame by frame, and a failed write
-// cuts the file back to the end of its last whole frame.
+// it. An end takes no frame more and waits for none: the thread writes the
+// frames taken before, closes the file and tells so. The file plays after an
+// end and also when a write failed: MP4 is written as a fragment per frame,
+// AVI frame by frame, and a failed write cuts the file back to the end of
+// its last whole frame.
 #pragma once
 
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -25,12 +26,14 @@ namespace vavedi_standin {
 
 class VideoRecording {
  public:
-  // Frames that may wait for the recording's thread; more are left out of
-  // the recording (the frame before them lasts longer) until it caught up.
+  // Frames that may wait for the recording's thread. While that many wait,
+  // a frame taken replaces the newest waiting one, which is left out (the
+  // frame before it lasts longer): the recording still ends with the last
+  // frame taken before its end.
   static constexpr std::size_t kMaxWaiting = 50;
 
   VideoRecording(std::unique_ptr<RecordOutput> output, kysim::VideoContainer container,
-                 bool recordedCards, std::function<void()> onFailed);
+                 bool recordedCards, std::shared_ptr<NoticeSink> notices);
   ~VideoRecording();  // finishes the file when Finish was not called
   VideoRecording(const VideoRecording&) = delete;
   VideoRecording& operator=(const VideoRecording&) = delete;
@@ -40,13 +43,24 @@ class VideoRecording {
   // A frame the instance took (a header and its payload); anything that is
   // not one whole frame is not recorded.
   void Take(const void* data, std::size_t length);
-  // Writes the frames that wait, ends the file and closes it. False when the
-  // file could not be written, now or before.
+  // Ends the recording: frames taken from now on are left out. Its thread
+  // writes those that wait, closes the file, gives number (when not 0) its
+  // result (RecordingsClosing) and posts VAVEDI_NOTICE_RECORD_CLOSED.
+  void End(std::uint64_t number);
+  // Ends it (when End was not called) and waits until the file is closed.
+  // False when it could not be written, now or before.
   bool Finish();
+  // The thread has closed the file (or never ran).
+  bool done() const;
   bool failed() const;
   // Until every frame taken is written or the recording failed; false after
   // the timeout.
   bool WaitWritten(unsigned timeoutMs);
+
+  // Test control: for the next ms milliseconds (0: no longer) no
+  // recording's thread writes or closes anything; frames wait, as for a
+  // writer that cannot keep up.
+  static void HoldWriters(unsigned ms);
 
  private:
   struct Held {
@@ -58,21 +72,23 @@ class VideoRecording {
   bool Record(const DaDedSimFrameHeader& frame);
   // Writes the frame held back, now that its duration is known.
   bool WriteHeld(std::int64_t durationMs);
-  bool OpenMuxer(std::int64_t firstDurationMs);
-  bool End();
+  bool OpenMuxer();
+  bool EndFile();
   // Back to the end of the last whole frame, a file that still plays.
   void Cut();
   void Fail();
 
   const kysim::VideoContainer container_;
   const bool recordedCards_;
-  const std::function<void()> onFailed_;
+  const std::shared_ptr<NoticeSink> notices_;
 
   mutable std::mutex mu_;
   std::condition_variable work_;
   std::condition_variable written_;
   std::deque<DaDedSimFrameHeader> waiting_;
   bool finishing_ = false;
+  std::uint64_t number_ = 0;  // given by End
+  bool done_ = false;
   bool failed_ = false;
   bool reported_ = false;  // the failure's notice went out
   std::uint64_t taken_ = 0;
@@ -89,7 +105,8 @@ class VideoRecording {
   bool anyFrame_ = false;
   std::uint64_t lastTimeStampMs_ = 0;
   std::int64_t lastMs_ = 0;
-  std::int64_t stepMs_ = 40;  // the last regular step between frames
+  std::uint32_t lastFrameNumber_ = 0;
+  std::int64_t periodMs_ = 40;  // one frame of the stream, from its last regular step
   std::unique_ptr<Held> held_;
   std::int64_t whole_ = 0;  // file bytes up to the end of the last whole frame
   bool ended_ = false;

@@ -6,12 +6,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -19,6 +22,7 @@
 #include <cstdlib>
 
 #include "tests/host/host_runner.h"
+#include "tests/support/played_video.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -388,6 +392,45 @@ TEST(HostScript, UpgradeWithAFileReportsToTheEnd) {
   }
   EXPECT_EQ(statuses,
             (std::vector<int>{390, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 391, 392, 393}));
+}
+
+// The recordings a release (MainType 4) and the host's exit end are whole
+// files, though the page's thread waits for no writer: the writers finish
+// after the release, and the end of the process waits for them.
+TEST(HostScript, RecordingsThatAReleaseAndTheExitEndAreWhole) {
+  TempFolder drive;
+  const std::string script =
+      "{\"MainType\":18,\"SubType\":21,\"Data\":{\"RecPath\":\"D:\\\\Rec\",\"CapPath\":"
+      "\"D:\\\\Cap\",\"PlayBackDownloadPath\":\"D:\\\\Down\",\"RecFileType\":2,"
+      "\"SwitchTime\":0}}\n" +
+      kLogin +
+      "{\"MainType\":62,\"SubType\":69,\"Data\":{\"Preview\":{\"showMode\":1,"
+      "\"videoNums\":4,\"ChannelNum\":4,\"StreamType\":0}}}\n"
+      "{\"MainType\":32,\"SubType\":1}\n"
+      "{\"MainType\":5,\"SubType\":6,\"Data\":{\"ID\":1,\"chnArr\":[0,1]}}\n"
+      "{\"MainType\":5,\"SubType\":10,\"Data\":{\"Record\":true,\"chArr\":[0,1]}}\n"
+      ":wait 1000\n"
+      "{\"MainType\":5,\"SubType\":10,\"Data\":{\"Record\":false,\"chArr\":[0]}}\n"
+      "{\"MainType\":4,\"Data\":{\"ID\":1}}\n"
+      ":quit\n";
+  HostScriptRun run =
+      RunHostScriptWith(script, "", "KYVIDEO_DRIVES='D:=fixed:" + drive.Path().string() + "'");
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  std::vector<std::filesystem::path> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(drive.Path()))
+    if (entry.path().extension() == ".avi") files.push_back(entry.path());
+  std::sort(files.begin(), files.end());
+  ASSERT_EQ(files.size(), 2u) << run.out;
+  for (const auto& file : files) {
+    SCOPED_TRACE(file.filename().string());
+    const std::optional<video_reader::PlayedVideo> video = video_reader::Play(file.string());
+    ASSERT_TRUE(video);
+    // About a second of the main stream, and the file's header says as
+    // long: it was closed as a whole file (one cut short does not play).
+    EXPECT_GE(video->cards.size(), 2u);
+    EXPECT_GT(video->seconds, 0.5);
+    EXPECT_LT(video->seconds, 3.0);
+  }
 }
 
 // A damaged registry file stops neither the host nor the control: it goes

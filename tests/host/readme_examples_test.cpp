@@ -443,6 +443,10 @@ TEST_F(ReadmeExample, LocalRecordingOfTwoPanes) {
   std::vector<std::pair<int, int>> said;
   for (const Json::Value& e : Events(lines, 1, 50002))
     said.emplace_back(e["Data"]["Channel"].asInt(), e["Data"]["Record"].asInt());
+  // Each file is told whole when its writer closed it: the ends come in
+  // either order.
+  ASSERT_EQ(said.size(), 4u);
+  std::sort(said.begin() + 2, said.end());
   EXPECT_EQ(said, (std::vector<std::pair<int, int>>{{0, 1}, {1, 1}, {0, 0}, {1, 0}}));
   const std::vector<Json::Value> replies = Of(lines, "reply");
   ASSERT_FALSE(replies.empty());

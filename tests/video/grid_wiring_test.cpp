@@ -3,9 +3,11 @@
 // full disk) and one on-screen text item.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <vector>
@@ -14,13 +16,19 @@
 
 #include "base/globals.h"
 #include "base/json_text.h"
+#include "platform/gdi/wingdi.h"
+#include "platform/win/drives.h"
 #include "platform/win/path_walk.h"
 #include "tests/support/diag_log_file.h"
-#include "tests/support/video_reader.h"
+#include "tests/support/played_video.h"
 #include "tests/video/preview_grid_fixture.h"
 #include "video/png_resource.h"
 
 namespace {
+
+using video_reader::Numbers;
+using video_reader::Play;
+using video_reader::PlayedVideo;
 
 class GridWiring : public PreviewGridTest {
  protected:
@@ -30,6 +38,7 @@ class GridWiring : public PreviewGridTest {
     drive = std::filesystem::temp_directory_path() / ("grid_wiring_" + std::to_string(getpid()));
     std::filesystem::create_directories(drive);
     kyplat::SetDriveTable({{u'D', DRIVE_FIXED, drive.string()}});
+    g_recordPath = u"D:\\Rec";  // the split test names folders of its own
   }
   void TearDown() override {
     PreviewGridTest::TearDown();
@@ -45,6 +54,36 @@ class GridWiring : public PreviewGridTest {
     Json::Value root;
     EXPECT_TRUE(Json::Reader().parse(text, root)) << text;
     return root;
+  }
+  // The Record events (channel, record) the page heard since the last call,
+  // in order.
+  std::vector<std::pair<int, int>> RecordEvents() {
+    std::vector<std::pair<int, int>> out;
+    for (const std::string& e : control->TakeEvents()) {
+      const Json::Value event = Parse(e);
+      if (event["SubType"].asInt() != 50002) continue;
+      EXPECT_EQ(event["MainType"].asInt(), 1) << e;
+      out.emplace_back(event["Data"]["Channel"].asInt(), event["Data"]["Record"].asInt());
+    }
+    return out;
+  }
+  // The same once every ended recording's file is whole, sorted.
+  std::vector<std::pair<int, int>> RecordEventsOnceWhole() {
+    EXPECT_EQ(VaVediTestWaitRecordsClosed(kWaitMs), 1);
+    std::vector<std::pair<int, int>> out = RecordEvents();
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+  // Logs in, makes a grid of four panes and opens the channels of the list
+  // on them; the device id.
+  int LoginAndOpen(const std::string& channels) {
+    const int id = Login();
+    CreateGrid(R"({"showMode":1,"videoNums":4,"ChannelNum":4})");
+    EXPECT_EQ(Open(id, channels).find("\"Code\":3"), std::string::npos);
+    return id;
+  }
+  static std::string NativeFile(const std::string& url) {
+    return kyplat::MapWindowsPath(Utf8ToWString(url)).value_or("");
   }
   // The page heard of the recording's end once, and the pane records no more.
   void ExpectPaneZeroStoppedRecording() {
@@ -63,11 +102,8 @@ class GridWiring : public PreviewGridTest {
 TEST_F(GridWiring, SnapshotRecordAndOsdThroughRequests) {
   g_capturePath = u"D:\\Cap";
   g_capFileType = 1;
-  g_recordPath = u"D:\\Rec";
   g_recFileType = 2;
-  const int id = Login();
-  CreateGrid(R"({"showMode":1,"videoNums":4,"ChannelNum":4})");
-  ASSERT_EQ(Open(id, "[0,1]").find("\"Code\":3"), std::string::npos);
+  LoginAndOpen("[0,1]");
   StepFrames({0}, 1);
 
   // Pane 1 has no picture yet: its snapshot fails, pane 0's gives the path.
@@ -116,42 +152,6 @@ std::optional<std::vector<size_t>> FrameSizes(const std::filesystem::path& file)
   return sizes;
 }
 
-// What a video file plays, read as a player would.
-struct PlayedVideo {
-  std::string format;  // the demuxer that took it
-  int width = 0;
-  int height = 0;
-  double seconds = 0;  // how long it plays
-  // The frame number on the card of each decoded picture, in order; -1 for
-  // a picture that carries no card.
-  std::vector<int64_t> cards;
-};
-
-std::optional<PlayedVideo> Play(const std::filesystem::path& file) {
-  PlayedVideo video;
-  video_reader::Options options;
-  options.pictures = [&](const uint32_t* argb, int width, int height) {
-    const int rect[4] = {0, 0, width, height};
-    VaVediTestCard card{};
-    video.cards.push_back(VaVediTestReadCard(argb, width, rect, &card) ? card.frameNumber : -1);
-    return true;
-  };
-  const std::optional<video_reader::File> read = video_reader::Read(file.string(), options);
-  if (!read) return std::nullopt;
-  video.format = read->format;
-  video.width = read->width;
-  video.height = read->height;
-  video.seconds = read->seconds > 0 ? read->seconds : read->streamSeconds;
-  return video;
-}
-
-// Frame numbers first, first + 1, ... count of them.
-std::vector<int64_t> Numbers(int64_t first, int count) {
-  std::vector<int64_t> out(static_cast<size_t>(count));
-  for (int i = 0; i < count; ++i) out[static_cast<size_t>(i)] = first + i;
-  return out;
-}
-
 struct VideoCase {
   const char* label;
   int32_t recFileType;
@@ -169,10 +169,7 @@ constexpr double kSubFrameSeconds = 1.0 / 15;
 // The fault this guards against: a ".avi" or ".mp4" recording held the
 // player's own frames, which no player opens.
 TEST_F(GridWiring, RecordingsAreVideoThatPlaysFrameForFrame) {
-  g_recordPath = u"D:\\Rec";
-  const int id = Login();
-  CreateGrid(R"({"showMode":1,"videoNums":4,"ChannelNum":4})");
-  ASSERT_EQ(Open(id, "[0]").find("\"Code\":3"), std::string::npos);
+  LoginAndOpen("[0]");
   for (const VideoCase& c : kVideoCases) {
     SCOPED_TRACE(c.label);
     g_recFileType = c.recFileType;
@@ -182,10 +179,12 @@ TEST_F(GridWiring, RecordingsAreVideoThatPlaysFrameForFrame) {
     // Past a key frame of the stream (one a second).
     constexpr int kFrames = 20;
     StepFrames({0}, kFrames);
-    ASSERT_EQ(VaVediTestWaitRecordWritten(Grid().PaneAt(0)->PlayInstance(), kWaitMs), 1);
+    RecordEvents();
+    // The frames the writer has not caught up with yet are kept.
     ASSERT_EQ(Parse(Preview(10, R"({"Record":false,"chArr":[0]})"))["Data"][0]["Code"].asInt(), 0);
+    EXPECT_EQ(RecordEventsOnceWhole(), (std::vector<std::pair<int, int>>{{0, 0}}));
 
-    const std::optional<PlayedVideo> video = Play(*kyplat::MapWindowsPath(Utf8ToWString(url)));
+    const std::optional<PlayedVideo> video = Play(NativeFile(url));
     ASSERT_TRUE(video);
     EXPECT_EQ(video->format, c.format);
     EXPECT_EQ(video->width, kSubWidth);
@@ -226,11 +225,12 @@ TEST_F(GridWiring, ASplitLeavesTwoPiecesThatPlay) {
               std::vector<std::string>{"{\"Data\":{\"Channel\":0,\"Record\":1},\"MainType\":1,"
                                        "\"SubType\":50002}\n"});
     StepFrames({0}, 5);
-    ASSERT_EQ(VaVediTestWaitRecordWritten(Grid().PaneAt(0)->PlayInstance(), kWaitMs), 1);
     ASSERT_EQ(Parse(Preview(10, R"({"Record":false,"chArr":[0]})"))["Data"][0]["Code"].asInt(), 0);
+    // The page hears of the last piece's end alone.
+    EXPECT_EQ(RecordEventsOnceWhole(), (std::vector<std::pair<int, int>>{{0, 0}}));
 
-    const std::optional<PlayedVideo> one = Play(*kyplat::MapWindowsPath(Utf8ToWString(first)));
-    const std::optional<PlayedVideo> two = Play(*kyplat::MapWindowsPath(Utf8ToWString(second)));
+    const std::optional<PlayedVideo> one = Play(NativeFile(first));
+    const std::optional<PlayedVideo> two = Play(NativeFile(second));
     ASSERT_TRUE(one && two);
     ASSERT_EQ(one->cards.size(), 5u);
     EXPECT_EQ(one->cards, Numbers(one->cards.front(), 5));
@@ -243,10 +243,7 @@ TEST_F(GridWiring, ASplitLeavesTwoPiecesThatPlay) {
 // The fault this guards against: a recording went on silently on a full disk,
 // its stop answering success, while the file had stopped growing.
 TEST_F(GridWiring, RecordingOnAFullDiskEndsAtOnceAndSaysSo) {
-  g_recordPath = u"D:\\Rec";
-  const int id = Login();
-  CreateGrid(R"({"showMode":1,"videoNums":4,"ChannelNum":4})");
-  ASSERT_EQ(Open(id, "[0]").find("\"Code\":3"), std::string::npos);
+  LoginAndOpen("[0]");
   struct Case {
     const char* label;
     int32_t recFileType;  // 1: the player's own frames
@@ -288,7 +285,7 @@ TEST_F(GridWiring, RecordingOnAFullDiskEndsAtOnceAndSaysSo) {
       ASSERT_TRUE(kept);
       EXPECT_EQ(kept->size(), 4u);
     } else {
-      const std::optional<PlayedVideo> video = Play(file);
+      const std::optional<PlayedVideo> video = Play(file.string());
       ASSERT_TRUE(video);
       EXPECT_EQ(video->format, c.format);
       ASSERT_EQ(video->cards.size(), 2u);
@@ -315,10 +312,7 @@ TEST_F(GridWiring, RecordingOnAFullDiskEndsAtOnceAndSaysSo) {
 // on a full disk; why is said once, on standard error and in the diagnostic
 // log.
 TEST_F(GridWiring, WithoutTheVideoModuleARecordingEndsAsOnAFailedWrite) {
-  g_recordPath = u"D:\\Rec";
-  const int id = Login();
-  CreateGrid(R"({"showMode":1,"videoNums":4,"ChannelNum":4})");
-  ASSERT_EQ(Open(id, "[0]").find("\"Code\":3"), std::string::npos);
+  LoginAndOpen("[0]");
   DiagLogFile log;
   const std::string missing = (drive / "nowhere" / "libkysim_codecs.so").string();
   VaVediTestSetVideoModule(missing.c_str());
@@ -338,6 +332,131 @@ TEST_F(GridWiring, WithoutTheVideoModuleARecordingEndsAsOnAFailedWrite) {
   EXPECT_NE(said.find("no video can be written"), std::string::npos) << said;
   EXPECT_EQ(TimesSaid(log.Text(), missing), 1u) << log.Text();
   Preview(7, R"({"chnArr":[0]})");
+}
+
+// The fault this guards against: one stop for several panes ended them one
+// after the other, each first writing what its writer had not caught up
+// with, while the panes after it went on recording, and the reply waited for
+// all of it (seconds on a busy machine, files of different lengths).
+TEST_F(GridWiring, OneStopEndsEveryPaneAtTheRequestAndTellsEachFileWhenWhole) {
+  LoginAndOpen("[0,1,2,3]");
+  for (const VideoCase& c : kVideoCases) {
+    SCOPED_TRACE(c.label);
+    g_recFileType = c.recFileType;
+    ASSERT_EQ(Parse(Preview(10, R"({"Record":true,"chArr":[0,1,2,3]})"))["Code"].asInt(), 0);
+    RecordEvents();
+    // The writers fall behind: every frame waits for its writer.
+    VaVediTestHoldRecordWriters(kWaitMs);
+    constexpr int kFrames = 8;
+    StepFrames({0, 1, 2, 3}, kFrames);
+    const Json::Value stopped = Parse(Preview(10, R"({"Record":false,"chArr":[0,1,2,3]})"));
+    // Answered while the writers still hold every frame, each pane with its
+    // file; the page hears of no file before it is whole.
+    ASSERT_EQ(stopped["Data"].size(), 4u);
+    std::vector<std::string> urls;
+    for (int pane = 0; pane < 4; ++pane) {
+      const Json::Value& result = stopped["Data"][pane];
+      EXPECT_EQ(result["Code"].asInt(), 0) << pane;
+      EXPECT_EQ(result["Channel"].asInt(), pane);
+      urls.push_back(result["Url"].asString());
+      EXPECT_EQ(urls.back(), Grid().PaneAt(static_cast<size_t>(pane))->RecordFilePath());
+    }
+    EXPECT_EQ(stopped["Path"].asString(), urls[0].substr(0, urls[0].rfind('\\') + 1));
+    EXPECT_TRUE(RecordEvents().empty());
+    // Frames after the request are no recording's.
+    StepFrames({0, 1, 2, 3}, 3);
+    VaVediTestHoldRecordWriters(0);
+    EXPECT_EQ(RecordEventsOnceWhole(),
+              (std::vector<std::pair<int, int>>{{0, 0}, {1, 0}, {2, 0}, {3, 0}}));
+    for (const std::string& url : urls) {
+      SCOPED_TRACE(url);
+      const std::optional<PlayedVideo> video = Play(NativeFile(url));
+      ASSERT_TRUE(video);
+      // Every frame before the stop, none after it: as long as the
+      // recording lasted, to a frame.
+      ASSERT_EQ(video->cards.size(), size_t{kFrames});
+      EXPECT_EQ(video->cards, Numbers(video->cards.front(), kFrames));
+      EXPECT_NEAR(video->seconds, kFrames * kSubFrameSeconds, kSubFrameSeconds);
+    }
+  }
+  Preview(7, R"({"chnArr":[0,1,2,3]})");
+}
+
+// The fault this guards against: a recording that ended without the page's
+// stop (its video closed, its connection ended by a logout here or in
+// another control, its stream replaced) was never told to the page, whose
+// later stop answered Code 1 without the file; and a pane whose video ended
+// went on showing its last picture.
+TEST_F(GridWiring, EveryEndOfARecordingIsToldOnceAndEndedVideoLeavesTheIdleLook) {
+  g_recFileType = 4;
+  const COLORREF idle = RGB(0, 160, 0);
+  CreateGrid(R"({"showMode":1,"videoNums":4,"ChannelNum":4,)"
+             R"("videoColor":{"r":0,"g":160,"b":0,"a":255}})");
+  struct Case {
+    const char* label;
+    bool otherControl;  // the connection is another control's
+    bool videoEnds;
+    std::function<void(int id, TestControl& other)> end;
+  };
+  const std::string logout = R"({"MainType":46,"Data":{"ID":)";
+  const Case cases[] = {
+      {"the page closes the video", false, true,
+       [&](int, TestControl&) { Preview(7, R"({"chnArr":[0,1]})"); }},
+      {"another stream type", false, false,
+       [&](int id, TestControl&) {
+         EXPECT_EQ(Preview(8, "{\"ID\":" + std::to_string(id) +
+                                  R"(,"chnArr":[0,1],"StreamTypeArr":[0,0]})"),
+                   "0");
+       }},
+      {"logout", false, true,
+       [&](int id, TestControl&) { EXPECT_EQ(Send(logout + std::to_string(id) + "}}"), "0"); }},
+      {"another control's logout", true, true,
+       [&](int id, TestControl& other) {
+         EXPECT_EQ(other.Send(logout + std::to_string(id) + "}}"), "0");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TestControl other;
+    const int id = c.otherControl ? LoginAndWait(other) : Login();
+    ASSERT_EQ(Open(id, "[0,1]").find("\"Code\":3"), std::string::npos);
+    ASSERT_EQ(Parse(Preview(10, R"({"Record":true,"chArr":[0,1]})"))["Code"].asInt(), 0);
+    const std::string urls[] = {Grid().PaneAt(0)->RecordFilePath(),
+                                Grid().PaneAt(1)->RecordFilePath()};
+    StepFrames({0, 1}, 3);
+    RecordEvents();
+
+    c.end(id, other);
+    EXPECT_EQ(RecordEventsOnceWhole(), (std::vector<std::pair<int, int>>{{0, 0}, {1, 0}}));
+    if (c.videoEnds) {
+      const kyplat::Pixels pixels = kyplat::RenderWindowPixels((*control)->GetSafeHwnd());
+      for (size_t pane = 0; pane < 2; ++pane) {
+        SCOPED_TRACE(pane);
+        EXPECT_FALSE(Grid().PaneAt(pane)->HasStream());
+        const RECT r = WindowRect(*Grid().PaneAt(pane));
+        const int inside[4] = {r.left + 1, r.top + 1, r.right - 1, r.bottom - 1};
+        VaVediTestCard card{};
+        EXPECT_EQ(VaVediTestReadCard(pixels.argb.data(), pixels.width, inside, &card), 0);
+        EXPECT_EQ(pixels.ColorAt((r.left + r.right) / 2, (r.top + r.bottom) / 2), idle);
+      }
+    }
+    // The page's stop answers where each file is, once; nothing more is told.
+    Json::Value stopped = Parse(Preview(10, R"({"Record":false,"chArr":[0,1]})"));
+    for (int pane = 0; pane < 2; ++pane) {
+      EXPECT_EQ(stopped["Data"][pane]["Code"].asInt(), 0) << pane;
+      EXPECT_EQ(stopped["Data"][pane]["Url"].asString(), urls[pane]) << pane;
+    }
+    stopped = Parse(Preview(10, R"({"Record":false,"chArr":[0,1]})"));
+    EXPECT_EQ(stopped["Data"][0]["Code"].asInt(), 1);
+    EXPECT_TRUE(RecordEvents().empty());
+    for (const std::string& url : urls) {
+      const std::optional<PlayedVideo> video = Play(NativeFile(url));
+      ASSERT_TRUE(video) << url;
+      EXPECT_EQ(video->cards, Numbers(video->cards.front(), 3)) << url;
+    }
+    Preview(7, R"({"chnArr":[0,1]})");
+    Send(logout + std::to_string(id) + "}}");
+  }
 }
 
 }  // namespace

@@ -56,6 +56,8 @@ TEST_F(PaneRecord, StartStopEventsAndFile) {
   EXPECT_EQ(stopped["Code"].asInt(), 0);
   EXPECT_EQ(stopped["Channel"].asInt(), 3);
   EXPECT_EQ(stopped["Url"].asString(), path);
+  // The page hears of the end once the file is whole.
+  ASSERT_EQ(VaVediTestWaitRecordsClosed(kWaitMs), 1);
   EXPECT_EQ(RecordEvents(), (std::vector<std::pair<int, int>>{{3, 0}}));
   // The received frames are in the file.
   EXPECT_GT(std::filesystem::file_size(Native(path)), 0u);
@@ -308,6 +310,7 @@ TEST_F(PaneRecord, PlantedNamesAreNeverWrittenOver) {
   EXPECT_EQ(stopped["Code"].asInt(), 0);
   const std::string record = stopped["Url"].asString();
   EXPECT_EQ(record.substr(record.size() - 6), "_2.avi") << record;
+  ASSERT_EQ(VaVediTestWaitRecordsClosed(kWaitMs), 1);
   EXPECT_GT(std::filesystem::file_size(Native(record)), 0u);
   EXPECT_EQ(ReadWholeFile(secret.string()), "secret");
   for (const auto& entry : std::filesystem::recursive_directory_iterator(drives.Folder('D'))) {

@@ -66,6 +66,10 @@ class NoticeWindow : public CWnd {
     std::lock_guard lock(mu_);
     return notices_;
   }
+  void Clear() {
+    std::lock_guard lock(mu_);
+    notices_.clear();
+  }
 
  protected:
   LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override {

@@ -1,0 +1,159 @@
+// Local recordings of the simulated player end at once: a stop (or the
+// instance's destroy) takes no frame more and waits for none of those taken
+// before, which the recording's thread still writes; the file is told whole
+// by its notice and its number, and the library's end waits for every file.
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/win/drives.h"
+#include "tests/platform/vavedi/render_test_support.h"
+#include "tests/support/played_video.h"
+#include "tests/support/temp_drives.h"
+
+namespace vavedi_render_test {
+namespace {
+
+using video_reader::Numbers;
+using video_reader::Play;
+
+class RecordEndTest : public PlayerTest {
+ protected:
+  // A live instance that decodes what it takes without drawing it, and tells
+  // its notices to the window.
+  VaVediHandle Recording(const std::string& name) {
+    VaVediTestSetRenderOff(1);
+    const VaVediHandle instance = Playing(window.GetSafeHwnd());
+    EXPECT_EQ(
+        VaVediSetCallbackMessage(instance, window.GetSafeHwnd(), NoticeWindow::kMessage, nullptr),
+        VAVEDI_OK);
+    EXPECT_EQ(VaVediStartlocalrecord(instance, ("D:\\" + name).c_str(), 0, 1), VAVEDI_OK);
+    return instance;
+  }
+  // Frames first .. first + count - 1 of a small channel, 40 ms apart.
+  static void Feed(VaVediHandle instance, uint32_t first, uint32_t count) {
+    for (uint32_t n = first; n < first + count; ++n) {
+      ASSERT_EQ(Input(instance, MakeFrame({.frameNumber = n, .width = 352, .height = 288})),
+                VAVEDI_OK);
+    }
+  }
+  size_t ClosedNotices() {
+    kyplat::PumpUntilIdle();
+    size_t count = 0;
+    for (const Notice& n : window.Notices()) count += n.wParam == VAVEDI_NOTICE_RECORD_CLOSED;
+    return count;
+  }
+  std::string File(const std::string& name) { return drives.Native(name); }
+
+  TempDrives drives;
+  NoticeWindow window{64, 48};
+};
+
+TEST_F(RecordEndTest, AStopTakesNoFrameMoreWaitsForNoneAndTellsTheWholeFile) {
+  struct Case {
+    const char* name;
+    bool video;  // written by the recording's thread
+  };
+  for (const Case& c : {Case{"stop.avi", true}, Case{"stop.mp4", true}, Case{"stop.264", false}}) {
+    SCOPED_TRACE(c.name);
+    const VaVediHandle instance = Recording(c.name);
+    // The writer falls behind: the frames wait for it.
+    VaVediTestHoldRecordWriters(kWaitMs);
+    Feed(instance, 0, 6);
+    uint64_t number = 0;
+    uint64_t out2 = 1;
+    ASSERT_EQ(VaVediStoplocalrecord(instance, &number, &out2), VAVEDI_OK);
+    EXPECT_NE(number, 0u);
+    EXPECT_EQ(out2, 0u);
+    EXPECT_EQ(VaVediGetLocalRecordState(instance), 0);
+    // Frames after the stop belong to no recording.
+    Feed(instance, 6, 4);
+    if (c.video) {
+      // Returned with the frames still waiting: the file is not whole yet.
+      EXPECT_EQ(VaVediGetLocalRecordResult(number), 1);
+      EXPECT_EQ(ClosedNotices(), 0u);
+    }
+    VaVediTestHoldRecordWriters(0);
+    ASSERT_EQ(VaVediTestWaitRecordsClosed(kWaitMs), 1);
+    EXPECT_EQ(ClosedNotices(), 1u);
+    EXPECT_EQ(VaVediGetLocalRecordResult(number), VAVEDI_OK);
+    EXPECT_EQ(VaVediGetLocalRecordResult(number), VAVEDI_E_FAIL);  // told once
+    if (c.video) {
+      const std::optional<video_reader::PlayedVideo> played = Play(File(c.name));
+      ASSERT_TRUE(played);
+      EXPECT_EQ(played->cards, Numbers(0, 6));
+      EXPECT_NEAR(played->seconds, 6 * 0.04, 0.04);
+    } else {
+      EXPECT_EQ(std::filesystem::file_size(File(c.name)),
+                std::uintmax_t{6} * (DADED_SIM_FRAME_HEADER_SIZE + FrameShape{}.payload));
+    }
+    // Nothing records now.
+    EXPECT_EQ(VaVediStoplocalrecord(instance, &number, &out2), VAVEDI_E_FAIL);
+    EXPECT_EQ(number, 0u);
+    EXPECT_EQ(VaVediDestroyPlayInstance(instance), VAVEDI_OK);
+    window.Clear();
+  }
+}
+
+// The faults this guards against: a file's last frame lasted as long as the
+// step before it, and an AVI took its one frame rate from its first step, so
+// a step over frames left out (by the stream, or while the writer was
+// behind) made the file longer than what it recorded; and a writer that was
+// behind left out the last frames before the stop, ending the file early.
+TEST_F(RecordEndTest, AFileLastsAsLongAsItsFramesSpanWhateverWasLeftOut) {
+  for (const char* name : {"left.avi", "left.mp4"}) {
+    SCOPED_TRACE(name);
+    // Frames 1 to 4 never came: 0 and 5 to 14 span fifteen frames.
+    VaVediHandle instance = Recording(std::string("stream-") + name);
+    Feed(instance, 0, 1);
+    Feed(instance, 5, 10);
+    uint64_t number = 0;
+    uint64_t out2 = 0;
+    ASSERT_EQ(VaVediStoplocalrecord(instance, &number, &out2), VAVEDI_OK);
+    VaVediDestroyPlayInstance(instance);
+    // 60 frames come while the writer is behind and holds 50: the newest
+    // waiting one makes room for each, so 0 to 48 and 59 are written,
+    // spanning sixty, up to the last frame before the stop.
+    instance = Recording(std::string("writer-") + name);
+    VaVediTestHoldRecordWriters(kWaitMs);
+    Feed(instance, 0, 60);
+    ASSERT_EQ(VaVediStoplocalrecord(instance, &number, &out2), VAVEDI_OK);
+    VaVediTestHoldRecordWriters(0);
+    VaVediDestroyPlayInstance(instance);
+    ASSERT_EQ(VaVediTestWaitRecordsClosed(kWaitMs), 1);
+    for (const auto& [file, frames] : {std::pair{"stream-" + std::string(name), 15},
+                                       std::pair{"writer-" + std::string(name), 60}}) {
+      SCOPED_TRACE(file);
+      const std::optional<video_reader::PlayedVideo> played = Play(File(file));
+      ASSERT_TRUE(played);
+      EXPECT_NEAR(played->seconds, frames * 0.04, 0.04);
+    }
+  }
+}
+
+// The instance goes while its writer is behind: the destroy does not wait,
+// the file is still finished and told, and the library's end waits for it
+// (the process may end right after).
+TEST_F(RecordEndTest, ADestroyWaitsForNoWriterAndTheLibrarysEndWaitsForAll) {
+  const VaVediHandle first = Recording("first.mp4");
+  const VaVediHandle second = Recording("second.avi");
+  VaVediTestHoldRecordWriters(kWaitMs);
+  Feed(first, 0, 5);
+  Feed(second, 0, 7);
+  EXPECT_EQ(VaVediDestroyPlayInstance(first), VAVEDI_OK);
+  EXPECT_EQ(ClosedNotices(), 0u);
+  // Let go a moment after the end began waiting.
+  VaVediTestHoldRecordWriters(100);
+  EXPECT_EQ(VaVediDeinitPlayLib(), VAVEDI_OK);
+  EXPECT_EQ(ClosedNotices(), 2u);
+  for (const auto& [name, frames] : {std::pair{"first.mp4", 5}, std::pair{"second.avi", 7}}) {
+    SCOPED_TRACE(name);
+    const std::optional<video_reader::PlayedVideo> played = Play(File(name));
+    ASSERT_TRUE(played);
+    EXPECT_EQ(played->cards, Numbers(0, frames));
+  }
+}
+
+}  // namespace
+}  // namespace vavedi_render_test

@@ -7,6 +7,15 @@
 //   Page/16panes/P         25 fps, or a 16-pane live grid at 25 fps, in an
 //                          <object> of 1280 x 720 whose windows the web
 //                          process shows on the display itself.
+//   Follow/css_animation   a CSS animation moves a 320 x 180 object across
+//                          the view; at each frame the program painted,
+//                          the display is read along a row through the box
+//   Follow/wheel           the person's wheel (the display's test
+//                          extension) scrolls the page the object lies in
+//                          down and up; the display is read along a column
+//   Insert/1_and_1000      a script inserts one object (nine times, the
+//                          median) and then 1,000 objects of 24 x 16, all in
+//                          sight, in one go
 //
 // Each engine run reports
 //   shown_per_s          pictures of a pane shown per second (put on the
@@ -38,6 +47,22 @@
 //   picture_mb           of it, what the windows' images hold
 //   machine_load         as above
 //
+// The follow runs report
+//   follow_frames_late   the largest distance between where the page painted
+//                        the box (the inner edge of its border) and where the
+//                        control's window was, in frames of the box's movement
+//                        (goal: at most 1)
+//   follow_px_off_max    that distance in pixels (goal: at most the box's
+//                        movement in one frame: follow_px_per_frame, the
+//                        median from one frame the program showed to the
+//                        next, follow_px_per_frame_max the largest, as a busy
+//                        machine shows fewer frames)
+// and the insert run
+//   insert_1_s, insert_1000_s   the time from the insertion to the page's first
+//                        timer after the frame that placed the objects (goal:
+//                        insert_1000_s at most insert_1000_goal_s, 1,100 times
+//                        insert_1_s and a second)
+//
 // P is the kind of picture: "card", the simulated player's test cards, of
 // which only a few small parts change from frame to frame, or "moving", the
 // cards over a moving picture whose every pixel changes each frame, as real
@@ -51,14 +76,19 @@
 // profile the web process meanwhile). Run the release build:
 //
 //   cmake --preset release && cmake --build --preset release --target browser_bench
-//   build/release/bin/browser_bench [--benchmark_filter=Page]
+//   build/release/bin/browser_bench [--benchmark_filter=Page|Memory|Follow|Insert]
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 #include <benchmark/benchmark.h>
+#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -191,13 +221,13 @@ double CpuSeconds(std::uint32_t pid) {
 }
 
 // One display for every run of the program: the toolkit keeps its connection.
-XvfbServer& Display() {
+XvfbServer& Xvfb() {
   static XvfbServer display;
   return display;
 }
 
 bool StartDisplay() {
-  static const bool started = Display().Start();
+  static const bool started = Xvfb().Start();
   return started;
 }
 
@@ -262,8 +292,28 @@ class EnginePage {
     return Show(1920, 1080);
   }
 
+  // A page of the benchmark's own in a view of 1280 x 720; ready once
+  // `window.ready` is true.
+  bool OpenPage(const std::string& html) {
+    if (!MakeFolder()) return false;
+    std::ofstream(m_dir + "/page.html") << html;
+    return Show(kWidth + 20, kHeight + 20) &&
+           Wait([this] { return m_browser->ExecScript("ready") == "true"; });
+  }
+
   std::optional<std::string> Eval(const std::string& script) {
     return m_browser->ExecScript(script);
+  }
+  kybrowser::CBrowserWindow& Browser() { return *m_browser; }
+
+  template <class Fn>
+  bool Wait(Fn done, int seconds = 30) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+      if (done()) return true;
+      Run(std::chrono::milliseconds(20));
+    }
+    return done();
   }
 
   // Runs the loop for the time, as the program's loop does: it sleeps until
@@ -315,16 +365,6 @@ class EnginePage {
     return m_browser->WaitForLoad();
   }
 
-  template <class Fn>
-  bool Wait(Fn done) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (std::chrono::steady_clock::now() < end) {
-      if (done()) return true;
-      Run(std::chrono::milliseconds(20));
-    }
-    return done();
-  }
-
   std::string m_dir;
   unsigned m_source = 0;
   HWND m_frame = nullptr;
@@ -346,7 +386,7 @@ void BM_Page(benchmark::State& state, int panes, bool moving) {
       return;
     }
     const auto pid = static_cast<std::uint32_t>(::getpid());
-    const auto display = static_cast<std::uint32_t>(Display().Pid());
+    const auto display = static_cast<std::uint32_t>(Xvfb().Pid());
     const double webBefore = CpuSeconds(before->pid);
     const double uiBefore = CpuSeconds(pid);
     const double displayBefore = CpuSeconds(display);
@@ -452,6 +492,290 @@ BENCHMARK_CAPTURE(BM_ObjectMemory, hidden, Shown::kHidden)
     ->Name("Memory/hidden")
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
+
+// ---- following the box ------------------------------------------------------------
+
+// The control's window among the display's windows under `top`, by name.
+unsigned long FindWindowNamed(Display* d, unsigned long top, const char* name) {
+  Window root = 0;
+  Window parent = 0;
+  Window* children = nullptr;
+  unsigned count = 0;
+  if (!XQueryTree(d, top, &root, &parent, &children, &count)) return 0;
+  unsigned long found = 0;
+  for (unsigned i = 0; i < count && !found; ++i) {
+    char* title = nullptr;
+    if (XFetchName(d, children[i], &title) && title && std::strcmp(title, name) == 0) {
+      found = children[i];
+    }
+    if (title) XFree(title);
+    if (!found) found = FindWindowNamed(d, children[i], name);
+  }
+  if (children) XFree(children);
+  return found;
+}
+
+// What the display showed at each frame the program painted: where the page
+// painted the box (the inner edge of its border) and where the window was,
+// along a row (the box moving across) or a column (the page scrolling).
+struct FollowSamples {
+  Display* display = nullptr;
+  unsigned long top = 0;
+  unsigned long control = 0;
+  RECT view{};
+  bool vertical = false;
+  int line = 0;  // the row or column read, in the view
+  int border = 0;
+  int content = 0;  // the box's content along the line
+  std::vector<int> painted;
+  std::vector<int> window;
+};
+
+void SampleFollow(GdkFrameClock*, FollowSamples* s) {
+  XSync(s->display, False);
+  const int width = s->view.right - s->view.left;
+  const int height = s->view.bottom - s->view.top;
+  XImage* image = s->vertical ? XGetImage(s->display, s->top, s->view.left + s->line, s->view.top,
+                                          1, static_cast<unsigned>(height), AllPlanes, ZPixmap)
+                              : XGetImage(s->display, s->top, s->view.left, s->view.top + s->line,
+                                          static_cast<unsigned>(width), 1, AllPlanes, ZPixmap);
+  if (!image) return;
+  // The runs of the border's colour along the line: the box's content lies
+  // after the first whole one or before the last (the window may cover
+  // one of them while it moves).
+  const int length = s->vertical ? image->height : image->width;
+  std::vector<std::pair<int, int>> runs;  // [from, to)
+  for (int i = 0; i < length; ++i) {
+    const unsigned long pixel = s->vertical ? XGetPixel(image, 0, i) : XGetPixel(image, i, 0);
+    if ((pixel & 0xFFFFFF) != 0xFF00FF) continue;
+    if (!runs.empty() && runs.back().second == i) {
+      ++runs.back().second;
+    } else {
+      runs.emplace_back(i, i + 1);
+    }
+  }
+  int x = 0;
+  int y = 0;
+  Window child = 0;
+  if (runs.empty() ||
+      !XTranslateCoordinates(s->display, s->control, s->top, 0, 0, &x, &y, &child)) {
+    XDestroyImage(image);
+    return;
+  }
+  const int window = s->vertical ? y - s->view.top : x - s->view.left;
+  // A single whole run may be either border: the one nearer the window.
+  std::optional<int> edge;
+  const auto whole = [&](const std::pair<int, int>& run) {
+    return run.second - run.first == s->border;
+  };
+  for (const std::optional<int> candidate :
+       {whole(runs.front()) ? std::optional<int>(runs.front().second) : std::nullopt,
+        whole(runs.back()) ? std::optional<int>(runs.back().first - s->content) : std::nullopt}) {
+    if (candidate && (!edge || std::abs(*candidate - window) < std::abs(*edge - window))) {
+      edge = candidate;
+    }
+  }
+  XDestroyImage(image);
+  if (!edge) return;
+  s->painted.push_back(*edge);
+  s->window.push_back(window);
+}
+
+// A person's wheel over the page beside the object: a dozen notches down,
+// a dozen up, one every 25 ms.
+struct Wheel {
+  Display* display = nullptr;
+  int notches = 0;
+  static gboolean Turn(gpointer data) {
+    auto* w = static_cast<Wheel*>(data);
+    const unsigned button = (w->notches++ / 12) % 2 == 0 ? 5 : 4;
+    XTestFakeButtonEvent(w->display, button, True, CurrentTime);
+    XTestFakeButtonEvent(w->display, button, False, CurrentTime);
+    XFlush(w->display);
+    return G_SOURCE_CONTINUE;
+  }
+};
+
+// The object's box has a border of 8 pixels in a colour of its own; the
+// control shows its grid in the window over the content.
+constexpr char kFollowedObject[] =
+    R"(<object id="ocx" classid="clsid:6B1E52A0-8C3D-4E71-A45F-219C7D30E801" width="320" height="180"></object>
+<script>
+  ocx.SendMsgToPlugin(JSON.stringify({MainType: 62, SubType: 69, Data: {Preview: {showMode: 0,
+    wndBgColor: {r: 20, g: 180, b: 60}}}}));
+  ocx.SendMsgToPlugin(JSON.stringify({MainType: 32, SubType: 1}));
+  window.ready = true;
+</script></body></html>)";
+
+// A CSS animation moves a 320 x 180 object across the view for the run, or
+// the person's wheel scrolls the page it lies in up and down.
+void BM_Follow(benchmark::State& state, bool scrolled) {
+  UsePictures(false);
+  for (auto _ : state) {
+    EnginePage page;
+    const std::string head = scrolled ? R"(<!DOCTYPE html><html><head><style>
+  #ocx { position: absolute; left: 100px; top: 1200px; border: 8px solid #ff00ff }
+</style></head><body style="margin:0; height: 6000px">)"
+                                      : R"(<!DOCTYPE html><html><head><style>
+  @keyframes slide { from { left: 0 } to { left: 900px } }
+  #ocx { position: absolute; top: 100px; border: 8px solid #ff00ff;
+         animation: slide 3s linear infinite }
+</style></head><body style="margin:0">)";
+    if (!page.OpenPage(head + kFollowedObject)) {
+      state.SkipWithError("the engine page did not start");
+      return;
+    }
+    if (scrolled) page.Browser().ExecScript("scrollTo(0, 900); true");
+    page.Run(std::chrono::seconds(1));  // the animation runs
+    FollowSamples samples;
+    samples.top = page.Browser().DisplayWindow(&samples.view);
+    GdkDisplay* gdk = gdk_display_get_default();
+    samples.display = gdk_x11_display_get_xdisplay(gdk);
+    samples.control = FindWindowNamed(samples.display, samples.top, "KyVideo control");
+    samples.vertical = scrolled;
+    samples.line = scrolled ? 100 + 8 + 160 : 100 + 8 + 90;
+    samples.border = 8;
+    samples.content = scrolled ? 180 : 320;
+    GdkWindow* top = gdk_x11_window_lookup_for_display(gdk, samples.top);
+    GdkFrameClock* clock = top ? gdk_window_get_frame_clock(top) : nullptr;
+    if (!samples.control || !clock) {
+      state.SkipWithError("no window to follow");
+      return;
+    }
+    Wheel wheel{samples.display};
+    guint turning = 0;
+    if (scrolled) {
+      int x = 0;
+      int y = 0;
+      Window child = 0;
+      XTranslateCoordinates(samples.display, samples.top, DefaultRootWindow(samples.display),
+                            samples.view.left + 700, samples.view.top + 300, &x, &y, &child);
+      XTestFakeMotionEvent(samples.display, -1, x, y, CurrentTime);
+      turning = g_timeout_add(25, &Wheel::Turn, &wheel);
+    }
+    const gulong handler =
+        g_signal_connect(clock, "after-paint", G_CALLBACK(SampleFollow), &samples);
+    page.Run(std::chrono::seconds(Seconds()));
+    g_signal_handler_disconnect(clock, handler);
+    if (turning) g_source_remove(turning);
+    // How far the page moved the box from one painted frame to the next
+    // (the animation's jump back left out).
+    const std::vector<int>& painted = samples.painted;
+    const auto jump = [&](std::size_t i) { return std::abs(painted[i] - painted[i - 1]) >= 100; };
+    std::vector<int> steps;
+    for (std::size_t i = 1; i < painted.size(); ++i) {
+      const int step = std::abs(painted[i] - painted[i - 1]);
+      if (step > 0 && !jump(i)) steps.push_back(step);
+    }
+    if (steps.size() < 10) {
+      state.SkipWithError("the box was not seen moving");
+      return;
+    }
+    const double perFrameMax = *std::max_element(steps.begin(), steps.end());
+    std::nth_element(steps.begin(), steps.begin() + steps.size() / 2, steps.end());
+    const double perFrame = steps[steps.size() / 2];
+    // Where the window was, counted in the frames the program showed: it
+    // lies between where the page painted the box in two of them (at or
+    // after the one shown then, since the page's process places the window
+    // before the program shows the frame); frames farther than 10 count by
+    // the distance.
+    int offMax = 0;
+    double lateMax = 0;
+    for (std::size_t i = 1; i + 1 < painted.size(); ++i) {
+      const int at = samples.window[i];
+      const int off = std::abs(at - painted[i]);
+      double late = off / perFrame;
+      const std::size_t from = i > 10 ? i - 10 : 0;
+      for (std::size_t j = from; j < painted.size() && j <= i + 10; ++j) {
+        if (painted[j] == at) {
+          late = std::min(late, std::abs(static_cast<double>(j) - static_cast<double>(i)));
+        }
+        if (j + 1 == painted.size() || jump(j + 1)) continue;
+        const int a = painted[j];
+        const int b = painted[j + 1];
+        if (at < std::min(a, b) || at > std::max(a, b)) continue;
+        const double within = a == b ? 0 : static_cast<double>(at - a) / (b - a);
+        late = std::min(late, std::abs(static_cast<double>(j) + within - static_cast<double>(i)));
+      }
+      lateMax = std::max(lateMax, late);
+      if (!jump(i) && !jump(i + 1)) offMax = std::max(offMax, off);
+    }
+    state.counters["follow_frames_late"] = lateMax;
+    state.counters["follow_px_off_max"] = offMax;
+    state.counters["follow_px_per_frame"] = perFrame;
+    state.counters["follow_px_per_frame_max"] = perFrameMax;
+    state.counters["frames_seen"] = static_cast<double>(samples.painted.size());
+    state.counters["machine_load"] = MachineLoad();
+  }
+}
+BENCHMARK_CAPTURE(BM_Follow, css_animation, false)
+    ->Name("Follow/css_animation")
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(BM_Follow, wheel, true)
+    ->Name("Follow/wheel")
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+
+// ---- inserting objects ---------------------------------------------------------------
+
+// The time from a script inserting that many objects in one go to the
+// page's next timer after the frame that placed them, in seconds; the
+// objects then leave the page and their controls go.
+double InsertSeconds(EnginePage& page, int count) {
+  page.Browser().ExecScript("insert(" + std::to_string(count) + "); true");
+  if (!page.Wait([&] { return page.Browser().ExecScript("took !== null") == "true"; }, 600)) {
+    return -1;
+  }
+  const double took = std::atof(page.Browser().ExecScript("took").value_or("-1").c_str());
+  page.Browser().ExecScript("box.textContent = ''; true");
+  page.Wait(
+      [&] {
+        const auto now = page.State();
+        return now && now->controls == 0;
+      },
+      600);
+  return took;
+}
+
+// Objects of 24 x 16 in rows across the view, all in sight.
+void BM_Insert(benchmark::State& state) {
+  UsePictures(false);
+  for (auto _ : state) {
+    EnginePage page;
+    if (!page.OpenPage(R"(<!DOCTYPE html><html><body style="margin:0">
+<div id="box" style="display:flex; flex-wrap:wrap"></div>
+<script>
+  window.took = null;
+  window.insert = (count) => {
+    window.took = null;
+    const start = performance.now();
+    box.innerHTML = ('<object classid="clsid:6B1E52A0-8C3D-4E71-A45F-219C7D30E801"' +
+      ' width="24" height="16"></object>').repeat(count);
+    requestAnimationFrame(() => setTimeout(() => { took = (performance.now() - start) / 1000; }));
+  };
+  window.ready = true;
+</script></body></html>)")) {
+      state.SkipWithError("the engine page did not start");
+      return;
+    }
+    std::vector<double> ones;
+    for (int i = 0; i < 9; ++i) ones.push_back(InsertSeconds(page, 1));
+    std::nth_element(ones.begin(), ones.begin() + 4, ones.end());
+    const double one = ones[4];
+    const double thousand = InsertSeconds(page, 1000);
+    if (one <= 0 || thousand <= 0) {
+      state.SkipWithError("the page's timer did not run");
+      return;
+    }
+    state.counters["insert_1_s"] = one;
+    state.counters["insert_1000_s"] = thousand;
+    // Goal: at most 1,100 times one insert and a second.
+    state.counters["insert_1000_goal_s"] = 1100 * one + 1;
+    state.counters["machine_load"] = MachineLoad();
+  }
+}
+BENCHMARK(BM_Insert)->Name("Insert/1_and_1000")->Iterations(1)->Unit(benchmark::kSecond);
 
 // Each engine benchmark once with each kind of picture.
 const bool g_registered = [] {

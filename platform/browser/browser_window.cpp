@@ -121,15 +121,20 @@ void ConfineSettings(WebKitSettings* settings) {
   // What opens connections without a request the web process could cancel:
   // web sockets, shared and service workers (they run without the page, so
   // its requests' confinement never sees theirs), connections made ahead and
-  // name look-ups. Dedicated workers' requests are the page's.
-  static constexpr const char* kNoRequestHook[] = {"WebSocket",      "WebTransport",
-                                                   "SharedWorker",   "ServiceWorkers",
-                                                   "LinkPreconnect", "LinkPreconnectEarlyHints",
-                                                   "LinkDNSPrefetch"};
+  // name look-ups. Dedicated workers' requests are the page's. And
+  // scrolling on a thread of its own, which shows the scrolled page a frame
+  // before the page's script learns of it: the controls' windows, which the
+  // bridge's script places, would trail the page; it scrolls on the thread
+  // that runs its script.
+  static constexpr const char* kOff[] = {"WebSocket",           "WebTransport",
+                                         "SharedWorker",        "ServiceWorkers",
+                                         "LinkPreconnect",      "LinkPreconnectEarlyHints",
+                                         "LinkDNSPrefetch",     "ThreadedScrolling",
+                                         "AsyncFrameScrolling", "AsyncOverflowScrolling"};
   WebKitFeatureList* features = webkit_settings_get_all_features();
   for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
     WebKitFeature* feature = webkit_feature_list_get(features, i);
-    for (const char* id : kNoRequestHook) {
+    for (const char* id : kOff) {
       if (g_strcmp0(webkit_feature_get_identifier(feature), id) == 0) {
         webkit_settings_set_feature_enabled(settings, feature, FALSE);
       }
@@ -240,6 +245,7 @@ struct CBrowserWindow::Engine {
   ~Engine() {
     if (view) PageFolders().erase(webkit_web_view_get_page_id(View()));
     if (settleId) g_source_remove(settleId);
+    if (placeId) g_source_remove(placeId);
     if (cancel) {
       g_cancellable_cancel(cancel);
       g_object_unref(cancel);
@@ -337,25 +343,28 @@ struct CBrowserWindow::Engine {
     owner->m_title = title && *title ? kyplat::Utf8ToUtf16(title) : FileNameOfPath(path);
   }
 
-  // Tells the page's process where the view shows the page: the controls'
-  // windows go there.
+  // Tells the page's process where the view shows the page, in display
+  // pixels, and how many of them one pixel of the page takes (the window's
+  // scale factor times the page's zoom): the controls' windows go there.
   void SendHost() {
     RECT where{};
     const unsigned long window = owner->DisplayWindow(&where);
     if (!window) return;
     const char* display = gdk_display_get_name(gtk_widget_get_display(view));
+    const double scale = gtk_widget_get_scale_factor(view) * webkit_web_view_get_zoom_level(View());
     webkit_web_view_send_message_to_page(
         View(),
         webkit_user_message_new(
             "KyVideo.Host",
-            g_variant_new("(suiiii)", display ? display : "", static_cast<guint32>(window),
+            g_variant_new("(suiiiid)", display ? display : "", static_cast<guint32>(window),
                           static_cast<gint32>(where.left), static_cast<gint32>(where.top),
                           static_cast<gint32>(where.right - where.left),
-                          static_cast<gint32>(where.bottom - where.top))),
+                          static_cast<gint32>(where.bottom - where.top), scale)),
         nullptr, nullptr, nullptr);
   }
 
   static void OnSizeAllocate(GtkWidget*, GdkRectangle*, Engine* self) { self->SendHost(); }
+  static void OnScaleChanged(GObject*, GParamSpec*, Engine* self) { self->SendHost(); }
 
   // The end of a load is known once the view has no load left: a failed one
   // is followed by its error page's.
@@ -471,6 +480,105 @@ struct CBrowserWindow::Engine {
     return FALSE;
   }
 
+  // ---- the controls' windows, moved as the view shows the page's frames ----
+
+  struct Placement {
+    unsigned long window = 0;
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    bool shown = false;
+  };
+
+  // Where the page's process wants the windows of its controls' boxes for
+  // the frame it just painted: they move when the view shows that frame.
+  static gboolean OnUserMessage(WebKitWebView*, WebKitUserMessage* message, Engine* self) {
+    if (g_strcmp0(webkit_user_message_get_name(message), "KyVideo.Windows") != 0) return FALSE;
+    GVariant* params = webkit_user_message_get_parameters(message);
+    if (!params || !g_variant_is_of_type(params, G_VARIANT_TYPE("(a(uiiiib)au)"))) return TRUE;
+    GVariantIter* placed = nullptr;
+    GVariant* stacked = nullptr;
+    g_variant_get(params, "(a(uiiiib)@au)", &placed, &stacked);
+    guint32 window = 0;
+    gint32 x = 0;
+    gint32 y = 0;
+    gint32 width = 0;
+    gint32 height = 0;
+    gboolean shown = FALSE;
+    while (g_variant_iter_next(placed, "(uiiiib)", &window, &x, &y, &width, &height, &shown)) {
+      std::erase_if(self->placements, [&](const Placement& p) { return p.window == window; });
+      self->placements.push_back(Placement{window, x, y, width, height, shown != FALSE});
+    }
+    g_variant_iter_free(placed);
+    gsize count = 0;
+    const auto* order =
+        static_cast<const guint32*>(g_variant_get_fixed_array(stacked, &count, sizeof(guint32)));
+    if (count > 1) {
+      self->stacking.assign(order, order + count);
+      self->restack = true;
+    }
+    g_variant_unref(stacked);
+    // The frame they belong to follows at once; a view that shows none soon
+    // (nothing of the page's picture changed) gets them all the same.
+    if (!self->placeId) {
+      self->placeId = g_timeout_add(
+          50,
+          [](gpointer data) -> gboolean {
+            auto* e = static_cast<Engine*>(data);
+            e->placeId = 0;
+            e->PlaceWindows();
+            return G_SOURCE_REMOVE;
+          },
+          self);
+    }
+    return TRUE;
+  }
+
+  // Before the view paints the frame, so that the windows and the page's
+  // picture reach the display together (and the view paints where a window
+  // left).
+  static gboolean OnDraw(GtkWidget*, cairo_t*, Engine* self) {
+    self->PlaceWindows();
+    return FALSE;
+  }
+
+  void PlaceWindows() {
+    if (placements.empty() && !restack) return;
+    GdkDisplay* gdk = gtk_widget_get_display(view);
+    if (!GDK_IS_X11_DISPLAY(gdk)) {
+      placements.clear();
+      restack = false;
+      return;
+    }
+    ::Display* display = gdk_x11_display_get_xdisplay(gdk);
+    // A window the page's process destroyed meanwhile costs its request only.
+    gdk_x11_display_error_trap_push(gdk);
+    for (const Placement& p : placements) {
+      const bool shown = p.shown && p.width > 0 && p.height > 0;
+      if (!shown) XUnmapWindow(display, p.window);
+      if (p.width > 0 && p.height > 0) {
+        XMoveResizeWindow(display, p.window, p.x, p.y, static_cast<unsigned>(p.width),
+                          static_cast<unsigned>(p.height));
+      }
+      if (shown) XMapWindow(display, p.window);
+    }
+    for (std::size_t i = 1; restack && i < stacking.size(); ++i) {
+      XWindowChanges changes{};
+      changes.sibling = stacking[i - 1];
+      changes.stack_mode = Above;
+      XConfigureWindow(display, stacking[i], CWSibling | CWStackMode, &changes);
+    }
+    gdk_x11_display_error_trap_pop_ignored(gdk);
+    placements.clear();
+    restack = false;
+  }
+
+  std::vector<Placement> placements;
+  std::vector<unsigned long> stacking;
+  bool restack = false;
+  guint placeId = 0;
+
   guint settleId = 0;
   GCancellable* cancel = nullptr;
 };
@@ -532,7 +640,14 @@ BOOL CBrowserWindow::Create(HWND parent, const RECT& rect) {
   ConfineSettings(webkit_web_view_get_settings(engine->View()));
   StyleControlBoxes(engine->View());
   g_signal_connect(engine->view, "load-changed", G_CALLBACK(Engine::OnLoadChanged), engine.get());
+  g_signal_connect(engine->view, "user-message-received", G_CALLBACK(Engine::OnUserMessage),
+                   engine.get());
+  g_signal_connect(engine->view, "draw", G_CALLBACK(Engine::OnDraw), engine.get());
   g_signal_connect(engine->view, "size-allocate", G_CALLBACK(Engine::OnSizeAllocate), engine.get());
+  g_signal_connect(engine->view, "notify::scale-factor", G_CALLBACK(Engine::OnScaleChanged),
+                   engine.get());
+  g_signal_connect(engine->view, "notify::zoom-level", G_CALLBACK(Engine::OnScaleChanged),
+                   engine.get());
   g_signal_connect(engine->view, "load-failed", G_CALLBACK(Engine::OnLoadFailed), engine.get());
   g_signal_connect(engine->view, "web-process-terminated",
                    G_CALLBACK(Engine::OnWebProcessTerminated), engine.get());
@@ -667,7 +782,10 @@ unsigned long CBrowserWindow::DisplayWindow(RECT* view) const {
   gdk_window_get_origin(own, &viewX, &viewY);
   GtkAllocation size;
   gtk_widget_get_allocation(m_engine->view, &size);
-  *view = RECT{viewX - topX, viewY - topY, viewX - topX + size.width, viewY - topY + size.height};
+  // The toolkit counts in its own units, the scale factor's display pixels each.
+  const int scale = gtk_widget_get_scale_factor(m_engine->view);
+  *view = RECT{(viewX - topX) * scale, (viewY - topY) * scale, (viewX - topX + size.width) * scale,
+               (viewY - topY + size.height) * scale};
   return gdk_x11_window_get_xid(top);
 }
 

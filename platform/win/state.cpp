@@ -146,6 +146,7 @@ void EraseWindowLocked(HWND hwnd) {
     if (Window* c = FindWindowLocked(child)) c->parent = nullptr;
   if (Queue* queue = FindQueueLocked(w.threadId)) PurgeLocked(*queue, hwnd);
   s.windows.erase(it);
+  ++s.layoutVersion;
 }
 
 }  // namespace kyplat::detail

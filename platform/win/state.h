@@ -103,6 +103,9 @@ struct State {
   std::uintptr_t nextHook = 0x100;
   UINT_PTR nextThreadTimer = 0x7F000000;
   std::uint64_t nextRaise = 1;
+  // Counts changes of the window trees' shape: windows made, gone,
+  // reparented, moved, sized, shown or hidden.
+  std::uint64_t layoutVersion = 0;
 };
 
 State& GlobalState();

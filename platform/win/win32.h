@@ -332,6 +332,10 @@ bool HasQueuedInput();
 // Milliseconds until the calling thread's next timer falls due (0: due now),
 // or -1 when it has none.
 long NextTimerDelay();
+// Changes with every window made, destroyed, reparented, moved, sized, shown
+// or hidden, in any thread: a host that mirrors window trees elsewhere looks
+// at them again only when it changed.
+std::uint64_t WindowLayoutVersion();
 // Number of live windows and hooks (leak checks in tests).
 std::size_t WindowCount();
 std::size_t HookCount();

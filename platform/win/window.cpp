@@ -110,6 +110,7 @@ HWND CreateWindowExW(DWORD, LPCWSTR className, LPCWSTR, DWORD style, int x, int 
     w.raised = s.nextRaise++;  // a new window lies on top
     if (style & WS_VISIBLE) self.dirty.insert(KeyOf(hwnd));
     s.windows.emplace(KeyOf(hwnd), std::move(w));
+    ++s.layoutVersion;
   }
   CREATESTRUCTW cs;
   cs.lpCreateParams = param;
@@ -173,6 +174,7 @@ HWND SetParent(HWND child, HWND newParent) {
   if (Window* o = FindWindowLocked(old)) std::erase(o->children, child);
   if (p) p->children.push_back(child);
   w->parent = newParent;
+  ++s.layoutVersion;
   return old;
 }
 
@@ -227,6 +229,7 @@ BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint) {
     Window* w = FindWindowLocked(hwnd);
     if (!w) return FALSE;
     resized = w->width != ClampSize(width) || w->height != ClampSize(height);
+    if (w->x != x || w->y != y || resized) ++s.layoutVersion;
     w->x = x;
     w->y = y;
     w->width = ClampSize(width);
@@ -261,6 +264,7 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
     } else {
       w->style &= ~WS_VISIBLE;
     }
+    ++s.layoutVersion;
   }
   return was;
 }
@@ -363,6 +367,12 @@ BOOL UpdateWindow(HWND hwnd) {
   }
   if (paint) SendMessageW(hwnd, WM_PAINT, 0, 0);
   return TRUE;
+}
+
+std::uint64_t kyplat::WindowLayoutVersion() {
+  State& s = GlobalState();
+  Lock lock(s.mutex);
+  return s.layoutVersion;
 }
 
 std::size_t kyplat::WindowCount() {

@@ -1,6 +1,7 @@
 #include "tests/shell/display_hand.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/Xfixes.h>
 
@@ -80,6 +81,27 @@ std::string DisplayHand::CursorName() {
   const std::string name = image->name ? image->name : "";
   XFree(image);
   return name;
+}
+
+std::vector<std::uint32_t> DisplayHand::Picture(unsigned long window, int* width, int* height) {
+  Display* d = Of(m_display);
+  std::vector<std::uint32_t> pixels;
+  XWindowAttributes attributes;
+  *width = *height = 0;
+  if (!XGetWindowAttributes(d, window, &attributes)) return pixels;
+  XImage* image = XGetImage(d, window, 0, 0, static_cast<unsigned>(attributes.width),
+                            static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+  if (!image) return pixels;
+  *width = image->width;
+  *height = image->height;
+  pixels.reserve(static_cast<std::size_t>(image->width) * static_cast<std::size_t>(image->height));
+  for (int y = 0; y < image->height; ++y) {
+    for (int x = 0; x < image->width; ++x) {
+      pixels.push_back(static_cast<std::uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFFu);
+    }
+  }
+  XDestroyImage(image);
+  return pixels;
 }
 
 bool DisplayHand::PointerFree() {

@@ -5,6 +5,7 @@
 // windows over the page and the cursor.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,9 @@ class DisplayHand {
   std::vector<Seen> Windows(unsigned long window, const std::string& role);
   // The name of the cursor the display shows now ("" for an unnamed one).
   std::string CursorName();
+  // What the display shows of a window of its (it lies whole on the
+  // screen): its pixels as 0xRRGGBB; empty when it cannot be read.
+  std::vector<std::uint32_t> Picture(unsigned long window, int* width, int* height);
   // Whether another program could take the pointer, or the keyboard, now:
   // no program holds a grab of it (the hand holds no button down).
   bool PointerFree();

@@ -10,6 +10,7 @@
 
 #include <dirent.h>
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -17,6 +18,7 @@
 #include <string>
 
 #include "platform/browser/message_source.h"
+#include "platform/browser/webext/box_stack.h"
 #include "platform/browser/webext/frame_bridge.h"
 #include "platform/browser/webext/native_display.h"
 #include "platform/browser/webext/page_confinement.h"
@@ -75,6 +77,64 @@ void ReleaseEverything() {
   for (guint64 id : ids) Retire(id);
   ReleaseGoing(nullptr);
 }
+
+// ---- stacking the windows of a page ------------------------------------------------
+
+struct PageStack {
+  std::vector<NativeWindow> order;  // what the display was last told, lowest first
+  bool pending = false;
+};
+
+std::map<guint64, PageStack>& Stacks() {
+  static auto* stacks = new std::map<guint64, PageStack>;  // main thread only
+  return *stacks;
+}
+
+}  // namespace
+
+// Only boxes that overlap need an order; the rest lie side by side.
+void StackPage(std::uint64_t page) {
+  std::vector<FrameBridge::ShownBox> shown;
+  for (auto& [id, bridge] : TheFrames().byFrame) {
+    if (bridge->PageId() == page) bridge->CollectShown(&shown);
+  }
+  std::vector<RECT> visible;
+  visible.reserve(shown.size());
+  for (const FrameBridge::ShownBox& s : shown) visible.push_back(s.box->VisibleInView());
+  const std::vector<std::size_t> overlapping = OverlappingBoxes(visible);
+  std::vector<bool> stacked(shown.size(), false);
+  std::vector<PaintKey> keys(shown.size());
+  std::map<FrameBridge*, std::vector<std::size_t>> byBridge;
+  for (const std::size_t i : overlapping) byBridge[shown[i].bridge].push_back(i);
+  for (auto& [bridge, indices] : byBridge) {
+    std::vector<int> ids;
+    for (const std::size_t i : indices) ids.push_back(shown[i].id);
+    std::vector<PaintKey> found = bridge->PaintKeys(ids);
+    for (std::size_t k = 0; k < indices.size(); ++k) keys[indices[k]] = std::move(found[k]);
+  }
+  std::vector<std::size_t> order = overlapping;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return PaintsBefore(keys[a], keys[b]); });
+  std::vector<RECT> lowestFirst;
+  for (const std::size_t i : order) lowestFirst.push_back(visible[i]);
+  const std::vector<RECT> uncovered = UncoveredParts(lowestFirst);
+  std::vector<NativeWindow> windows;
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    shown[order[k]].box->SetUncovered(&uncovered[k]);
+    stacked[order[k]] = true;
+    windows.push_back(shown[order[k]].box->StackWindow());
+  }
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    if (!stacked[i]) shown[i].box->SetUncovered(nullptr);
+  }
+  PageStack& stack = Stacks()[page];
+  if (windows != stack.order) {
+    stack.order = windows;
+    QueueStacking(page, std::move(windows));
+  }
+}
+
+namespace {
 
 // ---- the browser's messages ---------------------------------------------------------------
 
@@ -156,11 +216,14 @@ void TakeHost(WebKitWebPage* page, GVariant* params) {
   gint32 y = 0;
   gint32 width = 0;
   gint32 height = 0;
-  g_variant_get(params, "(&suiiii)", &display, &window, &x, &y, &width, &height);
+  gdouble scale = 1;
+  g_variant_get(params, "(&suiiiid)", &display, &window, &x, &y, &width, &height, &scale);
   PageHost host;
   host.display = display ? display : "";
   host.window = window;
   host.view = RECT{x, y, x + std::max(0, width), y + std::max(0, height)};
+  // A scale beyond what any screen and zoom give is not one.
+  host.scale = std::isfinite(scale) && scale >= 0.05 && scale <= 20 ? scale : 1;
   if (!window || !ConnectDisplay(host.display, &AfterInput)) return;
   const guint64 pageId = webkit_web_page_get_id(page);
   SetPageHost(pageId, host);
@@ -174,7 +237,7 @@ gboolean OnUserMessage(WebKitWebPage* page, WebKitUserMessage* message, gpointer
   const char* name = webkit_user_message_get_name(message);
   GVariant* params = webkit_user_message_get_parameters(message);
   if (g_strcmp0(name, "KyVideo.Host") == 0 && params &&
-      g_variant_is_of_type(params, G_VARIANT_TYPE("(suiiii)"))) {
+      g_variant_is_of_type(params, G_VARIANT_TYPE("(suiiiid)"))) {
     try {
       TakeHost(page, params);
     } catch (...) {
@@ -250,6 +313,7 @@ void OnPageGone(gpointer pageId, GObject*) {
   const auto page = static_cast<guint64>(reinterpret_cast<guintptr>(pageId));
   ForgetPage(page);
   ForgetPageHost(page);
+  Stacks().erase(page);
   Frames& frames = TheFrames();
   std::vector<guint64> ids;
   for (auto& [frame, owner] : frames.pageOf) {
@@ -319,6 +383,28 @@ std::string ProgramFolder() {
 
 }  // namespace
 
+void StackPageSoon(std::uint64_t page) {
+  PageStack& stack = Stacks()[page];
+  if (stack.pending) return;
+  stack.pending = true;
+  g_idle_add_full(
+      G_PRIORITY_HIGH,
+      [](gpointer data) -> gboolean {
+        const auto id = static_cast<guint64>(reinterpret_cast<guintptr>(data));
+        auto it = Stacks().find(id);
+        if (it == Stacks().end()) return G_SOURCE_REMOVE;  // the page went
+        it->second.pending = false;
+        try {
+          StackPage(id);
+          SendPlacements(id);
+        } catch (...) {
+          kyplat::LogCaught("web-loop");
+        }
+        return G_SOURCE_REMOVE;
+      },
+      reinterpret_cast<gpointer>(static_cast<guintptr>(page)), nullptr);
+}
+
 void ScheduleReleaseAtExit() {
   // Registered after the control's module started, so it runs before the
   // module's own teardown at exit.
@@ -331,6 +417,29 @@ void ScheduleReleaseAtExit() {
 extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(
     WebKitWebExtension* extension, const GVariant* folders) {
   using namespace kywebext;
+  // The program that shows a page moves its boxes' windows as it shows the
+  // page's frames.
+  SetPlacementSink([extension](std::uint64_t pageId, const std::vector<WindowPlacement>& placements,
+                               const std::vector<NativeWindow>& lowestFirst) {
+    WebKitWebPage* page = webkit_web_extension_get_page(extension, pageId);
+    if (!page) return;
+    GVariantBuilder placed;
+    g_variant_builder_init(&placed, G_VARIANT_TYPE("a(uiiiib)"));
+    for (const WindowPlacement& p : placements) {
+      g_variant_builder_add(
+          &placed, "(uiiiib)", static_cast<guint32>(p.window), static_cast<gint32>(p.rect.left),
+          static_cast<gint32>(p.rect.top), static_cast<gint32>(p.rect.right - p.rect.left),
+          static_cast<gint32>(p.rect.bottom - p.rect.top), p.shown ? TRUE : FALSE);
+    }
+    std::vector<guint32> stack(lowestFirst.begin(), lowestFirst.end());
+    GVariant* stacked = g_variant_new_fixed_array(G_VARIANT_TYPE_UINT32, stack.data(), stack.size(),
+                                                  sizeof(guint32));
+    webkit_web_page_send_message_to_view(
+        page,
+        webkit_user_message_new("KyVideo.Windows",
+                                g_variant_new("(a(uiiiib)@au)", &placed, stacked)),
+        nullptr, nullptr, nullptr);
+  });
   TakeStartFolders(const_cast<GVariant*>(folders));
   CoInitialize(nullptr);
   // Pages get the control beside the program, not one that another build

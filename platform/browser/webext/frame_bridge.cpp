@@ -72,9 +72,12 @@ JSCValue* Arg(GPtrArray* args, guint index) {
   return index < args->len ? static_cast<JSCValue*>(g_ptr_array_index(args, index)) : nullptr;
 }
 
-int IntArg(GPtrArray* args, guint index) {
+// A number the bridge's script handed over; 0 for anything else (a value
+// no finite page coordinate has).
+double NumberArg(GPtrArray* args, guint index) {
   JSCValue* v = Arg(args, index);
-  return v && jsc_value_is_number(v) ? jsc_value_to_int32(v) : 0;
+  const double d = v && jsc_value_is_number(v) ? jsc_value_to_double(v) : 0;
+  return std::isfinite(d) ? std::clamp(d, -1e7, 1e7) : 0;
 }
 
 JSCValue* Undefined() { return jsc_value_new_undefined(jsc_context_get_current()); }
@@ -200,6 +203,8 @@ FrameBridge::~FrameBridge() {
   Unref(m_fire);
   Unref(m_embed);
   Unref(m_unembed);
+  Unref(m_paintKeys);
+  Unref(m_wake);
   g_object_unref(m_context);
   g_object_unref(m_page);
 }
@@ -216,11 +221,13 @@ bool FrameBridge::Install() {
   };
   const Function bridge[] = {
       {"place", &FrameBridge::Place},
+      {"placed", &FrameBridge::Placed},
       {"setCallbacks", &FrameBridge::SetCallbacks},
   };
   // The bridge's world first: the page's script meets objects at once.
   return Run(m_context, kBridgeScript, bridge, std::size(bridge)) &&
-         Run(m_page, kPageScript, page, std::size(page)) && m_fire && m_embed && m_unembed;
+         Run(m_page, kPageScript, page, std::size(page)) && m_fire && m_embed && m_unembed &&
+         m_paintKeys && m_wake;
 }
 
 bool FrameBridge::Run(JSCContext* context, const char* script, const Function* natives,
@@ -276,11 +283,87 @@ void FrameBridge::HostChanged() {
   const PageHost* host = PageHostOf(m_pageId);
   if (!host) return;
   for (auto& [id, control] : m_controls) {
-    if (control->box) control->box->SetHost(*host);
+    if (!control->box) continue;
+    // Another scale or zoom: the same box is another size on the display.
+    Resize(*control, NativeBox::ControlSize(control->box->CurrentPlace(), host->scale));
+    control->box->SetHost(*host);
+  }
+  // The page lays itself out again for a new view size or zoom.
+  if (m_wake) Call(m_wake, nullptr, 0);
+  StackPageSoon(m_pageId);
+}
+
+void FrameBridge::Resize(HostedControl& control, SIZE size) {
+  RECT now{};
+  ::GetClientRect(control.siteWindow, &now);
+  if (now.right == size.cx && now.bottom == size.cy) return;
+  ::MoveWindow(control.siteWindow, 0, 0, size.cx, size.cy, TRUE);
+  if (HWND window = control.site.Window()) ::MoveWindow(window, 0, 0, size.cx, size.cy, TRUE);
+  // Painted before the display is told: a picture composed meanwhile
+  // would show the parts the resize cleared, black.
+  PaintNow(control.siteWindow);
+}
+
+void FrameBridge::CollectShown(std::vector<ShownBox>* out) {
+  for (auto& [id, control] : m_controls) {
+    if (!control->box) continue;
+    const RECT visible = control->box->VisibleInView();
+    if (visible.left < visible.right && visible.top < visible.bottom) {
+      out->push_back(ShownBox{this, id, control->box.get()});
+    }
   }
 }
 
+std::vector<PaintKey> FrameBridge::PaintKeys(const std::vector<int>& ids) {
+  std::vector<PaintKey> keys(ids.size());
+  if (!m_paintKeys || ids.empty()) return keys;
+  JSCValue* list = jsc_value_new_array(m_context, G_TYPE_NONE);
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    JSCValue* id = jsc_value_new_number(m_context, ids[i]);
+    jsc_value_object_set_property_at_index(list, static_cast<guint>(i), id);
+    g_object_unref(id);
+  }
+  JSCValue* answer = jsc_value_function_call(m_paintKeys, JSC_TYPE_VALUE, list, G_TYPE_NONE);
+  g_object_unref(list);
+  if (JSCException* e = jsc_context_get_exception(m_context)) {
+    std::fprintf(stderr, "kyvideo bridge: %s\n", jsc_exception_get_message(e));
+    jsc_context_clear_exception(m_context);
+  }
+  const auto at = [](JSCValue* array, guint index) {
+    return jsc_value_is_array(array) ? jsc_value_object_get_property_at_index(array, index)
+                                     : nullptr;
+  };
+  const auto length = [](JSCValue* array) {
+    JSCValue* n = jsc_value_object_get_property(array, "length");
+    const int value = jsc_value_is_number(n) ? jsc_value_to_int32(n) : 0;
+    g_object_unref(n);
+    return std::max(0, value);
+  };
+  if (answer && jsc_value_is_array(answer)) {
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+      JSCValue* key = at(answer, static_cast<guint>(i));
+      if (!key) continue;
+      if (jsc_value_is_array(key)) {
+        const int count = length(key);
+        for (int k = 0; k < count; ++k) {
+          JSCValue* step = at(key, static_cast<guint>(k));
+          keys[i].push_back(step && jsc_value_is_number(step) ? jsc_value_to_double(step) : 0);
+          if (step) g_object_unref(step);
+        }
+      }
+      g_object_unref(key);
+    }
+  }
+  if (answer) g_object_unref(answer);
+  return keys;
+}
+
 void FrameBridge::CheckLayouts() {
+  // Nothing of any window tree changed shape since the last look: the cost
+  // of a look grows with the controls, that of a message does not.
+  const std::uint64_t version = kyplat::WindowLayoutVersion();
+  if (version == m_layoutVersion) return;
+  m_layoutVersion = version;
   std::vector<HWND> members;
   for (auto& [id, control] : m_controls) {
     if (!control->siteWindow) continue;
@@ -397,7 +480,7 @@ JSCValue* FrameBridge::Create(GPtrArray* args, FrameBridge* self) {
       return Throw("Error", "Automation server can't create object");
     }
     control->box = std::make_unique<NativeBox>(
-        control->siteWindow,
+        control->siteWindow, self->m_pageId,
         [self, id](HWND shown, const PageMouse& mouse) { self->OnMouse(id, shown, mouse); });
     if (const PageHost* host = PageHostOf(self->m_pageId)) control->box->SetHost(*host);
   }
@@ -476,11 +559,12 @@ JSCValue* FrameBridge::Invoke(GPtrArray* args, FrameBridge* self) {
   return answer;
 }
 
-// Where the page laid the object's box out, in the view's pixels:
-// place(id, false) when it is not laid out, place(id, true, left, top,
-// width, height, visibleLeft, visibleTop, visibleRight, visibleBottom)
-// otherwise. The control is as large as the box, bounded to the screen of
-// the window layer: no picture of it grows beyond that, whatever the box.
+// Where the page laid the object's box out, in the page's pixels of the
+// top document's view: place(id, false) when it is not laid out,
+// place(id, true, left, top, right, bottom, visibleLeft, visibleTop,
+// visibleRight, visibleBottom) otherwise. The control is as large as the
+// box on the display, bounded to the screen of the window layer: no picture
+// of it grows beyond that, whatever the box.
 JSCValue* FrameBridge::Place(GPtrArray* args, FrameBridge* self) {
   HostedControl* control = self->Find(Arg(args, 0));
   JSCValue* rendered = Arg(args, 1);
@@ -488,20 +572,25 @@ JSCValue* FrameBridge::Place(GPtrArray* args, FrameBridge* self) {
   BoxPlace place;
   place.rendered = jsc_value_to_boolean(rendered);
   if (place.rendered) {
-    const int left = IntArg(args, 2);
-    const int top = IntArg(args, 3);
-    const int width = std::clamp(IntArg(args, 4), 0, ::GetSystemMetrics(SM_CXSCREEN));
-    const int height = std::clamp(IntArg(args, 5), 0, ::GetSystemMetrics(SM_CYSCREEN));
-    place.box = RECT{left, top, left + width, top + height};
-    place.visible = RECT{IntArg(args, 6), IntArg(args, 7), IntArg(args, 8), IntArg(args, 9)};
-    RECT now{};
-    ::GetClientRect(control->siteWindow, &now);
-    if (now.right != width || now.bottom != height) {
-      ::MoveWindow(control->siteWindow, 0, 0, width, height, TRUE);
-      if (HWND window = control->site.Window()) ::MoveWindow(window, 0, 0, width, height, TRUE);
-    }
+    place.box =
+        PageRect{NumberArg(args, 2), NumberArg(args, 3), NumberArg(args, 4), NumberArg(args, 5)};
+    place.visible =
+        PageRect{NumberArg(args, 6), NumberArg(args, 7), NumberArg(args, 8), NumberArg(args, 9)};
+    place.box.right = std::max(place.box.left, place.box.right);
+    place.box.bottom = std::max(place.box.top, place.box.bottom);
+    const PageHost* host = PageHostOf(self->m_pageId);
+    self->Resize(*control, NativeBox::ControlSize(place, host ? host->scale : 1));
   }
   control->box->Place(place);
+  return Undefined();
+}
+
+// The bridge placed what may have moved in this frame: the page's windows
+// stack again, and the program that shows the page's frames moves them as
+// it shows this one.
+JSCValue* FrameBridge::Placed(GPtrArray*, FrameBridge* self) {
+  StackPage(self->m_pageId);
+  SendPlacements(self->m_pageId);
   return Undefined();
 }
 
@@ -556,6 +645,8 @@ JSCValue* FrameBridge::Release(GPtrArray* args, FrameBridge* self) {
     self->Call(self->m_unembed, &arg, 1);
     g_object_unref(arg);
   }
+  // What its box covered shows again.
+  if (embedded) StackPageSoon(self->m_pageId);
   return Undefined();
 }
 
@@ -573,13 +664,13 @@ JSCValue* FrameBridge::SetPageCallbacks(GPtrArray* args, FrameBridge* self) {
 }
 
 JSCValue* FrameBridge::SetCallbacks(GPtrArray* args, FrameBridge* self) {
-  JSCValue** slots[] = {&self->m_embed, &self->m_unembed};
+  JSCValue** slots[] = {&self->m_embed, &self->m_unembed, &self->m_paintKeys, &self->m_wake};
   constexpr guint kCount = std::size(slots);
   JSCValue* callbacks[kCount];
   for (guint i = 0; i < kCount; ++i) {
     callbacks[i] = Arg(args, i);
     if (!callbacks[i] || !jsc_value_is_function(callbacks[i])) {
-      return Throw("TypeError", "setCallbacks(embed, unembed)");
+      return Throw("TypeError", "setCallbacks(embed, unembed, paintKeys, wake)");
     }
   }
   for (guint i = 0; i < kCount; ++i) {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/browser/webext/box_stack.h"
 #include "platform/browser/webext/native_box.h"
 #include "platform/browser/webext/page_input.h"
 #include "platform/com/control_site.h"
@@ -68,10 +69,21 @@ class FrameBridge {
   // The windows that show this document's controls.
   void PictureWindowsOf(std::vector<PictureWindows>* out) const;
 
+  // The boxes of this document's controls that show part of themselves.
+  struct ShownBox {
+    FrameBridge* bridge;
+    int id;
+    NativeBox* box;
+  };
+  void CollectShown(std::vector<ShownBox>* out);
+  // Where the controls' boxes come in the page's painting, by control id.
+  std::vector<PaintKey> PaintKeys(const std::vector<int>& ids);
+
  private:
   static JSCValue* Create(GPtrArray* args, FrameBridge* self);
   static JSCValue* Invoke(GPtrArray* args, FrameBridge* self);
   static JSCValue* Place(GPtrArray* args, FrameBridge* self);
+  static JSCValue* Placed(GPtrArray* args, FrameBridge* self);
   static JSCValue* Release(GPtrArray* args, FrameBridge* self);
   static JSCValue* ReleaseAllCall(GPtrArray* args, FrameBridge* self);
   static JSCValue* SetPageCallbacks(GPtrArray* args, FrameBridge* self);
@@ -93,6 +105,9 @@ class FrameBridge {
   HostedControl* Find(JSCValue* id);
   // The control goes: its site, its windows, its box's windows.
   void ReleaseControl(std::unique_ptr<HostedControl> control);
+  // The control's windows take the size of its box (in display pixels) and
+  // are painted at once: the picture put next shows them whole.
+  void Resize(HostedControl& control, SIZE size);
   void Fire(int id, const std::u16string& name, DISPPARAMS* params);
   void SetFullScreen(HostedControl& control, HWND window);
   void Call(JSCValue* function, JSCValue* const* args, guint count);
@@ -109,8 +124,11 @@ class FrameBridge {
   JSCValue* m_fire = nullptr;  // in the page's world; the rest in the bridge's
   JSCValue* m_embed = nullptr;
   JSCValue* m_unembed = nullptr;
+  JSCValue* m_paintKeys = nullptr;
+  JSCValue* m_wake = nullptr;  // the layout may have changed: look again
   std::map<int, std::unique_ptr<HostedControl>> m_controls;
-  int m_pointerControl = 0;  // the control that had the mouse last
+  int m_pointerControl = 0;           // the control that had the mouse last
+  std::uint64_t m_layoutVersion = 0;  // of the window layer's trees when last looked at
   int m_nextId = 1;
 };
 

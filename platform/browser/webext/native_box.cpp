@@ -1,6 +1,9 @@
 #include "platform/browser/webext/native_box.h"
 
+#include <glib.h>
+
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <vector>
 
@@ -8,6 +11,23 @@
 
 namespace kywebext {
 namespace {
+
+struct PagePlacements {
+  std::vector<WindowPlacement> placements;  // the latest of each window, in order
+  std::vector<NativeWindow> lowestFirst;
+  bool stacked = false;
+  bool sending = false;  // a send is due on the next turn of the loop
+};
+
+struct Placer {
+  PlacementSink sink;
+  std::map<std::uint64_t, PagePlacements> pages;  // main thread only
+};
+
+Placer& ThePlacer() {
+  static auto* placer = new Placer;
+  return *placer;
+}
 
 std::map<std::uint64_t, PageHost>& Hosts() {
   static auto* hosts = new std::map<std::uint64_t, PageHost>;  // main thread only
@@ -29,8 +49,12 @@ bool Same(const RECT& a, const RECT& b) {
   return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
 
-// Runs the paints the tree's windows wait for, parents first: a tree that
-// shows again holds no pictures until they ran.
+LONG Round(double value) {
+  return static_cast<LONG>(std::clamp(std::floor(value + 0.5), -1e9, 1e9));
+}
+
+}  // namespace
+
 void PaintNow(HWND hwnd) {
   ::UpdateWindow(hwnd);
   std::vector<HWND> children(::GetChildWindows(hwnd, nullptr, 0));
@@ -38,7 +62,62 @@ void PaintNow(HWND hwnd) {
   for (HWND child : children) PaintNow(child);
 }
 
-}  // namespace
+RECT ToDisplay(const PageRect& r, double scale) {
+  return RECT{Round(r.left * scale), Round(r.top * scale), Round(r.right * scale),
+              Round(r.bottom * scale)};
+}
+
+SIZE NativeBox::ControlSize(const BoxPlace& place, double scale) {
+  const RECT box = ToDisplay(place.box, scale);
+  return SIZE{std::clamp<LONG>(box.right - box.left, 0, ::GetSystemMetrics(SM_CXSCREEN)),
+              std::clamp<LONG>(box.bottom - box.top, 0, ::GetSystemMetrics(SM_CYSCREEN))};
+}
+
+void SetPlacementSink(PlacementSink sink) { ThePlacer().sink = std::move(sink); }
+
+void QueuePlacement(std::uint64_t page, const WindowPlacement& placement) {
+  Placer& placer = ThePlacer();
+  if (!placer.sink) {
+    PlaceNativeWindow(placement.window, placement.rect, placement.shown);
+    return;
+  }
+  PagePlacements& queued = placer.pages[page];
+  std::erase_if(queued.placements,
+                [&](const WindowPlacement& p) { return p.window == placement.window; });
+  queued.placements.push_back(placement);
+  if (queued.sending) return;
+  queued.sending = true;
+  // Changes made outside a frame of the page (its view moved, a control
+  // released) go once the loop is back.
+  g_idle_add_full(
+      G_PRIORITY_HIGH,
+      [](gpointer data) -> gboolean {
+        SendPlacements(static_cast<std::uint64_t>(reinterpret_cast<guintptr>(data)));
+        return G_SOURCE_REMOVE;
+      },
+      reinterpret_cast<gpointer>(static_cast<guintptr>(page)), nullptr);
+}
+
+void QueueStacking(std::uint64_t page, std::vector<NativeWindow> lowestFirst) {
+  Placer& placer = ThePlacer();
+  if (!placer.sink) {
+    StackNativeWindows(lowestFirst);
+    return;
+  }
+  PagePlacements& queued = placer.pages[page];
+  queued.lowestFirst = std::move(lowestFirst);
+  queued.stacked = true;
+}
+
+void SendPlacements(std::uint64_t page) {
+  Placer& placer = ThePlacer();
+  auto it = placer.pages.find(page);
+  if (it == placer.pages.end()) return;
+  PagePlacements queued = std::move(it->second);
+  placer.pages.erase(it);
+  if (!placer.sink || (queued.placements.empty() && !queued.stacked)) return;
+  placer.sink(page, queued.placements, queued.lowestFirst);
+}
 
 void SetPageHost(std::uint64_t page, const PageHost& host) { Hosts()[page] = host; }
 
@@ -49,8 +128,9 @@ const PageHost* PageHostOf(std::uint64_t page) {
 
 void ForgetPageHost(std::uint64_t page) { Hosts().erase(page); }
 
-NativeBox::NativeBox(HWND site, Input input)
+NativeBox::NativeBox(HWND site, std::uint64_t page, Input input)
     : m_site(site),
+      m_page(page),
       m_input(std::move(input)),
       m_cursor(CursorShapeOf(::LoadCursorW(nullptr, IDC_ARROW))) {}
 
@@ -81,6 +161,15 @@ void NativeBox::Place(const BoxPlace& place) {
   Apply();
 }
 
+bool NativeBox::SetUncovered(const RECT* part) {
+  const bool covered = part != nullptr;
+  if (covered == m_covered && (!covered || Same(*part, m_uncovered))) return false;
+  m_covered = covered;
+  m_uncovered = covered ? *part : RECT{};
+  Apply();
+  return true;
+}
+
 void NativeBox::SetFullScreen(HWND window) {
   if (window == m_fullScreen) return;
   m_fullScreen = window;
@@ -109,7 +198,7 @@ bool NativeBox::Where(HWND top, DisplayPlace* place) const {
   if (top == m_fullScreen && m_full) {
     place->origin = POINT{m_host.view.left, m_host.view.top};
   } else {
-    place->origin = POINT{m_host.view.left + m_place.box.left, m_host.view.top + m_place.box.top};
+    place->origin = POINT{m_host.view.left + m_boxInView.left, m_host.view.top + m_boxInView.top};
   }
   return true;
 }
@@ -134,15 +223,19 @@ void NativeBox::Apply() {
     m_picture = AddPicture(m_site, m_inner, false);
     SetNativeCursor(m_inner, m_cursor);
   }
-  // The control's window is the site's size (bounded to the screen) at the
-  // box's place; what shows of it is what the page lets be seen of the box.
-  RECT site{};
-  ::GetClientRect(m_site, &site);
-  const RECT control{m_place.box.left, m_place.box.top, m_place.box.left + site.right,
-                     m_place.box.top + site.bottom};
+  // The control's window is the box's size in display pixels (bounded to the
+  // screen) at the box's place; what shows of it is what the page lets be
+  // seen of the box, less what other controls' boxes above it cover.
+  const double scale = m_host.scale > 0 ? m_host.scale : 1;
+  m_boxInView = ToDisplay(m_place.box, scale);
+  const SIZE size = ControlSize(m_place, scale);
+  const RECT control{m_boxInView.left, m_boxInView.top, m_boxInView.left + size.cx,
+                     m_boxInView.top + size.cy};
   const RECT view{0, 0, viewInWindow.right - viewInWindow.left,
                   viewInWindow.bottom - viewInWindow.top};
-  const RECT clip = Intersect(control, Intersect(m_place.visible, view));
+  RECT clip = Intersect(control, Intersect(ToDisplay(m_place.visible, scale), view));
+  m_visible = m_place.rendered && !Empty(clip) ? clip : RECT{};
+  if (m_covered) clip = Intersect(clip, m_uncovered);
   const bool shown = m_place.rendered && !Empty(clip);
   // What the control's windows hold follows what shows: their pictures are
   // drawn before the windows show.
@@ -152,15 +245,15 @@ void NativeBox::Apply() {
     const RECT inner = Offset(control, -clip.left, -clip.top);
     // The control's window first: moving the outer one then shows it in place.
     if (!Same(inner, m_innerRect)) {
-      PlaceNativeWindow(m_inner, inner, true);
+      QueuePlacement(m_page, WindowPlacement{m_inner, inner, true});
       m_innerRect = inner;
     }
     if (!Same(outer, m_outerRect) || !m_outerShown) {
-      PlaceNativeWindow(m_outer, outer, true);
+      QueuePlacement(m_page, WindowPlacement{m_outer, outer, true});
       m_outerRect = outer;
     }
   } else if (m_outerShown) {
-    PlaceNativeWindow(m_outer, m_outerRect, false);
+    QueuePlacement(m_page, WindowPlacement{m_outer, m_outerRect, false});
   }
   m_outerShown = shown;
 

@@ -19,26 +19,66 @@
 namespace kywebext {
 
 // Where a view of the browser shows its pages: the display, Tessera's
-// window there and the view's place in that window.
+// window there, the view's place in that window (display pixels) and the
+// display pixels of one pixel of the page (the window's scale factor times
+// the page's zoom).
 struct PageHost {
   std::string display;
   NativeWindow window = 0;
   RECT view{};
+  double scale = 1;
 };
 void SetPageHost(std::uint64_t page, const PageHost& host);
 // Null while the browser has not said.
 const PageHost* PageHostOf(std::uint64_t page);
 void ForgetPageHost(std::uint64_t page);
 
-// Where the page lays the box out, in the view's pixels: the box and the
-// part of it that the page lets be seen (the view, frames and scrolled
-// areas cut it). Not rendered: not laid out at all (hidden, or out of the
-// document).
+// A rectangle in the page's own pixels (CSS pixels of the top document's
+// view), as the page lays it out.
+struct PageRect {
+  double left = 0;
+  double top = 0;
+  double right = 0;
+  double bottom = 0;
+};
+
+// Where the page lays the box out: the box and the part of it that the page
+// lets be seen (the view, frames and clipping boxes cut it). Not rendered:
+// not laid out at all (hidden, or out of the document).
 struct BoxPlace {
   bool rendered = false;
-  RECT box{};
-  RECT visible{};
+  PageRect box;
+  PageRect visible;
 };
+
+// A rectangle of the page in display pixels at that scale; edges are
+// rounded as the page rounds them.
+RECT ToDisplay(const PageRect& r, double scale);
+
+// Runs the paints the tree's windows wait for, parents first: a tree that
+// shows again, or that changed size, holds no pictures until they ran.
+void PaintNow(HWND hwnd);
+
+// The boxes' windows move, show, hide and stack as the program that shows
+// the page shows the page's picture of the frame they belong to: moved here,
+// they would show a frame before it (and leave strips of their old place
+// until the program paints there). A page's changes go to it together, after
+// the frame or the turn of the main loop that made them.
+struct WindowPlacement {
+  NativeWindow window = 0;
+  RECT rect{};  // in the parent's pixels
+  bool shown = false;
+};
+using PlacementSink =
+    std::function<void(std::uint64_t page, const std::vector<WindowPlacement>& placements,
+                       const std::vector<NativeWindow>& lowestFirst)>;
+// Without a sink, windows are placed on the display at once.
+void SetPlacementSink(PlacementSink sink);
+void QueuePlacement(std::uint64_t page, const WindowPlacement& placement);
+// Each window of the list directly above the one before it.
+void QueueStacking(std::uint64_t page, std::vector<NativeWindow> lowestFirst);
+// Hands what the page queued to the sink now.
+void SendPlacements(std::uint64_t page);
 
 // Where a window tree of the control shows on the display, for menus: the
 // window that holds them (Tessera's), the view's place in it and the place
@@ -61,17 +101,34 @@ struct PictureWindows {
 class NativeBox {
  public:
   // input hears the mouse on the box (shown: the site) or on the full
-  // screen view (shown: that window), in their pixels.
+  // screen view (shown: that window), in their pixels. page: the browser's
+  // page the box lies in.
   using Input = std::function<void(HWND shown, const PageMouse& mouse)>;
-  NativeBox(HWND site, Input input);
+  NativeBox(HWND site, std::uint64_t page, Input input);
   ~NativeBox();
   NativeBox(const NativeBox&) = delete;
   NativeBox& operator=(const NativeBox&) = delete;
 
+  // The size of the control's window for a place at a scale: the box in
+  // display pixels (the control draws one to one on the display), bounded
+  // to the window layer's screen.
+  static SIZE ControlSize(const BoxPlace& place, double scale);
+
   void SetHost(const PageHost& host);
+  const PageHost& Host() const { return m_host; }
   // The box moved, changed size or showed or hid; the site has its size
-  // already (its control is as large as the box, bounded to the screen).
+  // already (ControlSize).
   void Place(const BoxPlace& place);
+  const BoxPlace& CurrentPlace() const { return m_place; }
+  // What of the box the page shows, in the view's display pixels (empty
+  // when nothing): what the boxes of other controls may cover.
+  RECT VisibleInView() const { return m_visible; }
+  // What the boxes of the controls above leave of VisibleInView (its
+  // bounds; empty when they cover it whole: the windows then leave the
+  // display); null when none lies over it. True when that changed anything.
+  bool SetUncovered(const RECT* part);
+  // The window the box's windows are stacked by, among the other boxes'.
+  NativeWindow StackWindow() const { return m_outer; }
   // The control's full screen view (a window of the layer that left the
   // site) shows over the whole view until null.
   void SetFullScreen(HWND window);
@@ -90,9 +147,14 @@ class NativeBox {
   void OnPointer(const NativePointer& pointer, bool fullScreen);
 
   HWND m_site;
+  std::uint64_t m_page;
   Input m_input;
   PageHost m_host;
   BoxPlace m_place;
+  RECT m_boxInView{};  // the box in the view's display pixels
+  RECT m_visible{};
+  bool m_covered = false;
+  RECT m_uncovered{};
   HWND m_fullScreen = nullptr;
   NativeWindow m_outer = 0;
   NativeWindow m_inner = 0;

@@ -226,13 +226,13 @@ NativeWindow CreateNativeWindow(NativeWindow parent, const RECT& rect, const cha
                                          XCB_EVENT_MASK_POINTER_MOTION
                                    : 0;
   // The screen's own visual, whatever Tessera's window uses.
-  const std::uint32_t values[] = {d.screen->black_pixel, 0, XCB_GRAVITY_NORTH_WEST, events,
+  const std::uint32_t values[] = {XCB_BACK_PIXMAP_NONE, 0, XCB_GRAVITY_NORTH_WEST, events,
                                   d.screen->default_colormap};
   xcb_create_window(d.connection, d.screen->root_depth, window, parent, Coordinate(rect.left),
                     Coordinate(rect.top), Extent(rect.right - rect.left),
                     Extent(rect.bottom - rect.top), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
                     d.screen->root_visual,
-                    XCB_CW_BACK_PIXEL | XCB_CW_BORDER_PIXEL | XCB_CW_BIT_GRAVITY |
+                    XCB_CW_BACK_PIXMAP | XCB_CW_BORDER_PIXEL | XCB_CW_BIT_GRAVITY |
                         XCB_CW_EVENT_MASK | XCB_CW_COLORMAP,
                     values);
   xcb_change_property(d.connection, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NAME,
@@ -274,6 +274,18 @@ void RaiseNativeWindow(NativeWindow window) {
   if (!window || !DisplayConnected()) return;
   const std::uint32_t above = XCB_STACK_MODE_ABOVE;
   xcb_configure_window(d.connection, window, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+  xcb_flush(d.connection);
+}
+
+void StackNativeWindows(const std::vector<NativeWindow>& lowestFirst) {
+  Display& d = TheDisplay();
+  if (!DisplayConnected()) return;
+  for (std::size_t i = 1; i < lowestFirst.size(); ++i) {
+    if (!lowestFirst[i] || !lowestFirst[i - 1]) continue;
+    const std::uint32_t values[] = {lowestFirst[i - 1], XCB_STACK_MODE_ABOVE};
+    xcb_configure_window(d.connection, lowestFirst[i],
+                         XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, values);
+  }
   xcb_flush(d.connection);
 }
 

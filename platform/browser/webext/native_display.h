@@ -40,7 +40,9 @@ bool DisplayConnected();
 // A window of ours over `rect` of parent (in parent's pixels), hidden until
 // placed, named `role` for whoever looks at the display's windows; onPointer
 // (may be empty) hears the mouse on it. Another connection may draw into it
-// as soon as this answers. 0 without a display.
+// as soon as this answers. It has no background: a part that comes into
+// sight (the window grew or moved) keeps what the display showed there until
+// its picture is put, never a flash of black. 0 without a display.
 NativeWindow CreateNativeWindow(NativeWindow parent, const RECT& rect, const char* role,
                                 PointerHandler onPointer);
 // Destroys the window and its children.
@@ -49,6 +51,9 @@ void DestroyNativeWindow(NativeWindow window);
 // (an empty rectangle hides it).
 void PlaceNativeWindow(NativeWindow window, const RECT& rect, bool shown);
 void RaiseNativeWindow(NativeWindow window);
+// Stacks each window of the list directly above the one before it (all
+// children of one parent), the first staying where it is.
+void StackNativeWindows(const std::vector<NativeWindow>& lowestFirst);
 // The cursor the display shows over the window.
 void SetNativeCursor(NativeWindow window, const CursorShape& shape);
 // Puts rows [top, bottom) of the picture at the same rows of the window.

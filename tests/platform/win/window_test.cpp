@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <utility>
 
 #include "tests/platform/win/test_window.h"
@@ -221,6 +222,47 @@ TEST_F(Window, MoveWindowSendsMoveAndSizeWhenTheSizeChanges) {
     EXPECT_EQ(std::make_pair(window.left, window.bottom), std::make_pair(c.to.left, c.to.bottom));
   }
   DestroyWindow(parent);
+}
+
+// A host mirroring window trees looks again only when the layout version
+// moved: every change of a tree's shape must move it, drawing must not.
+TEST_F(Window, TheLayoutVersionMovesWithEveryChangeOfShapeAndOnlyThen) {
+  MessageLog log;
+  HWND parent = MakeWindow(&log, nullptr, WS_VISIBLE);
+  HWND other = MakeWindow(&log, nullptr, WS_VISIBLE);
+  HWND hwnd = nullptr;
+  const struct {
+    const char* name;
+    std::function<void()> change;
+    bool moves;
+  } cases[] = {
+      {"made",
+       [&] {
+         hwnd = MakeWindow(&log, parent, WS_VISIBLE, {0, 0, 100, 50});
+       },
+       true},
+      {"moved", [&] { MoveWindow(hwnd, 5, 6, 100, 50, TRUE); }, true},
+      {"sized", [&] { MoveWindow(hwnd, 5, 6, 120, 50, FALSE); }, true},
+      {"moved nowhere", [&] { MoveWindow(hwnd, 5, 6, 120, 50, TRUE); }, false},
+      {"hidden", [&] { ShowWindow(hwnd, SW_HIDE); }, true},
+      {"hidden again", [&] { ShowWindow(hwnd, SW_HIDE); }, false},
+      {"shown", [&] { ShowWindow(hwnd, SW_SHOW); }, true},
+      {"drawn",
+       [&] {
+         InvalidateRect(hwnd, nullptr, TRUE);
+         UpdateWindow(hwnd);
+       },
+       false},
+      {"reparented", [&] { SetParent(hwnd, other); }, true},
+      {"destroyed", [&] { DestroyWindow(hwnd); }, true},
+  };
+  for (const auto& c : cases) {
+    const std::uint64_t before = kyplat::WindowLayoutVersion();
+    c.change();
+    EXPECT_EQ(kyplat::WindowLayoutVersion() != before, c.moves) << c.name;
+  }
+  DestroyWindow(parent);
+  DestroyWindow(other);
 }
 
 LRESULT CountingSubclass(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {

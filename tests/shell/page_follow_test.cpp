@@ -1,0 +1,484 @@
+// The control's window where the page paints its object's box, in the frame
+// that paints it: whatever moves the box (animations, transitions, style
+// rules edited by script, state rules, scrolled boxes in shadow trees,
+// scaled frames), stacked as the page paints the boxes and clipped as it
+// clips them, in display pixels at any scale and zoom.
+//
+// "In the frame" is judged without a clock: the page reads the box in an
+// animation frame callback and alerts it; while the page waits on the
+// alert (its thread can place nothing then), the program draws the view
+// once (it moves the windows as it shows the page) and the test reads
+// where the display has them.
+#include <webkit2/webkit2.h>
+
+#include <optional>
+#include <sstream>
+
+#include "tests/shell/page_control_fixture.h"
+
+namespace {
+
+GtkWidget* FindWebView(GtkWidget* widget) {
+  if (WEBKIT_IS_WEB_VIEW(widget)) return widget;
+  if (!GTK_IS_CONTAINER(widget)) return nullptr;
+  GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+  GtkWidget* found = nullptr;
+  for (GList* c = children; c && !found; c = c->next) found = FindWebView(GTK_WIDGET(c->data));
+  g_list_free(children);
+  return found;
+}
+
+// What the page's script uses to read and report boxes: box(e) is e's
+// border box in the view, rounded as the window is placed; after(n, f)
+// runs f in the n-th frame from now; report(...) alerts boxes.
+constexpr char kPageHelpers[] = R"(<script>
+  window.box = (e) => { const r = e.getBoundingClientRect();
+    return [r.left, r.top, r.right, r.bottom].map(Math.round); };
+  window.inner = (e) => { const r = e.getBoundingClientRect();
+    return [r.left + e.clientLeft, r.top + e.clientTop, r.left + e.clientLeft + e.clientWidth,
+      r.top + e.clientTop + e.clientHeight].map(Math.round); };
+  window.after = ((frame) => function after(n, then) {
+    frame(() => n > 1 ? after(n - 1, then) : then()); })(requestAnimationFrame.bind(window));
+  window.report = (...boxes) => alert(JSON.stringify(boxes));
+  window.show = (o) => { o.SendMsgToPlugin(JSON.stringify({MainType: 62, SubType: 69,
+      Data: {Preview: {showMode: 0, wndBgColor: {r: 20, g: 180, b: 60}}}}));
+    o.SendMsgToPlugin(JSON.stringify({MainType: 32, SubType: 1})); return o; };
+</script>)";
+
+class PageFollowTest : public PageControlTest {
+ protected:
+  void TearDown() override {
+    if (m_view && m_dialogHandler) g_signal_handler_disconnect(m_view, m_dialogHandler);
+    PageControlTest::TearDown();
+  }
+
+  // A page of the test's own in www/, with the helpers above.
+  void Open(const std::string& head, const std::string& body) {
+    const auto page = m_dir.Write("www/follow.html",
+                                  "<!DOCTYPE html><html><head>" + std::string(kPageHelpers) + head +
+                                      "</head><body style=\"margin:0\">" + body + "</body></html>");
+    ASSERT_TRUE(Browser().Navigate(u"file://" + page.u16string()));
+    ASSERT_TRUE(Browser().WaitForLoad());
+    m_view = FindWebView(static_cast<GtkWidget*>(m_dlg->FrameWindow()));
+    ASSERT_NE(m_view, nullptr);
+    if (!m_dialogHandler) {
+      m_dialogHandler =
+          g_signal_connect(m_view, "script-dialog", G_CALLBACK(&PageFollowTest::OnDialog), this);
+    }
+  }
+
+  static Box BoxOf(const Json::Value& v) {
+    return Box{v[0].asInt(), v[1].asInt(), v[2].asInt(), v[3].asInt()};
+  }
+
+  // What the page reported and where the windows were meanwhile.
+  struct Reported {
+    std::vector<Box> boxes;
+    std::vector<Shown> controls;  // the controls' own windows, lowest first
+    std::vector<Shown> outers;    // the windows that show their visible parts
+  };
+
+  // Runs the script, which reports in some frame; answers what it reported
+  // with the windows as the display had them while the page waited.
+  Reported WhenReported(const std::string& script) {
+    m_reported.reset();
+    EXPECT_EQ(Eval(script + "; true"), "true") << script;
+    EXPECT_TRUE(WaitFor([&] { return m_reported.has_value(); })) << script;
+    return m_reported.value_or(Reported{});
+  }
+
+  static gboolean OnDialog(WebKitWebView*, WebKitScriptDialog* dialog, PageFollowTest* self) {
+    if (webkit_script_dialog_get_dialog_type(dialog) != WEBKIT_SCRIPT_DIALOG_ALERT) return FALSE;
+    Reported seen;
+    Json::Value boxes;
+    Json::Reader().parse(webkit_script_dialog_get_message(dialog), boxes);
+    for (const Json::Value& b : boxes) seen.boxes.push_back(BoxOf(b));
+    self->ViewDraws();
+    seen.controls = self->ControlWindows();
+    seen.outers = self->ControlWindows("KyVideo box");
+    self->m_reported = seen;
+    return TRUE;
+  }
+
+  // The view draws once: the program moves the controls' windows to where
+  // the page's process put them for its frame as it shows the page.
+  void ViewDraws() {
+    int drawn = 0;
+    const gulong handler = g_signal_connect_after(
+        m_view, "draw", G_CALLBACK(+[](GtkWidget*, cairo_t*, int* count) -> gboolean {
+          ++*count;
+          return FALSE;
+        }),
+        &drawn);
+    gtk_widget_queue_draw(m_view);
+    // The bound only keeps a broken build from hanging.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (drawn == 0 && std::chrono::steady_clock::now() < end) {
+      g_main_context_iteration(nullptr, TRUE);
+    }
+    g_signal_handler_disconnect(m_view, handler);
+  }
+
+  // The windows of the control whose own window lies at `box`.
+  static bool HasControlAt(const Reported& seen, const Box& box) {
+    for (const Shown& w : seen.controls) {
+      if (w.box == box) return true;
+    }
+    return false;
+  }
+
+  // Waits until the page's one control shows its window at `box`.
+  ::testing::AssertionResult WindowComesTo(const Box& box) {
+    std::vector<Shown> windows;
+    if (WaitFor([&] {
+          windows = ControlWindows();
+          return windows.size() == 1 && windows[0].shown && windows[0].box == box;
+        })) {
+      return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << Describe(windows) << " instead of " << box;
+  }
+
+  static Box Scaled(const Box& b, double factor) {
+    return Box{static_cast<int>(b.left * factor), static_cast<int>(b.top * factor),
+               static_cast<int>(b.right * factor), static_cast<int>(b.bottom * factor)};
+  }
+
+  static std::string Describe(const std::vector<Shown>& windows) {
+    std::ostringstream out;
+    for (const Shown& w : windows) out << w.box << (w.shown ? " shown " : " hidden ");
+    return out.str();
+  }
+
+  GtkWidget* m_view = nullptr;
+  gulong m_dialogHandler = 0;
+  std::optional<Reported> m_reported;
+};
+
+constexpr char kObject[] =
+    R"(<object id="ocx" classid="clsid:6B1E52A0-8C3D-4E71-A45F-219C7D30E801" width="320" height="180"></object>)";
+
+// An animation, a transition and a script's animation move the box in every
+// frame: the window is where the page paints the box in the same frame.
+// Each is paused at two frames it reached and the page's box read then.
+TEST_F(PageFollowTest, TheWindowIsWhereAnAnimationPaintsTheBoxInTheSameFrame) {
+  ASSERT_NO_FATAL_FAILURE(Open(R"(<style>
+      @keyframes slide { from { margin-left: 0 } to { margin-left: 600px } }
+      .sliding { animation: slide 4s linear infinite }
+    </style>)",
+                               std::string("<div>") + kObject + "</div>"));
+  const struct {
+    const char* name;
+    const char* start;
+  } cases[] = {
+      {"a CSS animation", "ocx.className = 'sliding'"},
+      {"a CSS transition",
+       "ocx.style.transition = 'margin-left 4s linear'; ocx.style.marginLeft = '600px'"},
+      {"element.animate()",
+       "ocx.animate([{marginLeft: '0px'}, {marginLeft: '600px'}], "
+       "{duration: 4000, iterations: Infinity})"},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(Eval("ocx.getAnimations().forEach(a => a.cancel()); ocx.className = '';"
+                   " ocx.removeAttribute('style'); " +
+                   std::string(c.start) + "; true"),
+              "true");
+    int left = 0;
+    for (const int frames : {4, 10}) {
+      // Read in the frame the animation is paused in; the bridge looked at
+      // the boxes earlier in that frame.
+      const Reported seen = WhenReported(
+          "after(" + std::to_string(frames) +
+          ", () => { document.getAnimations().forEach(a => a.pause()); report(box(ocx)); })");
+      ASSERT_EQ(seen.boxes.size(), 1u);
+      EXPECT_GT(seen.boxes[0].left, left) << c.name << ": the box moved on";
+      left = seen.boxes[0].left;
+      EXPECT_TRUE(HasControlAt(seen, seen.boxes[0]))
+          << c.name << " after " << frames << " frames: the box at " << seen.boxes[0]
+          << ", the windows " << Describe(seen.controls);
+      ASSERT_EQ(Eval("document.getAnimations().forEach(a => a.play()); true"), "true");
+    }
+  }
+}
+
+// Changes that no event announces: a style sheet's rule edited by script,
+// and a state rule (:hover) the person's pointer sets. The rule edited by
+// script is seen at the latest one frame after the page painted it; the
+// pointer's, in its frame.
+TEST_F(PageFollowTest, TheWindowFollowsRuleChangesAndStateRules) {
+  ASSERT_NO_FATAL_FAILURE(Open(R"(<style id="rules">
+      #ocx { margin-left: 0 }
+      #hot { width: 120px; height: 80px; background: #0000ff }
+      #hot:hover + #ocx { margin-left: 300px }
+    </style>)",
+                               std::string("<div id=\"hot\"></div>") + kObject));
+  // Resting: the page has drawn several frames since it loaded.
+  ASSERT_EQ(Eval("after(10, () => window.rested = true); true"), "true");
+  ASSERT_TRUE(WaitUntil("window.rested === true"));
+  const struct {
+    const char* name;
+    const char* change;
+  } rules[] = {
+      {"a rule's property", "rules.sheet.cssRules[0].style.marginLeft = '480px'"},
+      {"a rule inserted", "rules.sheet.insertRule('#ocx { margin-top: 40px }', 3)"},
+      {"a rule deleted", "rules.sheet.deleteRule(3)"},
+  };
+  for (const auto& r : rules) {
+    const Reported seen =
+        WhenReported(std::string(r.change) + "; after(3, () => report(box(ocx)))");
+    ASSERT_EQ(seen.boxes.size(), 1u);
+    EXPECT_TRUE(HasControlAt(seen, seen.boxes[0])) << r.name << ": the box at " << seen.boxes[0]
+                                                   << ", the windows " << Describe(seen.controls);
+  }
+  ASSERT_EQ(Eval("rules.sheet.cssRules[0].style.marginLeft = '0px'; true"), "true");
+
+  // The pointer over the element whose :hover rule moves the object, then away.
+  const Box hot{0, 0, 120, 80};
+  for (const bool over : {true, false}) {
+    m_reported.reset();
+    ASSERT_EQ(Eval(std::string("hot.addEventListener('") + (over ? "pointerover" : "pointerout") +
+                   "', () => after(1, () => report(box(ocx))), {once: true}); true"),
+              "true");
+    MoveTo(over ? (hot.left + hot.right) / 2 : 700, over ? (hot.top + hot.bottom) / 2 : 500);
+    ASSERT_TRUE(WaitFor([&] { return m_reported.has_value(); })) << (over ? "over" : "away");
+    ASSERT_EQ(m_reported->boxes.size(), 1u);
+    EXPECT_EQ(m_reported->boxes[0].left, over ? 300 : 0);
+    EXPECT_TRUE(HasControlAt(*m_reported, m_reported->boxes[0]))
+        << (over ? "hovered" : "left") << ": the box at " << m_reported->boxes[0]
+        << ", the windows " << Describe(m_reported->controls);
+  }
+}
+
+// A box scrolled inside a shadow tree's scrolled box: the scroll event stays
+// in the shadow tree, and the window follows in the frame that paints it,
+// cut to the scrolled box.
+TEST_F(PageFollowTest, AnObjectScrolledInAShadowTreeFollowsInTheSameFrame) {
+  ASSERT_NO_FATAL_FAILURE(Open("", R"(<div id="host" style="margin: 20px"></div><script>
+      const root = host.attachShadow({mode: 'open'});
+      root.innerHTML = '<div id="scroller" style="overflow:auto;width:400px;height:200px">' +
+        '<div style="height:60px"></div>)" +
+                                       std::string(kObject) +
+                                       R"(<div style="height:600px"></div></div>';
+      window.scroller = root.getElementById('scroller');
+      window.o = show(root.getElementById('ocx'));
+    </script>)"));
+  for (const int top : {30, 100, 180}) {
+    const Reported seen = WhenReported(
+        "scroller.addEventListener('scroll', () => after(1, () => report(box(o), inner(scroller))),"
+        " {once: true}); scroller.scrollTop = " +
+        std::to_string(top));
+    ASSERT_EQ(seen.boxes.size(), 2u);
+    const Box& b = seen.boxes[0];
+    const Box& s = seen.boxes[1];
+    EXPECT_EQ(b.top, 20 + 60 - top);
+    EXPECT_TRUE(HasControlAt(seen, b)) << "scrolled to " << top << ": the box at " << b
+                                       << ", the windows " << Describe(seen.controls);
+    const Box visible{std::max(b.left, s.left), std::max(b.top, s.top), std::min(b.right, s.right),
+                      std::min(b.bottom, s.bottom)};
+    ASSERT_EQ(seen.outers.size(), 1u);
+    EXPECT_TRUE(seen.outers[0].shown);
+    EXPECT_EQ(seen.outers[0].box, visible) << "scrolled to " << top;
+  }
+}
+
+// A frame scaled by a transform shows its document scaled: the window takes
+// the scaled place and size, and follows a change of the scale.
+TEST_F(PageFollowTest, AnObjectInAScaledFrameTakesTheScaledPlaceAndSize) {
+  m_dir.Write("www/inner.html", std::string("<!DOCTYPE html><html><body style=\"margin:0\">") +
+                                    kPageHelpers + R"(<div style="padding: 40px 0 0 60px">)" +
+                                    kObject + "</div><script>show(ocx);</script></body></html>");
+  ASSERT_NO_FATAL_FAILURE(Open("", R"PAGE(<iframe id="frame" src="inner.html" style="border:0;
+      width:800px; height:500px; transform-origin:0 0; transform:scale(0.5)"></iframe>)PAGE"));
+  for (const double scale : {0.5, 0.75}) {
+    ASSERT_EQ(Eval("frame.style.transform = 'scale(" + std::to_string(scale) + ")'; true"), "true");
+    EXPECT_TRUE(WindowComesTo(Scaled(Box{60, 40, 380, 220}, scale))) << "scale " << scale;
+  }
+}
+
+// Two overlapping objects stack as the page paints them: by z-index, then
+// by their order in the document, and follow changes of either. The one
+// below, whole under the other, leaves the display.
+TEST_F(PageFollowTest, OverlappingObjectsStackByZIndexAndDocumentOrder) {
+  ASSERT_NO_FATAL_FAILURE(Open("", R"(<div id="stage">
+      <object id="a" classid="clsid:6B1E52A0-8C3D-4E71-A45F-219C7D30E801" width="400" height="300"
+        style="position:absolute; left:0; top:0; z-index:10"></object>
+      <object id="b" classid="clsid:6B1E52A0-8C3D-4E71-A45F-219C7D30E801" width="200" height="150"
+        style="position:absolute; left:100px; top:50px; z-index:1"></object></div>
+      <script>show(a); show(b);</script>)"));
+  const Box a{0, 0, 400, 300};
+  const Box b{100, 50, 300, 200};
+  const struct {
+    const char* change;
+    bool aOnTop;
+  } cases[] = {
+      {"true", true},                    // z-index 10 over 1, though b comes later
+      {"a.style.zIndex = '0'", false},   // now under
+      {"a.style.zIndex = '1'", false},   // equal: the later one paints over
+      {"stage.appendChild(a)", true},    // a comes later now
+      {"a.style.zIndex = '-1'", false},  // below the flow
+      {"a.style.zIndex = 'auto'; b.style.zIndex = 'auto'", true},  // placed, in document order
+  };
+  for (const auto& c : cases) {
+    const Reported seen = WhenReported(std::string(c.change) + "; after(2, () => report())");
+    int at[2] = {-1, -1};  // a's and b's places in the stacking, lowest first
+    for (std::size_t i = 0; i < seen.outers.size(); ++i) {
+      if (seen.outers[i].box == a) at[0] = static_cast<int>(i);
+      if (seen.outers[i].box == b) at[1] = static_cast<int>(i);
+    }
+    ASSERT_GE(at[0], 0) << c.change << ": " << Describe(seen.outers);
+    EXPECT_TRUE(seen.outers[at[0]].shown) << c.change;
+    if (c.aOnTop) {
+      // b lies whole under a: nothing of it shows.
+      EXPECT_TRUE(at[1] < 0 || !seen.outers[at[1]].shown)
+          << c.change << ": " << Describe(seen.outers);
+    } else {
+      ASSERT_GE(at[1], 0) << c.change << ": " << Describe(seen.outers);
+      EXPECT_TRUE(seen.outers[at[1]].shown) << c.change;
+      EXPECT_GT(at[1], at[0]) << c.change << ": b over a, " << Describe(seen.outers);
+    }
+  }
+}
+
+// A box is clipped by the boxes around it that contain it: a fixed box
+// escapes a box with hidden overflow, an absolutely placed one escapes such
+// a box that does not place it; the body's overflow is the view's.
+TEST_F(PageFollowTest, TheWindowIsClippedAsThePageClipsTheBox) {
+  ASSERT_NO_FATAL_FAILURE(Open("", "<div id=\"stage\"></div>"));
+  const std::string object = std::string(
+      R"(<object classid="clsid:6B1E52A0-8C3D-4E71-A45F-219C7D30E801" width="320" height="180" style=")");
+  const struct {
+    const char* name;
+    std::string markup;
+    Box visible;
+  } cases[] = {
+      {"fixed in hidden overflow",
+       "<div style=\"overflow:hidden;width:50px;height:50px\">" + object +
+           "position:fixed;left:200px;top:100px\"></object></div>",
+       Box{200, 100, 520, 280}},
+      {"absolute in hidden overflow that does not place it",
+       "<div style=\"position:relative\"><div style=\"overflow:hidden;width:50px;height:50px\">" +
+           object + "position:absolute;left:200px;top:100px\"></object></div></div>",
+       Box{200, 100, 520, 280}},
+      {"absolute in hidden overflow that places it",
+       "<div style=\"position:relative;overflow:hidden;width:300px;height:150px\">" + object +
+           "position:absolute;left:200px;top:100px\"></object></div>",
+       Box{200, 100, 300, 150}},
+      {"fixed in a transformed box with hidden overflow",
+       "<div style=\"transform:translateX(0);overflow:hidden;width:300px;height:150px\">" + object +
+           "position:fixed;left:200px;top:100px\"></object></div>",
+       Box{200, 100, 300, 150}},
+      {"static in a short body whose overflow is the view's",
+       "<style>body { overflow: hidden; height: 20px }</style><div style=\"height:100px\">"
+       "</div>" +
+           object + "\"></object>",
+       Box{0, 100, 320, 280}},
+  };
+  for (const auto& c : cases) {
+    std::string markup = c.markup;
+    for (std::size_t at = 0; (at = markup.find('\'', at)) != std::string::npos; at += 2) {
+      markup.replace(at, 1, "\\'");
+    }
+    ASSERT_EQ(Eval("stage.innerHTML = '" + markup + "'; show(stage.querySelector('object')); true"),
+              "true")
+        << c.name;
+    std::vector<Shown> outers;
+    EXPECT_TRUE(WaitFor([&] {
+      outers = ControlWindows("KyVideo box");
+      return outers.size() == 1 && outers[0].shown && outers[0].box == c.visible;
+    })) << c.name
+        << ": " << Describe(outers) << " instead of " << c.visible;
+  }
+}
+
+// Nothing the bridge does raises an error in the page: a page whose own
+// resize observer changes the object's size saw the bridge's observer
+// report a loop error; a page that replaced the engine's functions the
+// bridge uses changes nothing of it.
+TEST_F(PageFollowTest, TheBridgeRaisesNoErrorInThePage) {
+  ASSERT_NO_FATAL_FAILURE(Open(R"(<script>
+      window.errors = [];
+      addEventListener("error", (e) => errors.push(String(e.message)));
+    </script>)",
+                               R"(<div><div><div><div id="deep" style="width:10px;height:10px">
+      </div></div></div></div>)" + std::string(kObject) +
+                                   R"(<script>
+      show(ocx);
+      let n = 0;
+      new ResizeObserver(() => { ocx.style.width = (320 + (++n % 2) * 40) + 'px'; }).observe(deep);
+      window.grow = (k) => { if (k > 0) { deep.style.width = (10 + k) + 'px'; after(2, () => grow(k - 1)); }
+        else window.grown = true; };
+      // The engine's functions, as the page's script sees them.
+      window.requestAnimationFrame = null;
+      window.IntersectionObserver = undefined;
+      Element.prototype.getBoundingClientRect = () => { throw new Error("no boxes"); };
+      Object.defineProperty(HTMLElement.prototype, "offsetWidth", {value: 0});
+      window.where = () => { const r = ocx.getClientRects()[0];
+        return [r.left, r.top, r.right, r.bottom].map(Math.round); };
+    </script>)"));
+  ASSERT_EQ(Eval("setTimeout(() => grow(12)); true"), "true");
+  ASSERT_TRUE(WaitUntil("window.grown === true"));
+  // The page's last change is followed all the same.
+  Json::Value where;
+  Json::Reader().parse(Eval("where()"), where);
+  EXPECT_TRUE(WindowComesTo(BoxOf(where)));
+  EXPECT_EQ(Eval("JSON.stringify(errors)"), "\"[]\"");
+}
+
+// A page zoomed: the box's page pixels are more display pixels each, and
+// the control's window is that many, placed and sized on the display.
+TEST_F(PageFollowTest, AZoomedPagePlacesTheWindowInDisplayPixels) {
+  ASSERT_NO_FATAL_FAILURE(Open("", std::string("<div style=\"padding: 30px 0 0 40px\">") + kObject +
+                                       "</div><script>show(ocx);</script>"));
+  for (const double zoom : {1.5, 1.0, 0.5}) {
+    webkit_web_view_set_zoom_level(WEBKIT_WEB_VIEW(m_view), zoom);
+    EXPECT_TRUE(WindowComesTo(Scaled(Box{40, 30, 360, 210}, zoom))) << "zoom " << zoom;
+  }
+}
+
+// With the window's scale factor at 2, a page pixel is two display pixels:
+// the control's window lies over the box in display pixels, and the control,
+// as large as that window, draws its picture one to one into all of it.
+class ScaledPageFollowTest : public PageFollowTest {
+ protected:
+  void SetUp() override {
+    // Read when the toolkit starts: in a test process of its own.
+    if (gdk_display_get_default()) GTEST_SKIP() << "the toolkit started before at scale 1";
+    ::setenv("GDK_SCALE", "2", 1);
+    PageFollowTest::SetUp();
+  }
+  void TearDown() override {
+    PageFollowTest::TearDown();
+    ::unsetenv("GDK_SCALE");
+  }
+};
+
+TEST_F(ScaledPageFollowTest, TheWindowIsPlacedInDisplayPixelsAtScaleTwo) {
+  ASSERT_NO_FATAL_FAILURE(Open("", std::string("<div style=\"padding: 30px 0 0 40px\">") + kObject +
+                                       "</div><script>show(ocx);</script>"));
+  ASSERT_EQ(gtk_widget_get_scale_factor(m_view), 2);
+  ASSERT_TRUE(WindowComesTo(Box{80, 60, 720, 420}));
+  // The grid, as large as the window: its colour reaches the window's far
+  // corner, not that of a box of page pixels.
+  RECT view{};
+  const unsigned long top = Browser().DisplayWindow(&view);
+  const std::vector<DisplayHand::Seen> seen = m_hand.Windows(top, "KyVideo control");
+  ASSERT_EQ(seen.size(), 1u);
+  Box bounds;
+  int width = 0;
+  int height = 0;
+  EXPECT_TRUE(WaitFor([&] {
+    const std::vector<std::uint32_t> picture = m_hand.Picture(seen[0].id, &width, &height);
+    bounds = Box{width, height, 0, 0};
+    for (std::size_t i = 0; i < picture.size(); ++i) {
+      if (picture[i] != 0x14B43Cu) continue;  // RGB(20, 180, 60)
+      const int x = static_cast<int>(i) % width;
+      const int y = static_cast<int>(i) / width;
+      bounds = Box{std::min(bounds.left, x), std::min(bounds.top, y), std::max(bounds.right, x + 1),
+                   std::max(bounds.bottom, y + 1)};
+    }
+    return bounds == (Box{0, 0, 640, 360});
+  })) << "the grid's colour within "
+      << bounds << " of a window of " << width << " x " << height;
+}
+
+}  // namespace

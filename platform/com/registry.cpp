@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "platform/win/diag_log.h"
@@ -369,18 +370,59 @@ LONG WriteTree(Fn fn) {
   }
 }
 
-// Runs fn(root) on the current tree. A damaged file is replaced by a fresh
-// one first; an unreadable one (or a damaged one that cannot be moved) reads
-// as empty.
+// The tree last read, kept while its file stays the same file with the same
+// content: a control's creation reads dozens of values, and parsing the
+// whole file for each was most of that cost. A write replaces the file
+// (another inode) and any other change moves its times or size.
+struct ReadCache {
+  std::mutex mutex;
+  bool valid = false;
+  std::string file;
+  struct stat identity {};
+  Json::Value root;
+};
+
+ReadCache& TheReadCache() {
+  static auto* cache = new ReadCache;  // read by controls made at exit too
+  return *cache;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+         a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+         a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+// Runs fn(root) on the current tree, which fn only reads. A damaged file is
+// replaced by a fresh one first; an unreadable one (or a damaged one that
+// cannot be moved) reads as empty.
 template <class Fn>
 LONG ReadTree(Fn fn) {
   try {
     const std::string file = kycom::RegistryFile();
+    ReadCache& cache = TheReadCache();
     for (bool repaired = false;; repaired = true) {
       {
         FileLock lock(file, false);  // shared: waits for a writer in progress
+        struct stat before {};
+        const bool regular = ::stat(file.c_str(), &before) == 0 && S_ISREG(before.st_mode);
+        std::lock_guard<std::mutex> guard(cache.mutex);
+        if (regular && cache.valid && cache.file == file && SameFile(cache.identity, before)) {
+          return fn(cache.root);
+        }
         Json::Value root;
-        if (LoadTree(file, &root) != LoadState::kDamaged || repaired) return fn(root);
+        const LoadState state = LoadTree(file, &root);
+        struct stat after {};
+        // Kept only when what was read is what the file still is.
+        cache.valid = state == LoadState::kOk && regular && ::stat(file.c_str(), &after) == 0 &&
+                      SameFile(before, after);
+        if (cache.valid) {
+          cache.file = file;
+          cache.identity = before;
+          cache.root = std::move(root);
+          return fn(cache.root);
+        }
+        if (state != LoadState::kDamaged || repaired) return fn(root);
       }
       WriteTree([](Json::Value&, bool&) { return ERROR_SUCCESS; });
     }

@@ -90,6 +90,27 @@ TEST_F(RegistryTest, ReadsWhatAnotherWriterLeftInTheFile) {
             ERROR_FILE_NOT_FOUND);
 }
 
+// Reads are served from the tree last read while the file stays the same:
+// a change written in place, of the same size, is still seen at once.
+TEST_F(RegistryTest, AFileChangedInPlaceIsReadAgain) {
+  const auto file = [](char digit) {
+    return std::string(R"({"HKEY_CLASSES_ROOT": {"keys": {"KYTEST.Other.1": {"values": {
+      "": {"type": "REG_SZ", "data": "value )") +
+           digit + R"("}}}}}})";
+  };
+  std::u16string text;
+  for (char digit : {'1', '2', '3'}) {
+    WriteFileText(file(digit));
+    ASSERT_EQ(kycom::RegGetString(HKEY_CLASSES_ROOT, u"KYTEST.Other.1", u"", &text), ERROR_SUCCESS);
+    EXPECT_EQ(text, u"value " + std::u16string(1, static_cast<char16_t>(digit)));
+    EXPECT_EQ(kycom::RegGetString(HKEY_CLASSES_ROOT, u"KYTEST.Other.1", u"", &text), ERROR_SUCCESS);
+  }
+  ASSERT_EQ(kycom::RegSetString(HKEY_CLASSES_ROOT, u"KYTEST.Other.1", u"", u"written"),
+            ERROR_SUCCESS);
+  ASSERT_EQ(kycom::RegGetString(HKEY_CLASSES_ROOT, u"KYTEST.Other.1", u"", &text), ERROR_SUCCESS);
+  EXPECT_EQ(text, u"written");
+}
+
 TEST_F(RegistryTest, MissingKeysValuesAndBadArgumentsAreReported) {
   HKEY key = nullptr;
   EXPECT_EQ(RegOpenKeyExW(HKEY_CLASSES_ROOT, u"Nothing", 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);

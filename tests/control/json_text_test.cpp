@@ -255,6 +255,10 @@ TEST(ParseJsonW, AcceptsAnyRootAndComments) {
   EXPECT_EQ(Parse(u"{\"a\":1}\0{{{"s)["a"].asInt(), 1);
   // Non-ASCII survives into the library's UTF-8.
   EXPECT_EQ(Parse(u"{\"n\":\"\u00E9\U0001F600\"}")["n"].asString(), "\xC3\xA9\xF0\x9F\x98\x80");
+  // Escaped pairs read as their character; an escaped backslash before
+  // "u" starts no escape.
+  EXPECT_EQ(Parse(uR"({"n":"\uD83D\ude00"})")["n"].asString(), "\xF0\x9F\x98\x80");
+  EXPECT_EQ(Parse(uR"({"n":"\\ud800\u0041"})")["n"].asString(), "\\ud800A");
 }
 
 TEST(ParseJsonW, RejectsBrokenTextWithoutThrowing) {
@@ -266,6 +270,10 @@ TEST(ParseJsonW, RejectsBrokenTextWithoutThrowing) {
       u"{\"MainType\":1",           u"", u"{\"a\":}", u"[1,2", u"\0{\"a\":1}"s,
       std::u16string(100000, u'['),  // deeper than the reader's stack limit
       std::u16string(5000, u'{'),
+      // A high surrogate joined with what is not its low half: the reader
+      // would make another character of it.
+      uR"({"a":"\ud800\u0041"})", uR"({"a":"x\uDBFF\uE000"})", uR"({"a":"\ud800\ud800"})",
+      uR"({"a":"\ud800"})",
   };
   for (size_t i = 0; i < bad.size(); ++i) {
     Json::Value root;

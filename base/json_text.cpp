@@ -159,9 +159,8 @@ bool HasBrokenSurrogatePair(std::string_view text) {
     if (text[i + 1] == 'u') {
       const int unit = HexQuad(text, i + 2);
       if (unit >= 0xD800 && unit <= 0xDBFF) {
-        const bool lowFollows = i + 7 < text.size() && text[i + 6] == '\\' &&
-                                text[i + 7] == 'u' && HexQuad(text, i + 8) >= 0xDC00 &&
-                                HexQuad(text, i + 8) <= 0xDFFF;
+        const bool lowFollows = i + 7 < text.size() && text[i + 6] == '\\' && text[i + 7] == 'u' &&
+                                HexQuad(text, i + 8) >= 0xDC00 && HexQuad(text, i + 8) <= 0xDFFF;
         if (!lowFollows) return true;
         i += 6;  // the low half is read with its pair
       }

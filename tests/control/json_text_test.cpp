@@ -267,12 +267,18 @@ TEST(ParseJsonW, RejectsBrokenTextWithoutThrowing) {
   Json::Reader reader;
 #pragma GCC diagnostic pop
   const std::vector<std::u16string> bad = {
-      u"{\"MainType\":1",           u"", u"{\"a\":}", u"[1,2", u"\0{\"a\":1}"s,
+      u"{\"MainType\":1",
+      u"",
+      u"{\"a\":}",
+      u"[1,2",
+      u"\0{\"a\":1}"s,
       std::u16string(100000, u'['),  // deeper than the reader's stack limit
       std::u16string(5000, u'{'),
       // A high surrogate joined with what is not its low half: the reader
       // would make another character of it.
-      uR"({"a":"\ud800\u0041"})", uR"({"a":"x\uDBFF\uE000"})", uR"({"a":"\ud800\ud800"})",
+      uR"({"a":"\ud800\u0041"})",
+      uR"({"a":"x\uDBFF\uE000"})",
+      uR"({"a":"\ud800\ud800"})",
       uR"({"a":"\ud800"})",
   };
   for (size_t i = 0; i < bad.size(); ++i) {

@@ -1,6 +1,7 @@
-// What window images hold: a look at a window makes none, a tree shown
+// What window pictures hold: one picture per tree, of its top-level
+// window's client size, made by a drawing and never by a look; a tree shown
 // nowhere holds none (what is drawn into it goes nowhere) and paints anew
-// when it shows again, and a part of a tree is composed from its top left.
+// when it shows again, and a part of a tree is cut from its top left.
 #include <cstdint>
 #include <vector>
 
@@ -35,8 +36,14 @@ TEST_F(WindowPictures, ALookAtAWindowMakesNoImage) {
   std::vector<std::uint32_t> part(80 * 60);
   ASSERT_TRUE(kyplat::RenderWindowInto(site, part.data(), 80, 60, 80 * 4));
   EXPECT_EQ(part, picture.argb);
-  // Only the window that drew holds an image.
-  EXPECT_EQ(kyplat::WindowPictureBytes() - before, Bytes(40, 30));
+  // One picture of the tree, the size of its top-level window.
+  EXPECT_EQ(kyplat::WindowPictureBytes() - before, Bytes(80, 60));
+  // A tree none of whose windows drew holds none, looked at or not.
+  HWND bare = MakePainter(nullptr, nullptr, RECT{0, 0, 70, 50});
+  kyplat::PumpUntilIdle();
+  EXPECT_EQ(kyplat::RenderWindowPixels(bare).ColorAt(10, 10), kBlack);
+  EXPECT_EQ(kyplat::WindowPictureBytes() - before, Bytes(80, 60));
+  DestroyWindow(bare);
   DestroyWindow(child);
   DestroyWindow(site);
   EXPECT_EQ(kyplat::WindowPictureBytes(), before);
@@ -51,7 +58,7 @@ TEST_F(WindowPictures, ATreeShownNowhereHoldsNoneAndPaintsAnewWhenShown) {
   HWND root = MakePainter(&rootPainter, nullptr, RECT{0, 0, 80, 60});
   HWND child = MakePainter(&childPainter, root, RECT{10, 10, 50, 40});
   kyplat::PumpUntilIdle();
-  const std::uint64_t shown = Bytes(80, 60) + Bytes(40, 30);
+  const std::uint64_t shown = Bytes(80, 60);
   ASSERT_EQ(kyplat::WindowPictureBytes() - before, shown);
 
   kyplat::ShowWindowPictures(root, false);
@@ -83,7 +90,7 @@ TEST_F(WindowPictures, ATreeShownNowhereHoldsNoneAndPaintsAnewWhenShown) {
   EXPECT_EQ(rootPainter.paints, rootPaints + 1);
   EXPECT_EQ(childPainter.paints, 3);
   EXPECT_EQ(latePainter.paints, 2);
-  EXPECT_EQ(kyplat::WindowPictureBytes() - before, shown + Bytes(10, 10));
+  EXPECT_EQ(kyplat::WindowPictureBytes() - before, shown);
   const kyplat::Pixels picture = kyplat::RenderWindowPixels(root);
   EXPECT_EQ(picture.ColorAt(0, 59), kBlue);
   EXPECT_EQ(picture.ColorAt(49, 39), kRed);

@@ -342,3 +342,18 @@ void SetSourceColor(cairo_t* cr, COLORREF color) {
 
 std::size_t kyplat::GdiDcCount() { return gdi::LiveDcCount(); }
 std::size_t kyplat::GdiObjectCount() { return gdi::LiveObjectCount(); }
+
+std::uint64_t kyplat::GdiBitmapBytes() {
+  std::vector<gdi::SurfacePtr> bitmaps;
+  for (gdi::Shard& shard : gdi::Objects().shards) {
+    std::lock_guard lock(shard.mutex);
+    for (const auto& [id, object] : shard.objects)
+      if (object->kind == gdi::ObjectKind::Bitmap && object->bitmap)
+        bitmaps.push_back(object->bitmap);
+  }
+  // Sized without the table's locks: a surface's lock is taken while drawing.
+  std::uint64_t bytes = 0;
+  for (const gdi::SurfacePtr& b : bitmaps)
+    bytes += static_cast<std::uint64_t>(b->Width()) * static_cast<std::uint64_t>(b->Height()) * 4;
+  return bytes;
+}

@@ -389,5 +389,8 @@ void AddWindowPaintHook(WindowPaintHook hook);
 // Number of live device contexts and objects, stock objects excluded (leak checks).
 std::size_t GdiDcCount();
 std::size_t GdiObjectCount();
+// The bytes the live bitmaps hold, the stock one included (buffers kept by
+// painters, in tests).
+std::uint64_t GdiBitmapBytes();
 
 }  // namespace kyplat

@@ -16,13 +16,6 @@ using namespace kyplat::gdi;
 
 namespace {
 
-RECT Meet(const RECT& a, const RECT& b) {
-  return RECT{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-              std::min(a.bottom, b.bottom)};
-}
-
-bool IsEmpty(const RECT& r) { return r.left >= r.right || r.top >= r.bottom; }
-
 // What the source shows of its own area, in its image's pixels: a window
 // context's client area within its tree's picture, a bitmap whole.
 RECT SourceArea(const Canvas& c) {

@@ -13,16 +13,11 @@
 
 namespace {
 
+using kyplat::gdi::IsEmpty;
+using kyplat::gdi::Meet;
 using kyplat::gdi::WindowPlace;
 
 constexpr std::uint32_t kBlack = 0xFF000000u;
-
-RECT Meet(const RECT& a, const RECT& b) {
-  return RECT{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-              std::min(a.bottom, b.bottom)};
-}
-
-bool IsEmpty(const RECT& r) { return r.left >= r.right || r.top >= r.bottom; }
 
 // A buffer of the caller's: its first pixel is (area.left, area.top) of the
 // window's client area.

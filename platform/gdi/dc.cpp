@@ -133,13 +133,9 @@ int GetClipBox(HDC hdc, RECT* rect) {
     if (!place.shownNowhere) region = place.region;
     const DcState state = dc->Snapshot();
     if (state.clipped) {
-      const RECT limit{state.clip.left + place.origin.x, state.clip.top + place.origin.y,
-                       state.clip.right + place.origin.x, state.clip.bottom + place.origin.y};
-      for (RECT& r : region) {
-        r = RECT{std::max(r.left, limit.left), std::max(r.top, limit.top),
-                 std::min(r.right, limit.right), std::min(r.bottom, limit.bottom)};
-      }
-      std::erase_if(region, [](const RECT& r) { return r.left >= r.right || r.top >= r.bottom; });
+      KeepWithin(&region,
+                 RECT{state.clip.left + place.origin.x, state.clip.top + place.origin.y,
+                      state.clip.right + place.origin.x, state.clip.bottom + place.origin.y});
     }
   } else {
     region = c.clip;
@@ -175,12 +171,7 @@ BOOL RestoreDC(HDC hdc, int saved) {
 }
 
 BOOL SetViewportOrgEx(HDC hdc, int x, int y, POINT* previous) {
-  DcPtr dc = FindDc(hdc);
-  if (!dc) return FALSE;
-  std::lock_guard lock(dc->mutex);
-  if (previous) *previous = dc->state.viewportOrigin;
-  dc->state.viewportOrigin = POINT{x, y};
-  return TRUE;
+  return SetStatePoint(hdc, &DcState::viewportOrigin, POINT{x, y}, previous);
 }
 
 int IntersectClipRect(HDC hdc, int left, int top, int right, int bottom) {
@@ -192,9 +183,7 @@ int IntersectClipRect(HDC hdc, int left, int top, int right, int bottom) {
     // Given in the context's coordinates, kept in its target's.
     const RECT r{left + s.viewportOrigin.x, top + s.viewportOrigin.y, right + s.viewportOrigin.x,
                  bottom + s.viewportOrigin.y};
-    s.clip = s.clipped ? RECT{std::max(s.clip.left, r.left), std::max(s.clip.top, r.top),
-                              std::min(s.clip.right, r.right), std::min(s.clip.bottom, r.bottom)}
-                       : r;
+    s.clip = s.clipped ? Meet(s.clip, r) : r;
     s.clipped = true;
   }
   RECT box;

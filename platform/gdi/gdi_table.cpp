@@ -214,24 +214,11 @@ void EndPaintLocked(Dc& dc) {
   dc.paint = 0;
 }
 
-RECT Meet(const RECT& a, const RECT& b) {
-  return RECT{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-              std::min(a.bottom, b.bottom)};
-}
-
-bool IsEmpty(const RECT& r) { return r.left >= r.right || r.top >= r.bottom; }
-
 // Applies the context's viewport origin and clip rectangle to a canvas whose
 // origin and clip are the target's own.
 void Apply(Canvas& c, const DcState& state) {
   if (state.clipped) {
-    const RECT limit = c.ToImage(state.clip);
-    std::vector<RECT> kept;
-    for (const RECT& r : c.clip) {
-      const RECT m = Meet(r, limit);
-      if (!IsEmpty(m)) kept.push_back(m);
-    }
-    c.clip = std::move(kept);
+    KeepWithin(&c.clip, c.ToImage(state.clip));
   }
   c.origin.x += state.viewportOrigin.x;
   c.origin.y += state.viewportOrigin.y;
@@ -258,6 +245,15 @@ WindowPlace PlaceNow(Dc& dc, bool make) {
     picture->MovePaint(dc.paint, Bounds(dc.place.region));
   }
   return dc.place;
+}
+
+BOOL SetStatePoint(HDC hdc, POINT DcState::*field, POINT to, POINT* previous) {
+  DcPtr dc = FindDc(hdc);
+  if (!dc) return FALSE;
+  std::lock_guard lock(dc->mutex);
+  if (previous) *previous = dc->state.*field;
+  dc->state.*field = to;
+  return TRUE;
 }
 
 void EndPaintOf(Dc& dc) {

@@ -134,6 +134,9 @@ Canvas CanvasOf(Dc& dc, const DcState& state, bool draw);
 // else of it (a copy counts every selected object again, and the stock
 // objects are shared by every context of every thread).
 Canvas CanvasOf(Dc& dc, bool draw);
+// Sets a point of the context's state (its pen position, its viewport
+// origin), answering the one before in *previous; FALSE for a stale context.
+BOOL SetStatePoint(HDC hdc, POINT DcState::*field, POINT to, POINT* previous);
 // Ends the context's open paint (its release).
 void EndPaintOf(Dc& dc);
 

@@ -74,12 +74,7 @@ void Normalise(int& a, int& b) {
 }  // namespace
 
 BOOL MoveToEx(HDC hdc, int x, int y, POINT* previous) {
-  DcPtr dc = FindDc(hdc);
-  if (!dc) return FALSE;
-  std::lock_guard lock(dc->mutex);
-  if (previous) *previous = dc->state.position;
-  dc->state.position = POINT{x, y};
-  return TRUE;
+  return SetStatePoint(hdc, &DcState::position, POINT{x, y}, previous);
 }
 
 BOOL LineTo(HDC hdc, int x, int y) {

@@ -13,9 +13,7 @@ namespace {
 
 std::atomic<std::size_t> g_looksWaiting{0};
 
-bool Meet(const RECT& a, const RECT& b) {
-  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
-}
+bool Overlap(const RECT& a, const RECT& b) { return !IsEmpty(Meet(a, b)); }
 
 cairo_surface_t* NewBlackImage(int width, int height) {
   cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
@@ -99,14 +97,14 @@ std::vector<RECT> Surface::PaintsUnderWay(const RECT& part) {
   std::vector<RECT> boxes;
   std::lock_guard lock(mutex_);
   for (const Paint& p : paints_)
-    if (p.thread != self && Meet(p.box, part)) boxes.push_back(p.box);
+    if (p.thread != self && Overlap(p.box, part)) boxes.push_back(p.box);
   return boxes;
 }
 
 bool Surface::PaintedByOthersLocked(const RECT& part) const {
   const std::thread::id self = std::this_thread::get_id();
   return std::any_of(paints_.begin(), paints_.end(),
-                     [&](const Paint& p) { return p.thread != self && Meet(p.box, part); });
+                     [&](const Paint& p) { return p.thread != self && Overlap(p.box, part); });
 }
 
 void Surface::WaitLocked(std::unique_lock<std::mutex>& lock, const RECT& part) {

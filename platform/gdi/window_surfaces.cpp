@@ -59,13 +59,6 @@ void CollectTree(HWND hwnd, std::vector<HWND>* out) {
   for (HWND child : children) CollectTree(child, out);
 }
 
-RECT Intersect(const RECT& a, const RECT& b) {
-  return RECT{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-              std::min(a.bottom, b.bottom)};
-}
-
-bool IsEmpty(const RECT& r) { return r.left >= r.right || r.top >= r.bottom; }
-
 RECT Offset(const RECT& r, POINT by) {
   return RECT{r.left + by.x, r.top + by.y, r.right + by.x, r.bottom + by.y};
 }
@@ -122,8 +115,8 @@ bool ShapeOf(HWND hwnd, WindowPlace* place, Shape* shape) {
   bool visible = true;
   for (std::size_t i = 0; i < chain.size(); ++i) {
     visible = visible && (chain[i]->style & WS_VISIBLE);
-    box = Intersect(box, RECT{origins[i].x, origins[i].y, origins[i].x + chain[i]->width,
-                              origins[i].y + chain[i]->height});
+    box = Meet(box, RECT{origins[i].x, origins[i].y, origins[i].x + chain[i]->width,
+                         origins[i].y + chain[i]->height});
   }
   place->region.clear();
   if (!visible || IsEmpty(box)) return true;
@@ -168,7 +161,7 @@ void Subtract(std::vector<RECT>* region, const RECT& hole) {
   std::vector<RECT> out;
   out.reserve(region->size() + 3);
   for (const RECT& r : *region) {
-    const RECT cut = Intersect(r, hole);
+    const RECT cut = Meet(r, hole);
     if (IsEmpty(cut)) {
       out.push_back(r);
       continue;
@@ -180,6 +173,11 @@ void Subtract(std::vector<RECT>* region, const RECT& hole) {
     if (cut.right < r.right) out.push_back(RECT{cut.right, cut.top, r.right, cut.bottom});
   }
   *region = std::move(out);
+}
+
+void KeepWithin(std::vector<RECT>* region, const RECT& limit) {
+  for (RECT& r : *region) r = Meet(r, limit);
+  std::erase_if(*region, [](const RECT& r) { return IsEmpty(r); });
 }
 
 WindowPlace PlaceOf(HWND hwnd, bool make) {

@@ -43,6 +43,8 @@ bool PlaceHolds(const WindowPlace& place);
 RECT Bounds(const std::vector<RECT>& region);
 // Cuts `hole` out of the region.
 void Subtract(std::vector<RECT>* region, const RECT& hole);
+// Keeps the region within `limit`.
+void KeepWithin(std::vector<RECT>* region, const RECT& limit);
 // Number of trees that hold a picture (leak checks in tests).
 std::size_t WindowSurfaceCount();
 

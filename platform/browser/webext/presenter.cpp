@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <utility>
 
@@ -124,6 +125,9 @@ class Presenter {
   std::mutex m_mutex;  // the pictures
   std::map<int, Picture> m_pictures;
   std::map<HWND, int> m_byShown;
+  // The pictures with something to put: a round takes only these, so its
+  // cost grows with what changed, not with the pictures there are.
+  std::set<int> m_due;
   int m_nextKey = 1;
 
   std::mutex m_statsMutex;
@@ -180,6 +184,7 @@ int Presenter::Add(HWND shown, NativeWindow window, bool visible) {
     p.window = window;
     p.visible = visible;
     m_byShown[shown] = key;
+    m_due.insert(key);
   }
   Wake();
   return key;
@@ -209,6 +214,7 @@ bool Presenter::Show(int key, HWND shown, NativeWindow window, bool visible) {
     p.whole = true;
     p.changed.clear();
     p.exposed.clear();
+    m_due.insert(key);
   }
   if (newWindow) ListenTo(window);
   if (left) kyplat::ShowWindowPictures(left, false);
@@ -223,6 +229,7 @@ void Presenter::Repaint(int key) {
     auto it = m_pictures.find(key);
     if (it == m_pictures.end()) return;
     it->second.whole = true;
+    m_due.insert(key);
   }
   Wake();
 }
@@ -234,6 +241,7 @@ void Presenter::Remove(int key) {
   auto byShown = m_byShown.find(it->second.shown);
   if (byShown != m_byShown.end() && byShown->second == key) m_byShown.erase(byShown);
   m_pictures.erase(it);
+  m_due.erase(key);
 }
 
 void Presenter::Changed(HWND window) {
@@ -248,6 +256,7 @@ void Presenter::Changed(HWND window) {
     auto seen = std::find_if(p.changed.begin(), p.changed.end(),
                              [window](const auto& c) { return c.first == window; });
     if (seen == p.changed.end()) p.changed.emplace_back(window, now);
+    m_due.insert(key->second);
   }
   {
     std::lock_guard lock(m_statsMutex);
@@ -309,7 +318,10 @@ void Presenter::HandleEvent(xcb_generic_event_t* event) {
     const RECT part{e.x, e.y, e.x + e.width, e.y + e.height};
     std::lock_guard lock(m_mutex);
     for (auto& [key, p] : m_pictures) {
-      if (p.window == e.window && p.visible) p.exposed.push_back(part);
+      if (p.window == e.window && p.visible) {
+        p.exposed.push_back(part);
+        m_due.insert(key);
+      }
     }
     m_pending = true;
   }
@@ -358,7 +370,10 @@ void Presenter::Round() {
 std::vector<Work> Presenter::TakeWork() {
   std::vector<Work> work;
   std::lock_guard lock(m_mutex);
-  for (auto& [key, p] : m_pictures) {
+  for (const int key : m_due) {
+    auto it = m_pictures.find(key);
+    if (it == m_pictures.end()) continue;
+    Picture& p = it->second;
     if (!p.visible || !p.window || !p.shown) continue;
     if (!p.whole && p.changed.empty() && p.exposed.empty()) continue;
     work.push_back(Work{p.shown, p.window, p.whole, std::move(p.changed), std::move(p.exposed)});
@@ -366,6 +381,9 @@ std::vector<Work> Presenter::TakeWork() {
     p.changed.clear();
     p.exposed.clear();
   }
+  // A picture not taken (hidden, or without a window yet) comes back with
+  // the Show that makes it ready.
+  m_due.clear();
   return work;
 }
 

@@ -422,6 +422,23 @@ std::uint64_t kyplat::WindowLayoutVersion() {
   return s.layoutVersion;
 }
 
+bool kyplat::WindowTreeAwaitsPaint(HWND root) {
+  State& s = GlobalState();
+  Lock lock(s.mutex);
+  if (!IsVisibleLocked(root)) return false;  // none of it paints
+  std::vector<HWND> shown{root};
+  while (!shown.empty()) {
+    Window* w = FindWindowLocked(shown.back());
+    shown.pop_back();
+    if (!w) continue;
+    if (Queue* queue = FindQueueLocked(w->threadId); queue && queue->dirty.count(KeyOf(w->hwnd)))
+      return true;
+    for (HWND child : w->children)
+      if (Window* c = FindWindowLocked(child); c && (c->style & WS_VISIBLE)) shown.push_back(child);
+  }
+  return false;
+}
+
 std::size_t kyplat::WindowCount() {
   State& s = GlobalState();
   Lock lock(s.mutex);

@@ -31,6 +31,9 @@ namespace {
 constexpr std::size_t kMaxParts = 16;
 // Bands of pictures on their way to the display at once.
 constexpr std::size_t kStrips = 8;
+// How often a tree waiting to paint is looked at again: a window may be
+// made valid without a paint that the paint hook hears of.
+constexpr int kRecheckMs = 10;
 
 std::int64_t NowUs() {
   return std::chrono::duration_cast<std::chrono::microseconds>(
@@ -112,6 +115,7 @@ class Presenter {
   void ListenTo(NativeWindow window);
   void Round();
   std::vector<Work> TakeWork();
+  void PutBack(Work&& w);
   std::vector<RECT> PartsOf(const Work& w, const RECT& all) const;
   std::size_t PutPicture(const Work& w);
   void Count(const std::vector<Work>& work, std::size_t puts, std::int64_t cpuStart);
@@ -121,6 +125,7 @@ class Presenter {
   DisplayConnection m_display{kStrips};
   int m_wake = -1;
   std::atomic<bool> m_pending{false};
+  std::atomic<bool> m_recheck{false};  // a tree waits to paint
 
   std::mutex m_mutex;  // the pictures
   std::map<int, Picture> m_pictures;
@@ -306,7 +311,7 @@ void Presenter::Run() {
       continue;
     }
     if (m_pending.load()) continue;
-    ::poll(fds, 2, -1);
+    ::poll(fds, 2, m_recheck.load() ? kRecheckMs : -1);
     std::uint64_t count = 0;
     [[maybe_unused]] const ssize_t n = ::read(m_wake, &count, sizeof count);
   }
@@ -357,9 +362,17 @@ Presenter::RoundMark::~RoundMark() {
 
 void Presenter::Round() {
   m_pending = false;
+  m_recheck = false;
   const RoundMark mark(*this);
   const std::int64_t cpuStart = ThreadCpuUs();
-  const std::vector<Work> work = TakeWork();
+  std::vector<Work> work = TakeWork();
+  // A tree whose windows wait to paint (half-way through a resize, say) has
+  // parts not drawn yet: it is looked at again after its paints.
+  std::erase_if(work, [this](Work& w) {
+    if (!kyplat::WindowTreeAwaitsPaint(w.shown)) return false;
+    PutBack(std::move(w));
+    return true;
+  });
   if (work.empty()) return;
   std::size_t puts = 0;
   for (const Work& w : work) puts += PutPicture(w);
@@ -385,6 +398,26 @@ std::vector<Work> Presenter::TakeWork() {
   // the Show that makes it ready.
   m_due.clear();
   return work;
+}
+
+void Presenter::PutBack(Work&& w) {
+  std::lock_guard lock(m_mutex);
+  auto key = m_byShown.find(w.shown);
+  if (key == m_byShown.end()) return;
+  Picture& p = m_pictures.at(key->second);
+  if (p.window != w.window) return;  // shown elsewhere since: put whole there
+  p.whole = p.whole || w.whole;
+  for (auto& change : w.changed) {
+    auto seen = std::find_if(p.changed.begin(), p.changed.end(),
+                             [&](const auto& c) { return c.first == change.first; });
+    if (seen == p.changed.end())
+      p.changed.push_back(change);
+    else
+      seen->second = std::min(seen->second, change.second);
+  }
+  p.exposed.insert(p.exposed.end(), w.exposed.begin(), w.exposed.end());
+  m_due.insert(key->second);
+  m_recheck = true;
 }
 
 // The parts of the picture (all of it, bounded to the layer's screen) to

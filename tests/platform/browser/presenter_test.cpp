@@ -7,6 +7,7 @@
 #include <xcb/xcb.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 
@@ -38,6 +39,54 @@ void Fill(HWND hwnd, COLORREF colour) {
   ::ReleaseDC(hwnd, dc);
 }
 
+// The colour of a pixel of a window of the display (24-bit, as Xvfb's).
+COLORREF ShownAt(xcb_connection_t* c, xcb_window_t window, int x, int y) {
+  xcb_get_image_reply_t* image = xcb_get_image_reply(
+      c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, window, x, y, 1, 1, ~0u), nullptr);
+  if (!image) return CLR_INVALID;
+  const std::uint8_t* bgrx = xcb_get_image_data(image);
+  const COLORREF colour = RGB(bgrx[2], bgrx[1], bgrx[0]);
+  std::free(image);
+  return colour;
+}
+
+// A tree whose windows wait to paint (moved, sized or uncovered, as all
+// through a continuous resize) has parts not drawn yet: the presenter puts
+// none of it until it painted, and then what was drawn meanwhile.
+TEST(Presenter, ATreeWaitingToPaintIsPutOnlyOnceItPainted) {
+  XvfbServer server;
+  ASSERT_TRUE(server.Start());
+  const std::string display = std::getenv("DISPLAY");
+  ASSERT_TRUE(kywebext::StartPresenter(display));
+  xcb_connection_t* c = xcb_connect(display.c_str(), nullptr);
+  ASSERT_EQ(xcb_connection_has_error(c), 0);
+  const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+  const xcb_window_t window = xcb_generate_id(c);
+  xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 64, 48, 0,
+                    XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+  xcb_map_window(c, window);
+  std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+  HWND tree = MakeTree();
+  const int key = kywebext::AddPicture(tree, window, true);
+  kyplat::PumpUntilIdle();  // the paints the showing asks for, as a host's loop runs them
+  Fill(tree, RGB(20, 180, 60));
+  ASSERT_TRUE(kywebext::FlushPictures(60000));
+  ASSERT_EQ(ShownAt(c, window, 10, 10), RGB(20, 180, 60));
+
+  ::InvalidateRect(tree, nullptr, TRUE);
+  Fill(tree, RGB(200, 20, 20));
+  kywebext::RepaintPicture(key);
+  ASSERT_TRUE(kywebext::FlushPictures(60000));
+  EXPECT_EQ(ShownAt(c, window, 10, 10), RGB(20, 180, 60)) << "put before the tree painted";
+
+  kyplat::PumpUntilIdle();  // the paint
+  ASSERT_TRUE(kywebext::FlushPictures(60000));
+  EXPECT_EQ(ShownAt(c, window, 10, 10), RGB(200, 20, 20));
+  kywebext::RemovePicture(key);
+  ::DestroyWindow(tree);
+  xcb_disconnect(c);
+}
+
 TEST(Presenter, ADisplayThatGoesIsSaidOnceAndFlushesWaitNoLonger) {
   XvfbServer server;
   ASSERT_TRUE(server.Start());
@@ -54,6 +103,7 @@ TEST(Presenter, ADisplayThatGoesIsSaidOnceAndFlushesWaitNoLonger) {
   std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
   HWND tree = MakeTree();
   const int key = kywebext::AddPicture(tree, window, true);
+  kyplat::PumpUntilIdle();  // the paints the showing asks for, as a host's loop runs them
   Fill(tree, RGB(20, 180, 60));
   EXPECT_TRUE(kywebext::FlushPictures(60000));
   EXPECT_GT(kywebext::GetPresenterStats().puts, 0u);

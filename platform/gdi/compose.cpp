@@ -141,19 +141,6 @@ bool kyplat::RenderWindowPart(HWND hwnd, const RECT& part, std::uint32_t* argb, 
              part);
 }
 
-std::vector<RECT> kyplat::SettledParts(HWND hwnd, const RECT& part) {
-  if (IsEmpty(part)) return {};
-  std::vector<RECT> parts{part};
-  const WindowPlace place = gdi::PlaceOf(hwnd, false);
-  if (!place.picture) return parts;
-  const POINT o = place.origin;
-  for (const RECT& box : place.picture->PaintsUnderWay(
-           RECT{part.left + o.x, part.top + o.y, part.right + o.x, part.bottom + o.y})) {
-    gdi::Subtract(&parts, RECT{box.left - o.x, box.top - o.y, box.right - o.x, box.bottom - o.y});
-  }
-  return parts;
-}
-
 bool kyplat::RenderWindowToPng(HWND hwnd, const char* path) {
   if (!path) return false;
   const Pixels pixels = RenderWindowPixels(hwnd);

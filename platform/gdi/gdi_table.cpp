@@ -268,7 +268,6 @@ Canvas CanvasOf(Dc& dc, const DcState& state, bool draw) {
       const WindowPlace place = PlaceNow(dc, draw);
       if (!place.window) return c;
       c.ok = true;
-      c.nowhere = place.shownNowhere;
       c.surface = place.picture;
       c.origin = place.origin;
       c.width = place.width;

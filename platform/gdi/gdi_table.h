@@ -91,7 +91,6 @@ using DcPtr = std::shared_ptr<Dc>;
 // What a drawing call draws on.
 struct Canvas {
   bool ok = false;         // false: a stale context, or its window is gone
-  bool nowhere = false;    // a window whose tree shows nowhere
   SurfacePtr surface;      // null: nothing to draw on
   POINT origin{0, 0};      // the context's (0, 0), viewport applied, in the image's pixels
   std::vector<RECT> clip;  // where drawing lands, in the image's pixels; empty: nowhere

@@ -92,15 +92,6 @@ void Surface::ClosePaint(std::uint64_t id) {
   paintEnded_.notify_all();
 }
 
-std::vector<RECT> Surface::PaintsUnderWay(const RECT& part) {
-  const std::thread::id self = std::this_thread::get_id();
-  std::vector<RECT> boxes;
-  std::lock_guard lock(mutex_);
-  for (const Paint& p : paints_)
-    if (p.thread != self && Overlap(p.box, part)) boxes.push_back(p.box);
-  return boxes;
-}
-
 bool Surface::PaintedByOthersLocked(const RECT& part) const {
   const std::thread::id self = std::this_thread::get_id();
   return std::any_of(paints_.begin(), paints_.end(),

@@ -70,8 +70,6 @@ class Surface {
   std::uint64_t OpenPaint(const RECT& box);
   void MovePaint(std::uint64_t id, const RECT& box);
   void ClosePaint(std::uint64_t id);
-  // The boxes of paints of other threads under way over `part`.
-  std::vector<RECT> PaintsUnderWay(const RECT& part);
   // Runs fn(cairo_surface_t*, width, height) with the lock held once no
   // paint of another thread is under way over `part`, for a look at whole
   // paints. A paint that never ends is waited for kLongestPaint at most; the

@@ -357,11 +357,6 @@ bool RenderWindowInto(HWND hwnd, std::uint32_t* argb, int width, int height, int
 // window's client area are left as they were. False for a handle that is
 // not a window or an empty part.
 bool RenderWindowPart(HWND hwnd, const RECT& part, std::uint32_t* argb, int stride);
-// What of `part` (the window's client coordinates) RenderWindowPart takes
-// now without waiting: the part less the boxes of paints of other threads
-// under way over it, for a caller that takes the rest when those paints
-// end (the paint hook hears of each).
-std::vector<RECT> SettledParts(HWND hwnd, const RECT& part);
 // Writes the same picture as a PNG of the window's client size; false, and
 // no file, for a window without area.
 bool RenderWindowToPng(HWND hwnd, const char* path);

@@ -422,21 +422,26 @@ std::uint64_t kyplat::WindowLayoutVersion() {
   return s.layoutVersion;
 }
 
-bool kyplat::WindowTreeAwaitsPaint(HWND root) {
+std::vector<RECT> kyplat::WindowsAwaitingPaint(HWND root) {
+  std::vector<RECT> boxes;
   State& s = GlobalState();
   Lock lock(s.mutex);
-  if (!IsVisibleLocked(root)) return false;  // none of it paints
-  std::vector<HWND> shown{root};
+  if (!IsVisibleLocked(root)) return boxes;  // none of it paints
+  // Each shown window with its client origin in the root's client area.
+  std::vector<std::pair<HWND, POINT>> shown{{root, POINT{0, 0}}};
   while (!shown.empty()) {
-    Window* w = FindWindowLocked(shown.back());
+    const auto [hwnd, at] = shown.back();
     shown.pop_back();
+    Window* w = FindWindowLocked(hwnd);
     if (!w) continue;
-    if (Queue* queue = FindQueueLocked(w->threadId); queue && queue->dirty.count(KeyOf(w->hwnd)))
-      return true;
-    for (HWND child : w->children)
-      if (Window* c = FindWindowLocked(child); c && (c->style & WS_VISIBLE)) shown.push_back(child);
+    if (Queue* queue = FindQueueLocked(w->threadId); queue && queue->dirty.count(KeyOf(hwnd)))
+      boxes.push_back(RECT{at.x, at.y, at.x + w->width, at.y + w->height});
+    for (HWND child : w->children) {
+      Window* c = FindWindowLocked(child);
+      if (c && (c->style & WS_VISIBLE)) shown.push_back({child, POINT{at.x + c->x, at.y + c->y}});
+    }
   }
-  return false;
+  return boxes;
 }
 
 std::size_t kyplat::WindowCount() {

@@ -21,6 +21,7 @@
 #include <utility>
 
 #include "platform/browser/webext/display_connection.h"
+#include "platform/gdi/window_surfaces.h"
 #include "platform/win/diag_log.h"
 #include "platform/win/input.h"
 
@@ -77,6 +78,7 @@ struct Work {
   bool whole;
   Changes changed;
   std::vector<RECT> exposed;
+  std::vector<RECT> waiting;  // boxes of windows that wait to paint: put later
 };
 
 class Presenter {
@@ -366,14 +368,11 @@ void Presenter::Round() {
   const RoundMark mark(*this);
   const std::int64_t cpuStart = ThreadCpuUs();
   std::vector<Work> work = TakeWork();
-  // A tree whose windows wait to paint (half-way through a resize, say) has
-  // parts not drawn yet: it is looked at again after its paints.
-  std::erase_if(work, [this](Work& w) {
-    if (!kyplat::WindowTreeAwaitsPaint(w.shown)) return false;
-    PutBack(std::move(w));
-    return true;
-  });
   if (work.empty()) return;
+  // Windows that wait to paint (all of a tree half-way through a resize, a
+  // pane whose title changed) hold parts not drawn yet: those parts are put
+  // after their paints.
+  for (Work& w : work) w.waiting = kyplat::WindowsAwaitingPaint(w.shown);
   std::size_t puts = 0;
   for (const Work& w : work) puts += PutPicture(w);
   if (puts > 0) m_display.Sync();  // the display has put them: they are on the screen
@@ -389,7 +388,8 @@ std::vector<Work> Presenter::TakeWork() {
     Picture& p = it->second;
     if (!p.visible || !p.window || !p.shown) continue;
     if (!p.whole && p.changed.empty() && p.exposed.empty()) continue;
-    work.push_back(Work{p.shown, p.window, p.whole, std::move(p.changed), std::move(p.exposed)});
+    work.push_back(
+        Work{p.shown, p.window, p.whole, std::move(p.changed), std::move(p.exposed), {}});
     p.whole = false;
     p.changed.clear();
     p.exposed.clear();
@@ -454,8 +454,20 @@ std::size_t Presenter::PutPicture(const Work& w) {
   const RECT all{0, 0, std::min<LONG>(client.right, ::GetSystemMetrics(SM_CXSCREEN)),
                  std::min<LONG>(client.bottom, ::GetSystemMetrics(SM_CYSCREEN))};
   if (Empty(all)) return 0;
+  std::vector<RECT> parts = PartsOf(w, all);
+  if (!w.waiting.empty()) {
+    Work later{w.shown, w.window, false, {}, {}, {}};
+    for (const RECT& box : w.waiting) {
+      for (const RECT& part : parts) {
+        const RECT cut = Intersect(part, box);
+        if (!Empty(cut)) later.exposed.push_back(cut);
+      }
+    }
+    for (const RECT& box : w.waiting) kyplat::gdi::Subtract(&parts, box);
+    if (!later.exposed.empty()) PutBack(std::move(later));
+  }
   std::size_t puts = 0;
-  for (const RECT& part : PartsOf(w, all)) {
+  for (const RECT& part : parts) {
     puts += m_display.Put(w.window, part, [&w](const RECT& band, std::uint32_t* out, int stride) {
       kyplat::RenderWindowPart(w.shown, band, out, stride);
     });

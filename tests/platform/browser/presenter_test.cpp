@@ -52,7 +52,8 @@ COLORREF ShownAt(xcb_connection_t* c, xcb_window_t window, int x, int y) {
 
 // A tree whose windows wait to paint (moved, sized or uncovered, as all
 // through a continuous resize) has parts not drawn yet: the presenter puts
-// none of it until it painted, and then what was drawn meanwhile.
+// none of those parts until they painted, and then what was drawn
+// meanwhile; the rest of the tree is put at once.
 TEST(Presenter, ATreeWaitingToPaintIsPutOnlyOnceItPainted) {
   XvfbServer server;
   ASSERT_TRUE(server.Start());
@@ -82,6 +83,19 @@ TEST(Presenter, ATreeWaitingToPaintIsPutOnlyOnceItPainted) {
   kyplat::PumpUntilIdle();  // the paint
   ASSERT_TRUE(kywebext::FlushPictures(60000));
   EXPECT_EQ(ShownAt(c, window, 10, 10), RGB(200, 20, 20));
+
+  // A window that waits to paint holds back its own part only.
+  HWND child = ::CreateWindowExW(0, u"PresenterTestTree", u"", WS_CHILD | WS_VISIBLE, 32, 0, 32, 48,
+                                 tree, nullptr, nullptr, nullptr);
+  kyplat::PumpUntilIdle();
+  ::InvalidateRect(child, nullptr, TRUE);
+  Fill(tree, RGB(20, 20, 200));
+  ASSERT_TRUE(kywebext::FlushPictures(60000));
+  EXPECT_EQ(ShownAt(c, window, 10, 10), RGB(20, 20, 200));
+  EXPECT_EQ(ShownAt(c, window, 40, 10), RGB(200, 20, 20)) << "put before the child painted";
+  kyplat::PumpUntilIdle();
+  ASSERT_TRUE(kywebext::FlushPictures(60000));
+  EXPECT_EQ(ShownAt(c, window, 40, 10), RGB(20, 20, 200));
   kywebext::RemovePicture(key);
   ::DestroyWindow(tree);
   xcb_disconnect(c);

@@ -44,6 +44,11 @@ bool CBasicVideoDlg::CreatePane(HWND parent, uint8_t windowMode, HWND eventWindo
   GetClientRect(&client);
   // Disabled, as in the pane's template: the mouse goes to the pane.
   m_render.CreateEx(0, WS_CHILD | WS_VISIBLE | WS_DISABLED, client, m_hWnd, 201);
+  // The player keeps no picture of its video: a repaint of its window asks
+  // for the last frame again.
+  m_render.m_redrawVideo = [this] {
+    if (const VaVediHandle instance = PlayInstance()) VaVediRefreshPlay(instance);
+  };
   m_signalGreen = LoadPngResource(kSignalGreenPictureId);
   m_signalRed = LoadPngResource(kSignalRedPictureId);
   OnSize(client.right - client.left, client.bottom - client.top);

@@ -414,9 +414,6 @@ class CBasicVideoDlg : public CWnd {
   // The device's side of the open stream (the UI thread's alone).
   std::unique_ptr<PaneStream> m_stream;
   CShowStaic m_render;
-  CBackBuffer m_backBuffer;
-  // Border width, title shown and title height of the buffer's last paint.
-  std::array<int, 3> m_paintedLayout{};
 
   std::array<OsdEntry, VAVEDI_OSD_SLOTS> m_osd;
   // Read by the render thread for every picture: guarded, briefly.

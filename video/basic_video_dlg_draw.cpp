@@ -47,6 +47,8 @@ void CBasicVideoDlg::OnSize(int cx, int cy) {
 }
 
 void CBasicVideoDlg::OnPaint() {
+  // Straight into the window: its tree's picture shows the paint only once
+  // it is whole. The render child keeps its own part (WS_CLIPCHILDREN).
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(m_hWnd, &ps);
   if (!dc) {
@@ -57,24 +59,14 @@ void CBasicVideoDlg::OnPaint() {
   GetClientRect(&client);
   const int width = client.right - client.left;
   const int height = client.bottom - client.top;
-  HDC memory = m_backBuffer.Prepare(dc, width, height);
-  if (!memory) {
-    EndPaint(m_hWnd, &ps);
-    return;
-  }
-  // The buffer keeps the last paint. With the same layout in opaque colours
-  // this paint covers all the last one drew; otherwise start from black, as
-  // a new buffer would.
-  const std::array<int, 3> layout{m_look.borderWidth, m_look.titleShown ? 1 : 0,
-                                  m_look.titleHeight};
+  // In opaque colours the border and the title bar cover all the pane's
+  // own part; translucent ones go over black, not over what was there.
   const auto opaque = [](uint32_t argb) { return (argb >> 24) == 0xFF; };
-  if (!m_backBuffer.IsNew() &&
-      (layout != m_paintedLayout || !opaque(m_look.borderColour) ||
-       !opaque(m_look.selectionColour) || (m_look.titleShown && !opaque(m_look.titleColour))))
-    BitBlt(memory, 0, 0, width, height, nullptr, 0, 0, BLACKNESS);
-  m_paintedLayout = layout;
+  if (!opaque(m_look.borderColour) || !opaque(m_look.selectionColour) ||
+      (m_look.titleShown && !opaque(m_look.titleColour)))
+    BitBlt(dc, 0, 0, width, height, nullptr, 0, 0, BLACKNESS);
   {
-    Gdiplus::Graphics graphics(memory);
+    Gdiplus::Graphics graphics(dc);
     const int b = m_look.borderWidth;
     const int d = b / 2;
     Gdiplus::Pen pen(Gdiplus::Color(m_selected ? m_look.selectionColour : m_look.borderColour),
@@ -104,7 +96,6 @@ void CBasicVideoDlg::OnPaint() {
       if (m_bitrateShown && HasStream()) draw(BitRateText(m_bitRate), width / 2 - 20);
     }
   }
-  BitBlt(dc, 0, 0, width, height, memory, 0, 0, SRCCOPY);
   EndPaint(m_hWnd, &ps);
 }
 

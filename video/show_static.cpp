@@ -29,6 +29,8 @@ LRESULT CShowStaic::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 void CShowStaic::OnPaint() {
+  // Straight into the window: its tree's picture shows the paint only once
+  // it is whole.
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(m_hWnd, &ps);
   if (!m_paintEnabled || !dc) {
@@ -39,19 +41,14 @@ void CShowStaic::OnPaint() {
   GetClientRect(&client);
   const int width = client.right - client.left;
   const int height = client.bottom - client.top;
-  HDC memory = m_backBuffer.Prepare(dc, width, height);
-  if (!memory) {
-    EndPaint(m_hWnd, &ps);
-    return;
-  }
-  // The buffer keeps the last paint; an opaque background covers it.
-  if (!m_backBuffer.IsNew() && (m_backgroundColour >> 24) != 0xFF)
-    BitBlt(memory, 0, 0, width, height, nullptr, 0, 0, BLACKNESS);
+  // A translucent background goes over black, not over the last paint.
+  if ((m_backgroundColour >> 24) != 0xFF) BitBlt(dc, 0, 0, width, height, nullptr, 0, 0, BLACKNESS);
+  const bool picture = m_showPicture && m_picture;
   {
-    Gdiplus::Graphics graphics(memory);
+    Gdiplus::Graphics graphics(dc);
     Gdiplus::SolidBrush background{Gdiplus::Color(m_backgroundColour)};
     graphics.FillRectangle(&background, 0, 0, width, height);
-    if (m_showPicture && m_picture) {
+    if (picture) {
       const int pw = static_cast<int>(m_picture->GetWidth());
       const int ph = static_cast<int>(m_picture->GetHeight());
       if (!m_keepPictureAspect || pw <= 0 || ph <= 0) {
@@ -68,6 +65,7 @@ void CShowStaic::OnPaint() {
       }
     }
   }
-  BitBlt(dc, 0, 0, width, height, memory, 0, 0, SRCCOPY);
+  // The video as it was, within this paint: the player keeps no picture of it.
+  if (!picture && m_redrawVideo) m_redrawVideo();
   EndPaint(m_hWnd, &ps);
 }

@@ -4,9 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
-#include "base/back_buffer.h"
 #include "platform/gdi/gdiplus.h"
 #include "platform/win/cwnd.h"
 
@@ -37,6 +37,9 @@ class CShowStaic : public CWnd {
   uint32_t m_backgroundColour = 0xFF000000;  // ARGB
   int32_t m_paintEnabled = 1;
   int32_t m_keepPictureAspect = 0;
+  // Run at the end of a paint that shows no picture, on the window's thread:
+  // the player draws its video over the background again.
+  std::function<void()> m_redrawVideo;
 
  protected:
   LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
@@ -47,5 +50,4 @@ class CShowStaic : public CWnd {
   bool m_showPicture = false;
   int m_pictureId = 0;
   std::unique_ptr<Gdiplus::Image> m_picture;
-  CBackBuffer m_backBuffer;
 };

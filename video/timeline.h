@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "base/back_buffer.h"
 #include "base/request.h"
 #include "platform/gdi/wingdi.h"
 #include "platform/win/cwnd.h"
@@ -124,7 +123,6 @@ class CTimeline : public CWnd {
   double m_leftMargin = 30.0;
   double m_rightMargin = 30.0;
   double m_clientHeight = 0.0;
-  CBackBuffer m_backBuffer;  // kept from paint to paint
   double m_clientWidth = 0.0;
   double m_top = 20.0;
   double m_usableWidth = 0.0;

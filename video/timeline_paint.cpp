@@ -37,28 +37,27 @@ double SegmentTime(const Json::Value& segment, const char* key) {
 }  // namespace
 
 void CTimeline::OnPaint() {
+  // Straight into the window: its tree's picture shows the paint only once
+  // it is whole.
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(m_hWnd, &ps);
   const int width = Trunc(m_clientWidth);
   const int height = Trunc(m_clientHeight);
-  HDC mem = dc && width > 0 && height > 0 ? m_backBuffer.Prepare(dc, width, height) : nullptr;
-  if (mem) {
+  if (dc && width > 0 && height > 0) {
     HPEN border = CreatePen(PS_SOLID, 1, m_borderColour);
-    HGDIOBJ oldPen = SelectObject(mem, border);
+    HGDIOBJ oldPen = SelectObject(dc, border);
     HGDIOBJ oldBrush = SelectObject(
-        mem, m_background ? static_cast<HGDIOBJ>(m_background) : GetStockObject(WHITE_BRUSH));
-    Rectangle(mem, 0, 0, width, height);
-    SelectObject(mem, oldBrush);
-    SelectObject(mem, oldPen);
+        dc, m_background ? static_cast<HGDIOBJ>(m_background) : GetStockObject(WHITE_BRUSH));
+    Rectangle(dc, 0, 0, width, height);
+    SelectObject(dc, oldBrush);
+    SelectObject(dc, oldPen);
     DeleteObject(border);
 
-    DrawSegments(mem);
-    DrawMarkers(mem);
-    DrawScale(mem);
-    DrawSelectedRow(mem);
-    DrawHoverTime(mem);
-
-    BitBlt(dc, 0, 0, width, height, mem, 0, 0, SRCCOPY);
+    DrawSegments(dc);
+    DrawMarkers(dc);
+    DrawScale(dc);
+    DrawSelectedRow(dc);
+    DrawHoverTime(dc);
   }
   EndPaint(m_hWnd, &ps);
 }

@@ -1,9 +1,9 @@
 // Copies, stretches and blends between contexts. A plain copy between two
 // images draws the source straight into the destination with both locks
-// taken together (the back buffer to window copy of every paint and every
-// video frame). Otherwise the source rectangle is copied out under the
-// source's lock first and drawn under the destination's lock afterwards, so
-// a context may copy onto itself.
+// taken together (a picture window's paint from a bitmap, a frame's texture).
+// Otherwise the source rectangle is copied out under the source's lock first
+// and drawn under the destination's lock afterwards, so a context may copy
+// onto itself, or a window onto another of its tree.
 #include "platform/gdi/wingdi.h"
 
 #include <algorithm>
@@ -16,12 +16,30 @@ using namespace kyplat::gdi;
 
 namespace {
 
-// A copy of the source rectangle owned by the caller; null for a stale context.
+// What the source shows of its own area, in its image's pixels: a window
+// context's client area within its tree's picture, a bitmap whole.
+RECT SourceArea(const Canvas& c) {
+  return Meet(c.area, RECT{0, 0, c.surface->Width(), c.surface->Height()});
+}
+
+// A copy of the source rectangle owned by the caller, transparent outside
+// the source's own area (a window whose tree holds no picture is black);
+// null for a stale context.
 cairo_surface_t* CopyOut(HDC src, int x, int y, int width, int height) {
   DcPtr dc = FindDc(src);
   if (!dc) return nullptr;
-  SurfacePtr surface = TargetOf(*dc);
-  return surface ? surface->Snapshot(x, y, width, height) : nullptr;
+  const Canvas c = CanvasOf(*dc, false);
+  if (!c.ok) return nullptr;
+  if (!c.surface) {
+    cairo_surface_t* black =
+        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(width, 1), std::max(height, 1));
+    cairo_t* cr = cairo_create(black);
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    return black;
+  }
+  return c.surface->Snapshot(x + c.origin.x, y + c.origin.y, width, height, SourceArea(c));
 }
 
 // The same pixels with alpha ignored, as GDI reads a source without AC_SRC_ALPHA.
@@ -71,19 +89,30 @@ bool Fill(HDC dest, int x, int y, int width, int height, bool useBrush, COLORREF
 }
 
 // A copy of the same size from one image into another, without a copy in
-// between. Source pixels outside the source image come out transparent, as
-// from a snapshot. Null when it does not apply (same image, stale context).
+// between. Source pixels outside the source's own area come out
+// transparent, as from a snapshot. Null when it does not apply (one image,
+// a source without a picture, a stale context).
 std::optional<BOOL> CopyDirect(const DcPtr& d, int x, int y, int width, int height, HDC src,
                                int xSrc, int ySrc) {
   DcPtr s = FindDc(src);
   if (!s) return FALSE;
-  SurfacePtr from = TargetOf(*s);
-  SurfacePtr to = TargetOf(*d);
-  if (!from) return FALSE;
-  if (!to) return FALSE;
-  if (from == to) return std::nullopt;
-  Surface::WithPair(*from, *to, [&](cairo_surface_t* in, cairo_surface_t* out, std::uint64_t) {
-    CopyPixels(in, xSrc, ySrc, out, x, y, width, height);
+  const Canvas from = CanvasOf(*s, false);
+  const Canvas to = CanvasOf(*d, true);
+  if (!from.ok || !to.ok) return FALSE;
+  if (!to.Draws()) return TRUE;
+  if (!from.surface || from.surface == to.surface) return std::nullopt;
+  const RECT area = SourceArea(from);
+  const RECT box = to.ToImage(RECT{x, y, x + width, y + height});
+  // Source pixel of destination pixel (0, 0) of the image.
+  const long long dx = 1LL * xSrc + from.origin.x - box.left;
+  const long long dy = 1LL * ySrc + from.origin.y - box.top;
+  Surface::WithPair(*from.surface, *to.surface, [&](cairo_surface_t* in, cairo_surface_t* out) {
+    for (const RECT& clip : to.clip) {
+      const RECT r = Meet(box, clip);
+      if (IsEmpty(r)) continue;
+      CopyPixels(in, area, static_cast<int>(r.left + dx), static_cast<int>(r.top + dy), out, r.left,
+                 r.top, r.right - r.left, r.bottom - r.top);
+    }
   });
   return TRUE;
 }
@@ -177,37 +206,4 @@ int StretchDIBits(HDC hdc, int x, int y, int width, int height, int xSrc, int yS
   cairo_surface_destroy(part);
   cairo_surface_destroy(image);
   return ok ? heightSrc : 0;
-}
-
-BOOL kyplat::CopyChangedParts(HDC dest, int width, int height, HDC src, const RECT* parts,
-                              int count, std::uint64_t* version) {
-  if (!version || width <= 0 || height <= 0 || count < 0 || (count > 0 && !parts)) return FALSE;
-  DcPtr d = FindDc(dest);
-  DcPtr s = FindDc(src);
-  if (!d || !s) return FALSE;
-  SurfacePtr from = TargetOf(*s);
-  SurfacePtr to = TargetOf(*d);
-  if (!from || !to || from == to) return FALSE;
-  *version = Surface::WithPair(
-      *from, *to, [&](cairo_surface_t* in, cairo_surface_t* out, std::uint64_t before) {
-        if (*version == 0 || before != *version) {
-          CopyPixels(in, 0, 0, out, 0, 0, width, height);
-          return;
-        }
-        for (int i = 0; i < count; ++i) {
-          const RECT r{std::max<LONG>(parts[i].left, 0), std::max<LONG>(parts[i].top, 0),
-                       std::min<LONG>(parts[i].right, width),
-                       std::min<LONG>(parts[i].bottom, height)};
-          if (r.left < r.right && r.top < r.bottom)
-            CopyPixels(in, r.left, r.top, out, r.left, r.top, r.right - r.left, r.bottom - r.top);
-        }
-      });
-  return TRUE;
-}
-
-std::uint64_t kyplat::ImageVersion(HDC hdc) {
-  DcPtr dc = FindDc(hdc);
-  if (!dc) return 0;
-  SurfacePtr target = TargetOf(*dc);
-  return target ? target->Version() : 0;
 }

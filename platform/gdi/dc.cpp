@@ -1,6 +1,7 @@
 // Device contexts: window, paint, screen and memory contexts.
 #include "platform/gdi/wingdi.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <mutex>
@@ -13,9 +14,6 @@ using namespace kyplat::gdi;
 
 namespace {
 
-// What GetDeviceCaps reports for the screen (the host's display).
-constexpr int kScreenWidth = 1920;
-constexpr int kScreenHeight = 1080;
 constexpr int kDpi = 96;
 
 struct PaintHooks {
@@ -55,16 +53,20 @@ void kyplat::AddWindowPaintHook(WindowPaintHook hook) {
 
 HDC GetDC(HWND hwnd) {
   if (!hwnd) return AddDc(NewDc(DcKind::Screen, nullptr));
-  bool nowhere = false;
-  if (!WindowSurface(hwnd, &nowhere) && !nowhere) return nullptr;
-  return AddDc(NewDc(DcKind::Window, hwnd));
+  DcPtr dc = NewDc(DcKind::Window, hwnd);
+  // Its paint is open from here on: a look sees none of it until released.
+  if (!PlaceNow(*dc, true).window) return nullptr;
+  return AddDc(std::move(dc));
 }
 
 int ReleaseDC(HWND, HDC hdc) {
   DcPtr dc = FindDc(hdc);
   if (!dc || dc->kind == DcKind::Memory) return 0;  // memory contexts go through DeleteDC
   if (!RemoveDc(hdc)) return 0;
-  if (dc->kind == DcKind::Window) RunPaintHooks(dc->hwnd);
+  if (dc->kind == DcKind::Window) {
+    EndPaintOf(*dc);
+    RunPaintHooks(dc->hwnd);
+  }
   return 1;
 }
 
@@ -84,7 +86,10 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
 
 BOOL EndPaint(HWND, const PAINTSTRUCT* ps) {
   if (!ps) return FALSE;
-  if (DcPtr dc = RemoveDc(ps->hdc); dc && dc->kind == DcKind::Window) RunPaintHooks(dc->hwnd);
+  if (DcPtr dc = RemoveDc(ps->hdc); dc && dc->kind == DcKind::Window) {
+    EndPaintOf(*dc);
+    RunPaintHooks(dc->hwnd);
+  }
   return TRUE;
 }
 
@@ -107,10 +112,9 @@ int GetDeviceCaps(HDC hdc, int index) {
       return 32;
     case HORZRES:
     case VERTRES: {
-      if (dc->kind == DcKind::Screen) return index == HORZRES ? kScreenWidth : kScreenHeight;
-      SurfacePtr target = TargetOf(*dc);
-      if (!target) return 0;
-      return index == HORZRES ? target->Width() : target->Height();
+      const Canvas c = CanvasOf(*dc, false);
+      if (!c.ok) return 0;
+      return index == HORZRES ? c.width : c.height;
     }
     default:
       return 0;
@@ -120,21 +124,70 @@ int GetDeviceCaps(HDC hdc, int index) {
 int GetClipBox(HDC hdc, RECT* rect) {
   DcPtr dc = FindDc(hdc);
   if (!dc || !rect) return ERROR;
+  const Canvas c = CanvasOf(*dc, false);
+  if (!c.ok) return ERROR;
+  std::vector<RECT> region;
   if (dc->kind == DcKind::Window) {
-    bool nowhere = false;
-    SurfacePtr image = WindowSurface(dc->hwnd, &nowhere);
-    if (nowhere) {
-      *rect = RECT{};
-      return NULLREGION;
+    // Where the window may draw, whether or not its tree holds a picture.
+    const WindowPlace place = PlaceNow(*dc, false);
+    if (!place.shownNowhere) region = place.region;
+    const DcState state = dc->Snapshot();
+    if (state.clipped) {
+      KeepWithin(&region,
+                 RECT{state.clip.left + place.origin.x, state.clip.top + place.origin.y,
+                      state.clip.right + place.origin.x, state.clip.bottom + place.origin.y});
     }
-    if (!image) return ERROR;
-    *rect = RECT{0, 0, image->Width(), image->Height()};
-    return SIMPLEREGION;
+  } else {
+    region = c.clip;
   }
-  SurfacePtr target = TargetOf(*dc);
-  if (!target) return ERROR;
-  *rect = RECT{0, 0, target->Width(), target->Height()};
-  return SIMPLEREGION;
+  if (region.empty()) {
+    *rect = RECT{};
+    return NULLREGION;
+  }
+  const RECT b = Bounds(region);
+  *rect =
+      RECT{b.left - c.origin.x, b.top - c.origin.y, b.right - c.origin.x, b.bottom - c.origin.y};
+  return region.size() == 1 ? SIMPLEREGION : COMPLEXREGION;
+}
+
+int SaveDC(HDC hdc) {
+  DcPtr dc = FindDc(hdc);
+  if (!dc) return 0;
+  std::lock_guard lock(dc->mutex);
+  dc->saved.push_back(dc->state);
+  return static_cast<int>(dc->saved.size());
+}
+
+BOOL RestoreDC(HDC hdc, int saved) {
+  DcPtr dc = FindDc(hdc);
+  if (!dc) return FALSE;
+  std::lock_guard lock(dc->mutex);
+  const int count = static_cast<int>(dc->saved.size());
+  const int level = saved < 0 ? count + 1 + saved : saved;
+  if (level < 1 || level > count) return FALSE;
+  dc->state = dc->saved[static_cast<std::size_t>(level - 1)];
+  dc->saved.resize(static_cast<std::size_t>(level - 1));
+  return TRUE;
+}
+
+BOOL SetViewportOrgEx(HDC hdc, int x, int y, POINT* previous) {
+  return SetStatePoint(hdc, &DcState::viewportOrigin, POINT{x, y}, previous);
+}
+
+int IntersectClipRect(HDC hdc, int left, int top, int right, int bottom) {
+  DcPtr dc = FindDc(hdc);
+  if (!dc) return ERROR;
+  {
+    std::lock_guard lock(dc->mutex);
+    DcState& s = dc->state;
+    // Given in the context's coordinates, kept in its target's.
+    const RECT r{left + s.viewportOrigin.x, top + s.viewportOrigin.y, right + s.viewportOrigin.x,
+                 bottom + s.viewportOrigin.y};
+    s.clip = s.clipped ? Meet(s.clip, r) : r;
+    s.clipped = true;
+  }
+  RECT box;
+  return GetClipBox(hdc, &box);
 }
 
 int MulDiv(int number, int numerator, int denominator) {

@@ -1,5 +1,6 @@
 #include "platform/gdi/gdi_table.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <map>
@@ -140,7 +141,7 @@ DcPtr NewDc(DcKind kind, HWND hwnd) {
   auto dc = std::make_shared<Dc>();
   dc->kind = kind;
   dc->hwnd = hwnd;
-  if (kind != DcKind::Memory) dc->scratch = std::make_shared<Surface>(1, 1);
+  if (kind == DcKind::Screen) dc->scratch = std::make_shared<Surface>(1, 1);
   DcState& s = dc->state;
   s.penHandle = StockHandle(BLACK_PEN);
   s.brushHandle = StockHandle(WHITE_BRUSH);
@@ -202,33 +203,129 @@ std::size_t LiveObjectCount() {
   return count - t.stockCount;
 }
 
+Dc::~Dc() { EndPaintOf(*this); }
+
 namespace {
 
-SurfacePtr WindowTarget(const Dc& dc) {
-  bool nowhere = false;
-  SurfacePtr surface = WindowSurface(dc.hwnd, &nowhere);
-  return surface || !nowhere ? surface : dc.scratch;
+// Under dc.mutex.
+void EndPaintLocked(Dc& dc) {
+  if (dc.paintOn) dc.paintOn->ClosePaint(dc.paint);
+  dc.paintOn = nullptr;
+  dc.paint = 0;
+}
+
+// Applies the context's viewport origin and clip rectangle to a canvas whose
+// origin and clip are the target's own.
+void Apply(Canvas& c, const DcState& state) {
+  if (state.clipped) {
+    KeepWithin(&c.clip, c.ToImage(state.clip));
+  }
+  c.origin.x += state.viewportOrigin.x;
+  c.origin.y += state.viewportOrigin.y;
 }
 
 }  // namespace
 
-SurfacePtr TargetOf(const Dc& dc, const DcState& state) {
-  switch (dc.kind) {
-    case DcKind::Window:
-      return WindowTarget(dc);
-    case DcKind::Memory:
-      return state.bitmap ? state.bitmap->bitmap : nullptr;
-    case DcKind::Screen:
-      return dc.scratch;
+WindowPlace PlaceNow(Dc& dc, bool make) {
+  std::lock_guard lock(dc.mutex);
+  const bool settled =
+      dc.place.picture || !make || dc.place.shownNowhere || dc.place.region.empty();
+  if (dc.placed && settled && PlaceHolds(dc.place)) return dc.place;
+  dc.place = PlaceOf(dc.hwnd, make);
+  dc.placed = true;
+  // The paint goes with the window to where it draws now.
+  const SurfacePtr& picture = dc.place.region.empty() ? nullptr : dc.place.picture;
+  if (picture != dc.paintOn) {
+    EndPaintLocked(dc);
+    if (picture) {
+      dc.paint = picture->OpenPaint(Bounds(dc.place.region));
+      dc.paintOn = picture;
+    }
+  } else if (picture) {
+    picture->MovePaint(dc.paint, Bounds(dc.place.region));
   }
-  return nullptr;
+  return dc.place;
 }
 
-SurfacePtr TargetOf(Dc& dc) {
-  if (dc.kind == DcKind::Window) return WindowTarget(dc);
-  if (dc.kind == DcKind::Screen) return dc.scratch;
+BOOL SetStatePoint(HDC hdc, POINT DcState::*field, POINT to, POINT* previous) {
+  DcPtr dc = FindDc(hdc);
+  if (!dc) return FALSE;
+  std::lock_guard lock(dc->mutex);
+  if (previous) *previous = dc->state.*field;
+  dc->state.*field = to;
+  return TRUE;
+}
+
+void EndPaintOf(Dc& dc) {
   std::lock_guard lock(dc.mutex);
-  return dc.state.bitmap ? dc.state.bitmap->bitmap : nullptr;
+  EndPaintLocked(dc);
+}
+
+Canvas CanvasOf(Dc& dc, const DcState& state, bool draw) {
+  Canvas c;
+  switch (dc.kind) {
+    case DcKind::Window: {
+      const WindowPlace place = PlaceNow(dc, draw);
+      if (!place.window) return c;
+      c.ok = true;
+      c.surface = place.picture;
+      c.origin = place.origin;
+      c.width = place.width;
+      c.height = place.height;
+      c.area = RECT{place.origin.x, place.origin.y, place.origin.x + place.width,
+                    place.origin.y + place.height};
+      if (c.surface) c.clip = place.region;
+      break;
+    }
+    case DcKind::Memory: {
+      if (!state.bitmap || !state.bitmap->bitmap) return c;
+      c.ok = true;
+      c.surface = state.bitmap->bitmap;
+      c.width = c.surface->Width();
+      c.height = c.surface->Height();
+      c.area = RECT{0, 0, c.width, c.height};
+      c.clip.push_back(c.area);
+      break;
+    }
+    case DcKind::Screen:
+      c.ok = true;
+      c.surface = dc.scratch;
+      c.width = kScreenWidth;
+      c.height = kScreenHeight;
+      c.area = RECT{0, 0, 1, 1};
+      c.clip.push_back(c.area);
+      break;
+  }
+  Apply(c, state);
+  return c;
+}
+
+Canvas CanvasOf(Dc& dc, bool draw) {
+  DcState state;
+  {
+    std::lock_guard lock(dc.mutex);
+    state.bitmap = dc.state.bitmap;
+    state.viewportOrigin = dc.state.viewportOrigin;
+    state.clipped = dc.state.clipped;
+    state.clip = dc.state.clip;
+  }
+  return CanvasOf(dc, state, draw);
+}
+
+cairo_t* CairoOn(cairo_surface_t* image, const Canvas& canvas) {
+  cairo_t* cr = cairo_create(image);
+  cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+  const bool whole = canvas.clip.size() == 1 && canvas.clip[0].left <= 0 &&
+                     canvas.clip[0].top <= 0 &&
+                     canvas.clip[0].right >= cairo_image_surface_get_width(image) &&
+                     canvas.clip[0].bottom >= cairo_image_surface_get_height(image);
+  if (!whole) {
+    for (const RECT& r : canvas.clip)
+      cairo_rectangle(cr, r.left, r.top, r.right - r.left, r.bottom - r.top);
+    cairo_clip(cr);
+  }
+  cairo_translate(cr, canvas.origin.x, canvas.origin.y);
+  return cr;
 }
 
 void SetSourceColor(cairo_t* cr, COLORREF color) {
@@ -240,3 +337,18 @@ void SetSourceColor(cairo_t* cr, COLORREF color) {
 
 std::size_t kyplat::GdiDcCount() { return gdi::LiveDcCount(); }
 std::size_t kyplat::GdiObjectCount() { return gdi::LiveObjectCount(); }
+
+std::uint64_t kyplat::GdiBitmapBytes() {
+  std::vector<gdi::SurfacePtr> bitmaps;
+  for (gdi::Shard& shard : gdi::Objects().shards) {
+    std::lock_guard lock(shard.mutex);
+    for (const auto& [id, object] : shard.objects)
+      if (object->kind == gdi::ObjectKind::Bitmap && object->bitmap)
+        bitmaps.push_back(object->bitmap);
+  }
+  // Sized without the table's locks: a surface's lock is taken while drawing.
+  std::uint64_t bytes = 0;
+  for (const gdi::SurfacePtr& b : bitmaps)
+    bytes += static_cast<std::uint64_t>(b->Width()) * static_cast<std::uint64_t>(b->Height()) * 4;
+  return bytes;
+}

@@ -10,7 +10,10 @@
 #include <memory>
 #include <mutex>
 
+#include <vector>
+
 #include "platform/gdi/surface.h"
+#include "platform/gdi/window_surfaces.h"
 #include "platform/gdi/wingdi.h"
 
 namespace kyplat::gdi {
@@ -44,18 +47,39 @@ struct DcState {
   int bkMode = OPAQUE;
   int stretchMode = BLACKONWHITE;
   POINT position;
+  // Where the context's (0, 0) lies on its target, and the rectangle drawing
+  // is kept to (in the target's pixels, the viewport not applied), if any.
+  POINT viewportOrigin{0, 0};
+  bool clipped = false;
+  RECT clip;
 };
 
 enum class DcKind { Window, Memory, Screen };
 
+// What GetDeviceCaps reports for the screen (the host's display).
+constexpr int kScreenWidth = 1920;
+constexpr int kScreenHeight = 1080;
+
 struct Dc {
+  Dc() = default;
+  ~Dc();  // ends the paint still open, if any
+  Dc(const Dc&) = delete;
+  Dc& operator=(const Dc&) = delete;
+
   DcKind kind = DcKind::Screen;
   HWND hwnd = nullptr;  // window contexts
-  // Screen contexts, and window contexts while their tree is shown nowhere:
-  // pixels drawn go nowhere.
+  // Screen contexts: pixels drawn go nowhere.
   SurfacePtr scratch;
-  std::mutex mutex;  // guards state
+  std::mutex mutex;  // guards everything below
   DcState state;
+  std::vector<DcState> saved;  // SaveDC
+  // Window contexts: where the window lies in its tree's picture, made anew
+  // once it no longer holds, and the paint open on that picture from the
+  // context's making to its release: looks at the picture see it whole.
+  WindowPlace place;
+  bool placed = false;
+  SurfacePtr paintOn;
+  std::uint64_t paint = 0;
 
   DcState Snapshot() {
     std::lock_guard lock(mutex);
@@ -63,6 +87,23 @@ struct Dc {
   }
 };
 using DcPtr = std::shared_ptr<Dc>;
+
+// What a drawing call draws on.
+struct Canvas {
+  bool ok = false;         // false: a stale context, or its window is gone
+  SurfacePtr surface;      // null: nothing to draw on
+  POINT origin{0, 0};      // the context's (0, 0), viewport applied, in the image's pixels
+  std::vector<RECT> clip;  // where drawing lands, in the image's pixels; empty: nowhere
+  int width = 0;           // the context's own size: the window's client area, the bitmap
+  int height = 0;
+  RECT area{};  // the context's own area in the image's pixels, viewport not applied
+
+  bool Draws() const { return surface && !clip.empty(); }
+  // The rectangle of the context's coordinates in the image's pixels.
+  RECT ToImage(const RECT& r) const {
+    return RECT{r.left + origin.x, r.top + origin.y, r.right + origin.x, r.bottom + origin.y};
+  }
+};
 
 HGDIOBJ AddObject(std::shared_ptr<GdiObject> object);
 ObjectPtr FindObject(HGDIOBJ handle);
@@ -80,27 +121,41 @@ DcPtr RemoveDc(HDC hdc);
 std::size_t LiveDcCount();
 std::size_t LiveObjectCount();
 
-// The image a context draws into: the window's image (kept at the client
-// size; the scratch image while the window's tree is shown nowhere), the
-// selected bitmap, or the scratch image; null when the window is gone.
-SurfacePtr TargetOf(const Dc& dc, const DcState& state);
+// A window context's place now (made anew when it no longer holds; with
+// make, the tree's picture is made when missing); its paint follows it.
+WindowPlace PlaceNow(Dc& dc, bool make);
+// What the context draws on: the part of its window's tree picture the
+// window may draw on, or its bitmap, with its viewport origin and clip
+// rectangle applied. For a drawing (draw), a tree that shows and holds no
+// picture gets one; a look makes none.
+Canvas CanvasOf(Dc& dc, const DcState& state, bool draw);
 // The same without a copy of the whole state, for calls that need nothing
 // else of it (a copy counts every selected object again, and the stock
 // objects are shared by every context of every thread).
-SurfacePtr TargetOf(Dc& dc);
+Canvas CanvasOf(Dc& dc, bool draw);
+// Sets a point of the context's state (its pen position, its viewport
+// origin), answering the one before in *previous; FALSE for a stale context.
+BOOL SetStatePoint(HDC hdc, POINT DcState::*field, POINT to, POINT* previous);
+// Ends the context's open paint (its release).
+void EndPaintOf(Dc& dc);
+
+// A cairo context on the locked image, clipped to the canvas, with the
+// context's (0, 0) at its origin; shapes are not antialiased, as in GDI.
+cairo_t* CairoOn(cairo_surface_t* image, const Canvas& canvas);
 
 // Runs fn(cairo_t*, const DcState&) on the context's target with the target
-// locked; shapes are not antialiased, as in GDI. False when hdc is stale.
+// locked. False when hdc is stale; true, with nothing drawn, when the
+// context draws nowhere.
 template <typename Fn>
 bool DrawOn(HDC hdc, Fn&& fn) {
   DcPtr dc = FindDc(hdc);
   if (!dc) return false;
   const DcState state = dc->Snapshot();
-  SurfacePtr target = TargetOf(*dc, state);
-  if (!target) return false;
-  target->With([&](cairo_surface_t* image, int, int) {
-    cairo_t* cr = cairo_create(image);
-    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+  const Canvas canvas = CanvasOf(*dc, state, true);
+  if (!canvas.ok) return false;
+  if (!canvas.Draws()) return true;
+  canvas.surface->With([&](cairo_surface_t* image, int, int) {
+    cairo_t* cr = CairoOn(image, canvas);
     fn(cr, state);
     cairo_destroy(cr);
   });

@@ -6,6 +6,7 @@
 // shape, so the paths below keep their edges on whole coordinates.
 #include "platform/gdi/wingdi.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <numbers>
@@ -73,12 +74,7 @@ void Normalise(int& a, int& b) {
 }  // namespace
 
 BOOL MoveToEx(HDC hdc, int x, int y, POINT* previous) {
-  DcPtr dc = FindDc(hdc);
-  if (!dc) return FALSE;
-  std::lock_guard lock(dc->mutex);
-  if (previous) *previous = dc->state.position;
-  dc->state.position = POINT{x, y};
-  return TRUE;
+  return SetStatePoint(hdc, &DcState::position, POINT{x, y}, previous);
 }
 
 BOOL LineTo(HDC hdc, int x, int y) {
@@ -166,12 +162,15 @@ int FillRect(HDC hdc, const RECT* rect, HBRUSH brush) {
   if (!rect || !b || b->kind != ObjectKind::Brush) return 0;
   DcPtr dc = FindDc(hdc);
   if (!dc) return 0;
-  SurfacePtr target = TargetOf(*dc);
-  if (!target) return 0;
-  if (b->hollow) return 1;
+  const Canvas canvas = CanvasOf(*dc, true);
+  if (!canvas.ok) return 0;
+  if (b->hollow || !canvas.Draws()) return 1;
   // Straight on the pixels: the card of every video frame is mostly fills.
-  target->With([&](cairo_surface_t* image, int, int) {
-    FillSolid(image, rect->left, rect->top, rect->right, rect->bottom, b->color);
+  const RECT box = canvas.ToImage(*rect);
+  canvas.surface->With([&](cairo_surface_t* image, int, int) {
+    for (const RECT& c : canvas.clip)
+      FillSolid(image, std::max(box.left, c.left), std::max(box.top, c.top),
+                std::min(box.right, c.right), std::min(box.bottom, c.bottom), b->color);
   });
   return 1;
 }
@@ -203,14 +202,24 @@ COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color) {
 COLORREF GetPixel(HDC hdc, int x, int y) {
   DcPtr dc = FindDc(hdc);
   if (!dc) return CLR_INVALID;
-  SurfacePtr target = TargetOf(*dc);
-  if (!target) return CLR_INVALID;
-  return target->Read([&](cairo_surface_t* image, int width, int height) -> COLORREF {
-    if (x < 0 || y < 0 || x >= width || y >= height) return CLR_INVALID;
+  const DcState state = dc->Snapshot();
+  const Canvas canvas = CanvasOf(*dc, state, false);
+  if (!canvas.ok) return CLR_INVALID;
+  // Only inside the context's own area and clip rectangle.
+  const POINT at{x + state.viewportOrigin.x, y + state.viewportOrigin.y};
+  if (at.x < 0 || at.y < 0 || at.x >= canvas.width || at.y >= canvas.height) return CLR_INVALID;
+  if (state.clipped && (at.x < state.clip.left || at.y < state.clip.top ||
+                        at.x >= state.clip.right || at.y >= state.clip.bottom))
+    return CLR_INVALID;
+  if (!canvas.surface) return RGB(0, 0, 0);  // a tree that holds no picture shows black
+  const int px = x + canvas.origin.x;
+  const int py = y + canvas.origin.y;
+  return canvas.surface->Read([&](cairo_surface_t* image, int width, int height) -> COLORREF {
+    if (px < 0 || py < 0 || px >= width || py >= height) return CLR_INVALID;
     cairo_surface_flush(image);
     const unsigned char* row =
-        cairo_image_surface_get_data(image) + y * cairo_image_surface_get_stride(image);
-    const std::uint32_t p = reinterpret_cast<const std::uint32_t*>(row)[x];
+        cairo_image_surface_get_data(image) + py * cairo_image_surface_get_stride(image);
+    const std::uint32_t p = reinterpret_cast<const std::uint32_t*>(row)[px];
     const unsigned a = p >> 24;
     auto channel = [a](unsigned v) {  // undo the premultiplication
       return static_cast<BYTE>(a == 0 ? 0 : (v * 255 + a / 2) / a);

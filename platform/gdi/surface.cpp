@@ -6,8 +6,14 @@
 #include <atomic>
 #include <cstring>
 
+#include "platform/win/diag_log.h"
+
 namespace kyplat::gdi {
 namespace {
+
+std::atomic<std::size_t> g_looksWaiting{0};
+
+bool Overlap(const RECT& a, const RECT& b) { return !IsEmpty(Meet(a, b)); }
 
 cairo_surface_t* NewBlackImage(int width, int height) {
   cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
@@ -42,17 +48,11 @@ Surface::Surface(cairo_surface_t* image) {
 
 Surface::~Surface() { cairo_surface_destroy(image_); }
 
-std::uint64_t Surface::NewVersion() {
-  static std::atomic<std::uint64_t> images{0};
-  return (images.fetch_add(1, std::memory_order_relaxed) + 1) << 32;
-}
-
 void Surface::Resize(int width, int height) {
   width = std::max(width, 1);
   height = std::max(height, 1);
   std::lock_guard lock(mutex_);
   if (width == width_ && height == height_) return;
-  ++version_;
   cairo_surface_t* image = NewBlackImage(width, height);
   cairo_t* cr = cairo_create(image);
   cairo_set_source_surface(cr, image_, 0, 0);
@@ -66,6 +66,49 @@ void Surface::Resize(int width, int height) {
   height_ = height;
 }
 
+std::size_t LooksWaiting() { return g_looksWaiting.load(); }
+
+std::uint64_t Surface::OpenPaint(const RECT& box) {
+  std::lock_guard lock(mutex_);
+  const std::uint64_t id = nextPaint_++;
+  paints_.push_back(Paint{id, std::this_thread::get_id(), box});
+  return id;
+}
+
+void Surface::MovePaint(std::uint64_t id, const RECT& box) {
+  {
+    std::lock_guard lock(mutex_);
+    for (Paint& p : paints_)
+      if (p.id == id) p.box = box;
+  }
+  paintEnded_.notify_all();  // it may have left a look's part
+}
+
+void Surface::ClosePaint(std::uint64_t id) {
+  {
+    std::lock_guard lock(mutex_);
+    std::erase_if(paints_, [id](const Paint& p) { return p.id == id; });
+  }
+  paintEnded_.notify_all();
+}
+
+bool Surface::PaintedByOthersLocked(const RECT& part) const {
+  const std::thread::id self = std::this_thread::get_id();
+  return std::any_of(paints_.begin(), paints_.end(),
+                     [&](const Paint& p) { return p.thread != self && Overlap(p.box, part); });
+}
+
+void Surface::WaitLocked(std::unique_lock<std::mutex>& lock, const RECT& part) {
+  ++g_looksWaiting;
+  const bool ended =
+      paintEnded_.wait_for(lock, kLongestPaint, [&] { return !PaintedByOthersLocked(part); });
+  --g_looksWaiting;
+  if (!ended) {
+    KY_LOG(kError, "picture", "a paint has not ended for %d s: the picture is taken as it stands",
+           static_cast<int>(kLongestPaint.count()));
+  }
+}
+
 int Surface::Width() {
   std::lock_guard lock(mutex_);
   return width_;
@@ -77,15 +120,14 @@ int Surface::Height() {
 }
 
 cairo_surface_t* Surface::Snapshot(int x, int y, int width, int height) {
+  return Snapshot(x, y, width, height, RECT{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX});
+}
+
+cairo_surface_t* Surface::Snapshot(int x, int y, int width, int height, const RECT& within) {
   cairo_surface_t* copy =
       cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(width, 1), std::max(height, 1));
   std::lock_guard lock(mutex_);
-  cairo_surface_flush(image_);
-  cairo_t* cr = cairo_create(copy);
-  cairo_set_source_surface(cr, image_, -x, -y);
-  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-  cairo_paint(cr);
-  cairo_destroy(cr);
+  CopyPixels(image_, within, x, y, copy, 0, 0, width, height);
   return copy;
 }
 
@@ -113,12 +155,16 @@ void FillSolid(cairo_surface_t* image, int left, int top, int right, int bottom,
   cairo_surface_mark_dirty_rectangle(image, left, top, right - left, bottom - top);
 }
 
-void CopyPixels(cairo_surface_t* from, int xSrc, int ySrc, cairo_surface_t* to, int x, int y,
-                int width, int height) {
+void CopyPixels(cairo_surface_t* from, const RECT& area, int xSrc, int ySrc, cairo_surface_t* to,
+                int x, int y, int width, int height) {
   const int toW = cairo_image_surface_get_width(to);
   const int toH = cairo_image_surface_get_height(to);
-  const int fromW = cairo_image_surface_get_width(from);
-  const int fromH = cairo_image_surface_get_height(from);
+  // The source pixels that count.
+  const long long areaLeft = std::max<long long>(area.left, 0);
+  const long long areaTop = std::max<long long>(area.top, 0);
+  const long long areaRight = std::min<long long>(area.right, cairo_image_surface_get_width(from));
+  const long long areaBottom =
+      std::min<long long>(area.bottom, cairo_image_surface_get_height(from));
   const int left = std::max(x, 0);
   const int top = std::max(y, 0);
   const int right = static_cast<int>(std::min<long long>(1LL * x + width, toW));
@@ -133,12 +179,12 @@ void CopyPixels(cairo_surface_t* from, int xSrc, int ySrc, cairo_surface_t* to, 
   const long long dx = 1LL * xSrc - x;  // source column of a destination column
   const long long dy = 1LL * ySrc - y;
   // The destination columns that have a source column.
-  const int inLeft = static_cast<int>(std::clamp<long long>(-dx, left, right));
-  const int inRight = static_cast<int>(std::clamp<long long>(fromW - dx, inLeft, right));
+  const int inLeft = static_cast<int>(std::clamp<long long>(areaLeft - dx, left, right));
+  const int inRight = static_cast<int>(std::clamp<long long>(areaRight - dx, inLeft, right));
   // The rows that have a source row, and the columns that have a source
   // column, in one block copy; transparent around it.
-  int inTop = static_cast<int>(std::clamp<long long>(-dy, top, bottom));
-  int inBottom = static_cast<int>(std::clamp<long long>(fromH - dy, inTop, bottom));
+  int inTop = static_cast<int>(std::clamp<long long>(areaTop - dy, top, bottom));
+  int inBottom = static_cast<int>(std::clamp<long long>(areaBottom - dy, inTop, bottom));
   auto* o = reinterpret_cast<std::uint32_t*>(out);
   const int os = outStride / 4;
   if (inLeft < inRight && inTop < inBottom) {

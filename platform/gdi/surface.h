@@ -1,15 +1,33 @@
-// An image that device contexts draw into: a window's client area or a
-// bitmap. Its own lock makes each drawing call atomic, so a render thread and
-// the window's owner may draw into it at the same time.
+// An image that device contexts draw into: a window tree's picture or a
+// bitmap. Its own lock makes each drawing call atomic, so render threads and
+// the windows' owner may draw into it at the same time.
 #pragma once
 
 #include <cairo.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/win/win32.h"
 
 namespace kyplat::gdi {
+
+// Rectangles of pictures and their parts: the common part, and whether one
+// holds no pixel.
+inline RECT Meet(const RECT& a, const RECT& b) {
+  return RECT{a.left > b.left ? a.left : b.left, a.top > b.top ? a.top : b.top,
+              a.right < b.right ? a.right : b.right, a.bottom < b.bottom ? a.bottom : b.bottom};
+}
+inline bool IsEmpty(const RECT& r) { return r.left >= r.right || r.top >= r.bottom; }
+
+// Looks waiting for paints of other threads to end (tests check that a look
+// waits).
+std::size_t LooksWaiting();
 
 class Surface {
  public:
@@ -26,7 +44,6 @@ class Surface {
   template <typename Fn>
   auto With(Fn&& fn) {
     std::lock_guard lock(mutex_);
-    ++version_;
     return fn(image_, width_, height_);
   }
   // The same for a look at the pixels that changes nothing.
@@ -36,39 +53,60 @@ class Surface {
     return fn(image_, width_, height_);
   }
 
-  // Runs fn(cairo_surface_t* from, cairo_surface_t* to, std::uint64_t
-  // before) with both locks held, taken together so that two copies in
-  // opposite directions cannot deadlock, as a drawing into to; before is to's
-  // version until then. from and to must be different surfaces. The source
-  // is flushed. Returns to's version after the call.
+  // Runs fn(cairo_surface_t* from, cairo_surface_t* to) with both locks
+  // held, taken together so that two copies in opposite directions cannot
+  // deadlock, as a drawing into to. from and to must be different surfaces.
+  // The source is flushed.
   template <typename Fn>
-  static std::uint64_t WithPair(Surface& from, Surface& to, Fn&& fn) {
+  static void WithPair(Surface& from, Surface& to, Fn&& fn) {
     std::scoped_lock lock(from.mutex_, to.mutex_);
     cairo_surface_flush(from.image_);
-    fn(from.image_, to.image_, to.version_);
-    return ++to.version_;
+    fn(from.image_, to.image_);
   }
 
-  std::uint64_t Version() {
-    std::lock_guard lock(mutex_);
-    return version_;
+  // Paints under way on the image (window contexts not released yet), each
+  // over a box of it, by the thread that opened it. A look that must see
+  // each paint whole waits for those of other threads over what it reads.
+  std::uint64_t OpenPaint(const RECT& box);
+  void MovePaint(std::uint64_t id, const RECT& box);
+  void ClosePaint(std::uint64_t id);
+  // Runs fn(cairo_surface_t*, width, height) with the lock held once no
+  // paint of another thread is under way over `part`, for a look at whole
+  // paints. A paint that never ends is waited for kLongestPaint at most; the
+  // look then takes the image as it stands.
+  static constexpr std::chrono::seconds kLongestPaint{5};
+  template <typename Fn>
+  auto ReadWhole(const RECT& part, Fn&& fn) {
+    std::unique_lock lock(mutex_);
+    if (PaintedByOthersLocked(part)) {
+      WaitLocked(lock, part);
+    }
+    return fn(image_, width_, height_);
   }
 
   // New size; the old pixels stay at the top left, new ones are black.
   void Resize(int width, int height);
   int Width();
   int Height();
-  // A copy of the rectangle (clipped to the image; outside is transparent),
-  // as an ARGB32 image owned by the caller.
+  // A copy of the rectangle (clipped to the image and to `within`; outside
+  // is transparent), as an ARGB32 image owned by the caller.
   cairo_surface_t* Snapshot(int x, int y, int width, int height);
+  cairo_surface_t* Snapshot(int x, int y, int width, int height, const RECT& within);
 
  private:
-  static std::uint64_t NewVersion();
+  struct Paint {
+    std::uint64_t id;
+    std::thread::id thread;
+    RECT box;
+  };
+
+  bool PaintedByOthersLocked(const RECT& part) const;
+  void WaitLocked(std::unique_lock<std::mutex>& lock, const RECT& part);
 
   std::mutex mutex_;
-  // Changes with every drawing into the image (and a resize), and is never
-  // the same for two images: what was drawn last is known to be still there.
-  std::uint64_t version_ = NewVersion();
+  std::condition_variable paintEnded_;
+  std::vector<Paint> paints_;
+  std::uint64_t nextPaint_ = 1;
   cairo_surface_t* image_ = nullptr;
   int width_ = 0;
   int height_ = 0;
@@ -84,8 +122,9 @@ void FillSolid(cairo_surface_t* image, int left, int top, int right, int bottom,
                std::uint32_t colour);
 // Copies width x height pixels from (xSrc, ySrc) of one image to (x, y) of
 // another, as a cairo SOURCE paint clipped to the destination rectangle:
-// pixels from outside the source come out transparent.
-void CopyPixels(cairo_surface_t* from, int xSrc, int ySrc, cairo_surface_t* to, int x, int y,
-                int width, int height);
+// pixels from outside the source's `area` (or the source) come out
+// transparent.
+void CopyPixels(cairo_surface_t* from, const RECT& area, int xSrc, int ySrc, cairo_surface_t* to,
+                int x, int y, int width, int height);
 
 }  // namespace kyplat::gdi

@@ -205,17 +205,28 @@ Layout LayOut(Font& font, const std::u16string& text, const RECT& box, UINT form
   return layout;
 }
 
-// Runs fn(image, cr) on the context's target with the target locked; cr
-// starts null and is destroyed afterwards if fn made one. False when hdc is
-// stale.
+// Runs fn(image, cr, clip, origin) on the context's target with the target
+// locked, once for each rectangle the context draws on (clip, kept inside
+// box when given, both in the image's pixels; origin is the context's (0, 0)
+// there); cr starts null each time and is destroyed afterwards if fn made
+// one. False when hdc is stale.
 template <typename Fn>
-bool TextOn(Dc& dc, Fn&& fn) {
-  SurfacePtr target = TargetOf(dc);
-  if (!target) return false;
-  target->With([&](cairo_surface_t* image, int, int) {
-    cairo_t* cr = nullptr;
-    fn(image, cr);
-    if (cr) cairo_destroy(cr);
+bool TextOn(Dc& dc, const RECT* box, Fn&& fn) {
+  const Canvas canvas = CanvasOf(dc, true);
+  if (!canvas.ok) return false;
+  if (!canvas.Draws()) return true;
+  canvas.surface->With([&](cairo_surface_t* image, int, int) {
+    for (RECT clip : canvas.clip) {
+      if (box) {
+        const RECT limit = canvas.ToImage(*box);
+        clip = RECT{std::max(clip.left, limit.left), std::max(clip.top, limit.top),
+                    std::min(clip.right, limit.right), std::min(clip.bottom, limit.bottom)};
+      }
+      if (clip.left >= clip.right || clip.top >= clip.bottom) continue;
+      cairo_t* cr = nullptr;
+      fn(image, cr, clip, canvas.origin);
+      if (cr) cairo_destroy(cr);
+    }
   });
   return true;
 }
@@ -231,9 +242,10 @@ BOOL TextOutW(HDC hdc, int x, int y, LPCWSTR text, int length) {
   Font font(s);
   const bool lined = s.font && (s.font->font.lfUnderline || s.font->font.lfStrikeOut);
   const int width = s.bkMode == OPAQUE || lined ? font.Width(content) : 0;
-  return TextOn(*dc, [&](cairo_surface_t* image, cairo_t*& cr) {
-    ShowLine(image, cr, s, font, nullptr, x, y, content, width);
-  });
+  return TextOn(*dc, nullptr,
+                [&](cairo_surface_t* image, cairo_t*& cr, const RECT& clip, POINT origin) {
+                  ShowLine(image, cr, s, font, &clip, x + origin.x, y + origin.y, content, width);
+                });
 }
 
 int DrawTextW(HDC hdc, LPCWSTR text, int length, RECT* rect, UINT format) {
@@ -261,18 +273,20 @@ int DrawTextW(HDC hdc, LPCWSTR text, int length, RECT* rect, UINT format) {
   int y = box.top;
   if (single && (format & DT_VCENTER)) y = box.top + (box.bottom - box.top - m.height) / 2;
   if (single && (format & DT_BOTTOM)) y = box.bottom - m.height;
-  const RECT* clip = (format & DT_NOCLIP) ? nullptr : &box;
-  const bool drawn = TextOn(*dc, [&](cairo_surface_t* image, cairo_t*& cr) {
-    for (std::size_t i = 0; i < layout.lines.size(); ++i) {
-      const int w = layout.widths[i];
-      int x = box.left;
-      if (format & DT_CENTER)
-        x = box.left + (box.right - box.left - w) / 2;
-      else if (format & DT_RIGHT)
-        x = box.right - w;
-      ShowLine(image, cr, s, font, clip, x, y + m.height * static_cast<int>(i), layout.lines[i], w);
-    }
-  });
+  const RECT* limit = (format & DT_NOCLIP) ? nullptr : &box;
+  const bool drawn =
+      TextOn(*dc, limit, [&](cairo_surface_t* image, cairo_t*& cr, const RECT& clip, POINT origin) {
+        for (std::size_t i = 0; i < layout.lines.size(); ++i) {
+          const int w = layout.widths[i];
+          int x = box.left;
+          if (format & DT_CENTER)
+            x = box.left + (box.right - box.left - w) / 2;
+          else if (format & DT_RIGHT)
+            x = box.right - w;
+          ShowLine(image, cr, s, font, &clip, x + origin.x,
+                   y + m.height * static_cast<int>(i) + origin.y, layout.lines[i], w);
+        }
+      });
   return drawn ? y - box.top + height : 0;
 }
 

@@ -1,5 +1,6 @@
 #include "platform/gdi/window_surfaces.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <map>
@@ -9,26 +10,27 @@
 
 #include "platform/gdi/wingdi.h"
 #include "platform/win/destroy_hook.h"
+#include "platform/win/state.h"
 
 namespace kyplat::gdi {
 namespace {
 
 struct Table {
   std::mutex mutex;
-  std::map<std::uintptr_t, SurfacePtr> surfaces;
+  std::map<std::uintptr_t, SurfacePtr> pictures;  // by top-level window
   // Top-level windows whose trees are shown nowhere.
   std::set<std::uintptr_t> unshown;
-  // Read without the lock: most processes show every tree, and every
-  // drawing call looks.
-  std::atomic<bool> anyUnshown{false};
+  // Moves whenever a picture comes or goes or a tree shows or hides: a
+  // context's place made before does not hold. Changed under the lock.
+  std::atomic<std::uint64_t> generation{1};
 };
 
-void ForgetSurface(HWND hwnd);
+void ForgetTree(HWND hwnd);
 
-Table& Surfaces() {
+Table& Trees() {
   static Table* table = [] {
     auto* t = new Table;  // never destroyed: render threads may outlive statics
-    kyplat::AddWindowDestroyHook(ForgetSurface);
+    kyplat::AddWindowDestroyHook(ForgetTree);
     return t;
   }();
   return *table;
@@ -36,15 +38,17 @@ Table& Surfaces() {
 
 std::uintptr_t KeyOf(HWND hwnd) { return reinterpret_cast<std::uintptr_t>(hwnd); }
 
-void ForgetSurface(HWND hwnd) {
+void ForgetTree(HWND hwnd) {
   SurfacePtr gone;  // freed after the lock is released
-  Table& t = Surfaces();
+  Table& t = Trees();
   std::lock_guard lock(t.mutex);
-  if (t.unshown.erase(KeyOf(hwnd)) && t.unshown.empty()) t.anyUnshown = false;
-  auto it = t.surfaces.find(KeyOf(hwnd));
-  if (it == t.surfaces.end()) return;
-  gone = std::move(it->second);
-  t.surfaces.erase(it);
+  const bool wasUnshown = t.unshown.erase(KeyOf(hwnd)) > 0;
+  auto it = t.pictures.find(KeyOf(hwnd));
+  if (it != t.pictures.end()) {
+    gone = std::move(it->second);
+    t.pictures.erase(it);
+  }
+  if (gone || wasUnshown) ++t.generation;
 }
 
 // The window and every window below it.
@@ -55,74 +59,174 @@ void CollectTree(HWND hwnd, std::vector<HWND>* out) {
   for (HWND child : children) CollectTree(child, out);
 }
 
-}  // namespace
-
-SurfacePtr WindowSurface(HWND hwnd, bool* shownNowhere) {
-  if (shownNowhere) *shownNowhere = false;
-  RECT client;
-  if (!hwnd || !GetClientRect(hwnd, &client)) return nullptr;
-  Table& t = Surfaces();
-  const auto key = KeyOf(hwnd);
-  const std::uintptr_t root = t.anyUnshown ? KeyOf(GetAncestor(hwnd, GA_ROOT)) : 0;
-  SurfacePtr surface;
-  bool made = false;
-  bool nowhere = false;
-  {
-    std::lock_guard lock(t.mutex);
-    if (root && t.unshown.count(root)) {
-      nowhere = true;
-      // A window that joined an unshown tree lets its picture go too.
-      auto it = t.surfaces.find(key);
-      if (it != t.surfaces.end()) {
-        surface = std::move(it->second);
-        t.surfaces.erase(it);
-      }
-    } else {
-      SurfacePtr& slot = t.surfaces[key];
-      if (!slot) {
-        slot = std::make_shared<Surface>(client.right, client.bottom);
-        made = true;
-      }
-      surface = slot;
-    }
-  }
-  if (nowhere) {
-    if (shownNowhere) *shownNowhere = true;
-    return nullptr;  // the image let go is freed here
-  }
-  if (made) {
-    // The window may have gone (on its own thread) between GetClientRect and
-    // the insertion; its hook then ran before the image existed. Asked after
-    // the insertion, IsWindow either sees it gone or the hook is still to come.
-    if (!IsWindow(hwnd)) {
-      ForgetSurface(hwnd);
-      return nullptr;
-    }
-  } else {
-    surface->Resize(client.right, client.bottom);
-  }
-  return surface;
+RECT Offset(const RECT& r, POINT by) {
+  return RECT{r.left + by.x, r.top + by.y, r.right + by.x, r.bottom + by.y};
 }
 
-SurfacePtr WindowImage(HWND hwnd) {
-  RECT client;
-  if (!hwnd || !GetClientRect(hwnd, &client)) return nullptr;
-  Table& t = Surfaces();
-  SurfacePtr surface;
+// What the window layer says of the window's place, read under its lock.
+struct Shape {
+  HWND root = nullptr;
+  int rootWidth = 0;
+  int rootHeight = 0;
+  std::vector<HWND> below;  // the window and its ancestors below the top-level window
+};
+
+// Computes everything of the place but the picture, and the tree's shape.
+bool ShapeOf(HWND hwnd, WindowPlace* place, Shape* shape) {
+  using namespace kyplat::detail;
+  State& s = GlobalState();
+  Lock lock(s.mutex);
+  Window* w = FindWindowLocked(hwnd);
+  if (!w) return false;
+  place->window = true;
+  place->layout = s.layoutVersion;
+  place->width = w->width;
+  place->height = w->height;
+  // The chain from the window up to the top-level window (excluded), with
+  // each one's client origin in the top-level window's client area.
+  std::vector<Window*> chain;
+  Window* top = w;
+  for (Window* a = w; a;) {
+    Window* parent = FindWindowLocked(a->parent);
+    if (!parent) {
+      top = a;
+      break;
+    }
+    chain.push_back(a);
+    a = parent;
+  }
+  std::vector<POINT> origins(chain.size());
+  POINT at{0, 0};
+  for (std::size_t i = chain.size(); i-- > 0;) {
+    at.x += chain[i]->x;
+    at.y += chain[i]->y;
+    origins[i] = at;
+  }
+  shape->root = top->hwnd;
+  shape->rootWidth = top->width;
+  shape->rootHeight = top->height;
+  for (Window* a : chain) shape->below.push_back(a->hwnd);
+  place->root = top->hwnd;
+  place->origin = chain.empty() ? POINT{0, 0} : origins[0];
+
+  // The top-level window's own visibility leaves its picture alone: a tree
+  // draws off the screen whether or not its window shows there.
+  RECT box{0, 0, top->width, top->height};
+  bool visible = true;
+  for (std::size_t i = 0; i < chain.size(); ++i) {
+    visible = visible && (chain[i]->style & WS_VISIBLE);
+    box = Meet(box, RECT{origins[i].x, origins[i].y, origins[i].x + chain[i]->width,
+                         origins[i].y + chain[i]->height});
+  }
+  place->region.clear();
+  if (!visible || IsEmpty(box)) return true;
+  place->region.push_back(box);
+  auto cut = [&](HWND other, POINT parentOrigin) {
+    Window* o = FindWindowLocked(other);
+    if (o && (o->style & WS_VISIBLE))
+      Subtract(&place->region,
+               Offset(RECT{o->x, o->y, o->x + o->width, o->y + o->height}, parentOrigin));
+  };
+  if (w->style & WS_CLIPCHILDREN) {
+    for (HWND child : w->children) cut(child, place->origin);
+  }
+  for (std::size_t i = 0; i < chain.size(); ++i) {
+    if (!(chain[i]->style & WS_CLIPSIBLINGS)) continue;
+    Window* parent = FindWindowLocked(chain[i]->parent);
+    const POINT parentOrigin = i + 1 < chain.size() ? origins[i + 1] : POINT{0, 0};
+    const auto self = std::find(parent->children.begin(), parent->children.end(), chain[i]->hwnd);
+    for (auto it = self == parent->children.end() ? self : self + 1; it != parent->children.end();
+         ++it)
+      cut(*it, parentOrigin);
+  }
+  return true;
+}
+
+}  // namespace
+
+RECT Bounds(const std::vector<RECT>& region) {
+  if (region.empty()) return RECT{};
+  RECT b = region[0];
+  for (const RECT& r : region) {
+    b.left = std::min(b.left, r.left);
+    b.top = std::min(b.top, r.top);
+    b.right = std::max(b.right, r.right);
+    b.bottom = std::max(b.bottom, r.bottom);
+  }
+  return b;
+}
+
+void Subtract(std::vector<RECT>* region, const RECT& hole) {
+  if (IsEmpty(hole)) return;
+  std::vector<RECT> out;
+  out.reserve(region->size() + 3);
+  for (const RECT& r : *region) {
+    const RECT cut = Meet(r, hole);
+    if (IsEmpty(cut)) {
+      out.push_back(r);
+      continue;
+    }
+    // Above, below, then left and right of the hole within its rows.
+    if (r.top < cut.top) out.push_back(RECT{r.left, r.top, r.right, cut.top});
+    if (cut.bottom < r.bottom) out.push_back(RECT{r.left, cut.bottom, r.right, r.bottom});
+    if (r.left < cut.left) out.push_back(RECT{r.left, cut.top, cut.left, cut.bottom});
+    if (cut.right < r.right) out.push_back(RECT{cut.right, cut.top, r.right, cut.bottom});
+  }
+  *region = std::move(out);
+}
+
+void KeepWithin(std::vector<RECT>* region, const RECT& limit) {
+  for (RECT& r : *region) r = Meet(r, limit);
+  std::erase_if(*region, [](const RECT& r) { return IsEmpty(r); });
+}
+
+WindowPlace PlaceOf(HWND hwnd, bool make) {
+  WindowPlace place;
+  Shape shape;
+  if (!hwnd || !ShapeOf(hwnd, &place, &shape)) return place;
+  Table& t = Trees();
+  std::vector<SurfacePtr> gone;  // freed after the lock is released
   {
     std::lock_guard lock(t.mutex);
-    auto it = t.surfaces.find(KeyOf(hwnd));
-    if (it == t.surfaces.end()) return nullptr;
-    surface = it->second;
+    // Windows that were top-level windows once (a full screen view given
+    // back) let their trees' pictures go.
+    for (HWND below : shape.below) {
+      auto it = t.pictures.find(KeyOf(below));
+      if (it != t.pictures.end()) {
+        gone.push_back(std::move(it->second));
+        t.pictures.erase(it);
+        ++t.generation;
+      }
+      if (t.unshown.erase(KeyOf(below))) ++t.generation;
+    }
+    if (t.unshown.count(KeyOf(shape.root))) {
+      place.shownNowhere = true;
+    } else {
+      auto it = t.pictures.find(KeyOf(shape.root));
+      if (it != t.pictures.end()) {
+        place.picture = it->second;
+      } else if (make && !place.region.empty()) {
+        place.picture = std::make_shared<Surface>(shape.rootWidth, shape.rootHeight);
+        t.pictures.emplace(KeyOf(shape.root), place.picture);
+        ++t.generation;
+      }
+    }
+    place.pictures = t.generation;
   }
-  surface->Resize(client.right, client.bottom);
-  return surface;
+  // A new size keeps the old pixels at the top left, new ones black.
+  if (place.picture) place.picture->Resize(shape.rootWidth, shape.rootHeight);
+  return place;
 }
 
 std::size_t WindowSurfaceCount() {
-  Table& t = Surfaces();
+  Table& t = Trees();
   std::lock_guard lock(t.mutex);
-  return t.surfaces.size();
+  return t.pictures.size();
+}
+
+bool PlaceHolds(const WindowPlace& place) {
+  return place.pictures == Trees().generation.load() &&
+         place.layout == kyplat::WindowLayoutVersion();
 }
 
 }  // namespace kyplat::gdi
@@ -130,37 +234,34 @@ std::size_t WindowSurfaceCount() {
 void kyplat::ShowWindowPictures(HWND root, bool shown) {
   using namespace kyplat::gdi;
   if (!root || GetAncestor(root, GA_ROOT) != root) return;
-  std::vector<HWND> tree;
-  CollectTree(root, &tree);
-  Table& t = Surfaces();
-  std::vector<SurfacePtr> gone;  // freed after the lock is released
-  std::vector<HWND> bare;        // windows that hold no picture
+  Table& t = Trees();
+  SurfacePtr gone;  // freed after the lock is released
+  bool bare = false;
   {
     std::lock_guard lock(t.mutex);
     if (shown) {
-      t.unshown.erase(KeyOf(root));
-      for (HWND hwnd : tree) {
-        if (!t.surfaces.count(KeyOf(hwnd))) bare.push_back(hwnd);
-      }
+      if (t.unshown.erase(KeyOf(root))) ++t.generation;
+      bare = t.pictures.count(KeyOf(root)) == 0;
     } else {
-      t.unshown.insert(KeyOf(root));
-      for (HWND hwnd : tree) {
-        auto it = t.surfaces.find(KeyOf(hwnd));
-        if (it == t.surfaces.end()) continue;
-        gone.push_back(std::move(it->second));
-        t.surfaces.erase(it);
+      if (t.unshown.insert(KeyOf(root)).second) ++t.generation;
+      auto it = t.pictures.find(KeyOf(root));
+      if (it != t.pictures.end()) {
+        gone = std::move(it->second);
+        t.pictures.erase(it);
+        ++t.generation;
       }
     }
-    t.anyUnshown = !t.unshown.empty();
   }
-  // Shown: every window that holds no picture paints it anew.
-  for (HWND hwnd : bare) InvalidateRect(hwnd, nullptr, TRUE);
+  if (!bare) return;
+  // A tree that shows and holds no picture paints it anew, every window.
+  std::vector<HWND> tree;
+  CollectTree(root, &tree);
+  for (HWND hwnd : tree) InvalidateRect(hwnd, nullptr, TRUE);
 }
 
 bool kyplat::WindowPicturesShown(HWND hwnd) {
   using namespace kyplat::gdi;
-  Table& t = Surfaces();
-  if (!t.anyUnshown) return true;
+  Table& t = Trees();
   const std::uintptr_t root = KeyOf(GetAncestor(hwnd, GA_ROOT));
   std::lock_guard lock(t.mutex);
   return t.unshown.count(root) == 0;
@@ -168,15 +269,15 @@ bool kyplat::WindowPicturesShown(HWND hwnd) {
 
 std::uint64_t kyplat::WindowPictureBytes() {
   using namespace kyplat::gdi;
-  std::vector<SurfacePtr> surfaces;
+  std::vector<SurfacePtr> pictures;
   {
-    Table& t = Surfaces();
+    Table& t = Trees();
     std::lock_guard lock(t.mutex);
-    for (const auto& [key, surface] : t.surfaces) surfaces.push_back(surface);
+    for (const auto& [key, picture] : t.pictures) pictures.push_back(picture);
   }
   std::uint64_t bytes = 0;
-  for (const SurfacePtr& s : surfaces) {
-    bytes += static_cast<std::uint64_t>(s->Width()) * static_cast<std::uint64_t>(s->Height()) * 4;
+  for (const SurfacePtr& p : pictures) {
+    bytes += static_cast<std::uint64_t>(p->Width()) * static_cast<std::uint64_t>(p->Height()) * 4;
   }
   return bytes;
 }

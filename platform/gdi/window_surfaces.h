@@ -1,24 +1,51 @@
-// One image per window, made when the window is drawn into and kept at the
-// window's client size while its tree is shown somewhere. The window layer's
-// destroy hook frees a window's image as soon as the window is gone; a
-// context that still holds it keeps it alive until released.
+// One picture per window tree: the client area of its top-level window,
+// made when a window of the tree is first drawn into, into which every
+// window of the tree draws its own part, clipped as Windows clips (to its
+// ancestors' client areas; a window with WS_CLIPCHILDREN not over its
+// visible children, one with WS_CLIPSIBLINGS not over the visible siblings
+// above it, and so for each ancestor). A window keeps no picture of its
+// own: what another window covers of it is painted again when uncovered.
+// A tree shown nowhere holds no picture; the window layer's destroy hook
+// drops a tree's picture with its top-level window.
 #pragma once
 
-#include <cstddef>
+#include <cstdint>
+#include <vector>
 
 #include "platform/gdi/surface.h"
 #include "platform/win/win32.h"
 
 namespace kyplat::gdi {
 
-// The window's image resized to its client area, made when missing; null
-// when hwnd is not a window, or (with *shownNowhere set) when its tree is
-// shown nowhere and keeps no pictures.
-SurfacePtr WindowSurface(HWND hwnd, bool* shownNowhere = nullptr);
-// The image as the window drew it (resized to its client area), for a look
-// at it: null when it has none, and none is made.
-SurfacePtr WindowImage(HWND hwnd);
-// Number of windows that have an image (leak checks in tests).
+// Where a window lies in its tree's picture.
+struct WindowPlace {
+  bool window = false;  // false: the handle is not a window
+  HWND root = nullptr;
+  // The tree shows nowhere: it holds no picture, what is drawn goes nowhere.
+  bool shownNowhere = false;
+  SurfacePtr picture;  // the tree's picture; null while it holds none
+  POINT origin{0, 0};  // the window's client (0, 0) in the picture
+  int width = 0;       // the client area's size
+  int height = 0;
+  std::vector<RECT> region;    // what the window may draw on, in the picture's pixels
+  std::uint64_t layout = 0;    // the window layer's layout version it was made at
+  std::uint64_t pictures = 0;  // and the generation of the trees' pictures
+};
+
+// The window's place now. With make, a tree that shows and holds no
+// picture gets one when the window has somewhere to draw; a look never makes
+// one.
+WindowPlace PlaceOf(HWND hwnd, bool make);
+// Whether a place still holds: no window moved, came, went, showed or hid,
+// and no picture came or went since.
+bool PlaceHolds(const WindowPlace& place);
+// The boxes of the region (one per rectangle) and their bounds.
+RECT Bounds(const std::vector<RECT>& region);
+// Cuts `hole` out of the region.
+void Subtract(std::vector<RECT>* region, const RECT& hole);
+// Keeps the region within `limit`.
+void KeepWithin(std::vector<RECT>* region, const RECT& limit);
+// Number of trees that hold a picture (leak checks in tests).
 std::size_t WindowSurfaceCount();
 
 }  // namespace kyplat::gdi

@@ -1,16 +1,24 @@
 // Win32-shaped drawing layer on cairo: device contexts, pens, brushes, fonts,
 // bitmaps, text, blits and alpha blending, and PNG pictures.
 //
-// Every window owns an image of its client size (kept at that size as the
-// window is resized); BeginPaint and GetDC hand out device contexts on it, and
-// memory device contexts draw into bitmaps. Handles are ids in a table and
-// never dangle: a stale handle finds nothing and the call fails harmlessly.
+// Each tree of windows has one picture, its top-level window's client area,
+// into which every window of the tree draws its own part, clipped as Windows
+// clips: to its ancestors' client areas, not over its visible children when
+// it has WS_CLIPCHILDREN, not over the visible siblings above it (created
+// after it) when it has WS_CLIPSIBLINGS, and so for each ancestor; a hidden
+// window draws nowhere. BeginPaint and GetDC hand out device contexts on it,
+// and memory device contexts draw into bitmaps. Handles are ids in a table
+// and never dangle: a stale handle finds nothing and the call fails
+// harmlessly.
 //
 // Threads: any thread may draw through a device context (the player's render
-// thread draws into a pane while the pane's owner paints it). Each window
-// image and bitmap has its own lock, held for one drawing call at a time;
+// thread draws into a pane while the pane's owner paints another). Each
+// picture and bitmap has its own lock, held for one drawing call at a time;
 // two device contexts may share a target, one device context is meant for
-// one thread at a time (as on Windows).
+// one thread at a time (as on Windows). What a window context draws, from
+// its making (GetDC, BeginPaint) to its release (ReleaseDC, EndPaint), is one
+// paint: the looks below see a paint of another thread whole or not at all,
+// so the picture is its windows' back buffer.
 //
 // Pixels follow GDI where the system relies on it: fills cover [left, right)
 // x [top, bottom), LineTo leaves out its end point, shapes are not
@@ -214,14 +222,25 @@ BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps);
 HDC CreateCompatibleDC(HDC hdc);
 BOOL DeleteDC(HDC hdc);
 int GetDeviceCaps(HDC hdc, int index);  // 96 dpi; HORZRES/VERTRES: the target's size
-// What the context can draw on: NULLREGION for a window whose tree shows
-// nowhere (nothing drawn there is kept: a painter may skip its work and its
-// buffers), SIMPLEREGION with the target's bounds otherwise; ERROR for a
-// stale context.
+// The bounds of what the context can draw on, in its coordinates:
+// NULLREGION when nothing (a hidden window, one whose tree shows nowhere,
+// one covered whole), SIMPLEREGION for one rectangle, COMPLEXREGION for more
+// (a window that clips children or siblings); ERROR for a stale context.
 constexpr int ERROR = 0;
 constexpr int NULLREGION = 1;
 constexpr int SIMPLEREGION = 2;
+constexpr int COMPLEXREGION = 3;
 int GetClipBox(HDC hdc, RECT* rect);
+// The context's drawing state (selected objects, colours, modes, viewport
+// origin, clip rectangle) kept on a stack: SaveDC answers the new depth (0
+// on failure); RestoreDC takes a depth, or -1 for the last one saved.
+int SaveDC(HDC hdc);
+BOOL RestoreDC(HDC hdc, int saved);
+// Where the context's (0, 0) lies on its target from now on.
+BOOL SetViewportOrgEx(HDC hdc, int x, int y, POINT* previous);
+// Keeps drawing inside the rectangle (the context's coordinates) as well;
+// answers what GetClipBox answers then.
+int IntersectClipRect(HDC hdc, int left, int top, int right, int bottom);
 
 // ---- objects ------------------------------------------------------------------------
 HPEN CreatePen(int style, int width, COLORREF color);
@@ -313,14 +332,16 @@ struct Pixels {
   }
 };
 
-// The window's image with every child that carries WS_VISIBLE drawn over it
-// at its position, in creation order, each clipped to its parent's client
-// area (children of hidden children are left out). Only what was painted is
-// shown: pump the window's thread first. A window that never painted shows
-// black. Empty for a handle that is not a window.
+// What the window's client area shows of its tree's picture: the window
+// with its visible children, and whatever else lies over it there. Only
+// what was painted is shown: pump the window's thread first. Where the tree
+// holds no picture (nothing drew yet) it shows black. A paint of another
+// thread under way over it is waited for (see kLongestPaint in surface.h).
+// Empty for a handle that is not a window.
 Pixels RenderWindowPixels(HWND hwnd);
-// The pixels of what a device context draws into (a memory context: its
-// bitmap); empty for a stale handle.
+// The pixels of what a device context draws into: a memory context's
+// bitmap, or a window context's window as RenderWindowPixels shows it;
+// empty for a stale handle.
 Pixels ReadDcPixels(HDC hdc);
 // The same picture drawn into a buffer of the caller's (premultiplied ARGB32,
 // width x height pixels, rows stride bytes apart) from its top left, clipped
@@ -332,23 +353,27 @@ bool RenderWindowInto(HWND hwnd, std::uint32_t* argb, int width, int height, int
                       const RECT* area = nullptr);
 // The part `part` (the window's client coordinates) of the same picture,
 // written into a buffer of the caller's whose first pixel is the part's top
-// left corner (rows stride bytes apart); false for a handle that is not a
-// window or an empty part.
+// left corner (rows stride bytes apart); pixels of the part outside the
+// window's client area are left as they were. False for a handle that is
+// not a window or an empty part.
 bool RenderWindowPart(HWND hwnd, const RECT& part, std::uint32_t* argb, int stride);
 // Writes the same picture as a PNG of the window's client size; false, and
 // no file, for a window without area.
 bool RenderWindowToPng(HWND hwnd, const char* path);
-// Whether the windows of the tree under the top-level window `root` hold
-// pictures (every tree does until told otherwise). A tree shown nowhere
-// (the box of a page that shows it is hidden, out of view or covered) holds
-// none: its windows' images go, and what is drawn into them goes nowhere
-// (the drawing calls still succeed) until it is shown again, when every
-// window of it that holds no picture is invalidated to paint it anew.
+// Whether the tree under the top-level window `root` holds a picture
+// (every tree does once drawn into, until told otherwise). A tree shown
+// nowhere (the box of a page that shows it is hidden, out of view or
+// covered) holds none: its picture goes, and what is drawn into it goes
+// nowhere (the drawing calls still succeed) until it is shown again, when
+// every window of it is invalidated to paint it anew.
 void ShowWindowPictures(HWND root, bool shown);
 // Whether the tree the window lies in holds pictures.
 bool WindowPicturesShown(HWND hwnd);
-// The bytes the images of all windows hold.
+// The bytes the trees' pictures hold.
 std::uint64_t WindowPictureBytes();
+// Looks (RenderWindow*, ReadDcPixels) waiting now for a paint of another
+// thread to end, for tests.
+std::size_t PictureLooksWaiting();
 // Called after something was drawn into a window: its window context was
 // released (ReleaseDC or EndPaint), on the thread that drew (a render
 // thread too), without any lock of the layers held. For hosts that show the
@@ -356,19 +381,11 @@ std::uint64_t WindowPictureBytes();
 // for the process's life.
 using WindowPaintHook = void (*)(HWND hwnd);
 void AddWindowPaintHook(WindowPaintHook hook);
-// BitBlt(dest, 0, 0, width, height, src, 0, 0, SRCCOPY) for a picture whose
-// frames change in small parts: when dest's image is still what the call
-// that gave *version left in it (nothing drew into it since, not resized),
-// only the rectangles in parts are copied. *version becomes the image's
-// version after the copy; 0 asks for the whole copy.
-BOOL CopyChangedParts(HDC dest, int width, int height, HDC src, const RECT* parts, int count,
-                      std::uint64_t* version);
-// The version of the image a context draws into: it changes with every
-// drawing into the image and is never the same for two images, so a caller
-// can tell whether anything drew between two looks. 0 for a stale context.
-std::uint64_t ImageVersion(HDC hdc);
 // Number of live device contexts and objects, stock objects excluded (leak checks).
 std::size_t GdiDcCount();
 std::size_t GdiObjectCount();
+// The bytes the live bitmaps hold, the stock one included (buffers kept by
+// painters, in tests).
+std::uint64_t GdiBitmapBytes();
 
 }  // namespace kyplat

@@ -145,6 +145,13 @@ VAVEDI_API int VaVediStartPlay(VaVediHandle instance);
 // Throws the buffered frames away and returns once no render and no draw
 // callback of the instance can run any more.
 VAVEDI_API int VaVediStopPlay(VaVediHandle instance);
+// Draws the last frame shown into the play window again, on the calling
+// thread, as it was shown (bars, picture, draw callback, on-screen text):
+// the instance keeps no picture of it, so the window's owner calls this
+// after painting over it. VAVEDI_E_FAIL, with nothing drawn, before the
+// first frame, when the instance does not play, or when the window has
+// nowhere to show it.
+VAVEDI_API int VaVediRefreshPlay(VaVediHandle instance);
 // Any thread. The frame is copied into the play buffer (data need only live
 // during the call). 0 taken, VAVEDI_E_BUFFER_FULL when the play buffer is
 // full, VAVEDI_E_FAIL for an instance that is stopped or gone.

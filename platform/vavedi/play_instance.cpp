@@ -16,9 +16,7 @@
 
 namespace vavedi_standin {
 
-// An off-screen picture of the window's size: the card is drawn here and
-// copied to the window in one step, so the window never shows half a card.
-// Belongs to the render thread.
+// A memory bitmap of the render thread's: the texture of moving pictures.
 class PlayInstance::Canvas {
  public:
   Canvas() = default;
@@ -61,51 +59,18 @@ class PlayInstance::Canvas {
   int height_ = 0;
 };
 
-// The render thread's off-screen pictures: the window's, the picture area's
-// when bars leave it smaller than the window, the whole card a digital zoom
-// cuts its visible part from, and the still part of the card (background and
-// the lines that do not change), copied under each frame instead of drawn.
+// What drawing a frame keeps from frame to frame: only the moving
+// pictures' texture, the stand-in for a decoder's pictures. The frame itself
+// is drawn straight into its window, whose tree's picture shows no paint
+// half done; a repaint and a snapshot draw it again from its header.
 struct PlayInstance::Canvases {
-  Canvas window;
-  Canvas picture;
-  Canvas zoom;
-  Canvas still;
-  Canvas texture;  // of moving pictures
+  Canvas texture;
   int textureWidth = 0;
   int textureHeight = 0;
-  bool stillDrawn = false;
-  int stillWidth = 0;
-  int stillHeight = 0;
-  DaDedSimFrameHeader stillFrame{};
-  // The picture context that holds the still part with only the changes of
-  // the card drawn last over it (null: unknown, e.g. the draw callback or
-  // the OSD drew on it), and where those changes are: the next card puts
-  // back the still part there only.
-  HDC changesOn = nullptr;
-  RECT changes[kysim::kMaxCardChanges] = {};
-  int changeCount = 0;
-  int putBack = 0;
-  // Where this card differs from the last one, when only that is known to
-  // differ (count -1: anywhere).
-  RECT differs[2 * kysim::kMaxCardChanges] = {};
-  int differCount = -1;
-  // The window context's copy into the play window: the window's image
-  // version after it, for copying only what differs the next time.
-  HDC copiedFrom = nullptr;
-  HWND copiedTo = nullptr;
-  std::uint64_t windowVersion = 0;
 
-  // Every picture goes; the next frame is drawn and copied whole.
   void Release() {
-    for (Canvas* c : {&window, &picture, &zoom, &still, &texture}) c->Release();
+    texture.Release();
     textureWidth = textureHeight = 0;
-    stillDrawn = false;
-    changesOn = nullptr;
-    changeCount = putBack = 0;
-    differCount = -1;
-    copiedFrom = nullptr;
-    copiedTo = nullptr;
-    windowVersion = 0;
   }
 };
 
@@ -306,7 +271,9 @@ void PlayInstance::Stop() {
   }
   const bool onRenderThread = [&] {
     std::lock_guard lock(mu_);
-    return std::this_thread::get_id() == threadId_;
+    // A repaint or a snapshot runs the draw callback on the window's thread:
+    // from there too the render thread cannot be waited for.
+    return std::this_thread::get_id() == threadId_ || std::this_thread::get_id() == drawing_;
   }();
   if (onRenderThread) {
     // Joining itself is impossible; the loop ends after this callback.
@@ -444,7 +411,7 @@ void PlayInstance::RenderLoop() {
   }
 }
 
-void PlayInstance::DrawPicture(HDC picture, int width, int height,
+void PlayInstance::DrawPicture(HDC dc, POINT at, int width, int height,
                                const DaDedSimFrameHeader& header, const Settings& settings,
                                Canvases& canvases) {
   const RECT& cut = settings.cut;
@@ -454,10 +421,10 @@ void PlayInstance::DrawPicture(HDC picture, int width, int height,
       (cut.left | cut.top | cut.right | cut.bottom) != 0 && visibleW > 0 && visibleH > 0;
   const bool recorded = kind_ == VAVEDI_KIND_RECORD;
   // The whole card, over a moving picture when those are asked for.
-  const bool moving = MovingPictures();
-  auto drawWhole = [&](HDC dc, int w, int h) {
+  auto drawWhole = [&](int w, int h) {
     HDC texture = nullptr;
-    if (moving) texture = canvases.texture.Prepare(w + kysim::kMovingSpan, h + kysim::kMovingSpan);
+    if (MovingPictures())
+      texture = canvases.texture.Prepare(w + kysim::kMovingSpan, h + kysim::kMovingSpan);
     if (!texture) {
       kysim::DrawCard(dc, w, h, header, false, recorded);
       return;
@@ -467,96 +434,39 @@ void PlayInstance::DrawPicture(HDC picture, int width, int height,
       canvases.textureWidth = w;
       canvases.textureHeight = h;
     }
-    const int at = kysim::MovingOffset(header.frameNumber);
-    BitBlt(dc, 0, 0, w, h, texture, at, at, SRCCOPY);
+    const int offset = kysim::MovingOffset(header.frameNumber);
+    BitBlt(dc, 0, 0, w, h, texture, offset, offset, SRCCOPY);
     kysim::DrawCardOver(dc, w, h, header, false, recorded);
   };
-  HDC full = nullptr;
-  long long fullW = 0;
-  long long fullH = 0;
   if (zoomed) {
     // The whole card at the size that puts the visible area on the picture,
-    // copied from the visible area's place; bounded so a tiny area cannot
-    // ask for a huge picture.
+    // placed so that the visible area's place lies on it; bounded so a tiny
+    // area cannot ask for a huge card.
     constexpr long long kMaxSide = 8192;
-    fullW = std::min(kMaxSide, 1LL * width * header.width / visibleW);
-    fullH = std::min(kMaxSide, 1LL * height * header.height / visibleH);
-    full = canvases.zoom.Prepare(static_cast<int>(fullW), static_cast<int>(fullH));
-  }
-  if (full) {
-    canvases.changesOn = nullptr;
-    drawWhole(full, static_cast<int>(fullW), static_cast<int>(fullH));
+    const long long fullW = std::min(kMaxSide, 1LL * width * header.width / visibleW);
+    const long long fullH = std::min(kMaxSide, 1LL * height * header.height / visibleH);
     const int x = static_cast<int>(1LL * cut.left * fullW / header.width);
     const int y = static_cast<int>(1LL * cut.top * fullH / header.height);
-    BitBlt(picture, 0, 0, width, height, full, x, y, SRCCOPY);
-  } else if (HDC still = moving ? nullptr : canvases.still.Prepare(width, height)) {
-    bool stillNew = false;
-    if (!canvases.stillDrawn || canvases.stillWidth != width || canvases.stillHeight != height ||
-        !kysim::CardStillMatches(canvases.stillFrame, header)) {
-      kysim::DrawCardStill(still, width, height, header, false, recorded);
-      canvases.stillDrawn = true;
-      canvases.stillWidth = width;
-      canvases.stillHeight = height;
-      canvases.stillFrame = header;
-      stillNew = true;
-    }
-    RECT now[kysim::kMaxCardChanges];
-    int putBack = 0;
-    const int nowCount = kysim::CardChanges(width, height, header, false, recorded, now, &putBack);
-    if (!stillNew && canvases.changesOn == picture) {
-      // Only the last card's changes differ from the still part: put it back
-      // where the new ones do not paint over it whole.
-      canvases.differCount = 0;
-      auto differs = [&](const RECT& r) {
-        RECT* end = canvases.differs + canvases.differCount;
-        if (std::find_if(canvases.differs, end, [&](const RECT& d) {
-              return d.left == r.left && d.top == r.top && d.right == r.right &&
-                     d.bottom == r.bottom;
-            }) == end)
-          canvases.differs[canvases.differCount++] = r;
-      };
-      for (int i = 0; i < canvases.changeCount; ++i) {
-        const RECT& r = canvases.changes[i];
-        if (i < canvases.putBack)
-          BitBlt(picture, r.left, r.top, r.right - r.left, r.bottom - r.top, still, r.left, r.top,
-                 SRCCOPY);
-        differs(r);
-      }
-      for (int i = 0; i < nowCount; ++i) differs(now[i]);
-    } else {
-      BitBlt(picture, 0, 0, width, height, still, 0, 0, SRCCOPY);
-    }
-    kysim::DrawCardChanges(picture, width, height, header, false, recorded);
-    canvases.changesOn = picture;
-    canvases.changeCount = nowCount;
-    canvases.putBack = putBack;
-    std::copy(now, now + nowCount, canvases.changes);
+    SetViewportOrgEx(dc, at.x - x, at.y - y, nullptr);
+    drawWhole(static_cast<int>(fullW), static_cast<int>(fullH));
+    SetViewportOrgEx(dc, at.x, at.y, nullptr);
   } else {
-    canvases.changesOn = nullptr;
-    drawWhole(picture, width, height);
+    drawWhole(width, height);
   }
   if (!settings.draw) return;
   {
     std::lock_guard lock(mu_);
     ++drawCalls_;
   }
-  const std::uint64_t before = kyplat::ImageVersion(picture);
   try {
-    settings.draw(picture, width, height, settings.drawUser, 0, 0);
+    settings.draw(dc, width, height, settings.drawUser, 0, 0);
   } catch (...) {
     // The caller's code must not end the render thread.
   }
-  if (kyplat::ImageVersion(picture) != before) {
-    // The callback drew, anywhere.
-    canvases.changesOn = nullptr;
-    canvases.differCount = -1;
-  }
 }
 
-HDC PlayInstance::DrawFrame(const DaDedSimFrameHeader& header, const Settings& settings,
-                            const RECT& client, Canvases& canvases) {
-  HDC dc = canvases.window.Prepare(client.right, client.bottom);
-  if (!dc) return nullptr;
+void PlayInstance::DrawFrame(HDC dc, const DaDedSimFrameHeader& header, const Settings& settings,
+                             const RECT& client, Canvases& canvases) {
   // A zoomed picture is stretched over the window whatever the aspect.
   const bool zoomed =
       (settings.cut.left | settings.cut.top | settings.cut.right | settings.cut.bottom) != 0;
@@ -564,25 +474,25 @@ HDC PlayInstance::DrawFrame(const DaDedSimFrameHeader& header, const Settings& s
                                        settings.keepAspect && !zoomed);
   const int width = area.right - area.left;
   const int height = area.bottom - area.top;
-  const bool bars = width != client.right || height != client.bottom;
-  HDC picture = bars ? canvases.picture.Prepare(width, height) : dc;
-  if (bars) {
-    HBRUSH black = CreateSolidBrush(RGB(0, 0, 0));
-    FillRect(dc, &client, black);
-    DeleteObject(black);
+  // Black bars around the picture.
+  HBRUSH black = CreateSolidBrush(RGB(0, 0, 0));
+  const RECT bars[] = {{0, 0, client.right, area.top},
+                       {0, area.bottom, client.right, client.bottom},
+                       {0, area.top, area.left, area.bottom},
+                       {area.right, area.top, client.right, area.bottom}};
+  for (const RECT& bar : bars)
+    if (bar.left < bar.right && bar.top < bar.bottom) FillRect(dc, &bar, black);
+  DeleteObject(black);
+  if (width > 0 && height > 0) {
+    // The picture and the draw callback's marks, in the picture's own
+    // coordinates and kept to it, as the callback expects.
+    SaveDC(dc);
+    SetViewportOrgEx(dc, area.left, area.top, nullptr);
+    IntersectClipRect(dc, 0, 0, width, height);
+    DrawPicture(dc, POINT{area.left, area.top}, width, height, header, settings, canvases);
+    RestoreDC(dc, -1);
   }
-  canvases.differCount = -1;
-  if (picture && width > 0 && height > 0) {
-    // The callback draws on the picture before anything of it is shown.
-    DrawPicture(picture, width, height, header, settings, canvases);
-    if (bars) BitBlt(dc, area.left, area.top, width, height, picture, 0, 0, SRCCOPY);
-  }
-  if (bars) canvases.differCount = -1;  // the picture's changes are not the window's
-  if (osd_.Draw(dc)) {
-    if (!bars) canvases.changesOn = nullptr;
-    canvases.differCount = -1;
-  }
-  return dc;
+  osd_.Draw(dc);
 }
 
 bool PlayInstance::Render(const FrameQueue::Frame& frame, const Settings& settings,
@@ -597,31 +507,62 @@ bool PlayInstance::Render(const FrameQueue::Frame& frame, const Settings& settin
   if (!settings.window || !GetClientRect(settings.window, &client) || client.right <= 0 ||
       client.bottom <= 0)
     return true;  // decoded; nowhere to show it
-  // A window that shows nowhere keeps nothing drawn into it: the canvases go
-  // meanwhile, and the first frame once it shows is drawn whole.
+  // A window that shows nowhere keeps nothing drawn into it: the texture
+  // goes meanwhile, and the frame once it shows is drawn on its repaint.
   if (!kyplat::WindowPicturesShown(settings.window)) {
     canvases.Release();
     return true;
   }
-  HDC dc = DrawFrame(header, settings, client, canvases);
-  if (!dc) return true;
-  HDC target = GetDC(settings.window);
-  if (!target) return true;  // the window went away meanwhile
-  // The window still shows the last picture but where this one differs
-  // (unless something else drew into it meanwhile, which the copy sees).
-  const bool partial = canvases.differCount >= 0 && canvases.copiedFrom == dc &&
-                       canvases.copiedTo == settings.window;
-  if (!partial) canvases.windowVersion = 0;
-  if (kyplat::CopyChangedParts(target, client.right, client.bottom, dc, canvases.differs,
-                               partial ? canvases.differCount : 0, &canvases.windowVersion)) {
-    canvases.copiedFrom = dc;
-    canvases.copiedTo = settings.window;
+  // The frame goes straight into the window: its tree's picture shows no
+  // paint half done, so nothing of it shows before the draw callback's
+  // marks are on it.
+  HDC dc = GetDC(settings.window);
+  if (!dc) return true;  // the window went away meanwhile
+  bool drawn = false;
+  {
+    std::lock_guard draw(drawMu_);
+    if (!StopAsked()) {
+      DrawFrame(dc, header, settings, client, canvases);
+      drawn = true;
+    }
+  }
+  ReleaseDC(settings.window, dc);
+  if (drawn) {
     std::lock_guard lock(mu_);
     ++drawn_;
-  } else {
-    canvases.copiedFrom = nullptr;
   }
-  ReleaseDC(settings.window, target);
+  return true;
+}
+
+bool PlayInstance::StopAsked() {
+  std::lock_guard lock(mu_);
+  return stopRequested_;
+}
+
+bool PlayInstance::Redraw() {
+  Settings settings;
+  DaDedSimFrameHeader header;
+  {
+    std::lock_guard lock(mu_);
+    if (!hasFrame_ || state_ != State::Playing || stopRequested_) return false;
+    settings = settings_;
+    header = lastFrame_;
+  }
+  RECT client;
+  if (!settings.window || !GetClientRect(settings.window, &client) || client.right <= 0 ||
+      client.bottom <= 0 || !kyplat::WindowPicturesShown(settings.window))
+    return false;
+  HDC dc = GetDC(settings.window);
+  if (!dc) return false;
+  {
+    // After a frame the render thread is drawing, never under it.
+    std::lock_guard draw(drawMu_);
+    Canvases canvases;
+    drawing_ = std::this_thread::get_id();
+    DrawFrame(dc, header, settings, client, canvases);
+    drawing_ = std::thread::id();
+  }
+  ReleaseDC(settings.window, dc);
   return true;
 }
 
@@ -636,16 +577,30 @@ kyplat::Pixels PlayInstance::PictureNow() {
     header = lastFrame_;
     if (!hasFrame_) return {};
   }
-  if (!settings.window) return {};
-  if (kyplat::WindowPicturesShown(settings.window))
-    return kyplat::RenderWindowPixels(settings.window);
-  // Nothing of it is kept while its window shows nowhere: drawn afresh.
   RECT client;
-  if (!GetClientRect(settings.window, &client) || client.right <= 0 || client.bottom <= 0)
+  if (!settings.window || !GetClientRect(settings.window, &client) || client.right <= 0 ||
+      client.bottom <= 0)
     return {};
-  Canvases canvases;
-  HDC dc = DrawFrame(header, settings, client, canvases);
-  return dc ? kyplat::ReadDcPixels(dc) : kyplat::Pixels{};
+  // Drawn afresh at the window's size, whatever the window shows now (it
+  // may be hidden, covered or shown nowhere).
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP bitmap = CreateCompatibleBitmap(nullptr, client.right, client.bottom);
+  kyplat::Pixels pixels;
+  if (dc && bitmap) {
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    {
+      std::lock_guard draw(drawMu_);
+      Canvases canvases;
+      drawing_ = std::this_thread::get_id();
+      DrawFrame(dc, header, settings, client, canvases);
+      drawing_ = std::thread::id();
+    }
+    pixels = kyplat::ReadDcPixels(dc);
+    SelectObject(dc, old);
+  }
+  if (dc) DeleteDC(dc);
+  if (bitmap) DeleteObject(bitmap);
+  return pixels;
 }
 
 HWND PlayInstance::playWindow() {

@@ -7,6 +7,7 @@
 // own, or that of the synchronised group it was added to.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -67,7 +68,8 @@ class PlayInstance : public std::enable_shared_from_this<PlayInstance> {
   // Ends playing: frames are refused from here on, the buffer is emptied, and
   // the call returns once the render thread has ended, so no render and no
   // draw callback of the instance can run any more. From the instance's own
-  // draw callback it only asks the thread to end.
+  // draw callback (on the render thread, or on the thread of a repaint or a
+  // snapshot) it only asks the thread to end.
   void Stop();
 
   // The player's copy of a frame: VAVEDI_OK, VAVEDI_E_BUFFER_FULL, or
@@ -112,10 +114,15 @@ class PlayInstance : public std::enable_shared_from_this<PlayInstance> {
   OsdTable& osd() { return osd_; }
   LocalRecorder& recorder() { return recorder_; }
   HWND playWindow();
-  // What the play window shows of the last frame: its picture, or, while it
-  // shows nowhere and so keeps none, the frame drawn afresh at its size.
+  // The last frame as the play window shows it (bars, picture, the draw
+  // callback's marks, on-screen text), drawn afresh at the window's size.
   // Empty before the first frame or without a window.
   kyplat::Pixels PictureNow();
+  // Draws the last frame into the play window again, on the calling thread
+  // (the window's owner painted over it); false, with nothing drawn, before
+  // the first frame, when not playing, without a window or when its tree
+  // shows nowhere.
+  bool Redraw();
 
   void Describe(VaVediTestInstanceInfo* out);
   void SetBufferCapacity(std::size_t frames);
@@ -146,13 +153,14 @@ class PlayInstance : public std::enable_shared_from_this<PlayInstance> {
   // Decodes and shows one frame; false when it did not decode.
   bool Render(const FrameQueue::Frame& frame, const Settings& settings, Canvases& canvases);
   // Draws the frame as its window shows it (bars, the picture, the on-screen
-  // texts) into canvases.window, at the client's size; null when it cannot.
-  HDC DrawFrame(const DaDedSimFrameHeader& header, const Settings& settings, const RECT& client,
-                Canvases& canvases);
-  // Draws the frame's card into the picture area (picture x height) and, when
-  // set, the draw callback over it.
-  void DrawPicture(HDC picture, int width, int height, const DaDedSimFrameHeader& header,
+  // texts) into dc, a target of the client's size; drawMu_ held.
+  void DrawFrame(HDC dc, const DaDedSimFrameHeader& header, const Settings& settings,
+                 const RECT& client, Canvases& canvases);
+  // Draws the frame's card into the picture area (width x height at `at`,
+  // dc's viewport origin there) and, when set, the draw callback over it.
+  void DrawPicture(HDC dc, POINT at, int width, int height, const DaDedSimFrameHeader& header,
                    const Settings& settings, Canvases& canvases);
+  bool StopAsked();
   // Checks that the data is one whole frame; touches no member.
   static bool Decode(const void* data, std::size_t length, DaDedSimFrameHeader* out);
   void KeepLastFrame(const DaDedSimFrameHeader& header);  // mu_ held
@@ -210,7 +218,11 @@ class PlayInstance : public std::enable_shared_from_this<PlayInstance> {
   const std::shared_ptr<NoticeSink> notices_ = std::make_shared<NoticeSink>();
   LocalRecorder recorder_{kind_ == VAVEDI_KIND_RECORD, notices_};
 
-  std::mutex runMu_;  // serialises Start and Stop of other threads
+  // One drawing of the instance at a time: the render thread's frames, a
+  // repaint's and a snapshot's, each with its draw callback call.
+  std::mutex drawMu_;
+  std::atomic<std::thread::id> drawing_{};  // the thread drawing off the render thread
+  std::mutex runMu_;                        // serialises Start and Stop of other threads
   std::thread thread_;
   std::thread::id threadId_;
 };

@@ -165,6 +165,15 @@ int VaVediSetPlayWnd(VaVediHandle instance, HWND window) {
   });
 }
 
+int VaVediRefreshPlay(VaVediHandle instance) {
+  return Logged(__func__, kFail, [&](Call& call) {
+    call.Arg(instance);
+    if (!call.Begin()) return kFail;
+    auto play = PlayLibrary::Get().Find(instance);
+    return Status(play && play->Redraw());
+  });
+}
+
 int VaVediSetCallbackMessage(VaVediHandle instance, HWND window, UINT message, void* user) {
   return Logged(__func__, kFail, [&](Call& call) {
     call.Arg(instance).Ptr(window).Arg(message).Ptr(user);

@@ -30,13 +30,24 @@ Timer* NextTimerLocked(Queue& queue, const Filter& f) {
   return next;
 }
 
+// An invalid ancestor paints first: a window paints over its parent's paint,
+// never under it.
+bool WaitsForAncestorLocked(const Queue& queue, HWND hwnd) {
+  for (Window* w = FindWindowLocked(hwnd); w && w->parent; w = FindWindowLocked(w->parent))
+    if (queue.dirty.count(KeyOf(w->parent))) return true;
+  return false;
+}
+
 HWND PaintableLocked(Queue& queue, const Filter& f) {
   if (!f.Takes(WM_PAINT)) return nullptr;
+  HWND waiting = nullptr;
   for (std::uintptr_t key : queue.dirty) {
     HWND hwnd = reinterpret_cast<HWND>(key);
-    if (f.TakesWindowLocked(hwnd) && IsVisibleLocked(hwnd)) return hwnd;
+    if (!f.TakesWindowLocked(hwnd) || !IsVisibleLocked(hwnd)) continue;
+    if (!WaitsForAncestorLocked(queue, hwnd)) return hwnd;
+    if (!waiting) waiting = hwnd;  // its ancestor lies outside the filter
   }
-  return nullptr;
+  return waiting;
 }
 
 bool HasInputLocked(Queue& queue, const Filter& f) {

@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 // ---- basic types ---------------------------------------------------------
 using BOOL = int;
@@ -336,6 +337,11 @@ long NextTimerDelay();
 // or hidden, in any thread: a host that mirrors window trees elsewhere looks
 // at them again only when it changed.
 std::uint64_t WindowLayoutVersion();
+// The boxes, in the root's client coordinates, of the shown windows of the
+// tree under `root` that wait to paint (invalid: moved, sized, shown or
+// uncovered and not painted since): a host that shows the tree's picture
+// elsewhere waits for their paints rather than show parts not drawn yet.
+std::vector<RECT> WindowsAwaitingPaint(HWND root);
 // Number of live windows and hooks (leak checks in tests).
 std::size_t WindowCount();
 std::size_t HookCount();

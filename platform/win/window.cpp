@@ -20,6 +20,44 @@ void MarkDirtyLocked(const Window& w) {
   }
 }
 
+// What one paint of the window covers: a window without WS_CLIPCHILDREN
+// paints over its children, so they are invalid with it.
+void InvalidateLocked(const Window& w) {
+  MarkDirtyLocked(w);
+  if (w.style & WS_CLIPCHILDREN) return;
+  for (HWND child : w.children)
+    if (Window* c = FindWindowLocked(child); c && (c->style & WS_VISIBLE)) InvalidateLocked(*c);
+}
+
+// The window and every visible window inside it: all of it shows anew.
+void InvalidateAllLocked(const Window& w) {
+  MarkDirtyLocked(w);
+  for (HWND child : w.children)
+    if (Window* c = FindWindowLocked(child); c && (c->style & WS_VISIBLE)) InvalidateAllLocked(*c);
+}
+
+bool Meet(const RECT& a, const RECT& b) {
+  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+// A visible child left `box` of its parent (hidden, moved, destroyed): what
+// it covered there is painted again, by the parent and by the siblings it
+// lay over. Windows keep no picture of what another window covers.
+void ExposeLocked(const Window& w, const RECT& box) {
+  Window* parent = FindWindowLocked(w.parent);
+  if (!parent || parent->destroying || !IsVisibleLocked(w.hwnd)) return;
+  InvalidateLocked(*parent);
+  for (HWND sibling : parent->children) {
+    if (sibling == w.hwnd) break;  // those above it were not covered
+    Window* s = FindWindowLocked(sibling);
+    if (s && (s->style & WS_VISIBLE) &&
+        Meet(box, RECT{s->x, s->y, s->x + s->width, s->y + s->height}))
+      InvalidateAllLocked(*s);
+  }
+}
+
+RECT BoxOf(const Window& w) { return RECT{w.x, w.y, w.x + w.width, w.y + w.height}; }
+
 // Destroys a window after its children, deepest first. Without sendDestroy
 // only WM_NCDESTROY is sent (creation refused by WM_NCCREATE).
 void DestroyTree(HWND hwnd, bool sendDestroy) {
@@ -49,6 +87,7 @@ void DestroyTree(HWND hwnd, bool sendDestroy) {
   SendMessageW(hwnd, WM_NCDESTROY, 0, 0);
   {
     Lock lock(s.mutex);
+    if (Window* w = FindWindowLocked(hwnd)) ExposeLocked(*w, BoxOf(*w));
     EraseWindowLocked(hwnd);
   }
   RunWindowDestroyHooks({hwnd});
@@ -171,10 +210,13 @@ HWND SetParent(HWND child, HWND newParent) {
                     IsDescendantLocked(child, newParent)))
     return nullptr;
   const HWND old = w->parent;
+  ExposeLocked(*w, BoxOf(*w));
   if (Window* o = FindWindowLocked(old)) std::erase(o->children, child);
   if (p) p->children.push_back(child);
   w->parent = newParent;
   ++s.layoutVersion;
+  // Shown in another place (another tree, maybe): painted there anew.
+  if (IsVisibleLocked(child)) InvalidateAllLocked(*w);
   return old;
 }
 
@@ -229,12 +271,16 @@ BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint) {
     Window* w = FindWindowLocked(hwnd);
     if (!w) return FALSE;
     resized = w->width != ClampSize(width) || w->height != ClampSize(height);
-    if (w->x != x || w->y != y || resized) ++s.layoutVersion;
+    const bool moved = w->x != x || w->y != y || resized;
+    if (moved) ++s.layoutVersion;
+    // Without bRepaint nothing is repainted, the parent's uncovered part
+    // neither, as on Windows: the caller repaints what it must.
+    if (repaint && moved) ExposeLocked(*w, BoxOf(*w));
     w->x = x;
     w->y = y;
     w->width = ClampSize(width);
     w->height = ClampSize(height);
-    if (repaint) MarkDirtyLocked(*w);
+    if (repaint) InvalidateAllLocked(*w);
   }
   SendMessageW(hwnd, WM_MOVE, 0, MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y)));
   if (resized)
@@ -260,8 +306,9 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
   if (Window* w = FindWindowLocked(hwnd)) {
     if (show) {
       w->style |= WS_VISIBLE;
-      MarkDirtyLocked(*w);
+      InvalidateAllLocked(*w);
     } else {
+      ExposeLocked(*w, BoxOf(*w));
       w->style &= ~WS_VISIBLE;
     }
     ++s.layoutVersion;
@@ -342,7 +389,7 @@ BOOL InvalidateRect(HWND hwnd, const RECT*, BOOL) {
   Lock lock(s.mutex);
   Window* w = FindWindowLocked(hwnd);
   if (!w) return FALSE;
-  MarkDirtyLocked(*w);
+  InvalidateLocked(*w);
   return TRUE;
 }
 
@@ -373,6 +420,28 @@ std::uint64_t kyplat::WindowLayoutVersion() {
   State& s = GlobalState();
   Lock lock(s.mutex);
   return s.layoutVersion;
+}
+
+std::vector<RECT> kyplat::WindowsAwaitingPaint(HWND root) {
+  std::vector<RECT> boxes;
+  State& s = GlobalState();
+  Lock lock(s.mutex);
+  if (!IsVisibleLocked(root)) return boxes;  // none of it paints
+  // Each shown window with its client origin in the root's client area.
+  std::vector<std::pair<HWND, POINT>> shown{{root, POINT{0, 0}}};
+  while (!shown.empty()) {
+    const auto [hwnd, at] = shown.back();
+    shown.pop_back();
+    Window* w = FindWindowLocked(hwnd);
+    if (!w) continue;
+    if (Queue* queue = FindQueueLocked(w->threadId); queue && queue->dirty.count(KeyOf(hwnd)))
+      boxes.push_back(RECT{at.x, at.y, at.x + w->width, at.y + w->height});
+    for (HWND child : w->children) {
+      Window* c = FindWindowLocked(child);
+      if (c && (c->style & WS_VISIBLE)) shown.push_back({child, POINT{at.x + c->x, at.y + c->y}});
+    }
+  }
+  return boxes;
 }
 
 std::size_t kyplat::WindowCount() {

@@ -395,11 +395,15 @@ TEST_F(PageInputTest, OnlyAPersonsRightClickOpensTheStreamMenu) {
   const POINT at = PaneCentre(3);
   Click(at, 3);
   Box menu;
+  // The box and the count from one look: a menu shown between two looks
+  // would leave the box unread.
   ASSERT_TRUE(WaitFor([&] {
+    int shown = 0;
     for (const Shown& w : ControlWindows("KyVideo menu")) {
       if (w.shown) menu = w.box;
+      shown += w.shown;
     }
-    return ShownWindows("KyVideo menu") == 1;
+    return shown == 1;
   }));
   EXPECT_EQ(menu.left, at.x);
   EXPECT_EQ(menu.top, at.y);

@@ -1,6 +1,6 @@
-// A pane keeps its back buffer from paint to paint: what one paint drew must
-// not show through the next. After the look changes, the pane's own picture
-// is that of a pane made with the new look.
+// A pane paints straight into its tree's picture, which keeps the last
+// paint: what one paint drew must not show through the next. After the look
+// changes, the pane's own picture is that of a pane made with the new look.
 #include "tests/video/pane_fixture.h"
 
 namespace {
@@ -63,8 +63,9 @@ TEST_F(PaneBackBuffer, ARepaintLeavesNothingOfThePaintBefore) {
   }
 }
 
-// A pane whose tree shows nowhere (its page's box hidden) keeps no back
-// buffer; shown again it paints its whole picture anew.
+// A pane keeps no back buffer of its own, and one whose tree shows nowhere
+// (its page's box hidden) keeps no picture at all; shown again it paints its
+// whole picture anew.
 TEST_F(PaneBackBuffer, APaneShownNowhereKeepsNoBufferAndPaintsWholeWhenShownAgain) {
   CBasicVideoDlg& pane = MakePane(kPaneLive, 0, 320, 240);
   pane.SetSelected(true);
@@ -73,12 +74,18 @@ TEST_F(PaneBackBuffer, APaneShownNowhereKeepsNoBufferAndPaintsWholeWhenShownAgai
   const kyplat::Pixels painted = OwnPixels(pane.GetSafeHwnd());
   ASSERT_EQ(painted.width, 320);
   const std::size_t objects = kyplat::GdiObjectCount();
+  const std::uint64_t bytes = kyplat::WindowPictureBytes();
 
   const HWND root = GetAncestor(pane.GetSafeHwnd(), GA_ROOT);
   kyplat::ShowWindowPictures(root, false);
   pane.Invalidate();
   kyplat::PumpUntilIdle();
-  EXPECT_LT(kyplat::GdiObjectCount(), objects) << "the back buffers went";
+  EXPECT_EQ(kyplat::GdiObjectCount(), objects) << "a paint made a buffer";
+  RECT site;
+  GetClientRect(root, &site);
+  EXPECT_EQ(bytes - kyplat::WindowPictureBytes(),
+            static_cast<std::uint64_t>(site.right) * static_cast<std::uint64_t>(site.bottom) * 4)
+      << "the tree's picture went";
 
   kyplat::ShowWindowPictures(root, true);
   kyplat::PumpUntilIdle();

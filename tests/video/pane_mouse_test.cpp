@@ -505,6 +505,8 @@ int WhitePixels(HWND window) {
 
 TEST_F(PaneMouse, ZoomedPlayShowsOnlyTheChosenArea) {
   CBasicVideoDlg& pane = MakePane(1);
+  // Shown: a hidden window draws nowhere, as on Windows.
+  pane.ShowWindow(SW_SHOW);
   StartWithPicture(pane);
   // The whole card carries white text at its top left.
   EXPECT_GT(WhitePixels(pane.RenderWindow()), 0);

@@ -3,6 +3,7 @@
 // selected one's red) and each channel's test card in its pane.
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -73,6 +74,48 @@ TEST_F(PreviewPicture, FourPanesWithTestCards) {
   }
   Preview(7, R"({"chnArr":[0,1,2,3]})");
   EXPECT_EQ(VaVediTestInstanceCount(), 0);
+}
+
+// A shown grid playing four channels holds one picture, its site's client
+// area: no pane, video window or player keeps a buffer or a frame beside
+// it. A repaint of the video windows then draws each last frame again from
+// the player, which keeps no picture of it.
+TEST_F(PreviewPicture, APlayingGridHoldsOnePictureAndRepaintsItsFramesFromThePlayer) {
+  const int id = Login();
+  const std::uint64_t bitmaps = kyplat::GdiBitmapBytes();
+  CreateGrid(R"({"showMode":1,"videoNums":4,"ChannelNum":4,"padding":12,"margin":6,)"
+             R"("wndBgColor":{"r":20,"g":40,"b":200}})");
+  ASSERT_EQ(Open(id, "[0,1,2,3]").find("\"Code\":3"), std::string::npos);
+  constexpr int kFrames = 3;
+  StepFrames({0, 1, 2, 3}, kFrames);
+
+  const HWND window = (*control)->GetSafeHwnd();
+  RECT site;
+  ASSERT_TRUE(GetClientRect(GetAncestor(window, GA_ROOT), &site));
+  const std::uint64_t one =
+      static_cast<std::uint64_t>(site.right) * static_cast<std::uint64_t>(site.bottom) * 4;
+  EXPECT_EQ(kyplat::WindowPictureBytes(), one);
+  EXPECT_EQ(kyplat::GdiBitmapBytes(), bitmaps) << "a buffer or a frame beside the picture";
+
+  // No frame comes meanwhile: what the video windows show after their
+  // repaint is drawn again from the player's last frame.
+  for (size_t i = 0; i < 4; ++i) InvalidateRect(Grid().PaneAt(i)->RenderWindow(), nullptr, TRUE);
+  kyplat::PumpUntilIdle();
+  const kyplat::Pixels pixels = kyplat::RenderWindowPixels(window);
+  const std::vector<RECT> slots = ExpectedSlots(12, 6);
+  ASSERT_EQ(slots.size(), 4u);
+  for (size_t i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    const RECT& r = slots[i];
+    const int rect[4] = {r.left + 1, r.top + 1, r.right - 1, r.bottom - 1};
+    VaVediTestCard card{};
+    ASSERT_EQ(VaVediTestReadCard(pixels.argb.data(), pixels.width, rect, &card), 1);
+    EXPECT_EQ(card.channel, i);
+    EXPECT_EQ(card.frameNumber, static_cast<uint32_t>(kFrames - 1));
+  }
+  EXPECT_EQ(kyplat::WindowPictureBytes(), one);
+  EXPECT_EQ(kyplat::GdiBitmapBytes(), bitmaps);
+  Preview(7, R"({"chnArr":[0,1,2,3]})");
 }
 
 }  // namespace

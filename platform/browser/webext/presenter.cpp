@@ -16,10 +16,12 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <utility>
 
 #include "platform/browser/webext/display_connection.h"
+#include "platform/gdi/window_surfaces.h"
 #include "platform/win/diag_log.h"
 #include "platform/win/input.h"
 
@@ -30,6 +32,9 @@ namespace {
 constexpr std::size_t kMaxParts = 16;
 // Bands of pictures on their way to the display at once.
 constexpr std::size_t kStrips = 8;
+// How often a tree waiting to paint is looked at again: a window may be
+// made valid without a paint that the paint hook hears of.
+constexpr int kRecheckMs = 10;
 
 std::int64_t NowUs() {
   return std::chrono::duration_cast<std::chrono::microseconds>(
@@ -73,6 +78,7 @@ struct Work {
   bool whole;
   Changes changed;
   std::vector<RECT> exposed;
+  std::vector<RECT> waiting;  // boxes of windows that wait to paint: put later
 };
 
 class Presenter {
@@ -111,6 +117,7 @@ class Presenter {
   void ListenTo(NativeWindow window);
   void Round();
   std::vector<Work> TakeWork();
+  void PutBack(Work&& w);
   std::vector<RECT> PartsOf(const Work& w, const RECT& all) const;
   std::size_t PutPicture(const Work& w);
   void Count(const std::vector<Work>& work, std::size_t puts, std::int64_t cpuStart);
@@ -120,10 +127,14 @@ class Presenter {
   DisplayConnection m_display{kStrips};
   int m_wake = -1;
   std::atomic<bool> m_pending{false};
+  std::atomic<bool> m_recheck{false};  // a tree waits to paint
 
   std::mutex m_mutex;  // the pictures
   std::map<int, Picture> m_pictures;
   std::map<HWND, int> m_byShown;
+  // The pictures with something to put: a round takes only these, so its
+  // cost grows with what changed, not with the pictures there are.
+  std::set<int> m_due;
   int m_nextKey = 1;
 
   std::mutex m_statsMutex;
@@ -180,6 +191,7 @@ int Presenter::Add(HWND shown, NativeWindow window, bool visible) {
     p.window = window;
     p.visible = visible;
     m_byShown[shown] = key;
+    m_due.insert(key);
   }
   Wake();
   return key;
@@ -209,6 +221,7 @@ bool Presenter::Show(int key, HWND shown, NativeWindow window, bool visible) {
     p.whole = true;
     p.changed.clear();
     p.exposed.clear();
+    m_due.insert(key);
   }
   if (newWindow) ListenTo(window);
   if (left) kyplat::ShowWindowPictures(left, false);
@@ -223,6 +236,7 @@ void Presenter::Repaint(int key) {
     auto it = m_pictures.find(key);
     if (it == m_pictures.end()) return;
     it->second.whole = true;
+    m_due.insert(key);
   }
   Wake();
 }
@@ -234,6 +248,7 @@ void Presenter::Remove(int key) {
   auto byShown = m_byShown.find(it->second.shown);
   if (byShown != m_byShown.end() && byShown->second == key) m_byShown.erase(byShown);
   m_pictures.erase(it);
+  m_due.erase(key);
 }
 
 void Presenter::Changed(HWND window) {
@@ -248,6 +263,7 @@ void Presenter::Changed(HWND window) {
     auto seen = std::find_if(p.changed.begin(), p.changed.end(),
                              [window](const auto& c) { return c.first == window; });
     if (seen == p.changed.end()) p.changed.emplace_back(window, now);
+    m_due.insert(key->second);
   }
   {
     std::lock_guard lock(m_statsMutex);
@@ -297,7 +313,7 @@ void Presenter::Run() {
       continue;
     }
     if (m_pending.load()) continue;
-    ::poll(fds, 2, -1);
+    ::poll(fds, 2, m_recheck.load() ? kRecheckMs : -1);
     std::uint64_t count = 0;
     [[maybe_unused]] const ssize_t n = ::read(m_wake, &count, sizeof count);
   }
@@ -309,7 +325,10 @@ void Presenter::HandleEvent(xcb_generic_event_t* event) {
     const RECT part{e.x, e.y, e.x + e.width, e.y + e.height};
     std::lock_guard lock(m_mutex);
     for (auto& [key, p] : m_pictures) {
-      if (p.window == e.window && p.visible) p.exposed.push_back(part);
+      if (p.window == e.window && p.visible) {
+        p.exposed.push_back(part);
+        m_due.insert(key);
+      }
     }
     m_pending = true;
   }
@@ -345,10 +364,15 @@ Presenter::RoundMark::~RoundMark() {
 
 void Presenter::Round() {
   m_pending = false;
+  m_recheck = false;
   const RoundMark mark(*this);
   const std::int64_t cpuStart = ThreadCpuUs();
-  const std::vector<Work> work = TakeWork();
+  std::vector<Work> work = TakeWork();
   if (work.empty()) return;
+  // Windows that wait to paint (all of a tree half-way through a resize, a
+  // pane whose title changed) hold parts not drawn yet: those parts are put
+  // after their paints.
+  for (Work& w : work) w.waiting = kyplat::WindowsAwaitingPaint(w.shown);
   std::size_t puts = 0;
   for (const Work& w : work) puts += PutPicture(w);
   if (puts > 0) m_display.Sync();  // the display has put them: they are on the screen
@@ -358,15 +382,42 @@ void Presenter::Round() {
 std::vector<Work> Presenter::TakeWork() {
   std::vector<Work> work;
   std::lock_guard lock(m_mutex);
-  for (auto& [key, p] : m_pictures) {
+  for (const int key : m_due) {
+    auto it = m_pictures.find(key);
+    if (it == m_pictures.end()) continue;
+    Picture& p = it->second;
     if (!p.visible || !p.window || !p.shown) continue;
     if (!p.whole && p.changed.empty() && p.exposed.empty()) continue;
-    work.push_back(Work{p.shown, p.window, p.whole, std::move(p.changed), std::move(p.exposed)});
+    work.push_back(
+        Work{p.shown, p.window, p.whole, std::move(p.changed), std::move(p.exposed), {}});
     p.whole = false;
     p.changed.clear();
     p.exposed.clear();
   }
+  // A picture not taken (hidden, or without a window yet) comes back with
+  // the Show that makes it ready.
+  m_due.clear();
   return work;
+}
+
+void Presenter::PutBack(Work&& w) {
+  std::lock_guard lock(m_mutex);
+  auto key = m_byShown.find(w.shown);
+  if (key == m_byShown.end()) return;
+  Picture& p = m_pictures.at(key->second);
+  if (p.window != w.window) return;  // shown elsewhere since: put whole there
+  p.whole = p.whole || w.whole;
+  for (auto& change : w.changed) {
+    auto seen = std::find_if(p.changed.begin(), p.changed.end(),
+                             [&](const auto& c) { return c.first == change.first; });
+    if (seen == p.changed.end())
+      p.changed.push_back(change);
+    else
+      seen->second = std::min(seen->second, change.second);
+  }
+  p.exposed.insert(p.exposed.end(), w.exposed.begin(), w.exposed.end());
+  m_due.insert(key->second);
+  m_recheck = true;
 }
 
 // The parts of the picture (all of it, bounded to the layer's screen) to
@@ -403,8 +454,20 @@ std::size_t Presenter::PutPicture(const Work& w) {
   const RECT all{0, 0, std::min<LONG>(client.right, ::GetSystemMetrics(SM_CXSCREEN)),
                  std::min<LONG>(client.bottom, ::GetSystemMetrics(SM_CYSCREEN))};
   if (Empty(all)) return 0;
+  std::vector<RECT> parts = PartsOf(w, all);
+  if (!w.waiting.empty()) {
+    Work later{w.shown, w.window, false, {}, {}, {}};
+    for (const RECT& box : w.waiting) {
+      for (const RECT& part : parts) {
+        const RECT cut = Intersect(part, box);
+        if (!Empty(cut)) later.exposed.push_back(cut);
+      }
+    }
+    for (const RECT& box : w.waiting) kyplat::gdi::Subtract(&parts, box);
+    if (!later.exposed.empty()) PutBack(std::move(later));
+  }
   std::size_t puts = 0;
-  for (const RECT& part : PartsOf(w, all)) {
+  for (const RECT& part : parts) {
     puts += m_display.Put(w.window, part, [&w](const RECT& band, std::uint32_t* out, int stride) {
       kyplat::RenderWindowPart(w.shown, band, out, stride);
     });

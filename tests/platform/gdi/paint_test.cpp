@@ -121,7 +121,10 @@ TEST_F(Paint, ChildrenAreComposedAtTheirOffsetsInCreationOrder) {
     }
   }
 
-  ShowWindow(c, SW_HIDE);  // a hidden child and its children are left out
+  // A hidden child and its children are left out: the parent paints again
+  // what they covered.
+  ShowWindow(c, SW_HIDE);
+  kyplat::PumpUntilIdle();
   px = kyplat::RenderWindowPixels(root);
   EXPECT_EQ(px.ColorAt(35, 25), kWhite);
   EXPECT_EQ(px.ColorAt(60, 40), kGreen);
@@ -132,7 +135,9 @@ TEST_F(Paint, ChildrenAreComposedAtTheirOffsetsInCreationOrder) {
   EXPECT_EQ(px.ColorAt(5, 5), kGreen);
   EXPECT_EQ(px.ColorAt(60, 40), kWhite);
 
-  // A child composes on its own too.
+  // A child shows its own part of the picture.
+  ShowWindow(c, SW_SHOW);
+  kyplat::PumpUntilIdle();
   px = kyplat::RenderWindowPixels(c);
   EXPECT_EQ(px.width, 40);
   EXPECT_EQ(px.ColorAt(5, 5), kBlue);

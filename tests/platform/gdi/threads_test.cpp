@@ -1,7 +1,13 @@
 // A render thread draws into a window through its own context while the
 // owner paints, resizes and composes the same window.
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "gdi_fixture.h"
 
@@ -98,6 +104,87 @@ TEST_F(Concurrency, ObjectsMadeAndDeletedOnManyThreadsKeepDistinctHandles) {
     });
   for (auto& t : threads) t.join();
   EXPECT_EQ(failures, 0);
+}
+
+// A window context's drawing, from GetDC to ReleaseDC, is one paint: a look
+// of another thread at the tree's picture (as the presenter's and :shot's)
+// waits for it to end and sees it whole; the painting thread's own look
+// sees its paint as it stands and does not wait for itself.
+TEST_F(Concurrency, ALookSeesAPaintOfAnotherThreadWholeOrNotAtAll) {
+  HWND root = MakePainter(nullptr, nullptr, RECT{0, 0, 80, 40});
+  HWND child = MakePainter(nullptr, root, RECT{10, 10, 70, 30});
+  kyplat::PumpUntilIdle();
+  using Look = std::function<std::vector<COLORREF>()>;
+  // What each look sees at the child's left half (20, 20) and right half (60, 20).
+  const std::pair<const char*, Look> looks[] = {
+      {"RenderWindowPixels",
+       [&] {
+         const kyplat::Pixels px = kyplat::RenderWindowPixels(root);
+         return std::vector<COLORREF>{px.ColorAt(20, 20), px.ColorAt(60, 20)};
+       }},
+      {"RenderWindowPart",
+       [&] {
+         std::vector<std::uint32_t> part(60 * 1);
+         kyplat::RenderWindowPart(root, RECT{10, 20, 70, 21}, part.data(), 60 * 4);
+         kyplat::Pixels px;
+         px.width = 60;
+         px.height = 1;
+         px.argb = part;
+         return std::vector<COLORREF>{px.ColorAt(10, 0), px.ColorAt(50, 0)};
+       }},
+  };
+  for (const auto& [name, look] : looks) {
+    SCOPED_TRACE(name);
+    Clear(root, kWhite);
+    std::mutex mu;
+    std::condition_variable cv;
+    bool halfDone = false;
+    bool go = false;
+    std::vector<COLORREF> ownLook;
+    std::thread painter([&] {
+      HDC dc = GetDC(child);
+      HBRUSH red = CreateSolidBrush(kRed);
+      const RECT left{0, 0, 30, 20};
+      const RECT right{30, 0, 60, 20};
+      FillRect(dc, &left, red);
+      ownLook = look();
+      {
+        std::unique_lock lock(mu);
+        halfDone = true;
+        cv.notify_all();
+        cv.wait(lock, [&] { return go; });
+      }
+      FillRect(dc, &right, red);
+      DeleteObject(red);
+      ReleaseDC(child, dc);
+    });
+    {
+      std::unique_lock lock(mu);
+      cv.wait(lock, [&] { return halfDone; });
+    }
+    EXPECT_EQ(ownLook, (std::vector<COLORREF>{kRed, kWhite}));
+    const std::size_t waiting = kyplat::PictureLooksWaiting();
+    std::atomic<bool> looked{false};
+    std::vector<COLORREF> seen;
+    std::thread looker([&] {
+      seen = look();
+      looked = true;
+    });
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (kyplat::PictureLooksWaiting() == waiting && std::chrono::steady_clock::now() < until)
+      std::this_thread::yield();
+    EXPECT_GT(kyplat::PictureLooksWaiting(), waiting) << "the look does not wait";
+    EXPECT_FALSE(looked.load());
+    {
+      std::lock_guard lock(mu);
+      go = true;
+    }
+    cv.notify_all();
+    painter.join();
+    looker.join();
+    EXPECT_EQ(seen, (std::vector<COLORREF>{kRed, kRed}));
+  }
+  DestroyWindow(root);
 }
 
 }  // namespace

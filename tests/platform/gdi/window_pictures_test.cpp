@@ -1,6 +1,7 @@
-// What window images hold: a look at a window makes none, a tree shown
+// What window pictures hold: one picture per tree, of its top-level
+// window's client size, made by a drawing and never by a look; a tree shown
 // nowhere holds none (what is drawn into it goes nowhere) and paints anew
-// when it shows again, and a part of a tree is composed from its top left.
+// when it shows again, and a part of a tree is cut from its top left.
 #include <cstdint>
 #include <vector>
 
@@ -13,6 +14,8 @@ constexpr COLORREF kBlack = RGB(0, 0, 0);
 constexpr COLORREF kRed = RGB(255, 0, 0);
 constexpr COLORREF kGreen = RGB(0, 255, 0);
 constexpr COLORREF kBlue = RGB(0, 0, 255);
+constexpr COLORREF kWhite = RGB(255, 255, 255);
+constexpr COLORREF kYellow = RGB(255, 255, 0);
 
 std::uint64_t Bytes(int width, int height) {
   return static_cast<std::uint64_t>(width) * height * 4;
@@ -35,8 +38,14 @@ TEST_F(WindowPictures, ALookAtAWindowMakesNoImage) {
   std::vector<std::uint32_t> part(80 * 60);
   ASSERT_TRUE(kyplat::RenderWindowInto(site, part.data(), 80, 60, 80 * 4));
   EXPECT_EQ(part, picture.argb);
-  // Only the window that drew holds an image.
-  EXPECT_EQ(kyplat::WindowPictureBytes() - before, Bytes(40, 30));
+  // One picture of the tree, the size of its top-level window.
+  EXPECT_EQ(kyplat::WindowPictureBytes() - before, Bytes(80, 60));
+  // A tree none of whose windows drew holds none, looked at or not.
+  HWND bare = MakePainter(nullptr, nullptr, RECT{0, 0, 70, 50});
+  kyplat::PumpUntilIdle();
+  EXPECT_EQ(kyplat::RenderWindowPixels(bare).ColorAt(10, 10), kBlack);
+  EXPECT_EQ(kyplat::WindowPictureBytes() - before, Bytes(80, 60));
+  DestroyWindow(bare);
   DestroyWindow(child);
   DestroyWindow(site);
   EXPECT_EQ(kyplat::WindowPictureBytes(), before);
@@ -51,7 +60,7 @@ TEST_F(WindowPictures, ATreeShownNowhereHoldsNoneAndPaintsAnewWhenShown) {
   HWND root = MakePainter(&rootPainter, nullptr, RECT{0, 0, 80, 60});
   HWND child = MakePainter(&childPainter, root, RECT{10, 10, 50, 40});
   kyplat::PumpUntilIdle();
-  const std::uint64_t shown = Bytes(80, 60) + Bytes(40, 30);
+  const std::uint64_t shown = Bytes(80, 60);
   ASSERT_EQ(kyplat::WindowPictureBytes() - before, shown);
 
   kyplat::ShowWindowPictures(root, false);
@@ -83,7 +92,7 @@ TEST_F(WindowPictures, ATreeShownNowhereHoldsNoneAndPaintsAnewWhenShown) {
   EXPECT_EQ(rootPainter.paints, rootPaints + 1);
   EXPECT_EQ(childPainter.paints, 3);
   EXPECT_EQ(latePainter.paints, 2);
-  EXPECT_EQ(kyplat::WindowPictureBytes() - before, shown + Bytes(10, 10));
+  EXPECT_EQ(kyplat::WindowPictureBytes() - before, shown);
   const kyplat::Pixels picture = kyplat::RenderWindowPixels(root);
   EXPECT_EQ(picture.ColorAt(0, 59), kBlue);
   EXPECT_EQ(picture.ColorAt(49, 39), kRed);
@@ -119,6 +128,103 @@ TEST_F(WindowPictures, APartIsTheWholePicturesPixelsFromItsTopLeft) {
   std::uint32_t pixel = 0;
   EXPECT_FALSE(kyplat::RenderWindowPart(root, RECT{5, 5, 5, 9}, &pixel, 4));
   DestroyWindow(root);
+}
+
+// Each window draws its own part of the tree's picture, clipped as Windows
+// clips: to its ancestors, not over its visible children with
+// WS_CLIPCHILDREN, not over the visible siblings above it with
+// WS_CLIPSIBLINGS, nowhere while hidden. The root (100 x 80) holds A (10,
+// 10)-(60, 50), below B (40, 30)-(90, 70) made after it; A holds G (35, 5)-
+// (70, 15), which reaches out of A. Each window fills itself (root white, A
+// green, G blue, B yellow), then one of them fills itself red.
+TEST_F(WindowPictures, WindowsDrawTheirPartsClippedAsWindowsClips) {
+  enum Drawer { kRoot, kA, kB };
+  struct Case {
+    const char* name;
+    DWORD rootStyle, aStyle, bStyle;
+    Drawer drawer;
+    int region;  // GetClipBox of the drawer's context
+    // At the root's (5, 5), A's (15, 15), A and B's (50, 40), B's (80, 60),
+    // G's (50, 20), and where G reaches out of A (70, 20).
+    COLORREF at[6];
+  };
+  constexpr DWORD kShown = WS_VISIBLE;
+  const Case cases[] = {
+      {"a parent paints over its children",
+       kShown,
+       kShown,
+       kShown,
+       kRoot,
+       SIMPLEREGION,
+       {kRed, kRed, kRed, kRed, kRed, kRed}},
+      {"WS_CLIPCHILDREN keeps it off them",
+       kShown | WS_CLIPCHILDREN,
+       kShown,
+       kShown,
+       kRoot,
+       COMPLEXREGION,
+       {kRed, kGreen, kYellow, kYellow, kBlue, kRed}},
+      {"a child paints over the sibling above it, within its parent",
+       kShown,
+       kShown,
+       kShown,
+       kA,
+       SIMPLEREGION,
+       {kWhite, kRed, kRed, kYellow, kRed, kWhite}},
+      {"WS_CLIPSIBLINGS keeps it off that sibling",
+       kShown,
+       kShown | WS_CLIPSIBLINGS,
+       kShown,
+       kA,
+       COMPLEXREGION,
+       {kWhite, kRed, kYellow, kYellow, kRed, kWhite}},
+      {"and with WS_CLIPCHILDREN off its child too",
+       kShown,
+       kShown | WS_CLIPSIBLINGS | WS_CLIPCHILDREN,
+       kShown,
+       kA,
+       COMPLEXREGION,
+       {kWhite, kRed, kYellow, kYellow, kBlue, kWhite}},
+      {"siblings below are no clip",
+       kShown,
+       kShown,
+       kShown | WS_CLIPSIBLINGS,
+       kB,
+       SIMPLEREGION,
+       {kWhite, kGreen, kRed, kRed, kBlue, kWhite}},
+      {"a hidden window and its children draw nowhere",
+       kShown,
+       0,
+       kShown,
+       kA,
+       NULLREGION,
+       {kWhite, kWhite, kYellow, kYellow, kWhite, kWhite}},
+  };
+  const POINT probes[6] = {{5, 5}, {15, 15}, {50, 40}, {80, 60}, {50, 20}, {70, 20}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HWND root = MakePainter(nullptr, nullptr, RECT{0, 0, 100, 80}, c.rootStyle);
+    HWND a = MakePainter(nullptr, root, RECT{10, 10, 60, 50}, c.aStyle);
+    HWND g = MakePainter(nullptr, a, RECT{35, 5, 70, 15});
+    HWND b = MakePainter(nullptr, root, RECT{40, 30, 90, 70}, c.bStyle);
+    kyplat::PumpUntilIdle();
+    Clear(root, kWhite);
+    Clear(a, kGreen);
+    Clear(g, kBlue);
+    Clear(b, kYellow);
+    const HWND drawer = c.drawer == kRoot ? root : c.drawer == kA ? a : b;
+    Clear(drawer, kRed);
+    HDC dc = GetDC(drawer);
+    RECT box;
+    EXPECT_EQ(GetClipBox(dc, &box), c.region);
+    ReleaseDC(drawer, dc);
+    const kyplat::Pixels picture = kyplat::RenderWindowPixels(root);
+    ASSERT_EQ(picture.width, 100);
+    for (int i = 0; i < 6; ++i)
+      EXPECT_EQ(picture.ColorAt(probes[i].x, probes[i].y), c.at[i])
+          << probes[i].x << "," << probes[i].y;
+    DestroyWindow(root);
+  }
 }
 
 }  // namespace

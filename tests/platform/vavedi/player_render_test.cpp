@@ -325,8 +325,9 @@ TEST_F(RenderTest, StopReturnsOnlyAfterTheRunningDrawCallbackAndNoneAfter) {
   }
 }
 
-// What the callback draws is part of the picture when it is shown: while the
-// callback runs, the window shows nothing of the frame yet.
+// What the callback draws is part of the picture when it is shown: a look
+// at the window while the callback runs waits for the frame's paint to end,
+// and then sees the frame whole.
 TEST_F(RenderTest, NoPictureIsShownBeforeItsDrawCallbackRan) {
   NoticeWindow window(320, 180);
   Gate gate;
@@ -338,17 +339,29 @@ TEST_F(RenderTest, NoPictureIsShownBeforeItsDrawCallbackRan) {
     ASSERT_TRUE(
         gate.cv.wait_for(lock, std::chrono::milliseconds(kWaitMs), [&] { return gate.entered; }));
   }
-  const int whole[4] = {0, 0, 320, 180};
-  EXPECT_FALSE(ReadCardAt(kyplat::RenderWindowPixels(window.GetSafeHwnd()), whole).ok);
+  const std::size_t waitingBefore = kyplat::PictureLooksWaiting();
+  std::atomic<bool> looked{false};
+  kyplat::Pixels seen;
+  std::thread look([&] {
+    seen = kyplat::RenderWindowPixels(window.GetSafeHwnd());
+    looked = true;
+  });
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+  while (kyplat::PictureLooksWaiting() == waitingBefore && std::chrono::steady_clock::now() < until)
+    std::this_thread::yield();
+  EXPECT_GT(kyplat::PictureLooksWaiting(), waitingBefore) << "the look does not wait";
+  EXPECT_FALSE(looked.load());
   {
     std::lock_guard lock(gate.mu);
     gate.open = true;
   }
   gate.cv.notify_all();
-  ASSERT_EQ(VaVediTestWaitFramesDone(instance, 1, kWaitMs), 1);
-  const ReadBack shown = ReadCardAt(kyplat::RenderWindowPixels(window.GetSafeHwnd()), whole);
+  look.join();
+  const int whole[4] = {0, 0, 320, 180};
+  const ReadBack shown = ReadCardAt(seen, whole);
   ASSERT_TRUE(shown.ok);
   EXPECT_EQ(shown.card.frameNumber, 7u);
+  ASSERT_EQ(VaVediTestWaitFramesDone(instance, 1, kWaitMs), 1);
   VaVediDestroyPlayInstance(instance);
 }
 

@@ -121,25 +121,30 @@ TEST_F(SnapshotTest, EachFileIsWrittenInTheFormatItsNameSays) {
   VaVediDestroyPlayInstance(instance);
 }
 
-// A play window whose tree shows nowhere (a page's box hidden or out of
-// view) keeps no picture: the player draws nothing and lets its pictures go.
-// A snapshot then still holds the frame as the window would show it, and the
-// first frame after the window shows again is drawn whole.
+// The player keeps no picture of its own, and a play window whose tree
+// shows nowhere (a page's box hidden or out of view) keeps none either: the
+// player draws nothing. A snapshot then still holds the frame as the window
+// would show it, and the first frame after the window shows again is drawn
+// whole.
 TEST_F(SnapshotTest, AWindowShownNowhereKeepsNoPictureAndItsSnapshotStillShowsTheFrame) {
   NoticeWindow window(321, 181);
   const HWND hwnd = window.GetSafeHwnd();
+  const std::size_t objects = kyplat::GdiObjectCount();
+  const std::uint64_t bytes = kyplat::WindowPictureBytes();
   const VaVediHandle instance = Playing(hwnd);
   const std::vector<uint8_t> frame = MakeFrame({.channel = 6, .frameNumber = 3});
   ASSERT_EQ(Input(instance, frame), VAVEDI_OK);
   ASSERT_EQ(VaVediTestWaitFramesDone(instance, 1, kWaitMs), 1);
   const kyplat::Pixels shown = kyplat::RenderWindowPixels(hwnd);
   ASSERT_EQ(shown.width, 321);
-  const std::size_t objects = kyplat::GdiObjectCount();
+  EXPECT_EQ(kyplat::GdiObjectCount(), objects) << "the player keeps a picture";
+  EXPECT_EQ(kyplat::WindowPictureBytes() - bytes, 321u * 181u * 4u) << "one picture, the window's";
 
   kyplat::ShowWindowPictures(hwnd, false);
   ASSERT_EQ(Input(instance, frame), VAVEDI_OK);
   ASSERT_EQ(VaVediTestWaitFramesDone(instance, 2, kWaitMs), 1);
-  EXPECT_LT(kyplat::GdiObjectCount(), objects) << "the player's pictures went";
+  EXPECT_EQ(kyplat::GdiObjectCount(), objects);
+  EXPECT_EQ(kyplat::WindowPictureBytes(), bytes) << "the window's picture went";
   EXPECT_EQ(kyplat::RenderWindowPixels(hwnd).ColorAt(300, 5), RGB(0, 0, 0));
   ASSERT_EQ(VaVediCapturePicture(instance, "D:\\hidden.png"), 0);
   Decoded decoded;

@@ -407,7 +407,8 @@ TEST_F(PageInputTest, OnlyAPersonsRightClickOpensTheStreamMenu) {
   }));
   EXPECT_EQ(menu.left, at.x);
   EXPECT_EQ(menu.top, at.y);
-  EXPECT_FALSE(m_hand.PointerFree()) << "the open menu holds the mouse";
+  // The menu takes the mouse just after it shows.
+  EXPECT_TRUE(WaitFor([&] { return !m_hand.PointerFree(); })) << "the open menu holds the mouse";
 
   Click(PaneCentre(0));  // beside the menu
   ASSERT_TRUE(WaitFor([&] { return ControlWindows("KyVideo menu").empty(); }));

@@ -314,17 +314,23 @@ void PutPixelRows(NativeWindow window, const kyplat::Pixels& pixels, int top, in
 bool GrabPointerFor(NativeWindow window) {
   Display& d = TheDisplay();
   if (!window || !DisplayConnected()) return false;
-  xcb_grab_pointer_reply_t* reply = xcb_grab_pointer_reply(
-      d.connection,
-      xcb_grab_pointer(d.connection, 0, window,
-                       XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
-                           XCB_EVENT_MASK_POINTER_MOTION,
-                       XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE,
-                       XCB_CURRENT_TIME),
-      nullptr);
-  const bool held = reply && reply->status == XCB_GRAB_STATUS_SUCCESS;
-  std::free(reply);
-  return held;
+  // Another program may hold the pointer for a moment (a grab of its own
+  // that it lets go at once): a few tries, a few milliseconds in all.
+  for (int tries = 0;; ++tries) {
+    xcb_grab_pointer_reply_t* reply = xcb_grab_pointer_reply(
+        d.connection,
+        xcb_grab_pointer(d.connection, 0, window,
+                         XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
+                             XCB_EVENT_MASK_POINTER_MOTION,
+                         XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE,
+                         XCB_CURRENT_TIME),
+        nullptr);
+    const int status = reply ? reply->status : -1;
+    std::free(reply);
+    if (status == XCB_GRAB_STATUS_SUCCESS) return true;
+    if (status != XCB_GRAB_STATUS_ALREADY_GRABBED || tries == 4) return false;
+    g_usleep(2000);
+  }
 }
 
 void IgnoreNextRelease(unsigned button) { TheDisplay().ignoredRelease = button; }

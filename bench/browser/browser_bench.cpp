@@ -349,7 +349,10 @@ class EnginePage {
     char pattern[] = "/tmp/kyvideo-bench-XXXXXX";
     if (!::mkdtemp(pattern)) return false;
     m_dir = pattern;
-    ::setenv("KYVIDEO_REGISTRY", (m_dir + "/registry.json").c_str(), 1);
+    // The registry beside, not among, the device profiles.
+    std::error_code ec;
+    std::filesystem::create_directory(m_dir + "/registry", ec);
+    ::setenv("KYVIDEO_REGISTRY", (m_dir + "/registry/registry.json").c_str(), 1);
     ::setenv("KYVIDEO_DEVICES", m_dir.c_str(), 1);
     return true;
   }

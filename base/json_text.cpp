@@ -134,21 +134,6 @@ std::string Utf8ToAnsi(std::string_view text) { return WideToAnsi(Utf8ToWString(
 
 namespace {
 
-int HexQuad(std::string_view text, size_t at) {
-  if (at + 4 > text.size()) return -1;
-  int value = 0;
-  for (size_t i = at; i < at + 4; ++i) {
-    const char c = text[i];
-    const int digit = c >= '0' && c <= '9'   ? c - '0'
-                      : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                      : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                             : -1;
-    if (digit < 0) return -1;
-    value = value * 16 + digit;
-  }
-  return value;
-}
-
 // The reader joins a high-surrogate escape with whatever escape follows it
 // ("\ud800\u0041" reads as U+10041), so text that names no character would
 // pass as another one. Such a pair is broken JSON, as a high surrogate
@@ -157,11 +142,12 @@ bool HasBrokenSurrogatePair(std::string_view text) {
   for (size_t i = 0; i + 1 < text.size(); ++i) {
     if (text[i] != '\\') continue;
     if (text[i + 1] == 'u') {
-      const int unit = HexQuad(text, i + 2);
-      if (unit >= 0xD800 && unit <= 0xDBFF) {
-        const bool lowFollows = i + 7 < text.size() && text[i + 6] == '\\' && text[i + 7] == 'u' &&
-                                HexQuad(text, i + 8) >= 0xDC00 && HexQuad(text, i + 8) <= 0xDFFF;
-        if (!lowFollows) return true;
+      const int unit = JsonEscapeCodeUnit(text, i + 2);
+      if (unit >= 0 && IsHighSurrogate(unit)) {
+        const int next = i + 7 < text.size() && text[i + 6] == '\\' && text[i + 7] == 'u'
+                             ? JsonEscapeCodeUnit(text, i + 8)
+                             : -1;
+        if (next < 0 || !IsLowSurrogate(next)) return true;
         i += 6;  // the low half is read with its pair
       }
       if (unit >= 0) i += 4;
@@ -172,6 +158,21 @@ bool HasBrokenSurrogatePair(std::string_view text) {
 }
 
 }  // namespace
+
+int JsonEscapeCodeUnit(std::string_view text, std::size_t at) {
+  if (at > text.size() || text.size() - at < 4) return -1;
+  int unit = 0;
+  for (std::size_t i = at; i < at + 4; ++i) {
+    const char c = text[i];
+    const int digit = c >= '0' && c <= '9'   ? c - '0'
+                      : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                      : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                             : -1;
+    if (digit < 0) return -1;
+    unit = unit * 16 + digit;
+  }
+  return unit;
+}
 
 bool ParseJsonW(Json::Reader& reader, std::u16string_view text, Json::Value& root) {
   try {

@@ -21,6 +21,10 @@
 // failure, including input the library would throw on (such as nesting too deep).
 bool ParseJsonW(Json::Reader& reader, std::u16string_view text, Json::Value& root);
 
+// The code unit named by the four hex digits at `at` of a \u escape, or -1
+// when there are not four hex digits there.
+int JsonEscapeCodeUnit(std::string_view text, std::size_t at);
+
 // The writer's UTF-8 text as UTF-16.
 std::u16string JsonWriteW(Json::FastWriter& writer, const Json::Value& value);
 #pragma GCC diagnostic pop

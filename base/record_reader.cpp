@@ -1,5 +1,6 @@
 #include "base/record_reader.h"
 
+#include "base/json_text.h"
 #include "base/le_bytes.h"
 #include "platform/win/diag_log.h"
 
@@ -43,23 +44,8 @@ bool IsSimpleEscape(char c) {
          c == 't';
 }
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // The code unit of the four digits at `p` (there are four), or -1.
-int32_t CodeUnit(const char* p) {
-  int32_t unit = 0;
-  for (int i = 0; i < 4; ++i) {
-    const int digit = HexDigit(p[i]);
-    if (digit < 0) return -1;
-    unit = unit * 16 + digit;
-  }
-  return unit;
-}
+int32_t CodeUnit(const char* p) { return JsonEscapeCodeUnit(std::string_view(p, 4), 0); }
 
 // A unicode escape the reader takes: four digits and no first half of a surrogate
 // pair (those pairs go to the tree).

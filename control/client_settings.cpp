@@ -10,8 +10,8 @@
 #include "base/json_text.h"
 #include "base/protocol.h"
 #include "control/customer_table.h"
-#include "platform/win/path_walk.h"
-#include "platform/win/private_profile.h"
+#include "platform/sys/path_walk.h"
+#include "platform/sys/private_profile.h"
 #include "platform/win/shell_dialogs.h"
 
 namespace {

@@ -13,8 +13,8 @@
 #include <thread>
 
 #include "platform/gdi/wingdi.h"
+#include "platform/sys/utf16.h"
 #include "platform/win/popup_menu.h"
-#include "platform/win/utf16.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "base/globals.h"
 #include "base/json_text.h"
 #include "base/protocol.h"
-#include "platform/win/path_walk.h"
+#include "platform/sys/path_walk.h"
 #include "video/basic_video_dlg.h"
 #include "video/dialog_helpers.h"
 #include "video/local_media_names.h"

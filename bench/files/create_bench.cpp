@@ -24,10 +24,10 @@
 #include <string>
 
 #include "bench/common/bench_clock.h"
-#include "platform/win/folder_names.h"
-#include "platform/win/new_file.h"
-#include "platform/win/path_walk.h"
-#include "platform/win/utf16.h"
+#include "platform/sys/folder_names.h"
+#include "platform/sys/new_file.h"
+#include "platform/sys/path_walk.h"
+#include "platform/sys/utf16.h"
 
 namespace {
 

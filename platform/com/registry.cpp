@@ -21,9 +21,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/win/diag_log.h"
-#include "platform/win/regular_file.h"
-#include "platform/win/utf16.h"
+#include "platform/sys/diag_log.h"
+#include "platform/sys/regular_file.h"
+#include "platform/sys/utf16.h"
 
 namespace {
 

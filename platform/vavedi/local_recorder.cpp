@@ -13,11 +13,11 @@
 #include <map>
 #include <optional>
 
+#include "platform/sys/drives.h"
+#include "platform/sys/new_file.h"
+#include "platform/sys/utf16.h"
 #include "platform/vavedi/VaVedi.h"
 #include "platform/vavedi/video_recording.h"
-#include "platform/win/drives.h"
-#include "platform/win/new_file.h"
-#include "platform/win/utf16.h"
 
 namespace vavedi_standin {
 namespace {

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/win/diag_log.h"
+#include "platform/sys/diag_log.h"
 
 namespace kywebext {
 namespace {

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/sys/drives.h"
 #include "platform/vavedi/VaVediTestControl.h"
-#include "platform/win/drives.h"
 #include "tests/platform/daded/records_test_support.h"
 #include "tests/support/diag_log_file.h"
 #include "tests/support/video_reader.h"

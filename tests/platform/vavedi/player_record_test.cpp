@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/win/drives.h"
+#include "platform/sys/drives.h"
 #include "tests/platform/vavedi/render_test_support.h"
 #include "tests/support/played_video.h"
 #include "tests/support/temp_drives.h"

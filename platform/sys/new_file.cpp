@@ -1,4 +1,4 @@
-#include "platform/win/new_file.h"
+#include "platform/sys/new_file.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/win/folder_names.h"
-#include "platform/win/path_walk.h"
+#include "platform/sys/folder_names.h"
+#include "platform/sys/path_walk.h"
 
 namespace kyplat {
 

@@ -1,7 +1,7 @@
 // Files made new at a Windows path: the folders on the way are made (and
 // found whatever their case), nothing already at the name is opened or
 // replaced, nothing outside the drive is reached, and the open never waits.
-#include "platform/win/new_file.h"
+#include "platform/sys/new_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/win/path_walk.h"
-#include "platform/win/regular_file.h"
-#include "platform/win/utf16.h"
+#include "platform/sys/path_walk.h"
+#include "platform/sys/regular_file.h"
+#include "platform/sys/utf16.h"
 #include "tests/support/temp_folder.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/win/private_profile.h"
+#include "platform/sys/private_profile.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -17,11 +17,11 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/win/diag_log.h"
-#include "platform/win/new_file.h"
-#include "platform/win/path_walk.h"
-#include "platform/win/regular_file.h"
-#include "platform/win/utf16.h"
+#include "platform/sys/diag_log.h"
+#include "platform/sys/new_file.h"
+#include "platform/sys/path_walk.h"
+#include "platform/sys/regular_file.h"
+#include "platform/sys/utf16.h"
 
 namespace {
 

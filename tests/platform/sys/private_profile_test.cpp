@@ -1,4 +1,4 @@
-#include "platform/win/private_profile.h"
+#include "platform/sys/private_profile.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -10,8 +10,8 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "platform/win/drives.h"
-#include "platform/win/utf16.h"
+#include "platform/sys/drives.h"
+#include "platform/sys/utf16.h"
 #include "tests/support/diag_log_file.h"
 #include "tests/support/temp_folder.h"
 

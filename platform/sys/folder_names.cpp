@@ -1,4 +1,4 @@
-#include "platform/win/folder_names.h"
+#include "platform/sys/folder_names.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -21,7 +21,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/win/utf16.h"
+#include "platform/sys/utf16.h"
 
 namespace kyplat {
 namespace {

@@ -1,11 +1,24 @@
-// The one way a file named by a Windows path is created: snapshots, local
-// recordings, downloads and every other file the control (or a device
-// library on its behalf) writes at a page's, a settings file's or a device's
-// word. The path is found as drives.h says (the drive table, Windows' name
-// rules, links only inside the drive), the missing folders are made on the
-// way, and the file is always new: never opened through a link, never over
-// anything already there (a file, a link, a FIFO, a name that differs only
-// by case), and the open never waits.
+// The one way a file is created: snapshots, local recordings, downloads,
+// settings files and every other file the control (or a device library on
+// its behalf) writes.
+//
+// A file named by a Windows path is found as drives.h says (the drive
+// table, Windows' name rules, links only inside the drive), the missing
+// folders are made on the way, and the file is always new: never opened
+// through a link, never over anything already there (a file, a link, a
+// FIFO, a name that differs only by case), and the open never waits.
+//
+// A file that must not be seen half written is a part file: written under a
+// temporary name ending in ".part" and given its own once whole. It is made
+// without a name (O_TMPFILE), locked and marked as ours (an extended
+// attribute) before any name leads to it, and held locked while its writer
+// lives; where the file system cannot make a file without a name, it is
+// made under its temporary name and locked and marked at once. Only a part
+// file that carries the mark and that no writer holds is ever taken for one
+// left behind: another program's ".part" file, whatever its name, is never
+// removed or renamed, and no writer's sweep can take another's file between
+// its creation and its lock. Where the file system keeps no extended
+// attributes, part files carry no mark and those left behind stay.
 #pragma once
 
 #include <sys/types.h>
@@ -15,6 +28,13 @@
 #include <string_view>
 
 namespace kyplat {
+
+// What ReplaceWhole did.
+enum class Replaced {
+  kDone,
+  kNoPartFile,  // no new file can be made in the folder: nothing changed
+  kFailed,      // a write failed: the file under the name stays as it was
+};
 
 class NewFile {
  public:
@@ -44,7 +64,8 @@ class NewFile {
 
   // Gives the file another Windows path (whose folders exist), never over
   // anything there: false when that name is taken or the path refused. The
-  // descriptor may have been released or closed before.
+  // descriptor may have been released or closed before. A part file so
+  // named is one no more.
   bool MoveTo(std::u16string_view windowsPath);
   // Removes the file's name, as long as it still names this file.
   bool Remove();
@@ -52,10 +73,19 @@ class NewFile {
  private:
   friend NewFile CreateNewFile(std::u16string_view windowsPath);
   friend NewFile CreatePartFile(std::u16string_view windowsPath);
+  friend Replaced ReplaceWhole(int folder, const std::string& name, std::string_view bytes,
+                               mode_t mode, bool sync);
+  // Gives a part file the name `name` in its own folder in place of
+  // whatever has it.
+  bool Replace(const std::string& name);
   bool StillNamesIt() const;
   void Close();
   // Takes what a creation made: the descriptor, its folder and its name there.
   void Adopt(int fd, int folder, std::string name, dev_t device, ino_t inode);
+  // A part file's mark, taken off before it gets its own name and put back
+  // when it could not.
+  void Unmark();
+  void Mark();
 
   Status status_ = Status::kFailed;
   int fd_ = -1;
@@ -66,20 +96,32 @@ class NewFile {
   ino_t inode_ = 0;
 };
 
-// Creates the file new, with the folders it needs. status() says why not.
+// Creates the file new at its name, with the folders it needs. status()
+// says why not.
 NewFile CreateNewFile(std::u16string_view windowsPath);
 
-// A file written under a temporary name, "<windowsPath>.part", and given its
-// own (MoveTo) once complete: made as CreateNewFile makes it, and held locked
-// for as long as this object (or a copy of its descriptor) lives, so that
-// the lock dies with a writer killed at work. The part files of the folder
-// that such writers left behind are removed first: RemoveIfLeftOver.
+// A part file for windowsPath: "<windowsPath>.part", made as CreateNewFile
+// makes a file, given its own name with MoveTo once complete. The part
+// files of the folder that writers left behind are removed first.
 NewFile CreatePartFile(std::u16string_view windowsPath);
 
-// The entry of an open folder, when it is a file that one of our writers
-// left behind (a part file, a settings file's copy): a regular file of this
-// user that no writer holds locked. Removes it and answers true; anything
-// else (a link, a folder, a FIFO, a file held, another user's) stays.
+// Writes `bytes` as the file `name` of an open folder in place of what has
+// that name, once they are all written (and, with `sync`, on the disk): a
+// part file beside it, "<name>.<random>.part" with the permissions `mode`,
+// takes its name. The settings files and the registry are saved so. The
+// part files of the folder that writers left behind are removed first.
+Replaced ReplaceWhole(int folder, const std::string& name, std::string_view bytes, mode_t mode,
+                      bool sync);
+
+// Writes all the bytes to a descriptor (again after an interruption); false
+// when the file took them not all.
+bool WriteAll(int fd, std::string_view bytes);
+
+// The entry of an open folder, when it is a part file that one of our
+// writers left behind: a regular file of this user that carries our mark
+// and that no writer holds locked. Removes it and answers true; anything
+// else (another program's file, a link, a folder, a FIFO, a file held,
+// another user's) stays, untouched.
 bool RemoveIfLeftOver(int folder, const std::string& name);
 
 }  // namespace kyplat

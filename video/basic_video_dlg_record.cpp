@@ -92,7 +92,7 @@ void CBasicVideoDlg::AwaitRecordClosed(int stopResult, uint64_t number, bool tel
 
 void CBasicVideoDlg::OnRecordClosed() {
   for (auto it = m_closingRecords.begin(); it != m_closingRecords.end();) {
-    if (VaVediGetLocalRecordResult(it->number) == 1) {
+    if (VaVediGetLocalRecordResult(it->number) == VAVEDI_RECORD_WRITING) {
       ++it;
       continue;
     }

@@ -14,6 +14,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -32,8 +33,10 @@ class VideoRecording {
   // frame taken before its end.
   static constexpr std::size_t kMaxWaiting = 50;
 
-  VideoRecording(std::unique_ptr<RecordOutput> output, kysim::VideoContainer container,
-                 bool recordedCards, std::shared_ptr<NoticeSink> notices);
+  // path: the file's Windows path, as the recording was started with it.
+  VideoRecording(std::unique_ptr<RecordOutput> output, std::string path,
+                 kysim::VideoContainer container, bool recordedCards,
+                 std::shared_ptr<NoticeSink> notices);
   ~VideoRecording();  // finishes the file when Finish was not called
   VideoRecording(const VideoRecording&) = delete;
   VideoRecording& operator=(const VideoRecording&) = delete;
@@ -53,6 +56,7 @@ class VideoRecording {
   // The thread has closed the file (or never ran).
   bool done() const;
   bool failed() const;
+  const std::string& path() const { return path_; }
   // Until every frame taken is written or the recording failed; false after
   // the timeout.
   bool WaitWritten(unsigned timeoutMs);
@@ -78,6 +82,7 @@ class VideoRecording {
   void Cut();
   void Fail();
 
+  const std::string path_;
   const kysim::VideoContainer container_;
   const bool recordedCards_;
   const std::shared_ptr<NoticeSink> notices_;

@@ -27,7 +27,7 @@
 #include "tests/support/own_namespace.h"
 #include "tests/support/temp_folder.h"
 
-namespace {
+namespace folder_names_test {
 
 namespace fs = std::filesystem;
 using Status = kyplat::NewFile::Status;
@@ -169,4 +169,4 @@ TEST(FolderNames, WithoutNoticesTheChangeTimeGuardsAndNoticesAreTriedAgain) {
   }
 }
 
-}  // namespace
+}  // namespace folder_names_test

@@ -243,7 +243,8 @@ TEST_F(NewFile, OnlyOurPartFilesLeftBehindGoWithTheNextOne) {
 
 // Writers in several processes making part files in one folder at once,
 // each sweeping what the others might have left: none loses a file, none
-// fails to make one.
+// fails to make one. Half of them make their part files as on a file
+// system without unnamed files: under their names, then locked and marked.
 TEST_F(NewFile, WritersOfSeveralProcessesInOneFolderLoseNothing) {
   constexpr int kWriters = 4;
   constexpr int kFiles = 1000;
@@ -253,6 +254,7 @@ TEST_F(NewFile, WritersOfSeveralProcessesInOneFolderLoseNothing) {
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+      if (w % 2 == 1 && !RefuseUnnamedFiles()) _exit(101);
       int lost = 0;
       for (int i = 0; i < kFiles; ++i) {
         const std::string name = "w" + std::to_string(w) + "_" + std::to_string(i) + ".avi";

@@ -36,6 +36,9 @@ using Status = kyplat::NewFile::Status;
 // in the past.
 constexpr auto kSettle = std::chrono::milliseconds(150);
 
+// What a child answers when the machine cannot run the test.
+constexpr char kSkipped[] = "skipped: ";
+
 // What went wrong in the child process, a line each.
 class Findings {
  public:
@@ -82,7 +85,7 @@ TEST(FolderNames, AFolderChangedBelowAnOverlayIsReadAgain) {
     const std::string options =
         "lowerdir=" + root / "lower" + ",upperdir=" + root / "upper" + ",workdir=" + root / "work";
     if (::mount("overlay", (root / "merged").c_str(), "overlay", 0, options.c_str()) != 0)
-      return std::string("no overlay mounted: ") + std::strerror(errno);
+      return std::string(kSkipped) + "no overlay mounted here: " + std::strerror(errno);
     kyplat::SetDriveTable({{u'D', DRIVE_FIXED, root / "merged"}});
     Findings findings;
     findings.Check(Snapshot("D:\\Cap\\first.bmp"), "the first snapshot was not made");
@@ -104,6 +107,7 @@ TEST(FolderNames, AFolderChangedBelowAnOverlayIsReadAgain) {
     return findings.Text();
   });
   if (!failures) GTEST_SKIP() << "no user and mount namespaces for this user here";
+  if (failures->rfind(kSkipped, 0) == 0) GTEST_SKIP() << *failures;
   EXPECT_EQ(*failures, "");
 }
 
@@ -126,6 +130,13 @@ TEST(FolderNames, WithoutNoticesTheChangeTimeGuardsAndNoticesAreTriedAgain) {
   };
   TempFolder drive;
   for (int i = 0; i < 2000; ++i) drive.Write("Cap/CH03" + std::to_string(i), "");
+  kyplat::SetDriveTable({{u'D', DRIVE_FIXED, drive.Path().string()}});
+  Snapshot("D:\\Cap\\first");
+  const uint64_t before = kyplat::FolderNameReads();
+  Snapshot("D:\\Cap\\second");
+  const bool notices = kyplat::FolderNameReads() == before;
+  kyplat::ResetDriveTable();
+  if (!notices) GTEST_SKIP() << "the kernel's notices do not vouch for the temporary folder here";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.limit);
     const std::optional<std::string> failures = RunInOwnNamespace(false, [&] {

@@ -164,10 +164,12 @@ TEST_F(RecordEndTest, ADestroyWaitsForNoWriterAndTheLibrarysEndWaitsForAll) {
 // A writer that is merely behind is waited for.
 TEST_F(RecordEndTest, TheLibrarysEndLeavesAWriterOnADiskThatDoesNotAnswer) {
   DiagLogFile log;
-  VaVediTestSetRecordEndWait(200);
-  // Large pictures: the writer takes longer than the wait to catch up.
+#ifndef __SANITIZE_THREAD__
+  // Large pictures: the writer takes longer than the wait to catch up, one
+  // frame at a time. (Under ThreadSanitizer one frame alone may take longer.)
+  VaVediTestSetRecordEndWait(500);
   const VaVediHandle behind = Recording("behind.mp4");
-  for (uint32_t n = 0; n < 40; ++n) {
+  for (uint32_t n = 0; n < 48; ++n) {
     ASSERT_EQ(Input(behind, MakeFrame({.frameNumber = n, .width = 1280, .height = 720})),
               VAVEDI_OK);
   }
@@ -176,10 +178,12 @@ TEST_F(RecordEndTest, TheLibrarysEndLeavesAWriterOnADiskThatDoesNotAnswer) {
   EXPECT_EQ(ClosedNotices(), 1u);
   const std::optional<video_reader::PlayedVideo> whole = Play(File("behind.mp4"));
   ASSERT_TRUE(whole);
-  EXPECT_EQ(whole->cards, Numbers(0, 40));
+  EXPECT_EQ(whole->cards, Numbers(0, 48));
   window.Clear();
-
   ASSERT_EQ(VaVediInitPlayLib(0, 0, "/tmp/"), VAVEDI_OK);
+#endif
+
+  VaVediTestSetRecordEndWait(200);
   const VaVediHandle stuck = Recording("stuck.mp4");
   Feed(stuck, 0, 4);
   ASSERT_EQ(VaVediTestWaitRecordWritten(stuck, kWaitMs), 1);

@@ -14,6 +14,7 @@
 
 #include "platform/gdi/wingdi.h"
 #include "platform/sys/utf16.h"
+#include "platform/sys/write_failure.h"
 #include "platform/win/popup_menu.h"
 
 namespace {
@@ -213,7 +214,8 @@ bool PageHost::Directive(const std::string& line) {
             << " x " << client.bottom << "\n";
       m_status = 1;
     } else if (!kyplat::RenderWindowToPng(m_control->Window(), file.c_str())) {
-      m_err << "kyvideo-host: cannot write " << file << "\n";
+      const std::string why = kyplat::WhyNotWritten(file, 0, false);
+      m_err << "kyvideo-host: cannot write " << file << (why.empty() ? "" : ": ") << why << "\n";
       m_status = 1;
     }
   } else if (verb == ":size") {

@@ -2,12 +2,14 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/shape.h>
 #include <gdk/gdkkeysyms.h>
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <unistd.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -489,6 +491,8 @@ struct CBrowserWindow::Engine {
     int width = 0;
     int height = 0;
     bool shown = false;
+    bool raised = false;
+    std::vector<XRectangle> shape;  // empty: the whole window
   };
 
   // Where the page's process wants the windows of its controls' boxes for
@@ -496,19 +500,26 @@ struct CBrowserWindow::Engine {
   static gboolean OnUserMessage(WebKitWebView*, WebKitUserMessage* message, Engine* self) {
     if (g_strcmp0(webkit_user_message_get_name(message), "KyVideo.Windows") != 0) return FALSE;
     GVariant* params = webkit_user_message_get_parameters(message);
-    if (!params || !g_variant_is_of_type(params, G_VARIANT_TYPE("(a(uiiiib)au)"))) return TRUE;
+    if (!params || !g_variant_is_of_type(params, G_VARIANT_TYPE("(a(uiiiibba(iiii))au)"))) {
+      return TRUE;
+    }
     GVariantIter* placed = nullptr;
     GVariant* stacked = nullptr;
-    g_variant_get(params, "(a(uiiiib)@au)", &placed, &stacked);
+    g_variant_get(params, "(a(uiiiibba(iiii))@au)", &placed, &stacked);
     guint32 window = 0;
     gint32 x = 0;
     gint32 y = 0;
     gint32 width = 0;
     gint32 height = 0;
     gboolean shown = FALSE;
-    while (g_variant_iter_next(placed, "(uiiiib)", &window, &x, &y, &width, &height, &shown)) {
+    gboolean raised = FALSE;
+    GVariant* shape = nullptr;
+    while (g_variant_iter_next(placed, "(uiiiibb@a(iiii))", &window, &x, &y, &width, &height,
+                               &shown, &raised, &shape)) {
       std::erase_if(self->placements, [&](const Placement& p) { return p.window == window; });
-      self->placements.push_back(Placement{window, x, y, width, height, shown != FALSE});
+      self->placements.push_back(Placement{window, x, y, width, height, shown != FALSE,
+                                           raised != FALSE, Rectangles(shape)});
+      g_variant_unref(shape);
     }
     g_variant_iter_free(placed);
     gsize count = 0;
@@ -543,6 +554,28 @@ struct CBrowserWindow::Engine {
     return FALSE;
   }
 
+  // The rectangles of a placement's shape (left, top, width, height each),
+  // as the display takes them.
+  static std::vector<XRectangle> Rectangles(GVariant* list) {
+    std::vector<XRectangle> out;
+    GVariantIter iter;
+    gint32 x = 0;
+    gint32 y = 0;
+    gint32 width = 0;
+    gint32 height = 0;
+    g_variant_iter_init(&iter, list);
+    while (g_variant_iter_next(&iter, "(iiii)", &x, &y, &width, &height)) {
+      if (width <= 0 || height <= 0) continue;
+      out.push_back(XRectangle{static_cast<short>(std::clamp(x, -32768, 32767)),
+                               static_cast<short>(std::clamp(y, -32768, 32767)),
+                               static_cast<unsigned short>(std::min(width, 65535)),
+                               static_cast<unsigned short>(std::min(height, 65535))});
+    }
+    return out;
+  }
+
+  // The one place where the controls' windows are moved, shown, hidden,
+  // shaped and stacked; windows raised go above the others last.
   void PlaceWindows() {
     if (placements.empty() && !restack) return;
     GdkDisplay* gdk = gtk_widget_get_display(view);
@@ -561,6 +594,13 @@ struct CBrowserWindow::Engine {
         XMoveResizeWindow(display, p.window, p.x, p.y, static_cast<unsigned>(p.width),
                           static_cast<unsigned>(p.height));
       }
+      if (p.shape.empty()) {
+        XShapeCombineMask(display, p.window, ShapeBounding, 0, 0, None, ShapeSet);
+      } else {
+        XShapeCombineRectangles(display, p.window, ShapeBounding, 0, 0,
+                                const_cast<XRectangle*>(p.shape.data()),
+                                static_cast<int>(p.shape.size()), ShapeSet, Unsorted);
+      }
       if (shown) XMapWindow(display, p.window);
     }
     for (std::size_t i = 1; restack && i < stacking.size(); ++i) {
@@ -568,6 +608,9 @@ struct CBrowserWindow::Engine {
       changes.sibling = stacking[i - 1];
       changes.stack_mode = Above;
       XConfigureWindow(display, stacking[i], CWSibling | CWStackMode, &changes);
+    }
+    for (const Placement& p : placements) {
+      if (p.raised) XRaiseWindow(display, p.window);
     }
     gdk_x11_display_error_trap_pop_ignored(gdk);
     placements.clear();
@@ -889,17 +932,18 @@ void PaintPage(cairo_t* cr, cairo_surface_t* page, int width, int height) {
   cairo_restore(cr);
 }
 
-// Each control's picture (x, y, width, height and its pixels, bottom to
-// top) replaces what lies under its window.
+// Each control's picture (x, y, width, height, the parts of its window that
+// show and its pixels, bottom to top) replaces what lies under those parts.
 void PaintLayers(cairo_t* cr, GVariant* layers) {
   GVariantIter iter;
   gint32 x = 0;
   gint32 y = 0;
   gint32 width = 0;
   gint32 height = 0;
+  GVariant* shape = nullptr;
   GVariant* bytes = nullptr;
   g_variant_iter_init(&iter, layers);
-  while (g_variant_iter_next(&iter, "(iiii@ay)", &x, &y, &width, &height, &bytes)) {
+  while (g_variant_iter_next(&iter, "(iiii@a(iiii)@ay)", &x, &y, &width, &height, &shape, &bytes)) {
     gsize count = 0;
     const void* data = g_variant_get_fixed_array(bytes, &count, 1);
     if (width > 0 && height > 0 && count == static_cast<gsize>(width) * height * 4) {
@@ -908,10 +952,19 @@ void PaintLayers(cairo_t* cr, GVariant* layers) {
                                               CAIRO_FORMAT_RGB24, width, height, width * 4);
       cairo_set_source_surface(cr, layer, x, y);
       cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-      cairo_rectangle(cr, x, y, width, height);
+      GVariantIter parts;
+      gint32 px = 0;
+      gint32 py = 0;
+      gint32 pw = 0;
+      gint32 ph = 0;
+      g_variant_iter_init(&parts, shape);
+      while (g_variant_iter_next(&parts, "(iiii)", &px, &py, &pw, &ph)) {
+        cairo_rectangle(cr, x + px, y + py, pw, ph);
+      }
       cairo_fill(cr);
       cairo_surface_destroy(layer);
     }
+    g_variant_unref(shape);
     g_variant_unref(bytes);
   }
 }
@@ -938,7 +991,7 @@ kyplat::Pixels CBrowserWindow::Picture(unsigned timeoutMs) {
   WaitForAnswer(rendered.done, timeoutMs);
   // The controls' pictures where the display shows their windows.
   GVariant* layers =
-      AskPage(m_engine->View(), "KyVideo.Pictures", G_VARIANT_TYPE("a(iiiiay)"), timeoutMs);
+      AskPage(m_engine->View(), "KyVideo.Pictures", G_VARIANT_TYPE("a(iiiia(iiii)ay)"), timeoutMs);
   GtkAllocation size;
   gtk_widget_get_allocation(m_engine->view, &size);
   if (rendered.page && size.width > 0 && size.height > 0) {

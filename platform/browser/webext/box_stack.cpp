@@ -58,26 +58,34 @@ std::vector<std::size_t> OverlappingBoxes(const std::vector<RECT>& visible) {
   return found;
 }
 
-std::vector<RECT> UncoveredParts(const std::vector<RECT>& lowestFirst) {
-  std::vector<RECT> uncovered(lowestFirst.size());
+std::vector<RECT> PartsLeft(const RECT& part, std::span<const RECT> cuts) {
   std::vector<RECT> left;
   std::vector<RECT> next;
+  if (!Empty(part)) left.push_back(part);
+  for (std::size_t i = 0; i < cuts.size() && !left.empty(); ++i) {
+    if (Empty(cuts[i])) continue;
+    next.clear();
+    for (const RECT& r : left) Subtract(r, cuts[i], &next);
+    left.swap(next);
+  }
+  return left;
+}
+
+RECT BoundsOf(const std::vector<RECT>& parts) {
+  if (parts.empty()) return RECT{};
+  RECT bounds = parts[0];
+  for (const RECT& r : parts) {
+    bounds = RECT{std::min(bounds.left, r.left), std::min(bounds.top, r.top),
+                  std::max(bounds.right, r.right), std::max(bounds.bottom, r.bottom)};
+  }
+  return bounds;
+}
+
+std::vector<RECT> UncoveredParts(const std::vector<RECT>& lowestFirst) {
+  std::vector<RECT> uncovered(lowestFirst.size());
   for (std::size_t i = 0; i < lowestFirst.size(); ++i) {
-    left.clear();
-    if (!Empty(lowestFirst[i])) left.push_back(lowestFirst[i]);
-    for (std::size_t above = i + 1; above < lowestFirst.size() && !left.empty(); ++above) {
-      if (Empty(lowestFirst[above])) continue;
-      next.clear();
-      for (const RECT& part : left) Subtract(part, lowestFirst[above], &next);
-      left.swap(next);
-    }
-    if (left.empty()) continue;  // covered whole: stays empty
-    RECT bounds = left[0];
-    for (const RECT& r : left) {
-      bounds = RECT{std::min(bounds.left, r.left), std::min(bounds.top, r.top),
-                    std::max(bounds.right, r.right), std::max(bounds.bottom, r.bottom)};
-    }
-    uncovered[i] = bounds;
+    const std::span<const RECT> above(lowestFirst.data() + i + 1, lowestFirst.size() - i - 1);
+    uncovered[i] = BoundsOf(PartsLeft(lowestFirst[i], above));  // empty when covered whole
   }
   return uncovered;
 }

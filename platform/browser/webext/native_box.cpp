@@ -7,6 +7,7 @@
 #include <map>
 #include <vector>
 
+#include "platform/browser/webext/box_stack.h"
 #include "platform/browser/webext/presenter.h"
 
 namespace kywebext {
@@ -77,10 +78,6 @@ void SetPlacementSink(PlacementSink sink) { ThePlacer().sink = std::move(sink); 
 
 void QueuePlacement(std::uint64_t page, const WindowPlacement& placement) {
   Placer& placer = ThePlacer();
-  if (!placer.sink) {
-    PlaceNativeWindow(placement.window, placement.rect, placement.shown);
-    return;
-  }
   PagePlacements& queued = placer.pages[page];
   std::erase_if(queued.placements,
                 [&](const WindowPlacement& p) { return p.window == placement.window; });
@@ -99,12 +96,7 @@ void QueuePlacement(std::uint64_t page, const WindowPlacement& placement) {
 }
 
 void QueueStacking(std::uint64_t page, std::vector<NativeWindow> lowestFirst) {
-  Placer& placer = ThePlacer();
-  if (!placer.sink) {
-    StackNativeWindows(lowestFirst);
-    return;
-  }
-  PagePlacements& queued = placer.pages[page];
+  PagePlacements& queued = ThePlacer().pages[page];
   queued.lowestFirst = std::move(lowestFirst);
   queued.stacked = true;
 }
@@ -236,24 +228,37 @@ void NativeBox::Apply() {
   RECT clip = Intersect(control, Intersect(ToDisplay(m_place.visible, scale), view));
   m_visible = m_place.rendered && !Empty(clip) ? clip : RECT{};
   if (m_covered) clip = Intersect(clip, m_uncovered);
-  const bool shown = m_place.rendered && !Empty(clip);
+  // The top layer's elements painted over the box cut holes into it: the
+  // outer window shows the parts left, in a shape of its own.
+  std::vector<RECT> cuts;
+  for (const PageRect& cut : m_place.cuts) cuts.push_back(ToDisplay(cut, scale));
+  std::vector<RECT> parts = PartsLeft(clip, cuts);
+  const RECT bounds = BoundsOf(parts);
+  const bool shown = m_place.rendered && !parts.empty();
   // What the control's windows hold follows what shows: their pictures are
   // drawn before the windows show.
   if (!m_fullScreen && ShowPicture(m_picture, m_site, m_inner, shown)) PaintNow(m_site);
   if (shown) {
-    const RECT outer = Offset(clip, viewInWindow.left, viewInWindow.top);
-    const RECT inner = Offset(control, -clip.left, -clip.top);
+    const RECT outer = Offset(bounds, viewInWindow.left, viewInWindow.top);
+    const RECT inner = Offset(control, -bounds.left, -bounds.top);
+    std::vector<RECT> shape;
+    if (parts.size() > 1 || !Same(parts[0], bounds)) {
+      for (const RECT& part : parts) shape.push_back(Offset(part, -bounds.left, -bounds.top));
+    }
     // The control's window first: moving the outer one then shows it in place.
     if (!Same(inner, m_innerRect)) {
-      QueuePlacement(m_page, WindowPlacement{m_inner, inner, true});
+      QueuePlacement(m_page, WindowPlacement{m_inner, inner, true, {}, false});
       m_innerRect = inner;
     }
-    if (!Same(outer, m_outerRect) || !m_outerShown) {
-      QueuePlacement(m_page, WindowPlacement{m_outer, outer, true});
+    const bool reshaped =
+        !std::equal(shape.begin(), shape.end(), m_outerShape.begin(), m_outerShape.end(), Same);
+    if (!Same(outer, m_outerRect) || !m_outerShown || reshaped) {
+      QueuePlacement(m_page, WindowPlacement{m_outer, outer, true, shape, false});
       m_outerRect = outer;
+      m_outerShape = std::move(shape);
     }
   } else if (m_outerShown) {
-    QueuePlacement(m_page, WindowPlacement{m_outer, m_outerRect, false});
+    QueuePlacement(m_page, WindowPlacement{m_outer, m_outerRect, false, m_outerShape, false});
   }
   m_outerShown = shown;
 
@@ -266,8 +271,7 @@ void NativeBox::Apply() {
     if (m_fullScreen && ShowPicture(m_picture, m_fullScreen, m_full, true)) {
       PaintNow(m_fullScreen);
     }
-    PlaceNativeWindow(m_full, viewInWindow, true);
-    RaiseNativeWindow(m_full);
+    QueuePlacement(m_page, WindowPlacement{m_full, viewInWindow, true, {}, true});
   }
 }
 

@@ -42,13 +42,18 @@ struct PageRect {
   double bottom = 0;
 };
 
-// Where the page lays the box out: the box and the part of it that the page
-// lets be seen (the view, frames and clipping boxes cut it). Not rendered:
-// not laid out at all (hidden, or out of the document).
+// Where the page lays the box out: the box, the part of it that the page
+// lets be seen (the view, frames and clipping boxes cut it) and the parts of
+// that which elements of the page's top layer (a modal dialog, a popover, a
+// full-screen element) are painted over. Not rendered: not painted at all
+// (hidden, skipped, or out of the document).
 struct BoxPlace {
   bool rendered = false;
   PageRect box;
   PageRect visible;
+  std::vector<PageRect> cuts;
+  // The bridge says no more of them: the top layer holds a few elements.
+  static constexpr std::size_t kMostCuts = 64;
 };
 
 // A rectangle of the page in display pixels at that scale; edges are
@@ -59,20 +64,26 @@ RECT ToDisplay(const PageRect& r, double scale);
 // shows again, or that changed size, holds no pictures until they ran.
 void PaintNow(HWND hwnd);
 
-// The boxes' windows move, show, hide and stack as the program that shows
-// the page shows the page's picture of the frame they belong to: moved here,
-// they would show a frame before it (and leave strips of their old place
-// until the program paints there). A page's changes go to it together, after
-// the frame or the turn of the main loop that made them.
+// The boxes' windows (and the control's full screen view) move, show, hide,
+// take their shapes and stack only as the program that shows the page shows
+// the page's picture of the frame they belong to: moved here, they would
+// show a frame before it (and leave strips of their old place until the
+// program paints there). A page's changes go to it together, after the frame
+// or the turn of the main loop that made them.
 struct WindowPlacement {
   NativeWindow window = 0;
   RECT rect{};  // in the parent's pixels
   bool shown = false;
+  // The parts of the window that show (and take the mouse), in its own
+  // pixels; empty: all of it.
+  std::vector<RECT> shape;
+  // Above all its siblings once placed and stacked.
+  bool raised = false;
 };
 using PlacementSink =
     std::function<void(std::uint64_t page, const std::vector<WindowPlacement>& placements,
                        const std::vector<NativeWindow>& lowestFirst)>;
-// Without a sink, windows are placed on the display at once.
+// The one way the windows are placed; without a sink they are not.
 void SetPlacementSink(PlacementSink sink);
 void QueuePlacement(std::uint64_t page, const WindowPlacement& placement);
 // Each window of the list directly above the one before it.
@@ -164,6 +175,7 @@ class NativeBox {
   // What the display was last told.
   RECT m_outerRect{};
   RECT m_innerRect{};
+  std::vector<RECT> m_outerShape;
   bool m_outerShown = false;
 };
 

@@ -169,6 +169,25 @@ TEST_F(PageTopLayerTest, ModalDialogsAndPopoversCutTheWindowsTheyArePaintedOver)
       EXPECT_LE(outer.parts.size(), 1u) << outer.box;
     }
   }
+  // A picture of the program shows the dialog over the control's pane (black
+  // without video), the pane around it.
+  ASSERT_EQ(Eval("show(o); d.style.cssText = '" + std::string(kFlat) +
+                 "left:100px;top:50px;width:100px;height:80px'; d.showModal(); true"),
+            "true");
+  ASSERT_TRUE(WaitFor([&] { return At(150, 90) == "page"; }));
+  const auto pane = [](const kyplat::Pixels& picture, const Box& area) {
+    int count = 0;
+    for (int y = area.top; y < area.bottom; ++y) {
+      for (int x = area.left; x < area.right; ++x) count += picture.ColorAt(x, y) == RGB(0, 0, 0);
+    }
+    return count;
+  };
+  kyplat::Pixels picture;
+  EXPECT_TRUE(WaitFor([&] {
+    picture = Browser().Picture();
+    return pane(picture, Box{250, 50, 350, 130}) == 100 * 80;
+  })) << "the pane beside the dialog";
+  EXPECT_EQ(pane(picture, Box{100, 50, 200, 130}), 0) << "the pane under the dialog";
 }
 
 }  // namespace

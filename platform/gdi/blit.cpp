@@ -19,7 +19,10 @@ namespace {
 // What the source shows of its own area, in its image's pixels: a window
 // context's client area within its tree's picture, a bitmap whole.
 RECT SourceArea(const Canvas& c) {
-  return Meet(c.area, RECT{0, 0, c.surface->Width(), c.surface->Height()});
+  const RECT image{0, 0, c.surface->Width(), c.surface->Height()};
+  RECT area;
+  IntersectRect(&area, &c.area, &image);
+  return area;
 }
 
 // A copy of the source rectangle owned by the caller, transparent outside
@@ -107,12 +110,12 @@ std::optional<BOOL> CopyDirect(const DcPtr& d, int x, int y, int width, int heig
   const long long dx = 1LL * xSrc + from.origin.x - box.left;
   const long long dy = 1LL * ySrc + from.origin.y - box.top;
   Surface::WithPair(*from.surface, *to.surface, [&](cairo_surface_t* in, cairo_surface_t* out) {
-    for (const RECT& clip : to.clip) {
-      const RECT r = Meet(box, clip);
-      if (IsEmpty(r)) continue;
+    to.clip.ForEach([&](const RECT& clip) {
+      RECT r;
+      if (!IntersectRect(&r, &box, &clip)) return;
       CopyPixels(in, area, static_cast<int>(r.left + dx), static_cast<int>(r.top + dy), out, r.left,
                  r.top, r.right - r.left, r.bottom - r.top);
-    }
+    });
   });
   return TRUE;
 }

@@ -90,18 +90,19 @@ using DcPtr = std::shared_ptr<Dc>;
 
 // What a drawing call draws on.
 struct Canvas {
-  bool ok = false;         // false: a stale context, or its window is gone
-  SurfacePtr surface;      // null: nothing to draw on
-  POINT origin{0, 0};      // the context's (0, 0), viewport applied, in the image's pixels
-  std::vector<RECT> clip;  // where drawing lands, in the image's pixels; empty: nowhere
-  int width = 0;           // the context's own size: the window's client area, the bitmap
+  bool ok = false;      // false: a stale context, or its window is gone
+  SurfacePtr surface;   // null: nothing to draw on
+  POINT origin{0, 0};   // the context's (0, 0), viewport applied, in the image's pixels
+  kyplat::Region clip;  // where drawing lands, in the image's pixels; empty: nowhere
+  int width = 0;        // the context's own size: the window's client area, the bitmap
   int height = 0;
   RECT area{};  // the context's own area in the image's pixels, viewport not applied
 
-  bool Draws() const { return surface && !clip.empty(); }
+  bool Draws() const { return surface && !clip.IsEmpty(); }
   // The rectangle of the context's coordinates in the image's pixels.
-  RECT ToImage(const RECT& r) const {
-    return RECT{r.left + origin.x, r.top + origin.y, r.right + origin.x, r.bottom + origin.y};
+  RECT ToImage(RECT r) const {
+    OffsetRect(&r, origin.x, origin.y);
+    return r;
   }
 };
 

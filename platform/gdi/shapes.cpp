@@ -168,9 +168,10 @@ int FillRect(HDC hdc, const RECT* rect, HBRUSH brush) {
   // Straight on the pixels: the card of every video frame is mostly fills.
   const RECT box = canvas.ToImage(*rect);
   canvas.surface->With([&](cairo_surface_t* image, int, int) {
-    for (const RECT& c : canvas.clip)
-      FillSolid(image, std::max(box.left, c.left), std::max(box.top, c.top),
-                std::min(box.right, c.right), std::min(box.bottom, c.bottom), b->color);
+    canvas.clip.ForEach([&](const RECT& c) {
+      RECT r;
+      if (IntersectRect(&r, &box, &c)) FillSolid(image, r.left, r.top, r.right, r.bottom, b->color);
+    });
   });
   return 1;
 }

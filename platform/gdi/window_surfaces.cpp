@@ -59,10 +59,6 @@ void CollectTree(HWND hwnd, std::vector<HWND>* out) {
   for (HWND child : children) CollectTree(child, out);
 }
 
-RECT Offset(const RECT& r, POINT by) {
-  return RECT{r.left + by.x, r.top + by.y, r.right + by.x, r.bottom + by.y};
-}
-
 // What the window layer says of the window's place, read under its lock.
 struct Shape {
   HWND root = nullptr;
@@ -115,17 +111,18 @@ bool ShapeOf(HWND hwnd, WindowPlace* place, Shape* shape) {
   bool visible = true;
   for (std::size_t i = 0; i < chain.size(); ++i) {
     visible = visible && (chain[i]->style & WS_VISIBLE);
-    box = Meet(box, RECT{origins[i].x, origins[i].y, origins[i].x + chain[i]->width,
-                         origins[i].y + chain[i]->height});
+    const RECT client{origins[i].x, origins[i].y, origins[i].x + chain[i]->width,
+                      origins[i].y + chain[i]->height};
+    IntersectRect(&box, &box, &client);
   }
-  place->region.clear();
-  if (!visible || IsEmpty(box)) return true;
-  place->region.push_back(box);
+  place->region = kyplat::Region(visible ? box : RECT{});
+  if (place->region.IsEmpty()) return true;
   auto cut = [&](HWND other, POINT parentOrigin) {
     Window* o = FindWindowLocked(other);
-    if (o && (o->style & WS_VISIBLE))
-      Subtract(&place->region,
-               Offset(RECT{o->x, o->y, o->x + o->width, o->y + o->height}, parentOrigin));
+    if (!o || !(o->style & WS_VISIBLE)) return;
+    RECT hole{o->x, o->y, o->x + o->width, o->y + o->height};
+    OffsetRect(&hole, parentOrigin.x, parentOrigin.y);
+    place->region.Subtract(hole);
   };
   if (w->style & WS_CLIPCHILDREN) {
     for (HWND child : w->children) cut(child, place->origin);
@@ -143,42 +140,6 @@ bool ShapeOf(HWND hwnd, WindowPlace* place, Shape* shape) {
 }
 
 }  // namespace
-
-RECT Bounds(const std::vector<RECT>& region) {
-  if (region.empty()) return RECT{};
-  RECT b = region[0];
-  for (const RECT& r : region) {
-    b.left = std::min(b.left, r.left);
-    b.top = std::min(b.top, r.top);
-    b.right = std::max(b.right, r.right);
-    b.bottom = std::max(b.bottom, r.bottom);
-  }
-  return b;
-}
-
-void Subtract(std::vector<RECT>* region, const RECT& hole) {
-  if (IsEmpty(hole)) return;
-  std::vector<RECT> out;
-  out.reserve(region->size() + 3);
-  for (const RECT& r : *region) {
-    const RECT cut = Meet(r, hole);
-    if (IsEmpty(cut)) {
-      out.push_back(r);
-      continue;
-    }
-    // Above, below, then left and right of the hole within its rows.
-    if (r.top < cut.top) out.push_back(RECT{r.left, r.top, r.right, cut.top});
-    if (cut.bottom < r.bottom) out.push_back(RECT{r.left, cut.bottom, r.right, r.bottom});
-    if (r.left < cut.left) out.push_back(RECT{r.left, cut.top, cut.left, cut.bottom});
-    if (cut.right < r.right) out.push_back(RECT{cut.right, cut.top, r.right, cut.bottom});
-  }
-  *region = std::move(out);
-}
-
-void KeepWithin(std::vector<RECT>* region, const RECT& limit) {
-  for (RECT& r : *region) r = Meet(r, limit);
-  std::erase_if(*region, [](const RECT& r) { return IsEmpty(r); });
-}
 
 WindowPlace PlaceOf(HWND hwnd, bool make) {
   WindowPlace place;
@@ -205,7 +166,7 @@ WindowPlace PlaceOf(HWND hwnd, bool make) {
       auto it = t.pictures.find(KeyOf(shape.root));
       if (it != t.pictures.end()) {
         place.picture = it->second;
-      } else if (make && !place.region.empty()) {
+      } else if (make && !place.region.IsEmpty()) {
         place.picture = std::make_shared<Surface>(shape.rootWidth, shape.rootHeight);
         t.pictures.emplace(KeyOf(shape.root), place.picture);
         ++t.generation;

@@ -36,9 +36,7 @@ void InvalidateAllLocked(const Window& w) {
     if (Window* c = FindWindowLocked(child); c && (c->style & WS_VISIBLE)) InvalidateAllLocked(*c);
 }
 
-bool Meet(const RECT& a, const RECT& b) {
-  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
-}
+RECT BoxOf(const Window& w) { return RECT{w.x, w.y, w.x + w.width, w.y + w.height}; }
 
 // A visible child left `box` of its parent (hidden, moved, destroyed): what
 // it covered there is painted again, by the parent and by the siblings it
@@ -50,13 +48,12 @@ void ExposeLocked(const Window& w, const RECT& box) {
   for (HWND sibling : parent->children) {
     if (sibling == w.hwnd) break;  // those above it were not covered
     Window* s = FindWindowLocked(sibling);
-    if (s && (s->style & WS_VISIBLE) &&
-        Meet(box, RECT{s->x, s->y, s->x + s->width, s->y + s->height}))
-      InvalidateAllLocked(*s);
+    if (!s || !(s->style & WS_VISIBLE)) continue;
+    const RECT under = BoxOf(*s);
+    RECT meet;
+    if (IntersectRect(&meet, &box, &under)) InvalidateAllLocked(*s);
   }
 }
-
-RECT BoxOf(const Window& w) { return RECT{w.x, w.y, w.x + w.width, w.y + w.height}; }
 
 // Destroys a window after its children, deepest first. Without sendDestroy
 // only WM_NCDESTROY is sent (creation refused by WM_NCCREATE).

@@ -34,21 +34,6 @@ std::map<std::uint64_t, PageHost>& Hosts() {
   return *hosts;
 }
 
-bool Empty(const RECT& r) { return r.left >= r.right || r.top >= r.bottom; }
-
-RECT Intersect(const RECT& a, const RECT& b) {
-  return RECT{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-              std::min(a.bottom, b.bottom)};
-}
-
-RECT Offset(const RECT& r, LONG dx, LONG dy) {
-  return RECT{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
-}
-
-bool Same(const RECT& a, const RECT& b) {
-  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-}
-
 LONG Round(double value) {
   return static_cast<LONG>(std::clamp(std::floor(value + 0.5), -1e9, 1e9));
 }
@@ -163,7 +148,7 @@ void NativeBox::Place(const BoxPlace& place) {
 
 bool NativeBox::SetUncovered(const RECT* part) {
   const bool covered = part != nullptr;
-  if (covered == m_covered && (!covered || Same(*part, m_uncovered))) return false;
+  if (covered == m_covered && (!covered || EqualRect(part, &m_uncovered))) return false;
   m_covered = covered;
   m_uncovered = covered ? *part : RECT{};
   Apply();
@@ -233,22 +218,27 @@ void NativeBox::Apply() {
                      m_boxInView.top + size.cy};
   const RECT view{0, 0, viewInWindow.right - viewInWindow.left,
                   viewInWindow.bottom - viewInWindow.top};
-  RECT clip = Intersect(control, Intersect(ToDisplay(m_place.visible, scale), view));
-  m_visible = m_place.rendered && !Empty(clip) ? clip : RECT{};
-  if (m_covered) clip = Intersect(clip, m_uncovered);
-  const bool shown = m_place.rendered && !Empty(clip);
+  const RECT visible = ToDisplay(m_place.visible, scale);
+  RECT clip;
+  IntersectRect(&clip, &visible, &view);
+  IntersectRect(&clip, &clip, &control);
+  m_visible = m_place.rendered ? clip : RECT{};
+  if (m_covered) IntersectRect(&clip, &clip, &m_uncovered);
+  const bool shown = m_place.rendered && !IsRectEmpty(&clip);
   // What the control's windows hold follows what shows: their pictures are
   // drawn before the windows show.
   if (!m_fullScreen && ShowPicture(m_picture, m_site, m_inner, shown)) PaintNow(m_site);
   if (shown) {
-    const RECT outer = Offset(clip, viewInWindow.left, viewInWindow.top);
-    const RECT inner = Offset(control, -clip.left, -clip.top);
+    RECT outer = clip;
+    OffsetRect(&outer, viewInWindow.left, viewInWindow.top);
+    RECT inner = control;
+    OffsetRect(&inner, -clip.left, -clip.top);
     // The control's window first: moving the outer one then shows it in place.
-    if (!Same(inner, m_innerRect)) {
+    if (!EqualRect(&inner, &m_innerRect)) {
       QueuePlacement(m_page, WindowPlacement{m_inner, inner, true});
       m_innerRect = inner;
     }
-    if (!Same(outer, m_outerRect) || !m_outerShown) {
+    if (!EqualRect(&outer, &m_outerRect) || !m_outerShown) {
       QueuePlacement(m_page, WindowPlacement{m_outer, outer, true});
       m_outerRect = outer;
     }

@@ -99,24 +99,30 @@ std::optional<BOOL> CopyDirect(const DcPtr& d, int x, int y, int width, int heig
                                int xSrc, int ySrc) {
   DcPtr s = FindDc(src);
   if (!s) return FALSE;
-  const Canvas from = CanvasOf(*s, false);
-  const Canvas to = CanvasOf(*d, true);
-  if (!from.ok || !to.ok) return FALSE;
-  if (!to.Draws()) return TRUE;
-  if (!from.surface || from.surface == to.surface) return std::nullopt;
-  const RECT area = SourceArea(from);
-  const RECT box = to.ToImage(RECT{x, y, x + width, y + height});
-  // Source pixel of destination pixel (0, 0) of the image.
-  const long long dx = 1LL * xSrc + from.origin.x - box.left;
-  const long long dy = 1LL * ySrc + from.origin.y - box.top;
-  Surface::WithPair(*from.surface, *to.surface, [&](cairo_surface_t* in, cairo_surface_t* out) {
-    to.clip.ForEach([&](const RECT& clip) {
-      RECT r;
-      if (!IntersectRect(&r, &box, &clip)) return;
-      CopyPixels(in, area, static_cast<int>(r.left + dx), static_cast<int>(r.top + dy), out, r.left,
-                 r.top, r.right - r.left, r.bottom - r.top);
+  // As DrawLocked: the destination's canvas must still hold when drawn on.
+  bool drawn = false;
+  for (int i = 0; i < kDrawTries && !drawn; ++i) {
+    const Canvas from = CanvasOf(*s, false);
+    const Canvas to = CanvasOf(*d, true);
+    if (!from.ok || !to.ok) return FALSE;
+    if (!to.Draws()) return TRUE;
+    if (!from.surface || from.surface == to.surface) return std::nullopt;
+    const RECT area = SourceArea(from);
+    const RECT box = to.ToImage(RECT{x, y, x + width, y + height});
+    // Source pixel of destination pixel (0, 0) of the image.
+    const long long dx = 1LL * xSrc + from.origin.x - box.left;
+    const long long dy = 1LL * ySrc + from.origin.y - box.top;
+    Surface::WithPair(*from.surface, *to.surface, [&](cairo_surface_t* in, cairo_surface_t* out) {
+      if (!to.Holds()) return;
+      drawn = true;
+      to.clip.ForEach([&](const RECT& clip) {
+        RECT r;
+        if (!IntersectRect(&r, &box, &clip)) return;
+        CopyPixels(in, area, static_cast<int>(r.left + dx), static_cast<int>(r.top + dy), out,
+                   r.left, r.top, r.right - r.left, r.bottom - r.top);
+      });
     });
-  });
+  }
   return TRUE;
 }
 

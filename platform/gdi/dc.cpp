@@ -29,7 +29,9 @@ PaintHooks& ThePaintHooks() {
   return *hooks;
 }
 
-void RunPaintHooks(HWND hwnd) {
+}  // namespace
+
+void kyplat::gdi::RunPaintHooks(HWND hwnd) {
   std::vector<kyplat::WindowPaintHook> hooks;
   {
     PaintHooks& h = ThePaintHooks();
@@ -40,8 +42,6 @@ void RunPaintHooks(HWND hwnd) {
   }
   for (kyplat::WindowPaintHook hook : hooks) hook(hwnd);
 }
-
-}  // namespace
 
 void kyplat::AddWindowPaintHook(WindowPaintHook hook) {
   if (!hook) return;

@@ -266,6 +266,9 @@ Canvas CanvasOf(Dc& dc, const DcState& state, bool draw) {
       const WindowPlace place = PlaceNow(dc, draw);
       if (!place.window) return c;
       c.ok = true;
+      c.placed = true;
+      c.layout = place.layout;
+      c.pictures = place.pictures;
       c.surface = place.picture;
       c.origin = place.origin;
       c.width = place.width;

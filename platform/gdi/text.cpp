@@ -207,10 +207,7 @@ Layout LayOut(Font& font, const std::u16string& text, const RECT& box, UINT form
 // one. False when hdc is stale.
 template <typename Fn>
 bool TextOn(Dc& dc, const RECT* box, Fn&& fn) {
-  const Canvas canvas = CanvasOf(dc, true);
-  if (!canvas.ok) return false;
-  if (!canvas.Draws()) return true;
-  canvas.surface->With([&](cairo_surface_t* image, int, int) {
+  return DrawLocked(dc, nullptr, [&](cairo_surface_t* image, const Canvas& canvas) {
     canvas.clip.ForEach([&](RECT clip) {
       if (box) {
         const RECT limit = canvas.ToImage(*box);
@@ -222,7 +219,6 @@ bool TextOn(Dc& dc, const RECT* box, Fn&& fn) {
       if (cr) cairo_destroy(cr);
     });
   });
-  return true;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <set>
 #include <vector>
 
+#include "platform/gdi/gdi_table.h"
 #include "platform/gdi/wingdi.h"
 #include "platform/win/destroy_hook.h"
 #include "platform/win/state.h"
@@ -26,11 +27,13 @@ struct Table {
 };
 
 void ForgetTree(HWND hwnd);
+void ClearLeft(HWND parent, HWND root, const kyplat::Region& part);
 
 Table& Trees() {
   static Table* table = [] {
     auto* t = new Table;  // never destroyed: render threads may outlive statics
     kyplat::AddWindowDestroyHook(ForgetTree);
+    kyplat::AddWindowLeaveHook(ClearLeft);
     return t;
   }();
   return *table;
@@ -49,6 +52,23 @@ void ForgetTree(HWND hwnd) {
     t.pictures.erase(it);
   }
   if (gone || wasUnshown) ++t.generation;
+}
+
+// What a window left of its tree shows the background (black) until the
+// windows there paint it anew: no picture of a window stays behind it.
+void ClearLeft(HWND parent, HWND root, const kyplat::Region& part) {
+  SurfacePtr picture;
+  {
+    Table& t = Trees();
+    std::lock_guard lock(t.mutex);
+    auto it = t.pictures.find(KeyOf(root));
+    if (it == t.pictures.end()) return;
+    picture = it->second;
+  }
+  picture->With([&](cairo_surface_t* image, int, int) {
+    part.ForEach([&](const RECT& r) { FillSolid(image, r.left, r.top, r.right, r.bottom, 0); });
+  });
+  RunPaintHooks(parent);
 }
 
 // The window and every window below it.
@@ -185,9 +205,10 @@ std::size_t WindowSurfaceCount() {
   return t.pictures.size();
 }
 
-bool PlaceHolds(const WindowPlace& place) {
-  return place.pictures == Trees().generation.load() &&
-         place.layout == kyplat::WindowLayoutVersion();
+bool PlaceHolds(const WindowPlace& place) { return PlaceHolds(place.layout, place.pictures); }
+
+bool PlaceHolds(std::uint64_t layout, std::uint64_t pictures) {
+  return pictures == Trees().generation.load() && layout == kyplat::WindowLayoutVersion();
 }
 
 }  // namespace kyplat::gdi

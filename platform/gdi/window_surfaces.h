@@ -5,6 +5,9 @@
 // visible children, one with WS_CLIPSIBLINGS not over the visible siblings
 // above it, and so for each ancestor). A window keeps no picture of its
 // own: what another window covers of it is painted again when uncovered.
+// What no shown window paints is black: a window that leaves a part of the
+// tree (hidden, moved, sized, destroyed, given another parent) takes its
+// pixels with it, and the windows it uncovered paint there anew.
 // A tree shown nowhere holds no picture; the window layer's destroy hook
 // drops a tree's picture with its top-level window.
 #pragma once
@@ -39,6 +42,7 @@ WindowPlace PlaceOf(HWND hwnd, bool make);
 // Whether a place still holds: no window moved, came, went, showed or hid,
 // and no picture came or went since.
 bool PlaceHolds(const WindowPlace& place);
+bool PlaceHolds(std::uint64_t layout, std::uint64_t pictures);
 // Number of trees that hold a picture (leak checks in tests).
 std::size_t WindowSurfaceCount();
 

@@ -4,8 +4,10 @@
 // destroy, post or send freely.
 #pragma once
 
+#include "platform/win/region.h"
 #include "platform/win/win32.h"
 
+#include <atomic>
 #include <bitset>
 #include <chrono>
 #include <condition_variable>
@@ -104,8 +106,9 @@ struct State {
   UINT_PTR nextThreadTimer = 0x7F000000;
   std::uint64_t nextRaise = 1;
   // Counts changes of the window trees' shape: windows made, gone,
-  // reparented, moved, sized, shown or hidden.
-  std::uint64_t layoutVersion = 0;
+  // reparented, moved, sized, shown or hidden. Changed under the lock, read
+  // without it.
+  std::atomic<std::uint64_t> layoutVersion{0};
 };
 
 State& GlobalState();
@@ -132,6 +135,14 @@ void ReplyLocked(SentMessage& sent, LRESULT result);
 void EraseWindowLocked(HWND hwnd);
 // Calls the hooks of destroy_hook.h for windows just removed; never with the lock held.
 void RunWindowDestroyHooks(const std::vector<HWND>& removed);
+// What a shown window left of its tree, for the leave hooks of
+// destroy_hook.h; nothing when root is null.
+struct WindowLeft {
+  HWND parent = nullptr;
+  HWND root = nullptr;
+  kyplat::Region part;
+};
+void RunWindowLeaveHooks(const WindowLeft& left);
 
 // Handles the oldest message sent to the queue by another thread; the lock is
 // released while the window procedure runs.

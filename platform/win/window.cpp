@@ -38,13 +38,48 @@ void InvalidateAllLocked(const Window& w) {
 
 RECT BoxOf(const Window& w) { return RECT{w.x, w.y, w.x + w.width, w.y + w.height}; }
 
-// A visible child left `box` of its parent (hidden, moved, destroyed): what
-// it covered there is painted again, by the parent and by the siblings it
-// lay over. Windows keep no picture of what another window covers.
-void ExposeLocked(const Window& w, const RECT& box) {
+// What of a child window shows in its tree's top-level client area, less
+// `stays` (in its parent's pixels): its box within each ancestor's client
+// area, less the visible windows above it there (its later siblings, and
+// each ancestor's). Nothing when it or an ancestor below the top-level
+// window is hidden; the top-level window's own visibility leaves its tree's
+// picture alone.
+WindowLeft ShownPartLocked(const Window& w, const RECT* stays) {
+  WindowLeft left;
+  left.parent = w.parent;
+  kyplat::Region part(BoxOf(w));
+  if (stays) part.Subtract(*stays);
+  const Window* at = &w;
+  while (Window* parent = FindWindowLocked(at->parent)) {
+    if (!(at->style & WS_VISIBLE)) return {};
+    part.Intersect(RECT{0, 0, parent->width, parent->height});
+    const auto self = std::find(parent->children.begin(), parent->children.end(), at->hwnd);
+    for (auto it = self == parent->children.end() ? self : self + 1; it != parent->children.end();
+         ++it) {
+      const Window* above = FindWindowLocked(*it);
+      if (above && (above->style & WS_VISIBLE)) part.Subtract(BoxOf(*above));
+    }
+    if (FindWindowLocked(parent->parent)) part.Offset(parent->x, parent->y);
+    at = parent;
+  }
+  if (at == &w) return {};  // a top-level window: its picture is its client area
+  left.root = at->hwnd;
+  left.part = std::move(part);
+  return left;
+}
+
+// A visible child leaves its place in its parent (hidden, moved, destroyed):
+// what it covered there is painted again, by the parent and by the siblings
+// it lay over, and what it showed there (less `stays`, what it still
+// covers) is answered for the leave hooks, which take it out of the tree's
+// picture. Windows keep no picture of what another window covers.
+WindowLeft ExposeLocked(const Window& w, const RECT* stays = nullptr) {
   Window* parent = FindWindowLocked(w.parent);
-  if (!parent || parent->destroying || !IsVisibleLocked(w.hwnd)) return;
+  if (!parent || parent->destroying) return {};
+  WindowLeft left = ShownPartLocked(w, stays);
+  if (!IsVisibleLocked(w.hwnd)) return left;
   InvalidateLocked(*parent);
+  const RECT box = BoxOf(w);
   for (HWND sibling : parent->children) {
     if (sibling == w.hwnd) break;  // those above it were not covered
     Window* s = FindWindowLocked(sibling);
@@ -53,6 +88,7 @@ void ExposeLocked(const Window& w, const RECT& box) {
     RECT meet;
     if (IntersectRect(&meet, &box, &under)) InvalidateAllLocked(*s);
   }
+  return left;
 }
 
 // Destroys a window after its children, deepest first. Without sendDestroy
@@ -82,11 +118,13 @@ void DestroyTree(HWND hwnd, bool sendDestroy) {
   }
   if (sendDestroy) SendMessageW(hwnd, WM_DESTROY, 0, 0);
   SendMessageW(hwnd, WM_NCDESTROY, 0, 0);
+  WindowLeft left;
   {
     Lock lock(s.mutex);
-    if (Window* w = FindWindowLocked(hwnd)) ExposeLocked(*w, BoxOf(*w));
+    if (Window* w = FindWindowLocked(hwnd)) left = ExposeLocked(*w);
     EraseWindowLocked(hwnd);
   }
+  RunWindowLeaveHooks(left);
   RunWindowDestroyHooks({hwnd});
 }
 
@@ -199,21 +237,26 @@ HWND GetParent(HWND hwnd) {
 
 HWND SetParent(HWND child, HWND newParent) {
   State& s = GlobalState();
-  Lock lock(s.mutex);
-  Window* w = FindWindowLocked(child);
-  if (!w || w->destroying) return nullptr;
-  Window* p = newParent ? FindWindowLocked(newParent) : nullptr;
-  if (newParent && (!p || p->destroying || p->threadId != w->threadId || newParent == child ||
-                    IsDescendantLocked(child, newParent)))
-    return nullptr;
-  const HWND old = w->parent;
-  ExposeLocked(*w, BoxOf(*w));
-  if (Window* o = FindWindowLocked(old)) std::erase(o->children, child);
-  if (p) p->children.push_back(child);
-  w->parent = newParent;
-  ++s.layoutVersion;
-  // Shown in another place (another tree, maybe): painted there anew.
-  if (IsVisibleLocked(child)) InvalidateAllLocked(*w);
+  WindowLeft left;
+  HWND old = nullptr;
+  {
+    Lock lock(s.mutex);
+    Window* w = FindWindowLocked(child);
+    if (!w || w->destroying) return nullptr;
+    Window* p = newParent ? FindWindowLocked(newParent) : nullptr;
+    if (newParent && (!p || p->destroying || p->threadId != w->threadId || newParent == child ||
+                      IsDescendantLocked(child, newParent)))
+      return nullptr;
+    old = w->parent;
+    left = ExposeLocked(*w);
+    if (Window* o = FindWindowLocked(old)) std::erase(o->children, child);
+    if (p) p->children.push_back(child);
+    w->parent = newParent;
+    ++s.layoutVersion;
+    // Shown in another place (another tree, maybe): painted there anew.
+    if (IsVisibleLocked(child)) InvalidateAllLocked(*w);
+  }
+  RunWindowLeaveHooks(left);
   return old;
 }
 
@@ -262,6 +305,7 @@ BOOL GetWindowRect(HWND hwnd, RECT* rect) {
 
 BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint) {
   bool resized = false;
+  WindowLeft left;
   {
     State& s = GlobalState();
     Lock lock(s.mutex);
@@ -270,15 +314,18 @@ BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint) {
     resized = w->width != ClampSize(width) || w->height != ClampSize(height);
     const bool moved = w->x != x || w->y != y || resized;
     if (moved) ++s.layoutVersion;
-    // Without bRepaint nothing is repainted, the parent's uncovered part
-    // neither, as on Windows: the caller repaints what it must.
-    if (repaint && moved) ExposeLocked(*w, BoxOf(*w));
+    // What it no longer covers shows nothing of it. Without bRepaint
+    // nothing is repainted, the parent's uncovered part neither, as on
+    // Windows: the caller repaints what it must.
+    const RECT stays{x, y, x + ClampSize(width), y + ClampSize(height)};
+    if (moved) left = repaint ? ExposeLocked(*w, &stays) : ShownPartLocked(*w, &stays);
     w->x = x;
     w->y = y;
     w->width = ClampSize(width);
     w->height = ClampSize(height);
     if (repaint) InvalidateAllLocked(*w);
   }
+  RunWindowLeaveHooks(left);
   SendMessageW(hwnd, WM_MOVE, 0, MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y)));
   if (resized)
     SendMessageW(
@@ -299,17 +346,21 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
     if (was == show) return was;
   }
   SendMessageW(hwnd, WM_SHOWWINDOW, show, 0);
-  Lock lock(s.mutex);
-  if (Window* w = FindWindowLocked(hwnd)) {
-    if (show) {
-      w->style |= WS_VISIBLE;
-      InvalidateAllLocked(*w);
-    } else {
-      ExposeLocked(*w, BoxOf(*w));
-      w->style &= ~WS_VISIBLE;
+  WindowLeft left;
+  {
+    Lock lock(s.mutex);
+    if (Window* w = FindWindowLocked(hwnd)) {
+      if (show) {
+        w->style |= WS_VISIBLE;
+        InvalidateAllLocked(*w);
+      } else {
+        left = ExposeLocked(*w);
+        w->style &= ~WS_VISIBLE;
+      }
+      ++s.layoutVersion;
     }
-    ++s.layoutVersion;
   }
+  RunWindowLeaveHooks(left);
   return was;
 }
 
@@ -413,11 +464,7 @@ BOOL UpdateWindow(HWND hwnd) {
   return TRUE;
 }
 
-std::uint64_t kyplat::WindowLayoutVersion() {
-  State& s = GlobalState();
-  Lock lock(s.mutex);
-  return s.layoutVersion;
-}
+std::uint64_t kyplat::WindowLayoutVersion() { return GlobalState().layoutVersion.load(); }
 
 std::vector<RECT> kyplat::WindowsAwaitingPaint(HWND root) {
   std::vector<RECT> boxes;

@@ -98,64 +98,15 @@ bool ShapeOf(HWND hwnd, WindowPlace* place, Shape* shape) {
   place->layout = s.layoutVersion;
   place->width = w->width;
   place->height = w->height;
-  // The chain from the window up to the top-level window (excluded), with
-  // each one's client origin in the top-level window's client area.
-  std::vector<Window*> chain;
-  Window* top = w;
-  for (Window* a = w; a;) {
-    Window* parent = FindWindowLocked(a->parent);
-    if (!parent) {
-      top = a;
-      break;
-    }
-    chain.push_back(a);
-    a = parent;
-  }
-  std::vector<POINT> origins(chain.size());
-  POINT at{0, 0};
-  for (std::size_t i = chain.size(); i-- > 0;) {
-    at.x += chain[i]->x;
-    at.y += chain[i]->y;
-    origins[i] = at;
-  }
-  shape->root = top->hwnd;
+  place->region =
+      ShownRegionLocked(*w, Cut::kAsStyled, Cut::kAsStyled, &place->origin, &place->root);
+  place->owned = ShownRegionLocked(*w, Cut::kAlways, Cut::kAlways);
+  const Window* top = FindWindowLocked(place->root);
+  shape->root = place->root;
   shape->rootWidth = top->width;
   shape->rootHeight = top->height;
-  for (Window* a : chain) shape->below.push_back(a->hwnd);
-  place->root = top->hwnd;
-  place->origin = chain.empty() ? POINT{0, 0} : origins[0];
-
-  // The top-level window's own visibility leaves its picture alone: a tree
-  // draws off the screen whether or not its window shows there.
-  RECT box{0, 0, top->width, top->height};
-  bool visible = true;
-  for (std::size_t i = 0; i < chain.size(); ++i) {
-    visible = visible && (chain[i]->style & WS_VISIBLE);
-    const RECT client{origins[i].x, origins[i].y, origins[i].x + chain[i]->width,
-                      origins[i].y + chain[i]->height};
-    IntersectRect(&box, &box, &client);
-  }
-  place->region = kyplat::Region(visible ? box : RECT{});
-  if (place->region.IsEmpty()) return true;
-  auto cut = [&](HWND other, POINT parentOrigin) {
-    Window* o = FindWindowLocked(other);
-    if (!o || !(o->style & WS_VISIBLE)) return;
-    RECT hole{o->x, o->y, o->x + o->width, o->y + o->height};
-    OffsetRect(&hole, parentOrigin.x, parentOrigin.y);
-    place->region.Subtract(hole);
-  };
-  if (w->style & WS_CLIPCHILDREN) {
-    for (HWND child : w->children) cut(child, place->origin);
-  }
-  for (std::size_t i = 0; i < chain.size(); ++i) {
-    if (!(chain[i]->style & WS_CLIPSIBLINGS)) continue;
-    Window* parent = FindWindowLocked(chain[i]->parent);
-    const POINT parentOrigin = i + 1 < chain.size() ? origins[i + 1] : POINT{0, 0};
-    const auto self = std::find(parent->children.begin(), parent->children.end(), chain[i]->hwnd);
-    for (auto it = self == parent->children.end() ? self : self + 1; it != parent->children.end();
-         ++it)
-      cut(*it, parentOrigin);
-  }
+  for (const Window* a = w; a != top; a = FindWindowLocked(a->parent))
+    shape->below.push_back(a->hwnd);
   return true;
 }
 

@@ -31,6 +31,8 @@ struct WindowPlace {
   int width = 0;       // the client area's size
   int height = 0;
   kyplat::Region region;       // what the window may draw on, in the picture's pixels
+  kyplat::Region owned;        // what it alone shows there (clipping as if with
+                               // WS_CLIPCHILDREN and WS_CLIPSIBLINGS)
   std::uint64_t layout = 0;    // the window layer's layout version it was made at
   std::uint64_t pictures = 0;  // and the generation of the trees' pictures
 };

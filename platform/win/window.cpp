@@ -38,33 +38,19 @@ void InvalidateAllLocked(const Window& w) {
 
 RECT BoxOf(const Window& w) { return RECT{w.x, w.y, w.x + w.width, w.y + w.height}; }
 
-// What of a child window shows in its tree's top-level client area, less
-// `stays` (in its parent's pixels): its box within each ancestor's client
-// area, less the visible windows above it there (its later siblings, and
-// each ancestor's). Nothing when it or an ancestor below the top-level
-// window is hidden; the top-level window's own visibility leaves its tree's
-// picture alone.
+// What a child window shows of its tree (with its children, less the
+// windows above it), less `stays` (in its parent's pixels).
 WindowLeft ShownPartLocked(const Window& w, const RECT* stays) {
+  if (!FindWindowLocked(w.parent)) return {};  // a top-level window's picture is its client area
   WindowLeft left;
   left.parent = w.parent;
-  kyplat::Region part(BoxOf(w));
-  if (stays) part.Subtract(*stays);
-  const Window* at = &w;
-  while (Window* parent = FindWindowLocked(at->parent)) {
-    if (!(at->style & WS_VISIBLE)) return {};
-    part.Intersect(RECT{0, 0, parent->width, parent->height});
-    const auto self = std::find(parent->children.begin(), parent->children.end(), at->hwnd);
-    for (auto it = self == parent->children.end() ? self : self + 1; it != parent->children.end();
-         ++it) {
-      const Window* above = FindWindowLocked(*it);
-      if (above && (above->style & WS_VISIBLE)) part.Subtract(BoxOf(*above));
-    }
-    if (FindWindowLocked(parent->parent)) part.Offset(parent->x, parent->y);
-    at = parent;
+  POINT origin{};
+  left.part = ShownRegionLocked(w, Cut::kNever, Cut::kAlways, &origin, &left.root);
+  if (stays) {
+    RECT kept = *stays;
+    OffsetRect(&kept, origin.x - w.x, origin.y - w.y);
+    left.part.Subtract(kept);
   }
-  if (at == &w) return {};  // a top-level window: its picture is its client area
-  left.root = at->hwnd;
-  left.part = std::move(part);
   return left;
 }
 
@@ -130,7 +116,43 @@ void DestroyTree(HWND hwnd, bool sendDestroy) {
 
 LONG ClampSize(int v) { return std::max(v, 0); }
 
+bool Cuts(Cut cut, DWORD style, DWORD flag) {
+  return cut == Cut::kAlways || (cut == Cut::kAsStyled && (style & flag));
+}
+
 }  // namespace
+
+kyplat::Region kyplat::detail::ShownRegionLocked(const Window& w, Cut children, Cut siblings,
+                                                 POINT* origin, HWND* root) {
+  kyplat::Region shown(RECT{0, 0, w.width, w.height});
+  if (Cuts(children, w.style, WS_CLIPCHILDREN)) {
+    for (HWND child : w.children) {
+      const Window* c = FindWindowLocked(child);
+      if (c && (c->style & WS_VISIBLE)) shown.Subtract(BoxOf(*c));
+    }
+  }
+  POINT at{0, 0};
+  const Window* cur = &w;
+  while (Window* parent = FindWindowLocked(cur->parent)) {
+    if (!(cur->style & WS_VISIBLE)) shown = kyplat::Region();
+    shown.Offset(cur->x, cur->y);
+    at.x += cur->x;
+    at.y += cur->y;
+    shown.Intersect(RECT{0, 0, parent->width, parent->height});
+    if (Cuts(siblings, cur->style, WS_CLIPSIBLINGS)) {
+      const auto self = std::find(parent->children.begin(), parent->children.end(), cur->hwnd);
+      for (auto it = self == parent->children.end() ? self : self + 1;
+           it != parent->children.end() && !shown.IsEmpty(); ++it) {
+        const Window* above = FindWindowLocked(*it);
+        if (above && (above->style & WS_VISIBLE)) shown.Subtract(BoxOf(*above));
+      }
+    }
+    cur = parent;
+  }
+  if (origin) *origin = at;
+  if (root) *root = cur->hwnd;
+  return shown;
+}
 
 WORD RegisterClassW(const WNDCLASSW* wc) {
   if (!wc || !wc->lpszClassName || !wc->lpfnWndProc) return 0;

@@ -13,8 +13,6 @@
 
 namespace {
 
-using kyplat::gdi::IsEmpty;
-using kyplat::gdi::Meet;
 using kyplat::gdi::WindowPlace;
 
 constexpr std::uint32_t kBlack = 0xFF000000u;
@@ -36,9 +34,9 @@ struct Target {
 // Writes what the window shows inside `part` (its client coordinates, within
 // out.area and its client area) into the buffer.
 void Write(const WindowPlace& place, const Target& out, const RECT& part) {
-  if (IsEmpty(part)) return;
+  if (IsRectEmpty(&part)) return;
   auto black = [&](const RECT& r) {
-    if (IsEmpty(r)) return;
+    if (IsRectEmpty(&r)) return;
     for (LONG y = r.top; y < r.bottom; ++y)
       std::fill_n(out.Row(y, r.left), r.right - r.left, kBlack);
   };
@@ -47,14 +45,16 @@ void Write(const WindowPlace& place, const Target& out, const RECT& part) {
     return;
   }
   const POINT o = place.origin;
-  const RECT inImage{part.left + o.x, part.top + o.y, part.right + o.x, part.bottom + o.y};
+  RECT inImage = part;
+  OffsetRect(&inImage, o.x, o.y);
   place.picture->ReadWhole(inImage, [&](cairo_surface_t* image, int width, int height) {
     cairo_surface_flush(image);
     const unsigned char* data = cairo_image_surface_get_data(image);
     const int stride = cairo_image_surface_get_stride(image);
     // The part the picture has, in the window's coordinates; black around it.
-    const RECT held = Meet(part, RECT{-o.x, -o.y, width - o.x, height - o.y});
-    if (IsEmpty(held) || !data) {
+    const RECT pictured{-o.x, -o.y, width - o.x, height - o.y};
+    RECT held;
+    if (!IntersectRect(&held, &part, &pictured) || !data) {
       black(part);
       return;
     }
@@ -80,7 +80,11 @@ bool WriteWindow(HWND hwnd, const Target& out, const RECT& clip) {
   }
   const WindowPlace place = kyplat::gdi::PlaceOf(hwnd, false);
   if (!place.window) return false;
-  Write(place, out, Meet(Meet(clip, out.area), RECT{0, 0, place.width, place.height}));
+  const RECT client{0, 0, place.width, place.height};
+  RECT part;
+  IntersectRect(&part, &clip, &out.area);
+  IntersectRect(&part, &part, &client);
+  Write(place, out, part);
   return true;
 }
 
@@ -127,14 +131,16 @@ kyplat::Pixels kyplat::ReadDcPixels(HDC hdc) {
 bool kyplat::RenderWindowInto(HWND hwnd, std::uint32_t* argb, int width, int height, int stride,
                               const RECT* area) {
   const RECT all{0, 0, width, height};
+  RECT part = all;
+  if (area) IntersectRect(&part, &all, area);
   return stride >= 0 && WriteWindow(hwnd,
                                     Target{reinterpret_cast<std::uint8_t*>(argb), all,
                                            static_cast<std::size_t>(stride)},
-                                    area ? Meet(all, *area) : all);
+                                    part);
 }
 
 bool kyplat::RenderWindowPart(HWND hwnd, const RECT& part, std::uint32_t* argb, int stride) {
-  return stride >= 0 && !IsEmpty(part) &&
+  return stride >= 0 && !IsRectEmpty(&part) &&
          WriteWindow(
              hwnd,
              Target{reinterpret_cast<std::uint8_t*>(argb), part, static_cast<std::size_t>(stride)},

@@ -13,8 +13,6 @@ namespace {
 
 std::atomic<std::size_t> g_looksWaiting{0};
 
-bool Overlap(const RECT& a, const RECT& b) { return !IsEmpty(Meet(a, b)); }
-
 cairo_surface_t* NewBlackImage(int width, int height) {
   cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
   cairo_t* cr = cairo_create(image);
@@ -94,8 +92,10 @@ void Surface::ClosePaint(std::uint64_t id) {
 
 bool Surface::PaintedByOthersLocked(const RECT& part) const {
   const std::thread::id self = std::this_thread::get_id();
-  return std::any_of(paints_.begin(), paints_.end(),
-                     [&](const Paint& p) { return p.thread != self && Overlap(p.box, part); });
+  RECT meet;
+  return std::any_of(paints_.begin(), paints_.end(), [&](const Paint& p) {
+    return p.thread != self && IntersectRect(&meet, &p.box, &part);
+  });
 }
 
 void Surface::WaitLocked(std::unique_lock<std::mutex>& lock, const RECT& part) {

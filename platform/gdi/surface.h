@@ -17,14 +17,6 @@
 
 namespace kyplat::gdi {
 
-// Rectangles of pictures and their parts: the common part, and whether one
-// holds no pixel.
-inline RECT Meet(const RECT& a, const RECT& b) {
-  return RECT{a.left > b.left ? a.left : b.left, a.top > b.top ? a.top : b.top,
-              a.right < b.right ? a.right : b.right, a.bottom < b.bottom ? a.bottom : b.bottom};
-}
-inline bool IsEmpty(const RECT& r) { return r.left >= r.right || r.top >= r.bottom; }
-
 // Looks waiting for paints of other threads to end (tests check that a look
 // waits).
 std::size_t LooksWaiting();

@@ -226,10 +226,6 @@ int GetDeviceCaps(HDC hdc, int index);  // 96 dpi; HORZRES/VERTRES: the target's
 // NULLREGION when nothing (a hidden window, one whose tree shows nowhere,
 // one covered whole), SIMPLEREGION for one rectangle, COMPLEXREGION for more
 // (a window that clips children or siblings); ERROR for a stale context.
-constexpr int ERROR = 0;
-constexpr int NULLREGION = 1;
-constexpr int SIMPLEREGION = 2;
-constexpr int COMPLEXREGION = 3;
 int GetClipBox(HDC hdc, RECT* rect);
 // The context's drawing state (selected objects, colours, modes, viewport
 // origin, clip rectangle) kept on a stack: SaveDC answers the new depth (0

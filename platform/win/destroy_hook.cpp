@@ -10,6 +10,7 @@ namespace {
 struct Hooks {
   std::mutex mutex;
   std::vector<kyplat::WindowDestroyHook> list;
+  std::vector<kyplat::WindowLeaveHook> leave;
 };
 
 Hooks& TheHooks() {
@@ -36,4 +37,22 @@ void kyplat::detail::RunWindowDestroyHooks(const std::vector<HWND>& removed) {
   }
   for (HWND hwnd : removed)
     for (WindowDestroyHook hook : hooks) hook(hwnd);
+}
+
+void kyplat::AddWindowLeaveHook(WindowLeaveHook hook) {
+  if (!hook) return;
+  Hooks& h = TheHooks();
+  std::lock_guard lock(h.mutex);
+  h.leave.push_back(hook);
+}
+
+void kyplat::detail::RunWindowLeaveHooks(const WindowLeft& left) {
+  if (!left.root || left.part.IsEmpty()) return;
+  std::vector<WindowLeaveHook> hooks;
+  {
+    Hooks& h = TheHooks();
+    std::lock_guard lock(h.mutex);
+    hooks = h.leave;
+  }
+  for (WindowLeaveHook hook : hooks) hook(left.parent, left.root, left.part);
 }

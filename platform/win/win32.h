@@ -73,6 +73,32 @@ struct MSG {
   POINT pt;
 };
 
+// ---- rectangles -----------------------------------------------------------
+// As Win32 computes them. A rectangle holds the pixels from left to right
+// and top to bottom, the right and bottom edges excluded; one whose right
+// is not past its left, or its bottom past its top, is empty and holds none.
+BOOL IsRectEmpty(const RECT* rect);  // TRUE for a null pointer too
+// Equal edges (two empty rectangles at different places differ).
+BOOL EqualRect(const RECT* a, const RECT* b);
+BOOL PtInRect(const RECT* rect, POINT point);
+BOOL SetRectEmpty(RECT* rect);
+BOOL OffsetRect(RECT* rect, int dx, int dy);
+// The pixels both hold; when none, *dest becomes (0, 0, 0, 0) and the
+// answer FALSE.
+BOOL IntersectRect(RECT* dest, const RECT* a, const RECT* b);
+// The smallest rectangle holding both, an empty one counting as nothing;
+// FALSE, with *dest (0, 0, 0, 0), when both are empty.
+BOOL UnionRect(RECT* dest, const RECT* a, const RECT* b);
+// `a` less `b` when the rest is a rectangle (b reaches across a, from one
+// edge), otherwise `a`; FALSE when the result is empty. Rests of other
+// shapes are a region's (kyplat::Region).
+BOOL SubtractRect(RECT* dest, const RECT* a, const RECT* b);
+// What a region is: GetClipBox and the region's operations answer these.
+constexpr int ERROR = 0;
+constexpr int NULLREGION = 1;     // no pixel
+constexpr int SIMPLEREGION = 2;   // one rectangle
+constexpr int COMPLEXREGION = 3;  // more
+
 using WNDPROC = LRESULT (*)(HWND, UINT, WPARAM, LPARAM);
 using TIMERPROC = void (*)(HWND, UINT, UINT_PTR, DWORD);
 using HOOKPROC = LRESULT (*)(int code, WPARAM, LPARAM);

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstddef>
-#include <span>
 #include <vector>
 
 #include "platform/win/win32.h"
@@ -20,12 +19,6 @@ bool PaintsBefore(const PaintKey& a, const PaintKey& b);
 
 // The boxes (by index) whose visible part overlaps another's.
 std::vector<std::size_t> OverlappingBoxes(const std::vector<RECT>& visible);
-
-// What the cuts leave of a part: rectangles that do not overlap one
-// another, none when the cuts cover it whole.
-std::vector<RECT> PartsLeft(const RECT& part, std::span<const RECT> cuts);
-// The bounds of the parts (empty for none).
-RECT BoundsOf(const std::vector<RECT>& parts);
 
 // For boxes in painting order (the lowest first): the bounds of what the
 // boxes after each leave of it to be seen; empty when they cover it whole.

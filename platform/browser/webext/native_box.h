@@ -15,6 +15,7 @@
 
 #include "platform/browser/webext/native_display.h"
 #include "platform/browser/webext/page_input.h"
+#include "platform/win/region.h"
 
 namespace kywebext {
 
@@ -175,7 +176,7 @@ class NativeBox {
   // What the display was last told.
   RECT m_outerRect{};
   RECT m_innerRect{};
-  std::vector<RECT> m_outerShape;
+  kyplat::Region m_outerShape;  // empty: none of its own
   bool m_outerShown = false;
 };
 

@@ -21,9 +21,10 @@
 #include <utility>
 
 #include "platform/browser/webext/display_connection.h"
-#include "platform/gdi/window_surfaces.h"
+#include "platform/gdi/wingdi.h"
 #include "platform/win/diag_log.h"
 #include "platform/win/input.h"
+#include "platform/win/region.h"
 
 namespace kywebext {
 namespace {
@@ -46,18 +47,6 @@ std::int64_t ThreadCpuUs() {
   timespec t{};
   ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
   return static_cast<std::int64_t>(t.tv_sec) * 1000000 + t.tv_nsec / 1000;
-}
-
-bool Empty(const RECT& r) { return r.left >= r.right || r.top >= r.bottom; }
-
-RECT Intersect(const RECT& a, const RECT& b) {
-  return RECT{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-              std::min(a.bottom, b.bottom)};
-}
-
-RECT Bounds(const RECT& a, const RECT& b) {
-  return RECT{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
-              std::max(a.bottom, b.bottom)};
 }
 
 using Changes = std::vector<std::pair<HWND, std::int64_t>>;  // windows drawn, each with when first
@@ -431,18 +420,16 @@ std::vector<RECT> Presenter::PartsOf(const Work& w, const RECT& all) const {
     RECT r;
     POINT at{0, 0};
     if (!::GetClientRect(window, &r) || !::ClientToScreen(window, &at)) continue;
-    r = Intersect(RECT{at.x - origin.x, at.y - origin.y, at.x - origin.x + r.right,
-                       at.y - origin.y + r.bottom},
-                  all);
-    if (!Empty(r)) parts.push_back(r);
+    OffsetRect(&r, at.x - origin.x, at.y - origin.y);
+    if (IntersectRect(&r, &r, &all)) parts.push_back(r);
   }
   for (const RECT& r : w.exposed) {
-    const RECT part = Intersect(r, all);
-    if (!Empty(part)) parts.push_back(part);
+    RECT part;
+    if (IntersectRect(&part, &r, &all)) parts.push_back(part);
   }
   if (parts.size() > kMaxParts) {
-    RECT bounds = parts[0];
-    for (const RECT& r : parts) bounds = Bounds(bounds, r);
+    RECT bounds{};
+    for (const RECT& r : parts) UnionRect(&bounds, &bounds, &r);
     parts.assign(1, bounds);
   }
   return parts;
@@ -451,19 +438,23 @@ std::vector<RECT> Presenter::PartsOf(const Work& w, const RECT& all) const {
 std::size_t Presenter::PutPicture(const Work& w) {
   RECT client;
   if (!::GetClientRect(w.shown, &client)) return 0;
-  const RECT all{0, 0, std::min<LONG>(client.right, ::GetSystemMetrics(SM_CXSCREEN)),
-                 std::min<LONG>(client.bottom, ::GetSystemMetrics(SM_CYSCREEN))};
-  if (Empty(all)) return 0;
+  const RECT screen{0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
+  RECT all;
+  if (!IntersectRect(&all, &client, &screen)) return 0;
   std::vector<RECT> parts = PartsOf(w, all);
   if (!w.waiting.empty()) {
     Work later{w.shown, w.window, false, {}, {}, {}};
-    for (const RECT& box : w.waiting) {
-      for (const RECT& part : parts) {
-        const RECT cut = Intersect(part, box);
-        if (!Empty(cut)) later.exposed.push_back(cut);
+    std::vector<RECT> ready;
+    for (const RECT& part : parts) {
+      kyplat::Region rest(part);
+      for (const RECT& box : w.waiting) {
+        RECT cut;
+        if (IntersectRect(&cut, &part, &box)) later.exposed.push_back(cut);
+        rest.Subtract(box);
       }
+      rest.ForEach([&](const RECT& r) { ready.push_back(r); });
     }
-    for (const RECT& box : w.waiting) kyplat::gdi::Subtract(&parts, box);
+    parts = std::move(ready);
     if (!later.exposed.empty()) PutBack(std::move(later));
   }
   std::size_t puts = 0;

@@ -1,10 +1,11 @@
 // The windows of one control on the display, over its object's box in
 // Tessera's view of the page, as a windowed control sits in its page on
 // Windows: an outer window the size of the part of the box that is visible
-// (the display clips a window's children to it) holds the control's own
-// window at the box's place, in which the presenter shows the control's
-// window tree; while the control shows its full screen view, a window over
-// the whole view shows that. Page content is never drawn over them. The
+// (the display clips a window's children to it), less the holes that the
+// page's top layer cuts into it (its shape), holds the control's own window
+// at the box's place, in which the presenter shows the control's window
+// tree; while the control shows its full screen view, a window over the
+// whole view shows that. Other page content is never drawn over them. The
 // person's mouse on them becomes input of the control's windows.
 #pragma once
 

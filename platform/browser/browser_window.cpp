@@ -17,6 +17,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <utility>
 
 #include "platform/browser/browser_install.h"
 #include "platform/browser/page_source.h"
@@ -253,6 +254,7 @@ struct CBrowserWindow::Engine {
       g_object_unref(cancel);
     }
     if (view) {
+      if (gtk_widget_get_realized(view)) OnUnrealize(view, this);
       g_signal_handlers_disconnect_by_data(view, this);
       if (!ownWindow) gtk_widget_destroy(view);
     }
@@ -495,8 +497,35 @@ struct CBrowserWindow::Engine {
     std::vector<XRectangle> shape;  // empty: the whole window
   };
 
+  // What the page's process asked for its windows, by frame: those of
+  // frames whose picture has not reached the view yet wait; those of the
+  // frame the view shows next are due.
+  struct Placements {
+    std::vector<Placement> placed;  // the latest of each window, in order
+    std::vector<unsigned long> stacking;
+    bool restack = false;
+
+    void Add(const Placement& p) {
+      std::erase_if(placed, [&](const Placement& q) { return q.window == p.window; });
+      placed.push_back(p);
+    }
+    // Those of a later frame over these.
+    void Take(Placements& later) {
+      for (const Placement& p : later.placed) Add(p);
+      if (later.restack) {
+        stacking = std::move(later.stacking);
+        restack = true;
+      }
+      later = Placements{};
+    }
+    bool Empty() const { return placed.empty() && !restack; }
+  };
+
   // Where the page's process wants the windows of its controls' boxes for
   // the frame it just painted: they move when the view shows that frame.
+  // The page's process sends them before the frame's picture and may paint
+  // its next frame before the view showed this one: they wait for their
+  // picture, which invalidates the view when it arrives.
   static gboolean OnUserMessage(WebKitWebView*, WebKitUserMessage* message, Engine* self) {
     if (g_strcmp0(webkit_user_message_get_name(message), "KyVideo.Windows") != 0) return FALSE;
     GVariant* params = webkit_user_message_get_parameters(message);
@@ -514,11 +543,11 @@ struct CBrowserWindow::Engine {
     gboolean shown = FALSE;
     gboolean raised = FALSE;
     GVariant* shape = nullptr;
+    Placements& waiting = self->waiting;
     while (g_variant_iter_next(placed, "(uiiiibb@a(iiii))", &window, &x, &y, &width, &height,
                                &shown, &raised, &shape)) {
-      std::erase_if(self->placements, [&](const Placement& p) { return p.window == window; });
-      self->placements.push_back(Placement{window, x, y, width, height, shown != FALSE,
-                                           raised != FALSE, Rectangles(shape)});
+      waiting.Add(Placement{window, x, y, width, height, shown != FALSE, raised != FALSE,
+                            Rectangles(shape)});
       g_variant_unref(shape);
     }
     g_variant_iter_free(placed);
@@ -526,8 +555,8 @@ struct CBrowserWindow::Engine {
     const auto* order =
         static_cast<const guint32*>(g_variant_get_fixed_array(stacked, &count, sizeof(guint32)));
     if (count > 1) {
-      self->stacking.assign(order, order + count);
-      self->restack = true;
+      waiting.stacking.assign(order, order + count);
+      waiting.restack = true;
     }
     g_variant_unref(stacked);
     // The frame they belong to follows at once; a view that shows none soon
@@ -538,12 +567,35 @@ struct CBrowserWindow::Engine {
           [](gpointer data) -> gboolean {
             auto* e = static_cast<Engine*>(data);
             e->placeId = 0;
+            e->due.Take(e->waiting);
             e->PlaceWindows();
             return G_SOURCE_REMOVE;
           },
           self);
     }
     return TRUE;
+  }
+
+  // Part of the view is to be painted again: a frame of the page's picture
+  // arrived, the one the waiting placements were sent with.
+  static void OnInvalidate(GdkWindow* window, cairo_region_t*) {
+    if (auto* self = static_cast<Engine*>(g_object_get_data(G_OBJECT(window), kEngineKey))) {
+      self->due.Take(self->waiting);
+    }
+  }
+
+  static void OnRealize(GtkWidget* widget, Engine* self) {
+    GdkWindow* window = gtk_widget_get_window(widget);
+    if (!window || !gtk_widget_get_has_window(widget)) return;
+    g_object_set_data(G_OBJECT(window), kEngineKey, self);
+    gdk_window_set_invalidate_handler(window, &Engine::OnInvalidate);
+  }
+
+  static void OnUnrealize(GtkWidget* widget, Engine*) {
+    GdkWindow* window = gtk_widget_get_window(widget);
+    if (!window || !gtk_widget_get_has_window(widget)) return;
+    gdk_window_set_invalidate_handler(window, nullptr);
+    g_object_set_data(G_OBJECT(window), kEngineKey, nullptr);
   }
 
   // Before the view paints the frame, so that the windows and the page's
@@ -575,15 +627,16 @@ struct CBrowserWindow::Engine {
   }
 
   // The one place where the controls' windows are moved, shown, hidden,
-  // shaped and stacked; windows raised go above the others last.
+  // shaped and stacked, as the placements due ask; windows raised go above
+  // the others last.
   void PlaceWindows() {
-    if (placements.empty() && !restack) return;
+    if (due.Empty()) return;
+    const Placements now = std::exchange(due, Placements{});
+    const std::vector<Placement>& placements = now.placed;
+    const std::vector<unsigned long>& stacking = now.stacking;
+    const bool restack = now.restack;
     GdkDisplay* gdk = gtk_widget_get_display(view);
-    if (!GDK_IS_X11_DISPLAY(gdk)) {
-      placements.clear();
-      restack = false;
-      return;
-    }
+    if (!GDK_IS_X11_DISPLAY(gdk)) return;
     ::Display* display = gdk_x11_display_get_xdisplay(gdk);
     // A window the page's process destroyed meanwhile costs its request only.
     gdk_x11_display_error_trap_push(gdk);
@@ -613,13 +666,11 @@ struct CBrowserWindow::Engine {
       if (p.raised) XRaiseWindow(display, p.window);
     }
     gdk_x11_display_error_trap_pop_ignored(gdk);
-    placements.clear();
-    restack = false;
   }
 
-  std::vector<Placement> placements;
-  std::vector<unsigned long> stacking;
-  bool restack = false;
+  static constexpr char kEngineKey[] = "kyvideo-engine";
+  Placements waiting;  // sent with a frame whose picture has not arrived yet
+  Placements due;      // to be placed as the view shows the page next
   guint placeId = 0;
 
   guint settleId = 0;
@@ -686,6 +737,8 @@ BOOL CBrowserWindow::Create(HWND parent, const RECT& rect) {
   g_signal_connect(engine->view, "user-message-received", G_CALLBACK(Engine::OnUserMessage),
                    engine.get());
   g_signal_connect(engine->view, "draw", G_CALLBACK(Engine::OnDraw), engine.get());
+  g_signal_connect(engine->view, "realize", G_CALLBACK(Engine::OnRealize), engine.get());
+  g_signal_connect(engine->view, "unrealize", G_CALLBACK(Engine::OnUnrealize), engine.get());
   g_signal_connect(engine->view, "size-allocate", G_CALLBACK(Engine::OnSizeAllocate), engine.get());
   g_signal_connect(engine->view, "notify::scale-factor", G_CALLBACK(Engine::OnScaleChanged),
                    engine.get());

@@ -630,6 +630,18 @@ void SampleFollow(GdkFrameClock*, FollowSamples* s) {
   s->window.push_back(window);
 }
 
+// Where the page's view and the window of that role lie on the display, for
+// sampling; answers the frame clock of the program's window (null when
+// there is none).
+GdkFrameClock* Watch(EnginePage& page, const char* role, FollowSamples* samples) {
+  samples->top = page.Browser().DisplayWindow(&samples->view);
+  GdkDisplay* gdk = gdk_display_get_default();
+  samples->display = gdk_x11_display_get_xdisplay(gdk);
+  samples->control = FindWindowNamed(samples->display, samples->top, role);
+  GdkWindow* top = gdk_x11_window_lookup_for_display(gdk, samples->top);
+  return top ? gdk_window_get_frame_clock(top) : nullptr;
+}
+
 // The follow figures of the samples (see the top of the file).
 void ReportFollow(benchmark::State& state, const FollowSamples& samples) {
   // How far the page moved the box from one painted frame to the next
@@ -729,16 +741,11 @@ void BM_Follow(benchmark::State& state, bool scrolled) {
     if (scrolled) page.Browser().ExecScript("scrollTo(0, 900); true");
     page.Run(std::chrono::seconds(1));  // the animation runs
     FollowSamples samples;
-    samples.top = page.Browser().DisplayWindow(&samples.view);
-    GdkDisplay* gdk = gdk_display_get_default();
-    samples.display = gdk_x11_display_get_xdisplay(gdk);
-    samples.control = FindWindowNamed(samples.display, samples.top, "KyVideo control");
+    GdkFrameClock* clock = Watch(page, "KyVideo control", &samples);
     samples.vertical = scrolled;
     samples.line = scrolled ? 100 + 8 + 160 : 100 + 8 + 90;
     samples.border = 8;
     samples.content = scrolled ? 180 : 320;
-    GdkWindow* top = gdk_x11_window_lookup_for_display(gdk, samples.top);
-    GdkFrameClock* clock = top ? gdk_window_get_frame_clock(top) : nullptr;
     if (!samples.control || !clock) {
       state.SkipWithError("no window to follow");
       return;
@@ -805,18 +812,13 @@ void BM_TopLayer(benchmark::State& state) {
     }
     page.Run(std::chrono::seconds(1));  // the stream and the animation run
     FollowSamples samples;
-    samples.top = page.Browser().DisplayWindow(&samples.view);
-    GdkDisplay* gdk = gdk_display_get_default();
-    samples.display = gdk_x11_display_get_xdisplay(gdk);
-    samples.control = FindWindowNamed(samples.display, samples.top, "KyVideo box");
+    GdkFrameClock* clock = Watch(page, "KyVideo box", &samples);
     samples.hole = true;
     samples.objectLeft = 100;
     samples.objectRight = 100 + 640;
     samples.line = 150 + 8 + 50;
     samples.border = 8;
     samples.content = 200;
-    GdkWindow* top = gdk_x11_window_lookup_for_display(gdk, samples.top);
-    GdkFrameClock* clock = top ? gdk_window_get_frame_clock(top) : nullptr;
     if (!samples.control || !clock) {
       state.SkipWithError("no window to follow");
       return;

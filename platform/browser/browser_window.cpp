@@ -48,6 +48,19 @@ constexpr char kEndedPage[] =
     "<p>Its process ended %d times in a row, so it was not loaded again. "
     "Close the window and start the program again.</p></body></html>";
 
+// Each rectangle of a list the page's process sent (left, top, width and
+// height).
+template <typename Fn>
+void ForEachRectangle(GVariant* list, Fn&& fn) {
+  GVariantIter iter;
+  gint32 x = 0;
+  gint32 y = 0;
+  gint32 width = 0;
+  gint32 height = 0;
+  g_variant_iter_init(&iter, list);
+  while (g_variant_iter_next(&iter, "(iiii)", &x, &y, &width, &height)) fn(x, y, width, height);
+}
+
 std::map<HWND, GtkWidget*>& Hosts() {
   static std::map<HWND, GtkWidget*> hosts;
   return hosts;
@@ -606,23 +619,16 @@ struct CBrowserWindow::Engine {
     return FALSE;
   }
 
-  // The rectangles of a placement's shape (left, top, width, height each),
-  // as the display takes them.
+  // The rectangles of a placement's shape, as the display takes them.
   static std::vector<XRectangle> Rectangles(GVariant* list) {
     std::vector<XRectangle> out;
-    GVariantIter iter;
-    gint32 x = 0;
-    gint32 y = 0;
-    gint32 width = 0;
-    gint32 height = 0;
-    g_variant_iter_init(&iter, list);
-    while (g_variant_iter_next(&iter, "(iiii)", &x, &y, &width, &height)) {
-      if (width <= 0 || height <= 0) continue;
+    ForEachRectangle(list, [&out](int x, int y, int width, int height) {
+      if (width <= 0 || height <= 0) return;
       out.push_back(XRectangle{static_cast<short>(std::clamp(x, -32768, 32767)),
                                static_cast<short>(std::clamp(y, -32768, 32767)),
                                static_cast<unsigned short>(std::min(width, 65535)),
                                static_cast<unsigned short>(std::min(height, 65535))});
-    }
+    });
     return out;
   }
 
@@ -1005,15 +1011,9 @@ void PaintLayers(cairo_t* cr, GVariant* layers) {
                                               CAIRO_FORMAT_RGB24, width, height, width * 4);
       cairo_set_source_surface(cr, layer, x, y);
       cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-      GVariantIter parts;
-      gint32 px = 0;
-      gint32 py = 0;
-      gint32 pw = 0;
-      gint32 ph = 0;
-      g_variant_iter_init(&parts, shape);
-      while (g_variant_iter_next(&parts, "(iiii)", &px, &py, &pw, &ph)) {
+      ForEachRectangle(shape, [cr, x, y](int px, int py, int pw, int ph) {
         cairo_rectangle(cr, x + px, y + py, pw, ph);
-      }
+      });
       cairo_fill(cr);
       cairo_surface_destroy(layer);
     }

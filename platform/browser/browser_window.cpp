@@ -2,7 +2,6 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <X11/extensions/shape.h>
 #include <gdk/gdkkeysyms.h>
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
@@ -21,6 +20,7 @@
 
 #include "platform/browser/browser_install.h"
 #include "platform/browser/page_source.h"
+#include "platform/browser/window_placer.h"
 #include "platform/win/diag_log.h"
 #include "platform/win/utf16.h"
 
@@ -47,19 +47,6 @@ constexpr char kEndedPage[] =
     "The page stopped working</div>"
     "<p>Its process ended %d times in a row, so it was not loaded again. "
     "Close the window and start the program again.</p></body></html>";
-
-// Each rectangle of a list the page's process sent (left, top, width and
-// height).
-template <typename Fn>
-void ForEachRectangle(GVariant* list, Fn&& fn) {
-  GVariantIter iter;
-  gint32 x = 0;
-  gint32 y = 0;
-  gint32 width = 0;
-  gint32 height = 0;
-  g_variant_iter_init(&iter, list);
-  while (g_variant_iter_next(&iter, "(iiii)", &x, &y, &width, &height)) fn(x, y, width, height);
-}
 
 std::map<HWND, GtkWidget*>& Hosts() {
   static std::map<HWND, GtkWidget*> hosts;
@@ -405,6 +392,7 @@ struct CBrowserWindow::Engine {
   // row, leaves a message in the view.
   static void OnWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
                                      Engine* self) {
+    self->placer.Forget();  // the display may give its windows' ids to others
     if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;  // asked for
     const char* why = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT
                           ? "it used more memory than allowed"
@@ -499,79 +487,11 @@ struct CBrowserWindow::Engine {
 
   // ---- the controls' windows, moved as the view shows the page's frames ----
 
-  struct Placement {
-    unsigned long window = 0;
-    int x = 0;
-    int y = 0;
-    int width = 0;
-    int height = 0;
-    bool shown = false;
-    bool raised = false;
-    std::vector<XRectangle> shape;  // empty: the whole window
-  };
-
-  // What the page's process asked for its windows, by frame: those of
-  // frames whose picture has not reached the view yet wait; those of the
-  // frame the view shows next are due.
-  struct Placements {
-    std::vector<Placement> placed;  // the latest of each window, in order
-    std::vector<unsigned long> stacking;
-    bool restack = false;
-
-    void Add(const Placement& p) {
-      std::erase_if(placed, [&](const Placement& q) { return q.window == p.window; });
-      placed.push_back(p);
-    }
-    // Those of a later frame over these.
-    void Take(Placements& later) {
-      for (const Placement& p : later.placed) Add(p);
-      if (later.restack) {
-        stacking = std::move(later.stacking);
-        restack = true;
-      }
-      later = Placements{};
-    }
-    bool Empty() const { return placed.empty() && !restack; }
-  };
-
   // Where the page's process wants the windows of its controls' boxes for
   // the frame it just painted: they move when the view shows that frame.
-  // The page's process sends them before the frame's picture and may paint
-  // its next frame before the view showed this one: they wait for their
-  // picture, which invalidates the view when it arrives.
   static gboolean OnUserMessage(WebKitWebView*, WebKitUserMessage* message, Engine* self) {
     if (g_strcmp0(webkit_user_message_get_name(message), "KyVideo.Windows") != 0) return FALSE;
-    GVariant* params = webkit_user_message_get_parameters(message);
-    if (!params || !g_variant_is_of_type(params, G_VARIANT_TYPE("(a(uiiiibba(iiii))au)"))) {
-      return TRUE;
-    }
-    GVariantIter* placed = nullptr;
-    GVariant* stacked = nullptr;
-    g_variant_get(params, "(a(uiiiibba(iiii))@au)", &placed, &stacked);
-    guint32 window = 0;
-    gint32 x = 0;
-    gint32 y = 0;
-    gint32 width = 0;
-    gint32 height = 0;
-    gboolean shown = FALSE;
-    gboolean raised = FALSE;
-    GVariant* shape = nullptr;
-    Placements& waiting = self->waiting;
-    while (g_variant_iter_next(placed, "(uiiiibb@a(iiii))", &window, &x, &y, &width, &height,
-                               &shown, &raised, &shape)) {
-      waiting.Add(Placement{window, x, y, width, height, shown != FALSE, raised != FALSE,
-                            Rectangles(shape)});
-      g_variant_unref(shape);
-    }
-    g_variant_iter_free(placed);
-    gsize count = 0;
-    const auto* order =
-        static_cast<const guint32*>(g_variant_get_fixed_array(stacked, &count, sizeof(guint32)));
-    if (count > 1) {
-      waiting.stacking.assign(order, order + count);
-      waiting.restack = true;
-    }
-    g_variant_unref(stacked);
+    if (!self->placer.Take(webkit_user_message_get_parameters(message))) return TRUE;
     // The frame they belong to follows at once; a view that shows none soon
     // (nothing of the page's picture changed) gets them all the same.
     if (!self->placeId) {
@@ -580,7 +500,7 @@ struct CBrowserWindow::Engine {
           [](gpointer data) -> gboolean {
             auto* e = static_cast<Engine*>(data);
             e->placeId = 0;
-            e->due.Take(e->waiting);
+            e->placer.NoFrame();
             e->PlaceWindows();
             return G_SOURCE_REMOVE;
           },
@@ -593,7 +513,7 @@ struct CBrowserWindow::Engine {
   // arrived, the one the waiting placements were sent with.
   static void OnInvalidate(GdkWindow* window, cairo_region_t*) {
     if (auto* self = static_cast<Engine*>(g_object_get_data(G_OBJECT(window), kEngineKey))) {
-      self->due.Take(self->waiting);
+      self->placer.FrameArrived();
     }
   }
 
@@ -619,64 +539,19 @@ struct CBrowserWindow::Engine {
     return FALSE;
   }
 
-  // The rectangles of a placement's shape, as the display takes them.
-  static std::vector<XRectangle> Rectangles(GVariant* list) {
-    std::vector<XRectangle> out;
-    ForEachRectangle(list, [&out](int x, int y, int width, int height) {
-      if (width <= 0 || height <= 0) return;
-      out.push_back(XRectangle{static_cast<short>(std::clamp(x, -32768, 32767)),
-                               static_cast<short>(std::clamp(y, -32768, 32767)),
-                               static_cast<unsigned short>(std::min(width, 65535)),
-                               static_cast<unsigned short>(std::min(height, 65535))});
-    });
-    return out;
-  }
-
-  // The one place where the controls' windows are moved, shown, hidden,
-  // shaped and stacked, as the placements due ask; windows raised go above
-  // the others last.
   void PlaceWindows() {
-    if (due.Empty()) return;
-    const Placements now = std::exchange(due, Placements{});
-    const std::vector<Placement>& placements = now.placed;
-    const std::vector<unsigned long>& stacking = now.stacking;
-    const bool restack = now.restack;
     GdkDisplay* gdk = gtk_widget_get_display(view);
     if (!GDK_IS_X11_DISPLAY(gdk)) return;
-    ::Display* display = gdk_x11_display_get_xdisplay(gdk);
+    RECT where{};
+    const unsigned long top = owner->DisplayWindow(&where);
     // A window the page's process destroyed meanwhile costs its request only.
     gdk_x11_display_error_trap_push(gdk);
-    for (const Placement& p : placements) {
-      const bool shown = p.shown && p.width > 0 && p.height > 0;
-      if (!shown) XUnmapWindow(display, p.window);
-      if (p.width > 0 && p.height > 0) {
-        XMoveResizeWindow(display, p.window, p.x, p.y, static_cast<unsigned>(p.width),
-                          static_cast<unsigned>(p.height));
-      }
-      if (p.shape.empty()) {
-        XShapeCombineMask(display, p.window, ShapeBounding, 0, 0, None, ShapeSet);
-      } else {
-        XShapeCombineRectangles(display, p.window, ShapeBounding, 0, 0,
-                                const_cast<XRectangle*>(p.shape.data()),
-                                static_cast<int>(p.shape.size()), ShapeSet, Unsorted);
-      }
-      if (shown) XMapWindow(display, p.window);
-    }
-    for (std::size_t i = 1; restack && i < stacking.size(); ++i) {
-      XWindowChanges changes{};
-      changes.sibling = stacking[i - 1];
-      changes.stack_mode = Above;
-      XConfigureWindow(display, stacking[i], CWSibling | CWStackMode, &changes);
-    }
-    for (const Placement& p : placements) {
-      if (p.raised) XRaiseWindow(display, p.window);
-    }
+    placer.Place(gdk_x11_display_get_xdisplay(gdk), top);
     gdk_x11_display_error_trap_pop_ignored(gdk);
   }
 
   static constexpr char kEngineKey[] = "kyvideo-engine";
-  Placements waiting;  // sent with a frame whose picture has not arrived yet
-  Placements due;      // to be placed as the view shows the page next
+  WindowPlacer placer;
   guint placeId = 0;
 
   guint settleId = 0;
@@ -1011,9 +886,12 @@ void PaintLayers(cairo_t* cr, GVariant* layers) {
                                               CAIRO_FORMAT_RGB24, width, height, width * 4);
       cairo_set_source_surface(cr, layer, x, y);
       cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-      ForEachRectangle(shape, [cr, x, y](int px, int py, int pw, int ph) {
-        cairo_rectangle(cr, x + px, y + py, pw, ph);
-      });
+      GVariantIter parts;
+      gint32 part[4] = {};
+      g_variant_iter_init(&parts, shape);
+      while (g_variant_iter_next(&parts, "(iiii)", &part[0], &part[1], &part[2], &part[3])) {
+        cairo_rectangle(cr, x + part[0], y + part[1], part[2], part[3]);
+      }
       cairo_fill(cr);
       cairo_surface_destroy(layer);
     }

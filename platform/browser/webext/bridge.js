@@ -246,7 +246,8 @@
     if (element.getClientRects().length === 0) return false;
     if (typeof element.checkVisibility === "function") {
       return element.checkVisibility({
-        visibilityProperty: true, opacityProperty: true, checkVisibilityCSS: true, checkOpacity: true,
+        visibilityProperty: true, opacityProperty: true,
+        checkVisibilityCSS: true, checkOpacity: true,  // their older names
       });
     }
     return styleOf(element).visibility === "visible";
@@ -265,7 +266,8 @@
     const size = ownSize(r, s);
     const right = size.width - px(style.borderRightWidth) - px(style.paddingRight);
     const bottom = size.height - px(style.borderBottomWidth) - px(style.paddingBottom);
-    return onView(r, s, zoom, { left, top, right: Math.max(left, right), bottom: Math.max(top, bottom) });
+    return onView(r, s, zoom,
+      { left, top, right: Math.max(left, right), bottom: Math.max(top, bottom) });
   }
 
   // ---- clips that are not overflow --------------------------------------
@@ -280,7 +282,8 @@
       const c = text[i];
       if (c === "(") ++depth;
       if (c === ")") --depth;
-      if (i === text.length || (depth === 0 && (c === separator || (separator === " " && c === "\t")))) {
+      const apart = c === separator || (separator === " " && c === "\t");
+      if (i === text.length || (depth === 0 && apart)) {
         const part = text.slice(from, i).trim();
         if (part) parts.push(part);
         from = i + 1;
@@ -548,8 +551,12 @@
     const outer = frame && contentBox(frame, zoom);
     if (!outer) return null;
     const style = styleOf(frame);
-    const innerWidth = (frame.clientWidth - px(style.paddingLeft) - px(style.paddingRight)) * zoom;
-    const innerHeight = (frame.clientHeight - px(style.paddingTop) - px(style.paddingBottom)) * zoom;
+    const padding = {
+      x: px(style.paddingLeft) + px(style.paddingRight),
+      y: px(style.paddingTop) + px(style.paddingBottom),
+    };
+    const innerWidth = zoom * (frame.clientWidth - padding.x);
+    const innerHeight = zoom * (frame.clientHeight - padding.y);
     const sx = innerWidth > 0 ? (outer.right - outer.left) / innerWidth : 1;
     const sy = innerHeight > 0 ? (outer.bottom - outer.top) / innerHeight : 1;
     return {

@@ -789,7 +789,7 @@
   const kTopEvents = ["fullscreenchange", "webkitfullscreenchange", "beforetoggle", "toggle"];
 
   const onEvent = guarded((event) => {
-    if (kTopEvents.includes(event.type)) {
+    if (kTopEvents.includes(event.type) && records.size > 0) {
       const target = event.composedPath()[0] || event.target;
       if (target && target.nodeType === 1) topCandidates.add(target);
     }

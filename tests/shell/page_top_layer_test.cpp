@@ -190,5 +190,28 @@ TEST_F(PageTopLayerTest, ModalDialogsAndPopoversCutTheWindowsTheyArePaintedOver)
   EXPECT_EQ(pane(picture, Box{100, 50, 200, 130}), 0) << "the pane under the dialog";
 }
 
+// A dialog the page opened while it had no object cuts the window of one
+// inserted later: before the page's first object, and after all its
+// objects had gone.
+TEST_F(PageTopLayerTest, ADialogOpenedBeforeTheObjectCutsItsWindow) {
+  ASSERT_NO_FATAL_FAILURE(Open("", R"(<dialog id="d" style="margin:0;padding:0;border:0;
+      position:fixed;left:100px;top:50px;width:100px;height:80px"></dialog>
+      <div id="stage"></div>)"));
+  for (const char* pass : {"first object", "after the objects went"}) {
+    ASSERT_EQ(Eval("d.showModal(); true"), "true");
+    ASSERT_EQ(Eval(std::string("stage.innerHTML = '") + kPlaced +
+                   R"(width=\"400\" height=\"300\" style=\"position:absolute;left:0;top:0\">)"
+                   "</object>'; stage.firstChild.SendMsgToPlugin('{}'); true"),
+              "true");
+    std::string at;
+    EXPECT_TRUE(WaitFor([&] { return (at = At(150, 90)) == "page" && At(50, 25) != "page"; }))
+        << pass << ": " << at;
+    ASSERT_EQ(Eval("d.close(); true"), "true");
+    ASSERT_TRUE(WaitFor([&] { return At(150, 90) != "page"; })) << pass;
+    ASSERT_EQ(Eval("stage.textContent = ''; true"), "true");
+    ASSERT_TRUE(WaitFor([&] { return ShownBoxes().empty(); })) << pass;
+  }
+}
+
 }  // namespace
 }  // namespace page_top_layer

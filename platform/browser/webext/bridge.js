@@ -873,10 +873,15 @@
     }
     if (view.document.fonts) view.document.fonts.addEventListener("loadingdone", shake);
     scopes.add(view.document);
-    // What the page put in the top layer before the bridge watched it.
+    findTopLayer(view.document);
+  }
+
+  // What the page put in the top layer while the bridge did not watch (a
+  // look at the whole document or shadow tree, once).
+  function findTopLayer(scope) {
     for (const selector of ["dialog[open]", ":popover-open", ":fullscreen"]) {
       try {
-        for (const element of view.document.querySelectorAll(selector)) topCandidates.add(element);
+        for (const element of scope.querySelectorAll(selector)) topCandidates.add(element);
       } catch (e) {
         // a selector the engine does not know
       }
@@ -1143,6 +1148,9 @@
   // The page made the control of an object element: its windows follow the
   // object's box from now on.
   const embed = guarded((id, element) => {
+    if (records.size === 0) {
+      for (const scope of scopes) findTopLayer(scope);
+    }
     const record = {
       id, element, key: null, live: true, near: true, dirty: true, layout: null, geometry: null,
       around: [], frames: [], clippers: [], tops: [],

@@ -400,6 +400,19 @@ TEST_F(ReadmeExample, UpgradeWithAFirmwareFile) {
             (std::vector<int>{390, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 391, 392, 393}));
 }
 
+// A picture of channels 0 to 3 played from 10:00:00 today: four cards of
+// recorded frames within the first seconds.
+void ExpectFourChannelsPlayedFromTen(const std::string& picture, const std::tm& today) {
+  const std::vector<VaVediTestCard> cards = CardsOf(picture);
+  ASSERT_EQ(cards.size(), 4u) << picture;
+  for (uint32_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(cards[i].recorded, 1) << i;
+    EXPECT_EQ(cards[i].channel, i);
+    EXPECT_GE(cards[i].recordedTimeMs, static_cast<uint64_t>(Ms(today, 10, 0, 0))) << i;
+    EXPECT_LT(cards[i].recordedTimeMs, static_cast<uint64_t>(Ms(today, 10, 0, 10))) << i;
+  }
+}
+
 // Today's recordings searched and played from 10:00:00, then pane 0 moved
 // to 15:30:00 and pane 1 eight times as fast.
 TEST_F(ReadmeExample, RecordedVideoOfToday) {
@@ -421,14 +434,7 @@ TEST_F(ReadmeExample, RecordedVideoOfToday) {
   ASSERT_EQ(daySearches.size(), 1u);
   EXPECT_EQ(daySearches[0]["Data"].size(), 4u);
 
-  const std::vector<VaVediTestCard> first = CardsOf(Picture("playback-1.png"));
-  ASSERT_EQ(first.size(), 4u);
-  for (uint32_t i = 0; i < 4; ++i) {
-    EXPECT_EQ(first[i].recorded, 1) << i;
-    EXPECT_EQ(first[i].channel, i);
-    EXPECT_GE(first[i].recordedTimeMs, static_cast<uint64_t>(Ms(today, 10, 0, 0))) << i;
-    EXPECT_LT(first[i].recordedTimeMs, static_cast<uint64_t>(Ms(today, 10, 0, 10))) << i;
-  }
+  ExpectFourChannelsPlayedFromTen(Picture("playback-1.png"), today);
   const std::vector<VaVediTestCard> second = CardsOf(Picture("playback-2.png"));
   ASSERT_EQ(second.size(), 4u);
   EXPECT_GE(second[0].recordedTimeMs, static_cast<uint64_t>(Ms(today, 15, 30, 0)));
@@ -587,14 +593,7 @@ TEST_F(ReadmeExample, TourPlaybackAndDownload) {
   const std::tm today = Today();
   const std::vector<Line> lines = Run(kTourPlaybackBlock);
   ASSERT_EQ(Events(lines, 2, 13).size(), 1u);
-  const std::vector<VaVediTestCard> cards = CardsOf(Picture("tour-playback.png"));
-  ASSERT_EQ(cards.size(), 4u);
-  for (uint32_t i = 0; i < 4; ++i) {
-    EXPECT_EQ(cards[i].recorded, 1) << i;
-    EXPECT_EQ(cards[i].channel, i);
-    EXPECT_GE(cards[i].recordedTimeMs, static_cast<uint64_t>(Ms(today, 10, 0, 0))) << i;
-    EXPECT_LT(cards[i].recordedTimeMs, static_cast<uint64_t>(Ms(today, 10, 0, 10))) << i;
-  }
+  ExpectFourChannelsPlayedFromTen(Picture("tour-playback.png"), today);
   std::vector<int> statuses;
   for (const Json::Value& e : Events(lines, 2, 89)) {
     for (const Json::Value& s : e["Data"]) statuses.push_back(s["Status"].asInt());

@@ -88,6 +88,15 @@ std::atomic<bool>& MovingFlag() {
 
 void SetMovingPictures(bool on) { MovingFlag().store(on, std::memory_order_relaxed); }
 
+bool HoldsPaintOpen() {
+  static const bool asked = [] {
+    const char* value = std::getenv("VAVEDI_TEST_STUCK_PAINT");
+    return value && std::strcmp(value, "1") == 0;
+  }();
+  static std::atomic<bool> taken{false};
+  return asked && !taken.exchange(true);
+}
+
 bool MovingPictures() { return MovingFlag().load(std::memory_order_relaxed); }
 
 PlayInstance::PlayInstance(int kind) : kind_(kind) {}
@@ -525,6 +534,10 @@ bool PlayInstance::Render(const FrameQueue::Frame& frame, const Settings& settin
       DrawFrame(dc, header, settings, client, canvases);
       drawn = true;
     }
+  }
+  if (drawn && HoldsPaintOpen()) {
+    std::unique_lock lock(mu_);
+    work_.wait(lock, [&] { return stopRequested_; });
   }
   ReleaseDC(settings.window, dc);
   if (drawn) {

@@ -33,6 +33,12 @@ namespace vavedi_standin {
 // cannot reach, such as a browser's).
 void SetMovingPictures(bool on);
 bool MovingPictures();
+// A paint that never ends, for measuring what one costs the other windows'
+// pictures: with VAVEDI_TEST_STUCK_PAINT=1 in the environment, the first
+// instance of the process to draw a frame keeps that frame's window
+// context (its paint) open until it stops, as a render thread stuck while
+// it holds one would. True once, for the instance that does.
+bool HoldsPaintOpen();
 
 class PlayInstance : public std::enable_shared_from_this<PlayInstance> {
  public:

@@ -17,12 +17,12 @@
 //                          median) and then 1,000 objects of 24 x 16, all in
 //                          sight, in one go
 //   StuckPaint/4controls/P four objects of 640 x 360, each one live pane at
-//                          25 fps, one of whose windows a paint that never
-//                          ends holds (the simulated player's first picture
-//                          keeps its window context: VAVEDI_TEST_STUCK_PAINT
-//                          in the web process); shown_per_s and the
-//                          latencies are the three others' (goal: every
-//                          picture, 25 a second each, as without it)
+//                          25 fps, the window of one of which a paint that
+//                          never ends holds (a window context never
+//                          released: the first simulated player to draw
+//                          opens one on its control's window, with
+//                          VAVEDI_TEST_STUCK_PAINT in the web process); goal:
+//                          every picture, 25 a second each, as without it
 //
 // Each engine run reports
 //   shown_per_s          pictures of a pane shown per second (put on the
@@ -478,7 +478,8 @@ void BM_Page(benchmark::State& state, int panes, bool moving) {
   }
 }
 
-// One control of four holds a paint that never ends; the others play on.
+// The window of one control of four holds a paint that never ends; every
+// pane plays on, that control's too.
 void BM_StuckPaint(benchmark::State& state, bool moving) {
   constexpr int kControls = 4;
   UsePictures(moving, true);
@@ -488,10 +489,8 @@ void BM_StuckPaint(benchmark::State& state, bool moving) {
       state.SkipWithError("the engine page did not start");
       break;
     }
-    page.Run(std::chrono::seconds(1));  // the streams settle, one paint stuck
-    // The stuck control's player draws nothing more: what is shown is the
-    // others'.
-    if (!MeasureShown(state, page, kControls - 1)) break;
+    page.Run(std::chrono::seconds(1));  // the streams settle, one paint open for good
+    if (!MeasureShown(state, page, kControls)) break;
   }
   UsePictures(false);
 }

@@ -67,6 +67,17 @@ struct PlayInstance::Canvases {
   Canvas texture;
   int textureWidth = 0;
   int textureHeight = 0;
+  // A window context kept open from frame to frame (HoldsPaintOpen), until
+  // the render thread ends.
+  HDC held = nullptr;
+  HWND heldWindow = nullptr;
+
+  Canvases() = default;
+  Canvases(const Canvases&) = delete;
+  Canvases& operator=(const Canvases&) = delete;
+  ~Canvases() {
+    if (held) ReleaseDC(heldWindow, held);
+  }
 
   void Release() {
     texture.Release();
@@ -535,11 +546,11 @@ bool PlayInstance::Render(const FrameQueue::Frame& frame, const Settings& settin
       drawn = true;
     }
   }
-  if (drawn && HoldsPaintOpen()) {
-    std::unique_lock lock(mu_);
-    work_.wait(lock, [&] { return stopRequested_; });
-  }
   ReleaseDC(settings.window, dc);
+  if (drawn && !canvases.held && HoldsPaintOpen()) {
+    canvases.heldWindow = GetAncestor(settings.window, GA_ROOT);
+    canvases.held = GetDC(canvases.heldWindow);
+  }
   if (drawn) {
     std::lock_guard lock(mu_);
     ++drawn_;

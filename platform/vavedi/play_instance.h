@@ -35,9 +35,10 @@ void SetMovingPictures(bool on);
 bool MovingPictures();
 // A paint that never ends, for measuring what one costs the other windows'
 // pictures: with VAVEDI_TEST_STUCK_PAINT=1 in the environment, the first
-// instance of the process to draw a frame keeps that frame's window
-// context (its paint) open until it stops, as a render thread stuck while
-// it holds one would. True once, for the instance that does.
+// instance of the process to draw a frame also opens a window context on
+// its window's top-level window (the control's) and keeps it, never
+// drawing, until its render thread ends, as a context that was never
+// released would; it plays on meanwhile. True once, for that instance.
 bool HoldsPaintOpen();
 
 class PlayInstance : public std::enable_shared_from_this<PlayInstance> {

@@ -114,7 +114,7 @@ class Presenter {
   std::size_t PutPicture(Work& w);
   void Count(const std::vector<Work>& work, std::size_t puts, std::int64_t cpuStart);
 
-  std::mutex m_startMutex;  // Start
+  std::mutex m_startMutex;  // Start, and the thread's end
   std::thread m_thread;
   std::string m_refused;  // a display that takes no pictures of ours
   std::atomic<bool> m_running{false};
@@ -149,8 +149,7 @@ void OnWindowPainted(HWND hwnd) { ThePresenter().Changed(hwnd); }
 bool Presenter::Start(const std::string& name) {
   std::lock_guard start(m_startMutex);
   if (m_running) return true;
-  // One that lost its display has ended, or is about to: a new one starts.
-  if (m_thread.joinable()) m_thread.join();
+  // One that lost its display let its thread go: a new one starts.
   if (name == m_refused || !m_display.Open(name)) return false;
   if (!m_display.TakesOurPixels()) {
     std::fprintf(stderr, "kyvideo: the display takes no 32-bit pixels; no pictures\n");
@@ -349,6 +348,12 @@ void Presenter::Lose() {
     m_pictures.clear();
     m_byShown.clear();
     m_due.clear();
+  }
+  {
+    // Nothing is to wait for this thread, which ends now; a Start that
+    // comes before the presenter counts as stopped answers that it runs.
+    std::lock_guard start(m_startMutex);
+    m_thread.detach();
   }
   {
     std::lock_guard lock(m_roundMutex);

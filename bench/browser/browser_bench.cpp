@@ -21,6 +21,13 @@
 //   Insert/1_and_1000      a script inserts one object (nine times, the
 //                          median) and then 1,000 objects of 24 x 16, all in
 //                          sight, in one go
+//   StuckPaint/4controls/P four objects of 640 x 360, each one live pane at
+//                          25 fps, the window of one of which a paint that
+//                          never ends holds (a window context never
+//                          released: the first simulated player to draw
+//                          opens one on its control's window, with
+//                          VAVEDI_TEST_STUCK_PAINT in the web process); goal:
+//                          every picture, 25 a second each, as without it
 //
 // Each engine run reports
 //   shown_per_s          pictures of a pane shown per second (put on the
@@ -83,7 +90,8 @@
 // profile the web process meanwhile). Run the release build:
 //
 //   cmake --preset release && cmake --build --preset release --target browser_bench
-//   build/release/bin/browser_bench [--benchmark_filter=Page|Memory|Follow|TopLayer|Insert]
+//   build/release/bin/browser_bench
+//     [--benchmark_filter=Page|Memory|Follow|TopLayer|Insert|StuckPaint]
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -128,12 +136,17 @@ int Seconds() {
 }
 
 // The kind of picture the simulated player draws in web processes started
-// from now on.
-void UsePictures(bool moving) {
+// from now on, and whether its first picture's paint never ends.
+void UsePictures(bool moving, bool stuckPaint = false) {
   if (moving) {
     ::setenv("VAVEDI_TEST_MOVING_PICTURES", "1", 1);
   } else {
     ::unsetenv("VAVEDI_TEST_MOVING_PICTURES");
+  }
+  if (stuckPaint) {
+    ::setenv("VAVEDI_TEST_STUCK_PAINT", "1", 1);
+  } else {
+    ::unsetenv("VAVEDI_TEST_STUCK_PAINT");
   }
 }
 
@@ -244,11 +257,7 @@ class EnginePage {
   // A page of live video: one pane, or a grid of 16, in an object of 1280 x 720.
   bool OpenStreams(int panes) {
     if (!MakeFolder()) return false;
-    // A recorder of 16 channels whose sub streams (the grid's) run at 25 fps.
-    std::ofstream(m_dir + "/bench16.json")
-        << R"({"name":"bench16","address":"127.0.0.1","port":9016,"userName":"admin",)"
-           R"("password":"admin123","deviceInfo":{"HighType":"0x0600","ChannelNum":16},)"
-           R"("streams":{"sub":{"fps":25,"width":1280,"height":720}}})";
+    WriteDevice16();
     const int showMode = panes == 1 ? 0 : 11;
     std::ofstream(m_dir + "/page.html")
         << R"(<!DOCTYPE html><html><body style="margin:0">
@@ -273,6 +282,42 @@ class EnginePage {
 </script></body></html>)";
     return Show(kWidth + 20, kHeight + 20) &&
            Wait([this] { return m_browser->ExecScript("ready") == "true"; });
+  }
+
+  // A page of `controls` objects of 640 x 360, each showing one live pane
+  // of a channel of its own.
+  bool OpenControls(int controls) {
+    if (!MakeFolder()) return false;
+    WriteDevice16();
+    std::ofstream(m_dir + "/page.html")
+        << R"(<!DOCTYPE html><html><body style="margin:0; line-height:0">
+<script>
+  window.playing = 0;
+  for (let i = 0; i < )"
+        << controls << R"(; ++i) {
+    const o = document.createElement("object");
+    o.setAttribute("classid", "clsid:6B1E52A0-8C3D-4E71-A45F-219C7D30E801");
+    o.width = 640;
+    o.height = 360;
+    document.body.appendChild(o);
+    let id = 0;
+    o.attachEvent("SendMsgToWeb", (text) => {
+      const e = JSON.parse(text);
+      if (e.MainType !== 0 || e.SubType !== 101) return;
+      o.SendMsgToPlugin(JSON.stringify({MainType: 62, SubType: 69, Data: {Playback: {},
+        Preview: {showMode: 0, videoNums: 16, ChannelNum: 16, padding: 0, margin: 0}}}));
+      o.SendMsgToPlugin(JSON.stringify({MainType: 32, SubType: 1}));
+      o.SendMsgToPlugin(JSON.stringify({MainType: 5, SubType: 6, Data: {ID: id, chnArr: [i]}}));
+      ++window.playing;
+    });
+    id = JSON.parse(o.SendMsgToPlugin(JSON.stringify({MainType: 3, Data: {IP: "127.0.0.1",
+      Port: 9016, UserName: "admin", Password: "admin123", Lan: 1}}))).Data.DeviceID;
+  }
+  window.ready = () => window.playing === )"
+        << controls << R"(;
+</script></body></html>)";
+    return Show(kWidth + 20, kHeight + 20) &&
+           Wait([this] { return m_browser->ExecScript("ready()") == "true"; });
   }
 
   // A page whose script makes objects of the screen's size (`make(grid,
@@ -365,6 +410,14 @@ class EnginePage {
     return true;
   }
 
+  // A recorder of 16 channels whose sub streams (the panes') run at 25 fps.
+  void WriteDevice16() {
+    std::ofstream(m_dir + "/bench16.json")
+        << R"({"name":"bench16","address":"127.0.0.1","port":9016,"userName":"admin",)"
+           R"("password":"admin123","deviceInfo":{"HighType":"0x0600","ChannelNum":16},)"
+           R"("streams":{"sub":{"fps":25,"width":1280,"height":720}}})";
+  }
+
   bool Show(int width, int height) {
     if (FAILED(kycom::RegisterServerLibrary(Folder() + "KyVideo.so"))) return false;
     if (!kybrowser::EnsureToolkit()) return false;
@@ -382,6 +435,45 @@ class EnginePage {
   std::unique_ptr<kybrowser::CBrowserWindow> m_browser;
 };
 
+// Runs the page for the run's length and reports its figures, the pictures
+// shown counted over `panes` panes; false (the run skipped) when none were.
+bool MeasureShown(benchmark::State& state, EnginePage& page, int panes) {
+  const auto before = page.State();
+  if (!before) {
+    state.SkipWithError("no web process");
+    return false;
+  }
+  const auto pid = static_cast<std::uint32_t>(::getpid());
+  const auto display = static_cast<std::uint32_t>(Xvfb().Pid());
+  const double webBefore = CpuSeconds(before->pid);
+  const double uiBefore = CpuSeconds(pid);
+  const double displayBefore = CpuSeconds(display);
+  const auto start = std::chrono::steady_clock::now();
+  page.Run(std::chrono::seconds(Seconds()));
+  const double wall =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double web = (CpuSeconds(before->pid) - webBefore) / wall;
+  const double ui = (CpuSeconds(pid) - uiBefore) / wall;
+  const double server = (CpuSeconds(display) - displayBefore) / wall;
+  const auto after = page.State();
+  if (!after || after->shown <= before->shown) {
+    state.SkipWithError("no pictures reached the display");
+    return false;
+  }
+  const double shown = static_cast<double>(after->shown - before->shown);
+  state.counters["shown_per_s"] = shown / panes / wall;
+  state.counters["latency_ms"] = (after->latencyUs - before->latencyUs) / shown / 1000.0;
+  state.counters["latency_p99_ms"] = LatencyQuantileMs(*before, *after, 0.99);
+  state.counters["latency_max_ms"] = after->latencyMaxUs / 1000.0;
+  state.counters["web_process_core"] = web;
+  state.counters["ui_process_core"] = ui;
+  state.counters["display_core"] = server;
+  state.counters["total_core"] = web + ui + server;
+  state.counters["presenter_core"] = (after->presenterUs - before->presenterUs) / 1e6 / wall;
+  state.counters["machine_load"] = MachineLoad();
+  return true;
+}
+
 void BM_Page(benchmark::State& state, int panes, bool moving) {
   UsePictures(moving);
   for (auto _ : state) {
@@ -391,40 +483,25 @@ void BM_Page(benchmark::State& state, int panes, bool moving) {
       return;
     }
     page.Run(std::chrono::seconds(1));  // the streams settle
-    const auto before = page.State();
-    if (!before) {
-      state.SkipWithError("no web process");
-      return;
-    }
-    const auto pid = static_cast<std::uint32_t>(::getpid());
-    const auto display = static_cast<std::uint32_t>(Xvfb().Pid());
-    const double webBefore = CpuSeconds(before->pid);
-    const double uiBefore = CpuSeconds(pid);
-    const double displayBefore = CpuSeconds(display);
-    const auto start = std::chrono::steady_clock::now();
-    page.Run(std::chrono::seconds(Seconds()));
-    const double wall =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const double web = (CpuSeconds(before->pid) - webBefore) / wall;
-    const double ui = (CpuSeconds(pid) - uiBefore) / wall;
-    const double server = (CpuSeconds(display) - displayBefore) / wall;
-    const auto after = page.State();
-    if (!after || after->shown <= before->shown) {
-      state.SkipWithError("no pictures reached the display");
-      return;
-    }
-    const double shown = static_cast<double>(after->shown - before->shown);
-    state.counters["shown_per_s"] = shown / panes / wall;
-    state.counters["latency_ms"] = (after->latencyUs - before->latencyUs) / shown / 1000.0;
-    state.counters["latency_p99_ms"] = LatencyQuantileMs(*before, *after, 0.99);
-    state.counters["latency_max_ms"] = after->latencyMaxUs / 1000.0;
-    state.counters["web_process_core"] = web;
-    state.counters["ui_process_core"] = ui;
-    state.counters["display_core"] = server;
-    state.counters["total_core"] = web + ui + server;
-    state.counters["presenter_core"] = (after->presenterUs - before->presenterUs) / 1e6 / wall;
-    state.counters["machine_load"] = MachineLoad();
+    if (!MeasureShown(state, page, panes)) return;
   }
+}
+
+// The window of one control of four holds a paint that never ends; every
+// pane plays on, that control's too.
+void BM_StuckPaint(benchmark::State& state, bool moving) {
+  constexpr int kControls = 4;
+  UsePictures(moving, true);
+  for (auto _ : state) {
+    EnginePage page;
+    if (!page.OpenControls(kControls)) {
+      state.SkipWithError("the engine page did not start");
+      break;
+    }
+    page.Run(std::chrono::seconds(1));  // the streams settle, one paint open for good
+    if (!MeasureShown(state, page, kControls)) break;
+  }
+  UsePictures(false);
 }
 
 // A process's own pages and the memory it shares, in MB.
@@ -913,6 +990,12 @@ const bool g_registered = [] {
           ->Iterations(1)
           ->Unit(benchmark::kSecond);
     }
+  }
+  for (const bool moving : {false, true}) {
+    const std::string name = std::string("StuckPaint/4controls/") + (moving ? "moving" : "card");
+    benchmark::RegisterBenchmark(name.c_str(), BM_StuckPaint, moving)
+        ->Iterations(1)
+        ->Unit(benchmark::kSecond);
   }
   return true;
 }();

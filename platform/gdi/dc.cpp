@@ -9,6 +9,8 @@
 
 #include "platform/gdi/gdi_table.h"
 #include "platform/gdi/window_surfaces.h"
+#include "platform/win/destroy_hook.h"
+#include "platform/win/state.h"
 
 using namespace kyplat::gdi;
 
@@ -25,7 +27,12 @@ struct PaintHooks {
 };
 
 PaintHooks& ThePaintHooks() {
-  static PaintHooks* hooks = new PaintHooks;  // render threads may outlive statics
+  static PaintHooks* hooks = [] {
+    auto* made = new PaintHooks;  // render threads may outlive statics
+    // A window valid again without a paint changed what may be shown of it.
+    kyplat::AddWindowValidHook(&kyplat::gdi::RunPaintHooks);
+    return made;
+  }();
   return *hooks;
 }
 
@@ -75,7 +82,7 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
   *ps = PAINTSTRUCT{};
   RECT client;
   if (!GetClientRect(hwnd, &client)) return nullptr;
-  ValidateRect(hwnd, nullptr);
+  kyplat::detail::Validate(hwnd, false);  // its end tells
   HDC hdc = GetDC(hwnd);
   if (!hdc) return nullptr;
   ps->hdc = hdc;

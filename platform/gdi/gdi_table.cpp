@@ -236,11 +236,11 @@ WindowPlace PlaceNow(Dc& dc, bool make) {
   if (picture != dc.paintOn) {
     EndPaintLocked(dc);
     if (picture) {
-      dc.paint = picture->OpenPaint(dc.place.region.Bounds());
+      dc.paint = picture->OpenPaint(dc.hwnd, dc.place.owned);
       dc.paintOn = picture;
     }
   } else if (picture) {
-    picture->MovePaint(dc.paint, dc.place.region.Bounds());
+    picture->MovePaint(dc.paint, dc.place.owned);
   }
   return dc.place;
 }

@@ -41,17 +41,24 @@ Table& Trees() {
 
 std::uintptr_t KeyOf(HWND hwnd) { return reinterpret_cast<std::uintptr_t>(hwnd); }
 
+// A window is gone: the picture of its tree, if it was the top-level one,
+// and its paints under way (a context never released) go with it.
 void ForgetTree(HWND hwnd) {
-  SurfacePtr gone;  // freed after the lock is released
-  Table& t = Trees();
-  std::lock_guard lock(t.mutex);
-  const bool wasUnshown = t.unshown.erase(KeyOf(hwnd)) > 0;
-  auto it = t.pictures.find(KeyOf(hwnd));
-  if (it != t.pictures.end()) {
-    gone = std::move(it->second);
-    t.pictures.erase(it);
+  SurfacePtr gone;
+  std::vector<SurfacePtr> pictures;
+  {
+    Table& t = Trees();
+    std::lock_guard lock(t.mutex);
+    const bool wasUnshown = t.unshown.erase(KeyOf(hwnd)) > 0;
+    auto it = t.pictures.find(KeyOf(hwnd));
+    if (it != t.pictures.end()) {
+      gone = std::move(it->second);
+      t.pictures.erase(it);
+    }
+    if (gone || wasUnshown) ++t.generation;
+    for (const auto& [root, picture] : t.pictures) pictures.push_back(picture);
   }
-  if (gone || wasUnshown) ++t.generation;
+  for (const SurfacePtr& picture : pictures) picture->EndPaintsOf(hwnd);
 }
 
 // What a window left of its tree shows the background (black) until the

@@ -1,6 +1,7 @@
 // Tells other layers at once that a window is gone, so what they keep per
-// window (the drawing layer's image) is freed with it, and that a shown
-// window left a part of its tree, so that nothing of it stays there.
+// window (the drawing layer's image) is freed with it, that a shown window
+// left a part of its tree, so that nothing of it stays there, and that a
+// window waits to paint no longer.
 #pragma once
 
 #include "platform/win/region.h"
@@ -27,5 +28,11 @@ void AddWindowDestroyHook(WindowDestroyHook hook);
 // that thread paints the windows it uncovered.
 using WindowLeaveHook = void (*)(HWND parent, HWND root, const Region& part);
 void AddWindowLeaveHook(WindowLeaveHook hook);
+
+// Called when a window that waited to paint is valid again (ValidateRect,
+// also through BeginPaint and DefWindowProc's WM_PAINT), on the thread that
+// made it valid, without the window layer's lock.
+using WindowValidHook = void (*)(HWND hwnd);
+void AddWindowValidHook(WindowValidHook hook);
 
 }  // namespace kyplat

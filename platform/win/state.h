@@ -155,6 +155,10 @@ struct WindowLeft {
   kyplat::Region part;
 };
 void RunWindowLeaveHooks(const WindowLeft& left);
+void RunWindowValidHooks(HWND hwnd);
+// ValidateRect; with tell, the valid hooks hear of a window that waited to
+// paint (a paint about to begin tells once it ends).
+BOOL Validate(HWND hwnd, bool tell);
 
 // Handles the oldest message sent to the queue by another thread; the lock is
 // released while the window procedure runs.

@@ -363,11 +363,20 @@ long NextTimerDelay();
 // or hidden, in any thread: a host that mirrors window trees elsewhere looks
 // at them again only when it changed.
 std::uint64_t WindowLayoutVersion();
-// The boxes, in the root's client coordinates, of the shown windows of the
-// tree under `root` that wait to paint (invalid: moved, sized, shown or
-// uncovered and not painted since): a host that shows the tree's picture
-// elsewhere waits for their paints rather than show parts not drawn yet.
-std::vector<RECT> WindowsAwaitingPaint(HWND root);
+// A part of a window tree's picture that one window shows (as if it clipped
+// its children and the siblings above), in the client coordinates of the
+// window that shows the tree.
+struct WindowPart {
+  HWND window = nullptr;
+  RECT part{};
+};
+// What the shown windows of the tree under the top-level window `root` that
+// wait to paint (invalid: moved, sized, shown or uncovered and not painted
+// since) show of it, a rectangle an entry; nothing while `root` is hidden
+// (none of it paints): a host that shows the tree's picture elsewhere
+// leaves those parts until the windows are valid again (the drawing layer's
+// paint hooks tell), rather than show parts not drawn yet.
+std::vector<WindowPart> WindowsAwaitingPaint(HWND root);
 // Number of live windows and hooks (leak checks in tests).
 std::size_t WindowCount();
 std::size_t HookCount();

@@ -110,8 +110,10 @@ void DestroyTree(HWND hwnd, bool sendDestroy) {
     if (Window* w = FindWindowLocked(hwnd)) left = ExposeLocked(*w);
     EraseWindowLocked(hwnd);
   }
-  RunWindowLeaveHooks(left);
+  // What is kept of it goes first (its paints under way end): what it
+  // leaves is then painted whole.
   RunWindowDestroyHooks({hwnd});
+  RunWindowLeaveHooks(left);
 }
 
 LONG ClampSize(int v) { return std::max(v, 0); }
@@ -463,12 +465,18 @@ BOOL InvalidateRect(HWND hwnd, const RECT*, BOOL) {
   return TRUE;
 }
 
-BOOL ValidateRect(HWND hwnd, const RECT*) {
-  State& s = GlobalState();
-  Lock lock(s.mutex);
-  Window* w = FindWindowLocked(hwnd);
-  if (!w) return FALSE;
-  if (Queue* queue = FindQueueLocked(w->threadId)) queue->dirty.erase(KeyOf(hwnd));
+BOOL ValidateRect(HWND hwnd, const RECT*) { return Validate(hwnd, true); }
+
+BOOL kyplat::detail::Validate(HWND hwnd, bool tell) {
+  bool waited = false;
+  {
+    State& s = GlobalState();
+    Lock lock(s.mutex);
+    Window* w = FindWindowLocked(hwnd);
+    if (!w) return FALSE;
+    if (Queue* queue = FindQueueLocked(w->threadId)) waited = queue->dirty.erase(KeyOf(hwnd)) > 0;
+  }
+  if (waited && tell) RunWindowValidHooks(hwnd);
   return TRUE;
 }
 
@@ -488,26 +496,27 @@ BOOL UpdateWindow(HWND hwnd) {
 
 std::uint64_t kyplat::WindowLayoutVersion() { return GlobalState().layoutVersion.load(); }
 
-std::vector<RECT> kyplat::WindowsAwaitingPaint(HWND root) {
-  std::vector<RECT> boxes;
+std::vector<kyplat::WindowPart> kyplat::WindowsAwaitingPaint(HWND root) {
+  std::vector<WindowPart> parts;
   State& s = GlobalState();
   Lock lock(s.mutex);
-  if (!IsVisibleLocked(root)) return boxes;  // none of it paints
-  // Each shown window with its client origin in the root's client area.
-  std::vector<std::pair<HWND, POINT>> shown{{root, POINT{0, 0}}};
+  const Window* top = FindWindowLocked(root);
+  if (!top || FindWindowLocked(top->parent) || !IsVisibleLocked(root)) return parts;
+  std::vector<const Window*> shown{top};
   while (!shown.empty()) {
-    const auto [hwnd, at] = shown.back();
+    const Window* w = shown.back();
     shown.pop_back();
-    Window* w = FindWindowLocked(hwnd);
-    if (!w) continue;
-    if (Queue* queue = FindQueueLocked(w->threadId); queue && queue->dirty.count(KeyOf(hwnd)))
-      boxes.push_back(RECT{at.x, at.y, at.x + w->width, at.y + w->height});
+    if (Queue* queue = FindQueueLocked(w->threadId); queue && queue->dirty.count(KeyOf(w->hwnd))) {
+      ShownRegionLocked(*w, Cut::kAlways, Cut::kAlways).ForEach([&](const RECT& r) {
+        parts.push_back(WindowPart{w->hwnd, r});
+      });
+    }
     for (HWND child : w->children) {
-      Window* c = FindWindowLocked(child);
-      if (c && (c->style & WS_VISIBLE)) shown.push_back({child, POINT{at.x + c->x, at.y + c->y}});
+      const Window* c = FindWindowLocked(child);
+      if (c && (c->style & WS_VISIBLE)) shown.push_back(c);
     }
   }
-  return boxes;
+  return parts;
 }
 
 std::size_t kyplat::WindowCount() {

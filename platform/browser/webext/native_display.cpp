@@ -289,14 +289,15 @@ void SetNativeCursor(NativeWindow window, const CursorShape& shape) {
 void PutPixelRows(NativeWindow window, const kyplat::Pixels& pixels, int top, int bottom) {
   Display& d = TheDisplay();
   const RECT rows{0, std::max(top, 0), pixels.width, std::min(bottom, pixels.height)};
-  d.link.Put(window, rows, [&pixels](const RECT& part, std::uint32_t* out, int stride) {
-    for (LONG y = part.top; y < part.bottom; ++y) {
-      const std::uint32_t* from =
-          &pixels.argb[static_cast<std::size_t>(y) * pixels.width + part.left];
-      std::copy(from, from + (part.right - part.left),
-                out + static_cast<std::size_t>(y - part.top) * (stride / 4));
-    }
-  });
+  d.link.Put(window, rows,
+             [&pixels](const RECT& part, std::uint32_t* out, int stride, kyplat::Region*) {
+               for (LONG y = part.top; y < part.bottom; ++y) {
+                 const std::uint32_t* from =
+                     &pixels.argb[static_cast<std::size_t>(y) * pixels.width + part.left];
+                 std::copy(from, from + (part.right - part.left),
+                           out + static_cast<std::size_t>(y - part.top) * (stride / 4));
+               }
+             });
   if (d.connection) xcb_flush(d.connection);
 }
 

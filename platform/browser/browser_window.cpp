@@ -522,9 +522,11 @@ struct CBrowserWindow::Engine {
     if (!window || !gtk_widget_get_has_window(widget)) return;
     g_object_set_data(G_OBJECT(window), kEngineKey, self);
     gdk_window_set_invalidate_handler(window, &Engine::OnInvalidate);
+    self->framesSeen = true;
   }
 
-  static void OnUnrealize(GtkWidget* widget, Engine*) {
+  static void OnUnrealize(GtkWidget* widget, Engine* self) {
+    self->framesSeen = false;
     GdkWindow* window = gtk_widget_get_window(widget);
     if (!window || !gtk_widget_get_has_window(widget)) return;
     gdk_window_set_invalidate_handler(window, nullptr);
@@ -535,6 +537,8 @@ struct CBrowserWindow::Engine {
   // picture reach the display together (and the view paints where a window
   // left).
   static gboolean OnDraw(GtkWidget*, cairo_t*, Engine* self) {
+    // A view whose frames cannot be seen arriving takes what came so far.
+    if (!self->framesSeen) self->placer.FrameArrived();
     self->PlaceWindows();
     return FALSE;
   }
@@ -552,6 +556,7 @@ struct CBrowserWindow::Engine {
 
   static constexpr char kEngineKey[] = "kyvideo-engine";
   WindowPlacer placer;
+  bool framesSeen = false;  // the view's window tells when a frame's picture arrived
   guint placeId = 0;
 
   guint settleId = 0;

@@ -6,7 +6,8 @@ packages=(g++ cmake ninja-build pkg-config libjsoncpp-dev libgtest-dev libgmock-
           fonts-dejavu-core binutils clang-format
           libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
           libwebkit2gtk-4.1-dev xvfb xauth x11-utils
-          libx11-dev libxcb1-dev libxcb-shm0-dev libxcb-xfixes0-dev libxtst-dev libxfixes-dev
+          libx11-dev libxext-dev libxcb1-dev libxcb-shm0-dev libxcb-xfixes0-dev libxcb-shape0-dev
+          libxtst-dev libxfixes-dev
           clang libclang-rt-dev)
 # One query for all of them: a second run of the scripts starts at once.
 declare -A installed=()

@@ -11,11 +11,13 @@
 #include <unistd.h>
 #include <wctype.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -33,8 +35,15 @@ namespace {
 // Folders kept at once, and names kept over all of them: beyond that the
 // least used go, never the one in use, whatever its size.
 constexpr size_t kMaxFolders = 16;
-constexpr size_t kMaxKeptNames = size_t{1} << 20;
+constexpr size_t kDefaultMaxKeptNames = size_t{1} << 20;
 constexpr long kNanosPerSecond = 1000000000;
+// A look at one spelling of a name costs the kernel about what reading this
+// many bytes of a folder's entries costs: a folder whose names nothing keeps
+// true is not read for a name of fewer spellings than its size warrants.
+constexpr off_t kFolderBytesPerLook = 256;
+// The folders used last that stay kept whatever their size (a snapshot's
+// folder and a recording's, used in turn).
+constexpr size_t kAlwaysKept = 2;
 constexpr uint32_t kNoticeMask =
     IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_ONLYDIR;
 
@@ -61,6 +70,99 @@ char16_t Upper(char16_t c) {
 bool UpperKey(std::string_view name, std::u16string* key) {
   if (!Utf8ToUtf16Exactly(name, key)) return false;
   for (char16_t& c : *key) c = Upper(c);
+  return true;
+}
+
+// Every UTF-16 unit, grouped by its upper-cased form: the units Windows
+// takes for one another in names ("i", "I" and the dotless "\u0131" are one).
+class CaseGroups {
+ public:
+  static const CaseGroups& Get() {
+    static const CaseGroups* groups = new CaseGroups;  // lookups may run while the process ends
+    return *groups;
+  }
+
+  // The units that upper-case as c does, c among them.
+  std::u16string_view Of(char16_t c) const {
+    const uint32_t group = groupOf_[c];
+    return std::u16string_view(units_).substr(starts_[group], starts_[group + 1] - starts_[group]);
+  }
+
+ private:
+  CaseGroups() {
+    std::vector<char16_t> upper(0x10000);
+    for (uint32_t c = 0; c < 0x10000; ++c) upper[c] = Upper(static_cast<char16_t>(c));
+    // Units in the order of their upper-cased form, so that a group is a run.
+    std::vector<char16_t> order(0x10000);
+    for (uint32_t c = 0; c < 0x10000; ++c) order[c] = static_cast<char16_t>(c);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](char16_t a, char16_t b) { return upper[a] < upper[b]; });
+    groupOf_.resize(0x10000);
+    units_.reserve(0x10000);
+    for (uint32_t i = 0; i < 0x10000; ++i) {
+      if (i == 0 || upper[order[i]] != upper[order[i - 1]]) {
+        starts_.push_back(static_cast<uint32_t>(units_.size()));
+      }
+      groupOf_[order[i]] = static_cast<uint32_t>(starts_.size() - 1);
+      units_.push_back(order[i]);
+    }
+    starts_.push_back(static_cast<uint32_t>(units_.size()));
+  }
+
+  std::vector<uint32_t> groupOf_;
+  std::vector<uint32_t> starts_;
+  std::u16string units_;
+};
+
+// The spellings Windows takes for a name, at most `limit` of them; none
+// when it has more (or is not UTF-8, which no Windows path can give).
+std::vector<std::string> SpellingsOf(std::string_view name, size_t limit) {
+  std::u16string units;
+  if (!Utf8ToUtf16Exactly(name, &units)) return {};
+  const CaseGroups& groups = CaseGroups::Get();
+  size_t count = 1;
+  for (char16_t c : units) {
+    // A unit of a pair beyond the first plane keeps its case.
+    const size_t choices = IsSurrogate(c) ? 1 : groups.Of(c).size();
+    if (count > limit / choices) return {};
+    count *= choices;
+  }
+  std::vector<std::string> spellings;
+  spellings.reserve(count);
+  std::vector<size_t> at(units.size(), 0);
+  std::u16string spelling = units;
+  for (;;) {
+    for (size_t i = 0; i < units.size(); ++i) {
+      if (!IsSurrogate(units[i])) spelling[i] = groups.Of(units[i])[at[i]];
+    }
+    spellings.push_back(Utf16ToUtf8(spelling));
+    size_t i = 0;
+    for (; i < units.size(); ++i) {
+      if (IsSurrogate(units[i]) || ++at[i] == groups.Of(units[i]).size()) {
+        at[i] = 0;
+        continue;
+      }
+      break;
+    }
+    if (i == units.size()) return spellings;
+  }
+}
+
+// The entry for a name found by a look at each of its spellings, as a read
+// of the folder would find it: of several, the first in byte order.
+bool LookAtSpellings(int folder, const std::vector<std::string>& spellings, FolderEntry* found) {
+  *found = {};
+  for (const std::string& spelling : spellings) {
+    struct stat st {};
+    if (::fstatat(folder, spelling.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+      if (found->result != FolderLookup::kFound || spelling < found->name) {
+        found->result = FolderLookup::kFound;
+        found->name = spelling;
+      }
+    } else if (errno != ENOENT && errno != ENAMETOOLONG) {
+      return false;
+    }
+  }
   return true;
 }
 
@@ -285,6 +387,13 @@ bool Settled(const timespec& change, long tickNanos) {
   return past >= tickNanos;
 }
 
+// What a caller did in place of a read of a folder's names.
+enum class Instead {
+  kRead,      // nothing: the folder is read
+  kAnswered,  // it answered without them
+  kFailed,    // it could not answer: the folder cannot be looked at
+};
+
 struct Change {
   bool added = false;
   std::string name;
@@ -318,9 +427,14 @@ class FolderCache {
     return *cache;
   }
 
-  // Runs `use` on the folder's names; false when they cannot be read.
-  bool Use(int folder, const std::function<void(const NameTable&)>& use) {
+  // Runs `use` on the folder's names; false when they cannot be read. When
+  // nothing keeps them true until the next look, `instead`, given the
+  // folder's size in bytes, may answer in place of a read.
+  bool Use(int folder, const std::function<void(const NameTable&)>& use,
+           const std::function<Instead(off_t)>& instead = {}) {
     std::shared_ptr<Folder> loading;
+    off_t bytes = 0;
+    bool noticed = false;
     {
       std::lock_guard<std::mutex> guard(lock_);
       struct stat st {};
@@ -342,6 +456,22 @@ class FolderCache {
       }
       // One reader keeps what it read; another one meanwhile reads for itself.
       if (it == folders_.end()) loading = StartLocked(folder, id, st);
+      bytes = st.st_size;
+      // A folder dropped for room is not read again where a look at each
+      // spelling does.
+      noticed =
+          loading && loading->watch >= 0 &&
+          std::find(droppedForRoom_.begin(), droppedForRoom_.end(), id) == droppedForRoom_.end();
+    }
+    // Names no notice keeps true would be read again after any change (and a
+    // folder dropped for room after each other one read): `instead` may do
+    // with less.
+    const Instead answered = !noticed && instead ? instead(bytes) : Instead::kRead;
+    if (answered != Instead::kRead) {
+      std::lock_guard<std::mutex> guard(lock_);
+      auto it = loading ? folders_.find(loading->id) : folders_.end();
+      if (it != folders_.end() && it->second == loading) DropLocked(loading->id);
+      return answered == Instead::kAnswered;
     }
     NameTable table;
     const bool read = ReadNames(folder, &table);
@@ -377,14 +507,21 @@ class FolderCache {
     noNotices_ = noWatches_ = false;
     folders_.clear();
     byWatch_.clear();
+    droppedForRoom_.clear();
     keptNames_ = 0;
     lock_.unlock();
+  }
+
+  void SetKeptNamesLimit(size_t names) {
+    std::lock_guard<std::mutex> guard(lock_);
+    maxKeptNames_ = names == 0 ? kDefaultMaxKeptNames : names;
   }
 
   void Forget() {
     std::lock_guard<std::mutex> guard(lock_);
     TakeNoticesLocked();
     while (!folders_.empty()) DropLocked(folders_.begin()->first);
+    droppedForRoom_.clear();
   }
 
  private:
@@ -430,7 +567,7 @@ class FolderCache {
     if (notices_ < 0) {
       if (!std::exchange(noNotices_, true)) {
         KY_LOG(kWarn, "folder names",
-               "no change notices (inotify: %s): folders are read again after each change",
+               "no change notices (inotify: %s): folders are looked at again after each change",
                std::strerror(errno));
       }
       return false;
@@ -445,7 +582,7 @@ class FolderCache {
     if (watch < 0) {
       if (!std::exchange(noWatches_, true)) {
         KY_LOG(kWarn, "folder names",
-               "a folder without change notices (inotify watch: %s): it is read again after "
+               "a folder without change notices (inotify watch: %s): it is looked at again after "
                "each change",
                std::strerror(errno));
       }
@@ -522,17 +659,21 @@ class FolderCache {
     folders_.erase(it);
   }
 
-  // The least used folders go while too many are kept; the one just read
-  // stays, whatever its size.
+  // The least used folders go while too many folders or names are kept; the
+  // one just read and the others used last stay, whatever their size.
   void TrimLocked(FolderId justRead) {
-    while (folders_.size() > kMaxFolders || keptNames_ > kMaxKeptNames) {
-      const Folder* oldest = nullptr;
+    while (folders_.size() > kMaxFolders || keptNames_ > maxKeptNames_) {
+      std::vector<const Folder*> others;
       for (const auto& [id, folder] : folders_) {
-        if (folder->loading || id == justRead) continue;
-        if (!oldest || folder->lastUse < oldest->lastUse) oldest = folder.get();
+        if (!folder->loading && !(id == justRead)) others.push_back(folder.get());
       }
-      if (!oldest) return;
-      DropLocked(oldest->id);
+      std::sort(others.begin(), others.end(),
+                [](const Folder* a, const Folder* b) { return a->lastUse > b->lastUse; });
+      if (others.size() < kAlwaysKept) return;
+      const FolderId dropped = others.back()->id;
+      DropLocked(dropped);
+      droppedForRoom_.push_back(dropped);
+      if (droppedForRoom_.size() > kMaxFolders) droppedForRoom_.pop_front();
     }
   }
 
@@ -544,14 +685,24 @@ class FolderCache {
   std::unordered_map<int, std::shared_ptr<Folder>> byWatch_;
   uint64_t uses_ = 0;
   size_t keptNames_ = 0;
+  size_t maxKeptNames_ = kDefaultMaxKeptNames;
+  std::deque<FolderId> droppedForRoom_;  // the last folders dropped to keep others
 };
 
 }  // namespace
 
 FolderEntry FindNameAnyCase(int folder, std::string_view name) {
   FolderEntry found;
-  const bool read =
-      FolderCache::Get().Use(folder, [&](const NameTable& names) { found = names.Find(name); });
+  const bool read = FolderCache::Get().Use(
+      folder, [&](const NameTable& names) { found = names.Find(name); },
+      [&](off_t folderBytes) {
+        // A look at each spelling, where they cost less than reading the folder.
+        const size_t worth =
+            folderBytes > 0 ? static_cast<size_t>(folderBytes / kFolderBytesPerLook) : 0;
+        const std::vector<std::string> spellings = SpellingsOf(name, worth);
+        if (spellings.empty()) return Instead::kRead;
+        return LookAtSpellings(folder, spellings, &found) ? Instead::kAnswered : Instead::kFailed;
+      });
   if (!read) found.result = FolderLookup::kUnreadable;
   return found;
 }
@@ -564,6 +715,8 @@ bool PartNames(int folder, std::vector<std::string>* names) {
 }
 
 void ForgetFolderNames() { FolderCache::Get().Forget(); }
+
+void SetKeptFolderNamesLimit(size_t names) { FolderCache::Get().SetKeptNamesLimit(names); }
 
 uint64_t FolderNameReads() { return g_reads.load(std::memory_order_relaxed); }
 

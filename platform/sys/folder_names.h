@@ -15,10 +15,15 @@
 // Without notices (the user's inotify instances or watches all taken by
 // other programs, which is said once in the diagnostic log) a local folder
 // is guarded by its change time alone too, and the notices are tried again
-// whenever a folder is read. There is no size beyond which a folder is not
-// kept: the least used others go first. Only names are kept: whatever is
-// found is opened afterwards and judged on its opened descriptor, so a
-// cache can never make a link swapped in count as inside.
+// whenever a folder is looked at. Where a read would not be kept true by
+// notices, a large folder is not read for a name of few spellings (a
+// snapshot's has a few dozen): each spelling is looked at instead, under a
+// millisecond whatever the folder's size. There is no size beyond which a
+// folder is not kept: the least used others go first, never the two used
+// last, and a large folder dropped so is looked at by spelling from then on.
+// Only names are kept: whatever is found is opened afterwards and judged on
+// its opened descriptor, so a cache can never make a link swapped in count
+// as inside.
 #pragma once
 
 #include <cstdint>
@@ -55,6 +60,10 @@ bool PartNames(int folder, std::vector<std::string>* names);
 
 // Drops every folder's names: the next look reads the folder again.
 void ForgetFolderNames();
+
+// How many names are kept over all folders before the least used go (for
+// tests; 0: the default, about a million).
+void SetKeptFolderNamesLimit(size_t names);
 
 // How many times a folder's names were read whole, for tests and benchmarks.
 uint64_t FolderNameReads();

@@ -73,6 +73,36 @@ bool SetLimit(const std::string& name, int value) {
   return ::close(fd) == 0 && written;
 }
 
+// Fills a folder of the drive with `count` empty files "CH03<n>", as
+// another program's snapshots would.
+void Fill(const TempFolder& drive, const std::string& folder, int count) {
+  fs::create_directories(drive.Path() / folder);
+  for (int i = 0; i < count; ++i) {
+    const int fd = ::open((drive.Path() / folder / ("CH03" + std::to_string(i))).c_str(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd >= 0) ::close(fd);
+  }
+}
+
+// Whether the kernel's notices keep a folder's names here: a folder read
+// once is not read again for a change of ours.
+bool NoticesVouch(const TempFolder& drive) {
+  Fill(drive, "Probe", 10);
+  kyplat::SetDriveTable({{u'D', DRIVE_FIXED, drive.Path().string()}});
+  Snapshot("D:\\Probe\\first");
+  const uint64_t before = kyplat::FolderNameReads();
+  Snapshot("D:\\Probe\\second");
+  const bool notices = kyplat::FolderNameReads() == before;
+  kyplat::ResetDriveTable();
+  return notices;
+}
+
+// The name a walk finds for a path (of several spellings, which).
+std::string FoundName(const std::string& windowsPath) {
+  const kyplat::PathWalk walk = kyplat::WalkWindowsPath(kyplat::Utf8ToUtf16(windowsPath), false);
+  return walk.status == kyplat::WalkStatus::kFound && walk.leafExists ? walk.leaf : "";
+}
+
 // Our snapshot through the overlay brings a notice and another program's
 // file made in the layer below brings none: the notice does not vouch for
 // the folder, whose changed time has it read again, so the name of another
@@ -129,14 +159,9 @@ TEST(FolderNames, WithoutNoticesTheChangeTimeGuardsAndNoticesAreTriedAgain) {
        "I folder names: change notices for every folder again"},
   };
   TempFolder drive;
-  for (int i = 0; i < 2000; ++i) drive.Write("Cap/CH03" + std::to_string(i), "");
-  kyplat::SetDriveTable({{u'D', DRIVE_FIXED, drive.Path().string()}});
-  Snapshot("D:\\Cap\\first");
-  const uint64_t before = kyplat::FolderNameReads();
-  Snapshot("D:\\Cap\\second");
-  const bool notices = kyplat::FolderNameReads() == before;
-  kyplat::ResetDriveTable();
-  if (!notices) GTEST_SKIP() << "the kernel's notices do not vouch for the temporary folder here";
+  Fill(drive, "Cap", 2000);
+  if (!NoticesVouch(drive))
+    GTEST_SKIP() << "the kernel's notices do not vouch for the temporary folder here";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.limit);
     const std::optional<std::string> failures = RunInOwnNamespace(false, [&] {
@@ -178,6 +203,80 @@ TEST(FolderNames, WithoutNoticesTheChangeTimeGuardsAndNoticesAreTriedAgain) {
     if (!failures) GTEST_SKIP() << "no user namespace for this user here";
     EXPECT_EQ(*failures, "");
   }
+}
+
+// Without notices a large folder is not read again after each change: each
+// spelling of the name is looked at, so that what another program made
+// meanwhile under another case is found all the same, and of several
+// spellings the first in byte order. A name of more spellings than a read
+// costs has the folder read.
+TEST(FolderNames, WithoutNoticesALargeFolderIsLookedAtBySpelling) {
+  TempFolder drive;
+  Fill(drive, "Cap", 6000);
+  const std::optional<std::string> failures = RunInOwnNamespace(false, [&] {
+    Findings findings;
+    if (!SetLimit("max_inotify_instances", 1)) return std::string("no limit set");
+    const int other = ::inotify_init1(IN_CLOEXEC);
+    if (other < 0) return std::string("the other program holds nothing");
+    kyplat::SetDriveTable({{u'D', DRIVE_FIXED, drive.Path().string()}});
+    const uint64_t reads = kyplat::FolderNameReads();
+    for (int i = 0; i < 5; ++i) {
+      const std::string time = std::to_string(120000 + i);
+      findings.Check(Snapshot("D:\\Cap\\CH01" + time + "_1.bmp"), "snapshot not made");
+      WriteWholeFile(drive / ("Cap/ch01" + time + ".bmp"), "theirs");
+      const std::string asked = "D:\\Cap\\CH01" + time + ".BMP";
+      findings.Check(Exists(asked), asked + " not found");
+      findings.Check(Make(asked) == Status::kTaken, asked + " made beside ch01" + time + ".bmp");
+    }
+    findings.Check(kyplat::FolderNameReads() == reads, "the large folder was read");
+    WriteWholeFile(drive / "Cap/cH05x.bmp", "");
+    WriteWholeFile(drive / "Cap/Ch05x.bmp", "");
+    findings.Check(FoundName("D:\\Cap\\ch05X.Bmp") == "Ch05x.bmp",
+                   "not the first spelling in byte order");
+    const std::string many = "D:\\Cap\\" + std::string(40, 'c') + ".bmp";
+    findings.Check(!Exists(many) && kyplat::FolderNameReads() > reads,
+                   "a name of many spellings was not looked for in the folder's names");
+    ::close(other);
+    kyplat::ResetDriveTable();
+    return findings.Text();
+  });
+  if (!failures) GTEST_SKIP() << "no user namespace for this user here";
+  EXPECT_EQ(*failures, "");
+}
+
+// A large folder in use is not read again because others were read: the two
+// folders used last are kept whatever the names they hold, and a large one
+// dropped for room is looked at by spelling from then on.
+TEST(FolderNames, ALargeFolderInUseIsNotReadAgainForOthers) {
+  TempFolder drive;
+  if (!NoticesVouch(drive))
+    GTEST_SKIP() << "the kernel's notices do not vouch for the temporary folder here";
+  Fill(drive, "Cap", 3000);
+  kyplat::SetDriveTable({{u'D', DRIVE_FIXED, drive.Path().string()}});
+  kyplat::SetKeptFolderNamesLimit(1000);
+  int serial = 0;
+  auto snapshotReads = [&](const std::string& folder) {
+    const uint64_t reads = kyplat::FolderNameReads();
+    EXPECT_TRUE(Snapshot("D:\\" + folder + "\\CH01" + std::to_string(serial++) + ".bmp"));
+    return kyplat::FolderNameReads() - reads;
+  };
+  EXPECT_EQ(snapshotReads("Cap"), 1u);
+  for (int i = 0; i < 3; ++i) {
+    snapshotReads("Rec");
+    EXPECT_EQ(snapshotReads("Cap"), 0u) << "in turn with another folder";
+  }
+  snapshotReads("Rec");
+  snapshotReads("Down");
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(snapshotReads("Cap"), 0u) << "after two others";
+    WriteWholeFile(drive / ("Cap/ch01x" + std::to_string(i)), "theirs");
+    EXPECT_EQ(Make("D:\\Cap\\CH01X" + std::to_string(i)), Status::kTaken);
+    snapshotReads("Rec");
+    snapshotReads("Down");
+  }
+  kyplat::SetKeptFolderNamesLimit(0);
+  kyplat::ForgetFolderNames();
+  kyplat::ResetDriveTable();
 }
 
 }  // namespace folder_names_test

@@ -23,7 +23,8 @@ constexpr auto kMaxLag = std::chrono::seconds(1);
 }  // namespace
 
 SimulatedStream::SimulatedStream(const StreamStart& start)
-    : start_(start),
+    : LiveStream(start.handle, start.login),
+      start_(start),
       period_(std::chrono::duration_cast<Clock::duration>(
           std::chrono::nanoseconds(1000000000LL / std::max<std::uint32_t>(start.settings.fps, 1)))),
       startMs_(WallClockMs()),

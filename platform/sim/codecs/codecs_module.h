@@ -8,5 +8,9 @@ namespace kysim {
 PictureEncoder* NewPictureEncoder(int width, int height, int timeBaseNum, int timeBaseDen, int gop);
 ContainerWriter* NewContainerWriter(VideoContainer container, const VideoStreamInfo& stream,
                                     MuxOutput* output, const MuxOptions& options);
+CameraSession* OpenCamera(const CameraOpen& open, CameraRefusal* refusal);
+VideoDecoder* NewVideoDecoder(VideoCodec codec, const std::uint8_t* config, std::size_t configSize,
+                              int threads);
+PictureScaler* NewPictureScaler();
 
 }  // namespace kysim

@@ -1,0 +1,153 @@
+// A real camera behind a device profile ("rtsp", platform/daded/profiles/
+// README.md): where its streams are, the login's check against the camera,
+// and its live streams. The RTSP client is FFmpeg's, in the codecs module
+// (platform/sim/codecs.h), loaded at the first camera.
+//
+// The user name and password of a login go to the camera only: they are
+// kept in memory for its streams and never written anywhere, and a camera
+// is named in the log by its profile and address alone.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <json/value.h>
+
+#include "platform/daded/DaDed.h"
+#include "platform/daded/live_stream.h"
+#include "platform/sim/codecs.h"
+
+namespace daded_standin {
+
+struct CameraProfile {
+  std::string mainTemplate;  // rtsp://..., with {address} and {channel}
+  std::string subTemplate;   // empty: the main stream serves both
+  bool tcp = true;
+
+  // The address of a channel's stream (channel counted from 0 here, from 1
+  // in the address); streamType 0 main, any other the sub stream.
+  std::string Url(const std::string& address, unsigned channel, int streamType) const;
+};
+
+// Reads a profile's "rtsp" value. False and the reason for anything but an
+// object of "main" (required), "sub" and "transport" ("tcp" or "udp"), or a
+// template that is no rtsp:// address of a host, holds user information or
+// another placeholder than {address} and {channel}.
+bool ReadCameraProfile(const Json::Value& value, CameraProfile* out, std::string* error);
+
+// False, with the reason, for a profile address that cannot stand for the
+// host of an address (only letters, digits, '.', '-', '_' and ':').
+bool CameraHostAllowed(const std::string& address, std::string* error);
+
+// Who a camera is in the log and in its streams.
+struct CameraLogin {
+  std::string deviceName;  // the profile's name
+  std::string address;     // the login's address
+  std::string user;
+  std::string password;
+};
+
+// The login's check: the first channel's main stream, described with the
+// login's credentials. DADED_STATUS_LOGGED_IN, DADED_STATUS_LOGIN_REFUSED
+// (401, 403) or DADED_STATUS_UNREACHABLE (nothing answered in
+// kCameraAnswerMs, or no stream there); 0 when stop was raised.
+int CheckCameraLogin(const CameraProfile& camera, const CameraLogin& login,
+                     const std::atomic<bool>& stop);
+
+// How long a camera may keep silent: an open or a frame that takes longer
+// counts as the camera not answering, its stream as lost.
+constexpr unsigned kCameraAnswerMs = 5000;
+// The longest wait between two tries of a lost stream.
+constexpr std::chrono::seconds kCameraRetryMax{30};
+
+// The requests a real camera does not offer through RTSP are refused at
+// once; each is said once per connection, with its reason, in the log.
+class CameraRefusals {
+ public:
+  explicit CameraRefusals(CameraLogin login) : login_(std::move(login)) {}
+  void Refuse(const char* what);
+
+ private:
+  const CameraLogin login_;
+  std::mutex mu_;
+  std::set<std::string> said_;
+};
+
+struct CameraStreamStart {
+  DaDedHandle handle = 0;
+  DaDedHandle login = 0;
+  std::uint32_t channel = 0;
+  std::uint8_t streamType = 0;
+  std::string url;
+  bool tcp = true;
+  CameraLogin camera;
+  DaDedStreamDataCallback data = nullptr;
+  DaDedStreamStatusCallback status = nullptr;
+  void* user = nullptr;
+};
+
+// One live stream of a camera. Its thread reports 201 at once, opens the
+// RTSP session, reports 202 before the first frame and hands every frame
+// to the data callback as the camera sent it (sim_frame.h's camera frames).
+// When the camera stops sending (the session ends, breaks, or nothing comes
+// for kCameraAnswerMs) it sends the loss notice and 203, and tries again by
+// itself at growing intervals up to kCameraRetryMax, reporting 201 and 202
+// again once the camera is back. Every wait on the network gives up within
+// a few tenths of a second of a stop.
+class CameraStream final : public LiveStream {
+ public:
+  explicit CameraStream(CameraStreamStart start);
+  ~CameraStream() override;
+
+  void QueueStatus(int code) override;
+  void Step(int) override {}
+  void SetManualPacing(bool) override {}
+  std::uint64_t BitRate() override;
+
+ protected:
+  bool TakeNext(Clock::time_point* wakeAt) override;
+  bool HasPending() const override { return !statuses_.empty(); }
+  void OnStopping() override;
+  void RunTaken() override;
+
+ private:
+  enum class Work { kStatus, kConnect, kRead };
+
+  void Connect();
+  void ReadOne();
+  // The session is gone: the player hears it, then the page; a try follows.
+  void Lost(const char* why);
+  void Status(int code);
+  void Deliver(const kysim::CameraPacket& packet);
+  void CountBytes(std::size_t bytes);  // mu_ held
+
+  const CameraStreamStart start_;
+  std::atomic<bool> stop_{false};
+
+  // Under mu_.
+  std::deque<int> statuses_;
+  Work phase_ = Work::kConnect;
+  Clock::time_point retryAt_{};
+  Clock::duration backoff_ = std::chrono::seconds(1);
+  std::deque<std::pair<Clock::time_point, std::size_t>> lastSecond_;
+  std::uint64_t lastSecondBytes_ = 0;
+
+  // The thread's own.
+  Work taken_ = Work::kStatus;
+  int takenStatus_ = 0;
+  std::unique_ptr<kysim::CameraSession> session_;
+  std::uint32_t sessions_ = 0;
+  std::uint32_t nextFrame_ = 0;
+  bool playingReported_ = false;
+  bool lostReported_ = false;
+  std::vector<std::uint8_t> frame_;
+};
+
+}  // namespace daded_standin

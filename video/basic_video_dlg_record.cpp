@@ -158,6 +158,8 @@ void CBasicVideoDlg::OnLocalRecordStreamEnded() {
   const VaVediHandle instance = PlayInstance();
   if (instance == 0 || VaVediGetLocalRecordState(instance) != VAVEDI_RECORD_STREAM_ENDED) return;
   EndLocalRecordWithVideo();
+  // Its file may have been closed before this notice came.
+  OnRecordClosed();
 }
 
 Json::Value CBasicVideoDlg::CapturePicture() {

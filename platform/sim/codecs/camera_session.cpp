@@ -85,7 +85,10 @@ class FfmpegCameraSession final : public CameraSession {
  private:
   static int Interrupted(void* opaque) {
     auto* self = static_cast<FfmpegCameraSession*>(opaque);
-    if (Clock::now() > self->deadline_.load()) return 1;
+    if (Clock::now() > self->deadline_.load()) {
+      self->expired_ = true;
+      return 1;
+    }
     return !self->closing_ && self->stop_ && self->stop_() ? 1 : 0;
   }
   void Arm() { deadline_ = Clock::now() + limit_; }
@@ -98,6 +101,9 @@ class FfmpegCameraSession final : public CameraSession {
   const Clock::duration limit_;
   std::atomic<Clock::time_point> deadline_{Clock::time_point::max()};
   bool closing_ = false;
+  // The camera kept silent too long. A read it cut short may still hand
+  // out the frame its parser held back: the one after it fails at once.
+  bool expired_ = false;
   AVFormatContext* format_ = nullptr;
   AVPacket* packet_ = nullptr;
   int stream_ = -1;
@@ -197,6 +203,7 @@ CameraRefusal FfmpegCameraSession::Open(const CameraAddress& address, bool descr
 bool FfmpegCameraSession::Read(CameraPacket* out) {
   for (;;) {
     av_packet_unref(packet_);
+    if (expired_) return false;
     Arm();
     if (av_read_frame(format_, packet_) < 0) return false;
     if (packet_->stream_index != stream_ || packet_->size <= 0) continue;

@@ -220,6 +220,9 @@ bool FfmpegCameraSession::Read(CameraPacket* out) {
     out->key = (packet_->flags & AV_PKT_FLAG_KEY) != 0;
     out->ptsUs = pts == AV_NOPTS_VALUE ? lastDts_ + 1 : av_rescale_q(pts, timeBase_, kUs);
     out->dtsUs = DecodeTime(out->ptsUs);
+    // A time that repeats or goes back further than the reordering allows
+    // (a stream's first frames, a camera's clock) moves to its decode time.
+    out->ptsUs = std::max(out->ptsUs, out->dtsUs);
     return true;
   }
 }

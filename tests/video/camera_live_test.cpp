@@ -39,11 +39,12 @@ bool Near(COLORREF a, COLORREF b) {
 }
 
 // Whether the pixels of area (x, y, width, height) of a picture show the
-// bars across its whole width, sampled at each bar's middle.
+// bars across its whole width, sampled at each bar's middle in the lower
+// half (the upper half fades the bars).
 bool ShowsBars(const std::function<COLORREF(int, int)>& at, int x, int y, int width, int height) {
   if (width < 14 || height < 4) return false;
   for (int bar = 0; bar < 7; ++bar) {
-    if (!Near(at(x + (2 * bar + 1) * width / 14, y + height / 2), kBars[bar])) return false;
+    if (!Near(at(x + (2 * bar + 1) * width / 14, y + 3 * height / 4), kBars[bar])) return false;
   }
   return true;
 }

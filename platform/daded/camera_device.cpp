@@ -1,6 +1,7 @@
 #include "platform/daded/camera_device.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
 #include <exception>
 
@@ -158,12 +159,131 @@ void CameraRefusals::Refuse(const char* what) {
          login_.deviceName.c_str(), login_.address.c_str(), what);
 }
 
+// The camera's side of a stream: its thread's state, shared with the
+// stream, which may go first.
+struct CameraStream::Reader {
+  std::mutex mu;
+  std::condition_variable changed;
+  std::atomic<bool> stop{false};
+
+  void Stop() {
+    {
+      std::lock_guard lock(mu);
+      stop = true;
+    }
+    changed.notify_all();
+  }
+  // Waits that long unless stopped first; false when stopped.
+  bool Wait(std::chrono::steady_clock::duration span) {
+    std::unique_lock lock(mu);
+    return !changed.wait_for(lock, span, [&] { return stop.load(); });
+  }
+};
+
+namespace {
+
+// The frame as the data callback hands it on: the header, the stream's
+// configuration on a key frame, the camera's bytes.
+std::vector<std::uint8_t> CameraFrame(const CameraStreamStart& start,
+                                      const kysim::CameraStreamInfo& info,
+                                      const kysim::CameraPacket& packet, std::uint32_t number,
+                                      std::uint32_t session) {
+  const std::size_t config = packet.key ? info.config.size() : 0;
+  if (packet.size > UINT32_MAX - DADED_CAMERA_FRAME_HEADER_SIZE - config) return {};
+  DaDedCameraFrameHeader header{};
+  header.magic = DADED_CAMERA_FRAME_MAGIC;
+  header.headerSize = DADED_CAMERA_FRAME_HEADER_SIZE;
+  header.streamType = start.streamType;
+  header.keyFrame = packet.key ? 1 : 0;
+  header.channel = start.channel;
+  header.width = static_cast<std::uint16_t>(std::clamp(info.width, 0, 65535));
+  header.height = static_cast<std::uint16_t>(std::clamp(info.height, 0, 65535));
+  header.timeStampMs = WallClockMs();
+  header.frameNumber = number;
+  header.payloadLength = static_cast<std::uint32_t>(config + packet.size);
+  header.codec = CodecNumber(info.codec);
+  header.reorder = static_cast<std::uint8_t>(std::clamp(info.reorder, 0, 255));
+  header.configLength = static_cast<std::uint32_t>(config);
+  header.ptsUs = packet.ptsUs;
+  header.dtsUs = packet.dtsUs;
+  header.frameRateMilli = info.frameRateMilli;
+  header.session = session;
+  std::vector<std::uint8_t> frame(sizeof header + header.payloadLength);
+  std::memcpy(frame.data(), &header, sizeof header);
+  if (config > 0) std::memcpy(frame.data() + sizeof header, info.config.data(), config);
+  std::memcpy(frame.data() + sizeof header + config, packet.data, packet.size);
+  return frame;
+}
+
+const char* WhyNotOpened(kysim::CameraRefusal refusal) {
+  switch (refusal) {
+    case kysim::CameraRefusal::kCredentials:
+      return "the camera refused the credentials";
+    case kysim::CameraRefusal::kNoStream:
+      return "the camera has no video there";
+    default:
+      return "the camera does not answer";
+  }
+}
+
+// The reader's thread: sessions with the camera, one after another, until
+// the stream stops. It never calls back; what it reads goes to the stream
+// while there is one.
+void ReadCamera(const std::shared_ptr<CameraStream::Reader>& reader,
+                const std::weak_ptr<CameraStream>& stream, const CameraStreamStart& start) {
+  const auto feed = [&](CameraStream::Item item) {
+    if (auto s = stream.lock()) s->Feed(std::move(item));
+  };
+  const kysim::Codecs* codecs = kysim::LoadCodecs();
+  std::chrono::steady_clock::duration backoff = std::chrono::seconds(1);
+  std::uint32_t sessions = 0;
+  std::uint32_t frames = 0;
+  while (!reader->stop) {
+    kysim::CameraRefusal refusal = kysim::CameraRefusal::kUnreachable;
+    std::unique_ptr<kysim::CameraSession> session;
+    if (codecs) {
+      kysim::CameraOpen open;
+      open.address = {start.url, start.camera.user, start.camera.password, start.tcp};
+      open.limitMs = kCameraAnswerMs;
+      open.stop = [&reader] { return reader->stop.load(); };
+      session.reset(codecs->openCamera(open, &refusal));
+    }
+    const char* why = WhyNotOpened(refusal);
+    if (session) {
+      ++sessions;
+      feed({CameraStream::Event::kOpened, {}, false, ""});
+      kysim::CameraPacket packet;
+      while (!reader->stop && session->Read(&packet)) {
+        backoff = std::chrono::seconds(1);
+        feed({CameraStream::Event::kFrame,
+              CameraFrame(start, session->Info(), packet, frames++, sessions), packet.key, ""});
+      }
+      session.reset();
+      why = "the camera stopped sending";
+    }
+    if (reader->stop) break;
+    feed({CameraStream::Event::kLost, {}, false, why});
+    if (!reader->Wait(backoff)) break;
+    backoff = std::min<std::chrono::steady_clock::duration>(backoff * 2, kCameraRetryMax);
+  }
+}
+
+// Frames that may wait for the stream's thread; beyond, the frames up to
+// the next key frame are left out (the ones after need what a gap lost).
+constexpr std::size_t kMaxWaitingFrames = 100;
+
+}  // namespace
+
 CameraStream::CameraStream(CameraStreamStart start)
-    : LiveStream(start.handle, start.login), start_(std::move(start)) {
+    : LiveStream(start.handle, start.login),
+      start_(std::move(start)),
+      reader_(std::make_shared<Reader>()) {
   statuses_.push_back(DADED_STREAM_STATUS_CONNECTING);
 }
 
-CameraStream::~CameraStream() { stop_ = true; }
+CameraStream::~CameraStream() { reader_->Stop(); }
+
+void CameraStream::Interrupt() { reader_->Stop(); }
 
 void CameraStream::QueueStatus(int code) {
   std::lock_guard lock(mu_);
@@ -172,155 +292,113 @@ void CameraStream::QueueStatus(int code) {
   changed_.notify_all();
 }
 
-void CameraStream::OnStopping() {
-  statuses_.clear();
-  // Every wait of the session gives up.
-  stop_ = true;
+void CameraStream::Feed(Item item) {
+  std::lock_guard lock(mu_);
+  if (stopping_) return;
+  if (item.event == Event::kFrame) {
+    if (skipping_ && !item.key) return;
+    skipping_ = frames_ >= kMaxWaitingFrames;
+    if (skipping_) return;
+    ++frames_;
+  }
+  items_.push_back(std::move(item));
+  changed_.notify_all();
 }
 
-bool CameraStream::TakeNext(Clock::time_point* wakeAt) {
+void CameraStream::OnStopping() {
+  statuses_.clear();
+  items_.clear();
+  frames_ = 0;
+  reader_->Stop();
+}
+
+bool CameraStream::TakeNext(Clock::time_point*) {
+  if (!readerStarted_) {
+    readerStarted_ = true;
+    // The reader keeps its own copy of what it needs: the stream may go
+    // before it ends.
+    const bool started = kysim::CallbackThread::StartDetached(
+        [reader = reader_,
+         stream = std::weak_ptr<CameraStream>(
+             std::static_pointer_cast<CameraStream>(shared_from_this())),
+         start = start_] { ReadCamera(reader, stream, start); });
+    if (!started) items_.push_back({Event::kLost, {}, false, "no thread could be started"});
+  }
   if (!statuses_.empty()) {
-    taken_ = Work::kStatus;
-    takenStatus_ = statuses_.front();
+    takenStatus_ = true;
+    takenCode_ = statuses_.front();
     statuses_.pop_front();
     return true;
   }
-  if (phase_ == Work::kConnect && Clock::now() < retryAt_) {
-    *wakeAt = retryAt_;
-    return false;
+  if (items_.empty()) return false;
+  takenStatus_ = false;
+  taken_ = std::move(items_.front());
+  items_.pop_front();
+  if (taken_.event == Event::kFrame) {
+    --frames_;
+    CountBytes(taken_.frame.size());
   }
-  taken_ = phase_;
   return true;
 }
 
 void CameraStream::RunTaken() {
   try {
-    switch (taken_) {
-      case Work::kStatus:
-        Status(takenStatus_);
-        break;
-      case Work::kConnect:
-        Connect();
-        break;
-      case Work::kRead:
-        ReadOne();
-        break;
+    if (takenStatus_) {
+      Status(takenCode_);
+    } else {
+      Deliver(taken_);
     }
   } catch (...) {
     // A throwing callback must not end the stream's thread.
     kyplat::LogCaught("camera");
   }
+  taken_.frame = {};
 }
 
 void CameraStream::Status(int code) {
-  if (!stop_ && start_.status) start_.status(code, start_.user);
+  if (start_.status) start_.status(code, start_.user);
 }
 
-void CameraStream::Connect() {
-  const kysim::Codecs* codecs = kysim::LoadCodecs();
-  kysim::CameraRefusal refusal = kysim::CameraRefusal::kUnreachable;
-  if (codecs) {
-    kysim::CameraOpen open;
-    open.address = {start_.url, start_.camera.user, start_.camera.password, start_.tcp};
-    open.limitMs = kCameraAnswerMs;
-    open.stop = [this] { return stop_.load(); };
-    session_.reset(codecs->openCamera(open, &refusal));
+void CameraStream::Deliver(Item& item) {
+  const char* name = start_.camera.deviceName.c_str();
+  const char* address = start_.camera.address.c_str();
+  switch (item.event) {
+    case Event::kOpened:
+      // Back after a loss: the page hears the stream start again.
+      if (lostReported_) Status(DADED_STREAM_STATUS_CONNECTING);
+      playingReported_ = false;
+      return;
+    case Event::kFrame:
+      if (!playingReported_) {
+        playingReported_ = true;
+        if (lostReported_)
+          KY_LOG(kInfo, "camera", "%s (%s): channel %u %s stream is back", name, address,
+                 start_.channel + 1, StreamName(start_.streamType));
+        lostReported_ = false;
+        Status(DADED_STREAM_STATUS_PLAYING);
+      }
+      // Live data: the callback's answer is not used.
+      if (start_.data && !item.frame.empty())
+        start_.data(item.frame.data(), static_cast<unsigned>(item.frame.size()), start_.user);
+      return;
+    case Event::kLost:
+      // Said once, however often the camera is tried until it is back.
+      if (lostReported_) return;
+      lostReported_ = true;
+      KY_LOG(kWarn, "camera", "%s (%s): channel %u %s stream lost: %s; trying again", name, address,
+             start_.channel + 1, StreamName(start_.streamType), item.why);
+      // The player first, in order with the frames, then the page.
+      DaDedCameraFrameHeader notice{};
+      notice.magic = DADED_CAMERA_FRAME_MAGIC;
+      notice.headerSize = DADED_CAMERA_FRAME_HEADER_SIZE;
+      notice.streamType = start_.streamType;
+      notice.channel = start_.channel;
+      notice.timeStampMs = WallClockMs();
+      notice.flags = DADED_CAMERA_LOST;
+      if (start_.data) start_.data(&notice, sizeof notice, start_.user);
+      Status(DADED_STREAM_STATUS_LOST);
+      return;
   }
-  if (stop_) return;
-  if (!session_) {
-    Lost(refusal == kysim::CameraRefusal::kCredentials ? "the camera refused the credentials"
-         : refusal == kysim::CameraRefusal::kNoStream  ? "the camera has no video there"
-                                                       : "the camera does not answer");
-    return;
-  }
-  ++sessions_;
-  // Back after a loss: the page hears the stream start again.
-  if (lostReported_) Status(DADED_STREAM_STATUS_CONNECTING);
-  playingReported_ = false;
-  std::lock_guard lock(mu_);
-  phase_ = Work::kRead;
-}
-
-void CameraStream::ReadOne() {
-  kysim::CameraPacket packet;
-  if (!session_->Read(&packet)) {
-    if (!stop_) Lost("the camera stopped sending");
-    return;
-  }
-  if (!playingReported_) {
-    playingReported_ = true;
-    if (lostReported_)
-      KY_LOG(kInfo, "camera", "%s (%s): channel %u %s stream is back",
-             start_.camera.deviceName.c_str(), start_.camera.address.c_str(), start_.channel + 1,
-             StreamName(start_.streamType));
-    lostReported_ = false;
-    {
-      std::lock_guard lock(mu_);
-      backoff_ = std::chrono::seconds(1);
-    }
-    Status(DADED_STREAM_STATUS_PLAYING);
-  }
-  Deliver(packet);
-}
-
-void CameraStream::Lost(const char* why) {
-  session_.reset();
-  if (!lostReported_) {
-    lostReported_ = true;
-    KY_LOG(kWarn, "camera", "%s (%s): channel %u %s stream lost: %s; trying again",
-           start_.camera.deviceName.c_str(), start_.camera.address.c_str(), start_.channel + 1,
-           StreamName(start_.streamType), why);
-    // The player first, in order with the frames, then the page.
-    DaDedCameraFrameHeader notice{};
-    notice.magic = DADED_CAMERA_FRAME_MAGIC;
-    notice.headerSize = DADED_CAMERA_FRAME_HEADER_SIZE;
-    notice.streamType = start_.streamType;
-    notice.channel = start_.channel;
-    notice.timeStampMs = WallClockMs();
-    notice.flags = DADED_CAMERA_LOST;
-    notice.session = sessions_;
-    if (!stop_ && start_.data) start_.data(&notice, sizeof notice, start_.user);
-    Status(DADED_STREAM_STATUS_LOST);
-  }
-  std::lock_guard lock(mu_);
-  phase_ = Work::kConnect;
-  retryAt_ = Clock::now() + backoff_;
-  backoff_ = std::min<Clock::duration>(backoff_ * 2, kCameraRetryMax);
-}
-
-void CameraStream::Deliver(const kysim::CameraPacket& packet) {
-  const kysim::CameraStreamInfo& info = session_->Info();
-  const std::size_t config = packet.key ? info.config.size() : 0;
-  if (packet.size > UINT32_MAX - DADED_CAMERA_FRAME_HEADER_SIZE - config) return;
-  DaDedCameraFrameHeader header{};
-  header.magic = DADED_CAMERA_FRAME_MAGIC;
-  header.headerSize = DADED_CAMERA_FRAME_HEADER_SIZE;
-  header.streamType = start_.streamType;
-  header.keyFrame = packet.key ? 1 : 0;
-  header.channel = start_.channel;
-  header.width = static_cast<std::uint16_t>(std::clamp(info.width, 0, 65535));
-  header.height = static_cast<std::uint16_t>(std::clamp(info.height, 0, 65535));
-  header.timeStampMs = WallClockMs();
-  header.frameNumber = nextFrame_++;
-  header.payloadLength = static_cast<std::uint32_t>(config + packet.size);
-  header.codec = CodecNumber(info.codec);
-  header.reorder = static_cast<std::uint8_t>(std::clamp(info.reorder, 0, 255));
-  header.configLength = static_cast<std::uint32_t>(config);
-  header.ptsUs = packet.ptsUs;
-  header.dtsUs = packet.dtsUs;
-  header.frameRateMilli = info.frameRateMilli;
-  header.session = sessions_;
-  frame_.resize(sizeof header + header.payloadLength);
-  std::memcpy(frame_.data(), &header, sizeof header);
-  if (config > 0) std::memcpy(frame_.data() + sizeof header, info.config.data(), config);
-  std::memcpy(frame_.data() + sizeof header + config, packet.data, packet.size);
-  {
-    std::lock_guard lock(mu_);
-    CountBytes(frame_.size());
-  }
-  // Live data: the callback's answer is not used.
-  if (!stop_ && start_.data)
-    start_.data(frame_.data(), static_cast<unsigned>(frame_.size()), start_.user);
 }
 
 void CameraStream::CountBytes(std::size_t bytes) {
@@ -335,11 +413,7 @@ void CameraStream::CountBytes(std::size_t bytes) {
 
 std::uint64_t CameraStream::BitRate() {
   std::lock_guard lock(mu_);
-  const Clock::time_point now = Clock::now();
-  while (!lastSecond_.empty() && now - lastSecond_.front().first > std::chrono::seconds(1)) {
-    lastSecondBytes_ -= lastSecond_.front().second;
-    lastSecond_.pop_front();
-  }
+  CountBytes(0);
   return lastSecondBytes_ * 8;
 }
 

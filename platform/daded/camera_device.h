@@ -93,14 +93,17 @@ struct CameraStreamStart {
   void* user = nullptr;
 };
 
-// One live stream of a camera. Its thread reports 201 at once, opens the
-// RTSP session, reports 202 before the first frame and hands every frame
-// to the data callback as the camera sent it (sim_frame.h's camera frames).
+// One live stream of a camera. Its thread reports 201 at once and 202
+// before the first frame, then hands every frame to the data callback as
+// the camera sent it (sim_frame.h's camera frames). The camera itself is
+// read on a thread of its own (the reader), which opens the RTSP session
+// and reads the frames and never calls back: a stop waits for no network.
 // When the camera stops sending (the session ends, breaks, or nothing comes
-// for kCameraAnswerMs) it sends the loss notice and 203, and tries again by
-// itself at growing intervals up to kCameraRetryMax, reporting 201 and 202
-// again once the camera is back. Every wait on the network gives up within
-// a few tenths of a second of a stop.
+// for kCameraAnswerMs) the stream sends the loss notice and 203, and the
+// reader tries again by itself at growing intervals up to kCameraRetryMax;
+// once the camera is back the stream reports 201 and 202 again. A stopped
+// stream's reader ends by itself within a few tenths of a second; the
+// library's release waits for it.
 class CameraStream final : public LiveStream {
  public:
   explicit CameraStream(CameraStreamStart start);
@@ -110,44 +113,50 @@ class CameraStream final : public LiveStream {
   void Step(int) override {}
   void SetManualPacing(bool) override {}
   std::uint64_t BitRate() override;
+  void Interrupt() override;
+
+  // What the reader hands over.
+  enum class Event { kOpened, kFrame, kLost };
+  struct Item {
+    Event event = Event::kFrame;
+    std::vector<std::uint8_t> frame;  // a whole camera frame
+    bool key = false;
+    const char* why = "";  // of a loss
+  };
+  // Also when stopping (then dropped).
+  void Feed(Item item);
+  // The reader's state, which it shares with the stream.
+  struct Reader;
 
  protected:
   bool TakeNext(Clock::time_point* wakeAt) override;
-  bool HasPending() const override { return !statuses_.empty(); }
+  bool HasPending() const override { return !statuses_.empty() || !items_.empty(); }
   void OnStopping() override;
   void RunTaken() override;
 
  private:
-  enum class Work { kStatus, kConnect, kRead };
-
-  void Connect();
-  void ReadOne();
-  // The session is gone: the player hears it, then the page; a try follows.
-  void Lost(const char* why);
+  void Deliver(Item& item);
   void Status(int code);
-  void Deliver(const kysim::CameraPacket& packet);
   void CountBytes(std::size_t bytes);  // mu_ held
 
   const CameraStreamStart start_;
-  std::atomic<bool> stop_{false};
+  const std::shared_ptr<Reader> reader_;
 
   // Under mu_.
   std::deque<int> statuses_;
-  Work phase_ = Work::kConnect;
-  Clock::time_point retryAt_{};
-  Clock::duration backoff_ = std::chrono::seconds(1);
+  std::deque<Item> items_;
+  std::size_t frames_ = 0;  // of the items
+  bool skipping_ = false;   // frames left out up to the next key frame
+  bool readerStarted_ = false;
   std::deque<std::pair<Clock::time_point, std::size_t>> lastSecond_;
   std::uint64_t lastSecondBytes_ = 0;
 
   // The thread's own.
-  Work taken_ = Work::kStatus;
-  int takenStatus_ = 0;
-  std::unique_ptr<kysim::CameraSession> session_;
-  std::uint32_t sessions_ = 0;
-  std::uint32_t nextFrame_ = 0;
+  bool takenStatus_ = false;
+  int takenCode_ = 0;
+  Item taken_;
   bool playingReported_ = false;
   bool lostReported_ = false;
-  std::vector<std::uint8_t> frame_;
 };
 
 }  // namespace daded_standin

@@ -165,6 +165,7 @@ bool LibraryState::StopStream(DaDedHandle login, DaDedHandle handle) {
 }
 
 void LibraryState::StopStreams(const std::vector<std::shared_ptr<LiveStream>>& streams) {
+  for (const auto& stream : streams) stream->Interrupt();
   for (const auto& stream : streams) stream->Stop();
   std::lock_guard lock(mu_);
   for (const auto& stream : streams) stoppingStreams_.erase(stream->handle());

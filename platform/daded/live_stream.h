@@ -25,6 +25,9 @@ class LiveStream : public kysim::CallbackThread {
   virtual void SetManualPacing(bool manual) = 0;
   // Bits per second, as DaDedGetPreviewBitRate answers.
   virtual std::uint64_t BitRate() = 0;
+  // A stop follows: waits on the network give up now, so that stopping many
+  // streams waits for them together, not one after another.
+  virtual void Interrupt() {}
 
  private:
   const DaDedHandle handle_;

@@ -628,6 +628,20 @@ bool PlayInstance::Render(const FrameQueue::Frame& frame, const Settings& settin
   if (drawn) {
     std::lock_guard lock(mu_);
     ++drawn_;
+    if (picture) {
+      // From the frame's arrival, on the wall clock its header's time is on.
+      const auto nowUs = std::chrono::duration_cast<std::chrono::microseconds>(
+                             std::chrono::system_clock::now().time_since_epoch())
+                             .count();
+      const auto us = static_cast<std::uint32_t>(std::clamp<std::int64_t>(
+          nowUs - static_cast<std::int64_t>(header.timeStampMs) * 1000, 0, UINT32_MAX));
+      if (latencyUs_.size() < kLatencies)
+        latencyUs_.push_back(us);
+      else
+        latencyUs_[latencies_ % kLatencies] = us;
+      ++latencies_;
+      latencySumUs_ += us;
+    }
   }
   return true;
 }
@@ -756,6 +770,15 @@ void PlayInstance::Describe(VaVediTestInstanceInfo* out) {
   out->framesSkipped = skipped_;
   out->ended = ended_ ? 1 : 0;
   out->inGroup = inGroup_ ? 1 : 0;
+  out->pictureLatencies = latencies_;
+  if (latencies_ > 0) {
+    out->pictureLatencyMeanUs = latencySumUs_ / latencies_;
+    std::vector<std::uint32_t> sorted = latencyUs_;
+    const std::size_t at = (sorted.size() * 99) / 100;
+    std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(at),
+                     sorted.end());
+    out->pictureLatencyP99Us = sorted[std::min(at, sorted.size() - 1)];
+  }
 }
 
 void PlayInstance::SetBufferCapacity(std::size_t frames) {

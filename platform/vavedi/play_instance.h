@@ -15,6 +15,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include "platform/gdi/wingdi.h"
 #include "platform/sim/sim_frame.h"
@@ -230,6 +231,11 @@ class PlayInstance : public std::enable_shared_from_this<PlayInstance> {
   std::uint64_t dropped_ = 0;
   std::uint64_t drawn_ = 0;
   std::uint64_t drawCalls_ = 0;
+  // A camera's pictures: arrival to drawn (test control).
+  std::vector<std::uint32_t> latencyUs_;  // the last kLatencies, a ring
+  std::uint64_t latencies_ = 0;
+  std::uint64_t latencySumUs_ = 0;
+  static constexpr std::size_t kLatencies = 4096;
 
   OsdTable osd_;
   // Shared with the recordings, which tell of their files from their own

@@ -3,7 +3,13 @@
 
     rtsp_camera.py CONFIG
 
-CONFIG is a JSON object:
+CONFIG is a JSON object; with "encode" the script only encodes files and
+ends (printing "encoded"):
+
+    {"encode": [{"file": "/tmp/a.h264", "width": 704, "height": 576, "fps": 25,
+                 "seconds": 10, "gop": 50, "bitrate": 1500}]}   # kbit/s
+
+otherwise it serves:
 
     {"port": 0,                       # 0: a free one
      "auth": "none" | "basic" | "digest", "user": "...", "password": "...",
@@ -92,9 +98,38 @@ class Factory(GstRtspServer.RTSPMediaFactory):
         GLib.timeout_add(int(float(resize.get("after", 1.0)) * 1000), change)
 
 
+def encode(files):
+    """Raw H.264 streams of a moving zone plate (detail everywhere, as a
+    camera's picture has), encoded as fast as they go."""
+    for item in files:
+        fps = int(item.get("fps", 25))
+        pipeline = Gst.parse_launch(
+            "videotestsrc num-buffers={n} pattern=zone-plate kx2=20 ky2=20 kt=1 ! "
+            "video/x-raw,width={w},height={h},framerate={fps}/1 ! videoconvert ! "
+            "x264enc speed-preset=veryfast key-int-max={gop} bframes=0 threads=2 "
+            "bitrate={kbps} ! "
+            "video/x-h264,stream-format=byte-stream,profile=main ! "
+            "filesink location={file}".format(
+                n=int(float(item.get("seconds", 10)) * fps), w=int(item["width"]),
+                h=int(item["height"]), fps=fps, gop=int(item.get("gop", 2 * fps)),
+                kbps=int(item.get("bitrate", 2048)),
+                file=item["file"]))
+        pipeline.set_state(Gst.State.PLAYING)
+        message = pipeline.get_bus().timed_pop_filtered(
+            Gst.CLOCK_TIME_NONE, Gst.MessageType.EOS | Gst.MessageType.ERROR)
+        pipeline.set_state(Gst.State.NULL)
+        if message.type == Gst.MessageType.ERROR:
+            print("not encoded", flush=True)
+            return 1
+    print("encoded", flush=True)
+    return 0
+
+
 def main():
     config = json.loads(sys.argv[1])
     Gst.init(None)
+    if "encode" in config:
+        return encode(config["encode"])
     server = GstRtspServer.RTSPServer()
     server.set_address("127.0.0.1")
     server.set_service(str(config.get("port", 0)))

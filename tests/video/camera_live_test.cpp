@@ -189,7 +189,10 @@ TEST_F(CameraLiveTest, OneAndSixteenPanesShowTheCamerasPictures) {
   ASSERT_EQ(Send(R"({"MainType":33,"Data":{"Page":570,"Type":0,"SubType":1000}})"), "0");
   ASSERT_TRUE(WaitEvent(5, 34));
   EXPECT_EQ(last["Data"]["ParamData"].asString(), "err");
+  // Closing waits for no camera.
+  const auto closing = Clock::now();
   Preview(7, R"({"chnArr":[0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15]})");
+  EXPECT_LT(Clock::now() - closing, std::chrono::seconds(1));
 }
 
 // The stream type switches the pane to the other address; a picture whose

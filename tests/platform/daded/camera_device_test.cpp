@@ -187,7 +187,7 @@ TEST_F(CameraDeviceTest, TheCameraJudgesTheLogin) {
 }
 
 // A login or a stream waiting on a camera that never answers stops within a
-// second, and leaves no thread.
+// second, and so does the library's release; no thread is left.
 TEST_F(CameraDeviceTest, StopsNeverWaitOnTheCamera) {
   SilentCamera silent;
   RtspCamera camera({Stream("/ch1")});
@@ -217,18 +217,19 @@ TEST_F(CameraDeviceTest, StopsNeverWaitOnTheCamera) {
   EXPECT_EQ(DaDedStopPreview(login, &stream), 1);
   EXPECT_LT(Clock::now() - before, std::chrono::seconds(1));
 
-  // A camera that stalls mid-stream, its connection open.
-  DaDedHandle main = StartStream(login, &frames, 0);
+  // A camera that stalls mid-stream, its connection open, and a stream
+  // waiting for the camera that hangs: the library's end waits for neither.
+  ASSERT_NE(StartStream(login, &frames, 0), 0u);
+  ASSERT_NE(StartStream(login, &frames, 1), 0u);
   ASSERT_TRUE(frames.Wait([&] { return frames.frames.size() >= 3; }, std::chrono::seconds(10)));
   camera.Pause();
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   before = Clock::now();
-  EXPECT_EQ(DaDedConnectionStop(&login), 1);  // its streams with it
+  EXPECT_EQ(DaDedRelease(), 1);
   EXPECT_LT(Clock::now() - before, std::chrono::seconds(1));
   camera.Resume();
-  (void)main;
   EXPECT_EQ(DaDedTestOpenStreamCount(), 0);
-  EXPECT_EQ(DaDedTestWaitThreads(0, kWaitMs), 1);
+  EXPECT_EQ(DaDedTestWaitThreads(0, 0), 1);
 }
 
 // Each codec's frames come as the camera sent them: the codec named, key

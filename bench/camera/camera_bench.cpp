@@ -193,9 +193,18 @@ void Live(benchmark::State& state) {
   }
   for (auto _ : state) {
     auto control = std::make_unique<TestControl>(1920, 1080);
-    control->Send(
-        R"({"MainType":3,"Data":{"IP":"127.0.0.1","Port":554,"UserName":"admin","Password":"admin","Lan":1}})");
-    Pump(std::chrono::seconds(1));
+    Json::Value login;
+    Json::Reader().parse(control->Send(R"({"MainType":3,"Data":{"IP":"127.0.0.1","Port":554,)"
+                                       R"("UserName":"admin","Password":"admin","Lan":1}})"),
+                         login);
+    const std::string id = std::to_string(login["Data"]["DeviceID"].asInt());
+    bool loggedIn = false;
+    for (int i = 0; i < 1000 && !loggedIn; ++i) {
+      for (const std::string& e : control->TakeEvents())
+        loggedIn = loggedIn || e.find(R"("SubType":101)") != std::string::npos;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (!loggedIn) state.SkipWithError("the camera did not answer the login");
     control->Send(
         std::string(R"({"MainType":62,"SubType":69,"Data":{"Playback":{},"Preview":{"showMode":)") +
         (panes == 16 ? "11" : "1") + R"(,"videoNums":16,"StreamType":)" + (hd ? "0" : "1") + "}}}");
@@ -203,7 +212,8 @@ void Live(benchmark::State& state) {
     std::string channels;
     for (int p = 0; p < panes; ++p) channels += (p ? "," : "") + std::to_string(p);
     const std::size_t heapBefore = HeapInUse();
-    control->Send(R"({"MainType":5,"SubType":6,"Data":{"ID":1,"chnArr":[)" + channels + "]}}");
+    control->Send(R"({"MainType":5,"SubType":6,"Data":{"ID":)" + id + R"(,"chnArr":[)" + channels +
+                  "]}}");
     Pump(kWarmUp + std::chrono::seconds(1));
     std::vector<VaVediHandle> instances;
     int paneWidth = 0;
@@ -219,9 +229,11 @@ void Live(benchmark::State& state) {
     if (instances.size() != static_cast<std::size_t>(panes))
       state.SkipWithError("a pane does not play");
     const PaneCounts before = Counts(instances);
+    for (VaVediHandle h : instances) VaVediTestClearPictureLatencies(h);
     const bench::Span span;
     Pump(kMeasured);
-    const double cores = span.CpuSeconds() / span.WallSeconds();
+    const double wall = span.WallSeconds();
+    const double cores = span.CpuSeconds() / wall;
     const PaneCounts after = Counts(instances);
     const std::size_t heapPlaying = HeapInUse();
     double meanUs = 0;
@@ -243,8 +255,7 @@ void Live(benchmark::State& state) {
     state.counters["shown"] =
         static_cast<double>(after.drawn - before.drawn) /
         static_cast<double>(std::max<std::uint64_t>(after.handed - before.handed, 1));
-    state.counters["frames_per_s"] =
-        static_cast<double>(after.handed - before.handed) / span.WallSeconds();
+    state.counters["frames_per_s"] = static_cast<double>(after.handed - before.handed) / wall;
     state.counters["latency_mean_ms"] = meanUs / 1000;
     state.counters["latency_p99_ms"] = static_cast<double>(p99Us) / 1000;
     state.counters["heap_per_pane_mb"] =

@@ -95,6 +95,8 @@ typedef struct VaVediTestInstanceInfo {
 
 // 1 when the instance exists.
 VAVEDI_API int VaVediTestGetInstanceInfo(VaVediHandle instance, VaVediTestInstanceInfo* out);
+// Forgets the picture latencies measured so far; 1 when the instance exists.
+VAVEDI_API int VaVediTestClearPictureLatencies(VaVediHandle instance);
 // Play buffer size in frames (at least 1); 1 when the instance exists.
 VAVEDI_API int VaVediTestSetBufferCapacity(VaVediHandle instance, unsigned int frames);
 // Blocks until the instance rendered, dropped or skipped count frames in all

@@ -781,6 +781,13 @@ void PlayInstance::Describe(VaVediTestInstanceInfo* out) {
   }
 }
 
+void PlayInstance::ClearPictureLatencies() {
+  std::lock_guard lock(mu_);
+  latencyUs_.clear();
+  latencies_ = 0;
+  latencySumUs_ = 0;
+}
+
 void PlayInstance::SetBufferCapacity(std::size_t frames) {
   std::lock_guard lock(mu_);
   queue_.SetCapacity(frames < 1 ? 1 : frames);

@@ -132,6 +132,7 @@ class PlayInstance : public std::enable_shared_from_this<PlayInstance> {
 
   void Describe(VaVediTestInstanceInfo* out);
   void SetBufferCapacity(std::size_t frames);
+  void ClearPictureLatencies();
   // Until frames rendered + dropped reach count; false after the timeout.
   bool WaitFramesDone(std::uint64_t count, unsigned timeoutMs);
   // Until a Stop call is waiting for the render thread to end.

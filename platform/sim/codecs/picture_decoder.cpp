@@ -130,8 +130,9 @@ class FfmpegScaler final : public PictureScaler {
     y = std::clamp(y - y % stepY, 0, frame->height - 1);
     width = std::clamp(width, 1, frame->width - x);
     height = std::clamp(height, 1, frame->height - y);
+    // Bilinear, its fast kind: a pane's picture each frame.
     sws_ = sws_getCachedContext(sws_, width, height, format, targetWidth, targetHeight,
-                                AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+                                AV_PIX_FMT_BGRA, SWS_FAST_BILINEAR, nullptr, nullptr, nullptr);
     if (!sws_) return false;
     // Each plane's bytes per pixel, and whether it holds chroma at the
     // subsampled size.

@@ -234,10 +234,12 @@ TEST_F(CameraDeviceTest, StopsNeverWaitOnTheCamera) {
 
 // Each codec's frames come as the camera sent them: the codec named, key
 // frames with the stream's configuration first, decode times that grow
-// while B-frames reorder the pictures.
+// while B-frames reorder the pictures; over TCP and over UDP. A profile
+// without a sub address plays its main one for the sub stream.
 TEST_F(CameraDeviceTest, FramesComeAsTheCameraSentThem) {
-  RtspCamera camera({Stream("/h264"), Stream("/bframes").BFrames(2), Stream("/h265").Codec("h265"),
-                     Stream("/mjpeg").Codec("mjpeg").Size(160, 120)});
+  RtspCamera camera({Stream("/h264").Rate(25, 12), Stream("/bframes").Rate(25, 12).BFrames(2),
+                     Stream("/h265").Rate(25, 12).Codec("h265"),
+                     Stream("/mjpeg").Rate(25, 12).Codec("mjpeg").Size(160, 120)});
   ASSERT_GT(camera.Port(), 0);
   const struct {
     const char* path;
@@ -245,18 +247,20 @@ TEST_F(CameraDeviceTest, FramesComeAsTheCameraSentThem) {
     int width;
     bool config;
     bool reordered;
+    const char* transport;
   } cases[] = {
-      {"/h264", DADED_CODEC_H264, 176, true, false},
-      {"/bframes", DADED_CODEC_H264, 176, true, true},
-      {"/h265", DADED_CODEC_H265, 176, true, false},
-      {"/mjpeg", DADED_CODEC_MJPEG, 160, false, false},
+      {"/h264", DADED_CODEC_H264, 176, true, false, "tcp"},
+      {"/h264", DADED_CODEC_H264, 176, true, false, "udp"},
+      {"/bframes", DADED_CODEC_H264, 176, true, true, "tcp"},
+      {"/h265", DADED_CODEC_H265, 176, true, false, "tcp"},
+      {"/mjpeg", DADED_CODEC_MJPEG, 160, false, false, "udp"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.path);
-    AddProfile(CameraProfile("cam", Template(camera.Port(), c.path)));
+    SCOPED_TRACE(std::string(c.path) + " " + c.transport);
+    AddProfile(CameraProfile("cam", Template(camera.Port(), c.path), "", c.transport));
     DaDedHandle login = LoggedIn();
     CameraFrames frames;
-    DaDedHandle stream = StartStream(login, &frames);
+    DaDedHandle stream = StartStream(login, &frames, 1);
     ASSERT_NE(stream, 0u);
     ASSERT_TRUE(frames.Wait([&] { return frames.frames.size() >= 15; }, std::chrono::seconds(10)));
     EXPECT_GT(DaDedGetPreviewBitRate(login, stream), 0u);
@@ -272,7 +276,7 @@ TEST_F(CameraDeviceTest, FramesComeAsTheCameraSentThem) {
       EXPECT_EQ(f.width, c.width);
       EXPECT_EQ(f.session, 1u);
       EXPECT_EQ(f.frameNumber, i);
-      EXPECT_EQ(f.frameRateMilli, 10000u);
+      EXPECT_EQ(f.frameRateMilli, 25000u);
       EXPECT_GE(f.ptsUs, f.dtsUs);
       EXPECT_EQ(f.configLength > 0, f.keyFrame && c.config) << i;
       if (i > 0) {

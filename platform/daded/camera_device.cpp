@@ -277,20 +277,11 @@ constexpr std::size_t kMaxWaitingFrames = 100;
 CameraStream::CameraStream(CameraStreamStart start)
     : LiveStream(start.handle, start.login),
       start_(std::move(start)),
-      reader_(std::make_shared<Reader>()) {
-  statuses_.push_back(DADED_STREAM_STATUS_CONNECTING);
-}
+      reader_(std::make_shared<Reader>()) {}
 
 CameraStream::~CameraStream() { reader_->Stop(); }
 
 void CameraStream::Interrupt() { reader_->Stop(); }
-
-void CameraStream::QueueStatus(int code) {
-  std::lock_guard lock(mu_);
-  if (stopping_) return;
-  statuses_.push_back(code);
-  changed_.notify_all();
-}
 
 void CameraStream::Feed(Item item) {
   std::lock_guard lock(mu_);

@@ -109,7 +109,6 @@ class CameraStream final : public LiveStream {
   explicit CameraStream(CameraStreamStart start);
   ~CameraStream() override;
 
-  void QueueStatus(int code) override;
   void Step(int) override {}
   void SetManualPacing(bool) override {}
   std::uint64_t BitRate() override;
@@ -143,7 +142,6 @@ class CameraStream final : public LiveStream {
   const std::shared_ptr<Reader> reader_;
 
   // Under mu_.
-  std::deque<int> statuses_;
   std::deque<Item> items_;
   std::size_t frames_ = 0;  // of the items
   bool skipping_ = false;   // frames left out up to the next key frame

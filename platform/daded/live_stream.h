@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 
 #include "platform/daded/DaDed.h"
 #include "platform/sim/callback_thread.h"
@@ -12,13 +13,21 @@ namespace daded_standin {
 
 class LiveStream : public kysim::CallbackThread {
  public:
-  LiveStream(DaDedHandle handle, DaDedHandle login) : handle_(handle), login_(login) {}
+  // The thread's first callback reports DADED_STREAM_STATUS_CONNECTING.
+  LiveStream(DaDedHandle handle, DaDedHandle login) : handle_(handle), login_(login) {
+    statuses_.push_back(DADED_STREAM_STATUS_CONNECTING);
+  }
 
   DaDedHandle handle() const { return handle_; }
   DaDedHandle login() const { return login_; }
 
   // A status for the stream's status callback, after those waiting.
-  virtual void QueueStatus(int code) = 0;
+  void QueueStatus(int code) {
+    std::lock_guard lock(mu_);
+    if (stopping_) return;
+    statuses_.push_back(code);
+    changed_.notify_all();
+  }
   // Test pacing: frames to send now; whether frames wait for steps. A
   // camera sends as it is sent to and ignores both.
   virtual void Step(int frames) = 0;
@@ -28,6 +37,9 @@ class LiveStream : public kysim::CallbackThread {
   // A stop follows: waits on the network give up now, so that stopping many
   // streams waits for them together, not one after another.
   virtual void Interrupt() {}
+
+ protected:
+  std::deque<int> statuses_;  // under mu_: the status callbacks waiting
 
  private:
   const DaDedHandle handle_;

@@ -27,10 +27,8 @@ struct StreamStart {
 
 class SimulatedStream : public LiveStream {
  public:
-  // The thread's first callback reports DADED_STREAM_STATUS_CONNECTING.
   explicit SimulatedStream(const StreamStart& start);
 
-  void QueueStatus(int code) override;
   // Frames to send now, on top of the paced ones.
   void Step(int frames) override;
   void SetManualPacing(bool manual) override;
@@ -55,7 +53,6 @@ class SimulatedStream : public LiveStream {
   const Clock::duration period_;
   const std::uint64_t startMs_;  // wall clock at the start: frame 0's time stamp
 
-  std::deque<int> statuses_;
   long long steps_ = 0;
   bool manual_;
   bool playingReported_ = false;

@@ -170,6 +170,22 @@ BOOL AlphaBlend(HDC dest, int x, int y, int width, int height, HDC src, int xSrc
   return ok ? TRUE : FALSE;
 }
 
+namespace kyplat {
+
+bool DrawPixels(HDC dc, int x, int y, int width, int height, const void* bgrx) {
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  return StretchDIBits(dc, x, y, width, height, 0, 0, width, height, bgrx, &info, DIB_RGB_COLORS,
+                       SRCCOPY) != 0;
+}
+
+}  // namespace kyplat
+
 int StretchDIBits(HDC hdc, int x, int y, int width, int height, int xSrc, int ySrc, int widthSrc,
                   int heightSrc, const void* bits, const BITMAPINFO* info, UINT usage, DWORD rop) {
   if (!bits || !info || usage != DIB_RGB_COLORS || rop != SRCCOPY) return 0;

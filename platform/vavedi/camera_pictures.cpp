@@ -25,17 +25,6 @@ int DecoderThreads(int width, int height) {
   return static_cast<int>(std::min(4u, cores));
 }
 
-BITMAPINFO TopDown(int width, int height) {
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = -height;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
-  return info;
-}
-
 }  // namespace
 
 CameraDecoding::CameraDecoding() = default;
@@ -107,9 +96,7 @@ bool CameraPainter::Draw(HDC dc, const kysim::Picture& picture, const RECT& cut,
   }
   bgra_.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
   if (!scaler_->Scale(picture, x, y, w, h, bgra_.data(), width, height, width * 4)) return false;
-  const BITMAPINFO info = TopDown(width, height);
-  return StretchDIBits(dc, 0, 0, width, height, 0, 0, width, height, bgra_.data(), &info,
-                       DIB_RGB_COLORS, SRCCOPY) != 0;
+  return kyplat::DrawPixels(dc, 0, 0, width, height, bgra_.data());
 }
 
 kyplat::Pixels PicturePixels(const kysim::Picture& picture) {

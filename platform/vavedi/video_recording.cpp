@@ -222,10 +222,15 @@ bool VideoRecording::OpenMuxer() {
     stream.timeBaseNum = 1;
     stream.timeBaseDen = kMsPerSecond;
   }
+  return StartFile(container_, stream);
+}
+
+bool VideoRecording::StartFile(kysim::VideoContainer container,
+                               const kysim::VideoStreamInfo& stream) {
   kysim::MuxOptions options;
   options.fragmentEachFrame = true;
   options.flushEachFrame = true;
-  if (!muxer_.Open(container_, stream, output_.get(), options)) return false;
+  if (!muxer_.Open(container, stream, output_.get(), options)) return false;
   muxerOpen_ = true;
   whole_ = output_->Size();
   return true;
@@ -299,14 +304,8 @@ bool VideoRecording::OpenCameraMuxer(const DaDedCameraFrameHeader& first,
     stream.timeBaseNum = 1;
     stream.timeBaseDen = kCameraClock;
   }
-  kysim::MuxOptions options;
-  options.fragmentEachFrame = true;
-  options.flushEachFrame = true;
-  if (!muxer_.Open(cameraContainer_, stream, output_.get(), options)) return false;
-  muxerOpen_ = true;
   aviRate_ = stream.timeBaseDen;
-  whole_ = output_->Size();
-  return true;
+  return StartFile(cameraContainer_, stream);
 }
 
 bool VideoRecording::WriteHeldCamera(std::int64_t durationUs) {

@@ -94,6 +94,8 @@ class VideoRecording {
   // Writes the frame held back, now that its duration is known.
   bool WriteHeld(std::int64_t durationMs);
   bool OpenMuxer();
+  // The file's header, the muxer's options of every recording.
+  bool StartFile(kysim::VideoContainer container, const kysim::VideoStreamInfo& stream);
   bool EndFile();
   // Back to the end of the last whole frame, a file that still plays.
   void Cut();

@@ -3,7 +3,14 @@
 
 #include "platform/sim/codecs.h"
 
+extern "C" {
+#include <libavcodec/codec_id.h>
+}
+
 namespace kysim {
+
+// FFmpeg's name of a codec.
+AVCodecID FfmpegCodec(VideoCodec codec);
 
 PictureEncoder* NewPictureEncoder(int width, int height, int timeBaseNum, int timeBaseDen, int gop);
 ContainerWriter* NewContainerWriter(VideoContainer container, const VideoStreamInfo& stream,

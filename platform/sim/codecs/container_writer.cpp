@@ -14,20 +14,6 @@ namespace {
 // The muxer's own small pieces (headers, chunk tags, the index) gather here.
 constexpr int kIoBuffer = 32 << 10;
 
-AVCodecID CodecId(VideoCodec codec) {
-  switch (codec) {
-    case VideoCodec::kH264:
-      return AV_CODEC_ID_H264;
-    case VideoCodec::kHevc:
-      return AV_CODEC_ID_HEVC;
-    case VideoCodec::kMjpeg:
-      return AV_CODEC_ID_MJPEG;
-    case VideoCodec::kMpeg4:
-      break;
-  }
-  return AV_CODEC_ID_MPEG4;
-}
-
 const char* FormatName(VideoContainer container) {
   switch (container) {
     case VideoContainer::kAvi:
@@ -116,7 +102,7 @@ bool FfmpegWriter::Open(VideoContainer container, const VideoStreamInfo& info, M
   if (!stream_ || !packet_) return false;
   AVCodecParameters* par = stream_->codecpar;
   par->codec_type = AVMEDIA_TYPE_VIDEO;
-  par->codec_id = CodecId(info.codec);
+  par->codec_id = FfmpegCodec(info.codec);
   par->codec_tag = 0;
   par->width = info.width;
   par->height = info.height;

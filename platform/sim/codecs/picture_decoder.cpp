@@ -30,20 +30,6 @@ class FramePicture final : public Picture {
   AVFrame* frame_;
 };
 
-AVCodecID DecoderId(VideoCodec codec) {
-  switch (codec) {
-    case VideoCodec::kH264:
-      return AV_CODEC_ID_H264;
-    case VideoCodec::kHevc:
-      return AV_CODEC_ID_HEVC;
-    case VideoCodec::kMjpeg:
-      return AV_CODEC_ID_MJPEG;
-    case VideoCodec::kMpeg4:
-      break;
-  }
-  return AV_CODEC_ID_MPEG4;
-}
-
 class FfmpegDecoder final : public VideoDecoder {
  public:
   FfmpegDecoder() = default;
@@ -56,7 +42,7 @@ class FfmpegDecoder final : public VideoDecoder {
   FfmpegDecoder& operator=(const FfmpegDecoder&) = delete;
 
   bool Open(VideoCodec codec, const std::uint8_t* config, std::size_t configSize, int threads) {
-    const AVCodec* decoder = avcodec_find_decoder(DecoderId(codec));
+    const AVCodec* decoder = avcodec_find_decoder(FfmpegCodec(codec));
     if (!decoder) return false;
     codec_ = avcodec_alloc_context3(decoder);
     frame_ = av_frame_alloc();

@@ -1,7 +1,6 @@
 #include "platform/sim/codecs/codecs_module.h"
 
 extern "C" {
-#include <libavformat/avformat.h>
 #include <libavutil/log.h>
 #include <libavutil/rational.h>
 }
@@ -42,7 +41,6 @@ void Discard(void*, int, const char*, va_list) {}
 extern "C" __attribute__((visibility("default"))) const kysim::Codecs* KySimCodecs() {
   static const bool silenced = [] {
     av_log_set_callback(&kysim::Discard);
-    avformat_network_init();
     return true;
   }();
   (void)silenced;

@@ -21,9 +21,31 @@ std::recursive_mutex g_loginStartLock;
 // no handle): the page hears of it as of a device that does not answer.
 void ReportIfNotStarted(CDeviceConnection& connection) {
   if (connection.LoginHandle() != 0) return;
-  KY_LOG(kWarn, "device", "device %d: login not started", connection.DeviceId());
+  KY_TELL(kWarn, "device", "login to %s:%u: the device library could not start it (told as 103)",
+          connection.GetAddress().c_str(), connection.Port());
   connection.ZeroDeviceInfo();
   connection.Notify(DADED_STATUS_UNREACHABLE, kEventConnection, Json::Value());
+}
+
+// A status that ends a connection, in words with what to check: the two a
+// person meets first (a wrong port or address, a wrong password) named
+// plainly, the rest by their number.
+void TellStatus(const CDeviceConnection& connection, int code) {
+  const std::string address = connection.GetAddress();
+  switch (code) {
+    case DADED_STATUS_UNREACHABLE:
+      KY_TELL(kWarn, "device", "login to %s:%u: no device answers there (103)", address.c_str(),
+              connection.Port());
+      break;
+    case DADED_STATUS_LOGIN_REFUSED:
+      KY_TELL(kWarn, "device", "login to %s:%u as %s: user name or password refused (104)",
+              address.c_str(), connection.Port(), connection.User().c_str());
+      break;
+    default:
+      KY_TELL(kWarn, "device", "device %d (%s:%u): connection status %d", connection.DeviceId(),
+              address.c_str(), connection.Port(), code);
+      break;
+  }
 }
 
 }  // namespace
@@ -98,13 +120,13 @@ void OnConnectStatus(int code, void* user) {
       case 110:
       case 111:
       case 112:
-        KY_LOG(kWarn, "device", "device %d: connection status %d", connection->DeviceId(), code);
+        TellStatus(*connection, code);
         connection->ZeroDeviceInfo();
         connection->Notify(code, kEventConnection, Json::Value());
         break;
       case 125:
       case 126:
-        KY_LOG(kWarn, "device", "device %d: connection status %d", connection->DeviceId(), code);
+        TellStatus(*connection, code);
         connection->Notify(code, kEventConnection, Json::Value());
         connection->ZeroDeviceInfo();
         connection->Notify(code, kEventConnection, Json::Value());

@@ -190,6 +190,26 @@ bool ParseJsonW(Json::Reader& reader, std::u16string_view text, Json::Value& roo
   }
 }
 
+std::string JsonRefusalText(const Json::Reader& reader, std::u16string_view text) {
+  const std::string utf8 = WideToUtf8(text);
+  const std::vector<Json::Reader::StructuredError> errors = reader.getStructuredErrors();
+  if (errors.empty()) {
+    return HasBrokenSurrogatePair(utf8) ? "a \\u escape names half a character (a surrogate "
+                                          "without its partner)"
+                                        : "nested deeper than the reader goes";
+  }
+  const Json::Reader::StructuredError& first = errors.front();
+  const size_t at =
+      std::min(static_cast<size_t>(std::max<ptrdiff_t>(first.offset_start, 0)), utf8.size());
+  // Characters, not bytes: each byte that does not continue a UTF-8 sequence.
+  size_t character = 1;
+  for (size_t i = 0; i < at; ++i) character += (static_cast<unsigned char>(utf8[i]) & 0xC0) != 0x80;
+  std::string message = first.message;
+  while (!message.empty() && (message.back() == '.' || message.back() == ' ')) message.pop_back();
+  return message + (at == utf8.size() ? " at the end of the text (character " : " at character ") +
+         std::to_string(character) + (at == utf8.size() ? ")" : "");
+}
+
 std::u16string JsonWriteW(Json::FastWriter& writer, const Json::Value& value) {
   return Utf8ToWString(writer.write(value));
 }

@@ -20,6 +20,10 @@
 // Parses UTF-16 text with the reader's own features. False on any parse
 // failure, including input the library would throw on (such as nesting too deep).
 bool ParseJsonW(Json::Reader& reader, std::u16string_view text, Json::Value& root);
+// Why ParseJsonW refused the text, for the log: the reader's message and
+// where it stopped, counted in characters from 1 ("Missing ',' or '}' in
+// object declaration at character 14"). Never the text itself.
+std::string JsonRefusalText(const Json::Reader& reader, std::u16string_view text);
 
 // The code unit named by the four hex digits at `at` of a \u escape, or -1
 // when there are not four hex digits there.

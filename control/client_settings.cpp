@@ -5,10 +5,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "base/globals.h"
 #include "base/json_text.h"
 #include "base/protocol.h"
+#include "base/request_note.h"
 #include "control/customer_table.h"
 #include "platform/win/path_walk.h"
 #include "platform/win/private_profile.h"
@@ -184,24 +186,42 @@ std::u16string ChooseSettingsFolder() {
   return MakeResultJson(kReplyOk, data);
 }
 
+// Refuses the local settings, saying why.
+std::u16string RefuseSettings(std::string why) {
+  NoteRequestRefused(std::move(why));
+  return MakeResultCode(kReplyFailed);
+}
+
+// A key missing or of another type, and what the request needs.
+std::string KeyProblem(const Json::Value& data, const char* key, const char* kind) {
+  return "\"" + std::string(key) + "\" " +
+         (JsonIsPresent(data, key) ? "is not " + std::string(kind) : std::string("is missing")) +
+         "; it needs all five keys: \"RecPath\", \"CapPath\" and \"PlayBackDownloadPath\" "
+         "(folders), \"RecFileType\" and \"SwitchTime\" (whole numbers)";
+}
+
 std::u16string SetSettings(const Json::Value& data) {
   // Everything is read before anything changes: a member of a type that
   // cannot be read counts as missing.
   const char* const pathKeys[] = {"RecPath", "CapPath", "PlayBackDownloadPath"};
   for (const char* key : pathKeys) {
-    if (!JsonMember(data, key).isString()) return MakeResultCode(kReplyFailed);
+    if (!JsonMember(data, key).isString()) return RefuseSettings(KeyProblem(data, key, "a text"));
   }
   int32_t recFileType = 0;
   int32_t switchTime = 0;
-  if (!JsonTryReadInt(data, "RecFileType", &recFileType) ||
-      !JsonTryReadInt(data, "SwitchTime", &switchTime)) {
-    return MakeResultCode(kReplyFailed);
+  for (auto [key, value] : {std::pair{"RecFileType", &recFileType}, {"SwitchTime", &switchTime}}) {
+    if (!JsonTryReadInt(data, key, value))
+      return RefuseSettings(KeyProblem(data, key, "a whole number"));
   }
   // Folders a Windows program could not use are refused as a whole.
   std::u16string folders[3];
   for (size_t i = 0; i < 3; ++i) {
     folders[i] = Member(data, pathKeys[i]);
-    if (!IsUsableFolder(folders[i])) return MakeResultCode(kReplyFailed);
+    if (!IsUsableFolder(folders[i])) {
+      const std::string rule = kyplat::TakePathRefusal();
+      return RefuseSettings("the folder of \"" + std::string(pathKeys[i]) + "\" is refused: " +
+                            (rule.empty() ? "it is no folder of a drive" : rule));
+    }
   }
   g_recordPath = std::move(folders[0]);
   g_capturePath = std::move(folders[1]);

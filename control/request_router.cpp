@@ -9,6 +9,7 @@
 
 #include "base/json_text.h"
 #include "base/protocol.h"
+#include "base/request_note.h"
 #include "control/client_settings.h"
 #include "control/ddns_lists.h"
 #include "control/ky_video_ctrl.h"
@@ -116,21 +117,80 @@ int32_t ReplyCodeOf(std::u16string_view reply) {
   return code;
 }
 
-// A reply that refuses the request, for the log, with the reason when a
-// path was refused on the way. Both login requests answer 1 in every case
-// and log their own refusals.
-void LogIfRefused(int32_t mainType, int32_t subType, std::u16string_view reply) {
+// A member of the request as the page wrote it: a number as such, anything
+// else as its JSON text (a text "5" with its quotes), cut short.
+std::string AsSent(const Json::Value& value) {
+  if (value.isInt()) return std::to_string(value.asInt());
+  Json::FastWriter writer;
+  std::string text = writer.write(value);
+  while (!text.empty() && text.back() == '\n') text.pop_back();
+  constexpr size_t kShown = 40;
+  if (text.size() > kShown) text = text.substr(0, kShown) + "...";
+  return text;
+}
+
+// "MainType 18 SubType 21", as the page sent them (SubType only when sent).
+std::string NameOf(const Json::Value& root) {
+  std::string name = "MainType " + AsSent(root["MainType"]);
+  if (root.isMember("SubType")) name += " SubType " + AsSent(root["SubType"]);
+  return name;
+}
+
+// Why a request that names no handler names none.
+std::string NoSuchRequest(const Json::Value& root) {
+  if (!root.isObject()) return "the request is not a JSON object";
+  if (!root.isMember("MainType")) return "the request has no MainType";
+  const Json::Value& mainType = root["MainType"];
+  if (!mainType.isNumeric() && !mainType.isBool() && !mainType.isNull()) {
+    return "MainType " + AsSent(mainType) + " is a " +
+           (mainType.isString() ? "text"
+                                : "JSON " + std::string(mainType.isArray() ? "array" : "object")) +
+           ", not a number";
+  }
+  return "MainType " + AsSent(mainType);
+}
+
+// The reply codes that refuse, and what each says when the handler gave no
+// reason of its own.
+const char* CodeMeaning(int32_t code) {
+  switch (code) {
+    case kReplyInvalid:
+      return "a field it needs is missing or not of its type";
+    case kReplyNoPanes:
+      return "the panes it names do not exist, or their window is not made yet (MainType 62 "
+             "SubType 69, then MainType 32)";
+    case kReplyFailed:
+      return "it failed: no such device connection, a field it cannot use, or a SubType it does "
+             "not know";
+    case kReplySettingsFailed:
+      return "the local settings could not be prepared";
+    default:
+      return nullptr;
+  }
+}
+
+// What became of the request, for the log: done, though the reply reads
+// like a refusal, or refused with its reason (the handler's, the path rule's
+// or the code's meaning). Both login requests answer 1 in every case and
+// log their own refusals.
+void LogOutcome(int32_t mainType, const Json::Value& root, std::u16string_view reply) {
+  const RequestNote note = TakeRequestNote();
   const std::string path = kyplat::TakePathRefusal();
-  if (!kyplat::LogOn(kyplat::LogLevel::kInfo)) return;
+  if (!kyplat::TellOn(kyplat::LogLevel::kInfo)) return;
   if (mainType == kReqLogin || mainType == kReqSavePasswordLogin) return;
   const int32_t code = ReplyCodeOf(reply);
-  if (code != kReplyInvalid && code != kReplyFailed && code != kReplySettingsFailed) return;
-  if (path.empty()) {
-    KY_LOG(kInfo, "request", "MainType %d SubType %d refused: Code %d", mainType, subType, code);
-  } else {
-    KY_LOG(kInfo, "request", "MainType %d SubType %d refused: Code %d: %s", mainType, subType, code,
-           path.c_str());
+  const char* meaning = CodeMeaning(code);
+  if (meaning == nullptr) return;
+  const std::string name = NameOf(root);
+  if (note.done) {
+    KY_LOG(kInfo, "request", "%s done (it answers Code %d whatever it did)", name.c_str(), code);
+    return;
   }
+  std::string reason = !note.reason.empty() ? note.reason : !path.empty() ? path : meaning;
+  const Json::Value& subType = root["SubType"];
+  if (!subType.isNull() && !subType.isNumeric() && !subType.isBool())
+    reason += "; SubType is not a number and counts as 0";
+  KY_TELL(kInfo, "request", "%s refused (Code %d): %s", name.c_str(), code, reason.c_str());
 }
 
 std::u16string Dispatch(CKyVideoCtrl& control, Json::Value& root) {
@@ -139,18 +199,20 @@ std::u16string Dispatch(CKyVideoCtrl& control, Json::Value& root) {
   auto it = std::lower_bound(kRoutes.begin(), kRoutes.end(), mainType,
                              [](const Route& r, int32_t m) { return r.mainType < m; });
   if (it == kRoutes.end() || it->mainType != mainType) {
-    KY_LOG(kInfo, "request", "MainType %d SubType %d refused: no such request", mainType, subType);
+    KY_TELL(kInfo, "request", "no such request: %s", NoSuchRequest(root).c_str());
     return u"-1";
   }
   // "Data" stays in the parsed request: handlers read it there, and may
   // take what they keep out of it.
   Json::Value* data = root.isObject() && root.isMember("Data") ? &root["Data"] : nullptr;
-  kyplat::TakePathRefusal();  // one noted before is not this request's
+  // Notes made before are not this request's.
+  kyplat::TakePathRefusal();
+  TakeRequestNote();
   std::u16string reply =
       data == nullptr
           ? it->handler(control, Request{subType, Json::Value::nullSingleton(), &control})
           : it->handler(control, Request{subType, *data, &control, data});
-  LogIfRefused(mainType, subType, reply);
+  LogOutcome(mainType, root, reply);
   return reply;
 }
 
@@ -163,13 +225,14 @@ std::optional<std::u16string> RouteRequest(CKyVideoCtrl& control, std::u16string
     // The text counts up to its first NUL, as the method's string does
     // (the conversion stops there).
     if (request.substr(0, request.find(u'\0')).size() > kMaxRequestChars) {
-      KY_LOG(kInfo, "request", "refused: longer than %zu characters", kMaxRequestChars);
+      KY_TELL(kInfo, "request", "request not read: longer than %zu characters", kMaxRequestChars);
       return std::nullopt;
     }
     Json::Reader reader;
     Json::Value root;
     if (!ParseJsonW(reader, request, root)) {
-      KY_LOG(kInfo, "request", "refused: not JSON");
+      KY_TELL(kInfo, "request", "request is not JSON: %s",
+              JsonRefusalText(reader, request.substr(0, request.find(u'\0'))).c_str());
       return std::nullopt;
     }
     return Dispatch(control, root);

@@ -8,6 +8,7 @@
 #include "host/host_options.h"
 #include "host/page_host.h"
 #include "platform/com/activation.h"
+#include "platform/win/diag_log.h"
 
 int main(int argc, char** argv) {
   // A pipe whose reader left is a failed write, never the end of the process.
@@ -22,6 +23,9 @@ int main(int argc, char** argv) {
     }
     return 0;
   }
+  // What the control finds wrong (a login refused, a request it cannot
+  // read, a folder it cannot write) is said here too, not only in its log.
+  kyplat::TellStandardError("kyvideo-host");
   // The control beside the host, not one that another build registered.
   kycom::ServeControlsFrom(ProgramFolder(), "kyvideo-host");
   std::ios::sync_with_stdio(false);

@@ -15,6 +15,7 @@
 #include "platform/gdi/wingdi.h"
 #include "platform/win/popup_menu.h"
 #include "platform/win/utf16.h"
+#include "platform/win/write_failure.h"
 
 namespace {
 
@@ -213,7 +214,8 @@ bool PageHost::Directive(const std::string& line) {
             << " x " << client.bottom << "\n";
       m_status = 1;
     } else if (!kyplat::RenderWindowToPng(m_control->Window(), file.c_str())) {
-      m_err << "kyvideo-host: cannot write " << file << "\n";
+      const std::string why = kyplat::WhyNotWritten(file, 0, false);
+      m_err << "kyvideo-host: cannot write " << file << (why.empty() ? "" : ": ") << why << "\n";
       m_status = 1;
     }
   } else if (verb == ":size") {

@@ -4,6 +4,11 @@
 KY_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 # KY_JOBS: the parallel jobs of every build (default: all processors).
 KY_JOBS=${KY_JOBS:-$(nproc)}
+if ! [[ $KY_JOBS =~ ^[0-9]+$ ]] || ((10#$KY_JOBS == 0)); then
+  echo "$(basename "$0"): KY_JOBS=$KY_JOBS is not a positive number of parallel jobs;" \
+    "set it to 1 or more, or unset it for all $(nproc) processors" >&2
+  exit 2
+fi
 # Built by scripts/run.sh and scripts/tessera.sh, in build/release.
 KY_HOST_TARGETS=(kyvideo-host KyVideo DaDed VaVedi)
 KY_TESSERA_TARGETS=(Tessera kyvideo-webext kyvideo-www "${KY_HOST_TARGETS[@]}")

@@ -7,7 +7,8 @@ packages=(g++ cmake ninja-build pkg-config libjsoncpp-dev libgtest-dev libgmock-
           fonts-dejavu-core binutils clang-format
           libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
           libwebkit2gtk-4.1-dev xvfb xauth x11-utils
-          libx11-dev libxcb1-dev libxcb-shm0-dev libxcb-xfixes0-dev libxtst-dev libxfixes-dev
+          libx11-dev libxext-dev libxcb1-dev libxcb-shm0-dev libxcb-xfixes0-dev libxcb-shape0-dev
+          libxtst-dev libxfixes-dev
           clang libclang-rt-dev
           gir1.2-gst-rtsp-server-1.0 python3-gi gstreamer1.0-plugins-good
           gstreamer1.0-plugins-bad gstreamer1.0-plugins-ugly)

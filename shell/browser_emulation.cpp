@@ -57,7 +57,7 @@ DWORD BrowserEmulationValue(DWORD majorVersion) {
 
 void SetBrowserEmulation(const std::u16string& exeName) {
   HKEY key = nullptr;
-  if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, kInternetExplorerKey, 0, KEY_READ, &key) !=
+  if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, kybrowser::kBrowserKey, 0, KEY_READ, &key) !=
       ERROR_SUCCESS) {
     return;
   }
@@ -77,7 +77,7 @@ void SetBrowserEmulation(const std::u16string& exeName) {
   ::RegCloseKey(key);
   const DWORD mode = BrowserEmulationValue(major);
   if (mode == 0) return;
-  if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, kBrowserEmulationKey, 0, KEY_WRITE, &key) !=
+  if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, kybrowser::kBrowserEmulationKey, 0, KEY_WRITE, &key) !=
       ERROR_SUCCESS) {
     return;
   }

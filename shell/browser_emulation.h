@@ -5,11 +5,8 @@
 
 #include <string>
 
+#include "platform/browser/browser_install.h"
 #include "platform/win/win32.h"
-
-inline constexpr char16_t kInternetExplorerKey[] = u"SOFTWARE\\Microsoft\\Internet Explorer";
-inline constexpr char16_t kBrowserEmulationKey[] =
-    u"SOFTWARE\\Microsoft\\Internet Explorer\\MAIN\\FeatureControl\\FEATURE_BROWSER_EMULATION";
 
 // 8 -> 8888, 9 -> 9999, 10 -> 10001, 11 -> 11001; 0 for any other version.
 DWORD BrowserEmulationValue(DWORD majorVersion);

@@ -369,6 +369,8 @@ class CBasicVideoDlg : public CWnd {
   // The player ended the recording itself, its stream lost: the page hears
   // of it as of a stop.
   void OnLocalRecordStreamEnded();
+  // Says that the recording's file could not be written whole.
+  void TellRecordCut() const;
   // The recording the player ended (VaVediStoplocalrecord's answer and
   // number): the page hears Record 0 once its file is whole, when `tell`.
   void AwaitRecordClosed(int stopResult, uint64_t number, bool tell);

@@ -9,7 +9,9 @@
 #include "base/globals.h"
 #include "base/json_text.h"
 #include "base/protocol.h"
+#include "platform/win/diag_log.h"
 #include "platform/win/path_walk.h"
+#include "platform/win/write_failure.h"
 #include "video/basic_video_dlg.h"
 #include "video/dialog_helpers.h"
 #include "video/local_media_names.h"
@@ -27,7 +29,8 @@ namespace {
 std::string BaseName(const std::u16string& folder, const PaneRole& role, const std::string& address,
                      const std::string& label) {
   const char* sub = role.showsRecordings ? "Record" : "Preview";
-  return MediaFilePath(WideToUtf8(folder), sub, MediaFolderName(address), LocalMediaTime(), label);
+  return MediaFilePath(FolderWithDrive(folder), sub, MediaFolderName(address), LocalMediaTime(),
+                       label);
 }
 
 bool IsTaken(const std::string& name) {
@@ -40,6 +43,17 @@ NameAttempt Attempt(const std::string& name, const std::function<bool()>& write)
   if (IsTaken(name)) return NameAttempt::kTaken;
   if (write()) return NameAttempt::kWritten;
   return IsTaken(name) ? NameAttempt::kTaken : NameAttempt::kFailed;
+}
+
+// Says that a file of a pane was not written (what became of it, "not
+// written"), with the file, the folder and the system's reason as far as
+// the folder shows it.
+void TellNotWritten(const char* what, int pane, const char* outcome, const std::string& file,
+                    const char* unknown) {
+  std::string why = kyplat::WhyNotWrittenWindows(Utf8ToWString(file), 0);
+  if (why.empty()) why = unknown;
+  KY_TELL(kWarn, "files", "%s of pane %d %s: %s: %s", what, pane, outcome, file.c_str(),
+          why.c_str());
 }
 
 }  // namespace
@@ -63,13 +77,17 @@ Json::Value CBasicVideoDlg::StartLocalRecord() {
       BaseName(g_recordPath, m_role, connection->GetAddress(), MediaLabel(*connection));
   const std::string extension =
       RecordFileExtension(g_recFileType, connection->DeviceClass(), connection->DeviceInfo());
+  std::string tried;
   const std::string path = WriteUnderFreeName(base, extension, [&](const std::string& name) {
+    tried = name;
     return Attempt(name, [&] {
       return VaVediStartlocalrecord(instance, name.c_str(), g_recFileType, 1) != -1;
     });
   });
   if (path.empty()) {
     m_localRecording = 0;
+    TellNotWritten("local recording", m_channel, "not started", tried,
+                   "the file could not be made");
     return CodeOnly(kReplyFailed);
   }
   m_recordFilePath = path;
@@ -112,6 +130,7 @@ Json::Value CBasicVideoDlg::StopLocalRecord() {
     uint64_t out2 = 0;
     const int result = VaVediStoplocalrecord(instance, &number, &out2);
     failed = result == VAVEDI_E_WRITE;
+    if (failed) TellRecordCut();
     // The page learns of a failure even between the pieces of a split.
     AwaitRecordClosed(result, number, !m_splitting || failed);
   } else if (m_recordEnded != RecordEnd::kNone) {
@@ -136,9 +155,15 @@ void CBasicVideoDlg::OnLocalRecordFailed() {
     return;
   uint64_t number = 0;
   uint64_t out2 = 0;
+  TellRecordCut();
   AwaitRecordClosed(VaVediStoplocalrecord(instance, &number, &out2), number, true);
   m_localRecording = 0;
   m_recordEnded = RecordEnd::kFailed;
+}
+
+void CBasicVideoDlg::TellRecordCut() const {
+  TellNotWritten("local recording", m_channel, "ended before its stop", m_recordFilePath,
+                 "the file took no more (a full disk or a write error); what was written plays");
 }
 
 void CBasicVideoDlg::EndLocalRecordWithVideo() {
@@ -147,6 +172,7 @@ void CBasicVideoDlg::EndLocalRecordWithVideo() {
   uint64_t number = 0;
   uint64_t out2 = 0;
   const int result = VaVediStoplocalrecord(instance, &number, &out2);
+  if (result == VAVEDI_E_WRITE) TellRecordCut();
   AwaitRecordClosed(result, number, true);
   m_localRecording = 0;
   m_recordEnded = result == VAVEDI_E_WRITE ? RecordEnd::kFailed : RecordEnd::kWhole;
@@ -170,10 +196,16 @@ Json::Value CBasicVideoDlg::CapturePicture() {
   const std::string base =
       BaseName(g_capturePath, m_role, connection->GetAddress(), MediaLabel(*connection));
   const std::string extension = "." + CaptureFileExtension(g_capFileType);
+  std::string tried;
   const std::string url = WriteUnderFreeName(base, extension, [&](const std::string& name) {
+    tried = name;
     return Attempt(name, [&] { return VaVediCapturePicture(instance, name.c_str()) == 0; });
   });
-  if (url.empty()) return CodeOnly(kReplyFailed);
+  if (url.empty()) {
+    TellNotWritten("snapshot", m_channel, "not written", tried,
+                   "the pane had no picture yet, or the file could not be written");
+    return CodeOnly(kReplyFailed);
+  }
   Json::Value reply = CodeOnly(kReplyOk);
   reply["Url"] = url;
   return reply;

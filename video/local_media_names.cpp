@@ -2,7 +2,11 @@
 
 #include <cstdio>
 #include <ctime>
+#include <optional>
 #include <vector>
+
+#include "base/json_text.h"
+#include "platform/win/drives.h"
 
 std::string MediaFileLabel(int n, int deviceClass, int analogChannels, bool wireless) {
   char buffer[32];
@@ -54,6 +58,14 @@ MediaTime LocalMediaTime() {
   localtime_r(&now, &local);
   return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
           local.tm_hour,        local.tm_min,     local.tm_sec};
+}
+
+std::string FolderWithDrive(const std::u16string& folder) {
+  if (folder.empty()) return "C:";
+  std::optional<std::u16string> full = kyplat::FullWindowsPath(folder);
+  if (!full) return WideToUtf8(folder);
+  if (full->back() == u'\\') full->pop_back();  // a drive's root
+  return WideToUtf8(*full);
 }
 
 std::string MediaFilePath(const std::string& folder, const char* subFolder,

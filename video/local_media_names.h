@@ -29,6 +29,12 @@ struct MediaTime {
 };
 MediaTime LocalMediaTime();
 
+// A media folder as the files' names carry it: with its drive, so that a
+// reply's "Url" always says where the file lies ("C:" for a client that set
+// no folder, "C:\Cap" for "\Cap", "D:\Rec" for "d:\Rec\"). A folder the
+// path rule refuses stays as given: nothing is written there.
+std::string FolderWithDrive(const std::u16string& folder);
+
 // "{base}\{address}\YYYYMMDD\{label}HHMMSS" with base "{folder}\{sub}".
 std::string MediaFilePath(const std::string& folder, const char* subFolder,
                           const std::string& address, const MediaTime& time,

@@ -12,6 +12,7 @@
 #include "platform/win/diag_log.h"
 #include "platform/win/path_walk.h"
 #include "platform/win/utf16.h"
+#include "platform/win/write_failure.h"
 #include "video/dialog_helpers.h"
 #include "video/local_media_names.h"
 #include "video/playback_dlg.h"
@@ -171,7 +172,8 @@ std::string CPlayBackDlg::DownloadBaseName(const DownloadSlot& slot,
                                            const CDeviceConnection& connection) const {
   // The file block carries the path in the ANSI code page: a folder it
   // cannot spell exactly would be another folder, so there is no name.
-  const std::optional<std::string> folder = ExactAnsi(g_downloadPath);
+  const std::optional<std::string> folder =
+      ExactAnsi(Utf8ToWString(FolderWithDrive(g_downloadPath)));
   const std::optional<std::string> device =
       ExactAnsi(Utf8ToWString(MediaFolderName(connection.GetAddress())));
   if (!folder || !device) return {};
@@ -244,7 +246,7 @@ void CPlayBackDlg::StartDownload(uint32_t index) {
       KY_LOG(kWarn, "device", "DaDedStartNewDownloadRecordEx %u failed", index);
     if (!called) {
       if (const std::string reason = kyplat::TakePathRefusal(); !reason.empty())
-        KY_LOG(kInfo, "download", "entry %u not started: %s", index, reason.c_str());
+        KY_TELL(kInfo, "download", "entry %u not started: %s", index, reason.c_str());
     }
   }
   file.download = handle;
@@ -307,7 +309,12 @@ void CPlayBackDlg::OnDownloadMessage(UINT code, WPARAM value, LPARAM serial) {
       PostDownloadStatus(statuses);
       break;
     }
-    case DADED_DOWNLOAD_WRITE_ERROR:
+    case DADED_DOWNLOAD_WRITE_ERROR: {
+      std::string why = kyplat::WhyNotWrittenWindows(kyplat::AnsiToUtf16(slot.path), 0);
+      KY_TELL(kWarn, "files", "download of entry %u: %s: %s", m_currentDownload, slot.path.c_str(),
+              why.empty() ? "the file could not be written" : why.c_str());
+      [[fallthrough]];
+    }
     case DADED_DOWNLOAD_DEVICE_LOST:
     case DADED_DOWNLOAD_STALLED: {
       Json::Value event(Json::objectValue);

@@ -9,6 +9,7 @@
 #include "base/json_read.h"
 #include "base/json_text.h"
 #include "base/protocol.h"
+#include "base/request_note.h"
 #include "video/dialog_helpers.h"
 #include "video/pane_grid_helpers.h"
 #include "video/preview_dlg.h"
@@ -249,7 +250,16 @@ void CPreViewDlg::ShowStreamMenu(const Json::Value& data) {
   // Only in answer to a person's right click on that pane: a menu takes the
   // display's mouse while it is open, which no page may do on its own.
   CBasicVideoDlg* pane = PaneAt(JsonReadUInt(data, "Channel", 0));
-  if (pane && pane->TakeMenuClick()) pane->ShowContextMenu(data);
+  if (!pane) {
+    NoteRequestRefused("no such pane");
+  } else if (!pane->TakeMenuClick()) {
+    NoteRequestRefused(
+        "the menu opens only in answer to a person's right click on that pane (within a second, "
+        "nothing else pressed there since; one click, one menu)");
+  } else {
+    pane->ShowContextMenu(data);
+    NoteRequestDone();
+  }
 }
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include "base/json_text.h"
 #include "base/protocol.h"
+#include "base/request_note.h"
 #include "platform/win/diag_log.h"
 #include "video/preview_dlg.h"
 
@@ -10,6 +11,8 @@ std::u16string PreviewRequest(CPreViewDlg* grid, const Request& request) {
   const std::u16string fallback = MakeResultCode(kReplyFailed);
   if (!grid) return fallback;  // released control
   try {
+    // The SubTypes that break out of the switch did what was asked, and
+    // still answer the default reply.
     switch (request.subType) {
       case kPreviewOpen:
         return grid->OpenPreview(data);
@@ -76,14 +79,28 @@ std::u16string PreviewRequest(CPreViewDlg* grid, const Request& request) {
         grid->SendPreviewModeCmd(data);
         break;
       case kPreviewSelectPane:
+        // As the grid reads it: the low byte.
+        if (const uint32_t pane = JsonReadUInt(data, "Channel", 0) & 0xFF;
+            pane >= grid->PoolSize()) {
+          const size_t panes = grid->PoolSize();
+          NoteRequestRefused("pane " + std::to_string(pane) + " does not exist: " +
+                             (panes == 0
+                                  ? std::string("the live grid has no panes yet (MainType 62 "
+                                                "SubType 69 makes them)")
+                                  : "the live grid has panes 0 to " + std::to_string(panes - 1)));
+          return fallback;
+        }
         grid->SelectPane(JsonReadUInt(data, "Channel", 0));
         break;
       case kPreviewStreamMenu:
+        // Done or refused, as the menu opened or not.
         grid->ShowStreamMenu(data);
-        break;
+        return fallback;
       default:
-        break;
+        NoteRequestRefused("MainType 5 has no SubType " + std::to_string(request.subType));
+        return fallback;
     }
+    NoteRequestDone();
   } catch (...) {
     kyplat::LogCaught("preview-request");
     // Nothing the page sends may take the host down.

@@ -13,9 +13,21 @@
 //   Follow/wheel           the person's wheel (the display's test
 //                          extension) scrolls the page the object lies in
 //                          down and up; the display is read along a column
+//   TopLayer/dialog        a modal dialog that a CSS animation moves across
+//                          a 640 x 360 object playing live video; at each
+//                          frame the program painted, where the page painted
+//                          the dialog (along a row through it) against where
+//                          the window of the object leaves the page uncovered
 //   Insert/1_and_1000      a script inserts one object (nine times, the
 //                          median) and then 1,000 objects of 24 x 16, all in
 //                          sight, in one go
+//   StuckPaint/4controls/P four objects of 640 x 360, each one live pane at
+//                          25 fps, the window of one of which a paint that
+//                          never ends holds (a window context never
+//                          released: the first simulated player to draw
+//                          opens one on its control's window, with
+//                          VAVEDI_TEST_STUCK_PAINT in the web process); goal:
+//                          every picture, 25 a second each, as without it
 //
 // Each engine run reports
 //   shown_per_s          pictures of a pane shown per second (put on the
@@ -50,8 +62,10 @@
 // The follow runs report
 //   follow_frames_late   the largest distance between where the page painted
 //                        the box (the inner edge of its border) and where the
-//                        control's window was, in frames of the box's movement
-//                        (goal: at most 1)
+//                        control's window was (in TopLayer/dialog: where the
+//                        object's window left the page uncovered for the
+//                        dialog), in frames of the box's movement (goal: at
+//                        most 1)
 //   follow_px_off_max    that distance in pixels (goal: at most the box's
 //                        movement in one frame: follow_px_per_frame, the
 //                        median from one frame the program showed to the
@@ -76,10 +90,12 @@
 // profile the web process meanwhile). Run the release build:
 //
 //   cmake --preset release && cmake --build --preset release --target browser_bench
-//   build/release/bin/browser_bench [--benchmark_filter=Page|Memory|Follow|Insert]
+//   build/release/bin/browser_bench
+//     [--benchmark_filter=Page|Memory|Follow|TopLayer|Insert|StuckPaint]
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/shape.h>
 #include <benchmark/benchmark.h>
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
@@ -120,12 +136,17 @@ int Seconds() {
 }
 
 // The kind of picture the simulated player draws in web processes started
-// from now on.
-void UsePictures(bool moving) {
+// from now on, and whether its first picture's paint never ends.
+void UsePictures(bool moving, bool stuckPaint = false) {
   if (moving) {
     ::setenv("VAVEDI_TEST_MOVING_PICTURES", "1", 1);
   } else {
     ::unsetenv("VAVEDI_TEST_MOVING_PICTURES");
+  }
+  if (stuckPaint) {
+    ::setenv("VAVEDI_TEST_STUCK_PAINT", "1", 1);
+  } else {
+    ::unsetenv("VAVEDI_TEST_STUCK_PAINT");
   }
 }
 
@@ -236,11 +257,7 @@ class EnginePage {
   // A page of live video: one pane, or a grid of 16, in an object of 1280 x 720.
   bool OpenStreams(int panes) {
     if (!MakeFolder()) return false;
-    // A recorder of 16 channels whose sub streams (the grid's) run at 25 fps.
-    std::ofstream(m_dir + "/bench16.json")
-        << R"({"name":"bench16","address":"127.0.0.1","port":9016,"userName":"admin",)"
-           R"("password":"admin123","deviceInfo":{"HighType":"0x0600","ChannelNum":16},)"
-           R"("streams":{"sub":{"fps":25,"width":1280,"height":720}}})";
+    WriteDevice16();
     const int showMode = panes == 1 ? 0 : 11;
     std::ofstream(m_dir + "/page.html")
         << R"(<!DOCTYPE html><html><body style="margin:0">
@@ -265,6 +282,42 @@ class EnginePage {
 </script></body></html>)";
     return Show(kWidth + 20, kHeight + 20) &&
            Wait([this] { return m_browser->ExecScript("ready") == "true"; });
+  }
+
+  // A page of `controls` objects of 640 x 360, each showing one live pane
+  // of a channel of its own.
+  bool OpenControls(int controls) {
+    if (!MakeFolder()) return false;
+    WriteDevice16();
+    std::ofstream(m_dir + "/page.html")
+        << R"(<!DOCTYPE html><html><body style="margin:0; line-height:0">
+<script>
+  window.playing = 0;
+  for (let i = 0; i < )"
+        << controls << R"(; ++i) {
+    const o = document.createElement("object");
+    o.setAttribute("classid", "clsid:6B1E52A0-8C3D-4E71-A45F-219C7D30E801");
+    o.width = 640;
+    o.height = 360;
+    document.body.appendChild(o);
+    let id = 0;
+    o.attachEvent("SendMsgToWeb", (text) => {
+      const e = JSON.parse(text);
+      if (e.MainType !== 0 || e.SubType !== 101) return;
+      o.SendMsgToPlugin(JSON.stringify({MainType: 62, SubType: 69, Data: {Playback: {},
+        Preview: {showMode: 0, videoNums: 16, ChannelNum: 16, padding: 0, margin: 0}}}));
+      o.SendMsgToPlugin(JSON.stringify({MainType: 32, SubType: 1}));
+      o.SendMsgToPlugin(JSON.stringify({MainType: 5, SubType: 6, Data: {ID: id, chnArr: [i]}}));
+      ++window.playing;
+    });
+    id = JSON.parse(o.SendMsgToPlugin(JSON.stringify({MainType: 3, Data: {IP: "127.0.0.1",
+      Port: 9016, UserName: "admin", Password: "admin123", Lan: 1}}))).Data.DeviceID;
+  }
+  window.ready = () => window.playing === )"
+        << controls << R"(;
+</script></body></html>)";
+    return Show(kWidth + 20, kHeight + 20) &&
+           Wait([this] { return m_browser->ExecScript("ready()") == "true"; });
   }
 
   // A page whose script makes objects of the screen's size (`make(grid,
@@ -357,6 +410,14 @@ class EnginePage {
     return true;
   }
 
+  // A recorder of 16 channels whose sub streams (the panes') run at 25 fps.
+  void WriteDevice16() {
+    std::ofstream(m_dir + "/bench16.json")
+        << R"({"name":"bench16","address":"127.0.0.1","port":9016,"userName":"admin",)"
+           R"("password":"admin123","deviceInfo":{"HighType":"0x0600","ChannelNum":16},)"
+           R"("streams":{"sub":{"fps":25,"width":1280,"height":720}}})";
+  }
+
   bool Show(int width, int height) {
     if (FAILED(kycom::RegisterServerLibrary(Folder() + "KyVideo.so"))) return false;
     if (!kybrowser::EnsureToolkit()) return false;
@@ -374,6 +435,45 @@ class EnginePage {
   std::unique_ptr<kybrowser::CBrowserWindow> m_browser;
 };
 
+// Runs the page for the run's length and reports its figures, the pictures
+// shown counted over `panes` panes; false (the run skipped) when none were.
+bool MeasureShown(benchmark::State& state, EnginePage& page, int panes) {
+  const auto before = page.State();
+  if (!before) {
+    state.SkipWithError("no web process");
+    return false;
+  }
+  const auto pid = static_cast<std::uint32_t>(::getpid());
+  const auto display = static_cast<std::uint32_t>(Xvfb().Pid());
+  const double webBefore = CpuSeconds(before->pid);
+  const double uiBefore = CpuSeconds(pid);
+  const double displayBefore = CpuSeconds(display);
+  const auto start = std::chrono::steady_clock::now();
+  page.Run(std::chrono::seconds(Seconds()));
+  const double wall =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double web = (CpuSeconds(before->pid) - webBefore) / wall;
+  const double ui = (CpuSeconds(pid) - uiBefore) / wall;
+  const double server = (CpuSeconds(display) - displayBefore) / wall;
+  const auto after = page.State();
+  if (!after || after->shown <= before->shown) {
+    state.SkipWithError("no pictures reached the display");
+    return false;
+  }
+  const double shown = static_cast<double>(after->shown - before->shown);
+  state.counters["shown_per_s"] = shown / panes / wall;
+  state.counters["latency_ms"] = (after->latencyUs - before->latencyUs) / shown / 1000.0;
+  state.counters["latency_p99_ms"] = LatencyQuantileMs(*before, *after, 0.99);
+  state.counters["latency_max_ms"] = after->latencyMaxUs / 1000.0;
+  state.counters["web_process_core"] = web;
+  state.counters["ui_process_core"] = ui;
+  state.counters["display_core"] = server;
+  state.counters["total_core"] = web + ui + server;
+  state.counters["presenter_core"] = (after->presenterUs - before->presenterUs) / 1e6 / wall;
+  state.counters["machine_load"] = MachineLoad();
+  return true;
+}
+
 void BM_Page(benchmark::State& state, int panes, bool moving) {
   UsePictures(moving);
   for (auto _ : state) {
@@ -383,40 +483,25 @@ void BM_Page(benchmark::State& state, int panes, bool moving) {
       return;
     }
     page.Run(std::chrono::seconds(1));  // the streams settle
-    const auto before = page.State();
-    if (!before) {
-      state.SkipWithError("no web process");
-      return;
-    }
-    const auto pid = static_cast<std::uint32_t>(::getpid());
-    const auto display = static_cast<std::uint32_t>(Xvfb().Pid());
-    const double webBefore = CpuSeconds(before->pid);
-    const double uiBefore = CpuSeconds(pid);
-    const double displayBefore = CpuSeconds(display);
-    const auto start = std::chrono::steady_clock::now();
-    page.Run(std::chrono::seconds(Seconds()));
-    const double wall =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const double web = (CpuSeconds(before->pid) - webBefore) / wall;
-    const double ui = (CpuSeconds(pid) - uiBefore) / wall;
-    const double server = (CpuSeconds(display) - displayBefore) / wall;
-    const auto after = page.State();
-    if (!after || after->shown <= before->shown) {
-      state.SkipWithError("no pictures reached the display");
-      return;
-    }
-    const double shown = static_cast<double>(after->shown - before->shown);
-    state.counters["shown_per_s"] = shown / panes / wall;
-    state.counters["latency_ms"] = (after->latencyUs - before->latencyUs) / shown / 1000.0;
-    state.counters["latency_p99_ms"] = LatencyQuantileMs(*before, *after, 0.99);
-    state.counters["latency_max_ms"] = after->latencyMaxUs / 1000.0;
-    state.counters["web_process_core"] = web;
-    state.counters["ui_process_core"] = ui;
-    state.counters["display_core"] = server;
-    state.counters["total_core"] = web + ui + server;
-    state.counters["presenter_core"] = (after->presenterUs - before->presenterUs) / 1e6 / wall;
-    state.counters["machine_load"] = MachineLoad();
+    if (!MeasureShown(state, page, panes)) return;
   }
+}
+
+// The window of one control of four holds a paint that never ends; every
+// pane plays on, that control's too.
+void BM_StuckPaint(benchmark::State& state, bool moving) {
+  constexpr int kControls = 4;
+  UsePictures(moving, true);
+  for (auto _ : state) {
+    EnginePage page;
+    if (!page.OpenControls(kControls)) {
+      state.SkipWithError("the engine page did not start");
+      break;
+    }
+    page.Run(std::chrono::seconds(1));  // the streams settle, one paint open for good
+    if (!MeasureShown(state, page, kControls)) break;
+  }
+  UsePictures(false);
 }
 
 // A process's own pages and the memory it shares, in MB.
@@ -520,19 +605,55 @@ unsigned long FindWindowNamed(Display* d, unsigned long top, const char* name) {
 
 // What the display showed at each frame the program painted: where the page
 // painted the box (the inner edge of its border) and where the window was,
-// along a row (the box moving across) or a column (the page scrolling).
+// along a row (the box moving across) or a column (the page scrolling). For
+// a box of the top layer over an object, the window is where the object's
+// window leaves the page uncovered (the inner edge of the box's border there).
 struct FollowSamples {
   Display* display = nullptr;
   unsigned long top = 0;
-  unsigned long control = 0;
+  unsigned long control = 0;  // the control's window, or the object's outer one
   RECT view{};
   bool vertical = false;
+  bool hole = false;   // the window is the hole the box cuts into `control`
+  int objectLeft = 0;  // with hole: the object's content along the row
+  int objectRight = 0;
   int line = 0;  // the row or column read, in the view
   int border = 0;
   int content = 0;  // the box's content along the line
   std::vector<int> painted;
   std::vector<int> window;
 };
+
+// Where the object's window leaves the page uncovered along the row, when
+// the box over it lies inside its right part: the end of the part the window
+// shows from the object's left edge on, in the view.
+std::optional<int> HoleAlong(const FollowSamples& s) {
+  int x = 0;
+  int y = 0;
+  Window child = 0;
+  XWindowAttributes attributes;
+  if (!XGetWindowAttributes(s.display, s.control, &attributes) ||
+      attributes.map_state != IsViewable ||
+      !XTranslateCoordinates(s.display, s.control, s.top, 0, 0, &x, &y, &child)) {
+    return std::nullopt;
+  }
+  int count = 0;
+  int ordering = 0;
+  XRectangle* parts = XShapeGetRectangles(s.display, s.control, ShapeBounding, &count, &ordering);
+  std::vector<std::pair<int, int>> shows;  // [from, to) along the row, in the view
+  for (int i = 0; i < count; ++i) {
+    const int row = s.view.top + s.line - y;
+    if (row < parts[i].y || row >= parts[i].y + parts[i].height) continue;
+    shows.emplace_back(x - s.view.left + parts[i].x, x - s.view.left + parts[i].x + parts[i].width);
+  }
+  if (parts) XFree(parts);
+  std::sort(shows.begin(), shows.end());
+  if (shows.empty() || shows.front().first > s.objectLeft ||
+      shows.front().second >= s.objectRight) {
+    return std::nullopt;  // the box is over the object's left edge, or not over it
+  }
+  return shows.front().second;
+}
 
 void SampleFollow(GdkFrameClock*, FollowSamples* s) {
   XSync(s->display, False);
@@ -560,12 +681,14 @@ void SampleFollow(GdkFrameClock*, FollowSamples* s) {
   int x = 0;
   int y = 0;
   Window child = 0;
-  if (runs.empty() ||
-      !XTranslateCoordinates(s->display, s->control, s->top, 0, 0, &x, &y, &child)) {
+  std::optional<int> hole;
+  if (s->hole) hole = HoleAlong(*s);
+  if (runs.empty() || (s->hole && !hole) ||
+      (!s->hole && !XTranslateCoordinates(s->display, s->control, s->top, 0, 0, &x, &y, &child))) {
     XDestroyImage(image);
     return;
   }
-  const int window = s->vertical ? y - s->view.top : x - s->view.left;
+  const int window = hole ? *hole + s->border : s->vertical ? y - s->view.top : x - s->view.left;
   // A single whole run may be either border: the one nearer the window.
   std::optional<int> edge;
   const auto whole = [&](const std::pair<int, int>& run) {
@@ -582,6 +705,70 @@ void SampleFollow(GdkFrameClock*, FollowSamples* s) {
   if (!edge) return;
   s->painted.push_back(*edge);
   s->window.push_back(window);
+}
+
+// Where the page's view and the window of that role lie on the display, for
+// sampling; answers the frame clock of the program's window (null when
+// there is none).
+GdkFrameClock* Watch(EnginePage& page, const char* role, FollowSamples* samples) {
+  samples->top = page.Browser().DisplayWindow(&samples->view);
+  GdkDisplay* gdk = gdk_display_get_default();
+  samples->display = gdk_x11_display_get_xdisplay(gdk);
+  samples->control = FindWindowNamed(samples->display, samples->top, role);
+  GdkWindow* top = gdk_x11_window_lookup_for_display(gdk, samples->top);
+  return top ? gdk_window_get_frame_clock(top) : nullptr;
+}
+
+// The follow figures of the samples (see the top of the file).
+void ReportFollow(benchmark::State& state, const FollowSamples& samples) {
+  // How far the page moved the box from one painted frame to the next
+  // (the animation's jump back left out).
+  const std::vector<int>& painted = samples.painted;
+  const auto jump = [&](std::size_t i) { return std::abs(painted[i] - painted[i - 1]) >= 100; };
+  std::vector<int> steps;
+  for (std::size_t i = 1; i < painted.size(); ++i) {
+    const int step = std::abs(painted[i] - painted[i - 1]);
+    if (step > 0 && !jump(i)) steps.push_back(step);
+  }
+  if (steps.size() < 10) {
+    state.SkipWithError("the box was not seen moving");
+    return;
+  }
+  const double perFrameMax = *std::max_element(steps.begin(), steps.end());
+  std::nth_element(steps.begin(), steps.begin() + steps.size() / 2, steps.end());
+  const double perFrame = steps[steps.size() / 2];
+  // Where the window was, counted in the frames the program showed: it
+  // lies between where the page painted the box in two of them (at or
+  // after the one shown then, since the page's process places the window
+  // before the program shows the frame); frames farther than 10 count by
+  // the distance.
+  int offMax = 0;
+  double lateMax = 0;
+  for (std::size_t i = 1; i + 1 < painted.size(); ++i) {
+    const int at = samples.window[i];
+    const int off = std::abs(at - painted[i]);
+    double late = off / perFrame;
+    const std::size_t from = i > 10 ? i - 10 : 0;
+    for (std::size_t j = from; j < painted.size() && j <= i + 10; ++j) {
+      if (painted[j] == at) {
+        late = std::min(late, std::abs(static_cast<double>(j) - static_cast<double>(i)));
+      }
+      if (j + 1 == painted.size() || jump(j + 1)) continue;
+      const int a = painted[j];
+      const int b = painted[j + 1];
+      if (at < std::min(a, b) || at > std::max(a, b)) continue;
+      const double within = a == b ? 0 : static_cast<double>(at - a) / (b - a);
+      late = std::min(late, std::abs(static_cast<double>(j) + within - static_cast<double>(i)));
+    }
+    lateMax = std::max(lateMax, late);
+    if (!jump(i) && !jump(i + 1)) offMax = std::max(offMax, off);
+  }
+  state.counters["follow_frames_late"] = lateMax;
+  state.counters["follow_px_off_max"] = offMax;
+  state.counters["follow_px_per_frame"] = perFrame;
+  state.counters["follow_px_per_frame_max"] = perFrameMax;
+  state.counters["frames_seen"] = static_cast<double>(samples.painted.size());
+  state.counters["machine_load"] = MachineLoad();
 }
 
 // A person's wheel over the page beside the object: a dozen notches down,
@@ -631,16 +818,11 @@ void BM_Follow(benchmark::State& state, bool scrolled) {
     if (scrolled) page.Browser().ExecScript("scrollTo(0, 900); true");
     page.Run(std::chrono::seconds(1));  // the animation runs
     FollowSamples samples;
-    samples.top = page.Browser().DisplayWindow(&samples.view);
-    GdkDisplay* gdk = gdk_display_get_default();
-    samples.display = gdk_x11_display_get_xdisplay(gdk);
-    samples.control = FindWindowNamed(samples.display, samples.top, "KyVideo control");
+    GdkFrameClock* clock = Watch(page, "KyVideo control", &samples);
     samples.vertical = scrolled;
     samples.line = scrolled ? 100 + 8 + 160 : 100 + 8 + 90;
     samples.border = 8;
     samples.content = scrolled ? 180 : 320;
-    GdkWindow* top = gdk_x11_window_lookup_for_display(gdk, samples.top);
-    GdkFrameClock* clock = top ? gdk_window_get_frame_clock(top) : nullptr;
     if (!samples.control || !clock) {
       state.SkipWithError("no window to follow");
       return;
@@ -661,54 +843,7 @@ void BM_Follow(benchmark::State& state, bool scrolled) {
     page.Run(std::chrono::seconds(Seconds()));
     g_signal_handler_disconnect(clock, handler);
     if (turning) g_source_remove(turning);
-    // How far the page moved the box from one painted frame to the next
-    // (the animation's jump back left out).
-    const std::vector<int>& painted = samples.painted;
-    const auto jump = [&](std::size_t i) { return std::abs(painted[i] - painted[i - 1]) >= 100; };
-    std::vector<int> steps;
-    for (std::size_t i = 1; i < painted.size(); ++i) {
-      const int step = std::abs(painted[i] - painted[i - 1]);
-      if (step > 0 && !jump(i)) steps.push_back(step);
-    }
-    if (steps.size() < 10) {
-      state.SkipWithError("the box was not seen moving");
-      return;
-    }
-    const double perFrameMax = *std::max_element(steps.begin(), steps.end());
-    std::nth_element(steps.begin(), steps.begin() + steps.size() / 2, steps.end());
-    const double perFrame = steps[steps.size() / 2];
-    // Where the window was, counted in the frames the program showed: it
-    // lies between where the page painted the box in two of them (at or
-    // after the one shown then, since the page's process places the window
-    // before the program shows the frame); frames farther than 10 count by
-    // the distance.
-    int offMax = 0;
-    double lateMax = 0;
-    for (std::size_t i = 1; i + 1 < painted.size(); ++i) {
-      const int at = samples.window[i];
-      const int off = std::abs(at - painted[i]);
-      double late = off / perFrame;
-      const std::size_t from = i > 10 ? i - 10 : 0;
-      for (std::size_t j = from; j < painted.size() && j <= i + 10; ++j) {
-        if (painted[j] == at) {
-          late = std::min(late, std::abs(static_cast<double>(j) - static_cast<double>(i)));
-        }
-        if (j + 1 == painted.size() || jump(j + 1)) continue;
-        const int a = painted[j];
-        const int b = painted[j + 1];
-        if (at < std::min(a, b) || at > std::max(a, b)) continue;
-        const double within = a == b ? 0 : static_cast<double>(at - a) / (b - a);
-        late = std::min(late, std::abs(static_cast<double>(j) + within - static_cast<double>(i)));
-      }
-      lateMax = std::max(lateMax, late);
-      if (!jump(i) && !jump(i + 1)) offMax = std::max(offMax, off);
-    }
-    state.counters["follow_frames_late"] = lateMax;
-    state.counters["follow_px_off_max"] = offMax;
-    state.counters["follow_px_per_frame"] = perFrame;
-    state.counters["follow_px_per_frame_max"] = perFrameMax;
-    state.counters["frames_seen"] = static_cast<double>(samples.painted.size());
-    state.counters["machine_load"] = MachineLoad();
+    ReportFollow(state, samples);
   }
 }
 BENCHMARK_CAPTURE(BM_Follow, css_animation, false)
@@ -719,6 +854,71 @@ BENCHMARK_CAPTURE(BM_Follow, wheel, true)
     ->Name("Follow/wheel")
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
+
+// A modal dialog with a border of 8 pixels in a colour of its own, which a
+// CSS animation moves across an object playing live video from the built-in
+// device.
+void BM_TopLayer(benchmark::State& state) {
+  UsePictures(false);
+  for (auto _ : state) {
+    EnginePage page;
+    if (!page.OpenPage(R"(<!DOCTYPE html><html><head><style>
+  @keyframes slide { from { left: 0 } to { left: 1000px } }
+  #ocx { position: absolute; left: 100px; top: 100px }
+  #d { margin: 0; padding: 0; position: fixed; top: 150px; width: 200px; height: 100px;
+       border: 8px solid #ff00ff; background: #fff; animation: slide 3s linear infinite }
+  #d::backdrop { background: transparent }
+</style></head><body style="margin:0">
+<object id="ocx" classid="clsid:6B1E52A0-8C3D-4E71-A45F-219C7D30E801" width="640" height="360"></object>
+<dialog id="d"></dialog>
+<script>
+  ocx.attachEvent("SendMsgToWeb", (text) => {
+    const e = JSON.parse(text);
+    if (e.MainType !== 0 || e.SubType !== 101) return;
+    ocx.SendMsgToPlugin(JSON.stringify({MainType: 62, SubType: 69, Data: {Preview: {showMode: 0}}}));
+    ocx.SendMsgToPlugin(JSON.stringify({MainType: 32, SubType: 1}));
+    ocx.SendMsgToPlugin(JSON.stringify({MainType: 5, SubType: 6, Data: {ID: id, chnArr: [0]}}));
+    d.showModal();
+    window.ready = true;
+  });
+  const id = JSON.parse(ocx.SendMsgToPlugin(JSON.stringify({MainType: 3, Data: {IP: "127.0.0.1",
+    Port: 9000, UserName: "admin", Password: "admin123", Lan: 1}}))).Data.DeviceID;
+</script></body></html>)")) {
+      state.SkipWithError("the engine page did not start");
+      return;
+    }
+    page.Run(std::chrono::seconds(1));  // the stream and the animation run
+    FollowSamples samples;
+    GdkFrameClock* clock = Watch(page, "KyVideo box", &samples);
+    samples.hole = true;
+    samples.objectLeft = 100;
+    samples.objectRight = 100 + 640;
+    samples.line = 150 + 8 + 50;
+    samples.border = 8;
+    samples.content = 200;
+    if (!samples.control || !clock) {
+      state.SkipWithError("no window to follow");
+      return;
+    }
+    const auto before = page.State();
+    const auto start = std::chrono::steady_clock::now();
+    const gulong handler =
+        g_signal_connect(clock, "after-paint", G_CALLBACK(SampleFollow), &samples);
+    page.Run(std::chrono::seconds(Seconds()));
+    g_signal_handler_disconnect(clock, handler);
+    const double wall =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const auto after = page.State();
+    if (!before || !after || after->shown <= before->shown) {
+      state.SkipWithError("no pictures reached the display");
+      return;
+    }
+    // The object keeps playing meanwhile: its pictures shown per second.
+    state.counters["shown_per_s"] = static_cast<double>(after->shown - before->shown) / wall;
+    ReportFollow(state, samples);
+  }
+}
+BENCHMARK(BM_TopLayer)->Name("TopLayer/dialog")->Iterations(1)->Unit(benchmark::kSecond);
 
 // ---- inserting objects ---------------------------------------------------------------
 
@@ -790,6 +990,12 @@ const bool g_registered = [] {
           ->Iterations(1)
           ->Unit(benchmark::kSecond);
     }
+  }
+  for (const bool moving : {false, true}) {
+    const std::string name = std::string("StuckPaint/4controls/") + (moving ? "moving" : "card");
+    benchmark::RegisterBenchmark(name.c_str(), BM_StuckPaint, moving)
+        ->Iterations(1)
+        ->Unit(benchmark::kSecond);
   }
   return true;
 }();

@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -15,9 +16,11 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <utility>
 
 #include "platform/browser/browser_install.h"
 #include "platform/browser/page_source.h"
+#include "platform/browser/window_placer.h"
 #include "platform/win/diag_log.h"
 #include "platform/win/utf16.h"
 
@@ -251,6 +254,7 @@ struct CBrowserWindow::Engine {
       g_object_unref(cancel);
     }
     if (view) {
+      if (gtk_widget_get_realized(view)) OnUnrealize(view, this);
       g_signal_handlers_disconnect_by_data(view, this);
       if (!ownWindow) gtk_widget_destroy(view);
     }
@@ -388,6 +392,7 @@ struct CBrowserWindow::Engine {
   // row, leaves a message in the view.
   static void OnWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
                                      Engine* self) {
+    self->placer.Forget();  // the display may give its windows' ids to others
     if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;  // asked for
     const char* why = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT
                           ? "it used more memory than allowed"
@@ -482,43 +487,11 @@ struct CBrowserWindow::Engine {
 
   // ---- the controls' windows, moved as the view shows the page's frames ----
 
-  struct Placement {
-    unsigned long window = 0;
-    int x = 0;
-    int y = 0;
-    int width = 0;
-    int height = 0;
-    bool shown = false;
-  };
-
   // Where the page's process wants the windows of its controls' boxes for
   // the frame it just painted: they move when the view shows that frame.
   static gboolean OnUserMessage(WebKitWebView*, WebKitUserMessage* message, Engine* self) {
     if (g_strcmp0(webkit_user_message_get_name(message), "KyVideo.Windows") != 0) return FALSE;
-    GVariant* params = webkit_user_message_get_parameters(message);
-    if (!params || !g_variant_is_of_type(params, G_VARIANT_TYPE("(a(uiiiib)au)"))) return TRUE;
-    GVariantIter* placed = nullptr;
-    GVariant* stacked = nullptr;
-    g_variant_get(params, "(a(uiiiib)@au)", &placed, &stacked);
-    guint32 window = 0;
-    gint32 x = 0;
-    gint32 y = 0;
-    gint32 width = 0;
-    gint32 height = 0;
-    gboolean shown = FALSE;
-    while (g_variant_iter_next(placed, "(uiiiib)", &window, &x, &y, &width, &height, &shown)) {
-      std::erase_if(self->placements, [&](const Placement& p) { return p.window == window; });
-      self->placements.push_back(Placement{window, x, y, width, height, shown != FALSE});
-    }
-    g_variant_iter_free(placed);
-    gsize count = 0;
-    const auto* order =
-        static_cast<const guint32*>(g_variant_get_fixed_array(stacked, &count, sizeof(guint32)));
-    if (count > 1) {
-      self->stacking.assign(order, order + count);
-      self->restack = true;
-    }
-    g_variant_unref(stacked);
+    if (!self->placer.Take(webkit_user_message_get_parameters(message))) return TRUE;
     // The frame they belong to follows at once; a view that shows none soon
     // (nothing of the page's picture changed) gets them all the same.
     if (!self->placeId) {
@@ -527,6 +500,7 @@ struct CBrowserWindow::Engine {
           [](gpointer data) -> gboolean {
             auto* e = static_cast<Engine*>(data);
             e->placeId = 0;
+            e->placer.NoFrame();
             e->PlaceWindows();
             return G_SOURCE_REMOVE;
           },
@@ -535,48 +509,54 @@ struct CBrowserWindow::Engine {
     return TRUE;
   }
 
+  // Part of the view is to be painted again: a frame of the page's picture
+  // arrived, the one the waiting placements were sent with.
+  static void OnInvalidate(GdkWindow* window, cairo_region_t*) {
+    if (auto* self = static_cast<Engine*>(g_object_get_data(G_OBJECT(window), kEngineKey))) {
+      self->placer.FrameArrived();
+    }
+  }
+
+  static void OnRealize(GtkWidget* widget, Engine* self) {
+    GdkWindow* window = gtk_widget_get_window(widget);
+    if (!window || !gtk_widget_get_has_window(widget)) return;
+    g_object_set_data(G_OBJECT(window), kEngineKey, self);
+    gdk_window_set_invalidate_handler(window, &Engine::OnInvalidate);
+    self->framesSeen = true;
+  }
+
+  static void OnUnrealize(GtkWidget* widget, Engine* self) {
+    self->framesSeen = false;
+    GdkWindow* window = gtk_widget_get_window(widget);
+    if (!window || !gtk_widget_get_has_window(widget)) return;
+    gdk_window_set_invalidate_handler(window, nullptr);
+    g_object_set_data(G_OBJECT(window), kEngineKey, nullptr);
+  }
+
   // Before the view paints the frame, so that the windows and the page's
   // picture reach the display together (and the view paints where a window
   // left).
   static gboolean OnDraw(GtkWidget*, cairo_t*, Engine* self) {
+    // A view whose frames cannot be seen arriving takes what came so far.
+    if (!self->framesSeen) self->placer.FrameArrived();
     self->PlaceWindows();
     return FALSE;
   }
 
   void PlaceWindows() {
-    if (placements.empty() && !restack) return;
     GdkDisplay* gdk = gtk_widget_get_display(view);
-    if (!GDK_IS_X11_DISPLAY(gdk)) {
-      placements.clear();
-      restack = false;
-      return;
-    }
-    ::Display* display = gdk_x11_display_get_xdisplay(gdk);
+    if (!GDK_IS_X11_DISPLAY(gdk)) return;
+    RECT where{};
+    const unsigned long top = owner->DisplayWindow(&where);
     // A window the page's process destroyed meanwhile costs its request only.
     gdk_x11_display_error_trap_push(gdk);
-    for (const Placement& p : placements) {
-      const bool shown = p.shown && p.width > 0 && p.height > 0;
-      if (!shown) XUnmapWindow(display, p.window);
-      if (p.width > 0 && p.height > 0) {
-        XMoveResizeWindow(display, p.window, p.x, p.y, static_cast<unsigned>(p.width),
-                          static_cast<unsigned>(p.height));
-      }
-      if (shown) XMapWindow(display, p.window);
-    }
-    for (std::size_t i = 1; restack && i < stacking.size(); ++i) {
-      XWindowChanges changes{};
-      changes.sibling = stacking[i - 1];
-      changes.stack_mode = Above;
-      XConfigureWindow(display, stacking[i], CWSibling | CWStackMode, &changes);
-    }
+    placer.Place(gdk_x11_display_get_xdisplay(gdk), top);
     gdk_x11_display_error_trap_pop_ignored(gdk);
-    placements.clear();
-    restack = false;
   }
 
-  std::vector<Placement> placements;
-  std::vector<unsigned long> stacking;
-  bool restack = false;
+  static constexpr char kEngineKey[] = "kyvideo-engine";
+  WindowPlacer placer;
+  bool framesSeen = false;  // the view's window tells when a frame's picture arrived
   guint placeId = 0;
 
   guint settleId = 0;
@@ -643,6 +623,8 @@ BOOL CBrowserWindow::Create(HWND parent, const RECT& rect) {
   g_signal_connect(engine->view, "user-message-received", G_CALLBACK(Engine::OnUserMessage),
                    engine.get());
   g_signal_connect(engine->view, "draw", G_CALLBACK(Engine::OnDraw), engine.get());
+  g_signal_connect(engine->view, "realize", G_CALLBACK(Engine::OnRealize), engine.get());
+  g_signal_connect(engine->view, "unrealize", G_CALLBACK(Engine::OnUnrealize), engine.get());
   g_signal_connect(engine->view, "size-allocate", G_CALLBACK(Engine::OnSizeAllocate), engine.get());
   g_signal_connect(engine->view, "notify::scale-factor", G_CALLBACK(Engine::OnScaleChanged),
                    engine.get());
@@ -889,17 +871,18 @@ void PaintPage(cairo_t* cr, cairo_surface_t* page, int width, int height) {
   cairo_restore(cr);
 }
 
-// Each control's picture (x, y, width, height and its pixels, bottom to
-// top) replaces what lies under its window.
+// Each control's picture (x, y, width, height, the parts of its window that
+// show and its pixels, bottom to top) replaces what lies under those parts.
 void PaintLayers(cairo_t* cr, GVariant* layers) {
   GVariantIter iter;
   gint32 x = 0;
   gint32 y = 0;
   gint32 width = 0;
   gint32 height = 0;
+  GVariant* shape = nullptr;
   GVariant* bytes = nullptr;
   g_variant_iter_init(&iter, layers);
-  while (g_variant_iter_next(&iter, "(iiii@ay)", &x, &y, &width, &height, &bytes)) {
+  while (g_variant_iter_next(&iter, "(iiii@a(iiii)@ay)", &x, &y, &width, &height, &shape, &bytes)) {
     gsize count = 0;
     const void* data = g_variant_get_fixed_array(bytes, &count, 1);
     if (width > 0 && height > 0 && count == static_cast<gsize>(width) * height * 4) {
@@ -908,10 +891,16 @@ void PaintLayers(cairo_t* cr, GVariant* layers) {
                                               CAIRO_FORMAT_RGB24, width, height, width * 4);
       cairo_set_source_surface(cr, layer, x, y);
       cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-      cairo_rectangle(cr, x, y, width, height);
+      GVariantIter parts;
+      gint32 part[4] = {};
+      g_variant_iter_init(&parts, shape);
+      while (g_variant_iter_next(&parts, "(iiii)", &part[0], &part[1], &part[2], &part[3])) {
+        cairo_rectangle(cr, x + part[0], y + part[1], part[2], part[3]);
+      }
       cairo_fill(cr);
       cairo_surface_destroy(layer);
     }
+    g_variant_unref(shape);
     g_variant_unref(bytes);
   }
 }
@@ -938,7 +927,7 @@ kyplat::Pixels CBrowserWindow::Picture(unsigned timeoutMs) {
   WaitForAnswer(rendered.done, timeoutMs);
   // The controls' pictures where the display shows their windows.
   GVariant* layers =
-      AskPage(m_engine->View(), "KyVideo.Pictures", G_VARIANT_TYPE("a(iiiiay)"), timeoutMs);
+      AskPage(m_engine->View(), "KyVideo.Pictures", G_VARIANT_TYPE("a(iiiia(iiii)ay)"), timeoutMs);
   GtkAllocation size;
   gtk_widget_get_allocation(m_engine->view, &size);
   if (rendered.page && size.width > 0 && size.height > 0) {

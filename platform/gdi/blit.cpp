@@ -19,7 +19,10 @@ namespace {
 // What the source shows of its own area, in its image's pixels: a window
 // context's client area within its tree's picture, a bitmap whole.
 RECT SourceArea(const Canvas& c) {
-  return Meet(c.area, RECT{0, 0, c.surface->Width(), c.surface->Height()});
+  const RECT image{0, 0, c.surface->Width(), c.surface->Height()};
+  RECT area;
+  IntersectRect(&area, &c.area, &image);
+  return area;
 }
 
 // A copy of the source rectangle owned by the caller, transparent outside
@@ -96,24 +99,30 @@ std::optional<BOOL> CopyDirect(const DcPtr& d, int x, int y, int width, int heig
                                int xSrc, int ySrc) {
   DcPtr s = FindDc(src);
   if (!s) return FALSE;
-  const Canvas from = CanvasOf(*s, false);
-  const Canvas to = CanvasOf(*d, true);
-  if (!from.ok || !to.ok) return FALSE;
-  if (!to.Draws()) return TRUE;
-  if (!from.surface || from.surface == to.surface) return std::nullopt;
-  const RECT area = SourceArea(from);
-  const RECT box = to.ToImage(RECT{x, y, x + width, y + height});
-  // Source pixel of destination pixel (0, 0) of the image.
-  const long long dx = 1LL * xSrc + from.origin.x - box.left;
-  const long long dy = 1LL * ySrc + from.origin.y - box.top;
-  Surface::WithPair(*from.surface, *to.surface, [&](cairo_surface_t* in, cairo_surface_t* out) {
-    for (const RECT& clip : to.clip) {
-      const RECT r = Meet(box, clip);
-      if (IsEmpty(r)) continue;
-      CopyPixels(in, area, static_cast<int>(r.left + dx), static_cast<int>(r.top + dy), out, r.left,
-                 r.top, r.right - r.left, r.bottom - r.top);
-    }
-  });
+  // As DrawLocked: the destination's canvas must still hold when drawn on.
+  bool drawn = false;
+  for (int i = 0; i < kDrawTries && !drawn; ++i) {
+    const Canvas from = CanvasOf(*s, false);
+    const Canvas to = CanvasOf(*d, true);
+    if (!from.ok || !to.ok) return FALSE;
+    if (!to.Draws()) return TRUE;
+    if (!from.surface || from.surface == to.surface) return std::nullopt;
+    const RECT area = SourceArea(from);
+    const RECT box = to.ToImage(RECT{x, y, x + width, y + height});
+    // Source pixel of destination pixel (0, 0) of the image.
+    const long long dx = 1LL * xSrc + from.origin.x - box.left;
+    const long long dy = 1LL * ySrc + from.origin.y - box.top;
+    Surface::WithPair(*from.surface, *to.surface, [&](cairo_surface_t* in, cairo_surface_t* out) {
+      if (!to.Holds()) return;
+      drawn = true;
+      to.clip.ForEach([&](const RECT& clip) {
+        RECT r;
+        if (!IntersectRect(&r, &box, &clip)) return;
+        CopyPixels(in, area, static_cast<int>(r.left + dx), static_cast<int>(r.top + dy), out,
+                   r.left, r.top, r.right - r.left, r.bottom - r.top);
+      });
+    });
+  }
   return TRUE;
 }
 

@@ -13,8 +13,6 @@
 
 namespace {
 
-using kyplat::gdi::IsEmpty;
-using kyplat::gdi::Meet;
 using kyplat::gdi::WindowPlace;
 
 constexpr std::uint32_t kBlack = 0xFF000000u;
@@ -33,46 +31,71 @@ struct Target {
   }
 };
 
+void Black(const Target& out, const RECT& r) {
+  if (IsRectEmpty(&r)) return;
+  for (LONG y = r.top; y < r.bottom; ++y) std::fill_n(out.Row(y, r.left), r.right - r.left, kBlack);
+}
+
+// Copies `part` (the window's client coordinates) from the locked image of
+// its tree, whose (0, 0) is the window's -origin; black outside the image.
+void CopyPart(cairo_surface_t* image, int width, int height, POINT o, const Target& out,
+              const RECT& part) {
+  cairo_surface_flush(image);
+  const unsigned char* data = cairo_image_surface_get_data(image);
+  const int stride = cairo_image_surface_get_stride(image);
+  const RECT pictured{-o.x, -o.y, width - o.x, height - o.y};
+  RECT has;
+  if (!IntersectRect(&has, &part, &pictured) || !data) {
+    Black(out, part);
+    return;
+  }
+  Black(out, RECT{part.left, part.top, part.right, has.top});
+  Black(out, RECT{part.left, has.bottom, part.right, part.bottom});
+  Black(out, RECT{part.left, has.top, has.left, has.bottom});
+  Black(out, RECT{has.right, has.top, part.right, has.bottom});
+  for (LONG y = has.top; y < has.bottom; ++y) {
+    const auto* row = reinterpret_cast<const std::uint32_t*>(
+        data + static_cast<std::size_t>(y + o.y) * static_cast<std::size_t>(stride));
+    std::memcpy(out.Row(y, has.left), row + has.left + o.x,
+                static_cast<std::size_t>(has.right - has.left) * 4);
+  }
+}
+
 // Writes what the window shows inside `part` (its client coordinates, within
-// out.area and its client area) into the buffer.
-void Write(const WindowPlace& place, const Target& out, const RECT& part) {
-  if (IsEmpty(part)) return;
-  auto black = [&](const RECT& r) {
-    if (IsEmpty(r)) return;
-    for (LONG y = r.top; y < r.bottom; ++y)
-      std::fill_n(out.Row(y, r.left), r.right - r.left, kBlack);
-  };
+// out.area and its client area) into the buffer. Without `painted`, paints
+// of other threads under way there are waited for; with it, what they are
+// about is left as it was and added to it (in the window's coordinates).
+void Write(const WindowPlace& place, const Target& out, const RECT& part,
+           std::vector<kyplat::WindowPart>* painted = nullptr) {
+  if (IsRectEmpty(&part)) return;
   if (!place.picture) {
-    black(part);
+    Black(out, part);
     return;
   }
   const POINT o = place.origin;
-  const RECT inImage{part.left + o.x, part.top + o.y, part.right + o.x, part.bottom + o.y};
-  place.picture->ReadWhole(inImage, [&](cairo_surface_t* image, int width, int height) {
-    cairo_surface_flush(image);
-    const unsigned char* data = cairo_image_surface_get_data(image);
-    const int stride = cairo_image_surface_get_stride(image);
-    // The part the picture has, in the window's coordinates; black around it.
-    const RECT held = Meet(part, RECT{-o.x, -o.y, width - o.x, height - o.y});
-    if (IsEmpty(held) || !data) {
-      black(part);
-      return;
+  RECT inImage = part;
+  OffsetRect(&inImage, o.x, o.y);
+  if (!painted) {
+    place.picture->ReadWhole(inImage, [&](cairo_surface_t* image, int width, int height) {
+      CopyPart(image, width, height, o, out, part);
+    });
+    return;
+  }
+  place.picture->ReadPainted(inImage, [&](cairo_surface_t* image, int width, int height,
+                                          const std::vector<kyplat::WindowPart>& under) {
+    kyplat::Region done(part);
+    for (kyplat::WindowPart p : under) {
+      OffsetRect(&p.part, -o.x, -o.y);
+      done.Subtract(p.part);
+      painted->push_back(p);
     }
-    black(RECT{part.left, part.top, part.right, held.top});
-    black(RECT{part.left, held.bottom, part.right, part.bottom});
-    black(RECT{part.left, held.top, held.left, held.bottom});
-    black(RECT{held.right, held.top, part.right, held.bottom});
-    for (LONG y = held.top; y < held.bottom; ++y) {
-      const auto* row = reinterpret_cast<const std::uint32_t*>(
-          data + static_cast<std::size_t>(y + o.y) * static_cast<std::size_t>(stride));
-      std::memcpy(out.Row(y, held.left), row + held.left + o.x,
-                  static_cast<std::size_t>(held.right - held.left) * 4);
-    }
+    done.ForEach([&](const RECT& r) { CopyPart(image, width, height, o, out, r); });
   });
 }
 
 // Writes the part of the window's picture inside `clip` (within out.area).
-bool WriteWindow(HWND hwnd, const Target& out, const RECT& clip) {
+bool WriteWindow(HWND hwnd, const Target& out, const RECT& clip,
+                 std::vector<kyplat::WindowPart>* painted = nullptr) {
   const LONG width = out.area.right - out.area.left;
   if (!out.pixels || width <= 0 || out.area.bottom <= out.area.top ||
       out.stride < static_cast<std::size_t>(width) * 4) {
@@ -80,7 +103,11 @@ bool WriteWindow(HWND hwnd, const Target& out, const RECT& clip) {
   }
   const WindowPlace place = kyplat::gdi::PlaceOf(hwnd, false);
   if (!place.window) return false;
-  Write(place, out, Meet(Meet(clip, out.area), RECT{0, 0, place.width, place.height}));
+  const RECT client{0, 0, place.width, place.height};
+  RECT part;
+  IntersectRect(&part, &clip, &out.area);
+  IntersectRect(&part, &part, &client);
+  Write(place, out, part, painted);
   return true;
 }
 
@@ -127,18 +154,21 @@ kyplat::Pixels kyplat::ReadDcPixels(HDC hdc) {
 bool kyplat::RenderWindowInto(HWND hwnd, std::uint32_t* argb, int width, int height, int stride,
                               const RECT* area) {
   const RECT all{0, 0, width, height};
+  RECT part = all;
+  if (area) IntersectRect(&part, &all, area);
   return stride >= 0 && WriteWindow(hwnd,
                                     Target{reinterpret_cast<std::uint8_t*>(argb), all,
                                            static_cast<std::size_t>(stride)},
-                                    area ? Meet(all, *area) : all);
+                                    part);
 }
 
-bool kyplat::RenderWindowPart(HWND hwnd, const RECT& part, std::uint32_t* argb, int stride) {
-  return stride >= 0 && !IsEmpty(part) &&
+bool kyplat::RenderWindowPart(HWND hwnd, const RECT& part, std::uint32_t* argb, int stride,
+                              std::vector<WindowPart>* painted) {
+  return stride >= 0 && !IsRectEmpty(&part) &&
          WriteWindow(
              hwnd,
              Target{reinterpret_cast<std::uint8_t*>(argb), part, static_cast<std::size_t>(stride)},
-             part);
+             part, painted);
 }
 
 bool kyplat::RenderWindowToPng(HWND hwnd, const char* path) {

@@ -9,6 +9,8 @@
 
 #include "platform/gdi/gdi_table.h"
 #include "platform/gdi/window_surfaces.h"
+#include "platform/win/destroy_hook.h"
+#include "platform/win/state.h"
 
 using namespace kyplat::gdi;
 
@@ -25,11 +27,18 @@ struct PaintHooks {
 };
 
 PaintHooks& ThePaintHooks() {
-  static PaintHooks* hooks = new PaintHooks;  // render threads may outlive statics
+  static PaintHooks* hooks = [] {
+    auto* made = new PaintHooks;  // render threads may outlive statics
+    // A window valid again without a paint changed what may be shown of it.
+    kyplat::AddWindowValidHook(&kyplat::gdi::RunPaintHooks);
+    return made;
+  }();
   return *hooks;
 }
 
-void RunPaintHooks(HWND hwnd) {
+}  // namespace
+
+void kyplat::gdi::RunPaintHooks(HWND hwnd) {
   std::vector<kyplat::WindowPaintHook> hooks;
   {
     PaintHooks& h = ThePaintHooks();
@@ -40,8 +49,6 @@ void RunPaintHooks(HWND hwnd) {
   }
   for (kyplat::WindowPaintHook hook : hooks) hook(hwnd);
 }
-
-}  // namespace
 
 void kyplat::AddWindowPaintHook(WindowPaintHook hook) {
   if (!hook) return;
@@ -75,7 +82,7 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
   *ps = PAINTSTRUCT{};
   RECT client;
   if (!GetClientRect(hwnd, &client)) return nullptr;
-  ValidateRect(hwnd, nullptr);
+  kyplat::detail::Validate(hwnd, false);  // its end tells
   HDC hdc = GetDC(hwnd);
   if (!hdc) return nullptr;
   ps->hdc = hdc;
@@ -126,28 +133,22 @@ int GetClipBox(HDC hdc, RECT* rect) {
   if (!dc || !rect) return ERROR;
   const Canvas c = CanvasOf(*dc, false);
   if (!c.ok) return ERROR;
-  std::vector<RECT> region;
+  kyplat::Region region;
   if (dc->kind == DcKind::Window) {
     // Where the window may draw, whether or not its tree holds a picture.
     const WindowPlace place = PlaceNow(*dc, false);
     if (!place.shownNowhere) region = place.region;
     const DcState state = dc->Snapshot();
     if (state.clipped) {
-      KeepWithin(&region,
-                 RECT{state.clip.left + place.origin.x, state.clip.top + place.origin.y,
-                      state.clip.right + place.origin.x, state.clip.bottom + place.origin.y});
+      RECT clip = state.clip;
+      OffsetRect(&clip, place.origin.x, place.origin.y);
+      region.Intersect(clip);
     }
   } else {
     region = c.clip;
   }
-  if (region.empty()) {
-    *rect = RECT{};
-    return NULLREGION;
-  }
-  const RECT b = Bounds(region);
-  *rect =
-      RECT{b.left - c.origin.x, b.top - c.origin.y, b.right - c.origin.x, b.bottom - c.origin.y};
-  return region.size() == 1 ? SIMPLEREGION : COMPLEXREGION;
+  region.Offset(-c.origin.x, -c.origin.y);
+  return region.Box(rect);
 }
 
 int SaveDC(HDC hdc) {
@@ -183,7 +184,11 @@ int IntersectClipRect(HDC hdc, int left, int top, int right, int bottom) {
     // Given in the context's coordinates, kept in its target's.
     const RECT r{left + s.viewportOrigin.x, top + s.viewportOrigin.y, right + s.viewportOrigin.x,
                  bottom + s.viewportOrigin.y};
-    s.clip = s.clipped ? Meet(s.clip, r) : r;
+    if (s.clipped) {
+      IntersectRect(&s.clip, &s.clip, &r);
+    } else {
+      s.clip = r;
+    }
     s.clipped = true;
   }
   RECT box;

@@ -217,9 +217,7 @@ void EndPaintLocked(Dc& dc) {
 // Applies the context's viewport origin and clip rectangle to a canvas whose
 // origin and clip are the target's own.
 void Apply(Canvas& c, const DcState& state) {
-  if (state.clipped) {
-    KeepWithin(&c.clip, c.ToImage(state.clip));
-  }
+  if (state.clipped) c.clip.Intersect(c.ToImage(state.clip));
   c.origin.x += state.viewportOrigin.x;
   c.origin.y += state.viewportOrigin.y;
 }
@@ -229,20 +227,20 @@ void Apply(Canvas& c, const DcState& state) {
 WindowPlace PlaceNow(Dc& dc, bool make) {
   std::lock_guard lock(dc.mutex);
   const bool settled =
-      dc.place.picture || !make || dc.place.shownNowhere || dc.place.region.empty();
+      dc.place.picture || !make || dc.place.shownNowhere || dc.place.region.IsEmpty();
   if (dc.placed && settled && PlaceHolds(dc.place)) return dc.place;
   dc.place = PlaceOf(dc.hwnd, make);
   dc.placed = true;
   // The paint goes with the window to where it draws now.
-  const SurfacePtr& picture = dc.place.region.empty() ? nullptr : dc.place.picture;
+  const SurfacePtr& picture = dc.place.region.IsEmpty() ? nullptr : dc.place.picture;
   if (picture != dc.paintOn) {
     EndPaintLocked(dc);
     if (picture) {
-      dc.paint = picture->OpenPaint(Bounds(dc.place.region));
+      dc.paint = picture->OpenPaint(dc.hwnd, dc.place.owned);
       dc.paintOn = picture;
     }
   } else if (picture) {
-    picture->MovePaint(dc.paint, Bounds(dc.place.region));
+    picture->MovePaint(dc.paint, dc.place.owned);
   }
   return dc.place;
 }
@@ -268,6 +266,9 @@ Canvas CanvasOf(Dc& dc, const DcState& state, bool draw) {
       const WindowPlace place = PlaceNow(dc, draw);
       if (!place.window) return c;
       c.ok = true;
+      c.placed = true;
+      c.layout = place.layout;
+      c.pictures = place.pictures;
       c.surface = place.picture;
       c.origin = place.origin;
       c.width = place.width;
@@ -284,7 +285,7 @@ Canvas CanvasOf(Dc& dc, const DcState& state, bool draw) {
       c.width = c.surface->Width();
       c.height = c.surface->Height();
       c.area = RECT{0, 0, c.width, c.height};
-      c.clip.push_back(c.area);
+      c.clip = kyplat::Region(c.area);
       break;
     }
     case DcKind::Screen:
@@ -293,7 +294,7 @@ Canvas CanvasOf(Dc& dc, const DcState& state, bool draw) {
       c.width = kScreenWidth;
       c.height = kScreenHeight;
       c.area = RECT{0, 0, 1, 1};
-      c.clip.push_back(c.area);
+      c.clip = kyplat::Region(c.area);
       break;
   }
   Apply(c, state);
@@ -315,13 +316,14 @@ Canvas CanvasOf(Dc& dc, bool draw) {
 cairo_t* CairoOn(cairo_surface_t* image, const Canvas& canvas) {
   cairo_t* cr = cairo_create(image);
   cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
-  const bool whole = canvas.clip.size() == 1 && canvas.clip[0].left <= 0 &&
-                     canvas.clip[0].top <= 0 &&
-                     canvas.clip[0].right >= cairo_image_surface_get_width(image) &&
-                     canvas.clip[0].bottom >= cairo_image_surface_get_height(image);
+  RECT b;
+  const bool whole = canvas.clip.Box(&b) == SIMPLEREGION && b.left <= 0 && b.top <= 0 &&
+                     b.right >= cairo_image_surface_get_width(image) &&
+                     b.bottom >= cairo_image_surface_get_height(image);
   if (!whole) {
-    for (const RECT& r : canvas.clip)
+    canvas.clip.ForEach([&](const RECT& r) {
       cairo_rectangle(cr, r.left, r.top, r.right - r.left, r.bottom - r.top);
+    });
     cairo_clip(cr);
   }
   cairo_translate(cr, canvas.origin.x, canvas.origin.y);

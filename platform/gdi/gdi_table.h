@@ -90,18 +90,26 @@ using DcPtr = std::shared_ptr<Dc>;
 
 // What a drawing call draws on.
 struct Canvas {
-  bool ok = false;         // false: a stale context, or its window is gone
-  SurfacePtr surface;      // null: nothing to draw on
-  POINT origin{0, 0};      // the context's (0, 0), viewport applied, in the image's pixels
-  std::vector<RECT> clip;  // where drawing lands, in the image's pixels; empty: nowhere
-  int width = 0;           // the context's own size: the window's client area, the bitmap
+  bool ok = false;      // false: a stale context, or its window is gone
+  SurfacePtr surface;   // null: nothing to draw on
+  POINT origin{0, 0};   // the context's (0, 0), viewport applied, in the image's pixels
+  kyplat::Region clip;  // where drawing lands, in the image's pixels; empty: nowhere
+  int width = 0;        // the context's own size: the window's client area, the bitmap
   int height = 0;
   RECT area{};  // the context's own area in the image's pixels, viewport not applied
+  // A window's context: the stamps of the place it was made from.
+  bool placed = false;
+  std::uint64_t layout = 0;
+  std::uint64_t pictures = 0;
 
-  bool Draws() const { return surface && !clip.empty(); }
+  bool Draws() const { return surface && !clip.IsEmpty(); }
+  // Whether what it was made from still holds: no window moved, came, went,
+  // showed or hid since, and no picture came or went.
+  bool Holds() const { return !placed || PlaceHolds(layout, pictures); }
   // The rectangle of the context's coordinates in the image's pixels.
-  RECT ToImage(const RECT& r) const {
-    return RECT{r.left + origin.x, r.top + origin.y, r.right + origin.x, r.bottom + origin.y};
+  RECT ToImage(RECT r) const {
+    OffsetRect(&r, origin.x, origin.y);
+    return r;
   }
 };
 
@@ -138,28 +146,51 @@ Canvas CanvasOf(Dc& dc, bool draw);
 BOOL SetStatePoint(HDC hdc, POINT DcState::*field, POINT to, POINT* previous);
 // Ends the context's open paint (its release).
 void EndPaintOf(Dc& dc);
+// Tells the window paint hooks (AddWindowPaintHook) that the window's part
+// of its tree's picture changed.
+void RunPaintHooks(HWND hwnd);
 
 // A cairo context on the locked image, clipped to the canvas, with the
 // context's (0, 0) at its origin; shapes are not antialiased, as in GDI.
 cairo_t* CairoOn(cairo_surface_t* image, const Canvas& canvas);
 
+// Runs fn(cairo_surface_t* image, const Canvas&) for a drawing, with the
+// canvas's image locked and the canvas still holding: one made before a
+// window moved, showed or hid is made anew, so no drawing lands where its
+// window was (the part it left is cleared once, after the change, and stays
+// clear). `state` is the context's, or null for CanvasOf's own. False for a
+// stale context or a window that is gone; true, with nothing drawn, when it
+// draws nowhere.
+// A tree whose windows never stop changing is painted anew anyway.
+constexpr int kDrawTries = 8;
+template <typename Fn>
+bool DrawLocked(Dc& dc, const DcState* state, Fn&& fn) {
+  for (int i = 0; i < kDrawTries; ++i) {
+    const Canvas canvas = state ? CanvasOf(dc, *state, true) : CanvasOf(dc, true);
+    if (!canvas.ok) return false;
+    if (!canvas.Draws()) return true;
+    const bool drawn = canvas.surface->With([&](cairo_surface_t* image, int, int) {
+      if (!canvas.Holds()) return false;
+      fn(image, canvas);
+      return true;
+    });
+    if (drawn) break;
+  }
+  return true;
+}
+
 // Runs fn(cairo_t*, const DcState&) on the context's target with the target
-// locked. False when hdc is stale; true, with nothing drawn, when the
-// context draws nowhere.
+// locked, as DrawLocked. False when hdc is stale.
 template <typename Fn>
 bool DrawOn(HDC hdc, Fn&& fn) {
   DcPtr dc = FindDc(hdc);
   if (!dc) return false;
   const DcState state = dc->Snapshot();
-  const Canvas canvas = CanvasOf(*dc, state, true);
-  if (!canvas.ok) return false;
-  if (!canvas.Draws()) return true;
-  canvas.surface->With([&](cairo_surface_t* image, int, int) {
+  return DrawLocked(*dc, &state, [&](cairo_surface_t* image, const Canvas& canvas) {
     cairo_t* cr = CairoOn(image, canvas);
     fn(cr, state);
     cairo_destroy(cr);
   });
-  return true;
 }
 
 // Colour helpers.

@@ -123,13 +123,8 @@ class GlyphFont final : public CachedFont {
     const int width = cairo_image_surface_get_width(image);
     const int height = cairo_image_surface_get_height(image);
     RECT area{0, 0, width, height};
-    if (clip) {
-      area.left = std::max(area.left, clip->left);
-      area.top = std::max(area.top, clip->top);
-      area.right = std::min(area.right, clip->right);
-      area.bottom = std::min(area.bottom, clip->bottom);
-    }
-    if (area.left >= area.right || area.top >= area.bottom) return true;
+    if (clip && !IntersectRect(&area, &area, clip)) return true;
+    if (IsRectEmpty(&area)) return true;
     unsigned char* data = cairo_image_surface_get_data(image);
     const int stride = cairo_image_surface_get_stride(image);
     const std::uint32_t src = 0xFF000000u | (std::uint32_t{GetRValue(colour)} << 16) |

@@ -162,17 +162,19 @@ int FillRect(HDC hdc, const RECT* rect, HBRUSH brush) {
   if (!rect || !b || b->kind != ObjectKind::Brush) return 0;
   DcPtr dc = FindDc(hdc);
   if (!dc) return 0;
-  const Canvas canvas = CanvasOf(*dc, true);
-  if (!canvas.ok) return 0;
-  if (b->hollow || !canvas.Draws()) return 1;
+  if (b->hollow) return CanvasOf(*dc, false).ok ? 1 : 0;
   // Straight on the pixels: the card of every video frame is mostly fills.
-  const RECT box = canvas.ToImage(*rect);
-  canvas.surface->With([&](cairo_surface_t* image, int, int) {
-    for (const RECT& c : canvas.clip)
-      FillSolid(image, std::max(box.left, c.left), std::max(box.top, c.top),
-                std::min(box.right, c.right), std::min(box.bottom, c.bottom), b->color);
-  });
-  return 1;
+  return DrawLocked(*dc, nullptr,
+                    [&](cairo_surface_t* image, const Canvas& canvas) {
+                      const RECT box = canvas.ToImage(*rect);
+                      canvas.clip.ForEach([&](const RECT& c) {
+                        RECT r;
+                        if (IntersectRect(&r, &box, &c))
+                          FillSolid(image, r.left, r.top, r.right, r.bottom, b->color);
+                      });
+                    })
+             ? 1
+             : 0;
 }
 
 int FrameRect(HDC hdc, const RECT* rect, HBRUSH brush) {

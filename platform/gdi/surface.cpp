@@ -13,8 +13,6 @@ namespace {
 
 std::atomic<std::size_t> g_looksWaiting{0};
 
-bool Overlap(const RECT& a, const RECT& b) { return !IsEmpty(Meet(a, b)); }
-
 cairo_surface_t* NewBlackImage(int width, int height) {
   cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
   cairo_t* cr = cairo_create(image);
@@ -68,20 +66,29 @@ void Surface::Resize(int width, int height) {
 
 std::size_t LooksWaiting() { return g_looksWaiting.load(); }
 
-std::uint64_t Surface::OpenPaint(const RECT& box) {
+std::uint64_t Surface::OpenPaint(HWND window, const kyplat::Region& shows) {
   std::lock_guard lock(mutex_);
   const std::uint64_t id = nextPaint_++;
-  paints_.push_back(Paint{id, std::this_thread::get_id(), box});
+  paints_.push_back(Paint{id, std::this_thread::get_id(), window, shows});
   return id;
 }
 
-void Surface::MovePaint(std::uint64_t id, const RECT& box) {
+void Surface::MovePaint(std::uint64_t id, const kyplat::Region& shows) {
   {
     std::lock_guard lock(mutex_);
     for (Paint& p : paints_)
-      if (p.id == id) p.box = box;
+      if (p.id == id) p.shows = shows;
   }
   paintEnded_.notify_all();  // it may have left a look's part
+}
+
+void Surface::EndPaintsOf(HWND window) {
+  {
+    std::lock_guard lock(mutex_);
+    if (std::erase_if(paints_, [window](const Paint& p) { return p.window == window; }) == 0)
+      return;
+  }
+  paintEnded_.notify_all();
 }
 
 void Surface::ClosePaint(std::uint64_t id) {
@@ -95,7 +102,7 @@ void Surface::ClosePaint(std::uint64_t id) {
 bool Surface::PaintedByOthersLocked(const RECT& part) const {
   const std::thread::id self = std::this_thread::get_id();
   return std::any_of(paints_.begin(), paints_.end(),
-                     [&](const Paint& p) { return p.thread != self && Overlap(p.box, part); });
+                     [&](const Paint& p) { return p.thread != self && p.shows.Overlaps(part); });
 }
 
 void Surface::WaitLocked(std::unique_lock<std::mutex>& lock, const RECT& part) {

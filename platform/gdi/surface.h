@@ -13,17 +13,10 @@
 #include <thread>
 #include <vector>
 
+#include "platform/win/region.h"
 #include "platform/win/win32.h"
 
 namespace kyplat::gdi {
-
-// Rectangles of pictures and their parts: the common part, and whether one
-// holds no pixel.
-inline RECT Meet(const RECT& a, const RECT& b) {
-  return RECT{a.left > b.left ? a.left : b.left, a.top > b.top ? a.top : b.top,
-              a.right < b.right ? a.right : b.right, a.bottom < b.bottom ? a.bottom : b.bottom};
-}
-inline bool IsEmpty(const RECT& r) { return r.left >= r.right || r.top >= r.bottom; }
 
 // Looks waiting for paints of other threads to end (tests check that a look
 // waits).
@@ -65,11 +58,15 @@ class Surface {
   }
 
   // Paints under way on the image (window contexts not released yet), each
-  // over a box of it, by the thread that opened it. A look that must see
-  // each paint whole waits for those of other threads over what it reads.
-  std::uint64_t OpenPaint(const RECT& box);
-  void MovePaint(std::uint64_t id, const RECT& box);
+  // of a window, about what that window shows of the image (as if it
+  // clipped its children and the siblings above: the pixels that are its
+  // own), by the thread that opened it. A look that must see each paint
+  // whole leaves out, or waits for, what paints of other threads are about.
+  std::uint64_t OpenPaint(HWND window, const kyplat::Region& shows);
+  void MovePaint(std::uint64_t id, const kyplat::Region& shows);
   void ClosePaint(std::uint64_t id);
+  // The window is gone: its paints are over.
+  void EndPaintsOf(HWND window);
   // Runs fn(cairo_surface_t*, width, height) with the lock held once no
   // paint of another thread is under way over `part`, for a look at whole
   // paints. A paint that never ends is waited for kLongestPaint at most; the
@@ -82,6 +79,23 @@ class Surface {
       WaitLocked(lock, part);
     }
     return fn(image_, width_, height_);
+  }
+  // Runs fn(cairo_surface_t*, width, height, const std::vector<WindowPart>&
+  // painted) with the lock held at once, painted being what paints of other
+  // threads under way are about of `part`: a look that leaves those parts
+  // and takes them once the paints end never waits.
+  template <typename Fn>
+  auto ReadPainted(const RECT& part, Fn&& fn) {
+    std::lock_guard lock(mutex_);
+    std::vector<kyplat::WindowPart> painted;
+    const std::thread::id self = std::this_thread::get_id();
+    for (const Paint& p : paints_) {
+      if (p.thread == self || !p.shows.Overlaps(part)) continue;
+      kyplat::Region cut = p.shows;
+      cut.Intersect(part);
+      cut.ForEach([&](const RECT& r) { painted.push_back(kyplat::WindowPart{p.window, r}); });
+    }
+    return fn(image_, width_, height_, painted);
   }
 
   // New size; the old pixels stay at the top left, new ones are black.
@@ -97,7 +111,8 @@ class Surface {
   struct Paint {
     std::uint64_t id;
     std::thread::id thread;
-    RECT box;
+    HWND window;
+    kyplat::Region shows;
   };
 
   bool PaintedByOthersLocked(const RECT& part) const;

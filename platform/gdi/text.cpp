@@ -87,12 +87,7 @@ class Font {
 
 // Fills the rectangle, inside clip when given.
 void Fill(cairo_surface_t* image, RECT a, const RECT* clip, COLORREF colour) {
-  if (clip) {
-    a.left = std::max(a.left, clip->left);
-    a.top = std::max(a.top, clip->top);
-    a.right = std::min(a.right, clip->right);
-    a.bottom = std::min(a.bottom, clip->bottom);
-  }
+  if (clip && !IntersectRect(&a, &a, clip)) return;
   FillSolid(image, a.left, a.top, a.right, a.bottom, colour);
 }
 
@@ -212,23 +207,18 @@ Layout LayOut(Font& font, const std::u16string& text, const RECT& box, UINT form
 // one. False when hdc is stale.
 template <typename Fn>
 bool TextOn(Dc& dc, const RECT* box, Fn&& fn) {
-  const Canvas canvas = CanvasOf(dc, true);
-  if (!canvas.ok) return false;
-  if (!canvas.Draws()) return true;
-  canvas.surface->With([&](cairo_surface_t* image, int, int) {
-    for (RECT clip : canvas.clip) {
+  return DrawLocked(dc, nullptr, [&](cairo_surface_t* image, const Canvas& canvas) {
+    canvas.clip.ForEach([&](RECT clip) {
       if (box) {
         const RECT limit = canvas.ToImage(*box);
-        clip = RECT{std::max(clip.left, limit.left), std::max(clip.top, limit.top),
-                    std::min(clip.right, limit.right), std::min(clip.bottom, limit.bottom)};
+        IntersectRect(&clip, &clip, &limit);
       }
-      if (clip.left >= clip.right || clip.top >= clip.bottom) continue;
+      if (IsRectEmpty(&clip)) return;
       cairo_t* cr = nullptr;
       fn(image, cr, clip, canvas.origin);
       if (cr) cairo_destroy(cr);
-    }
+    });
   });
-  return true;
 }
 
 }  // namespace

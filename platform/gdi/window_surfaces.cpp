@@ -8,6 +8,7 @@
 #include <set>
 #include <vector>
 
+#include "platform/gdi/gdi_table.h"
 #include "platform/gdi/wingdi.h"
 #include "platform/win/destroy_hook.h"
 #include "platform/win/state.h"
@@ -26,11 +27,13 @@ struct Table {
 };
 
 void ForgetTree(HWND hwnd);
+void ClearLeft(HWND parent, HWND root, const kyplat::Region& part);
 
 Table& Trees() {
   static Table* table = [] {
     auto* t = new Table;  // never destroyed: render threads may outlive statics
     kyplat::AddWindowDestroyHook(ForgetTree);
+    kyplat::AddWindowLeaveHook(ClearLeft);
     return t;
   }();
   return *table;
@@ -38,17 +41,41 @@ Table& Trees() {
 
 std::uintptr_t KeyOf(HWND hwnd) { return reinterpret_cast<std::uintptr_t>(hwnd); }
 
+// A window is gone: the picture of its tree, if it was the top-level one,
+// and its paints under way (a context never released) go with it.
 void ForgetTree(HWND hwnd) {
-  SurfacePtr gone;  // freed after the lock is released
-  Table& t = Trees();
-  std::lock_guard lock(t.mutex);
-  const bool wasUnshown = t.unshown.erase(KeyOf(hwnd)) > 0;
-  auto it = t.pictures.find(KeyOf(hwnd));
-  if (it != t.pictures.end()) {
-    gone = std::move(it->second);
-    t.pictures.erase(it);
+  SurfacePtr gone;
+  std::vector<SurfacePtr> pictures;
+  {
+    Table& t = Trees();
+    std::lock_guard lock(t.mutex);
+    const bool wasUnshown = t.unshown.erase(KeyOf(hwnd)) > 0;
+    auto it = t.pictures.find(KeyOf(hwnd));
+    if (it != t.pictures.end()) {
+      gone = std::move(it->second);
+      t.pictures.erase(it);
+    }
+    if (gone || wasUnshown) ++t.generation;
+    for (const auto& [root, picture] : t.pictures) pictures.push_back(picture);
   }
-  if (gone || wasUnshown) ++t.generation;
+  for (const SurfacePtr& picture : pictures) picture->EndPaintsOf(hwnd);
+}
+
+// What a window left of its tree shows the background (black) until the
+// windows there paint it anew: no picture of a window stays behind it.
+void ClearLeft(HWND parent, HWND root, const kyplat::Region& part) {
+  SurfacePtr picture;
+  {
+    Table& t = Trees();
+    std::lock_guard lock(t.mutex);
+    auto it = t.pictures.find(KeyOf(root));
+    if (it == t.pictures.end()) return;
+    picture = it->second;
+  }
+  picture->With([&](cairo_surface_t* image, int, int) {
+    part.ForEach([&](const RECT& r) { FillSolid(image, r.left, r.top, r.right, r.bottom, 0); });
+  });
+  RunPaintHooks(parent);
 }
 
 // The window and every window below it.
@@ -57,10 +84,6 @@ void CollectTree(HWND hwnd, std::vector<HWND>* out) {
   std::vector<HWND> children(GetChildWindows(hwnd, nullptr, 0));
   children.resize(GetChildWindows(hwnd, children.data(), children.size()));
   for (HWND child : children) CollectTree(child, out);
-}
-
-RECT Offset(const RECT& r, POINT by) {
-  return RECT{r.left + by.x, r.top + by.y, r.right + by.x, r.bottom + by.y};
 }
 
 // What the window layer says of the window's place, read under its lock.
@@ -82,103 +105,19 @@ bool ShapeOf(HWND hwnd, WindowPlace* place, Shape* shape) {
   place->layout = s.layoutVersion;
   place->width = w->width;
   place->height = w->height;
-  // The chain from the window up to the top-level window (excluded), with
-  // each one's client origin in the top-level window's client area.
-  std::vector<Window*> chain;
-  Window* top = w;
-  for (Window* a = w; a;) {
-    Window* parent = FindWindowLocked(a->parent);
-    if (!parent) {
-      top = a;
-      break;
-    }
-    chain.push_back(a);
-    a = parent;
-  }
-  std::vector<POINT> origins(chain.size());
-  POINT at{0, 0};
-  for (std::size_t i = chain.size(); i-- > 0;) {
-    at.x += chain[i]->x;
-    at.y += chain[i]->y;
-    origins[i] = at;
-  }
-  shape->root = top->hwnd;
+  place->region =
+      ShownRegionLocked(*w, Cut::kAsStyled, Cut::kAsStyled, &place->origin, &place->root);
+  place->owned = ShownRegionLocked(*w, Cut::kAlways, Cut::kAlways);
+  const Window* top = FindWindowLocked(place->root);
+  shape->root = place->root;
   shape->rootWidth = top->width;
   shape->rootHeight = top->height;
-  for (Window* a : chain) shape->below.push_back(a->hwnd);
-  place->root = top->hwnd;
-  place->origin = chain.empty() ? POINT{0, 0} : origins[0];
-
-  // The top-level window's own visibility leaves its picture alone: a tree
-  // draws off the screen whether or not its window shows there.
-  RECT box{0, 0, top->width, top->height};
-  bool visible = true;
-  for (std::size_t i = 0; i < chain.size(); ++i) {
-    visible = visible && (chain[i]->style & WS_VISIBLE);
-    box = Meet(box, RECT{origins[i].x, origins[i].y, origins[i].x + chain[i]->width,
-                         origins[i].y + chain[i]->height});
-  }
-  place->region.clear();
-  if (!visible || IsEmpty(box)) return true;
-  place->region.push_back(box);
-  auto cut = [&](HWND other, POINT parentOrigin) {
-    Window* o = FindWindowLocked(other);
-    if (o && (o->style & WS_VISIBLE))
-      Subtract(&place->region,
-               Offset(RECT{o->x, o->y, o->x + o->width, o->y + o->height}, parentOrigin));
-  };
-  if (w->style & WS_CLIPCHILDREN) {
-    for (HWND child : w->children) cut(child, place->origin);
-  }
-  for (std::size_t i = 0; i < chain.size(); ++i) {
-    if (!(chain[i]->style & WS_CLIPSIBLINGS)) continue;
-    Window* parent = FindWindowLocked(chain[i]->parent);
-    const POINT parentOrigin = i + 1 < chain.size() ? origins[i + 1] : POINT{0, 0};
-    const auto self = std::find(parent->children.begin(), parent->children.end(), chain[i]->hwnd);
-    for (auto it = self == parent->children.end() ? self : self + 1; it != parent->children.end();
-         ++it)
-      cut(*it, parentOrigin);
-  }
+  for (const Window* a = w; a != top; a = FindWindowLocked(a->parent))
+    shape->below.push_back(a->hwnd);
   return true;
 }
 
 }  // namespace
-
-RECT Bounds(const std::vector<RECT>& region) {
-  if (region.empty()) return RECT{};
-  RECT b = region[0];
-  for (const RECT& r : region) {
-    b.left = std::min(b.left, r.left);
-    b.top = std::min(b.top, r.top);
-    b.right = std::max(b.right, r.right);
-    b.bottom = std::max(b.bottom, r.bottom);
-  }
-  return b;
-}
-
-void Subtract(std::vector<RECT>* region, const RECT& hole) {
-  if (IsEmpty(hole)) return;
-  std::vector<RECT> out;
-  out.reserve(region->size() + 3);
-  for (const RECT& r : *region) {
-    const RECT cut = Meet(r, hole);
-    if (IsEmpty(cut)) {
-      out.push_back(r);
-      continue;
-    }
-    // Above, below, then left and right of the hole within its rows.
-    if (r.top < cut.top) out.push_back(RECT{r.left, r.top, r.right, cut.top});
-    if (cut.bottom < r.bottom) out.push_back(RECT{r.left, cut.bottom, r.right, r.bottom});
-    if (r.left < cut.left) out.push_back(RECT{r.left, cut.top, cut.left, cut.bottom});
-    if (cut.right < r.right) out.push_back(RECT{cut.right, cut.top, r.right, cut.bottom});
-  }
-  *region = std::move(out);
-}
-
-void KeepWithin(std::vector<RECT>* region, const RECT& limit) {
-  for (RECT& r : *region) r = Meet(r, limit);
-  std::erase_if(*region, [](const RECT& r) { return IsEmpty(r); });
-}
 
 WindowPlace PlaceOf(HWND hwnd, bool make) {
   WindowPlace place;
@@ -205,7 +144,7 @@ WindowPlace PlaceOf(HWND hwnd, bool make) {
       auto it = t.pictures.find(KeyOf(shape.root));
       if (it != t.pictures.end()) {
         place.picture = it->second;
-      } else if (make && !place.region.empty()) {
+      } else if (make && !place.region.IsEmpty()) {
         place.picture = std::make_shared<Surface>(shape.rootWidth, shape.rootHeight);
         t.pictures.emplace(KeyOf(shape.root), place.picture);
         ++t.generation;
@@ -224,9 +163,10 @@ std::size_t WindowSurfaceCount() {
   return t.pictures.size();
 }
 
-bool PlaceHolds(const WindowPlace& place) {
-  return place.pictures == Trees().generation.load() &&
-         place.layout == kyplat::WindowLayoutVersion();
+bool PlaceHolds(const WindowPlace& place) { return PlaceHolds(place.layout, place.pictures); }
+
+bool PlaceHolds(std::uint64_t layout, std::uint64_t pictures) {
+  return pictures == Trees().generation.load() && layout == kyplat::WindowLayoutVersion();
 }
 
 }  // namespace kyplat::gdi

@@ -5,14 +5,17 @@
 // visible children, one with WS_CLIPSIBLINGS not over the visible siblings
 // above it, and so for each ancestor). A window keeps no picture of its
 // own: what another window covers of it is painted again when uncovered.
+// What no shown window paints is black: a window that leaves a part of the
+// tree (hidden, moved, sized, destroyed, given another parent) takes its
+// pixels with it, and the windows it uncovered paint there anew.
 // A tree shown nowhere holds no picture; the window layer's destroy hook
 // drops a tree's picture with its top-level window.
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 #include "platform/gdi/surface.h"
+#include "platform/win/region.h"
 #include "platform/win/win32.h"
 
 namespace kyplat::gdi {
@@ -27,7 +30,9 @@ struct WindowPlace {
   POINT origin{0, 0};  // the window's client (0, 0) in the picture
   int width = 0;       // the client area's size
   int height = 0;
-  std::vector<RECT> region;    // what the window may draw on, in the picture's pixels
+  kyplat::Region region;       // what the window may draw on, in the picture's pixels
+  kyplat::Region owned;        // what it alone shows there (clipping as if with
+                               // WS_CLIPCHILDREN and WS_CLIPSIBLINGS)
   std::uint64_t layout = 0;    // the window layer's layout version it was made at
   std::uint64_t pictures = 0;  // and the generation of the trees' pictures
 };
@@ -39,12 +44,7 @@ WindowPlace PlaceOf(HWND hwnd, bool make);
 // Whether a place still holds: no window moved, came, went, showed or hid,
 // and no picture came or went since.
 bool PlaceHolds(const WindowPlace& place);
-// The boxes of the region (one per rectangle) and their bounds.
-RECT Bounds(const std::vector<RECT>& region);
-// Cuts `hole` out of the region.
-void Subtract(std::vector<RECT>* region, const RECT& hole);
-// Keeps the region within `limit`.
-void KeepWithin(std::vector<RECT>* region, const RECT& limit);
+bool PlaceHolds(std::uint64_t layout, std::uint64_t pictures);
 // Number of trees that hold a picture (leak checks in tests).
 std::size_t WindowSurfaceCount();
 

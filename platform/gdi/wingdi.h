@@ -226,10 +226,6 @@ int GetDeviceCaps(HDC hdc, int index);  // 96 dpi; HORZRES/VERTRES: the target's
 // NULLREGION when nothing (a hidden window, one whose tree shows nowhere,
 // one covered whole), SIMPLEREGION for one rectangle, COMPLEXREGION for more
 // (a window that clips children or siblings); ERROR for a stale context.
-constexpr int ERROR = 0;
-constexpr int NULLREGION = 1;
-constexpr int SIMPLEREGION = 2;
-constexpr int COMPLEXREGION = 3;
 int GetClipBox(HDC hdc, RECT* rect);
 // The context's drawing state (selected objects, colours, modes, viewport
 // origin, clip rectangle) kept on a stack: SaveDC answers the new depth (0
@@ -359,8 +355,13 @@ bool RenderWindowInto(HWND hwnd, std::uint32_t* argb, int width, int height, int
 // written into a buffer of the caller's whose first pixel is the part's top
 // left corner (rows stride bytes apart); pixels of the part outside the
 // window's client area are left as they were. False for a handle that is
-// not a window or an empty part.
-bool RenderWindowPart(HWND hwnd, const RECT& part, std::uint32_t* argb, int stride);
+// not a window or an empty part. With `painted`, a look that never waits,
+// for callers that look again when told (AddWindowPaintHook): what windows
+// with a paint of another thread under way show of the part (their own
+// pixels) is left as it was and added to *painted, by window, in the
+// window's client coordinates; the rest is written.
+bool RenderWindowPart(HWND hwnd, const RECT& part, std::uint32_t* argb, int stride,
+                      std::vector<WindowPart>* painted = nullptr);
 // Writes the same picture as a PNG of the window's client size; false, and
 // no file, for a window without area.
 bool RenderWindowToPng(HWND hwnd, const char* path);
@@ -380,9 +381,11 @@ std::uint64_t WindowPictureBytes();
 std::size_t PictureLooksWaiting();
 // Called after something was drawn into a window: its window context was
 // released (ReleaseDC or EndPaint), on the thread that drew (a render
-// thread too), without any lock of the layers held. For hosts that show the
-// windows' pictures elsewhere and must know when to look again. Hooks stay
-// for the process's life.
+// thread too); also when a window that waited to paint was made valid
+// without drawing, and for the parent of a window that left a part of its
+// tree (that part was cleared): without any lock of the layers held. For
+// hosts that show the windows' pictures elsewhere and must know when to
+// look again. Hooks stay for the process's life.
 using WindowPaintHook = void (*)(HWND hwnd);
 void AddWindowPaintHook(WindowPaintHook hook);
 // Number of live device contexts and objects, stock objects excluded (leak checks).

@@ -68,6 +68,17 @@ struct PlayInstance::Canvases {
   int textureWidth = 0;
   int textureHeight = 0;
   CameraPainter painter;  // a camera's pictures
+  // A window context kept open from frame to frame (HoldsPaintOpen), until
+  // the render thread ends.
+  HDC held = nullptr;
+  HWND heldWindow = nullptr;
+
+  Canvases() = default;
+  Canvases(const Canvases&) = delete;
+  Canvases& operator=(const Canvases&) = delete;
+  ~Canvases() {
+    if (held) ReleaseDC(heldWindow, held);
+  }
 
   void Release() {
     texture.Release();
@@ -91,6 +102,15 @@ std::atomic<bool>& MovingFlag() {
 }  // namespace
 
 void SetMovingPictures(bool on) { MovingFlag().store(on, std::memory_order_relaxed); }
+
+bool HoldsPaintOpen() {
+  static const bool asked = [] {
+    const char* value = std::getenv("VAVEDI_TEST_STUCK_PAINT");
+    return value && std::strcmp(value, "1") == 0;
+  }();
+  static std::atomic<bool> taken{false};
+  return asked && !taken.exchange(true);
+}
 
 bool MovingPictures() { return MovingFlag().load(std::memory_order_relaxed); }
 
@@ -625,6 +645,10 @@ bool PlayInstance::Render(const FrameQueue::Frame& frame, const Settings& settin
     }
   }
   ReleaseDC(settings.window, dc);
+  if (drawn && !canvases.held && HoldsPaintOpen()) {
+    canvases.heldWindow = GetAncestor(settings.window, GA_ROOT);
+    canvases.held = GetDC(canvases.heldWindow);
+  }
   if (drawn) {
     std::lock_guard lock(mu_);
     ++drawn_;

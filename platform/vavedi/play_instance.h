@@ -35,6 +35,13 @@ namespace vavedi_standin {
 // cannot reach, such as a browser's).
 void SetMovingPictures(bool on);
 bool MovingPictures();
+// A paint that never ends, for measuring what one costs the other windows'
+// pictures: with VAVEDI_TEST_STUCK_PAINT=1 in the environment, the first
+// instance of the process to draw a frame also opens a window context on
+// its window's top-level window (the control's) and keeps it, never
+// drawing, until its render thread ends, as a context that was never
+// released would; it plays on meanwhile. True once, for that instance.
+bool HoldsPaintOpen();
 
 class PlayInstance : public std::enable_shared_from_this<PlayInstance> {
  public:

@@ -9,7 +9,9 @@ namespace {
 
 struct Hooks {
   std::mutex mutex;
-  std::vector<kyplat::WindowDestroyHook> list;
+  std::vector<kyplat::WindowDestroyHook> destroy;
+  std::vector<kyplat::WindowLeaveHook> leave;
+  std::vector<kyplat::WindowValidHook> valid;
 };
 
 Hooks& TheHooks() {
@@ -17,23 +19,41 @@ Hooks& TheHooks() {
   return *hooks;
 }
 
-}  // namespace
-
-void kyplat::AddWindowDestroyHook(WindowDestroyHook hook) {
+template <typename Hook>
+void Add(std::vector<Hook> Hooks::*list, Hook hook) {
   if (!hook) return;
   Hooks& h = TheHooks();
   std::lock_guard lock(h.mutex);
-  h.list.push_back(hook);
+  (h.*list).push_back(hook);
 }
+
+template <typename Hook>
+std::vector<Hook> Copy(std::vector<Hook> Hooks::*list) {
+  Hooks& h = TheHooks();
+  std::lock_guard lock(h.mutex);
+  return h.*list;
+}
+
+}  // namespace
+
+void kyplat::AddWindowDestroyHook(WindowDestroyHook hook) { Add(&Hooks::destroy, hook); }
+
+void kyplat::AddWindowLeaveHook(WindowLeaveHook hook) { Add(&Hooks::leave, hook); }
+
+void kyplat::AddWindowValidHook(WindowValidHook hook) { Add(&Hooks::valid, hook); }
 
 void kyplat::detail::RunWindowDestroyHooks(const std::vector<HWND>& removed) {
   if (removed.empty()) return;
-  std::vector<WindowDestroyHook> hooks;
-  {
-    Hooks& h = TheHooks();
-    std::lock_guard lock(h.mutex);
-    hooks = h.list;
-  }
+  const std::vector<WindowDestroyHook> hooks = Copy(&Hooks::destroy);
   for (HWND hwnd : removed)
     for (WindowDestroyHook hook : hooks) hook(hwnd);
+}
+
+void kyplat::detail::RunWindowLeaveHooks(const WindowLeft& left) {
+  if (!left.root || left.part.IsEmpty()) return;
+  for (WindowLeaveHook hook : Copy(&Hooks::leave)) hook(left.parent, left.root, left.part);
+}
+
+void kyplat::detail::RunWindowValidHooks(HWND hwnd) {
+  for (WindowValidHook hook : Copy(&Hooks::valid)) hook(hwnd);
 }

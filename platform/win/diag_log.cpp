@@ -22,6 +22,7 @@
 namespace kyplat {
 namespace detail {
 std::atomic<int> g_logLevel{0};
+std::atomic<bool> g_telling{false};
 }  // namespace detail
 
 namespace {
@@ -36,6 +37,9 @@ unsigned long long g_dropped = 0;
 
 // Longer lines are cut; the line feed always stays.
 constexpr size_t kMaxLine = 1024;
+
+// The program that says KY_TELL lines on standard error (TellStandardError).
+char g_tellProgram[64] = {};
 
 constexpr struct {
   const char* name;
@@ -81,6 +85,15 @@ const struct LoadTimeOpen {
 } g_loadTimeOpen;
 
 }  // namespace
+
+void TellStandardError(const char* program) {
+  if (program == nullptr) {
+    detail::g_telling.store(false, std::memory_order_release);
+    return;
+  }
+  std::snprintf(g_tellProgram, sizeof g_tellProgram, "%s", program);
+  detail::g_telling.store(true, std::memory_order_release);
+}
 
 void OpenLogFromEnvironment() {
   std::lock_guard lock(g_logLock);
@@ -170,14 +183,9 @@ bool WriteWhole(const char* line, size_t length) noexcept {
   return ::write(g_logFd, line, length) == static_cast<ssize_t>(length);
 }
 
-}  // namespace
-
-void WriteLogLine(LogLevel level, const char* where, const char* format, ...) noexcept {
-  char line[kMaxLine];
-  va_list args;
-  va_start(args, format);
-  const size_t length = FormatLineV(line, level, where, format, args);
-  va_end(args);
+// Writes a formatted line to the file, after the count of lines it did not
+// take before.
+void WriteFormatted(const char* line, size_t length) noexcept {
   std::lock_guard lock(g_logLock);
   if (g_logFd < 0) return;
   if (g_dropped > 0) {
@@ -192,6 +200,49 @@ void WriteLogLine(LogLevel level, const char* where, const char* format, ...) no
     g_dropped = 0;
   }
   if (!WriteWhole(line, length)) ++g_dropped;
+}
+
+// A character a terminal would act on, or that would end a line.
+bool IsControl(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }
+
+}  // namespace
+
+void WriteLogLine(LogLevel level, const char* where, const char* format, ...) noexcept {
+  char line[kMaxLine];
+  va_list args;
+  va_start(args, format);
+  const size_t length = FormatLineV(line, level, where, format, args);
+  va_end(args);
+  WriteFormatted(line, length);
+}
+
+void TellLine(LogLevel level, const char* where, const char* format, ...) noexcept {
+  char text[kMaxLine];
+  va_list args;
+  va_start(args, format);
+  const int written = std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  if (written < 0) return;
+  // Names from outside (an address, a file) are shown, never acted on.
+  for (char* c = text; *c; ++c) {
+    if (IsControl(*c)) *c = '?';
+  }
+  if (LogOn(level)) {
+    char line[kMaxLine];
+    WriteFormatted(line, FormatLine(line, level, where, "%s", text));
+  }
+  if (g_telling.load(std::memory_order_acquire)) {
+    char said[kMaxLine + sizeof g_tellProgram + 4];
+    const int length = std::snprintf(said, sizeof said, "%s: %s\n", g_tellProgram, text);
+    if (length <= 0) return;
+    size_t size = static_cast<size_t>(length);
+    if (size >= sizeof said) {
+      size = sizeof said - 1;
+      said[size - 1] = '\n';
+    }
+    const ssize_t ignored = ::write(STDERR_FILENO, said, size);
+    (void)ignored;
+  }
 }
 
 void WriteCaughtLine(const char* where) noexcept {

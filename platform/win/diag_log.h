@@ -11,8 +11,14 @@
 // worker loop, library callback), the video module not loaded; warn: a
 // device library call that failed; info: a request refused on unusable input.
 //
-// Callers write only numbers, place names and fixed reasons: never a request
+// Callers write numbers, place names, fixed reasons and the names a person
+// needs to act (an address, a user name, a file): never a request's whole
 // text, a password, a key or a stored secret.
+//
+// KY_TELL lines are those a person can act on (a login refused, a request
+// that is not JSON, a folder that cannot be written): logged as any line,
+// and in a program that asked for it (the page host, TellStandardError) said
+// on standard error as well.
 //
 // Off, a call costs one relaxed atomic load: KY_LOG does not evaluate its
 // arguments, and nothing is formatted or allocated. A line the file does not
@@ -28,7 +34,10 @@ enum class LogLevel : int { kOff = 0, kError = 1, kWarn = 2, kInfo = 3 };
 
 namespace detail {
 extern std::atomic<int> g_logLevel;
+extern std::atomic<bool> g_telling;
 void WriteLogLine(LogLevel level, const char* where, const char* format, ...) noexcept
+    __attribute__((format(printf, 3, 4)));
+void TellLine(LogLevel level, const char* where, const char* format, ...) noexcept
     __attribute__((format(printf, 3, 4)));
 void WriteCaughtLine(const char* where) noexcept;
 }  // namespace detail
@@ -36,6 +45,17 @@ void WriteCaughtLine(const char* where) noexcept;
 inline bool LogOn(LogLevel level) {
   return static_cast<int>(level) <= detail::g_logLevel.load(std::memory_order_relaxed);
 }
+
+inline bool TellOn(LogLevel level) {
+  return LogOn(level) || detail::g_telling.load(std::memory_order_relaxed);
+}
+
+// From here on every KY_TELL line is also written to standard error as
+// "PROGRAM: TEXT" (one write a line), whatever KYVIDEO_LOG says: for a
+// program that a person runs by hand (the page host), so that what went
+// wrong is said where that person looks. Called before threads start; null
+// stops it.
+void TellStandardError(const char* program);
 
 // Inside a catch block: an error line naming the exception being handled
 // (its type when it is a std::exception, with what()).
@@ -49,6 +69,13 @@ inline void LogCaught(const char* where) noexcept {
 void OpenLogFromEnvironment();
 
 }  // namespace kyplat
+
+// KY_TELL(kWarn, "device", "login to %s:%u: no device answers there (103)", ...)
+#define KY_TELL(level, where, ...)                                               \
+  do {                                                                           \
+    if (::kyplat::TellOn(::kyplat::LogLevel::level))                             \
+      ::kyplat::detail::TellLine(::kyplat::LogLevel::level, where, __VA_ARGS__); \
+  } while (0)
 
 // KY_LOG(kWarn, "device", "DaDedSetParam type %d failed", type)
 #define KY_LOG(level, where, ...)                                                    \

@@ -291,6 +291,11 @@ std::vector<DriveEntry> ParseDriveTable(std::string_view text,
     d.letter = UpperLetter(static_cast<char16_t>(entry[0]));
     d.type = *kind;
     if (colon != std::string::npos) d.folder = Trim(rest.substr(colon + 1));
+    // A relative folder would lie wherever the program happens to start.
+    if (!d.folder.empty() && d.folder[0] != '/') {
+      skip(entry, "the folder is not a full path: it must begin with /");
+      continue;
+    }
     drives.push_back(std::move(d));
   }
   return drives;

@@ -4,8 +4,10 @@
 // destroy, post or send freely.
 #pragma once
 
+#include "platform/win/region.h"
 #include "platform/win/win32.h"
 
+#include <atomic>
 #include <bitset>
 #include <chrono>
 #include <condition_variable>
@@ -104,8 +106,9 @@ struct State {
   UINT_PTR nextThreadTimer = 0x7F000000;
   std::uint64_t nextRaise = 1;
   // Counts changes of the window trees' shape: windows made, gone,
-  // reparented, moved, sized, shown or hidden.
-  std::uint64_t layoutVersion = 0;
+  // reparented, moved, sized, shown or hidden. Changed under the lock, read
+  // without it.
+  std::atomic<std::uint64_t> layoutVersion{0};
 };
 
 State& GlobalState();
@@ -132,6 +135,30 @@ void ReplyLocked(SentMessage& sent, LRESULT result);
 void EraseWindowLocked(HWND hwnd);
 // Calls the hooks of destroy_hook.h for windows just removed; never with the lock held.
 void RunWindowDestroyHooks(const std::vector<HWND>& removed);
+// What of its tree's top-level client area a window draws on, in that
+// area's pixels: its client area within each ancestor's, less the visible
+// windows over it that it may not draw on: its visible children and, at its
+// own level and each ancestor's, the visible siblings above, each cut as
+// Windows clips (WS_CLIPCHILDREN, WS_CLIPSIBLINGS), always (what the window
+// alone shows) or never. Empty when it or an ancestor below the top-level
+// window is hidden: the top-level window's own visibility leaves its tree's
+// picture alone. `origin`, when given, gets its client origin there, and
+// `root` the top-level window.
+enum class Cut { kAsStyled, kAlways, kNever };
+kyplat::Region ShownRegionLocked(const Window& w, Cut children, Cut siblings,
+                                 POINT* origin = nullptr, HWND* root = nullptr);
+// What a shown window left of its tree, for the leave hooks of
+// destroy_hook.h; nothing when root is null.
+struct WindowLeft {
+  HWND parent = nullptr;
+  HWND root = nullptr;
+  kyplat::Region part;
+};
+void RunWindowLeaveHooks(const WindowLeft& left);
+void RunWindowValidHooks(HWND hwnd);
+// ValidateRect; with tell, the valid hooks hear of a window that waited to
+// paint (a paint about to begin tells once it ends).
+BOOL Validate(HWND hwnd, bool tell);
 
 // Handles the oldest message sent to the queue by another thread; the lock is
 // released while the window procedure runs.

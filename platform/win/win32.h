@@ -73,6 +73,32 @@ struct MSG {
   POINT pt;
 };
 
+// ---- rectangles -----------------------------------------------------------
+// As Win32 computes them. A rectangle holds the pixels from left to right
+// and top to bottom, the right and bottom edges excluded; one whose right
+// is not past its left, or its bottom past its top, is empty and holds none.
+BOOL IsRectEmpty(const RECT* rect);  // TRUE for a null pointer too
+// Equal edges (two empty rectangles at different places differ).
+BOOL EqualRect(const RECT* a, const RECT* b);
+BOOL PtInRect(const RECT* rect, POINT point);
+BOOL SetRectEmpty(RECT* rect);
+BOOL OffsetRect(RECT* rect, int dx, int dy);
+// The pixels both hold; when none, *dest becomes (0, 0, 0, 0) and the
+// answer FALSE.
+BOOL IntersectRect(RECT* dest, const RECT* a, const RECT* b);
+// The smallest rectangle holding both, an empty one counting as nothing;
+// FALSE, with *dest (0, 0, 0, 0), when both are empty.
+BOOL UnionRect(RECT* dest, const RECT* a, const RECT* b);
+// `a` less `b` when the rest is a rectangle (b reaches across a, from one
+// edge), otherwise `a`; FALSE when the result is empty. Rests of other
+// shapes are a region's (kyplat::Region).
+BOOL SubtractRect(RECT* dest, const RECT* a, const RECT* b);
+// What a region is: GetClipBox and the region's operations answer these.
+constexpr int ERROR = 0;
+constexpr int NULLREGION = 1;     // no pixel
+constexpr int SIMPLEREGION = 2;   // one rectangle
+constexpr int COMPLEXREGION = 3;  // more
+
 using WNDPROC = LRESULT (*)(HWND, UINT, WPARAM, LPARAM);
 using TIMERPROC = void (*)(HWND, UINT, UINT_PTR, DWORD);
 using HOOKPROC = LRESULT (*)(int code, WPARAM, LPARAM);
@@ -337,11 +363,20 @@ long NextTimerDelay();
 // or hidden, in any thread: a host that mirrors window trees elsewhere looks
 // at them again only when it changed.
 std::uint64_t WindowLayoutVersion();
-// The boxes, in the root's client coordinates, of the shown windows of the
-// tree under `root` that wait to paint (invalid: moved, sized, shown or
-// uncovered and not painted since): a host that shows the tree's picture
-// elsewhere waits for their paints rather than show parts not drawn yet.
-std::vector<RECT> WindowsAwaitingPaint(HWND root);
+// A part of a window tree's picture that one window shows (as if it clipped
+// its children and the siblings above), in the client coordinates of the
+// window that shows the tree.
+struct WindowPart {
+  HWND window = nullptr;
+  RECT part{};
+};
+// What the shown windows of the tree under the top-level window `root` that
+// wait to paint (invalid: moved, sized, shown or uncovered and not painted
+// since) show of it, a rectangle an entry; nothing while `root` is hidden
+// (none of it paints): a host that shows the tree's picture elsewhere
+// leaves those parts until the windows are valid again (the drawing layer's
+// paint hooks tell), rather than show parts not drawn yet.
+std::vector<WindowPart> WindowsAwaitingPaint(HWND root);
 // Number of live windows and hooks (leak checks in tests).
 std::size_t WindowCount();
 std::size_t HookCount();

@@ -36,27 +36,46 @@ void InvalidateAllLocked(const Window& w) {
     if (Window* c = FindWindowLocked(child); c && (c->style & WS_VISIBLE)) InvalidateAllLocked(*c);
 }
 
-bool Meet(const RECT& a, const RECT& b) {
-  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+RECT BoxOf(const Window& w) { return RECT{w.x, w.y, w.x + w.width, w.y + w.height}; }
+
+// What a child window shows of its tree (with its children, less the
+// windows above it), less `stays` (in its parent's pixels).
+WindowLeft ShownPartLocked(const Window& w, const RECT* stays) {
+  if (!FindWindowLocked(w.parent)) return {};  // a top-level window's picture is its client area
+  WindowLeft left;
+  left.parent = w.parent;
+  POINT origin{};
+  left.part = ShownRegionLocked(w, Cut::kNever, Cut::kAlways, &origin, &left.root);
+  if (stays) {
+    RECT kept = *stays;
+    OffsetRect(&kept, origin.x - w.x, origin.y - w.y);
+    left.part.Subtract(kept);
+  }
+  return left;
 }
 
-// A visible child left `box` of its parent (hidden, moved, destroyed): what
-// it covered there is painted again, by the parent and by the siblings it
-// lay over. Windows keep no picture of what another window covers.
-void ExposeLocked(const Window& w, const RECT& box) {
+// A visible child leaves its place in its parent (hidden, moved, destroyed):
+// what it covered there is painted again, by the parent and by the siblings
+// it lay over, and what it showed there (less `stays`, what it still
+// covers) is answered for the leave hooks, which take it out of the tree's
+// picture. Windows keep no picture of what another window covers.
+WindowLeft ExposeLocked(const Window& w, const RECT* stays = nullptr) {
   Window* parent = FindWindowLocked(w.parent);
-  if (!parent || parent->destroying || !IsVisibleLocked(w.hwnd)) return;
+  if (!parent || parent->destroying) return {};
+  WindowLeft left = ShownPartLocked(w, stays);
+  if (!IsVisibleLocked(w.hwnd)) return left;
   InvalidateLocked(*parent);
+  const RECT box = BoxOf(w);
   for (HWND sibling : parent->children) {
     if (sibling == w.hwnd) break;  // those above it were not covered
     Window* s = FindWindowLocked(sibling);
-    if (s && (s->style & WS_VISIBLE) &&
-        Meet(box, RECT{s->x, s->y, s->x + s->width, s->y + s->height}))
-      InvalidateAllLocked(*s);
+    if (!s || !(s->style & WS_VISIBLE)) continue;
+    const RECT under = BoxOf(*s);
+    RECT meet;
+    if (IntersectRect(&meet, &box, &under)) InvalidateAllLocked(*s);
   }
+  return left;
 }
-
-RECT BoxOf(const Window& w) { return RECT{w.x, w.y, w.x + w.width, w.y + w.height}; }
 
 // Destroys a window after its children, deepest first. Without sendDestroy
 // only WM_NCDESTROY is sent (creation refused by WM_NCCREATE).
@@ -85,17 +104,57 @@ void DestroyTree(HWND hwnd, bool sendDestroy) {
   }
   if (sendDestroy) SendMessageW(hwnd, WM_DESTROY, 0, 0);
   SendMessageW(hwnd, WM_NCDESTROY, 0, 0);
+  WindowLeft left;
   {
     Lock lock(s.mutex);
-    if (Window* w = FindWindowLocked(hwnd)) ExposeLocked(*w, BoxOf(*w));
+    if (Window* w = FindWindowLocked(hwnd)) left = ExposeLocked(*w);
     EraseWindowLocked(hwnd);
   }
+  // What is kept of it goes first (its paints under way end): what it
+  // leaves is then painted whole.
   RunWindowDestroyHooks({hwnd});
+  RunWindowLeaveHooks(left);
 }
 
 LONG ClampSize(int v) { return std::max(v, 0); }
 
+bool Cuts(Cut cut, DWORD style, DWORD flag) {
+  return cut == Cut::kAlways || (cut == Cut::kAsStyled && (style & flag));
+}
+
 }  // namespace
+
+kyplat::Region kyplat::detail::ShownRegionLocked(const Window& w, Cut children, Cut siblings,
+                                                 POINT* origin, HWND* root) {
+  kyplat::Region shown(RECT{0, 0, w.width, w.height});
+  if (Cuts(children, w.style, WS_CLIPCHILDREN)) {
+    for (HWND child : w.children) {
+      const Window* c = FindWindowLocked(child);
+      if (c && (c->style & WS_VISIBLE)) shown.Subtract(BoxOf(*c));
+    }
+  }
+  POINT at{0, 0};
+  const Window* cur = &w;
+  while (Window* parent = FindWindowLocked(cur->parent)) {
+    if (!(cur->style & WS_VISIBLE)) shown = kyplat::Region();
+    shown.Offset(cur->x, cur->y);
+    at.x += cur->x;
+    at.y += cur->y;
+    shown.Intersect(RECT{0, 0, parent->width, parent->height});
+    if (Cuts(siblings, cur->style, WS_CLIPSIBLINGS)) {
+      const auto self = std::find(parent->children.begin(), parent->children.end(), cur->hwnd);
+      for (auto it = self == parent->children.end() ? self : self + 1;
+           it != parent->children.end() && !shown.IsEmpty(); ++it) {
+        const Window* above = FindWindowLocked(*it);
+        if (above && (above->style & WS_VISIBLE)) shown.Subtract(BoxOf(*above));
+      }
+    }
+    cur = parent;
+  }
+  if (origin) *origin = at;
+  if (root) *root = cur->hwnd;
+  return shown;
+}
 
 WORD RegisterClassW(const WNDCLASSW* wc) {
   if (!wc || !wc->lpszClassName || !wc->lpfnWndProc) return 0;
@@ -202,21 +261,26 @@ HWND GetParent(HWND hwnd) {
 
 HWND SetParent(HWND child, HWND newParent) {
   State& s = GlobalState();
-  Lock lock(s.mutex);
-  Window* w = FindWindowLocked(child);
-  if (!w || w->destroying) return nullptr;
-  Window* p = newParent ? FindWindowLocked(newParent) : nullptr;
-  if (newParent && (!p || p->destroying || p->threadId != w->threadId || newParent == child ||
-                    IsDescendantLocked(child, newParent)))
-    return nullptr;
-  const HWND old = w->parent;
-  ExposeLocked(*w, BoxOf(*w));
-  if (Window* o = FindWindowLocked(old)) std::erase(o->children, child);
-  if (p) p->children.push_back(child);
-  w->parent = newParent;
-  ++s.layoutVersion;
-  // Shown in another place (another tree, maybe): painted there anew.
-  if (IsVisibleLocked(child)) InvalidateAllLocked(*w);
+  WindowLeft left;
+  HWND old = nullptr;
+  {
+    Lock lock(s.mutex);
+    Window* w = FindWindowLocked(child);
+    if (!w || w->destroying) return nullptr;
+    Window* p = newParent ? FindWindowLocked(newParent) : nullptr;
+    if (newParent && (!p || p->destroying || p->threadId != w->threadId || newParent == child ||
+                      IsDescendantLocked(child, newParent)))
+      return nullptr;
+    old = w->parent;
+    left = ExposeLocked(*w);
+    if (Window* o = FindWindowLocked(old)) std::erase(o->children, child);
+    if (p) p->children.push_back(child);
+    w->parent = newParent;
+    ++s.layoutVersion;
+    // Shown in another place (another tree, maybe): painted there anew.
+    if (IsVisibleLocked(child)) InvalidateAllLocked(*w);
+  }
+  RunWindowLeaveHooks(left);
   return old;
 }
 
@@ -265,6 +329,7 @@ BOOL GetWindowRect(HWND hwnd, RECT* rect) {
 
 BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint) {
   bool resized = false;
+  WindowLeft left;
   {
     State& s = GlobalState();
     Lock lock(s.mutex);
@@ -273,15 +338,18 @@ BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint) {
     resized = w->width != ClampSize(width) || w->height != ClampSize(height);
     const bool moved = w->x != x || w->y != y || resized;
     if (moved) ++s.layoutVersion;
-    // Without bRepaint nothing is repainted, the parent's uncovered part
-    // neither, as on Windows: the caller repaints what it must.
-    if (repaint && moved) ExposeLocked(*w, BoxOf(*w));
+    // What it no longer covers shows nothing of it. Without bRepaint
+    // nothing is repainted, the parent's uncovered part neither, as on
+    // Windows: the caller repaints what it must.
+    const RECT stays{x, y, x + ClampSize(width), y + ClampSize(height)};
+    if (moved) left = repaint ? ExposeLocked(*w, &stays) : ShownPartLocked(*w, &stays);
     w->x = x;
     w->y = y;
     w->width = ClampSize(width);
     w->height = ClampSize(height);
     if (repaint) InvalidateAllLocked(*w);
   }
+  RunWindowLeaveHooks(left);
   SendMessageW(hwnd, WM_MOVE, 0, MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y)));
   if (resized)
     SendMessageW(
@@ -302,17 +370,21 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
     if (was == show) return was;
   }
   SendMessageW(hwnd, WM_SHOWWINDOW, show, 0);
-  Lock lock(s.mutex);
-  if (Window* w = FindWindowLocked(hwnd)) {
-    if (show) {
-      w->style |= WS_VISIBLE;
-      InvalidateAllLocked(*w);
-    } else {
-      ExposeLocked(*w, BoxOf(*w));
-      w->style &= ~WS_VISIBLE;
+  WindowLeft left;
+  {
+    Lock lock(s.mutex);
+    if (Window* w = FindWindowLocked(hwnd)) {
+      if (show) {
+        w->style |= WS_VISIBLE;
+        InvalidateAllLocked(*w);
+      } else {
+        left = ExposeLocked(*w);
+        w->style &= ~WS_VISIBLE;
+      }
+      ++s.layoutVersion;
     }
-    ++s.layoutVersion;
   }
+  RunWindowLeaveHooks(left);
   return was;
 }
 
@@ -393,12 +465,18 @@ BOOL InvalidateRect(HWND hwnd, const RECT*, BOOL) {
   return TRUE;
 }
 
-BOOL ValidateRect(HWND hwnd, const RECT*) {
-  State& s = GlobalState();
-  Lock lock(s.mutex);
-  Window* w = FindWindowLocked(hwnd);
-  if (!w) return FALSE;
-  if (Queue* queue = FindQueueLocked(w->threadId)) queue->dirty.erase(KeyOf(hwnd));
+BOOL ValidateRect(HWND hwnd, const RECT*) { return Validate(hwnd, true); }
+
+BOOL kyplat::detail::Validate(HWND hwnd, bool tell) {
+  bool waited = false;
+  {
+    State& s = GlobalState();
+    Lock lock(s.mutex);
+    Window* w = FindWindowLocked(hwnd);
+    if (!w) return FALSE;
+    if (Queue* queue = FindQueueLocked(w->threadId)) waited = queue->dirty.erase(KeyOf(hwnd)) > 0;
+  }
+  if (waited && tell) RunWindowValidHooks(hwnd);
   return TRUE;
 }
 
@@ -416,32 +494,29 @@ BOOL UpdateWindow(HWND hwnd) {
   return TRUE;
 }
 
-std::uint64_t kyplat::WindowLayoutVersion() {
-  State& s = GlobalState();
-  Lock lock(s.mutex);
-  return s.layoutVersion;
-}
+std::uint64_t kyplat::WindowLayoutVersion() { return GlobalState().layoutVersion.load(); }
 
-std::vector<RECT> kyplat::WindowsAwaitingPaint(HWND root) {
-  std::vector<RECT> boxes;
+std::vector<kyplat::WindowPart> kyplat::WindowsAwaitingPaint(HWND root) {
+  std::vector<WindowPart> parts;
   State& s = GlobalState();
   Lock lock(s.mutex);
-  if (!IsVisibleLocked(root)) return boxes;  // none of it paints
-  // Each shown window with its client origin in the root's client area.
-  std::vector<std::pair<HWND, POINT>> shown{{root, POINT{0, 0}}};
+  const Window* top = FindWindowLocked(root);
+  if (!top || FindWindowLocked(top->parent) || !IsVisibleLocked(root)) return parts;
+  std::vector<const Window*> shown{top};
   while (!shown.empty()) {
-    const auto [hwnd, at] = shown.back();
+    const Window* w = shown.back();
     shown.pop_back();
-    Window* w = FindWindowLocked(hwnd);
-    if (!w) continue;
-    if (Queue* queue = FindQueueLocked(w->threadId); queue && queue->dirty.count(KeyOf(hwnd)))
-      boxes.push_back(RECT{at.x, at.y, at.x + w->width, at.y + w->height});
+    if (Queue* queue = FindQueueLocked(w->threadId); queue && queue->dirty.count(KeyOf(w->hwnd))) {
+      ShownRegionLocked(*w, Cut::kAlways, Cut::kAlways).ForEach([&](const RECT& r) {
+        parts.push_back(WindowPart{w->hwnd, r});
+      });
+    }
     for (HWND child : w->children) {
-      Window* c = FindWindowLocked(child);
-      if (c && (c->style & WS_VISIBLE)) shown.push_back({child, POINT{at.x + c->x, at.y + c->y}});
+      const Window* c = FindWindowLocked(child);
+      if (c && (c->style & WS_VISIBLE)) shown.push_back(c);
     }
   }
-  return boxes;
+  return parts;
 }
 
 std::size_t kyplat::WindowCount() {

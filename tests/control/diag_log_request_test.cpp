@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/daded/DaDedTestControl.h"
 #include "tests/support/diag_log_file.h"
@@ -17,21 +18,49 @@ using DiagLogRequestTest = SimulatedDeviceTest;
 
 constexpr char kPassword[] = "Pa55-w0rd-never-logged";
 
+// Sends the request and answers the one line it added to the log (empty
+// when it added none or several); *reply gets the control's reply.
+std::string LineOf(TestControl& control, const DiagLogFile& log, const std::string& request,
+                   std::string* reply = nullptr) {
+  const size_t before = log.Lines().size();
+  const std::string answer = control.Send(request);
+  if (reply) *reply = answer;
+  const std::vector<std::string> lines = log.Lines();
+  return lines.size() == before + 1 ? lines.back() : std::string();
+}
+
 std::string Login(const std::string& password, const std::string& port = "9000") {
   return R"({"MainType":3,"Data":{"IP":"127.0.0.1","Port":)" + port +
          R"(,"UserName":"admin","Password":")" + password + R"(","Lan":1}})";
 }
 
+// Each refused request says why in words, with its MainType and SubType as
+// the page sent them; the reply stays the protocol's.
 TEST_F(DiagLogRequestTest, EachRefusedRequestWritesOneLine) {
   const struct {
     const char* request;
     const char* line;
   } cases[] = {
-      {R"({"MainType":1)", " I request: refused: not JSON"},
-      {R"({"MainType":611,"SubType":4})",
-       " I request: MainType 611 SubType 4 refused: no such request"},
+      {R"({"MainType":1)",
+       " I request: request is not JSON: Missing ',' or '}' in object declaration at the end of "
+       "the text (character 14)"},
+      {R"({"MainType":1,"SubType":x})",
+       " I request: request is not JSON: Syntax error: value, object or array expected at "
+       "character 25"},
+      {R"({"MainType":611,"SubType":4})", " I request: no such request: MainType 611"},
+      {R"({"MainType":"5","SubType":6})",
+       " I request: no such request: MainType \"5\" is a text, not a number"},
+      {R"({"SubType":6})", " I request: no such request: the request has no MainType"},
+      {R"([5,6])", " I request: no such request: the request is not a JSON object"},
       {R"({"MainType":106,"Data":{"saveType":"x","pswVal":"secret"}})",
-       " I request: MainType 106 SubType 0 refused: Code 1"},
+       " I request: MainType 106 refused (Code 1): a field it needs is missing or not of its "
+       "type"},
+      {R"({"MainType":5,"SubType":99999})",
+       " I request: MainType 5 SubType 99999 refused (Code 3): MainType 5 has no SubType 99999"},
+      {R"({"MainType":18,"SubType":"21","Data":{}})",
+       " I request: MainType 18 SubType \"21\" refused (Code 3): it failed: no such device "
+       "connection, a field it cannot use, or a SubType it does not know; SubType is not a number "
+       "and counts as 0"},
       {R"({"MainType":33,"Data":{"Page":"x","Type":0,"SubType":0}})",
        " I param-request: refused: Page, Type or SubType missing or unusable"},
       {R"({"MainType":46,"Data":{}})", " I logout: refused: no ID"},
@@ -41,13 +70,77 @@ TEST_F(DiagLogRequestTest, EachRefusedRequestWritesOneLine) {
   TestControl control;
   DiagLogFile log;
   for (const auto& c : cases) {
-    const size_t before = log.Lines().size();
-    control.Send(c.request);
-    const auto lines = log.Lines();
-    ASSERT_EQ(lines.size(), before + 1) << c.request;
-    EXPECT_NE(lines.back().find(c.line), std::string::npos) << lines.back();
+    const std::string line = LineOf(control, log, c.request);
+    EXPECT_TRUE(line.ends_with(c.line)) << c.request << "\n" << line;
   }
   EXPECT_EQ(log.Text().find("secret"), std::string::npos);
+}
+
+// The local settings need all five keys: the line names the first one
+// missing or of the wrong type, and lists them.
+TEST_F(DiagLogRequestTest, LocalSettingsSayWhichKeyIsWrong) {
+  const TempDrives drives;
+  constexpr char kNeeds[] =
+      "; it needs all five keys: \"RecPath\", \"CapPath\" and \"PlayBackDownloadPath\" "
+      "(folders), \"RecFileType\" and \"SwitchTime\" (whole numbers)";
+  const struct {
+    const char* data;
+    std::string reason;
+  } cases[] = {
+      {R"({"CapPath":"D:\\Cap"})", "\"RecPath\" is missing"},
+      {R"({"RecPath":"D:\\Rec","CapPath":5})", "\"CapPath\" is not a text"},
+      {R"({"RecPath":"D:\\R","CapPath":"D:\\C","PlayBackDownloadPath":"D:\\D","SwitchTime":1})",
+       "\"RecFileType\" is missing"},
+      {R"({"RecPath":"D:\\R","CapPath":"D:\\C","PlayBackDownloadPath":"D:\\D","RecFileType":"4",)"
+       R"("SwitchTime":1})",
+       "\"RecFileType\" is not a whole number"},
+      {R"({"RecPath":"D:\\R","CapPath":"D:\\C","PlayBackDownloadPath":"D:\\D","RecFileType":4})",
+       "\"SwitchTime\" is missing"},
+  };
+  TestControl control;
+  DiagLogFile log;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.data);
+    std::string reply;
+    const std::string line = LineOf(
+        control, log, std::string(R"({"MainType":18,"SubType":21,"Data":)") + c.data + "}", &reply);
+    EXPECT_EQ(reply, "{\"Code\":3,\"Data\":\"null\"}\n");
+    EXPECT_TRUE(
+        line.ends_with(" I request: MainType 18 SubType 21 refused (Code 3): " + c.reason + kNeeds))
+        << line;
+  }
+}
+
+// A request that did what was asked is logged as done though its reply,
+// the protocol's default, reads like a refusal; one that did not says why.
+TEST_F(DiagLogRequestTest, WhatARequestDidIsLoggedWhateverItsReply) {
+  TestControl control;
+  control.Send(R"({"MainType":62,"SubType":69,"Data":{"Preview":{"showMode":1}}})");
+  control.Send(R"({"MainType":32,"SubType":1})");
+  DiagLogFile log;
+  const struct {
+    const char* request;
+    std::string line;
+  } cases[] = {
+      {R"({"MainType":5,"SubType":50000,"Data":{"Channel":1}})",
+       " I request: MainType 5 SubType 50000 done (it answers Code 3 whatever it did)"},
+      {R"({"MainType":5,"SubType":71,"Data":{"FullScreen":false}})",
+       " I request: MainType 5 SubType 71 done (it answers Code 3 whatever it did)"},
+      {R"({"MainType":5,"SubType":50000,"Data":{"Channel":40}})",
+       " I request: MainType 5 SubType 50000 refused (Code 3): pane 40 does not exist: the live "
+       "grid has panes 0 to 7"},
+      {R"({"MainType":5,"SubType":50005,"Data":{"Channel":0}})",
+       " I request: MainType 5 SubType 50005 refused (Code 3): the menu opens only in answer to a "
+       "person's right click on that pane (within a second, nothing else pressed there since; one "
+       "click, one menu)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.request);
+    std::string reply;
+    const std::string line = LineOf(control, log, c.request, &reply);
+    EXPECT_EQ(reply, "{\"Code\":3,\"Data\":\"null\"}\n");
+    EXPECT_TRUE(line.ends_with(c.line)) << line;
+  }
 }
 
 // A request refused for a path says which rule the path broke and on which
@@ -65,34 +158,31 @@ TEST_F(DiagLogRequestTest, ARefusedPathSaysWhy) {
     std::string line;
   } cases[] = {
       {set(R"(Q:\\Secret)"),
-       " I request: MainType 18 SubType 21 refused: Code 3: path on drive Q: refused: the drive is "
-       "not in the drive table"},
+       " I request: MainType 18 SubType 21 refused (Code 3): the folder of \"RecPath\" is refused: "
+       "path on drive Q: refused: the drive is not in the drive table"},
       {set(R"(d:\\out\\Secret)"),
-       " I request: MainType 18 SubType 21 refused: Code 3: path on drive D: refused: a link leads "
-       "out of the drive"},
+       " I request: MainType 18 SubType 21 refused (Code 3): the folder of \"RecPath\" is refused: "
+       "path on drive D: refused: a link leads out of the drive"},
       {set(R"(D:\\Secret\\aux.x)"),
-       " I request: MainType 18 SubType 21 refused: Code 3: path on drive D: refused: a device "
-       "name"},
+       " I request: MainType 18 SubType 21 refused (Code 3): the folder of \"RecPath\" is refused: "
+       "path on drive D: refused: a device name"},
       {R"({"MainType":1,"Data":{"ClientName":"Acme","Path":{"Floder":"OUT","Record":"Secret"}}})",
-       " I request: MainType 1 SubType 0 refused: Code 4: path on drive D: refused: a link leads "
-       "out of the drive"},
+       " I request: MainType 1 refused (Code 4): path on drive D: refused: a link leads out of the "
+       "drive"},
       {R"({"MainType":25,"SubType":26,"Data":{"PicPath":"\\\\srv\\Secret"}})",
-       " I request: MainType 25 SubType 26 refused: Code 1: path refused: a network or device "
+       " I request: MainType 25 SubType 26 refused (Code 1): path refused: a network or device "
        "path"},
-      // A refusal of another kind says no path's reason.
-      {R"({"MainType":18,"SubType":22})", " I request: MainType 18 SubType 22 refused: Code 3"},
+      // A refusal of another kind says no path's reason: what its code means.
+      {R"({"MainType":18,"SubType":22})",
+       " I request: MainType 18 SubType 22 refused (Code 3): it failed: no such device connection, "
+       "a field it cannot use, or a SubType it does not know"},
   };
   TestControl control;
   DiagLogFile log;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.request);
-    const size_t before = log.Lines().size();
-    control.Send(c.request);
-    const auto lines = log.Lines();
-    ASSERT_EQ(lines.size(), before + 1);
-    const size_t at = lines.back().find(c.line);
-    ASSERT_NE(at, std::string::npos) << lines.back();
-    EXPECT_EQ(at + c.line.size(), lines.back().size()) << lines.back();
+    const std::string line = LineOf(control, log, c.request);
+    EXPECT_TRUE(line.ends_with(c.line)) << line;
   }
   EXPECT_EQ(log.Text().find("Secret"), std::string::npos);
 }
@@ -109,13 +199,22 @@ TEST_F(DiagLogRequestTest, FailedLoginsAreLoggedWithoutTheirPassword) {
   ASSERT_GT(id, 0);
   const auto lines = log.Lines();
   ASSERT_EQ(lines.size(), 2u);
-  EXPECT_NE(lines[1].find(" W device: device " + std::to_string(id) + ": connection status 104"),
-            std::string::npos)
+  EXPECT_NE(
+      lines[1].find(" W device: login to 127.0.0.1:9000 as admin: user name or password refused "
+                    "(104)"),
+      std::string::npos)
       << lines[1];
+  // Nothing answers at that port.
+  ASSERT_GT(LoginAndWait(control, Login("admin123", "9001")), 0);
+  ASSERT_EQ(log.Lines().size(), 3u);
+  EXPECT_NE(
+      log.Lines()[2].find(" W device: login to 127.0.0.1:9001: no device answers there (103)"),
+      std::string::npos)
+      << log.Lines()[2];
   EXPECT_EQ(log.Text().find(kPassword), std::string::npos);
   // A login that succeeds writes nothing.
   LoginAndWait(control);
-  EXPECT_EQ(log.Lines().size(), 2u);
+  EXPECT_EQ(log.Lines().size(), 3u);
 }
 
 TEST_F(DiagLogRequestTest, WithTheVariableUnsetNothingIsWritten) {

@@ -15,6 +15,7 @@
 #include <iterator>
 #include <map>
 #include <optional>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -177,6 +178,7 @@ namespace {
 TEST(HostScript, LinesTheHostCannotCarryOutSetTheStatus) {
   const std::string png =
       ::testing::TempDir() + "host_no_shot_" + std::to_string(getpid()) + ".png";
+  const std::string missing = ::testing::TempDir() + "host_no_folder_" + std::to_string(getpid());
   struct Case {
     std::string line;
     std::string said;
@@ -187,6 +189,8 @@ TEST(HostScript, LinesTheHostCannotCarryOutSetTheStatus) {
       {":size 10", "cannot use the line: :size 10"},
       {":click 1", "cannot use the line: :click 1"},
       {":size 0 0\n:shot " + png, "nothing written to " + png + ": the control is 0 x 0"},
+      {":shot " + missing + "/pane.png",
+       "cannot write " + missing + "/pane.png: folder " + missing + " does not exist"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
@@ -540,6 +544,69 @@ TEST(HostScript, RightClickMenuAndKeys) {
             std::string::npos)
       << run.out;
   EXPECT_EQ(Replies(run.out).back(), "{\"reply\":\"0\"}");
+}
+
+// What went wrong is said on standard error in words, with what to check,
+// while the page's answers stay the protocol's: a wrong port, a wrong
+// password, an unknown MainType, broken JSON, local settings without their
+// keys, a snapshot whose folder cannot be made.
+TEST(HostScript, WhatWentWrongIsSaidOnStandardError) {
+  TempFolder drive;
+  drive.Write("Cap", "a file where the folder should be");
+  auto login = [](const char* port, const char* password) {
+    return std::string("{\"MainType\":3,\"Data\":{\"IP\":\"127.0.0.1\",\"Port\":") + port +
+           ",\"UserName\":\"admin\",\"Password\":\"" + password + "\",\"Lan\":1}}\n";
+  };
+  const std::string script =
+      login("9001", "admin123") + ":until 0 103\n" + login("9000", "wrong") + ":until 0 104\n" +
+      "{\"MainType\":611}\n{\"MainType\":1\n"
+      "{\"MainType\":18,\"SubType\":21,\"Data\":{\"CapPath\":\"D:\\\\Cap\"}}\n"
+      "{\"MainType\":18,\"SubType\":21,\"Data\":{\"RecPath\":\"D:\\\\Rec\",\"CapPath\":"
+      "\"D:\\\\Cap\",\"PlayBackDownloadPath\":\"D:\\\\Down\",\"RecFileType\":2,"
+      "\"SwitchTime\":0,\"CapFileType\":1}}\n" +
+      kLogin +
+      "{\"MainType\":62,\"SubType\":69,\"Data\":{\"Preview\":{\"showMode\":1}}}\n"
+      "{\"MainType\":32,\"SubType\":1}\n"
+      "{\"MainType\":5,\"SubType\":6,\"Data\":{\"ID\":3,\"chnArr\":[0]}}\n:until 1 202\n:wait "
+      "1000\n"
+      "{\"MainType\":5,\"SubType\":9,\"Data\":{\"chArr\":[0]}}\n";
+  const HostScriptRun run =
+      RunHostScriptWith(script, "", "KYVIDEO_DRIVES='D:=fixed:" + drive.Path().string() + "'");
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  const std::vector<std::string> replies = Replies(run.out);
+  ASSERT_EQ(replies.size(), 11u) << run.out;
+  EXPECT_EQ(replies[2], "{\"reply\":\"-1\"}");
+  EXPECT_EQ(replies[3], "{\"reply\":null}");
+  EXPECT_EQ(replies[4], "{\"reply\":\"{\\\"Code\\\":3,\\\"Data\\\":\\\"null\\\"}\\n\"}");
+  EXPECT_EQ(
+      replies[10],
+      "{\"reply\":\"{\\\"Code\\\":0,\\\"Data\\\":[{\\\"Code\\\":3}],\\\"Path\\\":\\\"\\\"}\\n\"}");
+  std::vector<std::string> said;
+  std::istringstream err(run.err);
+  for (std::string line; std::getline(err, line);) said.push_back(line);
+  ASSERT_EQ(said.size(), 6u) << run.err;
+  EXPECT_EQ(said[0], "kyvideo-host: login to 127.0.0.1:9001: no device answers there (103)");
+  EXPECT_EQ(said[1],
+            "kyvideo-host: login to 127.0.0.1:9000 as admin: user name or password refused (104)");
+  EXPECT_EQ(said[2], "kyvideo-host: no such request: MainType 611");
+  EXPECT_EQ(
+      said[3],
+      "kyvideo-host: request is not JSON: Missing ',' or '}' in object declaration at the end "
+      "of the text (character 14)");
+  EXPECT_EQ(
+      said[4],
+      "kyvideo-host: MainType 18 SubType 21 refused (Code 3): \"RecPath\" is missing; it needs "
+      "all five keys: \"RecPath\", \"CapPath\" and \"PlayBackDownloadPath\" (folders), "
+      "\"RecFileType\" and \"SwitchTime\" (whole numbers)");
+  // The file, the folder and why.
+  const std::string suffix = ": " + drive.Path().string() + "/Cap is not a folder";
+  ASSERT_GT(said[5].size(), suffix.size());
+  EXPECT_EQ(said[5].substr(said[5].size() - suffix.size()), suffix) << said[5];
+  EXPECT_TRUE(std::regex_match(
+      said[5].substr(0, said[5].size() - suffix.size()),
+      std::regex(R"(kyvideo-host: snapshot of pane 0 not written: )"
+                 R"(D:\\Cap\\Preview\\127\.0\.0\.1\\[0-9]{8}\\CH01[0-9]{6}\.png)")))
+      << said[5];
 }
 
 }  // namespace

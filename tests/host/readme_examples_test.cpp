@@ -1,12 +1,14 @@
-// The examples of README.md as a person runs them: every block that pipes
-// into scripts/run.sh, pasted into a fresh bash in a folder whose
-// scripts/run.sh starts the page host built here, with a home, data folder
-// (so drives), registry and temporary folder of the run's own, and the host
-// and the module in a folder of the run's own too, since the settings file
-// beside the module serves every run. A block must run without a word on
-// standard error, every host it starts must end with status 0, and it must
-// print the lines the README shows under it and do what the README's text
-// says.
+// The examples of README.md and of the documents in docs/ as a person runs
+// them: every block that pipes into scripts/run.sh, pasted into a fresh bash
+// in a folder whose scripts/run.sh starts the page host built here, with a
+// home, data folder (so drives), registry and temporary folder of the run's
+// own, and the host and the module in a folder of the run's own too, since
+// the settings file beside the module serves every run. A block must run
+// without a word on standard error, every host it starts must end with
+// status 0, and it must print the lines the document shows under it. The
+// blocks named here by a text only they hold are checked further against
+// what their document says; every other block runs with the checks every
+// block must pass.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -16,6 +18,7 @@
 #include <fstream>
 #include <map>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -33,7 +36,7 @@ namespace fs = std::filesystem;
 
 constexpr char kPipe[] = "| scripts/run.sh";
 
-// A text that only one block holds, for each block the tests run.
+// A text that only one block holds, for each block a test checks further.
 constexpr char kRepliesBlock[] = "{\"MainType\":611}";
 constexpr char kDragBlock[] = ":drag 324 184 955 535";
 constexpr char kMaskBlock[] = "\"ShelterMode\":0";
@@ -45,26 +48,53 @@ constexpr char kUpgradeBlock[] = "KYFW";
 constexpr char kPlaybackBlock[] = "\"modeArr\":[18]";
 constexpr char kGroupBlock[] = "\"SubType\":77";
 constexpr char kLiveBlock[] = "\"StreamTypeArr\":[0]";
-constexpr char kRecordBlock[] = "\"Record\":false";
-constexpr const char* kBlocks[] = {kRepliesBlock,   kDragBlock,      kMaskBlock,  kLoginBlock,
-                                   kIpChannelBlock, kDeviceLogBlock, kEmailBlock, kUpgradeBlock,
-                                   kPlaybackBlock,  kGroupBlock,     kLiveBlock,  kRecordBlock};
+constexpr char kRecordBlock[] = "\"Record\":false,\"chArr\":[0,1]";
+constexpr char kTourLiveBlock[] = "tour-live.png";
+constexpr char kTourPlaybackBlock[] = "tour-playback.png";
+constexpr const char* kMarkers[] = {kRepliesBlock,   kDragBlock,        kMaskBlock,  kLoginBlock,
+                                    kIpChannelBlock, kDeviceLogBlock,   kEmailBlock, kUpgradeBlock,
+                                    kPlaybackBlock,  kGroupBlock,       kLiveBlock,  kRecordBlock,
+                                    kTourLiveBlock,  kTourPlaybackBlock};
+
+// The README's length, in lines: a newcomer reads it in a few minutes.
+constexpr size_t kReadmeLines = 250;
 
 struct Example {
-  int line = 0;                      // of README.md, where the block starts
+  std::string document;              // "README.md", "docs/host.md", ...
+  int line = 0;                      // where the block starts
   std::string script;                // what is pasted
-  std::vector<std::string> printed;  // the lines the README shows under it
+  std::vector<std::string> printed;  // the lines the document shows under it
+
+  std::string Where() const { return document + " line " + std::to_string(line); }
 };
 
 bool StartsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
 
-// The blocks of README.md that pipe into scripts/run.sh, indented by four
+// README.md and every docs/*.md, by name, in a fixed order.
+std::vector<std::string> Documents() {
+  std::vector<std::string> names = {"README.md"};
+  std::vector<std::string> docs;
+  for (const auto& entry : fs::directory_iterator(fs::path(KY_SOURCE_DIR) / "docs")) {
+    if (entry.path().extension() == ".md")
+      docs.push_back("docs/" + entry.path().filename().string());
+  }
+  std::sort(docs.begin(), docs.end());
+  names.insert(names.end(), docs.begin(), docs.end());
+  return names;
+}
+
+std::vector<std::string> LinesOfFile(const std::string& document) {
+  std::ifstream in(std::string(KY_SOURCE_DIR) + "/" + document);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// The blocks of a document that pipe into scripts/run.sh, indented by four
 // spaces after a blank line or fenced. The commands end with the first line
 // that pipes into it and does not go on (a trailing backslash); the lines
 // after it are what the block prints.
-std::vector<Example> ReadmeExamples() {
-  std::ifstream readme(std::string(KY_SOURCE_DIR) + "/README.md");
-  std::vector<Example> examples;
+void AddExamplesOf(const std::string& document, std::vector<Example>* examples) {
   std::vector<std::string> block;
   int start = 0;
   auto finish = [&] {
@@ -72,10 +102,11 @@ std::vector<Example> ReadmeExamples() {
     for (size_t i = 0; i < block.size(); ++i) {
       if (block[i].find(kPipe) == std::string::npos || block[i].back() == '\\') continue;
       Example example;
+      example.document = document;
       example.line = start;
       for (size_t j = 0; j <= i; ++j) example.script += block[j] + "\n";
       example.printed.assign(block.begin() + static_cast<std::ptrdiff_t>(i) + 1, block.end());
-      examples.push_back(std::move(example));
+      examples->push_back(std::move(example));
       break;
     }
     block.clear();
@@ -83,7 +114,7 @@ std::vector<Example> ReadmeExamples() {
   bool fenced = false;
   bool afterBlank = true;
   int number = 0;
-  for (std::string line; std::getline(readme, line);) {
+  for (const std::string& line : LinesOfFile(document)) {
     ++number;
     const bool blank = line.find_first_not_of(' ') == std::string::npos;
     if (fenced) {
@@ -108,7 +139,18 @@ std::vector<Example> ReadmeExamples() {
     afterBlank = blank;
   }
   finish();
+}
+
+std::vector<Example> DocumentExamples() {
+  std::vector<Example> examples;
+  for (const std::string& document : Documents()) AddExamplesOf(document, &examples);
   return examples;
+}
+
+int MarkersIn(const Example& example) {
+  int named = 0;
+  for (const char* marker : kMarkers) named += example.script.find(marker) != std::string::npos;
+  return named;
 }
 
 std::vector<std::string> LinesOf(const std::string& text) {
@@ -152,22 +194,48 @@ std::vector<int> PlayedTimes(const std::vector<Line>& lines) {
   return seconds;
 }
 
-TEST(ReadmeExamples, EveryBlockIsRunByATest) {
-  const std::vector<Example> examples = ReadmeExamples();
+// Each marker names one block, and no block two: a block a test checks
+// further runs once, every other block once as well.
+TEST(ReadmeExamples, EachMarkerNamesOneBlock) {
+  const std::vector<Example> examples = DocumentExamples();
   ASSERT_FALSE(examples.empty());
   for (const Example& example : examples) {
-    int named = 0;
-    for (const char* marker : kBlocks) named += example.script.find(marker) != std::string::npos;
-    EXPECT_EQ(named, 1) << "README.md line " << example.line
-                        << ": each block that pipes into scripts/run.sh is run by a test of "
-                           "its own here\n"
-                        << example.script;
+    EXPECT_LE(MarkersIn(example), 1) << example.Where() << "\n" << example.script;
+  }
+  for (const char* marker : kMarkers) {
+    EXPECT_EQ(
+        std::count_if(examples.begin(), examples.end(),
+                      [&](const Example& e) { return e.script.find(marker) != std::string::npos; }),
+        1)
+        << "blocks that pipe into scripts/run.sh and hold " << marker;
   }
 }
 
-class ReadmeExample : public ::testing::Test {
- protected:
-  void SetUp() override {
+// The README a newcomer reads in a few minutes, and the list of documents
+// it ends with names each document of docs/, and only those.
+TEST(ReadmeExamples, ReadmeIsShortAndListsEveryDocument) {
+  const std::vector<std::string> lines = LinesOfFile("README.md");
+  EXPECT_LE(lines.size(), kReadmeLines);
+  std::set<std::string> listed;
+  const std::regex item(R"(^- \[(docs/[^\]]+\.md)\]\((docs/[^)]+\.md)\): .+)");
+  for (const std::string& line : lines) {
+    std::smatch match;
+    if (std::regex_match(line, match, item)) {
+      EXPECT_EQ(match[1], match[2]) << line;
+      listed.insert(match[1]);
+    }
+  }
+  std::vector<std::string> documents = Documents();
+  documents.erase(documents.begin());  // README.md itself
+  EXPECT_EQ(listed, std::set<std::string>(documents.begin(), documents.end()));
+}
+
+// A folder of its own for each block: the host and the module, a home, a
+// data folder, a temporary folder, and a scripts/run.sh that starts the
+// host and notes its exit status.
+class BlockRun {
+ public:
+  BlockRun() {
     // The host and the module in a folder of the run's own: the module's
     // settings file beside it is the run's own too.
     const fs::path built(KY_BIN_DIR);
@@ -190,17 +258,9 @@ class ReadmeExample : public ::testing::Test {
       fs::create_directories(m_root.Path() / folder);
   }
 
-  // Runs the block that holds the marker as pasted into a fresh bash, and
-  // checks what every block must do.
-  std::vector<Line> Run(const char* marker) {
-    std::vector<Example> found;
-    for (Example& example : ReadmeExamples()) {
-      if (example.script.find(marker) != std::string::npos) found.push_back(std::move(example));
-    }
-    EXPECT_EQ(found.size(), 1u) << "README.md blocks that pipe into scripts/run.sh and hold "
-                                << marker;
-    if (found.size() != 1) return {};
-    const Example& example = found[0];
+  // Runs the block as pasted into a fresh bash, and checks what every
+  // block must do.
+  std::vector<Line> Run(const Example& example) {
     m_root.Write("example.sh", example.script);
     // A new shell of this machine's user: nothing of the test's environment
     // but the search path, the time zone and the sanitizers' options.
@@ -218,8 +278,7 @@ class ReadmeExample : public ::testing::Test {
                                 Quote(m_root / "out") + " 2> " + Quote(m_root / "err");
     const int status = std::system(command.c_str());
     const std::string out = m_root.Read("out");
-    SCOPED_TRACE("README.md line " + std::to_string(example.line) + "\n" + example.script +
-                 "printed:\n" + out.substr(0, 4000));
+    SCOPED_TRACE(example.Where() + "\n" + example.script + "printed:\n" + out.substr(0, 4000));
     EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0) << "the shell's exit status";
     EXPECT_EQ(m_root.Read("err"), "");
     const std::vector<std::string> hosts = LinesOf(m_root.Read("host-status"));
@@ -238,9 +297,39 @@ class ReadmeExample : public ::testing::Test {
     return ParseLines(out);
   }
 
-  std::string Picture(const std::string& name) const { return m_root / ("tmp/" + name); }
+  const fs::path& Root() const { return m_root.Path(); }
 
+ private:
   TempFolder m_root;
+};
+
+// Every block no marker names, with the checks every block passes.
+TEST(ReadmeExamples, EveryOtherBlockRuns) {
+  for (const Example& example : DocumentExamples()) {
+    if (MarkersIn(example) != 0) continue;
+    BlockRun().Run(example);
+  }
+}
+
+class ReadmeExample : public ::testing::Test {
+ protected:
+  // Runs the one block that holds the marker.
+  std::vector<Line> Run(const char* marker) {
+    std::vector<Example> found;
+    for (Example& example : DocumentExamples()) {
+      if (example.script.find(marker) != std::string::npos) found.push_back(std::move(example));
+    }
+    EXPECT_EQ(found.size(), 1u) << "blocks that pipe into scripts/run.sh and hold " << marker;
+    if (found.size() != 1) return {};
+    return m_run.Run(found[0]);
+  }
+
+  std::string Picture(const std::string& name) const {
+    return (m_run.Root() / "tmp" / name).string();
+  }
+  fs::path Data() const { return m_run.Root() / "data"; }
+
+  BlockRun m_run;
 };
 
 TEST_F(ReadmeExample, RepliesOfTheHost) { Run(kRepliesBlock); }
@@ -311,6 +400,19 @@ TEST_F(ReadmeExample, UpgradeWithAFirmwareFile) {
             (std::vector<int>{390, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 391, 392, 393}));
 }
 
+// A picture of channels 0 to 3 played from 10:00:00 today: four cards of
+// recorded frames within the first seconds.
+void ExpectFourChannelsPlayedFromTen(const std::string& picture, const std::tm& today) {
+  const std::vector<VaVediTestCard> cards = CardsOf(picture);
+  ASSERT_EQ(cards.size(), 4u) << picture;
+  for (uint32_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(cards[i].recorded, 1) << i;
+    EXPECT_EQ(cards[i].channel, i);
+    EXPECT_GE(cards[i].recordedTimeMs, static_cast<uint64_t>(Ms(today, 10, 0, 0))) << i;
+    EXPECT_LT(cards[i].recordedTimeMs, static_cast<uint64_t>(Ms(today, 10, 0, 10))) << i;
+  }
+}
+
 // Today's recordings searched and played from 10:00:00, then pane 0 moved
 // to 15:30:00 and pane 1 eight times as fast.
 TEST_F(ReadmeExample, RecordedVideoOfToday) {
@@ -332,14 +434,7 @@ TEST_F(ReadmeExample, RecordedVideoOfToday) {
   ASSERT_EQ(daySearches.size(), 1u);
   EXPECT_EQ(daySearches[0]["Data"].size(), 4u);
 
-  const std::vector<VaVediTestCard> first = CardsOf(Picture("playback-1.png"));
-  ASSERT_EQ(first.size(), 4u);
-  for (uint32_t i = 0; i < 4; ++i) {
-    EXPECT_EQ(first[i].recorded, 1) << i;
-    EXPECT_EQ(first[i].channel, i);
-    EXPECT_GE(first[i].recordedTimeMs, static_cast<uint64_t>(Ms(today, 10, 0, 0))) << i;
-    EXPECT_LT(first[i].recordedTimeMs, static_cast<uint64_t>(Ms(today, 10, 0, 10))) << i;
-  }
+  ExpectFourChannelsPlayedFromTen(Picture("playback-1.png"), today);
   const std::vector<VaVediTestCard> second = CardsOf(Picture("playback-2.png"));
   ASSERT_EQ(second.size(), 4u);
   EXPECT_GE(second[0].recordedTimeMs, static_cast<uint64_t>(Ms(today, 15, 30, 0)));
@@ -381,8 +476,7 @@ TEST_F(ReadmeExample, GroupPlayAndDownloads) {
     EXPECT_EQ(s.back(), 100);
   }
   std::map<std::string, double> durations;
-  for (const auto& entry :
-       fs::directory_iterator(m_root.Path() / "data/kyvideo/drives/d/Down/127.0.0.1")) {
+  for (const auto& entry : fs::directory_iterator(Data() / "kyvideo/drives/d/Down/127.0.0.1")) {
     const std::string name = entry.path().filename().string();
     EXPECT_TRUE(std::regex_match(name, std::regex("CH0[124]_[0-9]{14}\\.avi"))) << name;
     durations[name.substr(0, 4)] = PlayerDuration(entry.path().string());
@@ -428,7 +522,7 @@ TEST_F(ReadmeExample, LiveChannelsSnapshotsAndTheMainStream) {
         url, std::regex(R"(D:\\Cap\\Preview\\127\.0\.0\.1\\[0-9]{8}\\CH01[0-9]{6}(_1)?\.png)")))
         << url;
     EXPECT_EQ(snapshot["Path"], url.substr(0, url.rfind('\\') + 1));
-    const kyplat::Pixels picture = ReadPngPixels(OnDriveD(m_root.Path() / "data", url));
+    const kyplat::Pixels picture = ReadPngPixels(OnDriveD(Data(), url));
     EXPECT_EQ(picture.width, 626) << url;
     EXPECT_EQ(picture.height, 346) << url;
   }
@@ -461,10 +555,60 @@ TEST_F(ReadmeExample, LocalRecordingOfTwoPanes) {
     EXPECT_TRUE(std::regex_match(url, std::regex(R"(D:\\Rec\\Preview\\127\.0\.0\.1\\[0-9]{8}\\)" +
                                                  name + R"([0-9]{6}\.mp4)")))
         << url;
-    const double seconds = PlayerDuration(OnDriveD(m_root.Path() / "data", url));
+    const double seconds = PlayerDuration(OnDriveD(Data(), url));
     EXPECT_GT(seconds, 1.5) << url;
     EXPECT_LT(seconds, 10) << url;
   }
+}
+
+// The README's tour: four live panes, a snapshot and a recording of pane 0,
+// each file where its "Url" says.
+TEST_F(ReadmeExample, TourLiveSnapshotAndRecording) {
+  const std::vector<Line> lines = Run(kTourLiveBlock);
+  const std::vector<Json::Value> replies = Of(lines, "reply");
+  // Settings, login, style, show, open, snapshot, start, stop.
+  ASSERT_EQ(replies.size(), 8u);
+  const std::string snapshot = replies[5]["Data"][0]["Url"].asString();
+  EXPECT_TRUE(std::regex_match(
+      snapshot, std::regex(R"(D:\\Cap\\Preview\\127\.0\.0\.1\\[0-9]{8}\\CH01[0-9]{6}\.png)")))
+      << replies[5];
+  EXPECT_EQ(ReadPngPixels(OnDriveD(Data(), snapshot)).width, 626) << snapshot;
+  const Json::Value& stop = replies[7];
+  ASSERT_EQ(stop["Code"], 0) << stop;
+  const std::string recording = stop["Data"][0]["Url"].asString();
+  EXPECT_TRUE(std::regex_match(
+      recording, std::regex(R"(D:\\Rec\\Preview\\127\.0\.0\.1\\[0-9]{8}\\CH01[0-9]{6}\.mp4)")))
+      << stop;
+  const std::vector<Json::Value> told = Events(lines, 1, 50002);
+  ASSERT_EQ(told.size(), 2u);
+  EXPECT_EQ(told[1]["Data"]["Record"], 0);
+  const double seconds = PlayerDuration(OnDriveD(Data(), recording));
+  EXPECT_GT(seconds, 1.5) << recording;
+  EXPECT_LT(seconds, 10) << recording;
+}
+
+// The README's tour: today's recordings played from 10:00:00, then twenty
+// seconds of channel 0 downloaded as AVI.
+TEST_F(ReadmeExample, TourPlaybackAndDownload) {
+  const std::tm today = Today();
+  const std::vector<Line> lines = Run(kTourPlaybackBlock);
+  ASSERT_EQ(Events(lines, 2, 13).size(), 1u);
+  ExpectFourChannelsPlayedFromTen(Picture("tour-playback.png"), today);
+  std::vector<int> statuses;
+  for (const Json::Value& e : Events(lines, 2, 89)) {
+    for (const Json::Value& s : e["Data"]) statuses.push_back(s["Status"].asInt());
+  }
+  ASSERT_GE(statuses.size(), 3u);
+  EXPECT_EQ(statuses[0], 102);
+  EXPECT_EQ(statuses[1], 103);
+  EXPECT_EQ(statuses.back(), 100);
+  std::vector<fs::path> files;
+  for (const auto& entry : fs::directory_iterator(Data() / "kyvideo/drives/d/Down/127.0.0.1"))
+    files.push_back(entry.path());
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_TRUE(std::regex_match(files[0].filename().string(), std::regex("CH01_[0-9]{14}\\.avi")))
+      << files[0];
+  EXPECT_NEAR(PlayerDuration(files[0].string()), 20, 1);
 }
 
 }  // namespace

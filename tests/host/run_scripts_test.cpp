@@ -30,6 +30,17 @@ void MakeExecutable(const fs::path& file) {
   fs::permissions(file, fs::perms::owner_exec, fs::perm_options::add);
 }
 
+// The processors the scripts may use, as nproc counts them.
+std::string Processors() {
+  std::string count;
+  if (FILE* nproc = popen("nproc", "r")) {
+    char line[32] = {};
+    if (fgets(line, sizeof line, nproc)) count = std::string(line, std::strcspn(line, "\n"));
+    pclose(nproc);
+  }
+  return count;
+}
+
 struct ScriptRun {
   int status = -1;
   std::string out;
@@ -108,12 +119,7 @@ class RunScripts : public ::testing::Test {
 TEST_F(RunScripts, RunBuildsTheReleaseHostAndStartsItWhereItWasRun) {
   PlaceHost();
   // All processors by default, as nproc counts them.
-  std::string jobs;
-  if (FILE* nproc = popen("nproc", "r")) {
-    char line[32] = {};
-    if (fgets(line, sizeof line, nproc)) jobs = std::string(line, std::strcspn(line, "\n"));
-    pclose(nproc);
-  }
+  const std::string jobs = Processors();
   ASSERT_FALSE(jobs.empty());
   const std::string build = Checkout() + ": --build --preset release -j ";
   const std::string targets = " --target kyvideo-host KyVideo DaDed VaVedi\n";
@@ -142,6 +148,23 @@ TEST_F(RunScripts, RunBuildsTheReleaseHostAndStartsItWhereItWasRun) {
   EXPECT_EQ(run.out, "{\"reply\":\"0\"}\n");
   EXPECT_TRUE(FileExists(m_root / "caller/pane.png"));
   EXPECT_FALSE(FileExists(m_root / "checkout/pane.png"));
+}
+
+// A KY_JOBS that is no positive number is said and refused before anything
+// is built: cmake would take "abc" as a target and 0 as no limit at all.
+TEST_F(RunScripts, AJobCountThatIsNoPositiveNumberIsRefused) {
+  PlaceHost();
+  for (const char* jobs : {"abc", "0", "-2", "2x"}) {
+    SCOPED_TRACE(jobs);
+    fs::remove(m_root.Path() / "cmake.log");
+    const ScriptRun run = Run(Checkout() + "/scripts/run.sh --register", "KY_JOBS=" + Quoted(jobs));
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "run.sh: KY_JOBS=" + std::string(jobs) +
+                           " is not a positive number of parallel jobs; set it to 1 or more, or "
+                           "unset it for all " +
+                           Processors() + " processors\n");
+    EXPECT_FALSE(FileExists(m_root / "cmake.log"));
+  }
 }
 
 // tessera.sh with stand-ins for Tessera and the page host of the release

@@ -59,8 +59,9 @@ TEST_F(CorvaneDlgTest, StartsWithTitleModeFrameAndStartPage) {
 
   // The browser created by the start registered itself as version 11.
   DWORD mode = 0;
-  ASSERT_EQ(kycom::RegGetDword(HKEY_LOCAL_MACHINE, kBrowserEmulationKey, u"Tessera", &mode),
-            ERROR_SUCCESS);
+  ASSERT_EQ(
+      kycom::RegGetDword(HKEY_LOCAL_MACHINE, kybrowser::kBrowserEmulationKey, u"Tessera", &mode),
+      ERROR_SUCCESS);
   EXPECT_EQ(mode, 11001u);
 
   kybrowser::CBrowserWindow* browser = dlg.Browser();

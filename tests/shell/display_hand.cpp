@@ -4,6 +4,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/Xfixes.h>
+#include <X11/extensions/shape.h>
 
 namespace {
 
@@ -28,8 +29,19 @@ void Collect(Display* d, Window top, Window w, const std::string& role,
           XTranslateCoordinates(d, child, top, 0, 0, &x, &y, &ignored)) {
         DisplayHand::Seen seen;
         seen.id = child;
+        seen.parent = w;
         seen.rect = RECT{x, y, x + attributes.width, y + attributes.height};
         seen.shown = attributes.map_state == IsViewable;
+        int count = 0;
+        int ordering = 0;
+        if (XRectangle* parts = XShapeGetRectangles(d, child, ShapeBounding, &count, &ordering)) {
+          for (int k = 0; k < count; ++k) {
+            seen.parts.push_back(RECT{x + parts[k].x, y + parts[k].y,
+                                      x + parts[k].x + parts[k].width,
+                                      y + parts[k].y + parts[k].height});
+          }
+          XFree(parts);
+        }
         found->push_back(seen);
       }
     }

@@ -29,12 +29,14 @@ class DisplayHand {
   void Sync();
 
   // The windows named `role` inside `window`, in the order the display
-  // stacks them (the lowest first): where they lie in its pixels and
-  // whether they are shown.
+  // stacks them (the lowest first): where they lie in its pixels, whether
+  // they are shown and the parts of them that show (their shape).
   struct Seen {
     unsigned long id = 0;
+    unsigned long parent = 0;
     RECT rect{};
     bool shown = false;
+    std::vector<RECT> parts;
   };
   std::vector<Seen> Windows(unsigned long window, const std::string& role);
   // The name of the cursor the display shows now ("" for an unnamed one).

@@ -148,19 +148,34 @@ class PageControlTest : public ::testing::Test {
 
   // The windows of that role that the web process shows over the page
   // ("KyVideo control", "KyVideo box", "KyVideo full screen", "KyVideo
-  // menu"), their places in the view's pixels.
+  // menu"), their places and the parts of them that show, in the view's
+  // pixels.
   struct Shown {
     Box box;
     bool shown = false;
+    std::vector<Box> parts;
+    unsigned long id = 0;
+    unsigned long parent = 0;
+    // Whether the window shows at that point of the view.
+    bool ShowsAt(int x, int y) const {
+      if (!shown || !box.Contains(x, y)) return false;
+      for (const Box& part : parts) {
+        if (part.Contains(x, y)) return true;
+      }
+      return parts.empty();
+    }
   };
   std::vector<Shown> ControlWindows(const std::string& role = "KyVideo control") {
     RECT view{};
     const unsigned long window = Browser().DisplayWindow(&view);
     std::vector<Shown> found;
+    const auto inView = [&view](const RECT& r) {
+      return Box{r.left - view.left, r.top - view.top, r.right - view.left, r.bottom - view.top};
+    };
     for (const DisplayHand::Seen& seen : m_hand.Windows(window, role)) {
-      found.push_back(Shown{Box{seen.rect.left - view.left, seen.rect.top - view.top,
-                                seen.rect.right - view.left, seen.rect.bottom - view.top},
-                            seen.shown});
+      Shown shown{inView(seen.rect), seen.shown, {}, seen.id, seen.parent};
+      for (const RECT& part : seen.parts) shown.parts.push_back(inView(part));
+      found.push_back(shown);
     }
     return found;
   }

@@ -3,160 +3,9 @@
 // rules edited by script, state rules, scrolled boxes in shadow trees,
 // scaled frames), stacked as the page paints the boxes and clipped as it
 // clips them, in display pixels at any scale and zoom.
-//
-// "In the frame" is judged without a clock: the page reads the box in an
-// animation frame callback and alerts it; while the page waits on the
-// alert (its thread can place nothing then), the program draws the view
-// once (it moves the windows as it shows the page) and the test reads
-// where the display has them.
-#include <webkit2/webkit2.h>
-
-#include <optional>
-#include <sstream>
-
-#include "tests/shell/page_control_fixture.h"
+#include "tests/shell/page_follow_fixture.h"
 
 namespace {
-
-GtkWidget* FindWebView(GtkWidget* widget) {
-  if (WEBKIT_IS_WEB_VIEW(widget)) return widget;
-  if (!GTK_IS_CONTAINER(widget)) return nullptr;
-  GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
-  GtkWidget* found = nullptr;
-  for (GList* c = children; c && !found; c = c->next) found = FindWebView(GTK_WIDGET(c->data));
-  g_list_free(children);
-  return found;
-}
-
-// What the page's script uses to read and report boxes: box(e) is e's
-// border box in the view, rounded as the window is placed; after(n, f)
-// runs f in the n-th frame from now; report(...) alerts boxes.
-constexpr char kPageHelpers[] = R"(<script>
-  window.box = (e) => { const r = e.getBoundingClientRect();
-    return [r.left, r.top, r.right, r.bottom].map(Math.round); };
-  window.inner = (e) => { const r = e.getBoundingClientRect();
-    return [r.left + e.clientLeft, r.top + e.clientTop, r.left + e.clientLeft + e.clientWidth,
-      r.top + e.clientTop + e.clientHeight].map(Math.round); };
-  window.after = ((frame) => function after(n, then) {
-    frame(() => n > 1 ? after(n - 1, then) : then()); })(requestAnimationFrame.bind(window));
-  window.report = (...boxes) => alert(JSON.stringify(boxes));
-  window.show = (o) => { o.SendMsgToPlugin(JSON.stringify({MainType: 62, SubType: 69,
-      Data: {Preview: {showMode: 0, wndBgColor: {r: 20, g: 180, b: 60}}}}));
-    o.SendMsgToPlugin(JSON.stringify({MainType: 32, SubType: 1})); return o; };
-</script>)";
-
-class PageFollowTest : public PageControlTest {
- protected:
-  void TearDown() override {
-    if (m_view && m_dialogHandler) g_signal_handler_disconnect(m_view, m_dialogHandler);
-    PageControlTest::TearDown();
-  }
-
-  // A page of the test's own in www/, with the helpers above.
-  void Open(const std::string& head, const std::string& body) {
-    const auto page = m_dir.Write("www/follow.html",
-                                  "<!DOCTYPE html><html><head>" + std::string(kPageHelpers) + head +
-                                      "</head><body style=\"margin:0\">" + body + "</body></html>");
-    ASSERT_TRUE(Browser().Navigate(u"file://" + page.u16string()));
-    ASSERT_TRUE(Browser().WaitForLoad());
-    m_view = FindWebView(static_cast<GtkWidget*>(m_dlg->FrameWindow()));
-    ASSERT_NE(m_view, nullptr);
-    if (!m_dialogHandler) {
-      m_dialogHandler =
-          g_signal_connect(m_view, "script-dialog", G_CALLBACK(&PageFollowTest::OnDialog), this);
-    }
-  }
-
-  static Box BoxOf(const Json::Value& v) {
-    return Box{v[0].asInt(), v[1].asInt(), v[2].asInt(), v[3].asInt()};
-  }
-
-  // What the page reported and where the windows were meanwhile.
-  struct Reported {
-    std::vector<Box> boxes;
-    std::vector<Shown> controls;  // the controls' own windows, lowest first
-    std::vector<Shown> outers;    // the windows that show their visible parts
-  };
-
-  // Runs the script, which reports in some frame; answers what it reported
-  // with the windows as the display had them while the page waited.
-  Reported WhenReported(const std::string& script) {
-    m_reported.reset();
-    EXPECT_EQ(Eval(script + "; true"), "true") << script;
-    EXPECT_TRUE(WaitFor([&] { return m_reported.has_value(); })) << script;
-    return m_reported.value_or(Reported{});
-  }
-
-  static gboolean OnDialog(WebKitWebView*, WebKitScriptDialog* dialog, PageFollowTest* self) {
-    if (webkit_script_dialog_get_dialog_type(dialog) != WEBKIT_SCRIPT_DIALOG_ALERT) return FALSE;
-    Reported seen;
-    Json::Value boxes;
-    Json::Reader().parse(webkit_script_dialog_get_message(dialog), boxes);
-    for (const Json::Value& b : boxes) seen.boxes.push_back(BoxOf(b));
-    self->ViewDraws();
-    seen.controls = self->ControlWindows();
-    seen.outers = self->ControlWindows("KyVideo box");
-    self->m_reported = seen;
-    return TRUE;
-  }
-
-  // The view draws once: the program moves the controls' windows to where
-  // the page's process put them for its frame as it shows the page.
-  void ViewDraws() {
-    int drawn = 0;
-    const gulong handler = g_signal_connect_after(
-        m_view, "draw", G_CALLBACK(+[](GtkWidget*, cairo_t*, int* count) -> gboolean {
-          ++*count;
-          return FALSE;
-        }),
-        &drawn);
-    gtk_widget_queue_draw(m_view);
-    // The bound only keeps a broken build from hanging.
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (drawn == 0 && std::chrono::steady_clock::now() < end) {
-      g_main_context_iteration(nullptr, TRUE);
-    }
-    g_signal_handler_disconnect(m_view, handler);
-  }
-
-  // The windows of the control whose own window lies at `box`.
-  static bool HasControlAt(const Reported& seen, const Box& box) {
-    for (const Shown& w : seen.controls) {
-      if (w.box == box) return true;
-    }
-    return false;
-  }
-
-  // Waits until the page's one control shows its window at `box`.
-  ::testing::AssertionResult WindowComesTo(const Box& box) {
-    std::vector<Shown> windows;
-    if (WaitFor([&] {
-          windows = ControlWindows();
-          return windows.size() == 1 && windows[0].shown && windows[0].box == box;
-        })) {
-      return ::testing::AssertionSuccess();
-    }
-    return ::testing::AssertionFailure() << Describe(windows) << " instead of " << box;
-  }
-
-  static Box Scaled(const Box& b, double factor) {
-    return Box{static_cast<int>(b.left * factor), static_cast<int>(b.top * factor),
-               static_cast<int>(b.right * factor), static_cast<int>(b.bottom * factor)};
-  }
-
-  static std::string Describe(const std::vector<Shown>& windows) {
-    std::ostringstream out;
-    for (const Shown& w : windows) out << w.box << (w.shown ? " shown " : " hidden ");
-    return out.str();
-  }
-
-  GtkWidget* m_view = nullptr;
-  gulong m_dialogHandler = 0;
-  std::optional<Reported> m_reported;
-};
-
-constexpr char kObject[] =
-    R"(<object id="ocx" classid="clsid:6B1E52A0-8C3D-4E71-A45F-219C7D30E801" width="320" height="180"></object>)";
 
 // An animation, a transition and a script's animation move the box in every
 // frame: the window is where the page paints the box in the same frame.
@@ -341,11 +190,18 @@ TEST_F(PageFollowTest, OverlappingObjectsStackByZIndexAndDocumentOrder) {
 
 // A box is clipped by the boxes around it that contain it: a fixed box
 // escapes a box with hidden overflow, an absolutely placed one escapes such
-// a box that does not place it; the body's overflow is the view's.
+// a box that does not place it; the body's overflow is the view's. A clip
+// or a clip path clips all inside, fixed boxes too; a clip path that is a
+// rectangle cuts the window to it, another shape to its reference box.
 TEST_F(PageFollowTest, TheWindowIsClippedAsThePageClipsTheBox) {
   ASSERT_NO_FATAL_FAILURE(Open("", "<div id=\"stage\"></div>"));
   const std::string object = std::string(
       R"(<object classid="clsid:6B1E52A0-8C3D-4E71-A45F-219C7D30E801" width="320" height="180" style=")");
+  // A wrapper of the object's size at 200, 100 whose style ends with `clip`.
+  const auto wrapped = [&object](const std::string& clip) {
+    return "<div style=\"position:absolute;left:200px;top:100px;" + clip + "\">" + object +
+           "display:block\"></object></div>";
+  };
   const struct {
     const char* name;
     std::string markup;
@@ -372,6 +228,25 @@ TEST_F(PageFollowTest, TheWindowIsClippedAsThePageClipsTheBox) {
        "</div>" +
            object + "\"></object>",
        Box{0, 100, 320, 280}},
+      {"clip on a placed wrapper", wrapped("clip:rect(0 100px 60px 0)"), Box{200, 100, 300, 160}},
+      {"clip-path inset()", wrapped("clip-path:inset(40%)"), Box{328, 172, 392, 208}},
+      {"clip-path inset() with round corners and a reference box",
+       wrapped("clip-path:inset(10px 20px round 8px) content-box;padding:5px"),
+       Box{225, 115, 505, 275}},
+      {"clip-path rect()", wrapped("clip-path:rect(10px 50px 60px 5px)"), Box{205, 110, 250, 160}},
+      {"clip-path xywh()", wrapped("clip-path:xywh(1px 2px 30% 40px)"), Box{201, 102, 297, 142}},
+      {"clip-path of a rectangular polygon",
+       wrapped("clip-path:polygon(0 0,50% 0,50% 100%,0 100%)"), Box{200, 100, 360, 280}},
+      {"clip-path circle(): its reference box", wrapped("clip-path:circle(20%)"),
+       Box{200, 100, 520, 280}},
+      {"clip-path on the object itself",
+       object + "position:absolute;left:200px;top:100px;clip-path:inset(10px 20px 30px 40px)\">"
+                "</object>",
+       Box{240, 110, 500, 250}},
+      {"fixed in a box with a clip path",
+       "<div style=\"clip-path:inset(0);width:300px;height:150px\">" + object +
+           "position:fixed;left:200px;top:100px\"></object></div>",
+       Box{200, 100, 300, 150}},
   };
   for (const auto& c : cases) {
     std::string markup = c.markup;
@@ -424,6 +299,30 @@ TEST_F(PageFollowTest, TheBridgeRaisesNoErrorInThePage) {
   EXPECT_EQ(Eval("JSON.stringify(errors)"), "\"[]\"");
 }
 
+// A box the page does not paint has no window, whatever hides it: content
+// skipped around it (content-visibility: hidden, not auto), a transparent
+// ancestor, visibility.
+TEST_F(PageFollowTest, ABoxThePageDoesNotPaintHasNoWindow) {
+  ASSERT_NO_FATAL_FAILURE(
+      Open("", std::string("<div id=\"wrap\">") + kObject + "</div><script>show(ocx);</script>"));
+  const struct {
+    const char* style;
+    bool shown;
+  } cases[] = {
+      {"content-visibility: hidden", false},
+      {"content-visibility: auto", true},
+      {"opacity: 0", false},
+      {"opacity: 0.5", true},
+      {"visibility: hidden", false},
+      {"", true},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(Eval(std::string("wrap.style.cssText = '") + c.style + "'; true"), "true");
+    EXPECT_TRUE(WaitFor([&] { return ShownWindows("KyVideo box") == (c.shown ? 1 : 0); }))
+        << c.style;
+  }
+}
+
 // A page zoomed: the box's page pixels are more display pixels each, and
 // the control's window is that many, placed and sized on the display.
 TEST_F(PageFollowTest, AZoomedPagePlacesTheWindowInDisplayPixels) {
@@ -432,6 +331,24 @@ TEST_F(PageFollowTest, AZoomedPagePlacesTheWindowInDisplayPixels) {
   for (const double zoom : {1.5, 1.0, 0.5}) {
     webkit_web_view_set_zoom_level(WEBKIT_WEB_VIEW(m_view), zoom);
     EXPECT_TRUE(WindowComesTo(Scaled(Box{40, 30, 360, 210}, zoom))) << "zoom " << zoom;
+  }
+}
+
+// CSS zoom on an ancestor (alone, and with the page's zoom) scales the box
+// where the page paints it: the window takes that place and size.
+TEST_F(PageFollowTest, CssZoomOnAnAncestorPlacesAndSizesTheWindowWherePainted) {
+  ASSERT_NO_FATAL_FAILURE(Open("", std::string("<div id=\"zoomed\"><div style=\"padding: 30px 0 0 "
+                                               "40px\">") +
+                                       kObject + "</div></div><script>show(ocx);</script>"));
+  const struct {
+    double css;
+    double page;
+  } cases[] = {{2, 1}, {0.5, 1}, {2, 1.5}, {1, 1}};
+  for (const auto& c : cases) {
+    webkit_web_view_set_zoom_level(WEBKIT_WEB_VIEW(m_view), c.page);
+    ASSERT_EQ(Eval("zoomed.style.zoom = '" + std::to_string(c.css) + "'; true"), "true");
+    EXPECT_TRUE(WindowComesTo(Scaled(Box{40, 30, 360, 210}, c.css * c.page)))
+        << "zoom " << c.css << " in a page zoomed " << c.page;
   }
 }
 
@@ -479,6 +396,11 @@ TEST_F(ScaledPageFollowTest, TheWindowIsPlacedInDisplayPixelsAtScaleTwo) {
     return bounds == (Box{0, 0, 640, 360});
   })) << "the grid's colour within "
       << bounds << " of a window of " << width << " x " << height;
+  // CSS zoom on an ancestor scales that place and size once more.
+  for (const double zoom : {2.0, 0.5}) {
+    ASSERT_EQ(Eval("ocx.parentNode.style.zoom = '" + std::to_string(zoom) + "'; true"), "true");
+    EXPECT_TRUE(WindowComesTo(Scaled(Box{80, 60, 720, 420}, zoom))) << "zoom " << zoom;
+  }
 }
 
 }  // namespace

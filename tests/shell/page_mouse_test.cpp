@@ -221,8 +221,14 @@ TEST_F(PageInputTest, DoubleAndRightClicksReachThePaneButNotMadeUpEvents) {
 
   Click(Centre(m_cards[2]), 3);
   ASSERT_TRUE(WaitFor([&] { return PaneEvents(50005, 2) == 1; })) << "the right click";
+  // The sample page answers it with the pane's stream menu; a press beside
+  // the menu closes it, and reaches no pane.
+  ASSERT_TRUE(WaitFor([&] { return ShownWindows("KyVideo menu") == 1; })) << "the menu";
+  Click(Centre(m_cards[0]));
+  EXPECT_TRUE(WaitFor([&] { return ControlWindows("KyVideo menu").empty(); }));
   // The page's events came in order: the made-up press would be before these.
   EXPECT_EQ(PaneEvents(50000, 3), 0);
+  EXPECT_EQ(PaneEvents(50000, 0), 0);
   EXPECT_TRUE(CursorShows("left_ptr"));
 }
 

@@ -166,6 +166,48 @@ TEST_F(SamplePageTest, TheSelectionStaysTheClickedPaneWhileStreamsStart) {
             "true");
 }
 
+// A person's right click on a pane opens its stream menu (the page asks
+// for it in answer to the pane's event); the entry clicked shows under
+// Events, in the entry's words.
+TEST_F(SamplePageTest, ARightClickOpensTheStreamMenuAndTheChoiceShowsUnderEvents) {
+  LogIn();
+  ASSERT_EQ(Eval("JSON.parse(openLive(4)).Code"), "0");
+  ASSERT_TRUE(WaitUntil(AllFourConnected(1)));
+  // The lower right pane of the 2 x 2 grid.
+  const Box box = ObjectBox("#ocx");
+  const int x = box.left + 3 * (box.right - box.left) / 4;
+  const int y = box.top + 3 * (box.bottom - box.top) / 4;
+  MoveTo(x, y);
+  Press(3);
+  Release(3);
+  Settle();
+  Box menu;
+  ASSERT_TRUE(WaitFor([&] {
+    for (const Shown& w : ControlWindows("KyVideo menu")) {
+      if (w.shown) menu = w.box;
+    }
+    return ShownWindows("KyVideo menu") == 1;
+  })) << "the menu";
+  EXPECT_EQ(LastVerdict(), "\"done\"");
+  EXPECT_EQ(Eval("document.getElementById('requests').lastChild.textContent.includes("
+                 "'stream menu of pane 3')"),
+            "true");
+  // Its first entry, "All MainStream".
+  MoveTo(menu.left + 40, menu.top + 10);
+  Settle();
+  Press(1);
+  Release(1);
+  Settle();
+  ASSERT_TRUE(WaitForEvent(1, 8));
+  EXPECT_TRUE(WaitFor([&] { return ControlWindows("KyVideo menu").empty(); }));
+  EXPECT_EQ(Eval("[...document.querySelectorAll('#events li')].some(li => "
+                 "li.textContent.endsWith('pane 3: All MainStream chosen'))"),
+            "true");
+  EXPECT_EQ(Eval("[...document.querySelectorAll('#events li')].some(li => "
+                 "li.textContent.endsWith('pane 3: right click: stream menu'))"),
+            "true");
+}
+
 // The Record button shows the selected pane's recording as the control
 // reports it (its "Record" events): on once it started, off again however it
 // ended, here by a stop that did not come from the button.

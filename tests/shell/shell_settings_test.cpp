@@ -82,12 +82,12 @@ class BrowserEmulationTest : public ::testing::Test {
   void TearDown() override { kycom::SetRegistryFile(""); }
 
   void SetVersion(const char16_t* name, const char16_t* value) {
-    ASSERT_EQ(kycom::RegSetString(HKEY_LOCAL_MACHINE, kInternetExplorerKey, name, value),
+    ASSERT_EQ(kycom::RegSetString(HKEY_LOCAL_MACHINE, kybrowser::kBrowserKey, name, value),
               ERROR_SUCCESS);
   }
   std::optional<DWORD> Written(const char16_t* exe = u"Tessera") {
     DWORD value = 0;
-    if (kycom::RegGetDword(HKEY_LOCAL_MACHINE, kBrowserEmulationKey, exe, &value) !=
+    if (kycom::RegGetDword(HKEY_LOCAL_MACHINE, kybrowser::kBrowserEmulationKey, exe, &value) !=
         ERROR_SUCCESS) {
       return std::nullopt;
     }
@@ -117,7 +117,8 @@ TEST_F(BrowserEmulationTest, ValueFollowsTheInstalledVersion) {
   };
   for (const Case& c : cases) {
     RegDeleteTreeW(HKEY_LOCAL_MACHINE, u"SOFTWARE");
-    ASSERT_EQ(kycom::RegEnsureKey(HKEY_LOCAL_MACHINE, kBrowserEmulationKey), ERROR_SUCCESS);
+    ASSERT_EQ(kycom::RegEnsureKey(HKEY_LOCAL_MACHINE, kybrowser::kBrowserEmulationKey),
+              ERROR_SUCCESS);
     if (c.svcVersion) SetVersion(u"svcVersion", c.svcVersion);
     if (c.version) SetVersion(u"Version", c.version);
     SetBrowserEmulation(u"Tessera");
@@ -127,21 +128,23 @@ TEST_F(BrowserEmulationTest, ValueFollowsTheInstalledVersion) {
 
 TEST_F(BrowserEmulationTest, NothingIsCreatedWithoutTheBrowserKeys) {
   SetBrowserEmulation(u"Tessera");  // no browser key at all
-  EXPECT_FALSE(kycom::RegKeyExists(HKEY_LOCAL_MACHINE, kInternetExplorerKey));
+  EXPECT_FALSE(kycom::RegKeyExists(HKEY_LOCAL_MACHINE, kybrowser::kBrowserKey));
   SetVersion(u"svcVersion", u"11.0.1");  // browser, but no emulation key
   SetBrowserEmulation(u"Tessera");
-  EXPECT_FALSE(kycom::RegKeyExists(HKEY_LOCAL_MACHINE, kBrowserEmulationKey));
+  EXPECT_FALSE(kycom::RegKeyExists(HKEY_LOCAL_MACHINE, kybrowser::kBrowserEmulationKey));
 }
 
 TEST_F(BrowserEmulationTest, OverlongVersionIsNotRead) {
-  ASSERT_EQ(kycom::RegEnsureKey(HKEY_LOCAL_MACHINE, kBrowserEmulationKey), ERROR_SUCCESS);
+  ASSERT_EQ(kycom::RegEnsureKey(HKEY_LOCAL_MACHINE, kybrowser::kBrowserEmulationKey),
+            ERROR_SUCCESS);
   SetVersion(u"svcVersion", (u"11." + std::u16string(40, u'9')).c_str());  // beyond 64 bytes
   SetVersion(u"Version", u"9.0.1");
   SetBrowserEmulation(u"Tessera");
   EXPECT_EQ(Written(), 9999u);
   // Other programs' values are left alone.
-  ASSERT_EQ(kycom::RegSetDword(HKEY_LOCAL_MACHINE, kBrowserEmulationKey, u"other.exe", 7000),
-            ERROR_SUCCESS);
+  ASSERT_EQ(
+      kycom::RegSetDword(HKEY_LOCAL_MACHINE, kybrowser::kBrowserEmulationKey, u"other.exe", 7000),
+      ERROR_SUCCESS);
   SetBrowserEmulation(u"Tessera");
   EXPECT_EQ(Written(u"other.exe"), 7000u);
 }

@@ -51,8 +51,9 @@ TEST(TesseraProgram, ScreenshotRunWritesTitleRegistryAndPicture) {
 
   kycom::SetRegistryFile((dir.Path() / "registry.json").string());
   DWORD mode = 0;
-  EXPECT_EQ(kycom::RegGetDword(HKEY_LOCAL_MACHINE, kBrowserEmulationKey, u"Tessera", &mode),
-            ERROR_SUCCESS);
+  EXPECT_EQ(
+      kycom::RegGetDword(HKEY_LOCAL_MACHINE, kybrowser::kBrowserEmulationKey, u"Tessera", &mode),
+      ERROR_SUCCESS);
   EXPECT_EQ(mode, 11001u);
   kycom::SetRegistryFile("");
 

@@ -10,6 +10,7 @@
 #include <functional>
 #include <iterator>
 #include <optional>
+#include <regex>
 #include <vector>
 
 #include "platform/sim/sim_frame.h"
@@ -244,6 +245,7 @@ TEST_F(GridWiring, ASplitLeavesTwoPiecesThatPlay) {
 // its stop answering success, while the file had stopped growing.
 TEST_F(GridWiring, RecordingOnAFullDiskEndsAtOnceAndSaysSo) {
   LoginAndOpen("[0]");
+  DiagLogFile log;
   struct Case {
     const char* label;
     int32_t recFileType;  // 1: the player's own frames
@@ -278,6 +280,12 @@ TEST_F(GridWiring, RecordingOnAFullDiskEndsAtOnceAndSaysSo) {
     StepFrames({0}, 3);
     ASSERT_EQ(VaVediTestWaitRecordWritten(instance, kWaitMs), 1);
     ExpectPaneZeroStoppedRecording();
+    // The log names the file (the disk here has room: the player's own
+    // accounting ran out, so no reason shows in the folder).
+    EXPECT_EQ(TimesSaid(log.Text(), " W files: local recording of pane 0 ended before its stop: " +
+                                        url + ": the file took no more"),
+              1u)
+        << log.Text();
     // What was written plays: whole frames only, nothing of the frame that
     // did not fit.
     if (!c.format) {
@@ -303,6 +311,65 @@ TEST_F(GridWiring, RecordingOnAFullDiskEndsAtOnceAndSaysSo) {
     reply = Parse(Preview(10, R"({"Record":false,"chArr":[0]})"));
     EXPECT_EQ(reply["Data"][0]["Code"].asInt(), 1);
     VaVediTestSetRecordSpace(-1);
+  }
+  Preview(7, R"({"chnArr":[0]})");
+}
+
+// A file that cannot be made is said with the file, the folder and why;
+// the page's answers stay the protocol's.
+TEST_F(GridWiring, ASnapshotOrRecordingThatCannotBeMadeSaysWhy) {
+  std::ofstream(drive / "Cap") << "a file where the folder should be";
+  g_capturePath = u"D:\\Cap";
+  g_recordPath = u"D:\\Cap";
+  g_capFileType = 1;
+  g_recFileType = 4;
+  LoginAndOpen("[0]");
+  StepFrames({0}, 1);
+  DiagLogFile log;
+  Json::Value reply = Parse(Preview(9, R"({"chArr":[0]})"));
+  EXPECT_EQ(reply["Data"][0]["Code"].asInt(), 3);
+  reply = Parse(Preview(10, R"({"Record":true,"chArr":[0]})"));
+  EXPECT_EQ(reply["Data"][0]["Code"].asInt(), 3);
+  const std::vector<std::string> lines = log.Lines();
+  ASSERT_EQ(lines.size(), 2u) << log.Text();
+  const std::string why = ": " + (drive / "Cap").string() + " is not a folder";
+  const struct {
+    std::string start;
+    const char* extension;
+  } said[] = {
+      {" W files: snapshot of pane 0 not written: D:\\Cap\\Preview\\127.0.0.1\\", ".png"},
+      {" W files: local recording of pane 0 not started: D:\\Cap\\Preview\\127.0.0.1\\", ".mp4"}};
+  for (size_t i = 0; i < 2; ++i) {
+    EXPECT_NE(lines[i].find(said[i].start), std::string::npos) << lines[i];
+    EXPECT_TRUE(lines[i].ends_with(said[i].extension + why)) << lines[i];
+  }
+  Preview(7, R"({"chnArr":[0]})");
+}
+
+// A reply's "Url" always names its drive: C: before the page set a folder,
+// or for a folder given without one.
+TEST_F(GridWiring, TheUrlOfAFileNamesItsDrive) {
+  kyplat::SetDriveTable(
+      {{u'C', DRIVE_FIXED, (drive / "c").string()}, {u'D', DRIVE_FIXED, drive.string()}});
+  g_capFileType = 1;
+  LoginAndOpen("[0]");
+  StepFrames({0}, 1);
+  const struct {
+    const char16_t* folder;
+    const char* url;
+  } cases[] = {{u"", R"(C:\\Preview\\127\.0\.0\.1\\[0-9]{8}\\CH01[0-9]{6}(_[0-9]+)?\.png)"},
+               {u"\\Cap", R"(C:\\Cap\\Preview\\.*\.png)"},
+               {u"Pics", R"(C:\\Pics\\Preview\\.*\.png)"},
+               {u"D:\\Cap\\", R"(D:\\Cap\\Preview\\.*\.png)"}};
+  for (const auto& c : cases) {
+    g_capturePath = c.folder;
+    const Json::Value reply = Parse(Preview(9, R"({"chArr":[0]})"));
+    const std::string url = reply["Data"][0]["Url"].asString();
+    SCOPED_TRACE(url);
+    ASSERT_EQ(reply["Data"][0]["Code"].asInt(), 0);
+    EXPECT_TRUE(std::regex_match(url, std::regex(c.url)));
+    EXPECT_TRUE(std::filesystem::exists(NativeFile(url)));
+    EXPECT_EQ(reply["Path"].asString(), url.substr(0, url.rfind('\\') + 1));
   }
   Preview(7, R"({"chnArr":[0]})");
 }

@@ -2,31 +2,9 @@
 
 #include <algorithm>
 
+#include "platform/win/region.h"
+
 namespace kywebext {
-namespace {
-
-bool Empty(const RECT& r) { return r.left >= r.right || r.top >= r.bottom; }
-
-bool Overlap(const RECT& a, const RECT& b) {
-  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
-}
-
-// The parts of `from` that `cut` leaves: up to four bands around it.
-void Subtract(const RECT& from, const RECT& cut, std::vector<RECT>* out) {
-  if (!Overlap(from, cut)) {
-    out->push_back(from);
-    return;
-  }
-  if (cut.top > from.top) out->push_back(RECT{from.left, from.top, from.right, cut.top});
-  if (cut.bottom < from.bottom)
-    out->push_back(RECT{from.left, cut.bottom, from.right, from.bottom});
-  const LONG top = std::max(from.top, cut.top);
-  const LONG bottom = std::min(from.bottom, cut.bottom);
-  if (cut.left > from.left) out->push_back(RECT{from.left, top, cut.left, bottom});
-  if (cut.right < from.right) out->push_back(RECT{cut.right, top, from.right, bottom});
-}
-
-}  // namespace
 
 bool PaintsBefore(const PaintKey& a, const PaintKey& b) {
   return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end());
@@ -36,7 +14,7 @@ std::vector<std::size_t> OverlappingBoxes(const std::vector<RECT>& visible) {
   // Swept from left to right: only boxes that reach each other are compared.
   std::vector<std::size_t> byLeft;
   for (std::size_t i = 0; i < visible.size(); ++i) {
-    if (!Empty(visible[i])) byLeft.push_back(i);
+    if (!IsRectEmpty(&visible[i])) byLeft.push_back(i);
   }
   std::sort(byLeft.begin(), byLeft.end(),
             [&](std::size_t a, std::size_t b) { return visible[a].left < visible[b].left; });
@@ -46,8 +24,9 @@ std::vector<std::size_t> OverlappingBoxes(const std::vector<RECT>& visible) {
     open.erase(std::remove_if(open.begin(), open.end(),
                               [&](std::size_t j) { return visible[j].right <= visible[i].left; }),
                open.end());
+    RECT meet;
     for (const std::size_t j : open) {
-      if (Overlap(visible[i], visible[j])) overlaps[i] = overlaps[j] = true;
+      if (IntersectRect(&meet, &visible[i], &visible[j])) overlaps[i] = overlaps[j] = true;
     }
     open.push_back(i);
   }
@@ -60,24 +39,12 @@ std::vector<std::size_t> OverlappingBoxes(const std::vector<RECT>& visible) {
 
 std::vector<RECT> UncoveredParts(const std::vector<RECT>& lowestFirst) {
   std::vector<RECT> uncovered(lowestFirst.size());
-  std::vector<RECT> left;
-  std::vector<RECT> next;
   for (std::size_t i = 0; i < lowestFirst.size(); ++i) {
-    left.clear();
-    if (!Empty(lowestFirst[i])) left.push_back(lowestFirst[i]);
-    for (std::size_t above = i + 1; above < lowestFirst.size() && !left.empty(); ++above) {
-      if (Empty(lowestFirst[above])) continue;
-      next.clear();
-      for (const RECT& part : left) Subtract(part, lowestFirst[above], &next);
-      left.swap(next);
+    kyplat::Region left(lowestFirst[i]);
+    for (std::size_t above = i + 1; above < lowestFirst.size() && !left.IsEmpty(); ++above) {
+      left.Subtract(lowestFirst[above]);
     }
-    if (left.empty()) continue;  // covered whole: stays empty
-    RECT bounds = left[0];
-    for (const RECT& r : left) {
-      bounds = RECT{std::min(bounds.left, r.left), std::min(bounds.top, r.top),
-                    std::max(bounds.right, r.right), std::max(bounds.bottom, r.bottom)};
-    }
-    uncovered[i] = bounds;
+    uncovered[i] = left.Bounds();  // covered whole: stays empty
   }
   return uncovered;
 }

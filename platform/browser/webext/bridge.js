@@ -8,7 +8,9 @@
 // windows of its own on the display, over the object's box, and the
 // person's mouse reaches them there, not through the page. This script tells
 // the extension where each box is in the view, how much of it the page lets
-// be seen and, where boxes overlap, which the page paints over which.
+// be seen and, where boxes overlap, which the page paints over which; and
+// where elements of the page's top layer (modal dialogs, open popovers, the
+// full-screen element) are painted over a box, which cuts its window there.
 //
 // It looks at the boxes in the page's frames, in an animation frame
 // callback: the page's animations have been brought to that frame's time,
@@ -31,7 +33,8 @@
   const ofElement = new WeakMap();  // object element -> its record
   const watched = new WeakSet();  // windows and shadow roots whose changes wake the bridge
   const scopes = new Set();  // documents and shadow roots whose animations keep it awake
-  const clipping = new WeakMap();  // element -> records it clips (scrolled boxes)
+  const clipping = new WeakMap();  // element -> records it clips now (scrolled boxes)
+  const observers = [];  // of the page's changes, one per watched document or shadow root
   const sentinels = new Map();  // element -> its observer while the bridge rests
   let nearView = null;  // which objects are in or near the view
   let asked = false;  // a frame callback is pending
@@ -45,6 +48,18 @@
   let shaken = true;
   const touched = new Set();  // elements whose attributes or children changed, this frame
   const animated = new Set();  // elements that animations run on, this frame
+
+  // The page's top layer: modal dialogs, open popovers and full-screen
+  // elements, painted over the rest of their document in the order they
+  // entered it. Elements that may have entered it are noted as the page
+  // opens them (a dialog's open attribute, a popover's toggle, a full
+  // screen change), so that a look costs what the top layer holds, not
+  // what the page holds.
+  const topCandidates = new Set();  // in the order they were seen
+  let topLayer = [];  // {element, doc, order, full, rect}, the lowest first
+  let onTop = new Map();  // element -> its entry of topLayer
+  let topOrder = 0;
+  let topKey = "";  // where the top layer's elements were painted at the last look
 
   const kQuietFrames = 3;  // frames looked at after the boxes stood still
   const kNearView = "50%";  // around the view, boxes looked at in every frame
@@ -86,7 +101,10 @@
   const frame = guarded(() => {
     asked = false;
     let moved = false;
-    const thorough = shaken;
+    // An element that entered or left the top layer changes what clips the
+    // boxes inside it; one that moved only changes what it cuts.
+    const layered = lookAtTopLayer();
+    const thorough = shaken || layered === kTopChanged;
     shaken = false;
     try {
       const running = animating();
@@ -101,7 +119,7 @@
       touched.clear();
       // Stacking follows z-index and the order of elements.
       if (moved || thorough || restyled) native.placed();
-      if (moved || running) quiet = 0;
+      if (moved || running || layered) quiet = 0;
     } finally {
       if (++quiet <= kQuietFrames) {
         ask();
@@ -190,20 +208,251 @@
     };
   }
 
+  // The size of the element's border box in its own pixels (0 when a
+  // transform scales it to nothing).
+  function ownSize(r, s) {
+    return { width: s.x > 0 ? r.width / s.x : 0, height: s.y > 0 ? r.height / s.y : 0 };
+  }
+
+  // The CSS zoom of each node from `node` up to its document's root: the
+  // engine gives an element's boxes, metrics and computed lengths divided by
+  // the zoom of its ancestors and its own (the page's zoom level aside).
+  function zoomsOf(node) {
+    const chain = [];
+    for (let n = node; n; n = layoutParent(n)) chain.push(n);
+    const zooms = new Map();
+    let zoom = 1;
+    for (let i = chain.length - 1; i >= 0; --i) {
+      const own = parseFloat(styleOf(chain[i]).zoom);
+      if (own > 0 && isFinite(own)) zoom *= own;
+      zooms.set(chain[i], zoom);
+    }
+    return zooms;
+  }
+
+  // A rectangle of the element's own pixels (its border box's, from its
+  // top left corner) in its viewport's pixels: as a transform scales the
+  // box, times the zoom.
+  function onView(r, s, zoom, a) {
+    return {
+      left: (r.left + a.left * s.x) * zoom, top: (r.top + a.top * s.y) * zoom,
+      right: (r.left + a.right * s.x) * zoom, bottom: (r.top + a.bottom * s.y) * zoom,
+    };
+  }
+
+  // Whether the page paints the element: laid out, visible, not transparent
+  // and not in content that the page skips (content-visibility: hidden).
+  function painted(element) {
+    if (element.getClientRects().length === 0) return false;
+    if (typeof element.checkVisibility === "function") {
+      return element.checkVisibility({
+        visibilityProperty: true, opacityProperty: true,
+        checkVisibilityCSS: true, checkOpacity: true,  // their older names
+      });
+    }
+    return styleOf(element).visibility === "visible";
+  }
+
   // The element's content box in its viewport's pixels: inside its border
-  // and padding, where the control's window goes. Null when it is not laid
-  // out or not visible.
-  function contentBox(element) {
-    if (element.getClientRects().length === 0) return null;
+  // and padding, where the control's window goes. Null when the page does
+  // not paint it.
+  function contentBox(element, zoom) {
+    if (!painted(element)) return null;
     const style = styleOf(element);
-    if (style.visibility !== "visible") return null;
     const r = element.getBoundingClientRect();
     const s = scaleOf(element, r);
-    const left = r.left + (px(style.borderLeftWidth) + px(style.paddingLeft)) * s.x;
-    const top = r.top + (px(style.borderTopWidth) + px(style.paddingTop)) * s.y;
-    const right = r.right - (px(style.borderRightWidth) + px(style.paddingRight)) * s.x;
-    const bottom = r.bottom - (px(style.borderBottomWidth) + px(style.paddingBottom)) * s.y;
-    return { left, top, right: Math.max(left, right), bottom: Math.max(top, bottom) };
+    const left = px(style.borderLeftWidth) + px(style.paddingLeft);
+    const top = px(style.borderTopWidth) + px(style.paddingTop);
+    const size = ownSize(r, s);
+    const right = size.width - px(style.borderRightWidth) - px(style.paddingRight);
+    const bottom = size.height - px(style.borderBottomWidth) - px(style.paddingBottom);
+    return onView(r, s, zoom,
+      { left, top, right: Math.max(left, right), bottom: Math.max(top, bottom) });
+  }
+
+  // ---- clips that are not overflow --------------------------------------
+
+  // The parts of a computed value at the top level, split at `separator`
+  // (a space or a comma), whatever its functions hold.
+  function splitTop(text, separator) {
+    const parts = [];
+    let depth = 0;
+    let from = 0;
+    for (let i = 0; i <= text.length; ++i) {
+      const c = text[i];
+      if (c === "(") ++depth;
+      if (c === ")") --depth;
+      const apart = c === separator || (separator === " " && c === "\t");
+      if (i === text.length || (depth === 0 && apart)) {
+        const part = text.slice(from, i).trim();
+        if (part) parts.push(part);
+        from = i + 1;
+      }
+    }
+    return parts;
+  }
+
+  // A computed length or percentage ("12px", "40%", "calc(100% - 31px)")
+  // in pixels, a percentage of `basis`; NaN for what it cannot read.
+  function lengthOf(text, basis) {
+    let at = 0;
+    const space = () => {
+      while (text[at] === " ") ++at;
+    };
+    const unit = () => {
+      space();
+      const call = /^(calc|min|max|clamp)?\(/.exec(text.slice(at));
+      if (call) {
+        at += call[0].length;
+        const args = [sum()];
+        space();
+        while (text[at] === ",") {
+          ++at;
+          args.push(sum());
+          space();
+        }
+        if (text[at++] !== ")") throw new Error("unclosed");
+        if (call[1] === "min") return Math.min(...args);
+        if (call[1] === "max") return Math.max(...args);
+        if (call[1] === "clamp") return Math.max(args[0], Math.min(args[1], args[2]));
+        return args[0];
+      }
+      const number = /^[+-]?(\d+\.?\d*|\.\d+)(e[+-]?\d+)?(px|%)?/i.exec(text.slice(at));
+      if (!number) throw new Error("no length");
+      at += number[0].length;
+      const value = parseFloat(number[0]);
+      return number[3] === "%" ? value * basis / 100 : value;
+    };
+    const product = () => {
+      let value = unit();
+      for (space(); text[at] === "*" || text[at] === "/"; space()) {
+        const times = text[at++] === "*";
+        const next = unit();
+        value = times ? value * next : value / next;
+      }
+      return value;
+    };
+    const sum = () => {
+      let value = product();
+      for (space(); text[at] === "+" || text[at] === "-"; space()) {
+        const plus = text[at++] === "+";
+        const next = product();
+        value = plus ? value + next : value - next;
+      }
+      return value;
+    };
+    try {
+      const value = sum();
+      space();
+      return at === text.length ? value : NaN;
+    } catch (e) {
+      return NaN;
+    }
+  }
+
+  function finite(r) {
+    return isFinite(r.left) && isFinite(r.top) && isFinite(r.right) && isFinite(r.bottom);
+  }
+
+  // The rectangle `clip: rect(top, right, bottom, left)` leaves of a box of
+  // that size (auto: the box's edge); null for what it cannot read.
+  function clipRect(value, width, height) {
+    const inner = /^rect\((.*)\)$/.exec(value.trim());
+    if (!inner) return null;
+    let edges = splitTop(inner[1], ",");
+    if (edges.length !== 4) edges = splitTop(inner[1], " ");
+    if (edges.length !== 4) return null;
+    const edge = (text, auto) => text === "auto" ? auto : lengthOf(text, 0);
+    const r = {
+      top: edge(edges[0], 0), right: edge(edges[1], width),
+      bottom: edge(edges[2], height), left: edge(edges[3], 0),
+    };
+    return finite(r) ? r : null;
+  }
+
+  // A box of the element's named by a clip path (its border box unless
+  // named otherwise), in its own pixels.
+  function referenceBox(name, style, width, height) {
+    const sides = (prefix, suffix) => [prefix + "Top" + suffix, prefix + "Right" + suffix,
+      prefix + "Bottom" + suffix, prefix + "Left" + suffix].map((p) => px(style[p]));
+    let inset = [0, 0, 0, 0];
+    if (name === "margin-box") {
+      inset = sides("margin", "").map((v) => -v);
+    } else if (name === "padding-box" || name === "content-box") {
+      inset = sides("border", "Width");
+      if (name === "content-box") {
+        inset = inset.map((v, i) => v + sides("padding", "")[i]);
+      }
+    }
+    return { left: inset[3], top: inset[0], right: width - inset[1], bottom: height - inset[2] };
+  }
+
+  // The rectangle that bounds what a clip path leaves of the element, in
+  // its own pixels: exact for inset(), rect(), xywh() (the engine gives all
+  // three as inset()) and rectangular polygons, the bounds of other
+  // polygons; other shapes (circles, ellipses, paths, references) leave
+  // their reference box. Null for what it cannot read.
+  function clipPathRect(value, style, width, height) {
+    let box = referenceBox("border-box", style, width, height);
+    let shape = null;
+    for (const part of splitTop(value, " ")) {
+      if (/^[a-z-]+-box$/.test(part)) {
+        box = referenceBox(part, style, width, height);
+      } else {
+        shape = part;
+      }
+    }
+    const call = shape && /^([a-z-]+)\((.*)\)$/.exec(shape);
+    if (!call) return box;
+    const w = box.right - box.left;
+    const h = box.bottom - box.top;
+    let r = null;
+    if (call[1] === "inset") {
+      const words = splitTop(call[2], " ");
+      const round = words.indexOf("round");
+      const v = round >= 0 ? words.slice(0, round) : words;
+      if (v.length < 1 || v.length > 4) return null;
+      const top = lengthOf(v[0], h);
+      const right = lengthOf(v[1] || v[0], w);
+      const bottom = lengthOf(v[2] || v[0], h);
+      const left = lengthOf(v[3] || v[1] || v[0], w);
+      r = { left: box.left + left, top: box.top + top, right: box.right - right,
+        bottom: box.bottom - bottom };
+    } else if (call[1] === "polygon") {
+      const points = splitTop(call[2], ",").filter((p) => !/^(nonzero|evenodd)$/.test(p));
+      if (points.length === 0) return null;
+      r = { left: Infinity, top: Infinity, right: -Infinity, bottom: -Infinity };
+      for (const point of points) {
+        const xy = splitTop(point, " ");
+        const x = box.left + lengthOf(xy[0] || "", w);
+        const y = box.top + lengthOf(xy[1] || "", h);
+        r = { left: Math.min(r.left, x), top: Math.min(r.top, y), right: Math.max(r.right, x),
+          bottom: Math.max(r.bottom, y) };
+      }
+    } else {
+      return box;
+    }
+    return finite(r) ? r : null;
+  }
+
+  // What the node's clip (on a placed box) and clip path leave of
+  // `visible`: both clip all that is painted inside the node, placed and
+  // fixed boxes too. A node that clips is added to `clippers`.
+  function clipsOf(node, style, visible, clippers, zoom) {
+    const clip = style.clip;
+    const path = style.clipPath || style.webkitClipPath;
+    const clipped = !!clip && clip !== "auto" && positionOf(style) !== "static";
+    const pathed = !!path && path !== "none";
+    if (!clipped && !pathed) return visible;
+    const r = node.getBoundingClientRect();
+    const s = scaleOf(node, r);
+    const { width, height } = ownSize(r, s);
+    for (const part of [clipped ? clipRect(clip, width, height) : null,
+      pathed ? clipPathRect(path, style, width, height) : null]) {
+      if (part) visible = intersect(visible, onView(r, s, zoom, part));
+    }
+    clippers.push(node);
+    return visible;
   }
 
   function positionOf(style) {
@@ -239,83 +488,230 @@
     return root.overflowX === "visible" && root.overflowY === "visible";
   }
 
-  // What of `visible` (in the element's viewport) its ancestors let be
-  // seen. An ancestor clips it when its overflow (or paint containment)
-  // clips and it contains the element's box: an absolutely placed box
-  // escapes the boxes between it and its nearest placed ancestor, a fixed
-  // box every box but those that hold fixed ones. The boxes that clip it
-  // are added to `clippers`.
-  function seenPart(element, visible, clippers) {
+  // What of `visible` (in the element's viewport) its own clips and its
+  // ancestors let be seen. An ancestor clips it with its overflow (or paint
+  // containment) when it contains the element's box: an absolutely placed
+  // box escapes the boxes between it and its nearest placed ancestor, a
+  // fixed box every box but those that hold fixed ones; with its clip or
+  // clip path whatever it contains. An element of the top layer escapes
+  // all its ancestors. The boxes that clip it are added to `clippers`, and
+  // the element of the top layer it lies in (or null) to `tops`.
+  function seenPart(element, visible, clippers, tops, zooms) {
     let mode = positionOf(styleOf(element));
-    for (let node = layoutParent(element); node; node = layoutParent(node)) {
+    visible = clipsOf(element, styleOf(element), visible, clippers, zooms.get(element));
+    let top = onTop.has(element) ? element : null;
+    for (let node = top ? null : layoutParent(element); node; node = layoutParent(node)) {
       const style = styleOf(node);
       if (style.display === "contents") continue;
+      const zoom = zooms.get(node) || 1;
+      visible = clipsOf(node, style, visible, clippers, zoom);
       const holds = mode === "static" ||
         (mode === "absolute" ? style.position !== "static" || holdsFixed(style) : holdsFixed(style));
-      if (!holds) continue;
-      mode = positionOf(style);
-      if (handsOverflowToView(node)) continue;
-      const painted = contains(style, /paint|strict|content/);
-      const clipsX = painted || style.overflowX !== "visible";
-      const clipsY = painted || style.overflowY !== "visible";
-      if (!clipsX && !clipsY) continue;
-      clippers.push(node);
-      const r = node.getBoundingClientRect();
-      const s = scaleOf(node, r);
-      const left = r.left + node.clientLeft * s.x;
-      const top = r.top + node.clientTop * s.y;
-      visible = intersect(visible, {
-        left: clipsX ? left : -Infinity, top: clipsY ? top : -Infinity,
-        right: clipsX ? left + node.clientWidth * s.x : Infinity,
-        bottom: clipsY ? top + node.clientHeight * s.y : Infinity,
-      });
+      if (holds) {
+        mode = positionOf(style);
+        const paints = contains(style, /paint|strict|content/);
+        const clipsX = paints || style.overflowX !== "visible";
+        const clipsY = paints || style.overflowY !== "visible";
+        if ((clipsX || clipsY) && !handsOverflowToView(node)) {
+          clippers.push(node);
+          const r = node.getBoundingClientRect();
+          const s = scaleOf(node, r);
+          const inner = onView(r, s, zoom, {
+            left: node.clientLeft, top: node.clientTop,
+            right: node.clientLeft + node.clientWidth, bottom: node.clientTop + node.clientHeight,
+          });
+          visible = intersect(visible, {
+            left: clipsX ? inner.left : -Infinity, top: clipsY ? inner.top : -Infinity,
+            right: clipsX ? inner.right : Infinity, bottom: clipsY ? inner.bottom : Infinity,
+          });
+        }
+      }
+      if (onTop.has(node)) {
+        top = node;
+        break;
+      }
     }
-    const view = element.ownerDocument.defaultView;
+    tops.push({ doc: element.ownerDocument, top });
+    return intersect(visible, viewRect(element.ownerDocument.defaultView));
+  }
+
+  // The view of a window, in its own pixels.
+  function viewRect(view) {
     const viewport = view.visualViewport;
-    const width = viewport ? viewport.width : view.innerWidth;
-    const height = viewport ? viewport.height : view.innerHeight;
-    return intersect(visible, { left: 0, top: 0, right: width, bottom: height });
+    return {
+      left: 0, top: 0, right: viewport ? viewport.width : view.innerWidth,
+      bottom: viewport ? viewport.height : view.innerHeight,
+    };
+  }
+
+  // How a frame shows its document: in the frame's content box, scaled as
+  // the frame is. Null when the frame is not painted.
+  function frameMap(frame, zooms) {
+    const zoom = zooms.get(frame) || 1;
+    const outer = frame && contentBox(frame, zoom);
+    if (!outer) return null;
+    const style = styleOf(frame);
+    const padding = {
+      x: px(style.paddingLeft) + px(style.paddingRight),
+      y: px(style.paddingTop) + px(style.paddingBottom),
+    };
+    const innerWidth = zoom * (frame.clientWidth - padding.x);
+    const innerHeight = zoom * (frame.clientHeight - padding.y);
+    const sx = innerWidth > 0 ? (outer.right - outer.left) / innerWidth : 1;
+    const sy = innerHeight > 0 ? (outer.bottom - outer.top) / innerHeight : 1;
+    return {
+      outer,
+      out: (r) => ({
+        left: outer.left + r.left * sx, top: outer.top + r.top * sy,
+        right: outer.left + r.right * sx, bottom: outer.top + r.bottom * sy,
+      }),
+    };
+  }
+
+  // The record is no longer among the boxes that a node clips.
+  function unclip(record) {
+    for (const node of record.clippers) {
+      const held = clipping.get(node);
+      if (!held) continue;
+      held.delete(record);
+      if (held.size === 0) clipping.delete(node);
+    }
+    record.clippers = [];
   }
 
   // The box and its visible part in the top document's view, or null when
-  // it is not laid out. A frame's document shows in the frame's content box,
-  // scaled as the frame is.
+  // the page does not paint it. A frame's document shows in the frame's
+  // content box, scaled as the frame is.
   function geometry(record) {
     const element = record.element;
+    unclip(record);
     const clippers = [];
     const frames = [];
     const around = [];
+    const tops = [];
     for (let node = element; node; node = layoutParent(node)) around.push(node);
     record.around = around;
     record.frames = frames;
-    record.clippers = clippers;
-    let box = contentBox(element);
+    record.tops = tops;
+    let zooms = zoomsOf(element);
+    let box = contentBox(element, zooms.get(element));
     if (!box) return null;
-    let visible = seenPart(element, box, clippers);
+    let visible = seenPart(element, box, clippers, tops, zooms);
     for (let view = element.ownerDocument.defaultView; view !== view.top; view = view.parent) {
       const frame = view.frameElement;
-      const outer = frame && contentBox(frame);
-      if (!outer) return null;
-      const style = styleOf(frame);
-      const innerWidth = frame.clientWidth - px(style.paddingLeft) - px(style.paddingRight);
-      const innerHeight = frame.clientHeight - px(style.paddingTop) - px(style.paddingBottom);
-      const sx = innerWidth > 0 ? (outer.right - outer.left) / innerWidth : 1;
-      const sy = innerHeight > 0 ? (outer.bottom - outer.top) / innerHeight : 1;
-      const out = (r) => ({
-        left: outer.left + r.left * sx, top: outer.top + r.top * sy,
-        right: outer.left + r.right * sx, bottom: outer.top + r.bottom * sy,
-      });
-      box = out(box);
-      visible = seenPart(frame, intersect(out(visible), outer), clippers);
+      if (!frame) return null;
+      zooms = zoomsOf(frame);
+      const map = frameMap(frame, zooms);
+      if (!map) return null;
+      box = map.out(box);
+      visible = seenPart(frame, intersect(map.out(visible), map.outer), clippers, tops, zooms);
       frames.push(frame);
       for (let node = frame; node; node = layoutParent(node)) around.push(node);
     }
+    // Only the boxes that clip it now: a scroll of one of them moves it.
+    record.clippers = clippers;
     for (const node of clippers) {
       let held = clipping.get(node);
       if (!held) clipping.set(node, held = new Set());
       held.add(record);
     }
     return { box, visible };
+  }
+
+  // ---- the top layer ------------------------------------------------------
+
+  function matchesSafely(element, selector) {
+    try {
+      return element.matches(selector);
+    } catch (e) {
+      return false;  // a selector the engine does not know
+    }
+  }
+
+  // A rectangle of a document's view in the top document's view, or null
+  // when a frame around it is not painted.
+  function onTopView(view, r) {
+    for (; view !== view.top; view = view.parent) {
+      const frame = view.frameElement;
+      const map = frame && frameMap(frame, zoomsOf(frame));
+      if (!map) return null;
+      r = intersect(map.out(r), map.outer);
+    }
+    return r;
+  }
+
+  // Where an element of the top layer is painted over its document, in the
+  // top document's view: its border box; for a full-screen element the
+  // whole view, which its backdrop hides the rest of.
+  function topRect(entry) {
+    const element = entry.element;
+    const view = element.ownerDocument.defaultView;
+    if (entry.full) return onTopView(view, viewRect(view));
+    const r = element.getBoundingClientRect();
+    return onTopView(view, onView(r, { x: 1, y: 1 }, zoomsOf(element).get(element),
+      { left: 0, top: 0, right: r.width, bottom: r.height }));
+  }
+
+  const kTopMoved = 1;
+  const kTopChanged = 2;
+
+  // Which elements are in the top layer now and where they are painted:
+  // 0 as at the last look, kTopMoved when only where they are painted
+  // changed, kTopChanged when elements entered or left it.
+  function lookAtTopLayer() {
+    for (const scope of scopes) {
+      const full = scope.fullscreenElement;
+      if (full) topCandidates.add(full);
+    }
+    if (topCandidates.size === 0 && topLayer.length === 0) return 0;
+    const now = [];
+    for (const element of topCandidates) {
+      const full = element.isConnected && matchesSafely(element, ":fullscreen");
+      if (!full && !(element.isConnected && (matchesSafely(element, ":modal") ||
+        matchesSafely(element, ":popover-open")))) {
+        topCandidates.delete(element);
+        continue;
+      }
+      const entry = onTop.get(element) || { element, order: ++topOrder };
+      entry.doc = element.ownerDocument;
+      entry.full = full;
+      now.push(entry);
+    }
+    now.sort((a, b) => a.order - b.order);
+    const changed = now.length !== topLayer.length || now.some((entry, i) => entry !== topLayer[i]);
+    topLayer = now;
+    onTop = new Map(now.map((entry) => [entry.element, entry]));
+    let key = "";
+    for (const entry of now) {
+      try {
+        entry.rect = topRect(entry);
+      } catch (e) {
+        entry.rect = null;  // a frame around it that is not the page's
+      }
+      const r = entry.rect;
+      key += (r ? [r.left, r.top, r.right, r.bottom].join(",") : "-") + ";";
+    }
+    const moved = key !== topKey;
+    topKey = key;
+    return changed ? kTopChanged : moved ? kTopMoved : 0;
+  }
+
+  // What elements of the top layer painted above the box cover of its
+  // visible part, in the top document's view, as numbers: those of each
+  // document around it that entered the top layer after the one it lies in.
+  function cutsOf(record, visible) {
+    const cuts = [];
+    if (topLayer.length === 0 || empty(visible)) return cuts;
+    for (const level of record.tops) {
+      const under = level.top && onTop.get(level.top);
+      const above = under ? under.order : 0;
+      for (const entry of topLayer) {
+        if (entry.doc !== level.doc || entry.order <= above || !entry.rect) continue;
+        const cut = intersect(entry.rect, visible);
+        if (!empty(cut)) cuts.push(cut.left, cut.top, cut.right, cut.bottom);
+      }
+    }
+    return cuts;
   }
 
   // Where the box, the frames around it and the boxes that clip it are laid
@@ -337,28 +733,34 @@
     return true;
   }
 
-  // Tells the extension where the box is now; false when that is where it
-  // was. Unless looked at whole, a box laid out where it was, in frames and
-  // clipping boxes laid out where they were, is taken as it was.
+  // Tells the extension where the box is now and what the top layer cuts
+  // of it; false when that is as it was. Unless looked at whole, a box laid
+  // out where it was, in frames and clipping boxes laid out where they
+  // were, is taken as it was.
   function place(record, whole) {
     const element = record.element;
     let g = null;
     try {
       if (element.isConnected && element.ownerDocument === document) {
-        if (!whole && record.layout && same(record.layout, layoutOf(record))) return false;
-        watchAround(element);
-        g = geometry(record);
-        record.layout = g ? layoutOf(record) : null;
+        if (!whole && record.layout && same(record.layout, layoutOf(record))) {
+          g = record.geometry;
+        } else {
+          watchAround(element);
+          g = geometry(record);
+          record.layout = g ? layoutOf(record) : null;
+        }
       }
     } catch (e) {
       g = null;  // a frame around this one that is not the page's
     }
     if (!g) record.layout = null;
+    record.geometry = g;
     // Boxes in or near the view are looked at in every frame; the others
     // when the observer of the view sees them come near.
     record.live = record.near || (!!g && !empty(g.visible));
     const args = g ? [true, g.box.left, g.box.top, g.box.right, g.box.bottom,
-      g.visible.left, g.visible.top, g.visible.right, g.visible.bottom] : [false];
+      g.visible.left, g.visible.top, g.visible.right, g.visible.bottom,
+      ...cutsOf(record, g.visible)] : [false];
     const key = args.join(",");
     if (key === record.key) return false;
     record.key = key;
@@ -377,12 +779,20 @@
     "keydown", "keyup", "focusin", "focusout", "input", "change",
   ];
   const kShakingEvents = [
-    "scroll", "resize", "load", "error", "hashchange", "popstate", "fullscreenchange", "toggle",
+    "scroll", "resize", "load", "error", "hashchange", "popstate", "fullscreenchange",
+    "webkitfullscreenchange", "beforetoggle", "toggle",
     "animationstart", "animationend", "animationcancel",
     "transitionrun", "transitionend", "transitioncancel",
   ];
 
+  // Events of elements that enter or leave the top layer.
+  const kTopEvents = ["fullscreenchange", "webkitfullscreenchange", "beforetoggle", "toggle"];
+
   const onEvent = guarded((event) => {
+    if (kTopEvents.includes(event.type) && records.size > 0) {
+      const target = event.composedPath()[0] || event.target;
+      if (target && target.nodeType === 1) topCandidates.add(target);
+    }
     if (event.type === "scroll") {
       // A scrolled box moves the boxes it clips, in or out of sight.
       const target = event.target;
@@ -410,6 +820,15 @@
     if (records.size === 0) return;
     for (const m of mutations) {
       let target = m.target;
+      if (m.type === "childList") {
+        childIndexes.delete(target);
+        const root = target.getRootNode();
+        if (target.shadowRoot || root.host) slotIndexes = new WeakMap();
+      } else if (m.type === "attributes") {
+        if (m.attributeName === "slot" || target.localName === "slot") slotIndexes = new WeakMap();
+        // A dialog shown modal gets its open attribute.
+        if (m.attributeName === "open" && target.localName === "dialog") topCandidates.add(target);
+      }
       if (target.nodeType !== 1) target = target.parentNode;
       if (!target) continue;
       if (isStyleSheet(target)) shaken = true;
@@ -427,10 +846,24 @@
   // Whatever may move a box from a window: changes of its document's
   // elements, styles and classes, scrolling, the view's size, input that
   // changes state rules (:hover, :focus), animations, loads.
+  function observe(node) {
+    const observer = new MutationObserver(onMutations);
+    observer.observe(node, kMutations);
+    observers.push(observer);
+  }
+
+  // The changes the observers hold but have not handed over yet.
+  function takeMutations() {
+    for (const observer of observers) {
+      const mutations = observer.takeRecords();
+      if (mutations.length > 0) onMutations(mutations);
+    }
+  }
+
   function watch(view) {
     if (watched.has(view)) return;
     watched.add(view);
-    new MutationObserver(onMutations).observe(view.document, kMutations);
+    observe(view.document);
     for (const type of kInputEvents.concat(kShakingEvents)) {
       view.addEventListener(type, onEvent, kListening);
     }
@@ -440,14 +873,27 @@
     }
     if (view.document.fonts) view.document.fonts.addEventListener("loadingdone", shake);
     scopes.add(view.document);
+    findTopLayer(view.document);
+  }
+
+  // What the page put in the top layer while the bridge did not watch (a
+  // look at the whole document or shadow tree, once).
+  function findTopLayer(scope) {
+    for (const selector of ["dialog[open]", ":popover-open", ":fullscreen"]) {
+      try {
+        for (const element of scope.querySelectorAll(selector)) topCandidates.add(element);
+      } catch (e) {
+        // a selector the engine does not know
+      }
+    }
   }
 
   // Changes, scrolling and animations inside a shadow tree stay in it.
   function watchRoot(root) {
     if (watched.has(root)) return;
     watched.add(root);
-    new MutationObserver(onMutations).observe(root, kMutations);
-    for (const type of ["scroll", "animationstart", "transitionrun", "load"]) {
+    observe(root);
+    for (const type of ["scroll", "animationstart", "transitionrun", "load"].concat(kTopEvents)) {
       root.addEventListener(type, onEvent, kListening);
     }
     scopes.add(root);
@@ -549,6 +995,8 @@
 
   function rest() {
     resting = true;
+    // What moves an element of the top layer moves what it cuts.
+    for (const entry of topLayer) arm(entry.element);
     for (const record of records.values()) {
       if (!record.live) continue;
       const element = record.element;
@@ -589,21 +1037,15 @@
       .test(style.willChange);
   }
 
-  function inTopLayer(node) {
-    try {
-      return node.matches(":modal") || node.matches(":popover-open");
-    } catch (e) {
-      return false;
-    }
-  }
-
   // Where the node paints among the others of its stacking context: the
   // layer (0 below the flow with its negative z-index, 1 blocks, 2 floats,
   // 3 inline boxes, 4 placed boxes and stacking contexts of z-index 0, 5
-  // above with its positive z-index, 9 the top layer) and the z-index; null
-  // for a block of the flow, which paints with what holds it.
+  // above with its positive z-index, 9 the top layer) and the z-index (in
+  // the top layer, the order elements entered it); null for a block of the
+  // flow, which paints with what holds it.
   function paintLevel(node, style, parentStyle, own) {
-    if (inTopLayer(node)) return [9, 0];
+    const entry = onTop.get(node);
+    if (entry) return [9, entry.order];
     const z = parseInt(style.zIndex, 10) || 0;
     if (stacksItsOwn(style, parentStyle)) return z < 0 ? [0, z] : z > 0 ? [5, z] : [4, 0];
     if (style.position !== "static") return [4, 0];
@@ -612,18 +1054,31 @@
     return own ? [1, 0] : null;
   }
 
+  // The place of each node among its parent's children (or among a slot's
+  // assigned nodes), counted once for all of them until they change: a look
+  // costs the same however many siblings a box has.
+  let childIndexes = new WeakMap();  // parent node -> Map child -> index
+  let slotIndexes = new WeakMap();  // slot -> Map assigned node -> index
+  function indexIn(node, parent) {
+    const slotted = node.assignedSlot === parent;
+    const cache = slotted ? slotIndexes : childIndexes;
+    const container = slotted ? parent : node.parentNode;
+    let indexes = cache.get(container);
+    if (!indexes) {
+      indexes = new Map();
+      const list = slotted ? parent.assignedNodes() : container.childNodes;
+      for (let i = 0; i < list.length; ++i) indexes.set(list[i], i);
+      cache.set(container, indexes);
+    }
+    return indexes.get(node) || 0;
+  }
+
   // The node's place in its document's layout tree: the index of each of its
   // ancestors among their siblings, from the top.
   function treePath(node, key) {
     const path = [];
     for (let n = node, parent = layoutParent(n); parent; n = parent, parent = layoutParent(n)) {
-      let index = 0;
-      if (n.assignedSlot === parent) {
-        index = parent.assignedNodes().indexOf(n);
-      } else {
-        for (let sibling = n.previousSibling; sibling; sibling = sibling.previousSibling) ++index;
-      }
-      path.push(index);
+      path.push(indexIn(n, parent));
     }
     for (let i = path.length - 1; i >= 0; --i) key.push(path[i]);
   }
@@ -632,7 +1087,8 @@
   // box around it that paints as a unit (stacking contexts, placed boxes,
   // floats, inline blocks) and one for itself, the outermost first; each is
   // its layer, its z-index and its tree path, ended by -1 (so that an
-  // ancestor's path comes before its descendants').
+  // ancestor's path comes before its descendants'). An element of the top
+  // layer paints apart from its ancestors.
   function paintSteps(element, key) {
     const items = [];
     for (let node = element; node; node = layoutParent(node)) {
@@ -641,6 +1097,7 @@
       const level = paintLevel(node, styleOf(node), parent ? styleOf(parent) : null,
         node === element);
       if (level) items.push([node, level]);
+      if (onTop.has(node)) break;
     }
     for (let i = items.length - 1; i >= 0; --i) {
       const [node, level] = items[i];
@@ -670,6 +1127,8 @@
   }
 
   const paintKeys = guarded((ids) => {
+    // Children's places are counted from changes the observers hold too.
+    takeMutations();
     const keys = [];
     for (const id of ids) {
       const record = records.get(id);
@@ -689,9 +1148,12 @@
   // The page made the control of an object element: its windows follow the
   // object's box from now on.
   const embed = guarded((id, element) => {
+    if (records.size === 0) {
+      for (const scope of scopes) findTopLayer(scope);
+    }
     const record = {
-      id, element, key: null, live: true, near: true, dirty: true, layout: null,
-      around: [], frames: [], clippers: [],
+      id, element, key: null, live: true, near: true, dirty: true, layout: null, geometry: null,
+      around: [], frames: [], clippers: [], tops: [],
     };
     records.set(id, record);
     ofElement.set(element, record);
@@ -709,10 +1171,7 @@
     const element = record.element;
     if (ofElement.get(element) === record) ofElement.delete(element);
     if (nearView) nearView.unobserve(element);
-    for (const node of record.clippers) {
-      const held = clipping.get(node);
-      if (held) held.delete(record);
-    }
+    unclip(record);
     const sentinel = sentinels.get(element);
     if (sentinel) {
       sentinel.disconnect();

@@ -136,27 +136,50 @@ std::size_t DisplayConnection::Put(NativeWindow window, const RECT& part, const 
       const auto h = static_cast<std::uint16_t>(band.bottom - band.top);
       std::size_t offset = 0;
       std::uint32_t* pixels = TakeStrip(&offset);
-      fill(band, pixels, w * 4);
+      kyplat::Region unwritten;
+      fill(band, pixels, w * 4, &unwritten);
       if (m_byteSwap) {
         for (std::size_t i = 0, n = static_cast<std::size_t>(w) * h; i < n; ++i) {
           pixels[i] = __builtin_bswap32(pixels[i]);
         }
       }
-      const auto x = static_cast<std::int16_t>(band.left);
-      const auto y = static_cast<std::int16_t>(band.top);
-      if (m_segment) {
-        xcb_shm_put_image(m_connection, window, m_gc, w, h, 0, 0, w, h, x, y, m_screen->root_depth,
-                          XCB_IMAGE_FORMAT_Z_PIXMAP, 0, m_segment,
-                          static_cast<std::uint32_t>(offset));
-      } else {
-        xcb_put_image(m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, window, m_gc, w, h, x, y, 0,
-                      m_screen->root_depth, static_cast<std::uint32_t>(w) * h * 4,
-                      reinterpret_cast<const std::uint8_t*>(pixels));
-      }
+      kyplat::Region written(band);
+      if (!unwritten.IsEmpty() && written.Subtract(unwritten) == NULLREGION) continue;
+      written.ForEach([&](const RECT& r) { PutRect(window, band, pixels, offset, r); });
       ++bands;
     }
   }
   return bands;
+}
+
+void DisplayConnection::PutRect(NativeWindow window, const RECT& band, const std::uint32_t* pixels,
+                                std::size_t offset, const RECT& r) {
+  const auto bandWidth = static_cast<std::uint16_t>(band.right - band.left);
+  const auto w = static_cast<std::uint16_t>(r.right - r.left);
+  const auto h = static_cast<std::uint16_t>(r.bottom - r.top);
+  const auto x = static_cast<std::int16_t>(r.left);
+  const auto y = static_cast<std::int16_t>(r.top);
+  const auto srcX = static_cast<std::uint16_t>(r.left - band.left);
+  const auto srcY = static_cast<std::uint16_t>(r.top - band.top);
+  if (m_segment) {
+    xcb_shm_put_image(m_connection, window, m_gc, bandWidth,
+                      static_cast<std::uint16_t>(band.bottom - band.top), srcX, srcY, w, h, x, y,
+                      m_screen->root_depth, XCB_IMAGE_FORMAT_Z_PIXMAP, 0, m_segment,
+                      static_cast<std::uint32_t>(offset));
+    return;
+  }
+  // A request carries whole rows: a part narrower than its band is copied out.
+  const std::uint32_t* rows = pixels + static_cast<std::size_t>(srcY) * bandWidth + srcX;
+  if (w != bandWidth) {
+    m_rows.resize(static_cast<std::size_t>(w) * h);
+    for (std::size_t row = 0; row < h; ++row) {
+      std::copy_n(rows + row * bandWidth, w, m_rows.begin() + static_cast<std::ptrdiff_t>(row * w));
+    }
+    rows = m_rows.data();
+  }
+  xcb_put_image(m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, window, m_gc, w, h, x, y, 0,
+                m_screen->root_depth, static_cast<std::uint32_t>(w) * h * 4,
+                reinterpret_cast<const std::uint8_t*>(rows));
 }
 
 void DisplayConnection::Sync() {

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/gdi/wingdi.h"
+#include "platform/win/region.h"
 
 namespace kywebext {
 
@@ -45,8 +46,10 @@ class DisplayConnection {
   bool TakesOurPixels() const { return m_ourPixels; }
 
   // Writes the pixels of `part` (in the window's pixels) into a buffer whose
-  // first pixel is the part's top left, rows `stride` bytes apart.
-  using Fill = std::function<void(const RECT& part, std::uint32_t* pixels, int stride)>;
+  // first pixel is the part's top left, rows `stride` bytes apart; what it
+  // leaves unwritten it adds to *left, and that is not put.
+  using Fill = std::function<void(const RECT& part, std::uint32_t* pixels, int stride,
+                                  kyplat::Region* left)>;
   // Puts `part` of a picture at the same place of the window, fill writing
   // each band of it just before it goes; answers the number of bands put.
   // The display may still be reading the last bands: Sync before relying
@@ -58,6 +61,10 @@ class DisplayConnection {
  private:
   bool MapStrips();
   std::uint32_t* TakeStrip(std::size_t* offset);
+  // Puts `r` (within `band`, in the window's pixels) of a band filled into
+  // the strip at `offset`.
+  void PutRect(NativeWindow window, const RECT& band, const std::uint32_t* pixels,
+               std::size_t offset, const RECT& r);
 
   std::size_t m_stripCount;
   xcb_connection_t* m_connection = nullptr;
@@ -71,6 +78,7 @@ class DisplayConnection {
   std::size_t m_stripBytes = 0;
   xcb_shm_seg_t m_segment = 0;
   std::vector<std::uint32_t> m_sent;  // without a segment: one band at a time
+  std::vector<std::uint32_t> m_rows;  // without a segment: part of a band
   std::size_t m_next = 0;             // the strip to fill next
   std::size_t m_unsynced = 0;         // strips put since the last Sync
 };

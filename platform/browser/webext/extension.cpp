@@ -162,6 +162,19 @@ std::size_t UnnamedThreadCount() {
   return count;
 }
 
+// Rectangles as the program that shows the page takes them: left, top,
+// width and height each.
+GVariant* RectsVariant(const std::vector<RECT>& rects) {
+  GVariantBuilder list;
+  g_variant_builder_init(&list, G_VARIANT_TYPE("a(iiii)"));
+  for (const RECT& r : rects) {
+    g_variant_builder_add(&list, "(iiii)", static_cast<gint32>(r.left), static_cast<gint32>(r.top),
+                          static_cast<gint32>(r.right - r.left),
+                          static_cast<gint32>(r.bottom - r.top));
+  }
+  return g_variant_builder_end(&list);
+}
+
 // After the window layer's messages or the display's events ran.
 void AfterInput() {
   CheckLayouts();
@@ -170,11 +183,12 @@ void AfterInput() {
 
 // The pictures of the page's controls where the display shows them, bottom
 // to top: each the part of a control's tree that its clipping window lets
-// be seen, at that window's place in the view's pixels, as the control drew
-// it (whatever lies over it on the display).
+// be seen, at that window's place in the view's pixels, with the parts of it
+// that show (its shape), as the control drew it (whatever lies over it on
+// the display).
 GVariant* ShownPictures(guint64 pageId) {
   GVariantBuilder layers;
-  g_variant_builder_init(&layers, G_VARIANT_TYPE("a(iiiiay)"));
+  g_variant_builder_init(&layers, G_VARIANT_TYPE("a(iiiia(iiii)ay)"));
   std::vector<PictureWindows> windows;
   for (auto& [id, bridge] : TheFrames().byFrame) {
     if (bridge->PageId() == pageId) bridge->PictureWindowsOf(&windows);
@@ -189,7 +203,8 @@ GVariant* ShownPictures(guint64 pageId) {
     RECT picture{};
     bool shows = false;
     bool pictureShows = true;
-    if (!NativePlaceOf(child, &clip, &shows) || !shows) continue;
+    std::vector<RECT> shape;
+    if (!NativePlaceOf(child, &clip, &shows) || !shows || !NativeShapeOf(child, &shape)) continue;
     if (it->picture != it->clip && !NativePlaceOf(it->picture, &picture, &pictureShows)) continue;
     const int width = clip.right - clip.left;
     const int height = clip.bottom - clip.top;
@@ -200,8 +215,8 @@ GVariant* ShownPictures(guint64 pageId) {
     std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * height, 0xFF000000u);
     kyplat::RenderWindowPart(it->shown, part, pixels.data(), width * 4);
     g_variant_builder_add(
-        &layers, "(iiii@ay)", static_cast<gint32>(clip.left - host->view.left),
-        static_cast<gint32>(clip.top - host->view.top), width, height,
+        &layers, "(iiii@a(iiii)@ay)", static_cast<gint32>(clip.left - host->view.left),
+        static_cast<gint32>(clip.top - host->view.top), width, height, RectsVariant(shape),
         g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, pixels.data(), pixels.size() * 4, 1));
   }
   return g_variant_builder_end(&layers);
@@ -282,7 +297,7 @@ gboolean OnUserMessage(WebKitWebPage* page, WebKitUserMessage* message, gpointer
     } catch (...) {
       kyplat::LogCaught("web-loop");
     }
-    if (!pictures) pictures = g_variant_new_array(G_VARIANT_TYPE("(iiiiay)"), nullptr, 0);
+    if (!pictures) pictures = g_variant_new_array(G_VARIANT_TYPE("(iiiia(iiii)ay)"), nullptr, 0);
     webkit_user_message_send_reply(message, webkit_user_message_new("KyVideo.Pictures", pictures));
     return TRUE;
   }
@@ -424,12 +439,13 @@ extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(
     WebKitWebPage* page = webkit_web_extension_get_page(extension, pageId);
     if (!page) return;
     GVariantBuilder placed;
-    g_variant_builder_init(&placed, G_VARIANT_TYPE("a(uiiiib)"));
+    g_variant_builder_init(&placed, G_VARIANT_TYPE("a(uiiiibba(iiii))"));
     for (const WindowPlacement& p : placements) {
-      g_variant_builder_add(
-          &placed, "(uiiiib)", static_cast<guint32>(p.window), static_cast<gint32>(p.rect.left),
-          static_cast<gint32>(p.rect.top), static_cast<gint32>(p.rect.right - p.rect.left),
-          static_cast<gint32>(p.rect.bottom - p.rect.top), p.shown ? TRUE : FALSE);
+      g_variant_builder_add(&placed, "(uiiiibb@a(iiii))", static_cast<guint32>(p.window),
+                            static_cast<gint32>(p.rect.left), static_cast<gint32>(p.rect.top),
+                            static_cast<gint32>(p.rect.right - p.rect.left),
+                            static_cast<gint32>(p.rect.bottom - p.rect.top), p.shown ? TRUE : FALSE,
+                            p.raised ? TRUE : FALSE, RectsVariant(p.shape));
     }
     std::vector<guint32> stack(lowestFirst.begin(), lowestFirst.end());
     GVariant* stacked = g_variant_new_fixed_array(G_VARIANT_TYPE_UINT32, stack.data(), stack.size(),
@@ -437,7 +453,7 @@ extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(
     webkit_web_page_send_message_to_view(
         page,
         webkit_user_message_new("KyVideo.Windows",
-                                g_variant_new("(a(uiiiib)@au)", &placed, stacked)),
+                                g_variant_new("(a(uiiiibba(iiii))@au)", &placed, stacked)),
         nullptr, nullptr, nullptr);
   });
   TakeStartFolders(const_cast<GVariant*>(folders));

@@ -560,11 +560,13 @@ JSCValue* FrameBridge::Invoke(GPtrArray* args, FrameBridge* self) {
 }
 
 // Where the page laid the object's box out, in the page's pixels of the
-// top document's view: place(id, false) when it is not laid out,
+// top document's view: place(id, false) when it is not painted,
 // place(id, true, left, top, right, bottom, visibleLeft, visibleTop,
-// visibleRight, visibleBottom) otherwise. The control is as large as the
-// box on the display, bounded to the screen of the window layer: no picture
-// of it grows beyond that, whatever the box.
+// visibleRight, visibleBottom[, cutLeft, cutTop, cutRight, cutBottom]...)
+// otherwise, each cut a part of the visible box that an element of the top
+// layer is painted over. The control is as large as the box on the display,
+// bounded to the screen of the window layer: no picture of it grows beyond
+// that, whatever the box.
 JSCValue* FrameBridge::Place(GPtrArray* args, FrameBridge* self) {
   HostedControl* control = self->Find(Arg(args, 0));
   JSCValue* rendered = Arg(args, 1);
@@ -578,6 +580,10 @@ JSCValue* FrameBridge::Place(GPtrArray* args, FrameBridge* self) {
         PageRect{NumberArg(args, 6), NumberArg(args, 7), NumberArg(args, 8), NumberArg(args, 9)};
     place.box.right = std::max(place.box.left, place.box.right);
     place.box.bottom = std::max(place.box.top, place.box.bottom);
+    for (guint at = 10; at + 4 <= args->len && place.cuts.size() < BoxPlace::kMostCuts; at += 4) {
+      place.cuts.push_back(PageRect{NumberArg(args, at), NumberArg(args, at + 1),
+                                    NumberArg(args, at + 2), NumberArg(args, at + 3)});
+    }
     const PageHost* host = PageHostOf(self->m_pageId);
     self->Resize(*control, NativeBox::ControlSize(place, host ? host->scale : 1));
   }

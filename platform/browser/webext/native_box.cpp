@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/browser/webext/presenter.h"
+#include "platform/win/region.h"
 
 namespace kywebext {
 namespace {
@@ -32,21 +33,6 @@ Placer& ThePlacer() {
 std::map<std::uint64_t, PageHost>& Hosts() {
   static auto* hosts = new std::map<std::uint64_t, PageHost>;  // main thread only
   return *hosts;
-}
-
-bool Empty(const RECT& r) { return r.left >= r.right || r.top >= r.bottom; }
-
-RECT Intersect(const RECT& a, const RECT& b) {
-  return RECT{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-              std::min(a.bottom, b.bottom)};
-}
-
-RECT Offset(const RECT& r, LONG dx, LONG dy) {
-  return RECT{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
-}
-
-bool Same(const RECT& a, const RECT& b) {
-  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
 
 LONG Round(double value) {
@@ -77,10 +63,6 @@ void SetPlacementSink(PlacementSink sink) { ThePlacer().sink = std::move(sink); 
 
 void QueuePlacement(std::uint64_t page, const WindowPlacement& placement) {
   Placer& placer = ThePlacer();
-  if (!placer.sink) {
-    PlaceNativeWindow(placement.window, placement.rect, placement.shown);
-    return;
-  }
   PagePlacements& queued = placer.pages[page];
   std::erase_if(queued.placements,
                 [&](const WindowPlacement& p) { return p.window == placement.window; });
@@ -99,12 +81,7 @@ void QueuePlacement(std::uint64_t page, const WindowPlacement& placement) {
 }
 
 void QueueStacking(std::uint64_t page, std::vector<NativeWindow> lowestFirst) {
-  Placer& placer = ThePlacer();
-  if (!placer.sink) {
-    StackNativeWindows(lowestFirst);
-    return;
-  }
-  PagePlacements& queued = placer.pages[page];
+  PagePlacements& queued = ThePlacer().pages[page];
   queued.lowestFirst = std::move(lowestFirst);
   queued.stacked = true;
 }
@@ -163,7 +140,7 @@ void NativeBox::Place(const BoxPlace& place) {
 
 bool NativeBox::SetUncovered(const RECT* part) {
   const bool covered = part != nullptr;
-  if (covered == m_covered && (!covered || Same(*part, m_uncovered))) return false;
+  if (covered == m_covered && (!covered || EqualRect(part, &m_uncovered))) return false;
   m_covered = covered;
   m_uncovered = covered ? *part : RECT{};
   Apply();
@@ -233,27 +210,42 @@ void NativeBox::Apply() {
                      m_boxInView.top + size.cy};
   const RECT view{0, 0, viewInWindow.right - viewInWindow.left,
                   viewInWindow.bottom - viewInWindow.top};
-  RECT clip = Intersect(control, Intersect(ToDisplay(m_place.visible, scale), view));
-  m_visible = m_place.rendered && !Empty(clip) ? clip : RECT{};
-  if (m_covered) clip = Intersect(clip, m_uncovered);
-  const bool shown = m_place.rendered && !Empty(clip);
+  const RECT visible = ToDisplay(m_place.visible, scale);
+  RECT clip;
+  IntersectRect(&clip, &visible, &view);
+  IntersectRect(&clip, &clip, &control);
+  m_visible = m_place.rendered ? clip : RECT{};
+  if (m_covered) IntersectRect(&clip, &clip, &m_uncovered);
+  // The top layer's elements painted over the box cut holes into it: the
+  // outer window shows the parts left, in a shape of its own.
+  kyplat::Region parts(clip);
+  for (const PageRect& cut : m_place.cuts) parts.Subtract(ToDisplay(cut, scale));
+  const RECT bounds = parts.Bounds();
+  const bool shown = m_place.rendered && !parts.IsEmpty();
   // What the control's windows hold follows what shows: their pictures are
   // drawn before the windows show.
   if (!m_fullScreen && ShowPicture(m_picture, m_site, m_inner, shown)) PaintNow(m_site);
   if (shown) {
-    const RECT outer = Offset(clip, viewInWindow.left, viewInWindow.top);
-    const RECT inner = Offset(control, -clip.left, -clip.top);
+    RECT outer = bounds;
+    OffsetRect(&outer, viewInWindow.left, viewInWindow.top);
+    RECT inner = control;
+    OffsetRect(&inner, -bounds.left, -bounds.top);
+    // Only a window with holes has a shape of its own.
+    if (parts.Kind() != COMPLEXREGION) parts = kyplat::Region();
+    parts.Offset(-bounds.left, -bounds.top);
     // The control's window first: moving the outer one then shows it in place.
-    if (!Same(inner, m_innerRect)) {
-      QueuePlacement(m_page, WindowPlacement{m_inner, inner, true});
+    if (!EqualRect(&inner, &m_innerRect)) {
+      QueuePlacement(m_page, WindowPlacement{m_inner, inner, true, {}, false});
       m_innerRect = inner;
     }
-    if (!Same(outer, m_outerRect) || !m_outerShown) {
-      QueuePlacement(m_page, WindowPlacement{m_outer, outer, true});
+    if (!EqualRect(&outer, &m_outerRect) || !m_outerShown || !(parts == m_outerShape)) {
+      QueuePlacement(m_page, WindowPlacement{m_outer, outer, true, parts.Rects(), false});
       m_outerRect = outer;
+      m_outerShape = std::move(parts);
     }
   } else if (m_outerShown) {
-    QueuePlacement(m_page, WindowPlacement{m_outer, m_outerRect, false});
+    QueuePlacement(m_page,
+                   WindowPlacement{m_outer, m_outerRect, false, m_outerShape.Rects(), false});
   }
   m_outerShown = shown;
 
@@ -266,8 +258,7 @@ void NativeBox::Apply() {
     if (m_fullScreen && ShowPicture(m_picture, m_fullScreen, m_full, true)) {
       PaintNow(m_fullScreen);
     }
-    PlaceNativeWindow(m_full, viewInWindow, true);
-    RaiseNativeWindow(m_full);
+    QueuePlacement(m_page, WindowPlacement{m_full, viewInWindow, true, {}, true});
   }
 }
 

@@ -1,10 +1,11 @@
 // The windows of one control on the display, over its object's box in
 // Tessera's view of the page, as a windowed control sits in its page on
 // Windows: an outer window the size of the part of the box that is visible
-// (the display clips a window's children to it) holds the control's own
-// window at the box's place, in which the presenter shows the control's
-// window tree; while the control shows its full screen view, a window over
-// the whole view shows that. Page content is never drawn over them. The
+// (the display clips a window's children to it), less the holes that the
+// page's top layer cuts into it (its shape), holds the control's own window
+// at the box's place, in which the presenter shows the control's window
+// tree; while the control shows its full screen view, a window over the
+// whole view shows that. Other page content is never drawn over them. The
 // person's mouse on them becomes input of the control's windows.
 #pragma once
 
@@ -15,6 +16,7 @@
 
 #include "platform/browser/webext/native_display.h"
 #include "platform/browser/webext/page_input.h"
+#include "platform/win/region.h"
 
 namespace kywebext {
 
@@ -42,13 +44,18 @@ struct PageRect {
   double bottom = 0;
 };
 
-// Where the page lays the box out: the box and the part of it that the page
-// lets be seen (the view, frames and clipping boxes cut it). Not rendered:
-// not laid out at all (hidden, or out of the document).
+// Where the page lays the box out: the box, the part of it that the page
+// lets be seen (the view, frames and clipping boxes cut it) and the parts of
+// that which elements of the page's top layer (a modal dialog, a popover, a
+// full-screen element) are painted over. Not rendered: not painted at all
+// (hidden, skipped, or out of the document).
 struct BoxPlace {
   bool rendered = false;
   PageRect box;
   PageRect visible;
+  std::vector<PageRect> cuts;
+  // The bridge says no more of them: the top layer holds a few elements.
+  static constexpr std::size_t kMostCuts = 64;
 };
 
 // A rectangle of the page in display pixels at that scale; edges are
@@ -59,20 +66,26 @@ RECT ToDisplay(const PageRect& r, double scale);
 // shows again, or that changed size, holds no pictures until they ran.
 void PaintNow(HWND hwnd);
 
-// The boxes' windows move, show, hide and stack as the program that shows
-// the page shows the page's picture of the frame they belong to: moved here,
-// they would show a frame before it (and leave strips of their old place
-// until the program paints there). A page's changes go to it together, after
-// the frame or the turn of the main loop that made them.
+// The boxes' windows (and the control's full screen view) move, show, hide,
+// take their shapes and stack only as the program that shows the page shows
+// the page's picture of the frame they belong to: moved here, they would
+// show a frame before it (and leave strips of their old place until the
+// program paints there). A page's changes go to it together, after the frame
+// or the turn of the main loop that made them.
 struct WindowPlacement {
   NativeWindow window = 0;
   RECT rect{};  // in the parent's pixels
   bool shown = false;
+  // The parts of the window that show (and take the mouse), in its own
+  // pixels; empty: all of it.
+  std::vector<RECT> shape;
+  // Above all its siblings once placed and stacked.
+  bool raised = false;
 };
 using PlacementSink =
     std::function<void(std::uint64_t page, const std::vector<WindowPlacement>& placements,
                        const std::vector<NativeWindow>& lowestFirst)>;
-// Without a sink, windows are placed on the display at once.
+// The one way the windows are placed; without a sink they are not.
 void SetPlacementSink(PlacementSink sink);
 void QueuePlacement(std::uint64_t page, const WindowPlacement& placement);
 // Each window of the list directly above the one before it.
@@ -164,6 +177,7 @@ class NativeBox {
   // What the display was last told.
   RECT m_outerRect{};
   RECT m_innerRect{};
+  kyplat::Region m_outerShape;  // empty: none of its own
   bool m_outerShown = false;
 };
 

@@ -1,6 +1,7 @@
 #include "platform/browser/webext/native_display.h"
 
 #include <glib.h>
+#include <xcb/shape.h>
 #include <xcb/xcb.h>
 #include <xcb/xfixes.h>
 
@@ -277,18 +278,6 @@ void RaiseNativeWindow(NativeWindow window) {
   xcb_flush(d.connection);
 }
 
-void StackNativeWindows(const std::vector<NativeWindow>& lowestFirst) {
-  Display& d = TheDisplay();
-  if (!DisplayConnected()) return;
-  for (std::size_t i = 1; i < lowestFirst.size(); ++i) {
-    if (!lowestFirst[i] || !lowestFirst[i - 1]) continue;
-    const std::uint32_t values[] = {lowestFirst[i - 1], XCB_STACK_MODE_ABOVE};
-    xcb_configure_window(d.connection, lowestFirst[i],
-                         XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, values);
-  }
-  xcb_flush(d.connection);
-}
-
 void SetNativeCursor(NativeWindow window, const CursorShape& shape) {
   Display& d = TheDisplay();
   if (!window || !DisplayConnected()) return;
@@ -300,14 +289,15 @@ void SetNativeCursor(NativeWindow window, const CursorShape& shape) {
 void PutPixelRows(NativeWindow window, const kyplat::Pixels& pixels, int top, int bottom) {
   Display& d = TheDisplay();
   const RECT rows{0, std::max(top, 0), pixels.width, std::min(bottom, pixels.height)};
-  d.link.Put(window, rows, [&pixels](const RECT& part, std::uint32_t* out, int stride) {
-    for (LONG y = part.top; y < part.bottom; ++y) {
-      const std::uint32_t* from =
-          &pixels.argb[static_cast<std::size_t>(y) * pixels.width + part.left];
-      std::copy(from, from + (part.right - part.left),
-                out + static_cast<std::size_t>(y - part.top) * (stride / 4));
-    }
-  });
+  d.link.Put(window, rows,
+             [&pixels](const RECT& part, std::uint32_t* out, int stride, kyplat::Region*) {
+               for (LONG y = part.top; y < part.bottom; ++y) {
+                 const std::uint32_t* from =
+                     &pixels.argb[static_cast<std::size_t>(y) * pixels.width + part.left];
+                 std::copy(from, from + (part.right - part.left),
+                           out + static_cast<std::size_t>(y - part.top) * (stride / 4));
+               }
+             });
   if (d.connection) xcb_flush(d.connection);
 }
 
@@ -369,6 +359,22 @@ bool NativePlaceOf(NativeWindow window, RECT* rect, bool* viewable) {
   std::free(geometry);
   std::free(attributes);
   return found;
+}
+
+bool NativeShapeOf(NativeWindow window, std::vector<RECT>* rects) {
+  Display& d = TheDisplay();
+  rects->clear();
+  if (!window || !DisplayConnected()) return false;
+  xcb_shape_get_rectangles_reply_t* reply = xcb_shape_get_rectangles_reply(
+      d.connection, xcb_shape_get_rectangles(d.connection, window, XCB_SHAPE_SK_BOUNDING), nullptr);
+  if (!reply) return false;
+  const xcb_rectangle_t* list = xcb_shape_get_rectangles_rectangles(reply);
+  for (int i = 0; i < xcb_shape_get_rectangles_rectangles_length(reply); ++i) {
+    rects->push_back(
+        RECT{list[i].x, list[i].y, list[i].x + list[i].width, list[i].y + list[i].height});
+  }
+  std::free(reply);
+  return true;
 }
 
 void ReleasePointerGrab() {

@@ -51,9 +51,6 @@ void DestroyNativeWindow(NativeWindow window);
 // (an empty rectangle hides it).
 void PlaceNativeWindow(NativeWindow window, const RECT& rect, bool shown);
 void RaiseNativeWindow(NativeWindow window);
-// Stacks each window of the list directly above the one before it (all
-// children of one parent), the first staying where it is.
-void StackNativeWindows(const std::vector<NativeWindow>& lowestFirst);
 // The cursor the display shows over the window.
 void SetNativeCursor(NativeWindow window, const CursorShape& shape);
 // Puts rows [top, bottom) of the picture at the same rows of the window.
@@ -69,6 +66,10 @@ std::vector<NativeWindow> NativeChildren(NativeWindow parent);
 // Where a window of the display lies in its parent's pixels, and whether it
 // shows (it and its ancestors are mapped); false for a window that is gone.
 bool NativePlaceOf(NativeWindow window, RECT* rect, bool* viewable);
+// The parts of a window of the display that show, in its own pixels (the
+// whole window when it has no shape of its own); false for a window that is
+// gone.
+bool NativeShapeOf(NativeWindow window, std::vector<RECT>* rects);
 // The next release of that button goes nowhere (its press did what it had
 // to, as a press that dismissed a menu).
 void IgnoreNextRelease(unsigned button);

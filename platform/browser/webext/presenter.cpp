@@ -21,9 +21,10 @@
 #include <utility>
 
 #include "platform/browser/webext/display_connection.h"
-#include "platform/gdi/window_surfaces.h"
+#include "platform/gdi/wingdi.h"
 #include "platform/win/diag_log.h"
 #include "platform/win/input.h"
+#include "platform/win/region.h"
 
 namespace kywebext {
 namespace {
@@ -32,9 +33,6 @@ namespace {
 constexpr std::size_t kMaxParts = 16;
 // Bands of pictures on their way to the display at once.
 constexpr std::size_t kStrips = 8;
-// How often a tree waiting to paint is looked at again: a window may be
-// made valid without a paint that the paint hook hears of.
-constexpr int kRecheckMs = 10;
 
 std::int64_t NowUs() {
   return std::chrono::duration_cast<std::chrono::microseconds>(
@@ -48,27 +46,20 @@ std::int64_t ThreadCpuUs() {
   return static_cast<std::int64_t>(t.tv_sec) * 1000000 + t.tv_nsec / 1000;
 }
 
-bool Empty(const RECT& r) { return r.left >= r.right || r.top >= r.bottom; }
-
-RECT Intersect(const RECT& a, const RECT& b) {
-  return RECT{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-              std::min(a.bottom, b.bottom)};
-}
-
-RECT Bounds(const RECT& a, const RECT& b) {
-  return RECT{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
-              std::max(a.bottom, b.bottom)};
-}
-
 using Changes = std::vector<std::pair<HWND, std::int64_t>>;  // windows drawn, each with when first
 
+// A picture's parts wait to be put while a change of them is marked, the
+// display lost them, or they were still being painted when last looked at
+// (their windows waited to paint, or a paint of them was under way): those
+// are put once a paint hook tells that the window's paint ended, never
+// sooner and without looking in between.
 struct Picture {
   HWND shown = nullptr;
   NativeWindow window = 0;
   bool visible = false;
   bool whole = true;
   Changes changed;            // since the last put
-  std::vector<RECT> exposed;  // parts the display lost
+  std::vector<RECT> exposed;  // parts the display lost, and parts still being painted
 };
 
 // What a round puts of one picture, taken from it under the lock.
@@ -78,7 +69,8 @@ struct Work {
   bool whole;
   Changes changed;
   std::vector<RECT> exposed;
-  std::vector<RECT> waiting;  // boxes of windows that wait to paint: put later
+  std::vector<kyplat::WindowPart> painting;  // left for later: still being painted
+  Changes put;                               // of the changes, those put
 };
 
 class Presenter {
@@ -117,17 +109,18 @@ class Presenter {
   void ListenTo(NativeWindow window);
   void Round();
   std::vector<Work> TakeWork();
-  void PutBack(Work&& w);
-  std::vector<RECT> PartsOf(const Work& w, const RECT& all) const;
-  std::size_t PutPicture(const Work& w);
+  void PutBack(Work& w);
+  kyplat::Region PartsOf(const Work& w, const RECT& all) const;
+  std::size_t PutPicture(Work& w);
   void Count(const std::vector<Work>& work, std::size_t puts, std::int64_t cpuStart);
 
-  std::once_flag m_started;
+  std::mutex m_startMutex;  // Start, and the thread's end
+  std::thread m_thread;
+  std::string m_refused;  // a display that takes no pictures of ours
   std::atomic<bool> m_running{false};
   DisplayConnection m_display{kStrips};
   int m_wake = -1;
   std::atomic<bool> m_pending{false};
-  std::atomic<bool> m_recheck{false};  // a tree waits to paint
 
   std::mutex m_mutex;  // the pictures
   std::map<int, Picture> m_pictures;
@@ -154,19 +147,25 @@ Presenter& ThePresenter() {
 void OnWindowPainted(HWND hwnd) { ThePresenter().Changed(hwnd); }
 
 bool Presenter::Start(const std::string& name) {
-  std::call_once(m_started, [&] {
-    if (!m_display.Open(name)) return;
-    if (!m_display.TakesOurPixels()) {
-      std::fprintf(stderr, "kyvideo: the display takes no 32-bit pixels; no pictures\n");
-      m_display.Close();
-      return;
-    }
-    m_wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  std::lock_guard start(m_startMutex);
+  if (m_running) return true;
+  // One that lost its display let its thread go: a new one starts.
+  if (name == m_refused || !m_display.Open(name)) return false;
+  if (!m_display.TakesOurPixels()) {
+    std::fprintf(stderr, "kyvideo: the display takes no 32-bit pixels; no pictures\n");
+    m_display.Close();
+    m_refused = name;
+    return false;
+  }
+  if (m_wake < 0) m_wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  static std::once_flag hooked;
+  std::call_once(hooked, [] { kyplat::AddWindowPaintHook(&OnWindowPainted); });
+  {
+    std::lock_guard lock(m_roundMutex);
     m_running = true;
-    std::thread([this] { Run(); }).detach();
-    kyplat::AddWindowPaintHook(&OnWindowPainted);
-  });
-  return m_running;
+  }
+  m_thread = std::thread([this] { Run(); });
+  return true;
 }
 
 void Presenter::ListenTo(NativeWindow window) {
@@ -313,7 +312,7 @@ void Presenter::Run() {
       continue;
     }
     if (m_pending.load()) continue;
-    ::poll(fds, 2, m_recheck.load() ? kRecheckMs : -1);
+    ::poll(fds, 2, -1);
     std::uint64_t count = 0;
     [[maybe_unused]] const ssize_t n = ::read(m_wake, &count, sizeof count);
   }
@@ -336,12 +335,26 @@ void Presenter::HandleEvent(xcb_generic_event_t* event) {
 }
 
 // The display went, or closed our connection: nothing shows from here on,
-// and nobody waits for a round that will not come.
+// and nobody waits for a round that will not come. The pictures' windows
+// were the display's: a presenter started again shows only pictures added
+// to it then.
 void Presenter::Lose() {
   std::fprintf(stderr,
                "kyvideo: the presenter lost its display connection; the controls' windows show "
                "no new pictures\n");
   KY_LOG(kError, "web-picture", "the presenter lost its display connection");
+  {
+    std::lock_guard lock(m_mutex);
+    m_pictures.clear();
+    m_byShown.clear();
+    m_due.clear();
+  }
+  {
+    // Nothing is to wait for this thread, which ends now; a Start that
+    // comes before the presenter counts as stopped answers that it runs.
+    std::lock_guard start(m_startMutex);
+    m_thread.detach();
+  }
   {
     std::lock_guard lock(m_roundMutex);
     m_running = false;
@@ -364,19 +377,15 @@ Presenter::RoundMark::~RoundMark() {
 
 void Presenter::Round() {
   m_pending = false;
-  m_recheck = false;
   const RoundMark mark(*this);
   const std::int64_t cpuStart = ThreadCpuUs();
   std::vector<Work> work = TakeWork();
   if (work.empty()) return;
-  // Windows that wait to paint (all of a tree half-way through a resize, a
-  // pane whose title changed) hold parts not drawn yet: those parts are put
-  // after their paints.
-  for (Work& w : work) w.waiting = kyplat::WindowsAwaitingPaint(w.shown);
   std::size_t puts = 0;
-  for (const Work& w : work) puts += PutPicture(w);
+  for (Work& w : work) puts += PutPicture(w);
   if (puts > 0) m_display.Sync();  // the display has put them: they are on the screen
   Count(work, puts, cpuStart);
+  for (Work& w : work) PutBack(w);
 }
 
 std::vector<Work> Presenter::TakeWork() {
@@ -389,7 +398,7 @@ std::vector<Work> Presenter::TakeWork() {
     if (!p.visible || !p.window || !p.shown) continue;
     if (!p.whole && p.changed.empty() && p.exposed.empty()) continue;
     work.push_back(
-        Work{p.shown, p.window, p.whole, std::move(p.changed), std::move(p.exposed), {}});
+        Work{p.shown, p.window, p.whole, std::move(p.changed), std::move(p.exposed), {}, {}});
     p.whole = false;
     p.changed.clear();
     p.exposed.clear();
@@ -400,13 +409,17 @@ std::vector<Work> Presenter::TakeWork() {
   return work;
 }
 
-void Presenter::PutBack(Work&& w) {
+// What a round left of a picture, still being painted, waits in it for the
+// paint hook that tells the paint ended (which makes the picture due): the
+// parts, and the changes of the windows being painted, with the time they
+// were first marked. The changes put are gone from `w` by now.
+void Presenter::PutBack(Work& w) {
+  if (w.painting.empty()) return;
   std::lock_guard lock(m_mutex);
   auto key = m_byShown.find(w.shown);
   if (key == m_byShown.end()) return;
   Picture& p = m_pictures.at(key->second);
   if (p.window != w.window) return;  // shown elsewhere since: put whole there
-  p.whole = p.whole || w.whole;
   for (auto& change : w.changed) {
     auto seen = std::find_if(p.changed.begin(), p.changed.end(),
                              [&](const auto& c) { return c.first == change.first; });
@@ -415,63 +428,70 @@ void Presenter::PutBack(Work&& w) {
     else
       seen->second = std::min(seen->second, change.second);
   }
-  p.exposed.insert(p.exposed.end(), w.exposed.begin(), w.exposed.end());
-  m_due.insert(key->second);
-  m_recheck = true;
+  for (const kyplat::WindowPart& part : w.painting) p.exposed.push_back(part.part);
 }
 
 // The parts of the picture (all of it, bounded to the layer's screen) to
 // compose and put: the windows drawn and the parts the display lost.
-std::vector<RECT> Presenter::PartsOf(const Work& w, const RECT& all) const {
-  if (w.whole) return {all};
-  std::vector<RECT> parts;
+kyplat::Region Presenter::PartsOf(const Work& w, const RECT& all) const {
+  kyplat::Region parts;
+  if (w.whole) return kyplat::Region(all);
   POINT origin{0, 0};
   ::ClientToScreen(w.shown, &origin);
   for (const auto& [window, when] : w.changed) {
     RECT r;
     POINT at{0, 0};
     if (!::GetClientRect(window, &r) || !::ClientToScreen(window, &at)) continue;
-    r = Intersect(RECT{at.x - origin.x, at.y - origin.y, at.x - origin.x + r.right,
-                       at.y - origin.y + r.bottom},
-                  all);
-    if (!Empty(r)) parts.push_back(r);
+    OffsetRect(&r, at.x - origin.x, at.y - origin.y);
+    parts.Union(r);
   }
-  for (const RECT& r : w.exposed) {
-    const RECT part = Intersect(r, all);
-    if (!Empty(part)) parts.push_back(part);
-  }
-  if (parts.size() > kMaxParts) {
-    RECT bounds = parts[0];
-    for (const RECT& r : parts) bounds = Bounds(bounds, r);
-    parts.assign(1, bounds);
-  }
+  for (const RECT& r : w.exposed) parts.Union(r);
+  parts.Intersect(all);
+  if (parts.Count() > kMaxParts) parts = kyplat::Region(parts.Bounds());
   return parts;
 }
 
-std::size_t Presenter::PutPicture(const Work& w) {
+// Puts what of the picture's parts is not being painted, and keeps in
+// w.painting what is, for later: one rule for all of it, whatever holds a
+// part (a window that waits to paint, a paint under way on any thread),
+// and a part held leaves every other part alone. Nothing here waits.
+std::size_t Presenter::PutPicture(Work& w) {
   RECT client;
   if (!::GetClientRect(w.shown, &client)) return 0;
-  const RECT all{0, 0, std::min<LONG>(client.right, ::GetSystemMetrics(SM_CXSCREEN)),
-                 std::min<LONG>(client.bottom, ::GetSystemMetrics(SM_CYSCREEN))};
-  if (Empty(all)) return 0;
-  std::vector<RECT> parts = PartsOf(w, all);
-  if (!w.waiting.empty()) {
-    Work later{w.shown, w.window, false, {}, {}, {}};
-    for (const RECT& box : w.waiting) {
-      for (const RECT& part : parts) {
-        const RECT cut = Intersect(part, box);
-        if (!Empty(cut)) later.exposed.push_back(cut);
-      }
-    }
-    for (const RECT& box : w.waiting) kyplat::gdi::Subtract(&parts, box);
-    if (!later.exposed.empty()) PutBack(std::move(later));
+  const RECT screen{0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
+  RECT all;
+  if (!IntersectRect(&all, &client, &screen)) return 0;
+  kyplat::Region parts = PartsOf(w, all);
+  // Windows that wait to paint (all of a tree half-way through a resize, a
+  // pane whose title changed) have their own parts not drawn yet.
+  for (const kyplat::WindowPart& waiting : kyplat::WindowsAwaitingPaint(w.shown)) {
+    if (!parts.Overlaps(waiting.part)) continue;
+    kyplat::Region held = parts;
+    held.Intersect(waiting.part);
+    held.ForEach([&](const RECT& r) {
+      w.painting.push_back(kyplat::WindowPart{waiting.window, r});
+    });
+    parts.Subtract(waiting.part);
   }
   std::size_t puts = 0;
-  for (const RECT& part : parts) {
-    puts += m_display.Put(w.window, part, [&w](const RECT& band, std::uint32_t* out, int stride) {
-      kyplat::RenderWindowPart(w.shown, band, out, stride);
-    });
-  }
+  parts.ForEach([&](const RECT& part) {
+    puts +=
+        m_display.Put(w.window, part,
+                      [&w](const RECT& band, std::uint32_t* out, int stride, kyplat::Region* left) {
+                        const std::size_t before = w.painting.size();
+                        kyplat::RenderWindowPart(w.shown, band, out, stride, &w.painting);
+                        for (std::size_t i = before; i < w.painting.size(); ++i)
+                          left->Union(w.painting[i].part);
+                      });
+  });
+  // A window's change is put unless the window itself is being painted.
+  const auto painted = [&w](HWND window) {
+    return std::any_of(w.painting.begin(), w.painting.end(),
+                       [window](const kyplat::WindowPart& p) { return p.window == window; });
+  };
+  Changes kept;
+  for (auto& change : w.changed) (painted(change.first) ? kept : w.put).push_back(change);
+  w.changed = std::move(kept);
   return puts;
 }
 
@@ -482,8 +502,8 @@ void Presenter::Count(const std::vector<Work>& work, std::size_t puts, std::int6
   m_stats.puts += puts;
   m_stats.busyUs += static_cast<std::uint64_t>(std::max<std::int64_t>(0, cpu));
   for (const Work& w : work) {
-    m_stats.shown += w.changed.size();
-    for (const auto& [window, when] : w.changed) {
+    m_stats.shown += w.put.size();
+    for (const auto& [window, when] : w.put) {
       const auto latency = static_cast<std::uint64_t>(std::max<std::int64_t>(0, done - when));
       m_stats.latencyUs += latency;
       m_stats.latencyMaxUs = std::max(m_stats.latencyMaxUs, latency);

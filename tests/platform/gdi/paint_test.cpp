@@ -202,8 +202,10 @@ TEST_F(Paint, ThePictureIsWrittenAsAReadablePng) {
 }
 
 // Hosts that show the pictures elsewhere hear of every drawing into a
-// window, by paint or by a window context from another thread; memory
-// contexts are not windows.
+// window, by paint or by a window context from another thread, once (a
+// paint is heard when it ends); of a window valid again without a paint;
+// and of the parent of a window that left its part. Memory contexts are not
+// windows.
 std::vector<HWND>* g_painted = nullptr;
 std::mutex g_paintedMutex;
 
@@ -228,9 +230,14 @@ TEST_F(Paint, PaintHookHearsEveryDrawingIntoAWindow) {
   std::thread([w] { Clear(w, kGreen); }).join();
   HDC memory = CreateCompatibleDC(nullptr);
   DeleteDC(memory);
+  // Also a window made valid without a paint, and the parent of one that
+  // left (its part was cleared).
+  HWND bare = MakePainter(nullptr, w, RECT{0, 0, 10, 10});
+  kyplat::PumpUntilIdle();
+  ShowWindow(bare, SW_HIDE);
   {
     std::lock_guard lock(g_paintedMutex);
-    EXPECT_EQ(painted, (std::vector<HWND>{w, w}));
+    EXPECT_EQ(painted, (std::vector<HWND>{w, w, bare, w}));
     g_painted = nullptr;
   }
   DestroyWindow(w);

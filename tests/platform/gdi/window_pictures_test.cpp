@@ -3,6 +3,7 @@
 // nowhere holds none (what is drawn into it goes nowhere) and paints anew
 // when it shows again, and a part of a tree is cut from its top left.
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "gdi_fixture.h"
@@ -223,6 +224,70 @@ TEST_F(WindowPictures, WindowsDrawTheirPartsClippedAsWindowsClips) {
     for (int i = 0; i < 6; ++i)
       EXPECT_EQ(picture.ColorAt(probes[i].x, probes[i].y), c.at[i])
           << probes[i].x << "," << probes[i].y;
+    DestroyWindow(root);
+  }
+}
+
+// A window that leaves its place takes its pixels with it: what no shown
+// window paints shows black, as in a new picture. The root (100 x 80, with
+// WS_CLIPCHILDREN) paints nothing; B (10, 10)-(50, 50) lies below A (30,
+// 20)-(70, 60), C (60, 50)-(90, 70) above it; A holds D (5, 5)-(15, 15).
+// Each fills itself: B blue, A red, C green, D yellow.
+TEST_F(WindowPictures, WhatAWindowLeavesShowsNothingOfIt) {
+  struct Case {
+    const char* name;
+    std::function<void(HWND a, HWND other)> change;
+    // At A's own (55, 30), A over B (32, 45), B's own (15, 15), A under C
+    // (65, 55), D over B (40, 30), and (72, 7), where A moves to.
+    COLORREF at[6];
+  };
+  const Case cases[] = {
+      {"hidden",
+       [](HWND a, HWND) { ShowWindow(a, SW_HIDE); },
+       {kBlack, kBlue, kBlue, kGreen, kBlue, kBlack}},
+      {"destroyed",
+       [](HWND a, HWND) { DestroyWindow(a); },
+       {kBlack, kBlue, kBlue, kGreen, kBlue, kBlack}},
+      {"given to another tree",
+       [](HWND a, HWND other) { SetParent(a, other); },
+       {kBlack, kBlue, kBlue, kGreen, kBlue, kBlack}},
+      {"moved",
+       [](HWND a, HWND) { MoveWindow(a, 70, 5, 30, 20, TRUE); },
+       {kBlack, kBlue, kBlue, kGreen, kBlue, kRed}},
+      {"moved, repainting nothing",
+       [](HWND a, HWND) { MoveWindow(a, 70, 5, 30, 20, FALSE); },
+       {kBlack, kBlack, kBlue, kGreen, kBlack, kBlack}},
+      {"made smaller",
+       [](HWND a, HWND) { MoveWindow(a, 30, 20, 10, 10, TRUE); },
+       {kBlack, kBlue, kBlue, kGreen, kBlue, kBlack}},
+  };
+  const POINT probes[6] = {{55, 30}, {32, 45}, {15, 15}, {65, 55}, {40, 30}, {72, 7}};
+  Painter red, blue, green, yellow;
+  red.paint = FillWith(kRed);
+  blue.paint = FillWith(kBlue);
+  green.paint = FillWith(kGreen);
+  yellow.paint = FillWith(kYellow);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HWND root = MakePainter(nullptr, nullptr, RECT{0, 0, 100, 80}, WS_VISIBLE | WS_CLIPCHILDREN);
+    HWND other = MakePainter(nullptr, nullptr, RECT{0, 0, 100, 80});
+    MakePainter(&blue, root, RECT{10, 10, 50, 50});
+    HWND a = MakePainter(&red, root, RECT{30, 20, 70, 60});
+    MakePainter(&yellow, a, RECT{5, 5, 15, 15});
+    MakePainter(&green, root, RECT{60, 50, 90, 70});
+    kyplat::PumpUntilIdle();
+    const kyplat::Pixels before = kyplat::RenderWindowPixels(root);
+    ASSERT_EQ(before.ColorAt(55, 30), kRed);
+    ASSERT_EQ(before.ColorAt(40, 30), kYellow);
+    const int greenPaints = green.paints;
+    c.change(a, other);
+    kyplat::PumpUntilIdle();
+    const kyplat::Pixels picture = kyplat::RenderWindowPixels(root);
+    for (int i = 0; i < 6; ++i)
+      EXPECT_EQ(picture.ColorAt(probes[i].x, probes[i].y), c.at[i])
+          << probes[i].x << "," << probes[i].y;
+    EXPECT_EQ(green.paints, greenPaints) << "the window above keeps its pixels unpainted";
+    DestroyWindow(other);
     DestroyWindow(root);
   }
 }

@@ -56,6 +56,29 @@ TEST(DiagLogTest, ALineHoldsTimeThreadLevelPlaceAndText) {
   EXPECT_TRUE(std::regex_match(lines[0], form)) << lines[0];
 }
 
+// A line a person can act on goes to the log as any line, and to standard
+// error only in a program that asked for it (the page host), log or not;
+// names from outside are shown, never acted on by a terminal.
+TEST(DiagLogTest, ATellLineIsLoggedAndSaidWhereTheProgramAskedForIt) {
+  DiagLogFile log;
+  ::testing::internal::CaptureStderr();
+  KY_TELL(kWarn, "device", "login to %s: refused", "a\nb\x1b[31m");
+  kyplat::TellStandardError("prog");
+  KY_TELL(kInfo, "request", "no such request: MainType %d", 611);
+  DiagLogFile::TurnOff();
+  KY_TELL(kInfo, "request", "said without a log %s", "\t");
+  kyplat::TellStandardError(nullptr);
+  g_evaluated = 0;
+  KY_TELL(kError, "here", "%d", Counted());
+  EXPECT_EQ(g_evaluated, 0);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "prog: no such request: MainType 611\nprog: said without a log ?\n");
+  const auto lines = log.Lines();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_TRUE(lines[0].ends_with(" W device: login to a?b?[31m: refused")) << lines[0];
+  EXPECT_TRUE(lines[1].ends_with(" I request: no such request: MainType 611")) << lines[1];
+}
+
 TEST(DiagLogTest, TheLevelChoosesWhatIsWritten) {
   const struct {
     const char* setting;

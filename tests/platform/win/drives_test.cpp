@@ -413,11 +413,18 @@ TEST_F(DriveTable, AMalformedEntryIsSaidOnceWithTheEntry) {
   EXPECT_EQ(TimesSaid(said, "/srv/d"), 0u);
 
   std::vector<std::string> malformed;
-  kyplat::ParseDriveTable(" D:=fixed ; 1:=fixed ; D:=tape:/t ;", &malformed);
-  EXPECT_EQ(malformed, (std::vector<std::string>{
-                           "\"1:=fixed\" (not X:=kind or X:=kind:folder)",
-                           "\"D:=tape:/t\" (the kind is none of fixed, removable, cdrom, remote, "
-                           "ramdisk)"}));
+  // A relative folder would lie wherever the program was started.
+  const std::vector<kyplat::DriveEntry> drives = kyplat::ParseDriveTable(
+      " D:=fixed ; 1:=fixed ; D:=tape:/t ; E:=fixed:video/e ; F:=fixed:~/f ;", &malformed);
+  EXPECT_EQ(Describe(drives), "D=3:;");
+  EXPECT_EQ(malformed,
+            (std::vector<std::string>{
+                "\"1:=fixed\" (not X:=kind or X:=kind:folder)",
+                "\"D:=tape:/t\" (the kind is none of fixed, removable, cdrom, remote, "
+                "ramdisk)",
+                "\"E:=fixed:video/e\" (the folder is not a full path: it must begin "
+                "with /)",
+                "\"F:=fixed:~/f\" (the folder is not a full path: it must begin with /)"}));
 }
 
 }  // namespace

@@ -20,7 +20,8 @@
 //                     stamped it with) to its picture drawn into the pane's
 //                     window, whose picture the display then shows (goal:
 //                     p99 within one frame interval, 40 ms)
-//     heap_per_pane_mb  the heap the panes took while playing, per pane;
+//     heap_per_pane_mb  the heap the panes took while playing, per pane
+//                     (ffmpeg_heap_per_stream_mb: FFmpeg alone, per stream);
 //                     frame_mb is one decoded picture of the stream (YUV
 //                     4:2:0), picture_mb the pane's drawn picture (BGRA)
 //   Record/1920x1080: one pane's local recording of the main stream as MP4,
@@ -144,10 +145,17 @@ PaneCounts Counts(const std::vector<VaVediHandle>& instances) {
 }
 
 // FFmpeg alone: each stream read and decoded to nothing on a thread of its
-// own, with the player's decoder settings.
-double FfmpegCores(int panes, bool hd) {
+// own, with the player's decoder settings. Its cores, and the heap each
+// stream took.
+struct Ffmpeg {
+  double cores = 0;
+  double heapPerStream = 0;
+};
+
+Ffmpeg FfmpegAlone(int panes, bool hd) {
   const kysim::Codecs* codecs = kysim::LoadCodecs();
-  if (!codecs) return 0;
+  if (!codecs) return {};
+  const std::size_t heapBefore = HeapInUse();
   std::atomic<bool> stop{false};
   std::vector<std::thread> threads;
   const int decoderThreads =
@@ -172,10 +180,13 @@ double FfmpegCores(int panes, bool hd) {
   std::this_thread::sleep_for(kWarmUp);
   const bench::Span span;
   std::this_thread::sleep_for(kMeasured);
-  const double cores = span.CpuSeconds() / span.WallSeconds();
+  Ffmpeg result;
+  result.cores = span.CpuSeconds() / span.WallSeconds();
+  const std::size_t heap = HeapInUse();
+  result.heapPerStream = static_cast<double>(heap > heapBefore ? heap - heapBefore : 0) / panes;
   stop = true;
   for (auto& t : threads) t.join();
-  return cores;
+  return result;
 }
 
 void Live(benchmark::State& state) {
@@ -246,7 +257,8 @@ void Live(benchmark::State& state) {
     }
     control->Send(R"({"MainType":5,"SubType":7,"Data":{"chnArr":[)" + channels + "]}}");
     control.reset();
-    const double ffmpeg = FfmpegCores(panes, hd);
+    const Ffmpeg alone = FfmpegAlone(panes, hd);
+    const double ffmpeg = alone.cores;
     const int w = hd ? 1920 : 704;
     const int h = hd ? 1080 : 576;
     state.counters["cpu_cores"] = cores;
@@ -260,6 +272,7 @@ void Live(benchmark::State& state) {
     state.counters["latency_p99_ms"] = static_cast<double>(p99Us) / 1000;
     state.counters["heap_per_pane_mb"] =
         static_cast<double>(heapPlaying > heapBefore ? heapPlaying - heapBefore : 0) / panes / 1e6;
+    state.counters["ffmpeg_heap_per_stream_mb"] = alone.heapPerStream / 1e6;
     state.counters["frame_mb"] = w * h * 1.5 / 1e6;
     state.counters["picture_mb"] = paneWidth * paneHeight * 4.0 / 1e6;
   }

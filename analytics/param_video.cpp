@@ -5,8 +5,8 @@
 
 #include "base/control_host.h"
 #include "base/json_text.h"
+#include "platform/sys/diag_log.h"
 #include "platform/vavedi/VaVedi.h"
-#include "platform/win/diag_log.h"
 #include "video/basic_video_dlg.h"
 #include "video/pane_grid_helpers.h"
 

@@ -7,7 +7,7 @@
 #include "base/device_connection.h"
 #include "base/device_reports.h"
 #include "base/protocol.h"
-#include "platform/win/diag_log.h"
+#include "platform/sys/diag_log.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include <cstring>
 
 #include "base/device_connection.h"
-#include "platform/win/diag_log.h"
+#include "platform/sys/diag_log.h"
 
 void CDeviceConnection::QueryDeviceInfo() {
   ZeroDeviceInfo();

@@ -11,7 +11,7 @@
 #include "base/protocol.h"
 #include "base/report_records.h"
 #include "platform/daded/DaDed.h"
-#include "platform/win/diag_log.h"
+#include "platform/sys/diag_log.h"
 
 namespace {
 

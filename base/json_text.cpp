@@ -1,7 +1,7 @@
 #include "base/json_text.h"
 
-#include "platform/win/diag_log.h"
-#include "platform/win/utf16.h"
+#include "platform/sys/diag_log.h"
+#include "platform/sys/utf16.h"
 
 #include <exception>
 

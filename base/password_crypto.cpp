@@ -7,7 +7,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "platform/win/diag_log.h"
+#include "platform/sys/diag_log.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "base/record_fields.h"
 
 #include "base/le_bytes.h"
-#include "platform/win/diag_log.h"
+#include "platform/sys/diag_log.h"
 
 #include <algorithm>
 #include <cstring>

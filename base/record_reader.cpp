@@ -2,7 +2,7 @@
 
 #include "base/json_text.h"
 #include "base/le_bytes.h"
-#include "platform/win/diag_log.h"
+#include "platform/sys/diag_log.h"
 
 #include <algorithm>
 #include <cstring>

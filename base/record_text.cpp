@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "base/le_bytes.h"
-#include "platform/win/diag_log.h"
+#include "platform/sys/diag_log.h"
 
 // FastWriter is the library's older interface, marked deprecated in some
 // jsoncpp releases; the pages' answers are its text.

@@ -2,8 +2,8 @@
 
 #include "base/device_connection.h"
 #include "platform/daded/DaDed.h"
+#include "platform/sys/diag_log.h"
 #include "platform/vavedi/VaVedi.h"
-#include "platform/win/diag_log.h"
 
 namespace {
 

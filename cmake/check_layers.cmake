@@ -3,7 +3,7 @@
 # Fails when a source file includes a folder of a higher layer. The layers,
 # lowest first:
 #
-#   platform (win <- com, gdi <- browser; gdi <- sim <- daded <- vavedi)
+#   platform (sys <- win <- com, gdi <- browser; gdi <- sim <- daded <- vavedi)
 #     <- resources <- base <- video, params <- analytics <- control
 #     <- host, shell (programs); tests and bench may include anything.
 #
@@ -13,17 +13,18 @@
 cmake_minimum_required(VERSION 3.25)
 
 set(KY_LAYER_FOLDERS
-  platform/win platform/com platform/gdi platform/sim platform/daded platform/vavedi
-  platform/browser resources base video params analytics control host shell)
+  platform/sys platform/win platform/com platform/gdi platform/sim platform/daded
+  platform/vavedi platform/browser resources base video params analytics control host shell)
 
-set(KY_MAY_INCLUDE_platform/win "")
-set(KY_MAY_INCLUDE_platform/com platform/win)
-set(KY_MAY_INCLUDE_platform/gdi platform/win)
-set(KY_MAY_INCLUDE_platform/sim platform/gdi platform/win)
-set(KY_MAY_INCLUDE_platform/daded platform/sim platform/gdi platform/win)
+set(KY_MAY_INCLUDE_platform/sys "")
+set(KY_MAY_INCLUDE_platform/win platform/sys)
+set(KY_MAY_INCLUDE_platform/com platform/win platform/sys)
+set(KY_MAY_INCLUDE_platform/gdi platform/win platform/sys)
+set(KY_MAY_INCLUDE_platform/sim platform/gdi platform/win platform/sys)
+set(KY_MAY_INCLUDE_platform/daded platform/sim platform/gdi platform/win platform/sys)
 set(KY_MAY_INCLUDE_platform/vavedi platform/sim platform/daded platform/gdi platform/com
-    platform/win)
-set(KY_MAY_INCLUDE_platform/browser platform/com platform/gdi platform/win)
+    platform/win platform/sys)
+set(KY_MAY_INCLUDE_platform/browser platform/com platform/gdi platform/win platform/sys)
 set(KY_MAY_INCLUDE_resources platform)
 set(KY_MAY_INCLUDE_base resources platform)
 set(KY_MAY_INCLUDE_video base resources platform)
@@ -79,8 +80,8 @@ foreach(folder IN LISTS KY_LAYER_FOLDERS)
   set(allowed ${folder} ${KY_MAY_INCLUDE_${folder}})
   string(REPLACE ";" "/, " may "${allowed}")
   if("platform" IN_LIST allowed)
-    list(APPEND allowed platform/win platform/com platform/gdi platform/sim platform/daded
-         platform/vavedi platform/browser)
+    list(APPEND allowed platform/sys platform/win platform/com platform/gdi platform/sim
+         platform/daded platform/vavedi platform/browser)
   endif()
   file(GLOB_RECURSE files LIST_DIRECTORIES false
        "${SOURCE_DIR}/${folder}/*.h" "${SOURCE_DIR}/${folder}/*.cpp")

@@ -12,8 +12,8 @@
 #include "base/protocol.h"
 #include "base/request_note.h"
 #include "control/customer_table.h"
-#include "platform/win/path_walk.h"
-#include "platform/win/private_profile.h"
+#include "platform/sys/path_walk.h"
+#include "platform/sys/private_profile.h"
 #include "platform/win/shell_dialogs.h"
 
 namespace {

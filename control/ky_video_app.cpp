@@ -9,8 +9,8 @@
 #include "control/crash_dump.h"
 #include "control/module_version.h"
 #include "platform/daded/DaDed.h"
+#include "platform/sys/drives.h"
 #include "platform/vavedi/VaVedi.h"
-#include "platform/win/drives.h"
 
 CKyVideoApp theApp;
 

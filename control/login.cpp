@@ -7,7 +7,7 @@
 #include "base/password_crypto.h"
 #include "base/protocol.h"
 #include "platform/daded/DaDed.h"
-#include "platform/win/diag_log.h"
+#include "platform/sys/diag_log.h"
 
 namespace {
 

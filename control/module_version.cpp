@@ -1,6 +1,6 @@
 #include "control/module_version.h"
 
-#include "platform/win/version_info.h"
+#include "platform/sys/version_info.h"
 #include "resources/kyvideo_resources.h"
 
 void DeclareModuleVersionResource(const std::u16string& moduleFileName) {

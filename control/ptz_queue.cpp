@@ -8,7 +8,7 @@
 #include "base/json_text.h"
 #include "base/protocol.h"
 #include "control/ptz_record.h"
-#include "platform/win/diag_log.h"
+#include "platform/sys/diag_log.h"
 
 PtzQueue::~PtzQueue() { Stop(); }
 

@@ -13,8 +13,8 @@
 #include "params/system/param_remote_test.h"
 #include "params/system/param_remote_upgrade.h"
 #include "platform/daded/DaDed.h"
-#include "platform/win/path_walk.h"
-#include "platform/win/regular_file.h"
+#include "platform/sys/path_walk.h"
+#include "platform/sys/regular_file.h"
 #include "platform/win/shell_dialogs.h"
 
 namespace {

@@ -6,11 +6,11 @@
 #include "base/globals.h"
 #include "base/json_text.h"
 #include "base/protocol.h"
-#include "platform/win/locale_info.h"
-#include "platform/win/path_walk.h"
+#include "platform/sys/locale_info.h"
+#include "platform/sys/path_walk.h"
+#include "platform/sys/version_info.h"
 #include "platform/win/shell_dialogs.h"
 #include "platform/win/shell_execute.h"
-#include "platform/win/version_info.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "base/protocol.h"
 #include "platform/com/activation.h"
 #include "platform/com/com_ptr.h"
-#include "platform/win/path_walk.h"
+#include "platform/sys/path_walk.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "host/host_options.h"
 #include "host/page_host.h"
 #include "platform/com/activation.h"
-#include "platform/win/diag_log.h"
+#include "platform/sys/diag_log.h"
 
 int main(int argc, char** argv) {
   // A pipe whose reader left is a failed write, never the end of the process.

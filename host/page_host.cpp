@@ -13,9 +13,9 @@
 #include <thread>
 
 #include "platform/gdi/wingdi.h"
+#include "platform/sys/utf16.h"
+#include "platform/sys/write_failure.h"
 #include "platform/win/popup_menu.h"
-#include "platform/win/utf16.h"
-#include "platform/win/write_failure.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/browser/browser_window.h"
-#include "platform/win/diag_log.h"
+#include "platform/sys/diag_log.h"
 #include "shell/corvane_app.h"
 
 int main(int argc, char** argv) {

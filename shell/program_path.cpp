@@ -4,7 +4,7 @@
 
 #include <climits>
 
-#include "platform/win/utf16.h"
+#include "platform/sys/utf16.h"
 
 namespace {
 

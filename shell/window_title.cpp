@@ -3,8 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/win/drives.h"
-#include "platform/win/private_profile.h"
+#include "platform/sys/drives.h"
+#include "platform/sys/private_profile.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "base/json_text.h"
-#include "platform/win/diag_log.h"
+#include "platform/sys/diag_log.h"
 #include "video/basic_video_dlg.h"
 
 namespace {

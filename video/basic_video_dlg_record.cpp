@@ -9,9 +9,9 @@
 #include "base/globals.h"
 #include "base/json_text.h"
 #include "base/protocol.h"
-#include "platform/win/diag_log.h"
-#include "platform/win/path_walk.h"
-#include "platform/win/write_failure.h"
+#include "platform/sys/diag_log.h"
+#include "platform/sys/path_walk.h"
+#include "platform/sys/write_failure.h"
 #include "video/basic_video_dlg.h"
 #include "video/dialog_helpers.h"
 #include "video/local_media_names.h"
@@ -110,7 +110,7 @@ void CBasicVideoDlg::AwaitRecordClosed(int stopResult, uint64_t number, bool tel
 
 void CBasicVideoDlg::OnRecordClosed() {
   for (auto it = m_closingRecords.begin(); it != m_closingRecords.end();) {
-    if (VaVediGetLocalRecordResult(it->number) == 1) {
+    if (VaVediGetLocalRecordResult(it->number) == VAVEDI_RECORD_WRITING) {
       ++it;
       continue;
     }

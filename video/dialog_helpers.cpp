@@ -1,6 +1,6 @@
 #include "video/dialog_helpers.h"
 
-#include "platform/win/utf16.h"
+#include "platform/sys/utf16.h"
 
 std::optional<std::string> ExactAnsi(std::u16string_view text) {
   // A zero would end the text where the device reads it.

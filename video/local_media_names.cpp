@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "base/json_text.h"
-#include "platform/win/drives.h"
+#include "platform/sys/drives.h"
 
 std::string MediaFileLabel(int n, int deviceClass, int analogChannels, bool wireless) {
   char buffer[32];

@@ -1,6 +1,6 @@
 #include "video/pane_stream.h"
 
-#include "platform/win/diag_log.h"
+#include "platform/sys/diag_log.h"
 #include "video/basic_video_dlg.h"
 
 bool LivePaneStream::Start(DaDedHandle login, CBasicVideoDlg& pane) {

@@ -1,7 +1,7 @@
 // MainType 75: the page's playback requests, routed by SubType.
 #include "base/json_text.h"
 #include "base/protocol.h"
-#include "platform/win/diag_log.h"
+#include "platform/sys/diag_log.h"
 #include "video/playback_dlg.h"
 
 std::optional<uint32_t> ReadPaneIndex(const Json::Value& data, const char* key) {

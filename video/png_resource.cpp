@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "base/globals.h"
-#include "platform/win/drives.h"
+#include "platform/sys/drives.h"
 #include "resources/png_resources.h"
 
 namespace {

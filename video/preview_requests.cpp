@@ -3,7 +3,7 @@
 #include "base/json_text.h"
 #include "base/protocol.h"
 #include "base/request_note.h"
-#include "platform/win/diag_log.h"
+#include "platform/sys/diag_log.h"
 #include "video/preview_dlg.h"
 
 std::u16string PreviewRequest(CPreViewDlg* grid, const Request& request) {

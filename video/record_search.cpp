@@ -8,7 +8,7 @@
 #include "base/event_path.h"
 #include "base/json_text.h"
 #include "base/protocol.h"
-#include "platform/win/diag_log.h"
+#include "platform/sys/diag_log.h"
 
 uint32_t MapRecordType(uint32_t index) {
   static constexpr uint32_t kMasks[] = {

@@ -9,7 +9,7 @@
 #include "base/event_path.h"
 #include "base/json_text.h"
 #include "base/protocol.h"
-#include "platform/win/diag_log.h"
+#include "platform/sys/diag_log.h"
 #include "platform/win/input.h"
 #include "video/preview_style.h"
 

@@ -117,7 +117,7 @@
 #include "platform/browser/message_source.h"
 #include "platform/com/activation.h"
 #include "platform/gdi/wingdi.h"
-#include "platform/win/utf16.h"
+#include "platform/sys/utf16.h"
 #include "tests/support/xvfb_server.h"
 
 namespace {

@@ -12,8 +12,8 @@
 
 #include "base/device_connection_table.h"
 #include "platform/daded/DaDedTestControl.h"
+#include "platform/sys/drives.h"
 #include "platform/vavedi/VaVediTestControl.h"
-#include "platform/win/drives.h"
 #include "tests/support/control_test_support.h"
 
 namespace bench {

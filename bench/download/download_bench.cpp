@@ -32,7 +32,7 @@
 
 #include "bench/download/plain_write.h"
 #include "platform/daded/DaDedTestControl.h"
-#include "platform/win/drives.h"
+#include "platform/sys/drives.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include "base/globals.h"
 #include "bench/common/bench_device.h"
 #include "bench/download/plain_write.h"
-#include "platform/win/path_walk.h"
+#include "platform/sys/path_walk.h"
 #include "tests/support/control_test_support.h"
 #include "video/playback_dlg.h"
 

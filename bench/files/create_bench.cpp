@@ -1,11 +1,14 @@
 // Making a snapshot file in a folder that already holds many, as a pane does
 // for each snapshot: the name is looked at (GetFileAttributesW), then the
 // file is made new (CreateNewFile) and closed. The folder
-// "D:\Cap\Preview\127.0.0.1\20240305" holds 0, 20,000 or 200,000 files of
-// snapshot-style names; each creation adds one more.
+// "D:\Cap\Preview\127.0.0.1\20240305" holds 0, 20,000, 200,000 or
+// 1,100,000 files of snapshot-style names (the last more than any size at
+// which a folder might no longer be kept); each creation adds one more.
 //   create_us      wall time of one look and creation, the folder's names
-//                  already known (goal: 200,000 entries at most twice the
-//                  time of an empty folder)
+//                  already known (goal: every size at most twice the time of
+//                  an empty folder)
+//   reads          folder reads per creation, the names already known
+//                  (goal: 0)
 //   create_cpu_us  the process's CPU time of the same
 //   first_us       the first creation after the names were forgotten: the
 //                  one that reads the folder
@@ -19,15 +22,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 
 #include "bench/common/bench_clock.h"
-#include "platform/win/folder_names.h"
-#include "platform/win/new_file.h"
-#include "platform/win/path_walk.h"
-#include "platform/win/utf16.h"
+#include "platform/sys/folder_names.h"
+#include "platform/sys/new_file.h"
+#include "platform/sys/path_walk.h"
+#include "platform/sys/utf16.h"
 
 namespace {
 
@@ -73,10 +77,12 @@ void BM_CreateSnapshot(benchmark::State& state) {
   bool ok = MakeSnapshot(serial++);
   const double firstSeconds = first.WallSeconds();
 
+  const uint64_t reads = kyplat::FolderNameReads();
   const bench::Span measured;
   for (auto _ : state) ok = MakeSnapshot(serial++) && ok;
   const double iterations = static_cast<double>(state.iterations());
   state.counters["create_us"] = measured.WallSeconds() * 1e6 / iterations;
+  state.counters["reads"] = static_cast<double>(kyplat::FolderNameReads() - reads) / iterations;
   state.counters["create_cpu_us"] = measured.CpuSeconds() * 1e6 / iterations;
   state.counters["first_us"] = firstSeconds * 1e6;
 
@@ -104,6 +110,7 @@ BENCHMARK(BM_CreateSnapshot)
     ->Arg(0)
     ->Arg(20000)
     ->Arg(200000)
+    ->Arg(1100000)
     ->Unit(benchmark::kMicrosecond)
     ->Iterations(2000);
 

@@ -26,8 +26,8 @@
 #include "bench/common/bench_clock.h"
 #include "bench/common/live_frames.h"
 #include "platform/sim/sim_frame.h"
+#include "platform/sys/drives.h"
 #include "platform/vavedi/VaVediTestControl.h"
-#include "platform/win/drives.h"
 
 namespace {
 

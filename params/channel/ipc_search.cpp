@@ -9,7 +9,7 @@
 #include "params/channel/ipc_set.h"
 #include "params/channel/ipc_set_fields.h"
 #include "params/core/param_json.h"
-#include "platform/win/diag_log.h"
+#include "platform/sys/diag_log.h"
 
 namespace {
 

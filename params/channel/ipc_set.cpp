@@ -10,7 +10,7 @@
 #include "params/core/channel_mask.h"
 #include "params/core/param_calls.h"
 #include "params/core/param_json.h"
-#include "platform/win/diag_log.h"
+#include "platform/sys/diag_log.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/win/diag_log.h"
+#include "platform/sys/diag_log.h"
 
 bool ApplyPlacedElements(const Json::Value& elements, std::span<uint8_t> records, size_t recordSize,
                          ElementPlacement place, const FieldContext& ctx) {

@@ -1,7 +1,7 @@
 #include "params/core/list_page.h"
 
 #include "base/record_reader.h"
-#include "platform/win/diag_log.h"
+#include "platform/sys/diag_log.h"
 
 #include <string>
 

@@ -6,7 +6,7 @@
 
 #include "base/le_bytes.h"
 #include "params/core/channel_mask.h"
-#include "platform/win/diag_log.h"
+#include "platform/sys/diag_log.h"
 
 void ParamItemCallback(const void* record, void* user) {
   auto* sink = static_cast<ParamSink*>(user);

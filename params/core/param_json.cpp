@@ -1,7 +1,7 @@
 #include "params/core/param_json.h"
 
 #include "params/core/param_text.h"
-#include "platform/win/diag_log.h"
+#include "platform/sys/diag_log.h"
 
 namespace {
 

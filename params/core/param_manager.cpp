@@ -8,7 +8,7 @@
 #include "params/core/param_base.h"
 #include "params/core/param_json.h"
 #include "params/core/param_operations.h"
-#include "platform/win/diag_log.h"
+#include "platform/sys/diag_log.h"
 
 namespace {
 

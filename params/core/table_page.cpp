@@ -8,7 +8,7 @@
 #include "base/record_text.h"
 #include "params/core/list_page.h"
 #include "params/core/param_calls.h"
-#include "platform/win/diag_log.h"
+#include "platform/sys/diag_log.h"
 
 TablePage::TablePage(uint32_t pageCode, const PageRow& row)
     : m_pageCode(pageCode),

@@ -8,7 +8,7 @@
 #include "base/le_bytes.h"
 #include "base/record_fields.h"
 #include "params/core/param_json.h"
-#include "platform/win/diag_log.h"
+#include "platform/sys/diag_log.h"
 
 namespace {
 

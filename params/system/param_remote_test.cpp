@@ -6,7 +6,7 @@
 #include "base/protocol.h"
 #include "params/system/callback_tokens.h"
 #include "params/system/remote_test_records.h"
-#include "platform/win/diag_log.h"
+#include "platform/sys/diag_log.h"
 
 struct CParamRemoteTest::Shared {
   mutable std::mutex lock;

@@ -10,7 +10,7 @@
 #include "base/le_bytes.h"
 #include "base/protocol.h"
 #include "params/system/callback_tokens.h"
-#include "platform/win/diag_log.h"
+#include "platform/sys/diag_log.h"
 
 struct CParamRemoteUpgrade::Shared {
   mutable std::mutex lock;

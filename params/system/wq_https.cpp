@@ -10,8 +10,8 @@
 #include "params/core/list_page.h"
 #include "params/core/param_calls.h"
 #include "params/core/param_json.h"
-#include "platform/win/regular_file.h"
-#include "platform/win/utf16.h"
+#include "platform/sys/regular_file.h"
+#include "platform/sys/utf16.h"
 
 namespace {
 

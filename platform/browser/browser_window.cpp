@@ -21,8 +21,8 @@
 #include "platform/browser/browser_install.h"
 #include "platform/browser/page_source.h"
 #include "platform/browser/window_placer.h"
-#include "platform/win/diag_log.h"
-#include "platform/win/utf16.h"
+#include "platform/sys/diag_log.h"
+#include "platform/sys/utf16.h"
 
 namespace kybrowser {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "platform/browser/message_source.h"
 #include "platform/gdi/wingdi.h"
-#include "platform/win/utf16.h"
+#include "platform/sys/utf16.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <exception>
 
-#include "platform/win/diag_log.h"
+#include "platform/sys/diag_log.h"
 #include "platform/win/win32.h"
 
 namespace kybrowser {

@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/win/utf16.h"
+#include "platform/sys/utf16.h"
 
 namespace kybrowser {
 namespace {

@@ -11,8 +11,8 @@
 #include <tuple>
 
 #include "platform/com/registry.h"
-#include "platform/win/diag_log.h"
-#include "platform/win/utf16.h"
+#include "platform/sys/diag_log.h"
+#include "platform/sys/utf16.h"
 
 namespace {
 

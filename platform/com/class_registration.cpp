@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "platform/com/registry.h"
-#include "platform/win/utf16.h"
+#include "platform/sys/utf16.h"
 
 namespace kycom {
 namespace {

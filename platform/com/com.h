@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/win/locale_info.h"
+#include "platform/sys/locale_info.h"
 #include "platform/win/win32.h"
 
 // ---- result codes ----------------------------------------------------------

@@ -17,7 +17,7 @@
 #include <type_traits>
 
 #include "platform/com/com.h"
-#include "platform/win/diag_log.h"
+#include "platform/sys/diag_log.h"
 
 namespace kycom {
 

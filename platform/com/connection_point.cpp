@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "platform/com/bstr.h"
-#include "platform/win/diag_log.h"
+#include "platform/sys/diag_log.h"
 
 namespace kycom {
 

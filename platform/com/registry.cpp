@@ -21,9 +21,11 @@
 #include <utility>
 #include <vector>
 
-#include "platform/win/diag_log.h"
-#include "platform/win/regular_file.h"
-#include "platform/win/utf16.h"
+#include "platform/sys/diag_log.h"
+#include "platform/sys/new_file.h"
+#include "platform/sys/path_walk.h"
+#include "platform/sys/regular_file.h"
+#include "platform/sys/utf16.h"
 
 namespace {
 
@@ -309,32 +311,18 @@ bool MoveAside(const std::string& file) {
   return false;
 }
 
-bool WriteAll(int fd, const std::string& text) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 bool SaveTree(const std::string& file, const Json::Value& root) {
   Json::StreamWriterBuilder builder;
   builder["indentation"] = "  ";
   builder["emitUTF8"] = true;
   const std::string text = Json::writeString(builder, root) + "\n";
-  std::string pattern = file + ".XXXXXX";
-  const int fd = ::mkstemp(pattern.data());
-  if (fd < 0) return false;
-  const bool written = WriteAll(fd, text) && ::fsync(fd) == 0;
-  const bool closed = ::close(fd) == 0;
-  if (!written || !closed || ::rename(pattern.c_str(), file.c_str()) != 0) {
-    ::unlink(pattern.c_str());
-    return false;
-  }
-  return true;
+  const std::filesystem::path path(file);
+  const std::string folderName =
+      path.has_parent_path() ? path.parent_path().string() : std::string(".");
+  const kyplat::UniqueFd folder(::open(folderName.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  return folder && path.has_filename() &&
+         kyplat::ReplaceWhole(folder.get(), path.filename().string(), text, 0600, true) ==
+             kyplat::Replaced::kDone;
 }
 
 // Runs fn(root, changed) under the exclusive lock and saves when it changed

@@ -6,7 +6,7 @@
 #include <exception>
 
 #include "platform/sim/sim_frame.h"
-#include "platform/win/diag_log.h"
+#include "platform/sys/diag_log.h"
 
 namespace daded_standin {
 namespace {

@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "platform/win/diag_log.h"
-#include "platform/win/regular_file.h"
+#include "platform/sys/diag_log.h"
+#include "platform/sys/regular_file.h"
 
 namespace daded_standin {
 namespace {

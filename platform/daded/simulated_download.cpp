@@ -6,7 +6,7 @@
 #include "platform/daded/DaDedTestControl.h"
 #include "platform/daded/recordings.h"
 #include "platform/sim/codecs.h"
-#include "platform/win/utf16.h"
+#include "platform/sys/utf16.h"
 
 namespace daded_standin {
 namespace {

@@ -14,7 +14,7 @@
 #include "platform/daded/device_profile.h"
 #include "platform/daded/video_file.h"
 #include "platform/sim/callback_thread.h"
-#include "platform/win/new_file.h"
+#include "platform/sys/new_file.h"
 
 namespace daded_standin {
 

@@ -7,8 +7,8 @@
 #include "platform/daded/recordings.h"
 #include "platform/daded/simulated_download.h"
 #include "platform/daded/simulated_record_play.h"
-#include "platform/win/path_walk.h"
-#include "platform/win/utf16.h"
+#include "platform/sys/path_walk.h"
+#include "platform/sys/utf16.h"
 
 namespace daded_standin {
 namespace {

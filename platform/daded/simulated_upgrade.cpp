@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "platform/daded/library_state.h"
-#include "platform/win/regular_file.h"
-#include "platform/win/utf16.h"
+#include "platform/sys/regular_file.h"
+#include "platform/sys/utf16.h"
 
 namespace daded_standin {
 namespace {

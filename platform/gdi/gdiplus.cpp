@@ -7,7 +7,7 @@
 
 #include "platform/gdi/font_face.h"
 #include "platform/gdi/gdi_table.h"
-#include "platform/win/utf16.h"
+#include "platform/sys/utf16.h"
 
 using kyplat::gdi::DcState;
 using kyplat::gdi::DrawOn;

@@ -6,7 +6,7 @@
 #include <atomic>
 #include <cstring>
 
-#include "platform/win/diag_log.h"
+#include "platform/sys/diag_log.h"
 
 namespace kyplat::gdi {
 namespace {

@@ -10,7 +10,7 @@
 #include "platform/gdi/font_face.h"
 #include "platform/gdi/gdi_table.h"
 #include "platform/gdi/glyph_cache.h"
-#include "platform/win/utf16.h"
+#include "platform/sys/utf16.h"
 
 using namespace kyplat::gdi;
 

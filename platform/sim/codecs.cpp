@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "platform/win/diag_log.h"
-#include "platform/win/module_on_first_use.h"
+#include "platform/sys/diag_log.h"
+#include "platform/sys/module_on_first_use.h"
 
 namespace kysim {
 namespace {

@@ -32,6 +32,8 @@ enum {
   VAVEDI_E_FAIL = -1,
   VAVEDI_E_BUFFER_FULL = (int)0x8007000E,  // VaVediInputNetFrame: offer the frame again later
   VAVEDI_E_WRITE = -2,  // a local recording's file could not be written (the disk is full)
+  // VaVediGetLocalRecordResult: the file is still being written.
+  VAVEDI_RECORD_WRITING = 1,
 
   // Kinds of play instance.
   VAVEDI_KIND_RECORD = 1,
@@ -211,8 +213,8 @@ VAVEDI_API int VaVediStartlocalrecord(VaVediHandle instance, const char* pathUtf
 // ended on a failed write (its file is closed; *out1 0); VAVEDI_E_FAIL
 // nothing was recording. *out2 is 0.
 VAVEDI_API int VaVediStoplocalrecord(VaVediHandle instance, uint64_t* out1, uint64_t* out2);
-// What became of the file of a recording that a stop ended (its number): 1
-// still being written; 0 closed, every frame in it; VAVEDI_E_WRITE closed
+// What became of the file of a recording that a stop ended (its number):
+// VAVEDI_RECORD_WRITING still being written; 0 closed, every frame in it; VAVEDI_E_WRITE closed
 // after a write failed (it keeps the whole frames written before);
 // VAVEDI_E_FAIL an unknown number. A closed answer is given once.
 VAVEDI_API int VaVediGetLocalRecordResult(uint64_t record);

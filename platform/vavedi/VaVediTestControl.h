@@ -167,6 +167,12 @@ VAVEDI_API int VaVediTestWaitRecordsClosed(unsigned int timeoutMs);
 // once. A caller that waits for a held writer by mistake is held up to ms,
 // not for ever.
 VAVEDI_API void VaVediTestHoldRecordWriters(unsigned int ms);
+// The library's end (VaVediDeinitPlayLib) waits for the files of ended
+// recordings as long as their writers get on; a writer that got no further
+// for ms milliseconds (as on a disk that does not answer) is left to finish
+// when it can, its file said in the diagnostic log. 0 (also VaVediTestReset):
+// the default, 5000.
+VAVEDI_API void VaVediTestSetRecordEndWait(unsigned int ms);
 // Video recordings are encoded and written by the video module beside the
 // library, loaded by the first one. From now on the module at path (a file
 // of this machine) is loaded in its place; null: the one beside the library

@@ -1,5 +1,6 @@
 #include "platform/vavedi/local_recorder.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -14,11 +15,12 @@
 #include <optional>
 
 #include "platform/sim/sim_frame.h"
+#include "platform/sys/diag_log.h"
+#include "platform/sys/drives.h"
+#include "platform/sys/new_file.h"
+#include "platform/sys/utf16.h"
 #include "platform/vavedi/VaVedi.h"
 #include "platform/vavedi/video_recording.h"
-#include "platform/win/drives.h"
-#include "platform/win/new_file.h"
-#include "platform/win/utf16.h"
 
 namespace vavedi_standin {
 namespace {
@@ -73,9 +75,14 @@ struct RecordingsClosing::Impl {
   std::mutex mu;
   std::condition_variable changed;  // a writer has finished
   std::uint64_t next = 0;
-  std::map<std::uint64_t, int> results;  // 1 while written, then the result
+  std::map<std::uint64_t, int> results;  // VAVEDI_RECORD_WRITING, then the result
   std::deque<std::uint64_t> closedOrder;
   std::list<std::shared_ptr<VideoRecording>> writing;
+  // Those the library's end gave up waiting for: kept (their threads use
+  // them) until they finish.
+  std::list<std::shared_ptr<VideoRecording>> leftWriting;
+  std::atomic<std::uint64_t> progress{0};  // frames and files the writers finished
+  unsigned stuckMs = kDefaultStuckMs;
 };
 
 RecordingsClosing& RecordingsClosing::Get() {
@@ -92,7 +99,7 @@ std::uint64_t RecordingsClosing::Number() {
   Impl& d = impl();
   std::lock_guard lock(d.mu);
   const std::uint64_t number = ++d.next;
-  d.results[number] = 1;
+  d.results[number] = VAVEDI_RECORD_WRITING;
   return number;
 }
 
@@ -117,31 +124,62 @@ int RecordingsClosing::Result(std::uint64_t number) {
   auto it = d.results.find(number);
   if (it == d.results.end()) return VAVEDI_E_FAIL;
   const int result = it->second;
-  if (result != 1) {
+  if (result != VAVEDI_RECORD_WRITING) {
     d.results.erase(it);
     d.closedOrder.erase(std::find(d.closedOrder.begin(), d.closedOrder.end(), number));
   }
   return result;
 }
 
+namespace {
+
+using Recordings = std::list<std::shared_ptr<VideoRecording>>;
+
+bool AllDone(const Recordings& recordings) {
+  return std::all_of(recordings.begin(), recordings.end(),
+                     [](const auto& recording) { return recording->done(); });
+}
+
+// Moves the recordings whose threads have finished to *finished.
+void TakeDone(Recordings* from, Recordings* finished) {
+  for (auto it = from->begin(); it != from->end();) {
+    auto next = std::next(it);
+    if ((*it)->done()) finished->splice(finished->end(), *from, it);
+    it = next;
+  }
+}
+
+// A thread still runs this library's code: it must stay loaded, whoever
+// closes it.
+void KeepLibraryLoaded() {
+  Dl_info info{};
+  if (::dladdr(reinterpret_cast<const void*>(&KeepLibraryLoaded), &info) == 0 || !info.dli_fname)
+    return;
+  ::dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+}
+
+}  // namespace
+
 void RecordingsClosing::Keep(std::shared_ptr<VideoRecording> recording) {
   Impl& d = impl();
-  std::list<std::shared_ptr<VideoRecording>> finished;
+  Recordings finished;
   {
     std::lock_guard lock(d.mu);
-    for (auto it = d.writing.begin(); it != d.writing.end();) {
-      auto next = std::next(it);
-      if ((*it)->done()) finished.splice(finished.end(), d.writing, it);
-      it = next;
-    }
+    TakeDone(&d.writing, &finished);
+    TakeDone(&d.leftWriting, &finished);
     d.writing.push_back(std::move(recording));
   }
   // Their threads have closed their files and are ending: joined at once.
   for (auto& done : finished) done->Finish();
 }
 
+void RecordingsClosing::WriterProgressed() {
+  impl().progress.fetch_add(1, std::memory_order_relaxed);
+}
+
 void RecordingsClosing::WriterDone() {
   Impl& d = impl();
+  d.progress.fetch_add(1, std::memory_order_relaxed);
   { std::lock_guard lock(d.mu); }
   d.changed.notify_all();
 }
@@ -151,18 +189,53 @@ bool RecordingsClosing::WaitAll(unsigned timeoutMs) {
   if (timeoutMs != 0) {
     std::unique_lock lock(d.mu);
     const bool allDone = d.changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
-      return std::all_of(d.writing.begin(), d.writing.end(),
-                         [](const auto& recording) { return recording->done(); });
+      return AllDone(d.writing) && AllDone(d.leftWriting);
     });
     if (!allDone) return false;
   }
-  std::list<std::shared_ptr<VideoRecording>> writing;
+  Recordings writing;
   {
     std::lock_guard lock(d.mu);
     writing.swap(d.writing);
+    writing.splice(writing.end(), d.leftWriting);
   }
   for (auto& recording : writing) recording->Finish();
   return true;
+}
+
+bool RecordingsClosing::FinishAll() {
+  Impl& d = impl();
+  Recordings finished;
+  Recordings stuck;
+  bool allFinished = true;
+  {
+    std::unique_lock lock(d.mu);
+    std::uint64_t seen = d.progress.load(std::memory_order_relaxed);
+    const auto stuckFor = std::chrono::milliseconds(d.stuckMs);
+    // Waits while the writers get on, however long their work takes.
+    while (!d.changed.wait_for(lock, stuckFor, [&] { return AllDone(d.writing); })) {
+      const std::uint64_t now = d.progress.load(std::memory_order_relaxed);
+      if (now == seen) break;
+      seen = now;
+    }
+    TakeDone(&d.writing, &finished);
+    stuck.swap(d.writing);
+    for (const auto& recording : stuck) {
+      KY_LOG(kWarn, "player", "%s not finished: its writer got no further for %u ms",
+             recording->path().c_str(), d.stuckMs);
+    }
+    d.leftWriting.splice(d.leftWriting.end(), stuck);
+    allFinished = d.leftWriting.empty();
+  }
+  for (auto& done : finished) done->Finish();
+  if (!allFinished) KeepLibraryLoaded();
+  return allFinished;
+}
+
+void RecordingsClosing::SetStuckAfter(unsigned ms) {
+  Impl& d = impl();
+  std::lock_guard lock(d.mu);
+  d.stuckMs = ms == 0 ? kDefaultStuckMs : ms;
 }
 
 int OpenRecordFile(const char* pathUtf8) {
@@ -263,8 +336,8 @@ bool LocalRecorder::Start(const char* pathUtf8) {
   auto output = std::make_unique<RecordOutput>(fd);
   kysim::VideoContainer container;
   if (kysim::ContainerOfName(pathUtf8, &container)) {
-    auto video =
-        std::make_shared<VideoRecording>(std::move(output), container, recordedCards_, notices_);
+    auto video = std::make_shared<VideoRecording>(std::move(output), pathUtf8, container,
+                                                  recordedCards_, notices_);
     if (!video->Start()) return false;
     std::lock_guard lock(mu_);
     streamEnded_.reset();

@@ -90,9 +90,9 @@ class RecordingsClosing {
   std::uint64_t Number();
   // The file of that number is closed: whole, or after a failed write.
   void Closed(std::uint64_t number, bool whole);
-  // 1 still being written; VAVEDI_OK closed whole; VAVEDI_E_WRITE closed
-  // after a failed write; VAVEDI_E_FAIL unknown. Told once: a closed
-  // number is forgotten once answered.
+  // VAVEDI_RECORD_WRITING still being written; VAVEDI_OK closed whole;
+  // VAVEDI_E_WRITE closed after a failed write; VAVEDI_E_FAIL unknown. Told
+  // once: a closed number is forgotten once answered.
   int Result(std::uint64_t number);
   // Keeps an ended video recording until its thread has finished the file;
   // those that have are let go here.
@@ -100,6 +100,19 @@ class RecordingsClosing {
   // Until every file of an ended recording is closed; false after the
   // timeout (0: no limit).
   bool WaitAll(unsigned timeoutMs = 0);
+  // The library's end: until every file of an ended recording is closed, for
+  // as long as their writers get on, however long that takes. Writers that
+  // got no further for a while (a disk that does not answer: a network
+  // share gone) are left to finish when they can, each file said in the
+  // diagnostic log, and the library stays loaded for them. False when any
+  // was left.
+  bool FinishAll();
+  // How long FinishAll waits for writers that get no further (test control);
+  // 0: the default, kDefaultStuckMs.
+  void SetStuckAfter(unsigned ms);
+  static constexpr unsigned kDefaultStuckMs = 5000;
+  // A recording's thread wrote a frame.
+  void WriterProgressed();
   // A kept recording's thread has finished (wakes WaitAll).
   void WriterDone();
 

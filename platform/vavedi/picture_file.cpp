@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/win/new_file.h"
+#include "platform/sys/new_file.h"
 
 namespace vavedi_standin {
 namespace {

@@ -110,9 +110,9 @@ bool PlayLibrary::Deinit() {
   }
   for (auto& instance : gone) instance->Stop();
   // Their recordings end with them; the files are whole before the library
-  // stops (the process may end next).
+  // stops (the process may end next), unless a disk does not answer.
   gone.clear();
-  RecordingsClosing::Get().WaitAll();
+  RecordingsClosing::Get().FinishAll();
   return true;
 }
 
@@ -210,6 +210,7 @@ void PlayLibrary::Reset() {
   gone.clear();
   VideoRecording::HoldWriters(0);
   RecordingsClosing::Get().WaitAll();
+  RecordingsClosing::Get().SetStuckAfter(0);
 }
 
 }  // namespace vavedi_standin

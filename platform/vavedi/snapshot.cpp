@@ -3,8 +3,8 @@
 #include <string>
 
 #include "platform/gdi/wingdi.h"
+#include "platform/sys/utf16.h"
 #include "platform/vavedi/picture_file.h"
-#include "platform/win/utf16.h"
 
 namespace vavedi_standin {
 

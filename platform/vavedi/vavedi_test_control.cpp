@@ -82,6 +82,10 @@ void VaVediTestHoldRecordWriters(unsigned int ms) {
   vavedi_standin::VideoRecording::HoldWriters(ms);
 }
 
+void VaVediTestSetRecordEndWait(unsigned int ms) {
+  vavedi_standin::RecordingsClosing::Get().SetStuckAfter(ms);
+}
+
 void VaVediTestSetVideoModule(const char* path) {
   try {
     kysim::SetCodecsPath(path ? path : "");

@@ -51,10 +51,11 @@ void VideoRecording::HoldWriters(unsigned ms) {
   hold.changed.notify_all();
 }
 
-VideoRecording::VideoRecording(std::unique_ptr<RecordOutput> output,
+VideoRecording::VideoRecording(std::unique_ptr<RecordOutput> output, std::string path,
                                kysim::VideoContainer container, bool recordedCards,
                                std::shared_ptr<NoticeSink> notices)
-    : container_(container),
+    : path_(std::move(path)),
+      container_(container),
       recordedCards_(recordedCards),
       notices_(std::move(notices)),
       output_(std::move(output)) {}
@@ -156,6 +157,7 @@ void VideoRecording::Run() {
       ++handled_;
     }
     written_.notify_all();
+    RecordingsClosing::Get().WriterProgressed();
   }
   endedWell_ = EndFile();
   std::uint64_t number = 0;

@@ -16,6 +16,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -38,8 +39,10 @@ class VideoRecording {
   // next key frame.
   static constexpr std::size_t kMaxCameraWaiting = 250;
 
-  VideoRecording(std::unique_ptr<RecordOutput> output, kysim::VideoContainer container,
-                 bool recordedCards, std::shared_ptr<NoticeSink> notices);
+  // path: the file's Windows path, as the recording was started with it.
+  VideoRecording(std::unique_ptr<RecordOutput> output, std::string path,
+                 kysim::VideoContainer container, bool recordedCards,
+                 std::shared_ptr<NoticeSink> notices);
   ~VideoRecording();  // finishes the file when Finish was not called
   VideoRecording(const VideoRecording&) = delete;
   VideoRecording& operator=(const VideoRecording&) = delete;
@@ -59,6 +62,7 @@ class VideoRecording {
   // The thread has closed the file (or never ran).
   bool done() const;
   bool failed() const;
+  const std::string& path() const { return path_; }
   // Until every frame taken is written or the recording failed; false after
   // the timeout.
   bool WaitWritten(unsigned timeoutMs);
@@ -101,6 +105,7 @@ class VideoRecording {
   void Cut();
   void Fail();
 
+  const std::string path_;
   const kysim::VideoContainer container_;
   const bool recordedCards_;
   const std::shared_ptr<NoticeSink> notices_;

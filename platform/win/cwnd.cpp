@@ -1,6 +1,6 @@
 #include "platform/win/cwnd.h"
 
-#include "platform/win/diag_log.h"
+#include "platform/sys/diag_log.h"
 #include "platform/win/input.h"
 
 #include <mutex>

@@ -6,8 +6,8 @@
 #include <deque>
 #include <mutex>
 
-#include "platform/win/drives.h"
-#include "platform/win/regular_file.h"
+#include "platform/sys/drives.h"
+#include "platform/sys/regular_file.h"
 
 // A chosen folder: its length, then its text and a NUL, in one malloc block
 // so that CoTaskMemFree is free().

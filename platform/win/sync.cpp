@@ -1,5 +1,5 @@
 // Critical sections, events and threads.
-#include "platform/win/diag_log.h"
+#include "platform/sys/diag_log.h"
 #include "platform/win/state.h"
 
 #include <chrono>

@@ -14,28 +14,7 @@
 #include <cstdint>
 #include <vector>
 
-// ---- basic types ---------------------------------------------------------
-using BOOL = int;
-using BYTE = std::uint8_t;
-using WORD = std::uint16_t;
-using DWORD = std::uint32_t;
-using UINT = std::uint32_t;
-using LONG = std::int32_t;
-using ULONG = std::uint32_t;
-using UINT_PTR = std::uintptr_t;
-using LONG_PTR = std::intptr_t;
-using WPARAM = std::uintptr_t;
-using LPARAM = std::intptr_t;
-using LRESULT = std::intptr_t;
-using LPVOID = void*;
-using WCHAR = char16_t;
-using LPCWSTR = const char16_t*;
-using LPWSTR = char16_t*;
-
-#ifndef TRUE
-#define TRUE 1
-#define FALSE 0
-#endif
+#include "platform/sys/win_types.h"
 
 struct HWND__;
 using HWND = HWND__*;  // opaque; stays a safe value to pass after destruction
@@ -103,9 +82,6 @@ using WNDPROC = LRESULT (*)(HWND, UINT, WPARAM, LPARAM);
 using TIMERPROC = void (*)(HWND, UINT, UINT_PTR, DWORD);
 using HOOKPROC = LRESULT (*)(int code, WPARAM, LPARAM);
 using LPTHREAD_START_ROUTINE = DWORD (*)(LPVOID);
-
-// The longest path, its terminating NUL included.
-constexpr DWORD MAX_PATH = 260;
 
 // ---- messages --------------------------------------------------------------
 constexpr UINT WM_NULL = 0x0000;

@@ -9,7 +9,7 @@
 #include "control/ky_video_ctrl_object.h"
 #include "platform/com/activation.h"
 #include "platform/com/registry.h"
-#include "platform/win/utf16.h"
+#include "platform/sys/utf16.h"
 #include "platform/win/win32.h"
 #include "resources/kyvideo_ids.h"
 

@@ -7,7 +7,7 @@
 #include "platform/com/bstr.h"
 #include "platform/com/com_object.h"
 #include "platform/com/dispatch.h"
-#include "platform/win/utf16.h"
+#include "platform/sys/utf16.h"
 #include "tests/control/fake_sheet.h"
 
 namespace {

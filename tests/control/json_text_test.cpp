@@ -1,6 +1,6 @@
 #include "base/json_text.h"
 
-#include "platform/win/utf16.h"
+#include "platform/sys/utf16.h"
 
 #include <gtest/gtest.h>
 

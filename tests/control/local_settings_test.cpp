@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "control/client_settings.h"
-#include "platform/win/private_profile.h"
+#include "platform/sys/private_profile.h"
 #include "tests/control/settings_test_support.h"
 #include "tests/support/diag_log_file.h"
 

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/win/locale_info.h"
+#include "platform/sys/locale_info.h"
 #include "tests/support/control_test_support.h"
 
 namespace {

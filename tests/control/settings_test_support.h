@@ -10,7 +10,7 @@
 
 #include "base/globals.h"
 #include "base/json_text.h"
-#include "platform/win/drives.h"
+#include "platform/sys/drives.h"
 #include "platform/win/shell_dialogs.h"
 #include "tests/support/temp_folder.h"
 

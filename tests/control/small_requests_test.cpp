@@ -4,9 +4,9 @@
 
 #include "control/module_version.h"
 #include "control/small_requests.h"
-#include "platform/win/locale_info.h"
+#include "platform/sys/locale_info.h"
+#include "platform/sys/version_info.h"
 #include "platform/win/shell_execute.h"
-#include "platform/win/version_info.h"
 #include "tests/control/settings_test_support.h"
 #include "tests/support/control_test_support.h"
 

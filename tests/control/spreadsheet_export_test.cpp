@@ -10,7 +10,7 @@
 #include "control/spreadsheet_export.h"
 #include "platform/com/activation.h"
 #include "platform/com/registry.h"
-#include "platform/win/utf16.h"
+#include "platform/sys/utf16.h"
 #include "tests/control/fake_sheet.h"
 #include "tests/platform/com/temp_registry.h"
 #include "tests/support/temp_drives.h"

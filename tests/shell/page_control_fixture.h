@@ -21,8 +21,8 @@
 
 #include "platform/com/activation.h"
 #include "platform/com/registry.h"
+#include "platform/sys/utf16.h"
 #include "platform/vavedi/VaVediTestControl.h"
-#include "platform/win/utf16.h"
 #include "resources/kyvideo_ids.h"
 #include "shell/corvane_dlg.h"
 #include "shell/program_path.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/win/diag_log.h"
+#include "platform/sys/diag_log.h"
 #include "tests/support/temp_folder.h"
 
 // How many times part stands in text: what was said once must stand once.

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/win/drives.h"
+#include "platform/sys/drives.h"
 
 TempDrives::TempDrives() {
   std::filesystem::create_directories(Folder('C'));

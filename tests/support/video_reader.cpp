@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/win/module_on_first_use.h"
+#include "platform/sys/module_on_first_use.h"
 
 namespace video_reader {
 namespace {

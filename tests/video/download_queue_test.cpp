@@ -12,7 +12,7 @@
 #include "base/globals.h"
 #include "base/json_text.h"
 #include "base/protocol.h"
-#include "platform/win/path_walk.h"
+#include "platform/sys/path_walk.h"
 #include "tests/support/diag_log_file.h"
 #include "tests/support/temp_drives.h"
 #include "tests/support/temp_folder.h"

@@ -7,7 +7,7 @@
 #include <iterator>
 
 #include "base/json_text.h"
-#include "platform/win/path_walk.h"
+#include "platform/sys/path_walk.h"
 #include "tests/support/temp_folder.h"
 #include "tests/video/pane_fixture.h"
 #include "video/local_media_names.h"

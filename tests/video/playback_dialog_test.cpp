@@ -8,8 +8,8 @@
 #include "base/globals.h"
 #include "base/json_text.h"
 #include "platform/gdi/wingdi.h"
+#include "platform/sys/path_walk.h"
 #include "platform/win/input.h"
-#include "platform/win/path_walk.h"
 #include "tests/video/playback_fixture.h"
 #include "video/split_layout.h"
 

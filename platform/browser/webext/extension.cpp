@@ -27,8 +27,8 @@
 #include "platform/browser/webext/presenter.h"
 #include "platform/com/activation.h"
 #include "platform/com/class_registration.h"
-#include "platform/win/diag_log.h"
-#include "platform/win/utf16.h"
+#include "platform/sys/diag_log.h"
+#include "platform/sys/utf16.h"
 
 namespace kywebext {
 namespace {

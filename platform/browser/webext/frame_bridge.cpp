@@ -12,8 +12,8 @@
 #include "platform/com/activation.h"
 #include "platform/com/bstr.h"
 #include "platform/gdi/wingdi.h"
-#include "platform/win/diag_log.h"
-#include "platform/win/utf16.h"
+#include "platform/sys/diag_log.h"
+#include "platform/sys/utf16.h"
 
 namespace kywebext {
 namespace {

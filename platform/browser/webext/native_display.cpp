@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/win/diag_log.h"
+#include "platform/sys/diag_log.h"
 
 namespace kywebext {
 namespace {

@@ -22,7 +22,7 @@
 
 #include "platform/browser/webext/display_connection.h"
 #include "platform/gdi/wingdi.h"
-#include "platform/win/diag_log.h"
+#include "platform/sys/diag_log.h"
 #include "platform/win/input.h"
 #include "platform/win/region.h"
 

@@ -14,7 +14,7 @@
 #include "platform/com/com_ptr.h"
 #include "platform/com/dispatch.h"
 #include "platform/com/registry.h"
-#include "platform/win/utf16.h"
+#include "platform/sys/utf16.h"
 #include "tests/platform/com/echo_ids.h"
 #include "tests/platform/com/temp_registry.h"
 

@@ -3,7 +3,7 @@
 #include "platform/com/bstr.h"
 #include "platform/com/com.h"
 #include "platform/com/com_ptr.h"
-#include "platform/win/utf16.h"
+#include "platform/sys/utf16.h"
 #include "tests/platform/com/echo_object.h"
 
 namespace {

@@ -2,6 +2,10 @@
 // video file of the kind the name asks for, opened here as a player would;
 // its duration matches the segment; the file appears under its name only
 // when complete; progress, failure, stall and device loss come as notices.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -11,10 +15,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/sys/drives.h"
 #include "platform/vavedi/VaVediTestControl.h"
-#include "platform/win/drives.h"
 #include "tests/platform/daded/records_test_support.h"
 #include "tests/support/diag_log_file.h"
+#include "tests/support/left_part_file.h"
 #include "tests/support/video_reader.h"
 
 namespace daded_test {
@@ -349,8 +354,10 @@ TEST_F(Download, AStopOrALogoutMidwayLeavesNothing) {
 
 // A download killed at work (with the process) leaves its part file behind:
 // the next download into that folder removes it, while the part file of a
-// download still at work there stays and becomes its file.
-TEST_F(Download, ALeftPartFileGoesWithTheNextDownloadIntoItsFolder) {
+// download still at work there stays and becomes its file, and the ".part"
+// files of anyone else stay as they are: a person's, one another program
+// still appends to without a lock, one another program holds locked.
+TEST_F(Download, OnlyOurLeftPartFilesGoWithTheNextDownloadIntoItsFolder) {
   DaDedTestSetManualPacing(1);
   // A download under way: its first chunk written to its part file.
   auto underWay = [&](const std::string& path, Notices* n) {
@@ -365,7 +372,16 @@ TEST_F(Download, ALeftPartFileGoesWithTheNextDownloadIntoItsFolder) {
   Notices first;
   DaDedHandle running = underWay(live, &first);
   ASSERT_TRUE(fs::exists(live + ".part"));
-  std::ofstream(dir_ / "killed.avi.part") << "cut short";
+  ASSERT_TRUE(LeaveKilledPartFile(u"D:\\killed.avi"));
+  std::ofstream(dir_ / "thesis.part") << "chapter 1";
+  const int appending =
+      ::open((dir_ / "movie.mkv.part").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  ASSERT_GE(appending, 0);
+  ASSERT_EQ(::write(appending, "first ", 6), 6);
+  std::ofstream(dir_ / "locked.avi.part") << "locked";
+  const int locked = ::open((dir_ / "locked.avi.part").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(locked, 0);
+  ASSERT_EQ(::flock(locked, LOCK_EX), 0);
 
   const std::string next = (dir_ / "next.avi").string();
   Notices second;
@@ -373,6 +389,12 @@ TEST_F(Download, ALeftPartFileGoesWithTheNextDownloadIntoItsFolder) {
   EXPECT_TRUE(fs::exists(next + ".part"));
   EXPECT_FALSE(fs::exists(dir_ / "killed.avi.part"));
   EXPECT_TRUE(fs::exists(live + ".part"));
+  EXPECT_EQ(ReadWholeText(dir_ / "thesis.part"), "chapter 1");
+  EXPECT_EQ(ReadWholeText(dir_ / "locked.avi.part"), "locked");
+  ASSERT_EQ(::write(appending, "second", 6), 6);
+  ::close(appending);
+  ::close(locked);
+  EXPECT_EQ(ReadWholeText(dir_ / "movie.mkv.part"), "first second");
   RunToEnd(running, &first);
   RunToEnd(h, &second);
   EXPECT_EQ(first.Codes(), std::vector<int>{DADED_DOWNLOAD_DONE});

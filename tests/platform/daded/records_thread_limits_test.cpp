@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/win/drives.h"
+#include "platform/sys/drives.h"
 #include "tests/platform/daded/records_test_support.h"
 
 namespace daded_test {

@@ -6,7 +6,7 @@
 #include "gdi_fixture.h"
 #include "platform/gdi/font_face.h"
 #include "platform/gdi/gdi_table.h"
-#include "platform/win/utf16.h"
+#include "platform/sys/utf16.h"
 
 namespace text {
 namespace {

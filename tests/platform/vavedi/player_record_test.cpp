@@ -2,13 +2,16 @@
 // instance's destroy) takes no frame more and waits for none of those taken
 // before, which the recording's thread still writes; the file is told whole
 // by its notice and its number, and the library's end waits for every file.
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "platform/win/drives.h"
+#include "platform/sys/drives.h"
 #include "tests/platform/vavedi/render_test_support.h"
+#include "tests/support/diag_log_file.h"
 #include "tests/support/played_video.h"
 #include "tests/support/temp_drives.h"
 
@@ -71,7 +74,7 @@ TEST_F(RecordEndTest, AStopTakesNoFrameMoreWaitsForNoneAndTellsTheWholeFile) {
     Feed(instance, 6, 4);
     if (c.video) {
       // Returned with the frames still waiting: the file is not whole yet.
-      EXPECT_EQ(VaVediGetLocalRecordResult(number), 1);
+      EXPECT_EQ(VaVediGetLocalRecordResult(number), VAVEDI_RECORD_WRITING);
       EXPECT_EQ(ClosedNotices(), 0u);
     }
     VaVediTestHoldRecordWriters(0);
@@ -153,6 +156,58 @@ TEST_F(RecordEndTest, ADestroyWaitsForNoWriterAndTheLibrarysEndWaitsForAll) {
     ASSERT_TRUE(played);
     EXPECT_EQ(played->cards, Numbers(0, frames));
   }
+}
+
+// A writer on a disk that does not answer (a network share gone): the
+// library's end waits for it a bounded time, says which file could not be
+// finished, and ends; the writer finishes the file once the disk answers.
+// A writer that is merely behind is waited for.
+TEST_F(RecordEndTest, TheLibrarysEndLeavesAWriterOnADiskThatDoesNotAnswer) {
+  DiagLogFile log;
+#ifndef __SANITIZE_THREAD__
+  // Large pictures: the writer takes longer than the wait to catch up, one
+  // frame at a time. (Under ThreadSanitizer one frame alone may take longer.)
+  VaVediTestSetRecordEndWait(500);
+  const VaVediHandle behind = Recording("behind.mp4");
+  for (uint32_t n = 0; n < 48; ++n) {
+    ASSERT_EQ(Input(behind, MakeFrame({.frameNumber = n, .width = 1280, .height = 720})),
+              VAVEDI_OK);
+  }
+  EXPECT_EQ(VaVediDestroyPlayInstance(behind), VAVEDI_OK);
+  EXPECT_EQ(VaVediDeinitPlayLib(), VAVEDI_OK);
+  EXPECT_EQ(ClosedNotices(), 1u);
+  const std::optional<video_reader::PlayedVideo> whole = Play(File("behind.mp4"));
+  ASSERT_TRUE(whole);
+  EXPECT_EQ(whole->cards, Numbers(0, 48));
+  window.Clear();
+  ASSERT_EQ(VaVediInitPlayLib(0, 0, "/tmp/"), VAVEDI_OK);
+#endif
+
+  VaVediTestSetRecordEndWait(200);
+  const VaVediHandle stuck = Recording("stuck.mp4");
+  Feed(stuck, 0, 4);
+  ASSERT_EQ(VaVediTestWaitRecordWritten(stuck, kWaitMs), 1);
+  VaVediTestHoldRecordWriters(60000);
+  Feed(stuck, 4, 3);
+  EXPECT_EQ(VaVediDestroyPlayInstance(stuck), VAVEDI_OK);
+  auto end = std::async(std::launch::async, [] { return VaVediDeinitPlayLib(); });
+  ASSERT_EQ(end.wait_for(std::chrono::milliseconds(kWaitMs)), std::future_status::ready)
+      << "the library's end waits without bound";
+  EXPECT_EQ(end.get(), VAVEDI_OK);
+  EXPECT_EQ(TimesSaid(log.Text(),
+                      "W player: D:\\stuck.mp4 not finished: its writer got no "
+                      "further for 200 ms"),
+            1u)
+      << log.Text();
+  EXPECT_EQ(ClosedNotices(), 0u);
+
+  // The disk answers again.
+  VaVediTestHoldRecordWriters(0);
+  ASSERT_EQ(VaVediTestWaitRecordsClosed(kWaitMs), 1);
+  EXPECT_EQ(ClosedNotices(), 1u);
+  const std::optional<video_reader::PlayedVideo> played = Play(File("stuck.mp4"));
+  ASSERT_TRUE(played);
+  EXPECT_EQ(played->cards, Numbers(0, 7));
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/win/drives.h"
+#include "platform/sys/drives.h"
 #include "tests/platform/vavedi/render_test_support.h"
 
 namespace vavedi_render_test {

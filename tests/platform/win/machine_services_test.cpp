@@ -3,11 +3,11 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/win/drives.h"
-#include "platform/win/locale_info.h"
+#include "platform/sys/drives.h"
+#include "platform/sys/locale_info.h"
+#include "platform/sys/version_info.h"
 #include "platform/win/shell_dialogs.h"
 #include "platform/win/shell_execute.h"
-#include "platform/win/version_info.h"
 #include "tests/support/temp_folder.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/win/folder_names.h"
+#include "platform/sys/folder_names.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -6,9 +6,12 @@
 #include <pthread.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
+#include <time.h>
 #include <unistd.h>
 #include <wctype.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -21,15 +24,17 @@
 #include <utility>
 #include <vector>
 
-#include "platform/win/utf16.h"
+#include "platform/sys/diag_log.h"
+#include "platform/sys/utf16.h"
 
 namespace kyplat {
 namespace {
 
-// Folders kept at once, and names kept over all of them: a folder beyond
-// that is read at each look instead of filling memory.
+// Folders kept at once, and names kept over all of them: beyond that the
+// least used go, never the one in use, whatever its size.
 constexpr size_t kMaxFolders = 16;
 constexpr size_t kMaxKeptNames = size_t{1} << 20;
+constexpr long kNanosPerSecond = 1000000000;
 constexpr uint32_t kNoticeMask =
     IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_ONLYDIR;
 
@@ -79,11 +84,14 @@ class NameTable {
 
   // A name the folder holds; known is false for names just read (each comes
   // once), true for a change, which may repeat what was read.
-  void Add(std::string_view name, bool known, std::u16string* scratch) {
-    if (!UpperKey(name, scratch)) return;
+  // False when the table cannot hold it: its names would pass the 4 GiB
+  // its places count in.
+  bool Add(std::string_view name, bool known, std::u16string* scratch) {
+    if (!UpperKey(name, scratch)) return true;
     const uint32_t hash = HashOf(*scratch);
-    if (known && Locate(name, hash) != kNone) return;
-    if ((used_ + 1) * 2 > slots_.size()) Grow();
+    if (known && Locate(name, hash) != kNone) return true;
+    if (names_.size() + name.size() + 1 > kRemoved) return false;
+    if ((used_ + 1) * 4 > slots_.size() * 3) Grow();
     size_t at = hash & (slots_.size() - 1);
     while (slots_[at].place != kEmpty && slots_[at].place != kRemoved) {
       at = (at + 1) & (slots_.size() - 1);
@@ -94,6 +102,7 @@ class NameTable {
     names_.push_back('\0');
     ++live_;
     if (IsPartName(name)) parts_.emplace(name);
+    return true;
   }
 
   void Remove(std::string_view name, std::u16string* scratch) {
@@ -153,7 +162,7 @@ class NameTable {
     std::vector<Slot> old = std::move(slots_);
     std::string names = std::move(names_);
     size_t size = 64;
-    while (size < (live_ + 1) * 4) size *= 2;
+    while (size < (live_ + 1) * 2) size *= 2;
     slots_.assign(size, Slot{});
     names_.clear();
     names_.reserve(names.size());
@@ -186,13 +195,14 @@ bool ReadNames(int folder, NameTable* table) {
     return false;
   }
   std::u16string scratch;
+  bool held = true;
   errno = 0;
   while (const dirent* entry = ::readdir(dir)) {
     const std::string_view name(entry->d_name);
-    if (name != "." && name != "..") table->Add(name, false, &scratch);
+    if (name != "." && name != "..") held = table->Add(name, false, &scratch) && held;
     errno = 0;
   }
-  const bool complete = errno == 0;
+  const bool complete = errno == 0 && held;
   ::closedir(dir);
   return complete;
 }
@@ -215,6 +225,66 @@ bool SameTime(const timespec& a, const timespec& b) {
   return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
+// What vouches for the kept names of a file system's folders.
+enum class Guard {
+  // The kernel's change notices: every change of such a folder passes
+  // through this machine's kernel, which tells it (local file systems).
+  kNotices,
+  // The folder's change time alone: changes may pass the notices by (an
+  // overlay's layers below), but each moves the folder's change time.
+  kChangeTime,
+  // Nothing: changes may come from elsewhere and the change time this
+  // machine sees may lag behind (network and FUSE file systems, and any
+  // file system not known here). The folder is read at each look.
+  kNone,
+};
+
+struct FileSystem {
+  Guard guard = Guard::kNone;
+  // How far apart two changes must lie for the change time to tell them
+  // apart: a folder read within that time of its last change may change
+  // again without its change time moving.
+  long tickNanos = 100'000'000;
+};
+
+FileSystem FileSystemOf(int folder) {
+  struct statfs fs {};
+  if (::fstatfs(folder, &fs) != 0) return {};
+  switch (static_cast<unsigned long>(fs.f_type)) {
+    case 0xEF53:      // ext2, ext3, ext4
+    case 0x58465342:  // xfs
+    case 0x9123683E:  // btrfs
+    case 0x01021994:  // tmpfs
+    case 0x858458F6:  // ramfs
+    case 0xF2F52010:  // f2fs
+    case 0xCA451A4E:  // bcachefs
+    case 0x2FC12FC1:  // zfs
+    case 0x3153464A:  // jfs
+    case 0x52654973:  // reiserfs
+    case 0x7366746E:  // ntfs3
+    case 0x5346544E:  // ntfs
+    case 0x482B:      // hfsplus
+    case 0x15013346:  // udf
+      return {Guard::kNotices};
+    case 0x4D44:      // FAT: times in steps of two seconds
+    case 0x2011BAB0:  // exFAT
+      return {Guard::kNotices, 2 * kNanosPerSecond};
+    case 0x794C7630:  // overlay
+      return {Guard::kChangeTime};
+    default:
+      return {};
+  }
+}
+
+// Whether a change time lies at least a tick in the past.
+bool Settled(const timespec& change, long tickNanos) {
+  timespec now{};
+  if (::clock_gettime(CLOCK_REALTIME, &now) != 0) return false;
+  const long double past = static_cast<long double>(now.tv_sec - change.tv_sec) * kNanosPerSecond +
+                           static_cast<long double>(now.tv_nsec - change.tv_nsec);
+  return past >= tickNanos;
+}
+
 struct Change {
   bool added = false;
   std::string name;
@@ -222,6 +292,7 @@ struct Change {
 
 struct Folder {
   FolderId id;
+  // Its notices; -1 when its change time alone vouches for its names.
   int watch = -1;
   bool loading = true;
   std::vector<Change> pending;  // notices that came while it was read
@@ -230,6 +301,8 @@ struct Folder {
   NameTable names;
   uint64_t lastUse = 0;
 };
+
+std::atomic<uint64_t> g_reads{0};
 
 class FolderCache {
  public:
@@ -250,9 +323,11 @@ class FolderCache {
     std::shared_ptr<Folder> loading;
     {
       std::lock_guard<std::mutex> guard(lock_);
-      TakeNoticesLocked();
       struct stat st {};
       if (::fstat(folder, &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+      // After the look at the folder: the notices of every change its
+      // change time shows are taken.
+      TakeNoticesLocked();
       const FolderId id{st.st_dev, st.st_ino};
       auto it = folders_.find(id);
       if (it != folders_.end() && !it->second->loading) {
@@ -270,18 +345,20 @@ class FolderCache {
     }
     NameTable table;
     const bool read = ReadNames(folder, &table);
+    g_reads.fetch_add(1, std::memory_order_relaxed);
     std::lock_guard<std::mutex> guard(lock_);
     if (loading) {
       TakeNoticesLocked();
       auto it = folders_.find(loading->id);
       const bool stillOurs = it != folders_.end() && it->second == loading;
-      if (!read || !stillOurs) {
-        if (stillOurs) DropLocked(loading->id);
-        if (read) use(table);
-        return read;
-      }
       std::u16string scratch;
-      for (Change& change : loading->pending) Apply(table, change, &scratch);
+      bool applied = true;
+      for (Change& change : loading->pending) applied = Apply(table, change, &scratch) && applied;
+      if (!read || !stillOurs || !applied) {
+        if (stillOurs) DropLocked(loading->id);
+        if (read && applied) use(table);
+        return read && applied;
+      }
       loading->pending.clear();
       loading->names = std::move(table);
       loading->loading = false;
@@ -297,7 +374,7 @@ class FolderCache {
   void ForgetInChild() {
     if (notices_ >= 0) ::close(notices_);
     notices_ = -1;
-    triedNotices_ = false;
+    noNotices_ = noWatches_ = false;
     folders_.clear();
     byWatch_.clear();
     keptNames_ = 0;
@@ -311,49 +388,80 @@ class FolderCache {
   }
 
  private:
-  // The notices were all taken before the look: a change time that moved
-  // is explained by them, or the folder changed in a way they do not tell.
   bool StillKnownLocked(Folder& kept, const struct stat& st) {
     if (SameTime(st.st_ctim, kept.checkedChange)) {
       kept.noticed = false;
       return true;
     }
-    if (!kept.noticed) return false;
+    // The notices were all taken after the look: a change time that moved
+    // is explained by them, or the folder changed in a way they do not
+    // tell. Without notices nothing explains it.
+    if (kept.watch < 0 || !kept.noticed) return false;
     kept.checkedChange = st.st_ctim;
     kept.noticed = false;
     return true;
   }
 
-  // A folder about to be read, kept only when its changes can be followed.
+  // A folder about to be read, kept only when something vouches for its
+  // names until the next look: the kernel's notices of its changes, or its
+  // change time where that tells every change.
   std::shared_ptr<Folder> StartLocked(int folder, const FolderId& id, const struct stat& st) {
-    if (!NoticesLocked()) return nullptr;
-    const std::string self = "/proc/self/fd/" + std::to_string(folder);
-    const int watch = ::inotify_add_watch(notices_, self.c_str(), kNoticeMask);
-    if (watch < 0) return nullptr;
+    const FileSystem fs = FileSystemOf(folder);
+    if (fs.guard == Guard::kNone) return nullptr;
     auto entry = std::make_shared<Folder>();
     entry->id = id;
-    entry->watch = watch;
     entry->checkedChange = st.st_ctim;
+    if (fs.guard == Guard::kNotices && NoticesLocked()) entry->watch = WatchLocked(folder);
+    // The change time vouches only for what it can tell apart: a change
+    // within a tick of the last one may leave it as it was.
+    if (entry->watch < 0 && !Settled(st.st_ctim, fs.tickNanos)) return nullptr;
     entry->lastUse = ++uses_;
-    byWatch_[watch] = entry;
+    if (entry->watch >= 0) byWatch_[entry->watch] = entry;
     folders_[id] = entry;
     return entry;
   }
 
+  // The notices, set up again at each try once they could not be (another
+  // program may have freed what the user may hold): each folder read costs
+  // more than a try.
   bool NoticesLocked() {
-    if (!triedNotices_) {
-      triedNotices_ = true;
-      notices_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (notices_ >= 0) return true;
+    notices_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (notices_ < 0) {
+      if (!std::exchange(noNotices_, true)) {
+        KY_LOG(kWarn, "folder names",
+               "no change notices (inotify: %s): folders are read again after each change",
+               std::strerror(errno));
+      }
+      return false;
     }
-    return notices_ >= 0;
+    if (std::exchange(noNotices_, false)) KY_LOG(kInfo, "folder names", "change notices again");
+    return true;
   }
 
-  static void Apply(NameTable& names, const Change& change, std::u16string* scratch) {
-    if (change.added) {
-      names.Add(change.name, true, scratch);
-    } else {
-      names.Remove(change.name, scratch);
+  int WatchLocked(int folder) {
+    const std::string self = "/proc/self/fd/" + std::to_string(folder);
+    const int watch = ::inotify_add_watch(notices_, self.c_str(), kNoticeMask);
+    if (watch < 0) {
+      if (!std::exchange(noWatches_, true)) {
+        KY_LOG(kWarn, "folder names",
+               "a folder without change notices (inotify watch: %s): it is read again after "
+               "each change",
+               std::strerror(errno));
+      }
+      return -1;
     }
+    if (std::exchange(noWatches_, false)) {
+      KY_LOG(kInfo, "folder names", "change notices for every folder again");
+    }
+    return watch;
+  }
+
+  // False when the names can no longer be held.
+  static bool Apply(NameTable& names, const Change& change, std::u16string* scratch) {
+    if (change.added) return names.Add(change.name, true, scratch);
+    names.Remove(change.name, scratch);
+    return true;
   }
 
   void TakeNoticesLocked() {
@@ -395,7 +503,10 @@ class FolderCache {
       return;
     }
     const size_t before = folder->names.Size();
-    Apply(folder->names, change, scratch);
+    if (!Apply(folder->names, change, scratch)) {
+      DropLocked(folder->id);
+      return;
+    }
     keptNames_ = keptNames_ - before + folder->names.Size();
   }
 
@@ -411,8 +522,8 @@ class FolderCache {
     folders_.erase(it);
   }
 
-  // The least used folders go while too many are kept, the one just read
-  // last of all.
+  // The least used folders go while too many are kept; the one just read
+  // stays, whatever its size.
   void TrimLocked(FolderId justRead) {
     while (folders_.size() > kMaxFolders || keptNames_ > kMaxKeptNames) {
       const Folder* oldest = nullptr;
@@ -420,17 +531,15 @@ class FolderCache {
         if (folder->loading || id == justRead) continue;
         if (!oldest || folder->lastUse < oldest->lastUse) oldest = folder.get();
       }
-      if (!oldest) {
-        if (keptNames_ > kMaxKeptNames) DropLocked(justRead);
-        return;
-      }
+      if (!oldest) return;
       DropLocked(oldest->id);
     }
   }
 
   std::mutex lock_;
-  bool triedNotices_ = false;
   int notices_ = -1;
+  bool noNotices_ = false;  // said in the log: notices could not be set up
+  bool noWatches_ = false;  // said in the log: a folder could not be watched
   std::unordered_map<FolderId, std::shared_ptr<Folder>, FolderIdHash> folders_;
   std::unordered_map<int, std::shared_ptr<Folder>> byWatch_;
   uint64_t uses_ = 0;
@@ -455,5 +564,7 @@ bool PartNames(int folder, std::vector<std::string>* names) {
 }
 
 void ForgetFolderNames() { FolderCache::Get().Forget(); }
+
+uint64_t FolderNameReads() { return g_reads.load(std::memory_order_relaxed); }
 
 }  // namespace kyplat

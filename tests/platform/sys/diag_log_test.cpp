@@ -1,6 +1,6 @@
 // The diagnostic log: the setting, the levels, the line form, and nothing
 // done while it is off.
-#include "platform/win/diag_log.h"
+#include "platform/sys/diag_log.h"
 
 #include <fcntl.h>
 #include <sys/resource.h>

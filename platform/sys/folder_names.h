@@ -2,17 +2,26 @@
 // upper-cased), for the lookups of the path rule that the exact spelling
 // does not answer: whether a name exists under another case, and which.
 //
-// A folder is read once and its names kept while it does not change: it is
-// known by its device and inode, and its change time says whether it
-// changed. Changes made while its names are kept (by this process or any
-// other on this machine) are taken from the kernel's change notices one by
-// one, so that making a file in a full folder never reads the folder again.
-// A change the notices do not tell (another machine's, on a network folder)
-// shows in the change time and has the folder read again. Only names are
-// kept: whatever is found is opened afterwards and judged on its opened
-// descriptor, so a cache can never make a link swapped in count as inside.
+// A folder is read once and its names kept while something vouches for
+// them; it is known by its device and inode. On a local file system every
+// change passes through this machine's kernel, whose change notices
+// (inotify) are taken one by one, so that making a file in a full folder
+// never reads the folder again; a change time that moved without a notice
+// has it read again. Where changes may pass the notices by, the notices
+// vouch for nothing: on an overlay the folder's change time alone does (the
+// names are kept while it stays as it was, and only when it was read at
+// least a tick after the folder's last change), and on network, FUSE and
+// other file systems nothing does, so the folder is read at each look.
+// Without notices (the user's inotify instances or watches all taken by
+// other programs, which is said once in the diagnostic log) a local folder
+// is guarded by its change time alone too, and the notices are tried again
+// whenever a folder is read. There is no size beyond which a folder is not
+// kept: the least used others go first. Only names are kept: whatever is
+// found is opened afterwards and judged on its opened descriptor, so a
+// cache can never make a link swapped in count as inside.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,5 +55,8 @@ bool PartNames(int folder, std::vector<std::string>* names);
 
 // Drops every folder's names: the next look reads the folder again.
 void ForgetFolderNames();
+
+// How many times a folder's names were read whole, for tests and benchmarks.
+uint64_t FolderNameReads();
 
 }  // namespace kyplat

@@ -1,5 +1,5 @@
 // Why a file could not be written, in words that name the folder to look at.
-#include "platform/win/write_failure.h"
+#include "platform/sys/write_failure.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/win/drives.h"
+#include "platform/sys/drives.h"
 #include "tests/support/temp_folder.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/win/locale_info.h"
+#include "platform/sys/locale_info.h"
 
 #include <langinfo.h>
 #include <locale.h>

@@ -1,4 +1,4 @@
-#include "platform/win/module_on_first_use.h"
+#include "platform/sys/module_on_first_use.h"
 
 #include <dlfcn.h>
 #include <limits.h>

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/win/win32.h"
+#include "platform/sys/win_types.h"
 
 struct VS_FIXEDFILEINFO {
   DWORD dwSignature = 0xFEEF04BDu;

@@ -1,7 +1,6 @@
-#include "platform/win/private_profile.h"
+#include "platform/sys/private_profile.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,9 +9,11 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "platform/win/drives.h"
-#include "platform/win/utf16.h"
+#include "platform/sys/drives.h"
+#include "platform/sys/new_file.h"
+#include "platform/sys/utf16.h"
 #include "tests/support/diag_log_file.h"
+#include "tests/support/left_part_file.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -239,35 +240,36 @@ TEST_F(PrivateProfile, NamesWithoutFolderLieInTheWindowsFolder) {
   EXPECT_EQ(GetPrivateProfileStringW(u"S", u"k", u"", buffer, 8, u"C:\\Windows\\win.ini"), 1u);
 }
 
-// A write cut short by a kill leaves its copy "<file>.XXXXXX" beside the
-// file; the next write removes such copies, and nothing else: not a link
-// (nor what it leads to), not a copy a writer still holds, not other names.
-TEST_F(PrivateProfile, CopiesLeftBehindAreRemovedByTheNextWrite) {
+// A write goes through a part file of ours beside the file; part files of
+// ours that killed writers left in the folder go with the next write, and
+// nothing else does: files named as copies are the user's, a copy a writer
+// holds stays, and no link (nor what it leads to) or folder is touched.
+TEST_F(PrivateProfile, OnlyOurPartFilesLeftBehindGoWithTheNextWrite) {
   const std::string own = dir_ / "t.ini";
   SetText("[A]\nk=1\n");
-  for (const char* left : {"t.ini.Ab12Cd", "t.ini.XXXXXX", "t.ini.000000"})
-    WriteWholeFile(dir_ / left, "[A]\nk=");
-  const char* kept[] = {"t.ini.Ab12C",  "t.ini.Ab12Cde", "t.ini.Ab_2Cd",
-                        "t.ini-Ab12Cd", "u.ini.Ab12Cd",  "t.ini.Held12"};
+  ASSERT_TRUE(LeaveKilledPartFile(u"D:\\t.ini"));
+  ASSERT_TRUE(LeaveKilledPartFile(u"D:\\t.ini.Ab12Cd"));
+  const char* kept[] = {"t.ini.Ab12Cd", "t.ini.XXXXXX", "t.ini.backup", "t.ini.1a2b3c4d.part",
+                        "u.ini.part"};
   for (const char* name : kept) WriteWholeFile(dir_ / name, "x");
   WriteWholeFile(dir_ / "target", "mine");
-  ASSERT_EQ(symlink((dir_ / "target").c_str(), (dir_ / "t.ini.Link12").c_str()), 0);
-  ASSERT_EQ(mkdir((dir_ / "t.ini.Fold12").c_str(), 0755), 0);
-  // A writer at work holds its copy locked.
-  const int held = open((dir_ / "t.ini.Held12").c_str(), O_RDONLY | O_CLOEXEC);
-  ASSERT_GE(held, 0);
-  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  ASSERT_EQ(symlink((dir_ / "target").c_str(), (dir_ / "t.ini.Link12.part").c_str()), 0);
+  ASSERT_EQ(mkdir((dir_ / "t.ini.Fold12.part").c_str(), 0755), 0);
+  // A writer of ours at work.
+  kyplat::NewFile live = kyplat::CreatePartFile(u"D:\\t.ini.Held12");
+  ASSERT_TRUE(live.IsOpen());
 
   ASSERT_TRUE(kyplat::WriteOwnProfileString(u"A", u"k", u"2", own));
-  close(held);
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(dir_.Path()))
     names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{
-                       "t.ini", "t.ini-Ab12Cd", "t.ini.Ab12C", "t.ini.Ab12Cde", "t.ini.Ab_2Cd",
-                       "t.ini.Fold12", "t.ini.Held12", "t.ini.Link12", "target", "u.ini.Ab12Cd"}));
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"t.ini", "t.ini.1a2b3c4d.part", "t.ini.Ab12Cd",
+                                      "t.ini.Fold12.part", "t.ini.Held12.part", "t.ini.Link12.part",
+                                      "t.ini.XXXXXX", "t.ini.backup", "target", "u.ini.part"}));
   EXPECT_EQ(ReadWholeFile(dir_ / "target"), "mine");
+  EXPECT_EQ(ReadWholeFile(dir_ / "t.ini.XXXXXX"), "x");
   EXPECT_EQ(Text(), "[A]\r\nk=2\r\n");
 }
 

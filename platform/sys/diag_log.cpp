@@ -1,4 +1,4 @@
-#include "platform/win/diag_log.h"
+#include "platform/sys/diag_log.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "platform/win/drives.h"
+#include "platform/sys/drives.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -6,8 +6,8 @@
 #include <map>
 #include <mutex>
 
-#include "platform/win/diag_log.h"
-#include "platform/win/utf16.h"
+#include "platform/sys/diag_log.h"
+#include "platform/sys/utf16.h"
 
 namespace {
 

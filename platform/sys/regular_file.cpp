@@ -1,4 +1,4 @@
-#include "platform/win/regular_file.h"
+#include "platform/sys/regular_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <utility>
 
-#include "platform/win/path_walk.h"
+#include "platform/sys/path_walk.h"
 
 namespace kyplat {
 

@@ -16,7 +16,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/win/win32.h"
+#include "platform/sys/win_types.h"
 
 // section null: every section name; key null: every key of the section; each
 // name ends with a NUL and the list with one more (a list that does not fit

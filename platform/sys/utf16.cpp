@@ -1,4 +1,4 @@
-#include "platform/win/utf16.h"
+#include "platform/sys/utf16.h"
 
 #include <cstdint>
 

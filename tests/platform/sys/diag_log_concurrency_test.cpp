@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/win/diag_log.h"
+#include "platform/sys/diag_log.h"
 #include "tests/support/diag_log_file.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/win/path_walk.h"
+#include "platform/sys/path_walk.h"
 
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -8,8 +8,8 @@
 
 #include <filesystem>
 
-#include "platform/win/regular_file.h"
-#include "platform/win/utf16.h"
+#include "platform/sys/regular_file.h"
+#include "platform/sys/utf16.h"
 #include "tests/support/diag_log_file.h"
 #include "tests/support/temp_folder.h"
 

@@ -1,4 +1,4 @@
-#include "platform/win/path_walk.h"
+#include "platform/sys/path_walk.h"
 
 #include <fcntl.h>
 #include <linux/openat2.h>
@@ -10,8 +10,8 @@
 #include <cerrno>
 #include <climits>
 
-#include "platform/win/folder_names.h"
-#include "platform/win/utf16.h"
+#include "platform/sys/folder_names.h"
+#include "platform/sys/utf16.h"
 
 namespace kyplat {
 namespace {

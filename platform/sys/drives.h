@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/win/win32.h"
+#include "platform/sys/win_types.h"
 
 constexpr UINT DRIVE_UNKNOWN = 0;
 constexpr UINT DRIVE_NO_ROOT_DIR = 1;

@@ -1,9 +1,6 @@
-#include "platform/win/private_profile.h"
+#include "platform/sys/private_profile.h"
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,11 +14,11 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/win/diag_log.h"
-#include "platform/win/new_file.h"
-#include "platform/win/path_walk.h"
-#include "platform/win/regular_file.h"
-#include "platform/win/utf16.h"
+#include "platform/sys/diag_log.h"
+#include "platform/sys/new_file.h"
+#include "platform/sys/path_walk.h"
+#include "platform/sys/regular_file.h"
+#include "platform/sys/utf16.h"
 
 namespace {
 
@@ -146,62 +143,6 @@ std::optional<Profile> Load(const ProfileFile& path) {
   return profile;
 }
 
-bool WriteAll(int fd, const std::string& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-
-// A name of the copies Save makes: the file's name, a dot and the six
-// letters or digits mkstemp chose.
-bool IsCopyName(std::string_view name, std::string_view file) {
-  if (name.size() != file.size() + 7 || name.substr(0, file.size()) != file ||
-      name[file.size()] != '.')
-    return false;
-  return std::all_of(name.end() - 6, name.end(), [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-  });
-}
-
-// Removes the copies that earlier writes left behind (a kill between the
-// copy and its rename): Save keeps its copy locked until the rename, so a
-// copy that no writer holds is one of those; a link or anything else of
-// such a name is left alone.
-void RemoveLeftCopies(int folder, const std::string& file) {
-  const int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (listing < 0) return;
-  DIR* dir = ::fdopendir(listing);
-  if (!dir) {
-    ::close(listing);
-    return;
-  }
-  while (const dirent* entry = ::readdir(dir)) {
-    if (IsCopyName(entry->d_name, file)) kyplat::RemoveIfLeftOver(folder, entry->d_name);
-  }
-  ::closedir(dir);
-}
-
-// A copy "<name>.XXXXXX" made new in the folder, as mkstemp makes one.
-int MakeCopy(int folder, const std::string& name, std::string* copy) {
-  static constexpr char kLetters[] =
-      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    unsigned char random[6];
-    if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) return -1;
-    *copy = name + ".";
-    for (unsigned char r : random) *copy += kLetters[r % (sizeof kLetters - 1)];
-    const int fd =
-        ::openat(folder, copy->c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd >= 0 || errno != EEXIST) return fd;
-  }
-  return -1;
-}
-
 // The folder holding the file, open, and the file's name there; nothing
 // when the path names none.
 std::optional<std::pair<kyplat::UniqueFd, std::string>> FolderOf(const ProfileFile& path) {
@@ -226,28 +167,21 @@ bool Save(const ProfileFile& path, const Profile& profile) {
   const int folder = place->first.get();
   const std::string& name = place->second;
   if (profile.exists && ::faccessat(folder, name.c_str(), W_OK, 0) != 0) return false;
-  RemoveLeftCopies(folder, name);
-  // A new copy renamed over the old one: a failed write leaves the old file.
-  // The copy stays locked until it is renamed, so that no other writer takes
-  // it for one left behind.
-  std::string copy;
-  const int fd = MakeCopy(folder, name, &copy);
-  if (fd >= 0) {
-    const int lock = ::flock(fd, LOCK_EX) == 0 ? ::fcntl(fd, F_DUPFD_CLOEXEC, 0) : -1;
-    const bool ok = lock >= 0 && WriteAll(fd, bytes) && ::fchmod(fd, profile.mode) == 0;
-    const bool closed = ::close(fd) == 0;
-    const bool renamed =
-        ok && closed && ::renameat(folder, copy.c_str(), folder, name.c_str()) == 0;
-    if (!renamed) ::unlinkat(folder, copy.c_str(), 0);
-    if (lock >= 0) ::close(lock);
-    return renamed;
+  // A new file in place of the old one: a failed write leaves the old file.
+  switch (kyplat::ReplaceWhole(folder, name, bytes, profile.mode, false)) {
+    case kyplat::Replaced::kDone:
+      return true;
+    case kyplat::Replaced::kFailed:
+      return false;
+    case kyplat::Replaced::kNoPartFile:
+      break;
   }
   // A folder where no new file may be made: write the file in place, never
   // through a link.
   const int direct =
       ::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (direct < 0) return false;
-  const bool ok = WriteAll(direct, bytes);
+  const bool ok = kyplat::WriteAll(direct, bytes);
   return ::close(direct) == 0 && ok;
 }
 

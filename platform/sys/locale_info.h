@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/win/win32.h"
+#include "platform/sys/win_types.h"
 
 using LCID = DWORD;
 using LCTYPE = DWORD;

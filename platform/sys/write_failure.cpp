@@ -1,4 +1,4 @@
-#include "platform/win/write_failure.h"
+#include "platform/sys/write_failure.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/win/path_walk.h"
+#include "platform/sys/path_walk.h"
 
 namespace kyplat {
 

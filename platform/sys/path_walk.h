@@ -21,7 +21,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/win/drives.h"
+#include "platform/sys/drives.h"
 
 constexpr DWORD INVALID_FILE_ATTRIBUTES = 0xFFFFFFFFu;
 constexpr DWORD FILE_ATTRIBUTE_READONLY = 0x01;

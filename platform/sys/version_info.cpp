@@ -1,4 +1,4 @@
-#include "platform/win/version_info.h"
+#include "platform/sys/version_info.h"
 
 #include <cstddef>
 #include <cstring>

@@ -10,10 +10,10 @@
 #include <thread>
 #include <vector>
 
-#include "platform/win/folder_names.h"
-#include "platform/win/new_file.h"
-#include "platform/win/path_walk.h"
-#include "platform/win/utf16.h"
+#include "platform/sys/folder_names.h"
+#include "platform/sys/new_file.h"
+#include "platform/sys/path_walk.h"
+#include "platform/sys/utf16.h"
 #include "tests/support/temp_folder.h"
 
 namespace folder_names_concurrency {

@@ -1,9 +1,10 @@
 // Files made new at a Windows path: the folders on the way are made (and
 // found whatever their case), nothing already at the name is opened or
 // replaced, nothing outside the drive is reached, and the open never waits.
-#include "platform/win/new_file.h"
+#include "platform/sys/new_file.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,9 +18,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/win/path_walk.h"
-#include "platform/win/regular_file.h"
-#include "platform/win/utf16.h"
+#include "platform/sys/path_walk.h"
+#include "platform/sys/regular_file.h"
+#include "platform/sys/utf16.h"
+#include "tests/support/left_part_file.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -168,27 +170,36 @@ TEST_F(NewFile, MovesNeverReplaceAndRemovalsTakeOnlyTheFileMade) {
 }
 
 // A download killed at work leaves its part file; the next part file made
-// in that folder removes it, and every part file left there by a writer
-// that died, but nothing a live writer holds (also once it closed the
-// descriptor it wrote through), no link (nor what it leads to), no folder,
-// FIFO or other name.
-TEST_F(NewFile, PartFilesLeftByKilledWritersGoWithTheNextOne) {
+// in that folder removes it, and every part file of ours left there by a
+// writer that died, but nothing a live writer holds (also once it closed the
+// descriptor it wrote through), and nothing of anyone else, whatever its
+// name: a person's ".part" file, one another program still appends to
+// without a lock, one it holds locked, another user's, a link (nor what it
+// leads to), a FIFO, a folder, nor a finished download renamed.
+TEST_F(NewFile, OnlyOurPartFilesLeftBehindGoWithTheNextOne) {
   const std::string down = drive_ + "/Down";
   fs::create_directories(down);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    kyplat::NewFile part = kyplat::CreatePartFile(u"D:\\Down\\killed.avi");
-    if (part.IsOpen() && ::write(part.fd(), "x", 1) == 1) raise(SIGKILL);
-    _exit(3);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFSIGNALED(status)) << status;
-  ASSERT_TRUE(fs::is_regular_file(down + "/killed.avi.part"));
+  ASSERT_TRUE(LeaveKilledPartFile(u"D:\\Down\\killed.avi"));
+  ASSERT_EQ(ReadWholeFile(down + "/killed.avi.part"), "cut short");
+  std::vector<std::string> kept = {"fifo.avi.part",  "folder.avi.part", "keep.avi",
+                                   "link.avi.part",  "live.avi.part",   "locked.part",
+                                   "movie.mkv.part", "next.avi.part",   "thesis.part"};
 
-  WriteWholeFile(down + "/earlier.avi.part", "left");
+  WriteWholeFile(down + "/thesis.part", "chapter 1");
   WriteWholeFile(down + "/keep.avi", "kept");
+  const int appending =
+      open((down + "/movie.mkv.part").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  ASSERT_GE(appending, 0);
+  ASSERT_EQ(write(appending, "first ", 6), 6);
+  WriteWholeFile(down + "/locked.part", "locked");
+  const int locked = open((down + "/locked.part").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(locked, 0);
+  ASSERT_EQ(flock(locked, LOCK_EX), 0);
+  if (geteuid() == 0) {
+    ASSERT_TRUE(LeaveKilledPartFile(u"D:\\Down\\theirs.avi"));
+    ASSERT_EQ(chown((down + "/theirs.avi.part").c_str(), 65534, 65534), 0);
+    kept.push_back("theirs.avi.part");
+  }
   WriteWholeFile(outside_ + "/secret", "secret");
   ASSERT_EQ(symlink((outside_ + "/secret").c_str(), (down + "/link.avi.part").c_str()), 0);
   ASSERT_EQ(mkfifo((down + "/fifo.avi.part").c_str(), 0600), 0);
@@ -200,22 +211,74 @@ TEST_F(NewFile, PartFilesLeftByKilledWritersGoWithTheNextOne) {
 
   kyplat::NewFile next = kyplat::CreatePartFile(u"D:\\Down\\next.avi");
   ASSERT_EQ(next.status(), Status::kCreated);
+  std::sort(kept.begin(), kept.end());
   std::vector<std::string> names;
   for (const auto& e : fs::directory_iterator(down)) names.push_back(e.path().filename());
   std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"fifo.avi.part", "folder.avi.part", "keep.avi",
-                                             "link.avi.part", "live.avi.part", "next.avi.part"}));
+  EXPECT_EQ(names, kept);
   EXPECT_EQ(ReadWholeFile(outside_ + "/secret"), "secret");
+  EXPECT_EQ(ReadWholeFile(down + "/thesis.part"), "chapter 1");
+  // The other program's download still has its name, and all it wrote.
+  ASSERT_EQ(write(appending, "second", 6), 6);
+  close(appending);
+  close(locked);
+  EXPECT_EQ(ReadWholeFile(down + "/movie.mkv.part"), "first second");
   EXPECT_TRUE(live.MoveTo(u"D:\\Down\\live.avi"));
   EXPECT_EQ(ReadWholeFile(down + "/live.avi"), "live");
+  live = kyplat::NewFile();
+
+  // A finished download is the user's file, whatever name they give it.
+  fs::rename(down + "/live.avi", down + "/renamed.part");
+  EXPECT_EQ(kyplat::CreatePartFile(u"D:\\Down\\third.avi").status(), Status::kCreated);
+  EXPECT_EQ(ReadWholeFile(down + "/renamed.part"), "live");
 
   // A name that a part file left behind holds is free again.
-  WriteWholeFile(down + "/again.avi.part", "left");
+  ASSERT_TRUE(LeaveKilledPartFile(u"D:\\Down\\again.avi"));
   kyplat::NewFile again = kyplat::CreatePartFile(u"D:\\Down\\AGAIN.avi");
   EXPECT_EQ(again.status(), Status::kCreated);
   EXPECT_TRUE(Write(again, "new"));
   EXPECT_EQ(ReadWholeFile(down + "/AGAIN.avi.part"), "new");
   EXPECT_FALSE(fs::exists(down + "/again.avi.part"));
+}
+
+// Writers in several processes making part files in one folder at once,
+// each sweeping what the others might have left: none loses a file, none
+// fails to make one. Half of them make their part files as on a file
+// system without unnamed files: under their names, then locked and marked.
+TEST_F(NewFile, WritersOfSeveralProcessesInOneFolderLoseNothing) {
+  constexpr int kWriters = 4;
+  constexpr int kFiles = 1000;
+  fs::create_directories(drive_ + "/Down");
+  std::vector<pid_t> children;
+  for (int w = 0; w < kWriters; ++w) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      if (w % 2 == 1 && !RefuseUnnamedFiles()) _exit(101);
+      int lost = 0;
+      for (int i = 0; i < kFiles; ++i) {
+        const std::string name = "w" + std::to_string(w) + "_" + std::to_string(i) + ".avi";
+        const std::u16string path = kyplat::Utf8ToUtf16("D:\\Down\\" + name);
+        kyplat::NewFile part = kyplat::CreatePartFile(path);
+        if (!part.IsOpen() || !kyplat::WriteAll(part.fd(), name) || !part.MoveTo(path)) ++lost;
+      }
+      _exit(std::min(lost, 100));
+    }
+    children.push_back(child);
+  }
+  for (const pid_t child : children) {
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "files lost or not made";
+  }
+  size_t files = 0;
+  for (const auto& e : fs::directory_iterator(drive_ + "/Down")) {
+    const std::string name = e.path().filename();
+    EXPECT_EQ(ReadWholeFile(e.path()), name);
+    ++files;
+  }
+  EXPECT_EQ(files, size_t{kWriters} * kFiles);
 }
 
 // Names come and go under the folders' noses: each look sees what is there

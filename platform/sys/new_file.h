@@ -1,0 +1,127 @@
+// The one way a file is created: snapshots, local recordings, downloads,
+// settings files and every other file the control (or a device library on
+// its behalf) writes.
+//
+// A file named by a Windows path is found as drives.h says (the drive
+// table, Windows' name rules, links only inside the drive), the missing
+// folders are made on the way, and the file is always new: never opened
+// through a link, never over anything already there (a file, a link, a
+// FIFO, a name that differs only by case), and the open never waits.
+//
+// A file that must not be seen half written is a part file: written under a
+// temporary name ending in ".part" and given its own once whole. It is made
+// without a name (O_TMPFILE), locked and marked as ours (an extended
+// attribute) before any name leads to it, and held locked while its writer
+// lives; where the file system cannot make a file without a name, it is
+// made under its temporary name and locked and marked at once. Only a part
+// file that carries the mark and that no writer holds is ever taken for one
+// left behind: another program's ".part" file, whatever its name, is never
+// removed or renamed, and no writer's sweep can take another's file between
+// its creation and its lock. Where the file system keeps no extended
+// attributes, part files carry no mark and those left behind stay.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace kyplat {
+
+// What ReplaceWhole did.
+enum class Replaced {
+  kDone,
+  kNoPartFile,  // no new file can be made in the folder: nothing changed
+  kFailed,      // a write failed: the file under the name stays as it was
+};
+
+class NewFile {
+ public:
+  enum class Status {
+    kCreated,
+    kTaken,    // something of that name (any case) is there already
+    kRefused,  // the path rule refuses the path, or it leads out of its drive
+    kFailed,   // anything else (a folder that cannot be made, a full disk, ...)
+  };
+
+  NewFile() = default;
+  ~NewFile();  // closes what it still holds; the file stays
+  NewFile(NewFile&& other) noexcept;
+  NewFile& operator=(NewFile&& other) noexcept;
+  NewFile(const NewFile&) = delete;
+  NewFile& operator=(const NewFile&) = delete;
+
+  Status status() const { return status_; }
+  bool IsOpen() const { return fd_ >= 0; }
+  // Open for reading and writing, blocking as any regular file.
+  int fd() const { return fd_; }
+  // The descriptor, the caller's from here on; -1 when none is held.
+  int Release();
+  // The descriptor as a stdio stream for writing, the caller's from here on;
+  // null when none is held.
+  std::FILE* ReleaseAsStream();
+
+  // Gives the file another Windows path (whose folders exist), never over
+  // anything there: false when that name is taken or the path refused. The
+  // descriptor may have been released or closed before. A part file so
+  // named is one no more.
+  bool MoveTo(std::u16string_view windowsPath);
+  // Removes the file's name, as long as it still names this file.
+  bool Remove();
+
+ private:
+  friend NewFile CreateNewFile(std::u16string_view windowsPath);
+  friend NewFile CreatePartFile(std::u16string_view windowsPath);
+  friend Replaced ReplaceWhole(int folder, const std::string& name, std::string_view bytes,
+                               mode_t mode, bool sync);
+  // Gives a part file the name `name` in its own folder in place of
+  // whatever has it.
+  bool Replace(const std::string& name);
+  bool StillNamesIt() const;
+  void Close();
+  // Takes what a creation made: the descriptor, its folder and its name there.
+  void Adopt(int fd, int folder, std::string name, dev_t device, ino_t inode);
+  // A part file's mark, taken off before it gets its own name and put back
+  // when it could not.
+  void Unmark();
+  void Mark();
+
+  Status status_ = Status::kFailed;
+  int fd_ = -1;
+  int folder_ = -1;   // the folder holding the name
+  int held_ = -1;     // a part file's: the descriptor that holds its lock
+  std::string name_;  // this machine's name in it
+  dev_t device_ = 0;
+  ino_t inode_ = 0;
+};
+
+// Creates the file new at its name, with the folders it needs. status()
+// says why not.
+NewFile CreateNewFile(std::u16string_view windowsPath);
+
+// A part file for windowsPath: "<windowsPath>.part", made as CreateNewFile
+// makes a file, given its own name with MoveTo once complete. The part
+// files of the folder that writers left behind are removed first.
+NewFile CreatePartFile(std::u16string_view windowsPath);
+
+// Writes `bytes` as the file `name` of an open folder in place of what has
+// that name, once they are all written (and, with `sync`, on the disk): a
+// part file beside it, "<name>.<random>.part" with the permissions `mode`,
+// takes its name. The settings files and the registry are saved so. The
+// part files of the folder that writers left behind are removed first.
+Replaced ReplaceWhole(int folder, const std::string& name, std::string_view bytes, mode_t mode,
+                      bool sync);
+
+// Writes all the bytes to a descriptor (again after an interruption); false
+// when the file took them not all.
+bool WriteAll(int fd, std::string_view bytes);
+
+// The entry of an open folder, when it is a part file that one of our
+// writers left behind: a regular file of this user that carries our mark
+// and that no writer holds locked. Removes it and answers true; anything
+// else (another program's file, a link, a folder, a FIFO, a file held,
+// another user's) stays, untouched.
+bool RemoveIfLeftOver(int folder, const std::string& name);
+
+}  // namespace kyplat

@@ -11,7 +11,7 @@
 #include <json/value.h>
 
 #include "platform/daded/DaDed.h"
-#include "platform/daded/camera_device.h"
+#include "platform/daded/camera_profile.h"
 #include "platform/daded/recordings.h"
 #include "platform/daded/stream_settings.h"
 #include "platform/daded/stream_table.h"

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/daded/DaDed.h"
+#include "platform/daded/camera_device.h"
 #include "platform/daded/device_profile.h"
 #include "platform/sim/callback_thread.h"
 

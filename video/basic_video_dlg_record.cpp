@@ -1,6 +1,7 @@
 // Local recording and snapshots of a pane, named by device address, date and
 // channel under the configured folders; a name already taken is never
 // written over.
+#include <cerrno>
 #include <functional>
 #include <optional>
 
@@ -48,9 +49,10 @@ NameAttempt Attempt(const std::string& name, const std::function<bool()>& write)
 // Says that a file of a pane was not written (what became of it, "not
 // written"), with the file, the folder and the system's reason as far as
 // the folder shows it.
+// error: the system's reason when the writer told it, 0 otherwise.
 void TellNotWritten(const char* what, int pane, const char* outcome, const std::string& file,
-                    const char* unknown) {
-  std::string why = kyplat::WhyNotWrittenWindows(Utf8ToWString(file), 0);
+                    const char* unknown, int error = 0) {
+  std::string why = kyplat::WhyNotWrittenWindows(Utf8ToWString(file), error);
   if (why.empty()) why = unknown;
   KY_TELL(kWarn, "files", "%s of pane %d %s: %s: %s", what, pane, outcome, file.c_str(),
           why.c_str());
@@ -197,13 +199,18 @@ Json::Value CBasicVideoDlg::CapturePicture() {
       BaseName(g_capturePath, m_role, connection->GetAddress(), MediaLabel(*connection));
   const std::string extension = "." + CaptureFileExtension(g_capFileType);
   std::string tried;
+  int error = 0;
   const std::string url = WriteUnderFreeName(base, extension, [&](const std::string& name) {
     tried = name;
-    return Attempt(name, [&] { return VaVediCapturePicture(instance, name.c_str()) == 0; });
+    return Attempt(name, [&] {
+      const bool written = VaVediCapturePicture(instance, name.c_str()) == 0;
+      error = written ? 0 : errno;
+      return written;
+    });
   });
   if (url.empty()) {
     TellNotWritten("snapshot", m_channel, "not written", tried,
-                   "the pane had no picture yet, or the file could not be written");
+                   "the pane had no picture yet, or the file could not be written", error);
     return CodeOnly(kReplyFailed);
   }
   Json::Value reply = CodeOnly(kReplyOk);

@@ -223,7 +223,9 @@ VAVEDI_API int VaVediGetLocalRecordResult(uint64_t record);
 // 0 neither.
 VAVEDI_API int VaVediGetLocalRecordState(VaVediHandle instance);
 // The extension selects the format: ".bmp", ".jpg" or ".jpeg", ".png", in any
-// case; another extension fails. 0 is success.
+// case; another extension fails. 0 is success; on a failure errno is the
+// system's reason the file could not be made or written, 0 for any other
+// (no picture yet, an unknown extension).
 VAVEDI_API int VaVediCapturePicture(VaVediHandle instance, const char* pathUtf8);
 
 // ---- on-screen text

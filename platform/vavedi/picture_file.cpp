@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <csetjmp>
 #include <cstdint>
 #include <vector>
@@ -164,6 +165,7 @@ bool WritePictureFile(const kyplat::Pixels& pixels, std::u16string_view windowsP
   kyplat::NewFile created = kyplat::CreateNewFile(windowsPath);
   std::FILE* file = created.ReleaseAsStream();
   if (!file) return false;
+  errno = 0;
   bool ok = false;
   switch (format) {
     case PictureFormat::kBmp:
@@ -177,8 +179,12 @@ bool WritePictureFile(const kyplat::Pixels& pixels, std::u16string_view windowsP
       break;
   }
   ok = std::fclose(file) == 0 && ok;
-  if (!ok) created.Remove();
-  return ok;
+  if (ok) return true;
+  // The system's reason outlives the removal, for the caller to tell.
+  const int error = errno;
+  created.Remove();
+  errno = error;
+  return false;
 }
 
 }  // namespace vavedi_standin

@@ -19,7 +19,8 @@ std::optional<PictureFormat> PictureFormatOf(const std::string& path);
 
 // Writes the picture (opaque pixels; alpha is dropped) into a new file of
 // that Windows path (kyplat::CreateNewFile). False when the name is taken or
-// refused, or the file cannot be written; a half-written file is removed.
+// refused, or the file cannot be written; a half-written file is removed,
+// and errno is left the system's reason for it.
 bool WritePictureFile(const kyplat::Pixels& pixels, std::u16string_view windowsPath,
                       PictureFormat format);
 

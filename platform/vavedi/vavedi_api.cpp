@@ -2,6 +2,7 @@
 // before it does anything, except VaVediInputNetFrame, which runs per frame.
 #include "platform/vavedi/VaVedi.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -386,12 +387,19 @@ int VaVediGetLocalRecordState(VaVediHandle instance) {
 }
 
 int VaVediCapturePicture(VaVediHandle instance, const char* pathUtf8) {
-  return Logged(__func__, kFail, [&](Call& call) {
+  int error = 0;
+  const int result = Logged(__func__, kFail, [&](Call& call) {
     call.Arg(instance).Text(pathUtf8);
     if (!call.Begin()) return kFail;
     auto play = PlayLibrary::Get().Find(instance);
-    return Status(play && vavedi_standin::WriteSnapshot(*play, pathUtf8));
+    errno = 0;
+    const bool written = play && vavedi_standin::WriteSnapshot(*play, pathUtf8);
+    if (!written) error = errno;
+    return Status(written);
   });
+  // The call's own log line must not take the reason from the caller.
+  errno = result == kOk ? 0 : error;
+  return result;
 }
 
 int VaVediSetOsdString(VaVediHandle instance, int slot, const VaVediOsdItem* item) {

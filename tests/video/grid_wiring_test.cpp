@@ -1,9 +1,12 @@
 // The live grid's requests reach the pane's real operations: snapshots,
 // local recording (files that play, split by the grid's timer, ended on a
 // full disk) and one on-screen text item.
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -343,6 +346,38 @@ TEST_F(GridWiring, ASnapshotOrRecordingThatCannotBeMadeSaysWhy) {
     EXPECT_NE(lines[i].find(said[i].start), std::string::npos) << lines[i];
     EXPECT_TRUE(lines[i].ends_with(said[i].extension + why)) << lines[i];
   }
+  Preview(7, R"({"chnArr":[0]})");
+}
+
+// A snapshot whose file stops taking bytes midway says the system's reason
+// (here the process's file size limit), not a guess at it.
+TEST_F(GridWiring, ASnapshotWhoseWriteFailsSaysTheSystemsReason) {
+  g_capturePath = u"D:\\Cap";
+  g_capFileType = 0;  // a BMP, larger than the limit below
+  LoginAndOpen("[0]");
+  StepFrames({0}, 1);
+  DiagLogFile log;
+  struct rlimit before {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+  const auto oldSignal = ::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = before;
+  small.rlim_cur = 4096;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  const Json::Value reply = Parse(Preview(9, R"({"chArr":[0]})"));
+  ::setrlimit(RLIMIT_FSIZE, &before);
+  ::signal(SIGXFSZ, oldSignal);
+  EXPECT_EQ(reply["Data"][0]["Code"].asInt(), 3);
+  const std::vector<std::string> lines = log.Lines();
+  ASSERT_EQ(lines.size(), 1u) << log.Text();
+  EXPECT_NE(lines[0].find(" W files: snapshot of pane 0 not written: D:\\Cap\\Preview\\"),
+            std::string::npos)
+      << lines[0];
+  EXPECT_TRUE(lines[0].ends_with(std::string(".bmp: ") + std::strerror(EFBIG))) << lines[0];
+  // Nothing half-written is left.
+  size_t files = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(drive / "Cap"))
+    files += entry.is_regular_file();
+  EXPECT_EQ(files, 0u);
   Preview(7, R"({"chnArr":[0]})");
 }
 

@@ -370,7 +370,7 @@ class CBasicVideoDlg : public CWnd {
   // of it as of a stop.
   void OnLocalRecordStreamEnded();
   // Says that the recording's file could not be written whole.
-  void TellRecordCut() const;
+  void TellRecordCut(int error) const;  // error: the system's reason, 0 unknown
   // The recording the player ended (VaVediStoplocalrecord's answer and
   // number): the page hears Record 0 once its file is whole, when `tell`.
   void AwaitRecordClosed(int stopResult, uint64_t number, bool tell);

@@ -130,9 +130,10 @@ Json::Value CBasicVideoDlg::StopLocalRecord() {
     // hears of it when it is whole.
     uint64_t number = 0;
     uint64_t out2 = 0;
+    const int error = VaVediGetLocalRecordError(instance);  // the stop forgets it
     const int result = VaVediStoplocalrecord(instance, &number, &out2);
     failed = result == VAVEDI_E_WRITE;
-    if (failed) TellRecordCut();
+    if (failed) TellRecordCut(error);
     // The page learns of a failure even between the pieces of a split.
     AwaitRecordClosed(result, number, !m_splitting || failed);
   } else if (m_recordEnded != RecordEnd::kNone) {
@@ -157,15 +158,16 @@ void CBasicVideoDlg::OnLocalRecordFailed() {
     return;
   uint64_t number = 0;
   uint64_t out2 = 0;
-  TellRecordCut();
+  TellRecordCut(VaVediGetLocalRecordError(instance));
   AwaitRecordClosed(VaVediStoplocalrecord(instance, &number, &out2), number, true);
   m_localRecording = 0;
   m_recordEnded = RecordEnd::kFailed;
 }
 
-void CBasicVideoDlg::TellRecordCut() const {
+void CBasicVideoDlg::TellRecordCut(int error) const {
   TellNotWritten("local recording", m_channel, "ended before its stop", m_recordFilePath,
-                 "the file took no more (a full disk or a write error); what was written plays");
+                 "the file took no more (a full disk or a write error); what was written plays",
+                 error);
 }
 
 void CBasicVideoDlg::EndLocalRecordWithVideo() {
@@ -173,8 +175,10 @@ void CBasicVideoDlg::EndLocalRecordWithVideo() {
   if (instance == 0 || !m_localRecording) return;
   uint64_t number = 0;
   uint64_t out2 = 0;
+  // Asked before the stop, which forgets it.
+  const int error = VaVediGetLocalRecordError(instance);
   const int result = VaVediStoplocalrecord(instance, &number, &out2);
-  if (result == VAVEDI_E_WRITE) TellRecordCut();
+  if (result == VAVEDI_E_WRITE) TellRecordCut(error);
   AwaitRecordClosed(result, number, true);
   m_localRecording = 0;
   m_recordEnded = result == VAVEDI_E_WRITE ? RecordEnd::kFailed : RecordEnd::kWhole;

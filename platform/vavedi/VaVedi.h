@@ -222,6 +222,9 @@ VAVEDI_API int VaVediGetLocalRecordResult(uint64_t record);
 // ended because the stream was lost (both until the stop or the next start),
 // 0 neither.
 VAVEDI_API int VaVediGetLocalRecordState(VaVediHandle instance);
+// While the state is VAVEDI_E_WRITE: the system's reason (an errno value)
+// the file took no more; 0 otherwise or when the library cannot tell.
+VAVEDI_API int VaVediGetLocalRecordError(VaVediHandle instance);
 // The extension selects the format: ".bmp", ".jpg" or ".jpeg", ".png", in any
 // case; another extension fails. 0 is success; on a failure errno is the
 // system's reason the file could not be made or written, 0 for any other

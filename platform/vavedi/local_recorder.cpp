@@ -257,6 +257,7 @@ bool RecordOutput::Write(const std::uint8_t* data, std::size_t size) {
   while (done < size - refused) {
     const ssize_t w = ::pwrite(fd_, data + done, size - refused - done, pos_);
     if (w < 0 && errno == EINTR) continue;
+    if (w < 0) error_.store(errno, std::memory_order_relaxed);
     if (w <= 0) break;
     done += static_cast<std::size_t>(w);
     pos_ += w;
@@ -297,6 +298,7 @@ std::size_t RecordOutput::ReadAt(std::int64_t at, std::uint8_t* data, std::size_
 bool RecordOutput::Close() {
   if (fd_ < 0) return true;
   const bool closed = ::close(fd_) == 0;
+  if (!closed) error_.store(errno, std::memory_order_relaxed);
   fd_ = -1;
   return closed;
 }
@@ -373,6 +375,7 @@ LocalRecorder::Ended LocalRecorder::EndLocked(bool numbered) {
   std::unique_ptr<RecordOutput> native = std::move(native_);
   const bool failed = failed_;
   failed_ = false;
+  failedError_ = 0;
   Ended ended;
   if (video) {
     ended.state = video->failed() ? State::kFailed : State::kRecording;
@@ -423,9 +426,16 @@ LocalRecorder::Written LocalRecorder::Write(const void* data, std::size_t length
   // The part of the frame that got in would not play: the file ends with
   // the last whole frame.
   native_->Cut(whole_);
+  failedError_ = native_->error();
   native_.reset();
   failed_ = true;
   return Written::kFailed;
+}
+
+int LocalRecorder::error() {
+  std::lock_guard lock(mu_);
+  if (failed_) return failedError_;
+  return video_ && video_->failed() ? video_->error() : 0;
 }
 
 LocalRecorder::State LocalRecorder::state() {

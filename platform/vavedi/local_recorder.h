@@ -73,9 +73,13 @@ class RecordOutput final : public kysim::ReadableMuxOutput {
   void Cut(std::int64_t size);
   // False when the file could not be closed as written.
   bool Close();
+  // The system's reason (an errno value) of the last failed write or close;
+  // 0 when none failed, or the disk's own accounting refused (in tests).
+  int error() const { return error_.load(std::memory_order_relaxed); }
 
  private:
   int fd_;
+  std::atomic<int> error_{0};
   std::int64_t pos_ = 0;
   std::int64_t size_ = 0;
 };
@@ -176,6 +180,9 @@ class LocalRecorder {
   // was a camera's loss notice that ended the recording.
   Written Write(const void* data, std::size_t length);
   State state();
+  // The system's reason (an errno value) of the write that ended the
+  // recording, while state() says kFailed; 0 otherwise or when unknown.
+  int error();
   // Until every frame taken so far is in the file or the recording ended
   // (true); false after the timeout.
   bool WaitWritten(unsigned timeoutMs);
@@ -197,6 +204,7 @@ class LocalRecorder {
   std::unique_ptr<RecordOutput> native_;
   std::int64_t whole_ = 0;  // bytes of the whole frames written
   bool failed_ = false;
+  int failedError_ = 0;  // its reason
   // A video recording.
   std::shared_ptr<VideoRecording> video_;
 };

@@ -386,6 +386,15 @@ int VaVediGetLocalRecordState(VaVediHandle instance) {
   });
 }
 
+int VaVediGetLocalRecordError(VaVediHandle instance) {
+  return Logged(__func__, 0, [&](Call& call) {
+    call.Arg(instance);
+    if (!call.Begin()) return 0;
+    auto play = PlayLibrary::Get().Find(instance);
+    return play ? play->recorder().error() : 0;
+  });
+}
+
 int VaVediCapturePicture(VaVediHandle instance, const char* pathUtf8) {
   int error = 0;
   const int result = Logged(__func__, kFail, [&](Call& call) {

@@ -128,6 +128,8 @@ bool VideoRecording::failed() const {
   return failed_;
 }
 
+int VideoRecording::error() const { return output_->error(); }
+
 bool VideoRecording::WaitWritten(unsigned timeoutMs) {
   std::unique_lock lock(mu_);
   return written_.wait_for(lock, std::chrono::milliseconds(timeoutMs),

@@ -62,6 +62,9 @@ class VideoRecording {
   // The thread has closed the file (or never ran).
   bool done() const;
   bool failed() const;
+  // The system's reason (an errno value) of its file's failed write; 0 when
+  // unknown.
+  int error() const;
   const std::string& path() const { return path_; }
   // Until every frame taken is written or the recording failed; false after
   // the timeout.

@@ -349,35 +349,84 @@ TEST_F(GridWiring, ASnapshotOrRecordingThatCannotBeMadeSaysWhy) {
   Preview(7, R"({"chnArr":[0]})");
 }
 
-// A snapshot whose file stops taking bytes midway says the system's reason
-// (here the process's file size limit), not a guess at it.
-TEST_F(GridWiring, ASnapshotWhoseWriteFailsSaysTheSystemsReason) {
+// While it lives, files of this process take no byte beyond `bytes` (a
+// write there fails with EFBIG, as one fails with ENOSPC on a full disk).
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) : signal_(::signal(SIGXFSZ, SIG_IGN)) {
+    ::getrlimit(RLIMIT_FSIZE, &before_);
+    struct rlimit limit = before_;
+    limit.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &before_);
+    ::signal(SIGXFSZ, signal_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  struct rlimit before_ {};
+  sighandler_t signal_;
+};
+
+// A snapshot or a recording whose file stops taking bytes midway says the
+// system's reason (here the process's file size limit), not a guess at it.
+TEST_F(GridWiring, ASnapshotOrRecordingWhoseWriteFailsSaysTheSystemsReason) {
   g_capturePath = u"D:\\Cap";
+  g_recordPath = u"D:\\Rec";
   g_capFileType = 0;  // a BMP, larger than the limit below
   LoginAndOpen("[0]");
   StepFrames({0}, 1);
-  DiagLogFile log;
-  struct rlimit before {};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
-  const auto oldSignal = ::signal(SIGXFSZ, SIG_IGN);
-  struct rlimit small = before;
-  small.rlim_cur = 4096;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  const Json::Value reply = Parse(Preview(9, R"({"chArr":[0]})"));
-  ::setrlimit(RLIMIT_FSIZE, &before);
-  ::signal(SIGXFSZ, oldSignal);
-  EXPECT_EQ(reply["Data"][0]["Code"].asInt(), 3);
-  const std::vector<std::string> lines = log.Lines();
-  ASSERT_EQ(lines.size(), 1u) << log.Text();
-  EXPECT_NE(lines[0].find(" W files: snapshot of pane 0 not written: D:\\Cap\\Preview\\"),
-            std::string::npos)
-      << lines[0];
-  EXPECT_TRUE(lines[0].ends_with(std::string(".bmp: ") + std::strerror(EFBIG))) << lines[0];
-  // Nothing half-written is left.
-  size_t files = 0;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(drive / "Cap"))
-    files += entry.is_regular_file();
-  EXPECT_EQ(files, 0u);
+  const std::string why = std::string(": ") + std::strerror(EFBIG);
+  {
+    DiagLogFile log;
+    Json::Value reply;
+    {
+      const FileSizeLimit limit(4096);
+      reply = Parse(Preview(9, R"({"chArr":[0]})"));
+    }
+    EXPECT_EQ(reply["Data"][0]["Code"].asInt(), 3);
+    const std::vector<std::string> lines = log.Lines();
+    ASSERT_EQ(lines.size(), 1u) << log.Text();
+    EXPECT_NE(lines[0].find(" W files: snapshot of pane 0 not written: D:\\Cap\\Preview\\"),
+              std::string::npos)
+        << lines[0];
+    EXPECT_TRUE(lines[0].ends_with(".bmp" + why)) << lines[0];
+    // Nothing half-written is left.
+    size_t files = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(drive / "Cap"))
+      files += entry.is_regular_file();
+    EXPECT_EQ(files, 0u);
+  }
+  const struct {
+    const char* label;
+    int32_t recFileType;  // 1: the player's own frames
+  } cases[] = {{"own frames", 1}, {kVideoCases[0].label, kVideoCases[0].recFileType}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    g_recFileType = c.recFileType;
+    ASSERT_EQ(Parse(Preview(10, R"({"Record":true,"chArr":[0]})"))["Data"][0]["Code"].asInt(), 0);
+    const std::string url = Grid().PaneAt(0)->RecordFilePath();
+    const std::filesystem::path file = *kyplat::MapWindowsPath(Utf8ToWString(url));
+    const VaVediHandle instance = Grid().PaneAt(0)->PlayInstance();
+    StepFrames({0}, 3);
+    ASSERT_EQ(VaVediTestWaitRecordWritten(instance, kWaitMs), 1);
+    control->TakeEvents();
+    DiagLogFile log;
+    {
+      const FileSizeLimit limit(std::filesystem::file_size(file) + 1);
+      StepFrames({0}, 3);
+      ASSERT_EQ(VaVediTestWaitRecordWritten(instance, kWaitMs), 1);
+      ExpectPaneZeroStoppedRecording();
+    }
+    EXPECT_EQ(TimesSaid(log.Text(),
+                        " W files: local recording of pane 0 ended before its stop: " + url + why),
+              1u)
+        << log.Text();
+    EXPECT_EQ(Parse(Preview(10, R"({"Record":false,"chArr":[0]})"))["Data"][0]["Code"].asInt(), 3);
+  }
   Preview(7, R"({"chnArr":[0]})");
 }
 

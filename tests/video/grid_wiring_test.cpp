@@ -90,6 +90,23 @@ class GridWiring : public PreviewGridTest {
     return kyplat::MapWindowsPath(Utf8ToWString(url)).value_or("");
   }
   // The page heard of the recording's end once, and the pane records no more.
+  struct StartedRecording {
+    std::string url;
+    std::filesystem::path file;
+    VaVediHandle instance = 0;
+  };
+  // Starts a local recording of pane 0 in the current file type and has
+  // three frames written into it; its events taken.
+  void RecordThreeFrames(StartedRecording* started) {
+    const Json::Value reply = Parse(Preview(10, R"({"Record":true,"chArr":[0]})"));
+    ASSERT_EQ(reply["Data"][0]["Code"].asInt(), 0);
+    started->url = Grid().PaneAt(0)->RecordFilePath();
+    started->file = *kyplat::MapWindowsPath(Utf8ToWString(started->url));
+    started->instance = Grid().PaneAt(0)->PlayInstance();
+    StepFrames({0}, 3);
+    ASSERT_EQ(VaVediTestWaitRecordWritten(started->instance, kWaitMs), 1);
+    control->TakeEvents();
+  }
   void ExpectPaneZeroStoppedRecording() {
     std::vector<std::string> recordEvents;
     for (const std::string& e : control->TakeEvents()) {
@@ -260,14 +277,12 @@ TEST_F(GridWiring, RecordingOnAFullDiskEndsAtOnceAndSaysSo) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     g_recFileType = c.recFileType;
-    Json::Value reply = Parse(Preview(10, R"({"Record":true,"chArr":[0]})"));
-    ASSERT_EQ(reply["Data"][0]["Code"].asInt(), 0);
-    const std::string url = Grid().PaneAt(0)->RecordFilePath();
-    const std::filesystem::path file = *kyplat::MapWindowsPath(Utf8ToWString(url));
-    const VaVediHandle instance = Grid().PaneAt(0)->PlayInstance();
-    StepFrames({0}, 3);
-    ASSERT_EQ(VaVediTestWaitRecordWritten(instance, kWaitMs), 1);
-    control->TakeEvents();
+    StartedRecording started;
+    ASSERT_NO_FATAL_FAILURE(RecordThreeFrames(&started));
+    const std::string& url = started.url;
+    const std::filesystem::path& file = started.file;
+    const VaVediHandle instance = started.instance;
+    Json::Value reply;
 
     if (!c.format) {
       const std::optional<std::vector<size_t>> recorded = FrameSizes(file);
@@ -407,22 +422,17 @@ TEST_F(GridWiring, ASnapshotOrRecordingWhoseWriteFailsSaysTheSystemsReason) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     g_recFileType = c.recFileType;
-    ASSERT_EQ(Parse(Preview(10, R"({"Record":true,"chArr":[0]})"))["Data"][0]["Code"].asInt(), 0);
-    const std::string url = Grid().PaneAt(0)->RecordFilePath();
-    const std::filesystem::path file = *kyplat::MapWindowsPath(Utf8ToWString(url));
-    const VaVediHandle instance = Grid().PaneAt(0)->PlayInstance();
-    StepFrames({0}, 3);
-    ASSERT_EQ(VaVediTestWaitRecordWritten(instance, kWaitMs), 1);
-    control->TakeEvents();
+    StartedRecording started;
+    ASSERT_NO_FATAL_FAILURE(RecordThreeFrames(&started));
     DiagLogFile log;
     {
-      const FileSizeLimit limit(std::filesystem::file_size(file) + 1);
+      const FileSizeLimit limit(std::filesystem::file_size(started.file) + 1);
       StepFrames({0}, 3);
-      ASSERT_EQ(VaVediTestWaitRecordWritten(instance, kWaitMs), 1);
+      ASSERT_EQ(VaVediTestWaitRecordWritten(started.instance, kWaitMs), 1);
       ExpectPaneZeroStoppedRecording();
     }
-    EXPECT_EQ(TimesSaid(log.Text(),
-                        " W files: local recording of pane 0 ended before its stop: " + url + why),
+    EXPECT_EQ(TimesSaid(log.Text(), " W files: local recording of pane 0 ended before its stop: " +
+                                        started.url + why),
               1u)
         << log.Text();
     EXPECT_EQ(Parse(Preview(10, R"({"Record":false,"chArr":[0]})"))["Data"][0]["Code"].asInt(), 3);

@@ -17,8 +17,8 @@
 // is guarded by its change time alone too, and the notices are tried again
 // whenever a folder is looked at. Where a read would not be kept true by
 // notices, a large folder is not read for a name of few spellings (a
-// snapshot's has a few dozen): each spelling is looked at instead, under a
-// millisecond whatever the folder's size. There is no size beyond which a
+// snapshot's has a few dozen): each spelling is looked at instead, a few
+// milliseconds at most whatever the folder's size. There is no size beyond which a
 // folder is not kept: the least used others go first, never the two used
 // last, and a large folder dropped so is looked at by spelling from then on.
 // Only names are kept: whatever is found is opened afterwards and judged on

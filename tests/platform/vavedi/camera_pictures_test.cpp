@@ -81,21 +81,7 @@ std::vector<std::uint8_t> Jpeg(Layout layout) {
 }
 
 std::vector<std::uint8_t> CameraFrame(const std::vector<std::uint8_t>& jpeg, std::uint32_t number) {
-  DaDedCameraFrameHeader h{};
-  h.magic = DADED_CAMERA_FRAME_MAGIC;
-  h.headerSize = DADED_CAMERA_FRAME_HEADER_SIZE;
-  h.keyFrame = 1;
-  h.width = kWidth;
-  h.height = kHeight;
-  h.frameNumber = number;
-  h.payloadLength = static_cast<std::uint32_t>(jpeg.size());
-  h.codec = DADED_CODEC_MJPEG;
-  h.ptsUs = h.dtsUs = 40000LL * number;
-  h.session = 1;
-  std::vector<std::uint8_t> frame(sizeof h);
-  std::memcpy(frame.data(), &h, sizeof h);
-  frame.insert(frame.end(), jpeg.begin(), jpeg.end());
-  return frame;
+  return MakeCameraFrame(CameraShape{DADED_CODEC_MJPEG, true, kWidth, kHeight, number}, jpeg);
 }
 
 bool Near(COLORREF a, COLORREF b) {

@@ -2,7 +2,9 @@
 // full screen only the controls inside it show, and a modal dialog or a
 // popover cuts the windows of the boxes it is painted over, following it as
 // it opens, moves and closes.
+#include <algorithm>
 #include <map>
+#include <vector>
 
 #include "tests/shell/page_follow_fixture.h"
 
@@ -51,8 +53,11 @@ class PageTopLayerTest : public PageFollowTest {
 };
 
 // Full screen of an object, then of a box holding one while others lie
-// outside it: only the controls inside the full-screen element show, where
-// it paints them; when it leaves full screen, all show as before.
+// outside it, then of boxes in a shadow tree (one holding an object, one
+// not: the document names their shadow host as full screen, which matches
+// :fullscreen with them): only the controls inside the full-screen element
+// show, where it paints them; when it leaves full screen, all show as
+// before.
 TEST_F(PageTopLayerTest, WhileAnElementIsFullScreenOnlyTheControlsInsideItShow) {
   ASSERT_NO_FATAL_FAILURE(Open("", std::string(kPlaced) +
                                        R"(id="a" width="320" height="180"
@@ -62,36 +67,47 @@ TEST_F(PageTopLayerTest, WhileAnElementIsFullScreenOnlyTheControlsInsideItShow) 
                                        R"(id="b" width="200" height="100"
         style="position:absolute;left:20px;top:10px"></object></div>)" +
                                        kPlaced + R"(id="c" width="200" height="100"
-        style="position:absolute;left:0;top:300px"></object>)"));
-  const Box a{0, 0, 320, 180};
-  const Box b{420, 10, 620, 110};
-  const Box c{0, 300, 200, 400};
+        style="position:absolute;left:0;top:300px"></object>
+      <div id="host" style="position:absolute;left:0;top:500px"></div><script>
+        host.attachShadow({mode: "open"}).innerHTML = '<div id="in" style="width:300px;' +
+          'height:200px"><object classid="clsid:6B1E52A0-8C3D-4E71-A45F-219C7D30E801" ' +
+          'width="100" height="50" style="display:block"></object></div>' +
+          '<div id="out" style="width:300px;height:200px"></div>';
+        host.shadowRoot.querySelector("object").SendMsgToPlugin("{}");
+      </script>)"));
+  const std::vector<Box> before{Box{0, 0, 320, 180}, Box{420, 10, 620, 110},
+                                Box{0, 300, 200, 400}, Box{0, 500, 100, 550}};
   const auto all = [&] {
     std::vector<Box> shown = ShownBoxes();
-    return shown.size() == 3 && std::count(shown.begin(), shown.end(), a) +
-                                        std::count(shown.begin(), shown.end(), b) +
-                                        std::count(shown.begin(), shown.end(), c) ==
-                                    3;
+    return shown.size() == before.size() &&
+           std::all_of(before.begin(), before.end(), [&](const Box& box) {
+             return std::count(shown.begin(), shown.end(), box) == 1;
+           });
   };
   ASSERT_TRUE(WaitFor(all)) << Describe(ShownBoxes());
+  const Box view{};  // the object full screen: as large as the view
   const struct {
-    const char* element;
-    const char* shown;  // the object inside it
-    Box where;          // where the full-screen element paints it; 0 x 0: the whole view
-  } cases[] = {{"a", "a", Box{}}, {"stage", "b", Box{20, 10, 220, 110}}};
+    const char* element;     // a script's expression for it
+    std::vector<Box> shown;  // where it paints the controls inside it
+  } cases[] = {
+      {"a", {view}},
+      {"stage", {Box{20, 10, 220, 110}}},
+      {"host.shadowRoot.getElementById('in')", {Box{0, 0, 100, 50}}},
+      {"host.shadowRoot.getElementById('out')", {}},
+  };
   for (const auto& c : cases) {
     const std::string element = c.element;
     ASSERT_EQ(Eval("window.full = false; " + element +
                    ".requestFullscreen().then(() => window.full = true); true"),
               "true");
     ASSERT_TRUE(WaitUntil("window.full === true")) << element;
-    const Box where = c.where == Box{} ? ObjectBox(std::string("#") + c.shown) : c.where;
+    std::vector<Box> where = c.shown;
+    for (Box& box : where) {
+      if (box == view) box = ObjectBox("#a");
+    }
     std::vector<Box> shown;
-    EXPECT_TRUE(WaitFor([&] {
-      shown = ShownBoxes();
-      return shown.size() == 1 && shown[0] == where;
-    })) << element
-        << " full screen: " << Describe(shown) << " instead of " << where;
+    EXPECT_TRUE(WaitFor([&] { return (shown = ShownBoxes()) == where; }))
+        << element << " full screen: " << Describe(shown) << " instead of " << Describe(where);
     ASSERT_EQ(Eval("window.full = true; document.exitFullscreen().then(() => window.full = "
                    "false); true"),
               "true");

@@ -33,6 +33,7 @@
   const ofElement = new WeakMap();  // object element -> its record
   const watched = new WeakSet();  // windows and shadow roots whose changes wake the bridge
   const scopes = new Set();  // documents and shadow roots whose animations keep it awake
+  const rootOfHost = new WeakMap();  // shadow host -> its watched shadow root (closed ones too)
   const clipping = new WeakMap();  // element -> records it clips now (scrolled boxes)
   const observers = [];  // of the page's changes, one per watched document or shadow root
   const sentinels = new Map();  // element -> its observer while the bridge rests
@@ -655,18 +656,45 @@
   const kTopMoved = 1;
   const kTopChanged = 2;
 
+  // A shadow tree the bridge can look into: an open one, or one watched
+  // for an object inside it.
+  function shadowOf(element) {
+    return element.shadowRoot || rootOfHost.get(element) || null;
+  }
+
+  // Whether the element is a shadow host that only stands for the element
+  // full screen in its tree: the document names the host, and the host
+  // matches :fullscreen with it, but the page paints only that element as
+  // full screen.
+  function holdsFullscreen(element) {
+    const root = shadowOf(element);
+    return !!root && !!root.fullscreenElement;
+  }
+
+  // The element full screen in a scope, looked for down the shadow trees
+  // it names.
+  function fullscreenIn(scope) {
+    let full = scope.fullscreenElement;
+    for (let root = full && shadowOf(full); root && root.fullscreenElement;
+      root = shadowOf(full)) {
+      full = root.fullscreenElement;
+    }
+    return full;
+  }
+
   // Which elements are in the top layer now and where they are painted:
   // 0 as at the last look, kTopMoved when only where they are painted
   // changed, kTopChanged when elements entered or left it.
   function lookAtTopLayer() {
     for (const scope of scopes) {
-      const full = scope.fullscreenElement;
+      const full = fullscreenIn(scope);
       if (full) topCandidates.add(full);
     }
     if (topCandidates.size === 0 && topLayer.length === 0) return 0;
     const now = [];
     for (const element of topCandidates) {
-      const full = element.isConnected && matchesSafely(element, ":fullscreen");
+      const full = element.isConnected && matchesSafely(element, ":fullscreen") &&
+        !holdsFullscreen(element);
       if (!full && !(element.isConnected && (matchesSafely(element, ":modal") ||
         matchesSafely(element, ":popover-open")))) {
         topCandidates.delete(element);
@@ -892,6 +920,7 @@
   function watchRoot(root) {
     if (watched.has(root)) return;
     watched.add(root);
+    rootOfHost.set(root.host, root);
     observe(root);
     for (const type of ["scroll", "animationstart", "transitionrun", "load"].concat(kTopEvents)) {
       root.addEventListener(type, onEvent, kListening);

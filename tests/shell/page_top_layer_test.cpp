@@ -120,7 +120,8 @@ TEST_F(PageTopLayerTest, WhileAnElementIsFullScreenOnlyTheControlsInsideItShow) 
 // A modal dialog and a popover painted over an object cut its window where
 // they lie, as they open, move and close; an object inside a dialog shows
 // whole, over what the dialog covers, and escapes the clipping of the
-// dialog's ancestors. A dialog over the whole box leaves it no window.
+// dialog's ancestors, until a dialog goes above it. A dialog over the whole
+// box leaves it no window.
 TEST_F(PageTopLayerTest, ModalDialogsAndPopoversCutTheWindowsTheyArePaintedOver) {
   constexpr char kFlat[] = "margin:0;padding:0;border:0;position:fixed;";
   ASSERT_NO_FATAL_FAILURE(
@@ -156,8 +157,12 @@ TEST_F(PageTopLayerTest, ModalDialogsAndPopoversCutTheWindowsTheyArePaintedOver)
       {"p.showPopover()", {{350, 250, "page"}, {300, 90, "page"}, {150, 90, "o"}, {50, 25, "o"}}},
       {"d.close()", {{300, 90, "o"}, {350, 250, "page"}, {150, 90, "o"}, {50, 25, "o"}}},
       {"p.hidePopover()", {{350, 250, "o"}, {300, 90, "o"}, {150, 90, "o"}, {399, 299, "o"}}},
-      {"d2.showModal()", {{280, 200, "inner"}, {380, 280, "page"}, {150, 90, "o"}, {50, 25, "o"}}},
-      {"d2.close()", {{280, 200, "o"}, {380, 280, "o"}, {150, 90, "o"}, {50, 25, "o"}}},
+      {"d.style.left = '250px'; d.style.top = '170px'; d.showModal(); d2.showModal()",
+       {{280, 200, "inner"}, {380, 280, "page"}, {150, 90, "o"}, {50, 25, "o"}}},
+      // Closed and shown again in one turn, a dialog goes above the others.
+      {"d.close(); d.showModal()",
+       {{280, 200, "page"}, {220, 160, "inner"}, {380, 280, "page"}, {150, 90, "o"}}},
+      {"d.close(); d2.close()", {{280, 200, "o"}, {380, 280, "o"}, {150, 90, "o"}, {50, 25, "o"}}},
       {"d.style.cssText += ';left:0;top:0;width:500px;height:400px'; d.showModal()",
        {{280, 200, "page"}, {380, 280, "page"}, {150, 90, "page"}, {0, 0, "page"}}},
       {"d.close()", {{280, 200, "o"}, {380, 280, "o"}, {150, 90, "o"}, {0, 0, "o"}}},

@@ -57,6 +57,10 @@
   // screen change), so that a look costs what the top layer holds, not
   // what the page holds.
   const topCandidates = new Set();  // in the order they were seen
+  // Elements that entered the top layer (again) since the last look: an
+  // element closed and opened again in one turn of the page's script goes
+  // above all the others, whatever place it had.
+  const entering = new Set();
   let topLayer = [];  // {element, doc, order, full, rect}, the lowest first
   let onTop = new Map();  // element -> its entry of topLayer
   let topOrder = 0;
@@ -700,11 +704,13 @@
         topCandidates.delete(element);
         continue;
       }
-      const entry = onTop.get(element) || { element, order: ++topOrder };
+      const entry = (!entering.has(element) && onTop.get(element)) ||
+        { element, order: ++topOrder };
       entry.doc = element.ownerDocument;
       entry.full = full;
       now.push(entry);
     }
+    entering.clear();
     now.sort((a, b) => a.order - b.order);
     const changed = now.length !== topLayer.length || now.some((entry, i) => entry !== topLayer[i]);
     topLayer = now;
@@ -819,7 +825,15 @@
   const onEvent = guarded((event) => {
     if (kTopEvents.includes(event.type) && records.size > 0) {
       const target = event.composedPath()[0] || event.target;
-      if (target && target.nodeType === 1) topCandidates.add(target);
+      if (target && target.nodeType === 1) {
+        // A popover that opens, or an element going full screen, enters it
+        // anew (one leaving full screen is dropped at the next look).
+        if (event.type === "toggle" || event.newState === "closed") {
+          topCandidates.add(target);
+        } else {
+          enter(target);
+        }
+      }
     }
     if (event.type === "scroll") {
       // A scrolled box moves the boxes it clips, in or out of sight.
@@ -855,7 +869,9 @@
       } else if (m.type === "attributes") {
         if (m.attributeName === "slot" || target.localName === "slot") slotIndexes = new WeakMap();
         // A dialog shown modal gets its open attribute.
-        if (m.attributeName === "open" && target.localName === "dialog") topCandidates.add(target);
+        if (m.attributeName === "open" && target.localName === "dialog" && m.oldValue === null) {
+          enter(target);
+        }
       }
       if (target.nodeType !== 1) target = target.parentNode;
       if (!target) continue;
@@ -869,7 +885,16 @@
     }
     wake();
   });
-  const kMutations = { subtree: true, childList: true, attributes: true, characterData: true };
+  const kMutations = {
+    subtree: true, childList: true, attributes: true, attributeOldValue: true, characterData: true,
+  };
+
+  // The element may have entered the top layer just now, above the others.
+  function enter(element) {
+    topCandidates.delete(element);
+    topCandidates.add(element);
+    entering.add(element);
+  }
 
   // Whatever may move a box from a window: changes of its document's
   // elements, styles and classes, scrolling, the view's size, input that

@@ -245,10 +245,20 @@
     };
   }
 
-  // Whether the page paints the element: laid out, visible, not transparent
-  // and not in content that the page skips (content-visibility: hidden).
+  // A filter that leaves nothing of what it is applied to.
+  const kClearFilter = /(^|\s)opacity\(\s*(0*\.?0*%?)\s*\)/;
+
+  // Whether the page paints the element's content: laid out, visible, not
+  // transparent (its opacity, or a filter's, on it or around it), not in
+  // content that the page skips, and not skipping its own (content-visibility:
+  // hidden; a replaced element's content is its picture).
   function painted(element) {
     if (element.getClientRects().length === 0) return false;
+    if (styleOf(element).contentVisibility === "hidden") return false;
+    for (let node = element; node; node = layoutParent(node)) {
+      const filter = styleOf(node).filter;
+      if (filter && filter !== "none" && kClearFilter.test(filter)) return false;
+    }
     if (typeof element.checkVisibility === "function") {
       return element.checkVisibility({
         visibilityProperty: true, opacityProperty: true,

@@ -121,11 +121,12 @@ TEST_F(PageTopLayerTest, WhileAnElementIsFullScreenOnlyTheControlsInsideItShow) 
 // they lie, as they open, move and close; an object inside a dialog shows
 // whole, over what the dialog covers, and escapes the clipping of the
 // dialog's ancestors, until a dialog goes above it. A dialog over the whole
-// box leaves it no window.
+// box, or one whose backdrop is opaque, leaves it no window.
 TEST_F(PageTopLayerTest, ModalDialogsAndPopoversCutTheWindowsTheyArePaintedOver) {
   constexpr char kFlat[] = "margin:0;padding:0;border:0;position:fixed;";
   ASSERT_NO_FATAL_FAILURE(
-      Open("", std::string(kPlaced) + R"(id="o" width="400" height="300"
+      Open("<style>.opaque::backdrop { background: rgb(10, 20, 30) }</style>",
+           std::string(kPlaced) + R"(id="o" width="400" height="300"
         style="position:absolute;left:0;top:0"></object>
       <dialog id="d" style=")" +
                    kFlat +
@@ -163,6 +164,11 @@ TEST_F(PageTopLayerTest, ModalDialogsAndPopoversCutTheWindowsTheyArePaintedOver)
       {"d.close(); d.showModal()",
        {{280, 200, "page"}, {220, 160, "inner"}, {380, 280, "page"}, {150, 90, "o"}}},
       {"d.close(); d2.close()", {{280, 200, "o"}, {380, 280, "o"}, {150, 90, "o"}, {50, 25, "o"}}},
+      // An opaque backdrop hides all the page under the dialog, a tint none.
+      {"d2.className = 'opaque'; d2.showModal()",
+       {{280, 200, "inner"}, {380, 280, "page"}, {150, 90, "page"}, {50, 25, "page"}}},
+      {"d2.close(); d2.className = ''",
+       {{280, 200, "o"}, {380, 280, "o"}, {150, 90, "o"}, {50, 25, "o"}}},
       {"d.style.cssText += ';left:0;top:0;width:500px;height:400px'; d.showModal()",
        {{280, 200, "page"}, {380, 280, "page"}, {150, 90, "page"}, {0, 0, "page"}}},
       {"d.close()", {{280, 200, "o"}, {380, 280, "o"}, {150, 90, "o"}, {0, 0, "o"}}},

@@ -655,13 +655,32 @@
     return r;
   }
 
+  // The computed style of an element's backdrop, live as an element's is.
+  const backdrops = new WeakMap();
+
+  // Whether the element's backdrop hides what lies under it: one colour,
+  // opaque. A tint (the default of dialogs and popovers) lets the page be
+  // seen through it.
+  function opaqueBackdrop(element) {
+    let style = backdrops.get(element);
+    if (!style) {
+      style = element.ownerDocument.defaultView.getComputedStyle(element, "::backdrop");
+      backdrops.set(element, style);
+    }
+    if (style.display === "none" || !(parseFloat(style.opacity) >= 1)) return false;
+    const colour = /^rgba?\(([^)]*)\)$/.exec(style.backgroundColor || "");
+    if (!colour) return false;
+    const parts = colour[1].split(/[\s,/]+/).filter((part) => part !== "");
+    return parts.length === 3 || (parts.length === 4 && parseFloat(parts[3]) >= 1);
+  }
+
   // Where an element of the top layer is painted over its document, in the
-  // top document's view: its border box; for a full-screen element the
-  // whole view, which its backdrop hides the rest of.
+  // top document's view: its border box; the whole view for a full-screen
+  // element or one with an opaque backdrop, which hides the rest.
   function topRect(entry) {
     const element = entry.element;
     const view = element.ownerDocument.defaultView;
-    if (entry.full) return onTopView(view, viewRect(view));
+    if (entry.full || opaqueBackdrop(element)) return onTopView(view, viewRect(view));
     const r = element.getBoundingClientRect();
     return onTopView(view, onView(r, { x: 1, y: 1 }, zoomsOf(element).get(element),
       { left: 0, top: 0, right: r.width, bottom: r.height }));

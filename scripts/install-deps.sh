@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need; does nothing when all are present.
+# The tests' camera is GStreamer's RTSP server, run with the system's python3 (python3-gi).
 set -euo pipefail
 packages=(g++ cmake ninja-build pkg-config libjsoncpp-dev libgtest-dev libgmock-dev
           libbenchmark-dev libcairo2-dev libpixman-1-dev libjpeg62-turbo-dev libgdk-pixbuf-2.0-dev
@@ -8,7 +9,9 @@ packages=(g++ cmake ninja-build pkg-config libjsoncpp-dev libgtest-dev libgmock-
           libwebkit2gtk-4.1-dev xvfb xauth x11-utils
           libx11-dev libxext-dev libxcb1-dev libxcb-shm0-dev libxcb-xfixes0-dev libxcb-shape0-dev
           libxtst-dev libxfixes-dev
-          clang libclang-rt-dev)
+          clang libclang-rt-dev
+          gir1.2-gst-rtsp-server-1.0 python3-gi gstreamer1.0-plugins-good
+          gstreamer1.0-plugins-bad gstreamer1.0-plugins-ugly)
 # One query for all of them: a second run of the scripts starts at once.
 declare -A installed=()
 while IFS=' ' read -r name status; do

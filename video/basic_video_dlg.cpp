@@ -292,6 +292,10 @@ LRESULT CBasicVideoDlg::OnPlayMessage(WPARAM wParam, LPARAM /*lParam*/) {
     OnRecordClosed();
     return 0;
   }
+  if (wParam == VAVEDI_NOTICE_RECORD_ENDED) {
+    OnLocalRecordStreamEnded();
+    return 0;
+  }
   auto connection = GetDeviceConnectionTable().FindById(m_deviceId);
   if (!connection || connection->LoginHandle() == 0) return 0;
   switch (wParam) {

@@ -366,6 +366,9 @@ class CBasicVideoDlg : public CWnd {
   // Ends the running recording with the pane's video (before the instance
   // goes); the page hears of it as of a stop.
   void EndLocalRecordWithVideo();
+  // The player ended the recording itself, its stream lost: the page hears
+  // of it as of a stop.
+  void OnLocalRecordStreamEnded();
   // Says that the recording's file could not be written whole.
   void TellRecordCut() const;
   // The recording the player ended (VaVediStoplocalrecord's answer and

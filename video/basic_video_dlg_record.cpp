@@ -178,6 +178,16 @@ void CBasicVideoDlg::EndLocalRecordWithVideo() {
   m_recordEnded = result == VAVEDI_E_WRITE ? RecordEnd::kFailed : RecordEnd::kWhole;
 }
 
+void CBasicVideoDlg::OnLocalRecordStreamEnded() {
+  // A notice of a recording that was stopped since (perhaps started again)
+  // finds nothing to do.
+  const VaVediHandle instance = PlayInstance();
+  if (instance == 0 || VaVediGetLocalRecordState(instance) != VAVEDI_RECORD_STREAM_ENDED) return;
+  EndLocalRecordWithVideo();
+  // Its file may have been closed before this notice came.
+  OnRecordClosed();
+}
+
 Json::Value CBasicVideoDlg::CapturePicture() {
   const VaVediHandle instance = PlayInstance();
   if (instance == 0) return CodeOnly(kReplyInvalid);

@@ -60,9 +60,12 @@ enum {
   DADED_STREAM_ZERO_CHANNEL = 4,
 
   // Stream status codes (stream status callback). A live stream reports
-  // 201 when it starts and 202 just before its first frame.
+  // 201 when it starts and 202 just before its first frame; a camera's
+  // stream 203 when it was lost (it tries again by itself and reports 201
+  // and 202 when the camera is back).
   DADED_STREAM_STATUS_CONNECTING = 201,
   DADED_STREAM_STATUS_PLAYING = 202,
+  DADED_STREAM_STATUS_LOST = 203,
 
   // Record search kinds (DaDedRecordQueryInfo.kind, DaDedRecordQueryExInfo.kind).
   DADED_QUERY_DAY = 101,

@@ -51,6 +51,13 @@ std::int64_t SlotValue(const DaDedHandle* slot) { return slot ? *slot : 0; }
 
 std::string TextOrEmpty(const char* text) { return text ? text : ""; }
 
+// A camera offers none of a recorder's other services through RTSP: the
+// call fails at once, and the log says so once per connection.
+bool CameraRefuses(DaDedHandle login, const char* what) {
+  auto connection = LibraryState::Get().Find(login);
+  return connection && connection->RefusedByCamera(what);
+}
+
 // Runs fn on an open record play: 0 when there is none or fn says no.
 template <class Fn>
 int OnPlay(DaDedHandle recordPlay, Fn&& fn) {
@@ -160,7 +167,7 @@ int DaDedSimpleCmd(DaDedHandle login, const DaDedSimpleCmdRequest* cmd) {
 int DaDedPTZControl(DaDedHandle login, unsigned int ptzType, DaDedPtzInfo* info) {
   return Logged<int>(__func__, [&](LoggedCall& call) {
     call.Arg(login).Arg(ptzType).Record(info, sizeof *info);
-    if (!call.Begin()) return 0;
+    if (!call.Begin() || CameraRefuses(login, "PTZ")) return 0;
     return daded_standin::PtzCommands::Get().Control(login, ptzType, info);
   });
 }
@@ -169,7 +176,7 @@ int DaDedPTZControl(DaDedHandle login, unsigned int ptzType, DaDedPtzInfo* info)
 DaDedHandle DaDedStartDualtalk(DaDedHandle login, const DaDedTalkStartInfo* info) {
   return Logged<DaDedHandle>(__func__, [&](LoggedCall& call) -> DaDedHandle {
     call.Arg(login).Record(info, sizeof *info);
-    if (!call.Begin() || info == nullptr) return 0;
+    if (!call.Begin() || info == nullptr || CameraRefuses(login, "two-way talk")) return 0;
     return daded_standin::TalkTable::Get().Start(login, *info);
   });
 }
@@ -229,7 +236,7 @@ uint64_t DaDedGetPreviewBitRate(DaDedHandle login, DaDedHandle preview) {
 DaDedHandle DaDedStartRecordPlayEx(DaDedHandle login, const DaDedRecordPlayStartInfo* info) {
   return Logged<DaDedHandle>(__func__, [&](LoggedCall& call) -> DaDedHandle {
     call.Arg(login).Record(info, sizeof *info);
-    if (!call.Begin() || info == nullptr) return 0;
+    if (!call.Begin() || info == nullptr || CameraRefuses(login, "playback")) return 0;
     return daded_standin::RecordWork::Get().StartPlay(login, *info);
   });
 }
@@ -297,8 +304,8 @@ int DaDedReqRecordPlayCtrol(DaDedHandle recordPlay, int speed) {
 int DaDedAsyncQueryRecord(DaDedHandle login, const DaDedRecordQueryInfo* query) {
   return Logged<int>(__func__, [&](LoggedCall& call) {
     call.Arg(login).Record(query, sizeof *query);
-    if (!call.Begin() || query == nullptr || query->kind != DADED_QUERY_MONTH ||
-        query->callback == nullptr)
+    if (!call.Begin() || query == nullptr || CameraRefuses(login, "record search") ||
+        query->kind != DADED_QUERY_MONTH || query->callback == nullptr)
       return 0;
     auto connection = LibraryState::Get().Find(login);
     auto device = connection ? connection->LoggedInProfile() : nullptr;
@@ -314,8 +321,8 @@ int DaDedAsyncQueryRecord(DaDedHandle login, const DaDedRecordQueryInfo* query) 
 int DaDedAsyncQueryRecordEx(DaDedHandle login, const DaDedRecordQueryExInfo* query) {
   return Logged<int>(__func__, [&](LoggedCall& call) {
     call.Arg(login).Record(query, sizeof *query);
-    if (!call.Begin() || query == nullptr || query->kind != DADED_QUERY_DAY ||
-        query->callback == nullptr)
+    if (!call.Begin() || query == nullptr || CameraRefuses(login, "record search") ||
+        query->kind != DADED_QUERY_DAY || query->callback == nullptr)
       return 0;
     auto connection = LibraryState::Get().Find(login);
     auto device = connection ? connection->LoggedInProfile() : nullptr;
@@ -339,7 +346,7 @@ DaDedHandle DaDedStartNewDownloadRecordEx(DaDedHandle login, const DaDedDownload
       call.Extra(info->segment, sizeof(DaDedRecordSegment));
       call.Extra(info->fileBlock, sizeof(DaDedDownloadFileBlock));
     }
-    if (!call.Begin() || info == nullptr) return 0;
+    if (!call.Begin() || info == nullptr || CameraRefuses(login, "download")) return 0;
     return daded_standin::RecordWork::Get().StartDownload(login, *info);
   });
 }
@@ -358,7 +365,7 @@ int DaDedStopDownloadRecord(DaDedHandle* download) {
 int DaDedQueryParam(DaDedHandle login, const DaDedQueryParamRequest* request) {
   return Logged<int>(__func__, [&](LoggedCall& call) {
     call.Arg(login).Record(request, sizeof *request);
-    if (!call.Begin() || request == nullptr) return 0;
+    if (!call.Begin() || request == nullptr || CameraRefuses(login, "parameters")) return 0;
     return daded_standin::ParamStore::Get().Query(login, *request,
                                                   daded_standin::ParamSource::kCurrent)
                ? 1
@@ -370,7 +377,9 @@ int DaDedQueryParam(DaDedHandle login, const DaDedQueryParamRequest* request) {
 int DaDedQueryDefaultParam(DaDedHandle login, const DaDedQueryParamRequest* request, int magic) {
   return Logged<int>(__func__, [&](LoggedCall& call) {
     call.Arg(login).Arg(magic).Record(request, sizeof *request);
-    if (!call.Begin() || request == nullptr || magic != DADED_DEFAULT_PARAM_MAGIC) return 0;
+    if (!call.Begin() || request == nullptr || magic != DADED_DEFAULT_PARAM_MAGIC ||
+        CameraRefuses(login, "parameters"))
+      return 0;
     return daded_standin::ParamStore::Get().Query(login, *request,
                                                   daded_standin::ParamSource::kDefaults)
                ? 1
@@ -382,7 +391,7 @@ int DaDedQueryDefaultParam(DaDedHandle login, const DaDedQueryParamRequest* requ
 int DaDedQueryParamEx(DaDedHandle login, const DaDedQueryParamExRequest* request) {
   return Logged<int>(__func__, [&](LoggedCall& call) {
     call.Arg(login).Record(request, sizeof *request);
-    if (!call.Begin() || request == nullptr) return 0;
+    if (!call.Begin() || request == nullptr || CameraRefuses(login, "parameters")) return 0;
     return daded_standin::ParamStore::Get().QueryEx(login, *request,
                                                     daded_standin::ParamSource::kCurrent)
                ? 1
@@ -395,7 +404,9 @@ int DaDedQueryDefaultParamEx(DaDedHandle login, const DaDedQueryParamExRequest* 
                              int magic) {
   return Logged<int>(__func__, [&](LoggedCall& call) {
     call.Arg(login).Arg(magic).Record(request, sizeof *request);
-    if (!call.Begin() || request == nullptr || magic != DADED_DEFAULT_PARAM_MAGIC) return 0;
+    if (!call.Begin() || request == nullptr || magic != DADED_DEFAULT_PARAM_MAGIC ||
+        CameraRefuses(login, "parameters"))
+      return 0;
     return daded_standin::ParamStore::Get().QueryEx(login, *request,
                                                     daded_standin::ParamSource::kDefaults)
                ? 1
@@ -407,7 +418,7 @@ int DaDedQueryDefaultParamEx(DaDedHandle login, const DaDedQueryParamExRequest* 
 int DaDedSetParam(DaDedHandle login, const DaDedSetParamRequest* request) {
   return Logged<int>(__func__, [&](LoggedCall& call) {
     call.Arg(login).Record(request, sizeof *request);
-    if (!call.Begin() || request == nullptr) return 0;
+    if (!call.Begin() || request == nullptr || CameraRefuses(login, "parameters")) return 0;
     return daded_standin::ParamStore::Get().Set(login, *request) ? 1 : 0;
   });
 }
@@ -418,7 +429,7 @@ int DaDedQueryTemporaryParam(DaDedHandle login, const DaDedTemporaryQueryRequest
   return Logged<int>(__func__, [&](LoggedCall& call) {
     call.Arg(login).Record(request, sizeof *request);
     if (request && request->inputSize <= 4096) call.Extra(request->input, request->inputSize);
-    if (!call.Begin() || request == nullptr) return 0;
+    if (!call.Begin() || request == nullptr || CameraRefuses(login, "parameters")) return 0;
     return daded_standin::ParamStore::Get().SearchCameras(login, *request) ? 1 : 0;
   });
 }
@@ -429,7 +440,7 @@ int DaDedQueryLog(DaDedHandle login, const DaDedLogQueryRequest* request) {
   return Logged<int>(__func__, [&](LoggedCall& call) {
     call.Arg(login).Record(request, sizeof *request);
     if (request) call.Extra(request->condition, sizeof(DaDedLogSearchCondition));
-    if (!call.Begin() || request == nullptr) return 0;
+    if (!call.Begin() || request == nullptr || CameraRefuses(login, "device log")) return 0;
     return daded_standin::LogStore::Get().Query(login, *request) ? 1 : 0;
   });
 }
@@ -440,7 +451,7 @@ int DaDedRemoteTest(DaDedHandle login, const DaDedRemoteTestCommand* command) {
     call.Arg(login).Record(command, sizeof *command);
     if (command && command->dataSize <= kMaxCopiedData)
       call.Extra(command->data, command->dataSize);
-    if (!call.Begin() || command == nullptr) return 0;
+    if (!call.Begin() || command == nullptr || CameraRefuses(login, "remote tests")) return 0;
     return daded_standin::RemoteTestTable::Get().Start(login, *command, false) != 0 ? 1 : 0;
   });
 }
@@ -451,7 +462,7 @@ DaDedHandle DaDedRemoteTestEx(DaDedHandle login, const DaDedRemoteTestCommand* c
     call.Arg(login).Record(command, sizeof *command);
     if (command && command->dataSize <= kMaxCopiedData)
       call.Extra(command->data, command->dataSize);
-    if (!call.Begin() || command == nullptr) return 0;
+    if (!call.Begin() || command == nullptr || CameraRefuses(login, "remote tests")) return 0;
     return daded_standin::RemoteTestTable::Get().Start(login, *command, true);
   });
 }
@@ -464,7 +475,7 @@ int DaDedRemoteTestStopEx(DaDedHandle login, const DaDedRemoteTestCommand* comma
     call.Arg(login).Arg(test).Record(command, sizeof *command);
     if (command && command->dataSize <= kMaxCopiedData)
       call.Extra(command->data, command->dataSize);
-    if (!call.Begin() || command == nullptr) return 0;
+    if (!call.Begin() || command == nullptr || CameraRefuses(login, "remote tests")) return 0;
     return daded_standin::RemoteTestTable::Get().StopLong(login, *command, test) ? 1 : 0;
   });
 }
@@ -475,7 +486,7 @@ DaDedHandle DaDedStartRemoteUpgradeEx(DaDedHandle login, const DaDedRemoteUpgrad
   return Logged<DaDedHandle>(__func__, [&](LoggedCall& call) -> DaDedHandle {
     call.Arg(login).Record(command, sizeof *command);
     if (command) call.Text(command->filePath);
-    if (!call.Begin() || command == nullptr) return 0;
+    if (!call.Begin() || command == nullptr || CameraRefuses(login, "remote upgrade")) return 0;
     return daded_standin::UpgradeTable::Get().Start(login, *command);
   });
 }

@@ -14,10 +14,10 @@ namespace {
 
 // Sections that other work reads (parameter records, IP cameras and channels, PTZ
 // presets, recordings, log); kept in DeviceProfile::json and not read here.
-constexpr const char* kKnownKeys[] = {"name",     "description", "address",    "port",
-                                      "userName", "password",    "deviceInfo", "statusReport",
-                                      "channels", "streams",     "params",     "recordings",
-                                      "log",      "ptz",         "ipCameras",  "ipChannels"};
+constexpr const char* kKnownKeys[] = {
+    "name",       "description",  "address",   "port",       "userName", "password",
+    "deviceInfo", "statusReport", "channels",  "streams",    "params",   "recordings",
+    "log",        "ptz",          "ipCameras", "ipChannels", "rtsp"};
 
 bool Fail(std::string* error, const std::string& text) {
   if (error) *error = text;
@@ -64,11 +64,22 @@ bool Fill(const Json::Value& root, DeviceProfile* p, std::string* error) {
     for (const char* k : kKnownKeys) known = known || key == k;
     if (!known) return Fail(error, "unknown key: " + key);
   }
+  std::string inner;
+  if (root.isMember("rtsp")) {
+    CameraProfile camera;
+    if (!ReadCameraProfile(root["rtsp"], &camera, &inner)) return Fail(error, "rtsp: " + inner);
+    p->camera = std::move(camera);
+  }
+  // A camera judges the login's credentials itself.
+  const bool credentialsNeeded = !p->camera;
   if (!ReadText(root, "address", &p->address, error) ||
-      !ReadText(root, "userName", &p->userName, error) ||
-      !ReadText(root, "password", &p->password, error)) {
+      ((credentialsNeeded || root.isMember("userName")) &&
+       !ReadText(root, "userName", &p->userName, error)) ||
+      ((credentialsNeeded || root.isMember("password")) &&
+       !ReadText(root, "password", &p->password, error))) {
     return false;
   }
+  if (p->camera && !CameraHostAllowed(p->address, error)) return false;
   const Json::Value& port = root["port"];
   if (!port.isIntegral() || port.asInt64() < 0 || port.asInt64() > 65535) {
     return Fail(error, "\"port\" must be an integer from 0 to 65535");
@@ -76,7 +87,6 @@ bool Fill(const Json::Value& root, DeviceProfile* p, std::string* error) {
   p->port = static_cast<std::uint32_t>(port.asInt64());
   if (root.isMember("name") && !ReadText(root, "name", &p->name, error)) return false;
 
-  std::string inner;
   if (!WriteFields(DeviceInfoFields(), root["deviceInfo"], BytesOf(p->info), &inner)) {
     return Fail(error, "deviceInfo: " + inner);
   }
@@ -137,6 +147,12 @@ const StreamSettings* DeviceProfile::LiveStream(std::uint32_t channel, int strea
     default:
       return nullptr;
   }
+}
+
+bool DeviceProfile::HasCameraStream(std::uint32_t channel, int streamType) const {
+  return camera && channel < info.channelNum &&
+         (streamType == DADED_STREAM_MAIN || streamType == DADED_STREAM_SUB ||
+          streamType == DADED_STREAM_MOBILE);
 }
 
 std::shared_ptr<const DeviceProfile> ParseDeviceProfile(const std::string& jsonText,

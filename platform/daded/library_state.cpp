@@ -47,8 +47,13 @@ DaDedHandle LibraryState::StartConnection(const LoginRequest& request) {
     std::lock_guard lock(mu_);
     if (!initialized_) return 0;
     const DaDedHandle handle = ++nextHandle_;
+    std::optional<CameraLogin> camera;
+    if (match.profile && match.profile->camera) {
+      camera = CameraLogin{match.profile->name, request.address,
+                           request.userName ? *request.userName : std::string(), request.password};
+    }
     connection = std::make_shared<SimulatedConnection>(handle, request.callbacks, match.profile,
-                                                       match.status);
+                                                       match.status, std::move(camera));
     open_[handle] = connection;
   }
   if (connection->Start()) return connection->handle();
@@ -60,7 +65,7 @@ DaDedHandle LibraryState::StartConnection(const LoginRequest& request) {
 
 bool LibraryState::StopConnection(DaDedHandle handle) {
   std::shared_ptr<SimulatedConnection> connection;
-  std::vector<std::shared_ptr<SimulatedStream>> streams;
+  std::vector<std::shared_ptr<LiveStream>> streams;
   {
     // Taken in one step with the connection, so that no stream can start on
     // it after its streams were collected.
@@ -108,6 +113,21 @@ DaDedHandle LibraryState::StartStream(DaDedHandle login, const DaDedPreviewStart
   auto it = open_.find(login);
   if (it == open_.end()) return 0;
   const auto profile = it->second->LoggedInProfile();
+  if (profile && profile->camera) {
+    if (!profile->HasCameraStream(info.channel, info.streamType)) return 0;
+    CameraStreamStart start;
+    start.handle = ++nextHandle_;
+    start.login = login;
+    start.channel = info.channel;
+    start.streamType = info.streamType;
+    start.camera = *it->second->camera();
+    start.url = profile->camera->Url(start.camera.address, info.channel, info.streamType);
+    start.tcp = profile->camera->tcp;
+    start.data = info.dataCallback;
+    start.status = info.statusCallback;
+    start.user = info.user;
+    return Keep(std::make_shared<CameraStream>(std::move(start)));
+  }
   const StreamSettings* settings =
       profile ? profile->LiveStream(info.channel, info.streamType) : nullptr;
   if (settings == nullptr) return 0;
@@ -121,14 +141,17 @@ DaDedHandle LibraryState::StartStream(DaDedHandle login, const DaDedPreviewStart
   start.status = info.statusCallback;
   start.user = info.user;
   start.manualPacing = manualPacing_;
-  auto stream = std::make_shared<SimulatedStream>(start);
+  return Keep(std::make_shared<SimulatedStream>(start));
+}
+
+DaDedHandle LibraryState::Keep(std::shared_ptr<LiveStream> stream) {
   if (!stream->Start()) return 0;
-  streams_[start.handle] = stream;
-  return start.handle;
+  streams_[stream->handle()] = stream;
+  return stream->handle();
 }
 
 bool LibraryState::StopStream(DaDedHandle login, DaDedHandle handle) {
-  std::shared_ptr<SimulatedStream> stream;
+  std::shared_ptr<LiveStream> stream;
   {
     std::lock_guard lock(mu_);
     auto it = streams_.find(handle);
@@ -141,13 +164,14 @@ bool LibraryState::StopStream(DaDedHandle login, DaDedHandle handle) {
   return true;
 }
 
-void LibraryState::StopStreams(const std::vector<std::shared_ptr<SimulatedStream>>& streams) {
+void LibraryState::StopStreams(const std::vector<std::shared_ptr<LiveStream>>& streams) {
+  for (const auto& stream : streams) stream->Interrupt();
   for (const auto& stream : streams) stream->Stop();
   std::lock_guard lock(mu_);
   for (const auto& stream : streams) stoppingStreams_.erase(stream->handle());
 }
 
-std::shared_ptr<SimulatedStream> LibraryState::FindStream(DaDedHandle login, DaDedHandle handle) {
+std::shared_ptr<LiveStream> LibraryState::FindStream(DaDedHandle login, DaDedHandle handle) {
   std::lock_guard lock(mu_);
   auto it = streams_.find(handle);
   return it == streams_.end() || it->second->login() != login ? nullptr : it->second;
@@ -158,7 +182,7 @@ int LibraryState::StreamCount() {
   return static_cast<int>(streams_.size() + stoppingStreams_.size());
 }
 
-std::shared_ptr<SimulatedStream> LibraryState::FindOpenStream(DaDedHandle handle) {
+std::shared_ptr<LiveStream> LibraryState::FindOpenStream(DaDedHandle handle) {
   std::lock_guard lock(mu_);
   auto it = streams_.find(handle);
   return it == streams_.end() ? nullptr : it->second;
@@ -180,7 +204,7 @@ std::shared_ptr<SimulatedConnection> LibraryState::FindAnyConnection(DaDedHandle
   return nullptr;
 }
 
-std::shared_ptr<SimulatedStream> LibraryState::FindAnyStream(DaDedHandle handle) {
+std::shared_ptr<LiveStream> LibraryState::FindAnyStream(DaDedHandle handle) {
   std::lock_guard lock(mu_);
   if (auto it = streams_.find(handle); it != streams_.end()) return it->second;
   if (auto it = stoppingStreams_.find(handle); it != stoppingStreams_.end()) return it->second;
@@ -217,7 +241,7 @@ int LibraryState::StepStreams(DaDedHandle handle, int frames) {
 
 void LibraryState::StopAll() {
   std::vector<DaDedHandle> handles;
-  std::vector<std::shared_ptr<SimulatedStream>> orphans;
+  std::vector<std::shared_ptr<LiveStream>> orphans;
   {
     std::lock_guard lock(mu_);
     for (const auto& [handle, connection] : open_) handles.push_back(handle);

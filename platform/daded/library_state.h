@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/daded/DaDed.h"
+#include "platform/daded/camera_device.h"
 #include "platform/daded/profile_store.h"
 #include "platform/daded/simulated_connection.h"
 #include "platform/daded/simulated_stream.h"
@@ -47,17 +48,17 @@ class LibraryState {
   DaDedHandle StartStream(DaDedHandle login, const DaDedPreviewStartInfo& info);
   bool StopStream(DaDedHandle login, DaDedHandle stream);
   // An open stream of that connection, or null.
-  std::shared_ptr<SimulatedStream> FindStream(DaDedHandle login, DaDedHandle stream);
+  std::shared_ptr<LiveStream> FindStream(DaDedHandle login, DaDedHandle stream);
   int StreamCount();
 
   // Test control.
-  std::shared_ptr<SimulatedStream> FindOpenStream(DaDedHandle handle);  // of any connection
+  std::shared_ptr<LiveStream> FindOpenStream(DaDedHandle handle);  // of any connection
   // A connection, talk or stream.
   std::shared_ptr<kysim::CallbackThread> FindOpenThread(DaDedHandle handle);
   // Also handles whose stop is in progress.
   std::shared_ptr<kysim::CallbackThread> FindAnyThread(DaDedHandle handle);
   std::shared_ptr<SimulatedConnection> FindAnyConnection(DaDedHandle handle);
-  std::shared_ptr<SimulatedStream> FindAnyStream(DaDedHandle handle);
+  std::shared_ptr<LiveStream> FindAnyStream(DaDedHandle handle);
   void SetManualPacing(bool manual);
   // handle: a stream, a connection (its streams) or 0 (every stream).
   int StepStreams(DaDedHandle handle, int frames);
@@ -66,11 +67,13 @@ class LibraryState {
   void Reset();
 
  private:
-  using StreamMap = std::map<DaDedHandle, std::shared_ptr<SimulatedStream>>;
+  using StreamMap = std::map<DaDedHandle, std::shared_ptr<LiveStream>>;
 
   void StopAll();
+  // Starts a stream made under mu_ and keeps it; its handle, or 0.
+  DaDedHandle Keep(std::shared_ptr<LiveStream> stream);  // mu_ held
   // Stops streams already moved to stoppingStreams_, then forgets them.
-  void StopStreams(const std::vector<std::shared_ptr<SimulatedStream>>& streams);
+  void StopStreams(const std::vector<std::shared_ptr<LiveStream>>& streams);
 
   std::mutex mu_;
   bool initialized_ = false;

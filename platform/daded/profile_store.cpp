@@ -138,6 +138,8 @@ LoginMatch ProfileStore::Match(const std::string& address, std::uint32_t port,
     if (strcasecmp(p.address.c_str(), address.c_str()) != 0) continue;
     if (port != 0 && port != p.port) continue;
     reachable = true;
+    // A camera judges the credentials itself: the connection asks it.
+    if (p.camera) return {DADED_STATUS_LOGGED_IN, *it};
     if ((userName == nullptr || *userName == p.userName) && password == p.password) {
       return {DADED_STATUS_LOGGED_IN, *it};
     }

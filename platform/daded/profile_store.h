@@ -28,6 +28,8 @@ class ProfileStore {
   std::optional<std::string> JsonOf(const std::string& name);
   // Address compared without regard to case; port 0 (cloud kinds) matches any
   // port. A null user name is not checked (the save-password login sends none).
+  // A camera's profile matches whatever the credentials: the camera is
+  // asked (CheckCameraLogin).
   LoginMatch Match(const std::string& address, std::uint32_t port, const std::string* userName,
                    const std::string& password);
 

@@ -16,22 +16,41 @@ bool IsLoggedOutCode(int code) {
 
 SimulatedConnection::SimulatedConnection(DaDedHandle handle, ConnectionCallbacks callbacks,
                                          std::shared_ptr<const DeviceProfile> profile,
-                                         int loginStatus)
-    : handle_(handle), callbacks_(callbacks), profile_(std::move(profile)) {
-  queue_.push_back(Event{true, loginStatus, {}});
+                                         int loginStatus, std::optional<CameraLogin> camera)
+    : handle_(handle),
+      callbacks_(callbacks),
+      profile_(std::move(profile)),
+      camera_(profile_ && profile_->camera ? std::move(camera) : std::nullopt) {
+  if (camera_) {
+    refusals_ = std::make_unique<CameraRefusals>(*camera_);
+    queue_.push_back(Event{Kind::kCameraCheck, 0, {}});
+  } else {
+    queue_.push_back(Event{Kind::kStatus, loginStatus, {}});
+  }
 }
 
 bool SimulatedConnection::TakeNext(Clock::time_point*) {
   if (queue_.empty()) return false;
   taken_ = std::move(queue_.front());
   queue_.pop_front();
-  if (taken_.isStatus) ApplyStatus(taken_.code);
+  if (taken_.kind == Kind::kStatus) ApplyStatus(taken_.code);
   return true;
 }
 
 void SimulatedConnection::RunTaken() {
   try {
-    if (taken_.isStatus) {
+    if (taken_.kind == Kind::kCameraCheck) {
+      // The camera answers the login; until then the connection is not
+      // logged in, and a stop ends the wait.
+      const int code = CheckCameraLogin(*profile_->camera, *camera_, stop_);
+      {
+        std::lock_guard lock(mu_);
+        if (code == 0 || stopping_) return;
+        ApplyStatus(code);
+        refused_ = code != DADED_STATUS_LOGGED_IN;
+      }
+      if (callbacks_.status && !stop_) callbacks_.status(code, callbacks_.user);
+    } else if (taken_.kind == Kind::kStatus) {
       if (callbacks_.status) callbacks_.status(taken_.code, callbacks_.user);
     } else if (callbacks_.message) {
       callbacks_.message(taken_.code, taken_.data.empty() ? nullptr : taken_.data.data(),
@@ -63,7 +82,7 @@ bool SimulatedConnection::Command(std::uint32_t mainCmd, std::uint32_t subCmd) {
   if (mainCmd == DADED_CMD_REPORT_SUBSCRIBE && callbacks_.message != nullptr) {
     auto report = profile_->BuildReport(static_cast<int>(subCmd));
     if (!report.empty()) {
-      queue_.push_back(Event{false, static_cast<int>(subCmd), std::move(report)});
+      queue_.push_back(Event{Kind::kMessage, static_cast<int>(subCmd), std::move(report)});
       changed_.notify_all();
     }
   }
@@ -82,10 +101,16 @@ void SimulatedConnection::Queue(Event event) {
   if (!WakeLocked()) queue_.pop_back();  // no thread to deliver it
 }
 
-void SimulatedConnection::QueueStatus(int code) { Queue(Event{true, code, {}}); }
+void SimulatedConnection::QueueStatus(int code) { Queue(Event{Kind::kStatus, code, {}}); }
 
 void SimulatedConnection::QueueMessage(int type, std::vector<std::uint8_t> data) {
-  Queue(Event{false, type, std::move(data)});
+  Queue(Event{Kind::kMessage, type, std::move(data)});
+}
+
+bool SimulatedConnection::RefusedByCamera(const char* what) {
+  if (!refusals_) return false;
+  refusals_->Refuse(what);
+  return true;
 }
 
 }  // namespace daded_standin

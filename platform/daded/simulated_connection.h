@@ -2,12 +2,15 @@
 // callbacks, one at a time, in the order they were queued.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/daded/DaDed.h"
+#include "platform/daded/camera_device.h"
 #include "platform/daded/device_profile.h"
 #include "platform/sim/callback_thread.h"
 
@@ -22,9 +25,12 @@ struct ConnectionCallbacks {
 class SimulatedConnection : public kysim::CallbackThread {
  public:
   // profile: the device the login reached with the right credentials, or
-  // null. The thread's first callback reports loginStatus.
+  // null. The thread's first callback reports loginStatus. A camera's
+  // profile comes with the login (camera): the thread first asks the camera
+  // (CheckCameraLogin), and its first callback reports the answer.
   SimulatedConnection(DaDedHandle handle, ConnectionCallbacks callbacks,
-                      std::shared_ptr<const DeviceProfile> profile, int loginStatus);
+                      std::shared_ptr<const DeviceProfile> profile, int loginStatus,
+                      std::optional<CameraLogin> camera = std::nullopt);
 
   DaDedHandle handle() const { return handle_; }
   bool CopyDeviceInfo(DaDedDeviceInfoRecord* out, unsigned size);
@@ -36,18 +42,28 @@ class SimulatedConnection : public kysim::CallbackThread {
   void QueueStatus(int code);
   void QueueMessage(int type, std::vector<std::uint8_t> data);
 
+  // A camera's login, for its streams; nothing for a simulated device.
+  const std::optional<CameraLogin>& camera() const { return camera_; }
+  // True, once said in the log, when the device is a camera, which offers
+  // `what` not: the call is refused at once.
+  bool RefusedByCamera(const char* what);
+
  protected:
   bool TakeNext(Clock::time_point* wakeAt) override;
   bool HasPending() const override { return !queue_.empty(); }
-  void OnStopping() override { queue_.clear(); }
+  void OnStopping() override {
+    queue_.clear();
+    stop_ = true;  // a camera's check gives up
+  }
   // A login that reached no device with these credentials can never log in:
   // it keeps a thread only while it has callbacks to deliver.
-  bool EndsWhenIdle() const override { return profile_ == nullptr; }
+  bool EndsWhenIdle() const override { return profile_ == nullptr || refused_; }
   void RunTaken() override;
 
  private:
+  enum class Kind { kStatus, kMessage, kCameraCheck };
   struct Event {
-    bool isStatus = true;
+    Kind kind = Kind::kStatus;
     int code = 0;  // status code or message type
     std::vector<std::uint8_t> data;
   };
@@ -58,10 +74,14 @@ class SimulatedConnection : public kysim::CallbackThread {
   const DaDedHandle handle_;
   const ConnectionCallbacks callbacks_;
   const std::shared_ptr<const DeviceProfile> profile_;
+  const std::optional<CameraLogin> camera_;
+  std::unique_ptr<CameraRefusals> refusals_;
+  std::atomic<bool> stop_{false};
 
   std::deque<Event> queue_;
   Event taken_;  // the thread's own
   bool loggedIn_ = false;
+  bool refused_ = false;  // the camera refused the login or did not answer
 };
 
 }  // namespace daded_standin

@@ -23,14 +23,13 @@ constexpr auto kMaxLag = std::chrono::seconds(1);
 }  // namespace
 
 SimulatedStream::SimulatedStream(const StreamStart& start)
-    : start_(start),
+    : LiveStream(start.handle, start.login),
+      start_(start),
       period_(std::chrono::duration_cast<Clock::duration>(
           std::chrono::nanoseconds(1000000000LL / std::max<std::uint32_t>(start.settings.fps, 1)))),
       startMs_(WallClockMs()),
       manual_(start.manualPacing),
-      nextDue_(Clock::now()) {
-  statuses_.push_back(DADED_STREAM_STATUS_CONNECTING);
-}
+      nextDue_(Clock::now()) {}
 
 bool SimulatedStream::TakeNext(Clock::time_point* wakeAt) {
   if (!statuses_.empty()) {
@@ -103,13 +102,6 @@ void SimulatedStream::RunTaken() {
 void SimulatedStream::OnStopping() {
   statuses_.clear();
   steps_ = 0;
-}
-
-void SimulatedStream::QueueStatus(int code) {
-  std::lock_guard lock(mu_);
-  if (stopping_) return;
-  statuses_.push_back(code);
-  changed_.notify_all();
 }
 
 void SimulatedStream::Step(int frames) {

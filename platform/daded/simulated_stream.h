@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "platform/daded/DaDed.h"
+#include "platform/daded/live_stream.h"
 #include "platform/daded/stream_settings.h"
-#include "platform/sim/callback_thread.h"
 
 namespace daded_standin {
 
@@ -25,19 +25,14 @@ struct StreamStart {
   bool manualPacing = false;
 };
 
-class SimulatedStream : public kysim::CallbackThread {
+class SimulatedStream : public LiveStream {
  public:
-  // The thread's first callback reports DADED_STREAM_STATUS_CONNECTING.
   explicit SimulatedStream(const StreamStart& start);
 
-  DaDedHandle handle() const { return start_.handle; }
-  DaDedHandle login() const { return start_.login; }
-
-  void QueueStatus(int code);
   // Frames to send now, on top of the paced ones.
-  void Step(int frames);
-  void SetManualPacing(bool manual);
-  std::uint64_t BitRate();
+  void Step(int frames) override;
+  void SetManualPacing(bool manual) override;
+  std::uint64_t BitRate() override;
 
  protected:
   bool TakeNext(Clock::time_point* wakeAt) override;
@@ -58,7 +53,6 @@ class SimulatedStream : public kysim::CallbackThread {
   const Clock::duration period_;
   const std::uint64_t startMs_;  // wall clock at the start: frame 0's time stamp
 
-  std::deque<int> statuses_;
   long long steps_ = 0;
   bool manual_;
   bool playingReported_ = false;

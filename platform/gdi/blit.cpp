@@ -179,6 +179,22 @@ BOOL AlphaBlend(HDC dest, int x, int y, int width, int height, HDC src, int xSrc
   return ok ? TRUE : FALSE;
 }
 
+namespace kyplat {
+
+bool DrawPixels(HDC dc, int x, int y, int width, int height, const void* bgrx) {
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  return StretchDIBits(dc, x, y, width, height, 0, 0, width, height, bgrx, &info, DIB_RGB_COLORS,
+                       SRCCOPY) != 0;
+}
+
+}  // namespace kyplat
+
 int StretchDIBits(HDC hdc, int x, int y, int width, int height, int xSrc, int ySrc, int widthSrc,
                   int heightSrc, const void* bits, const BITMAPINFO* info, UINT usage, DWORD rop) {
   if (!bits || !info || usage != DIB_RGB_COLORS || rop != SRCCOPY) return 0;
@@ -189,7 +205,20 @@ int StretchDIBits(HDC hdc, int x, int y, int width, int height, int xSrc, int yS
   const int w = h.biWidth;
   const int rows = h.biHeight < 0 ? -h.biHeight : h.biHeight;
   const bool bottomUp = h.biHeight > 0;
-  // B, G, R, unused per pixel is cairo's RGB24 on a little-endian machine.
+  DcPtr dc = FindDc(hdc);
+  const bool smooth = dc && dc->Snapshot().stretchMode == HALFTONE;
+  // B, G, R, unused per pixel is cairo's RGB24 on a little-endian machine:
+  // a whole top-down picture is drawn from the caller's pixels themselves
+  // (a player's picture each frame), without copies.
+  if (!bottomUp && xSrc == 0 && ySrc == 0 && widthSrc == w && heightSrc == rows &&
+      cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, w) == w * 4) {
+    cairo_surface_t* whole = cairo_image_surface_create_for_data(
+        static_cast<unsigned char*>(const_cast<void*>(bits)), CAIRO_FORMAT_RGB24, w, rows, w * 4);
+    const bool ok = PaintInto(hdc, x, y, width, height, whole, widthSrc, heightSrc,
+                              CAIRO_OPERATOR_SOURCE, 1.0, smooth);
+    cairo_surface_destroy(whole);
+    return ok ? heightSrc : 0;
+  }
   cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, rows);
   const int stride = cairo_image_surface_get_stride(image);
   unsigned char* out = cairo_image_surface_get_data(image);
@@ -208,8 +237,6 @@ int StretchDIBits(HDC hdc, int x, int y, int width, int height, int xSrc, int yS
   cairo_set_operator(crop, CAIRO_OPERATOR_SOURCE);
   cairo_paint(crop);
   cairo_destroy(crop);
-  DcPtr dc = FindDc(hdc);
-  const bool smooth = dc && dc->Snapshot().stretchMode == HALFTONE;
   const bool ok = PaintInto(hdc, x, y, width, height, part, widthSrc, heightSrc,
                             CAIRO_OPERATOR_SOURCE, 1.0, smooth);
   cairo_surface_destroy(part);

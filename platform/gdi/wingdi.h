@@ -307,6 +307,10 @@ int MulDiv(int number, int numerator, int denominator);  // rounded; -1 when den
 // ---- pictures, rendering and checks for tests and the host ---------------------------------
 namespace kyplat {
 
+// Draws width x height 32-bit pixels (B, G, R, unused; rows top-down, no
+// padding) at (x, y) of dc, at their own size; false when nothing was drawn.
+bool DrawPixels(HDC dc, int x, int y, int width, int height, const void* bgrx);
+
 // Decodes a PNG file (UTF-8 path) into a bitmap with its alpha; null when the
 // file is missing or not a PNG. Draw it with AlphaBlend and AC_SRC_ALPHA.
 HBITMAP LoadImagePng(const char* path);

@@ -210,6 +210,37 @@ void CallbackThread::WaitForDetachedThreads() {
   t.changed.wait(lock, [&] { return t.detached == 0; });
 }
 
+bool CallbackThread::StartDetached(std::function<void()> work) {
+  Threads& t = Registry();
+  {
+    std::lock_guard lock(t.mu);
+    ++t.live;
+    ++t.detached;
+  }
+  try {
+    if (PlannedStartFails()) {
+      throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+    }
+    std::thread([work = std::move(work)]() mutable {
+      t_onLibraryThread = true;
+      work();
+      work = nullptr;  // what it holds goes before the thread counts as ended
+      Threads& threads = Registry();
+      std::lock_guard lock(threads.mu);
+      --threads.live;
+      --threads.detached;
+      threads.changed.notify_all();
+    }).detach();
+  } catch (...) {
+    std::lock_guard lock(t.mu);
+    --t.live;
+    --t.detached;
+    t.changed.notify_all();
+    return false;
+  }
+  return true;
+}
+
 void CallbackThread::FailNextStarts(int count) {
   Threads& t = Registry();
   std::lock_guard lock(t.mu);

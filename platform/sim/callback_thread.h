@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -38,9 +39,15 @@ class CallbackThread : public std::enable_shared_from_this<CallbackThread> {
   void ReleaseAllHolds();  // disarms too; before a reset stops the handle
   bool WaitStopWaiting(unsigned timeoutMs);
 
-  // Waits until every thread that a stop from inside its own callback, or an
-  // idle end, left running has ended. No-op on a library thread.
+  // Waits until every thread that a stop from inside its own callback, an
+  // idle end or StartDetached left running has ended. No-op on a library
+  // thread.
   static void WaitForDetachedThreads();
+  // Runs work on a thread of the library's that nobody joins (work that
+  // waits on something no stop should wait for); it counts among the
+  // library's threads until its very end. False when the system refused a
+  // thread (or FailNextStarts planned it).
+  static bool StartDetached(std::function<void()> work);
   // The next count thread starts fail as when the system has no thread left
   // (std::thread's own exception). Per library, like everything here.
   static void FailNextStarts(int count);

@@ -1,13 +1,18 @@
-// FFmpeg's part of the simulations (the MPEG-4 encoder and the container
-// muxers) sits in a module of its own beside the libraries,
-// libkysim_codecs.so, loaded the first time a library writes video: FFmpeg
-// and what it needs are about 130 shared libraries, which a process that
-// never downloads or records (most tests, most of the host's runs) would
-// otherwise map at every start. The module's one export, KySimCodecs, answers
-// the table below; what crosses is C++ of this same build.
+// FFmpeg's part of the two libraries (the MPEG-4 encoder, the container
+// muxers, and for real cameras the RTSP client, the decoders and the
+// scaler) sits in a module of its own beside the libraries,
+// libkysim_codecs.so, loaded the first time a library writes video or
+// meets a camera: FFmpeg and what it needs are about 130 shared libraries,
+// which a process that never downloads, records or plays a camera (most
+// tests, most of the host's runs) would otherwise map at every start. The
+// module's one export, KySimCodecs, answers the table below; what crosses is
+// C++ of this same build. FFmpeg's own log is silenced from the module's
+// load on: it would print addresses with their credentials.
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,6 +26,9 @@ struct VideoPacket {
 
 enum class VideoContainer { kAvi, kMp4, kBare };
 
+// The codecs a stream or a file can hold.
+enum class VideoCodec { kMpeg4, kH264, kHevc, kMjpeg };
+
 // Where a muxer's bytes go. Write puts them at the current position;
 // Seek moves it (whence as lseek's) and answers the new position, or -1.
 class MuxOutput {
@@ -33,11 +41,23 @@ class MuxOutput {
 };
 
 struct VideoStreamInfo {
+  VideoCodec codec = VideoCodec::kMpeg4;
   int width = 0;
   int height = 0;
   int timeBaseNum = 1;  // time stamps count num / den seconds
   int timeBaseDen = 25;
+  std::uint32_t frameRateMilli = 0;     // frames per 1000 s; 0: one per time stamp unit
   std::vector<std::uint8_t> extradata;  // the encoder's stream header
+};
+
+// One frame for a muxer: its bytes (borrowed), in decode order.
+struct MuxPacket {
+  const std::uint8_t* data = nullptr;
+  std::size_t size = 0;
+  bool key = false;
+  std::int64_t pts = 0;  // in the stream's time base, growing unless B-frames reorder them
+  std::int64_t dts = 0;  // growing
+  std::int64_t duration = 0;
 };
 
 struct MuxOptions {
@@ -70,10 +90,99 @@ class PictureEncoder {
 class ContainerWriter {
  public:
   virtual ~ContainerWriter() = default;
-  virtual bool Write(const std::uint8_t* data, std::size_t size, bool key, std::int64_t pts,
-                     std::int64_t duration) = 0;
+  virtual bool Write(const MuxPacket& packet) = 0;
   // The trailer (the index, the sizes); false when anything failed.
   virtual bool Finish() = 0;
+};
+
+// ---- real cameras --------------------------------------------------------------
+
+// A picture a decoder made, as it made it (in the codec's pixel format).
+// Never changes: threads may share it.
+class Picture {
+ public:
+  virtual ~Picture() = default;
+  virtual int width() const = 0;
+  virtual int height() const = 0;
+};
+
+// Decodes one stream's frames, in decode order, on one thread at a time.
+class VideoDecoder {
+ public:
+  virtual ~VideoDecoder() = default;
+  // One frame; *out gets the newest picture that came out of it (left as
+  // it was when none did). False when the decoder refused the frame (a
+  // broken one, or one whose references are missing); the next key frame
+  // decodes again.
+  virtual bool Decode(const std::uint8_t* data, std::size_t size, std::int64_t pts,
+                      std::shared_ptr<const Picture>* out) = 0;
+};
+
+// Pictures into 32-bit BGRA (opaque), cut and scaled; one thread at a time.
+class PictureScaler {
+ public:
+  virtual ~PictureScaler() = default;
+  // The source area (x, y, width, height in the picture's pixels; odd
+  // corners move to the chroma grid) into a target of width x height
+  // pixels, rows of stride bytes.
+  virtual bool Scale(const Picture& picture, int x, int y, int width, int height,
+                     std::uint8_t* bgra, int targetWidth, int targetHeight, int stride) = 0;
+};
+
+// Why a camera session did not open.
+enum class CameraRefusal {
+  kNone,
+  kCredentials,  // the camera refused the user name or password (401, 403)
+  kUnreachable,  // nothing answered in time, or the address cannot be reached
+  kNoStream,     // the camera answered but has no video there
+  kStopped,      // the stop flag was raised
+};
+
+struct CameraAddress {
+  std::string url;  // rtsp://host[:port]/path, without user information
+  std::string user;
+  std::string password;
+  bool tcp = true;  // RTP interleaved in the RTSP connection, else over UDP
+};
+
+// The video a session delivers.
+struct CameraStreamInfo {
+  VideoCodec codec = VideoCodec::kH264;
+  int width = 0;  // as the camera describes the stream; 0 when it does not
+  int height = 0;
+  std::uint32_t frameRateMilli = 0;  // frames per 1000 s; 0 unknown
+  int reorder = 0;                   // frames B-frames move at most
+  std::vector<std::uint8_t> config;  // the codec's configuration (SPS, PPS, ...); may be empty
+};
+
+struct CameraPacket {
+  const std::uint8_t* data = nullptr;  // valid until the next Read
+  std::size_t size = 0;
+  bool key = false;
+  std::int64_t ptsUs = 0;  // on the session's clock
+  std::int64_t dtsUs = 0;
+};
+
+// One RTSP session with a camera, playing one video stream. Every wait in
+// it gives up once the stop flag is raised (within about 100 ms) or, when
+// `limitMs` passes without the camera answering.
+class CameraSession {
+ public:
+  virtual ~CameraSession() = default;  // tears the session down (bounded)
+  virtual const CameraStreamInfo& Info() const = 0;
+  // The next frame of the video; false when the stream ended, broke or sent
+  // nothing for limitMs (the camera stalled), or on the stop flag.
+  virtual bool Read(CameraPacket* out) = 0;
+};
+
+struct CameraOpen {
+  CameraAddress address;
+  unsigned limitMs = 5000;
+  // Polled while waiting; true gives up.
+  std::function<bool()> stop;
+  // Only asks for the stream's description (a login's check): the session
+  // answers nothing more, and is null even when it opened.
+  bool describeOnly = false;
 };
 
 struct Codecs {
@@ -88,10 +197,18 @@ struct Codecs {
                                 MuxOutput* output, const MuxOptions& options);
   // num / den as the nearest fraction with both parts at most max.
   void (*reduce)(std::int64_t num, std::int64_t den, std::int64_t max, int* outNum, int* outDen);
+  // A camera session, or null with the reason (kNone with describeOnly when
+  // the camera answered).
+  CameraSession* (*openCamera)(const CameraOpen& open, CameraRefusal* refusal);
+  // Null when the codec has no decoder. config: the stream's configuration,
+  // may be empty. threads: 1 or more, the decoder's own slice threads.
+  VideoDecoder* (*newDecoder)(VideoCodec codec, const std::uint8_t* config, std::size_t configSize,
+                              int threads);
+  PictureScaler* (*newScaler)();
 };
 
 // Changes whenever the table or the classes above change.
-constexpr int kCodecsVersion = 1;
+constexpr int kCodecsVersion = 2;
 
 // The module beside the library (or program) holding this code, loaded on
 // the first call. Null when it cannot be loaded: then one line on standard

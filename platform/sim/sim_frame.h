@@ -70,3 +70,74 @@ static inline int DaDedSimEndParse(const void* data, unsigned int length,
   *out = h;
   return 1;
 }
+
+// Frames of a real camera (a device profile with "rtsp"): the camera's
+// compressed frame as it came, after a header whose first fields are those
+// of DaDedSimFrameHeader. The header names the codec; the payload begins
+// with the codec's configuration (the parameter sets the camera described
+// the stream with) on every key frame where it is known, configLength bytes,
+// then the frame. A bare header with DADED_CAMERA_LOST and no payload tells
+// that the stream was lost: nothing follows until the camera is back, with
+// a new session whose times start afresh.
+#define DADED_CAMERA_FRAME_MAGIC 0x4D46434Bu  // "KCFM" in memory order
+
+enum { DADED_CAMERA_FRAME_HEADER_SIZE = 64 };
+
+enum {
+  DADED_CODEC_H264 = 1,
+  DADED_CODEC_H265 = 2,
+  DADED_CODEC_MJPEG = 3,
+
+  DADED_CAMERA_LOST = 1  // flags
+};
+
+typedef struct DaDedCameraFrameHeader {
+  uint32_t magic;       // DADED_CAMERA_FRAME_MAGIC
+  uint16_t headerSize;  // DADED_CAMERA_FRAME_HEADER_SIZE
+  uint8_t streamType;   // as asked for at the start: 0 main, 1 sub
+  uint8_t keyFrame;     // 1 key frame, 0 delta frame
+  uint32_t channel;     // as asked for at the start
+  uint16_t width;       // the picture size the camera described; 0 when it did not
+  uint16_t height;
+  uint64_t timeStampMs;    // arrival, ms since 1970-01-01 UTC
+  uint32_t frameNumber;    // 0 for the stream's first frame, then +1 per frame
+  uint32_t payloadLength;  // bytes after the header
+  uint8_t codec;           // DADED_CODEC_*
+  uint8_t flags;           // DADED_CAMERA_LOST
+  uint8_t reorder;         // frames the camera's B-frames reorder at most
+  uint8_t reserved35;
+  uint32_t configLength;    // leading payload bytes that are the codec's configuration
+  int64_t ptsUs;            // presentation time on the session's clock, microseconds
+  int64_t dtsUs;            // decode time, growing from frame to frame
+  uint32_t frameRateMilli;  // the camera's frames per 1000 s; 0 unknown
+  uint32_t session;         // the stream's sessions with the camera, counted from 1
+} DaDedCameraFrameHeader;
+
+#ifdef __cplusplus
+static_assert(sizeof(DaDedCameraFrameHeader) == DADED_CAMERA_FRAME_HEADER_SIZE, "camera frame");
+static_assert(offsetof(DaDedCameraFrameHeader, payloadLength) == 28, "camera frame");
+static_assert(offsetof(DaDedCameraFrameHeader, codec) == 32, "camera frame");
+static_assert(offsetof(DaDedCameraFrameHeader, ptsUs) == 40, "camera frame");
+static_assert(offsetof(DaDedCameraFrameHeader, session) == 60, "camera frame");
+#else
+_Static_assert(sizeof(DaDedCameraFrameHeader) == DADED_CAMERA_FRAME_HEADER_SIZE, "camera frame");
+_Static_assert(offsetof(DaDedCameraFrameHeader, payloadLength) == 28, "camera frame");
+_Static_assert(offsetof(DaDedCameraFrameHeader, codec) == 32, "camera frame");
+_Static_assert(offsetof(DaDedCameraFrameHeader, ptsUs) == 40, "camera frame");
+_Static_assert(offsetof(DaDedCameraFrameHeader, session) == 60, "camera frame");
+#endif
+
+// 1 when data holds exactly one camera frame or loss notice (right magic
+// and header size, payload length matching the rest, the configuration
+// within the payload); then the header is copied to *out. 0 for anything
+// else, including null data.
+static inline int DaDedCameraFrameParse(const void* data, unsigned int length,
+                                        DaDedCameraFrameHeader* out) {
+  DaDedCameraFrameHeader h;
+  if (data == NULL || out == NULL || length < sizeof h) return 0;
+  memcpy(&h, data, sizeof h);
+  if (h.magic != DADED_CAMERA_FRAME_MAGIC || h.headerSize != sizeof h) return 0;
+  if (h.payloadLength != length - sizeof h || h.configLength > h.payloadLength) return 0;
+  *out = h;
+  return 1;
+}

@@ -272,15 +272,7 @@ void DrawMovingTexture(HDC dc, int width, int height) {
       pixels[static_cast<std::size_t>(y) * width + x] = (r << 16) | (g << 8) | b;
     }
   }
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = -height;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
-  StretchDIBits(dc, 0, 0, width, height, 0, 0, width, height, pixels.data(), &info, DIB_RGB_COLORS,
-                SRCCOPY);
+  kyplat::DrawPixels(dc, 0, 0, width, height, pixels.data());
 }
 
 int MovingOffset(std::uint32_t frameNumber) { return static_cast<int>(frameNumber % kMovingSpan); }

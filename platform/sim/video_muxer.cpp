@@ -88,8 +88,10 @@ bool VideoMuxer::Open(VideoContainer container, const VideoStreamInfo& stream, M
 
 bool VideoMuxer::Write(const std::uint8_t* data, std::size_t size, bool key, std::int64_t pts,
                        std::int64_t duration) {
-  return writer_ && writer_->Write(data, size, key, pts, duration);
+  return Write(MuxPacket{data, size, key, pts, pts, duration});
 }
+
+bool VideoMuxer::Write(const MuxPacket& packet) { return writer_ && writer_->Write(packet); }
 
 bool VideoMuxer::Finish() {
   if (!writer_) return false;

@@ -1,7 +1,7 @@
 // Encoded video into a container file with FFmpeg's muxers (in the codecs
 // module, codecs.h, loaded at the first Open): AVI, MP4 or the bare MPEG-4
-// stream. The bytes go to an output of the caller's (a file it opened), so
-// each caller keeps its own way of writing.
+// stream, or a camera's frames as they came. The bytes go to an output of the caller's (a file it
+// opened), so each caller keeps its own way of writing.
 #pragma once
 
 #include <cstddef>
@@ -45,6 +45,9 @@ class VideoMuxer {
   // One frame at pts (time stamps of the stream, growing), lasting duration.
   bool Write(const std::uint8_t* data, std::size_t size, bool key, std::int64_t pts,
              std::int64_t duration);
+  // One frame with times of its own (B-frames come before the pictures
+  // they follow).
+  bool Write(const MuxPacket& packet);
   // The trailer (the index, the sizes); false when anything failed.
   bool Finish();
   // Drops the muxer without a trailer.

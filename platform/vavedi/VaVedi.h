@@ -55,6 +55,13 @@ enum {
   // instance's destroy) is closed: whole, with every frame taken before the
   // end (VaVediGetLocalRecordResult). Posted also when the instance has gone.
   VAVEDI_NOTICE_RECORD_CLOSED = 32,
+  // The stream of an instance that records was lost (a camera stopped
+  // sending): its recording has ended by itself, as a stop ends it, its file
+  // finished in the background (VaVediGetLocalRecordState answers
+  // VAVEDI_RECORD_STREAM_ENDED, and the next VaVediStoplocalrecord the
+  // recording's number).
+  VAVEDI_NOTICE_RECORD_ENDED = 33,
+  VAVEDI_RECORD_STREAM_ENDED = 2,
 
   // Play modes (VaVediSetPlayMode) of record instances and groups. The
   // parameter is kept, not used: the player plays by the frames' times, so a
@@ -188,7 +195,10 @@ VAVEDI_API int VaVediAddSyncPlayInstance(VaVediHandle group, VaVediHandle instan
 // -----------------------------------------------------------------
 // The start: -1 is failure, any other value success. The name says what
 // the file holds: a name ending in ".avi" or ".mp4" real video of that
-// container, any other the frames as received. A second start ends the
+// container, any other the frames as received. A camera's frames go into
+// the file as they came, without decoding, from the key frame before the
+// start on; a codec AVI cannot hold (H.265) is written as MP4 under the
+// name asked for. A second start ends the
 // first recording (as a stop does), then begins anew. When its file cannot
 // be written any more, the recording ends at once: the file keeps every
 // whole frame written before, closed, and VAVEDI_NOTICE_RECORD_FAILED is
@@ -208,8 +218,9 @@ VAVEDI_API int VaVediStoplocalrecord(VaVediHandle instance, uint64_t* out1, uint
 // after a write failed (it keeps the whole frames written before);
 // VAVEDI_E_FAIL an unknown number. A closed answer is given once.
 VAVEDI_API int VaVediGetLocalRecordResult(uint64_t record);
-// 1 recording, VAVEDI_E_WRITE ended by a write failure (until the stop or the
-// next start), 0 neither.
+// 1 recording, VAVEDI_E_WRITE ended by a write failure, VAVEDI_RECORD_STREAM_ENDED
+// ended because the stream was lost (both until the stop or the next start),
+// 0 neither.
 VAVEDI_API int VaVediGetLocalRecordState(VaVediHandle instance);
 // The extension selects the format: ".bmp", ".jpg" or ".jpeg", ".png", in any
 // case; another extension fails. 0 is success.

@@ -85,10 +85,18 @@ typedef struct VaVediTestInstanceInfo {
   uint64_t framesSkipped;  // passed by the play clock without being shown
   int ended;               // a record instance showed its end of stream
   int inGroup;
+  // A camera's pictures drawn into the play window, each from its frame's
+  // arrival (the time in its header) to the end of its drawing: how many,
+  // their mean and the 99th percentile of the last 4096, in microseconds.
+  uint64_t pictureLatencies;
+  uint64_t pictureLatencyMeanUs;
+  uint64_t pictureLatencyP99Us;
 } VaVediTestInstanceInfo;
 
 // 1 when the instance exists.
 VAVEDI_API int VaVediTestGetInstanceInfo(VaVediHandle instance, VaVediTestInstanceInfo* out);
+// Forgets the picture latencies measured so far; 1 when the instance exists.
+VAVEDI_API int VaVediTestClearPictureLatencies(VaVediHandle instance);
 // Play buffer size in frames (at least 1); 1 when the instance exists.
 VAVEDI_API int VaVediTestSetBufferCapacity(VaVediHandle instance, unsigned int frames);
 // Blocks until the instance rendered, dropped or skipped count frames in all

@@ -14,6 +14,7 @@
 #include <map>
 #include <optional>
 
+#include "platform/sim/sim_frame.h"
 #include "platform/sys/diag_log.h"
 #include "platform/sys/drives.h"
 #include "platform/sys/new_file.h"
@@ -304,6 +305,25 @@ void LocalRecorder::SetSpaceLeft(std::int64_t bytes) {
   g_spaceLeft = std::max<std::int64_t>(bytes, -1);
 }
 
+void CameraPreroll::Add(const void* data, std::size_t length, bool key) {
+  if (key) Clear();
+  if (waitKey_ && !key) return;
+  if (frames_.size() >= kMaxFrames || bytes_ + length > kMaxBytes) {
+    Clear();
+    return;
+  }
+  waitKey_ = false;
+  const auto* bytes = static_cast<const std::uint8_t*>(data);
+  frames_.emplace_back(bytes, bytes + length);
+  bytes_ += length;
+}
+
+void CameraPreroll::Clear() {
+  frames_.clear();
+  bytes_ = 0;
+  waitKey_ = true;
+}
+
 LocalRecorder::LocalRecorder(bool recordedCards, std::shared_ptr<NoticeSink> notices)
     : recordedCards_(recordedCards), notices_(std::move(notices)) {}
 
@@ -320,28 +340,39 @@ bool LocalRecorder::Start(const char* pathUtf8) {
                                                   recordedCards_, notices_);
     if (!video->Start()) return false;
     std::lock_guard lock(mu_);
+    streamEnded_.reset();
     video_ = std::move(video);
+    for (const auto& frame : preroll_.frames()) video_->Take(frame.data(), frame.size());
   } else {
     std::lock_guard lock(mu_);
+    streamEnded_.reset();
     native_ = std::move(output);
     whole_ = 0;
+    for (const auto& frame : preroll_.frames()) {
+      if (!native_->Write(frame.data(), frame.size())) break;
+      whole_ += static_cast<std::int64_t>(frame.size());
+    }
   }
   return true;
 }
 
 LocalRecorder::Ended LocalRecorder::End(bool numbered) {
-  std::shared_ptr<VideoRecording> video;
-  std::unique_ptr<RecordOutput> native;
-  bool failed = false;
-  {
-    // Taken out under the lock the frames are written under: no frame
-    // reaches the recording after this.
-    std::lock_guard lock(mu_);
-    video = std::move(video_);
-    native = std::move(native_);
-    failed = failed_;
-    failed_ = false;
+  std::lock_guard lock(mu_);
+  if (streamEnded_) {
+    const Ended ended = *streamEnded_;
+    streamEnded_.reset();
+    return ended;
   }
+  return EndLocked(numbered);
+}
+
+LocalRecorder::Ended LocalRecorder::EndLocked(bool numbered) {
+  // Taken out under the lock the frames are written under: no frame
+  // reaches the recording after this.
+  std::shared_ptr<VideoRecording> video = std::move(video_);
+  std::unique_ptr<RecordOutput> native = std::move(native_);
+  const bool failed = failed_;
+  failed_ = false;
   Ended ended;
   if (video) {
     ended.state = video->failed() ? State::kFailed : State::kRecording;
@@ -366,28 +397,40 @@ LocalRecorder::Ended LocalRecorder::End(bool numbered) {
   return ended;
 }
 
-bool LocalRecorder::Write(const void* data, std::size_t length) {
+LocalRecorder::Written LocalRecorder::Write(const void* data, std::size_t length) {
   std::lock_guard lock(mu_);
-  if (!data) return false;
+  if (!data) return Written::kOn;
+  DaDedCameraFrameHeader camera;
+  if (length <= UINT32_MAX && DaDedCameraFrameParse(data, static_cast<unsigned>(length), &camera)) {
+    if ((camera.flags & DADED_CAMERA_LOST) != 0) {
+      preroll_.Clear();
+      if (!video_ && !native_) return Written::kOn;
+      // Ended whole, as a stop ends it; the next stop answers for it.
+      streamEnded_ = EndLocked(true);
+      return Written::kStreamEnded;
+    }
+    preroll_.Add(data, length, camera.keyFrame != 0);
+  }
   if (video_) {
     video_->Take(data, length);
-    return false;
+    return Written::kOn;
   }
-  if (!native_) return false;
+  if (!native_) return Written::kOn;
   if (native_->Write(static_cast<const std::uint8_t*>(data), length)) {
     whole_ += static_cast<std::int64_t>(length);
-    return false;
+    return Written::kOn;
   }
   // The part of the frame that got in would not play: the file ends with
   // the last whole frame.
   native_->Cut(whole_);
   native_.reset();
   failed_ = true;
-  return true;
+  return Written::kFailed;
 }
 
 LocalRecorder::State LocalRecorder::state() {
   std::lock_guard lock(mu_);
+  if (streamEnded_) return State::kStreamEnded;
   if (failed_ || (video_ && video_->failed())) return State::kFailed;
   return video_ || native_ ? State::kRecording : State::kNone;
 }

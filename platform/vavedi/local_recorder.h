@@ -1,11 +1,14 @@
 // Local recording of one play instance: every frame the instance takes goes
 // to the file of the running recording. A name ending in ".avi" or ".mp4"
 // gets real video of that container: the card the player draws for each
-// frame, encoded as MPEG-4 on the recording's own thread (video_recording.h).
-// Any other name gets the frames as received, the player's own format. A
-// frame that cannot be written (the disk is full) ends the recording at
-// once: the file keeps the whole frames written before it, still a file
-// that plays, and is closed.
+// frame, encoded as MPEG-4 on the recording's own thread, or a camera's
+// frames as they came (video_recording.h). Any other name gets the frames
+// as received, the player's own format. A camera's recording begins with
+// the frames since the key frame before its start (kept while no recording
+// runs), and ends by itself when the camera's stream is lost. A frame that
+// cannot be written (the disk is full) ends the recording at once: the file
+// keeps the whole frames written before it, still a file that plays, and is
+// closed.
 //
 // A recording ends at once (a stop, a second start, the instance's end): no
 // frame taken after that goes into its file, and no caller waits for the
@@ -16,9 +19,12 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/sim/video_muxer.h"
 #include "platform/win/win32.h"
@@ -116,9 +122,30 @@ class RecordingsClosing {
   Impl& impl();
 };
 
+// A camera's frames since its last key frame: what a recording that starts
+// now begins with, as one that began with a delta frame would not decode.
+class CameraPreroll {
+ public:
+  // A whole camera frame; a key frame starts afresh.
+  void Add(const void* data, std::size_t length, bool key);
+  void Clear();
+  const std::deque<std::vector<std::uint8_t>>& frames() const { return frames_; }
+
+ private:
+  // Beyond this (a long key-frame interval) the frames wait for the next key frame.
+  static constexpr std::size_t kMaxFrames = 300;
+  static constexpr std::size_t kMaxBytes = 16u << 20;
+
+  std::deque<std::vector<std::uint8_t>> frames_;
+  std::size_t bytes_ = 0;
+  bool waitKey_ = true;
+};
+
 class LocalRecorder {
  public:
-  enum class State : std::uint8_t { kNone, kRecording, kFailed };
+  enum class State : std::uint8_t { kNone, kRecording, kFailed, kStreamEnded };
+  // What a frame written did to the recording.
+  enum class Written : std::uint8_t { kOn, kFailed, kStreamEnded };
 
   // recordedCards: the frames are recorded ones (the player's cards say
   // "Playback"). Notices go to the instance's sink.
@@ -140,12 +167,14 @@ class LocalRecorder {
     std::uint64_t number = 0;
   };
   // Ends the recording now, without waiting for its file; `numbered` gives
-  // it a number to ask for its result with.
+  // it a number to ask for its result with. After a stream's loss ended it,
+  // the first End answers that ending.
   Ended End(bool numbered = true);
-  // The frame the instance took. True when this write failed and so ended a
-  // recording in the player's own format (written at once); a video
-  // recording reports its failure with its notice.
-  bool Write(const void* data, std::size_t length);
+  // The frame the instance took. kFailed when this write failed and so
+  // ended a recording in the player's own format (written at once; a video
+  // recording reports its failure with its notice); kStreamEnded when it
+  // was a camera's loss notice that ended the recording.
+  Written Write(const void* data, std::size_t length);
   State state();
   // Until every frame taken so far is in the file or the recording ended
   // (true); false after the timeout.
@@ -157,9 +186,13 @@ class LocalRecorder {
   static void SetSpaceLeft(std::int64_t bytes);
 
  private:
+  Ended EndLocked(bool numbered);  // mu_ held
+
   const bool recordedCards_;
   const std::shared_ptr<NoticeSink> notices_;
   std::mutex mu_;
+  CameraPreroll preroll_;
+  std::optional<Ended> streamEnded_;  // the recording the stream's loss ended
   // A recording in the player's own format.
   std::unique_ptr<RecordOutput> native_;
   std::int64_t whole_ = 0;  // bytes of the whole frames written

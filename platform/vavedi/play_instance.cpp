@@ -67,6 +67,7 @@ struct PlayInstance::Canvases {
   Canvas texture;
   int textureWidth = 0;
   int textureHeight = 0;
+  CameraPainter painter;  // a camera's pictures
   // A window context kept open from frame to frame (HoldsPaintOpen), until
   // the render thread ends.
   HDC held = nullptr;
@@ -82,10 +83,13 @@ struct PlayInstance::Canvases {
   void Release() {
     texture.Release();
     textureWidth = textureHeight = 0;
+    painter.Release();
   }
 };
 
 namespace {
+
+constexpr std::uint32_t kCameraMagic = DADED_CAMERA_FRAME_MAGIC;
 
 std::atomic<bool>& MovingFlag() {
   static std::atomic<bool> on{[] {
@@ -327,12 +331,14 @@ int PlayInstance::Input(const void* data, unsigned int length, bool renderOff) {
     ++refused_;
     return VAVEDI_E_FAIL;
   }
+  if (DaDedCameraFrameHeader camera; DaDedCameraFrameParse(data, length, &camera))
+    return InputCamera(lock, data, length, camera, renderOff);
   if (renderOff) {
     // The player's copy all the same; the frame is then done with.
     scratch_.resize(length);
     std::memcpy(scratch_.data(), data, length);
     ++taken_;
-    const bool recordFailed = recorder_.Write(data, length);
+    const bool recordFailed = recorder_.Write(data, length) == LocalRecorder::Written::kFailed;
     DaDedSimFrameHeader header;
     if (Decode(scratch_.data(), scratch_.size(), &header)) {
       KeepLastFrame(header);
@@ -351,7 +357,7 @@ int PlayInstance::Input(const void* data, unsigned int length, bool renderOff) {
     return VAVEDI_E_BUFFER_FULL;
   }
   ++taken_;
-  const bool recordFailed = recorder_.Write(data, length);
+  const bool recordFailed = recorder_.Write(data, length) == LocalRecorder::Written::kFailed;
   moreDataAsked_ = false;
   ++wakeSeq_;
   // Woken under the lock, the render thread would wait for it once more.
@@ -359,6 +365,51 @@ int PlayInstance::Input(const void* data, unsigned int length, bool renderOff) {
   work_.notify_one();
   if (recordFailed) PostNotice(VAVEDI_NOTICE_RECORD_FAILED);
   return VAVEDI_OK;
+}
+
+int PlayInstance::InputCamera(std::unique_lock<std::mutex>& lock, const void* data,
+                              unsigned int length, const DaDedCameraFrameHeader& camera,
+                              bool renderOff) {
+  // Every frame goes to the recording, whatever becomes of its picture: a
+  // file with a frame left out would not decode past it.
+  const LocalRecorder::Written written = recorder_.Write(data, length);
+  const bool lost = (camera.flags & DADED_CAMERA_LOST) != 0;
+  int result = VAVEDI_OK;
+  if (renderOff) {
+    ++taken_;
+    if (lost) {
+      hasFrame_ = false;
+      picture_.reset();
+    }
+    ++rendered_;
+    NotifyDone();
+  } else {
+    // Frames of a session that ended are not worth showing; the loss
+    // notice always gets in.
+    if (lost) queue_.Clear();
+    if (!lost && cameraSkipping_ && !camera.keyFrame) {
+      ++full_;
+      result = VAVEDI_E_BUFFER_FULL;
+    } else if (!queue_.Push(data, length)) {
+      // The frames after it need it: they wait for the next key frame.
+      ++full_;
+      cameraSkipping_ = true;
+      result = VAVEDI_E_BUFFER_FULL;
+    } else {
+      cameraSkipping_ = false;
+      ++taken_;
+      ++wakeSeq_;
+    }
+  }
+  lock.unlock();
+  if (result == VAVEDI_OK && !renderOff) work_.notify_one();
+  TellRecorded(written);
+  return result;
+}
+
+void PlayInstance::TellRecorded(LocalRecorder::Written written) {
+  if (written == LocalRecorder::Written::kFailed) PostNotice(VAVEDI_NOTICE_RECORD_FAILED);
+  if (written == LocalRecorder::Written::kStreamEnded) PostNotice(VAVEDI_NOTICE_RECORD_ENDED);
 }
 
 bool PlayInstance::Decode(const void* data, std::size_t length, DaDedSimFrameHeader* out) {
@@ -432,8 +483,8 @@ void PlayInstance::RenderLoop() {
 }
 
 void PlayInstance::DrawPicture(HDC dc, POINT at, int width, int height,
-                               const DaDedSimFrameHeader& header, const Settings& settings,
-                               Canvases& canvases) {
+                               const DaDedSimFrameHeader& header, const kysim::Picture* picture,
+                               const Settings& settings, Canvases& canvases) {
   const RECT& cut = settings.cut;
   const int visibleW = static_cast<int>(header.width) - cut.left - cut.right;
   const int visibleH = static_cast<int>(header.height) - cut.top - cut.bottom;
@@ -458,7 +509,10 @@ void PlayInstance::DrawPicture(HDC dc, POINT at, int width, int height,
     BitBlt(dc, 0, 0, w, h, texture, offset, offset, SRCCOPY);
     kysim::DrawCardOver(dc, w, h, header, false, recorded);
   };
-  if (zoomed) {
+  if (picture) {
+    // The camera's picture, its view area scaled to the picture area.
+    canvases.painter.Draw(dc, *picture, cut, width, height);
+  } else if (zoomed) {
     // The whole card at the size that puts the visible area on the picture,
     // placed so that the visible area's place lies on it; bounded so a tiny
     // area cannot ask for a huge card.
@@ -485,7 +539,8 @@ void PlayInstance::DrawPicture(HDC dc, POINT at, int width, int height,
   }
 }
 
-void PlayInstance::DrawFrame(HDC dc, const DaDedSimFrameHeader& header, const Settings& settings,
+void PlayInstance::DrawFrame(HDC dc, const DaDedSimFrameHeader& header,
+                             const kysim::Picture* picture, const Settings& settings,
                              const RECT& client, Canvases& canvases) {
   // A zoomed picture is stretched over the window whatever the aspect.
   const bool zoomed =
@@ -509,18 +564,61 @@ void PlayInstance::DrawFrame(HDC dc, const DaDedSimFrameHeader& header, const Se
     SaveDC(dc);
     SetViewportOrgEx(dc, area.left, area.top, nullptr);
     IntersectClipRect(dc, 0, 0, width, height);
-    DrawPicture(dc, POINT{area.left, area.top}, width, height, header, settings, canvases);
+    DrawPicture(dc, POINT{area.left, area.top}, width, height, header, picture, settings, canvases);
     RestoreDC(dc, -1);
   }
   osd_.Draw(dc);
 }
 
+bool PlayInstance::DecodeCamera(const FrameQueue::Frame& frame, HWND window,
+                                DaDedSimFrameHeader* header,
+                                std::shared_ptr<const kysim::Picture>* picture) {
+  DaDedCameraFrameHeader camera;
+  if (frame.size() > UINT32_MAX ||
+      !DaDedCameraFrameParse(frame.data(), static_cast<unsigned>(frame.size()), &camera))
+    return false;
+  if ((camera.flags & DADED_CAMERA_LOST) != 0) {
+    // Nothing to show until the camera is back: the window shows its idle
+    // look, and a repaint draws nothing over it.
+    camera_.Reset();
+    {
+      std::lock_guard lock(mu_);
+      hasFrame_ = false;
+      picture_.reset();
+    }
+    if (window) InvalidateRect(window, nullptr, TRUE);
+    return true;
+  }
+  if (!camera_.Decode(frame.data(), frame.size(), picture)) return false;
+  if (!*picture) return true;  // taken; its picture comes with a later frame
+  *header = DaDedSimFrameHeader{};
+  header->magic = DADED_CAMERA_FRAME_MAGIC;
+  header->headerSize = DADED_CAMERA_FRAME_HEADER_SIZE;
+  header->streamType = camera.streamType;
+  header->keyFrame = camera.keyFrame;
+  header->channel = camera.channel;
+  header->width = static_cast<std::uint16_t>(std::clamp((*picture)->width(), 0, 65535));
+  header->height = static_cast<std::uint16_t>(std::clamp((*picture)->height(), 0, 65535));
+  header->timeStampMs = camera.timeStampMs;
+  header->frameNumber = camera.frameNumber;
+  std::lock_guard lock(mu_);
+  picture_ = *picture;
+  KeepLastFrame(*header);
+  return true;
+}
+
 bool PlayInstance::Render(const FrameQueue::Frame& frame, const Settings& settings,
                           Canvases& canvases) {
   DaDedSimFrameHeader header;
-  if (!Decode(frame.data(), frame.size(), &header)) return false;
-  {
+  std::shared_ptr<const kysim::Picture> picture;
+  if (frame.size() >= sizeof(std::uint32_t) &&
+      std::memcmp(frame.data(), &kCameraMagic, sizeof kCameraMagic) == 0) {
+    if (!DecodeCamera(frame, settings.window, &header, &picture)) return false;
+    if (!picture) return true;
+  } else {
+    if (!Decode(frame.data(), frame.size(), &header)) return false;
     std::lock_guard lock(mu_);
+    picture_.reset();
     KeepLastFrame(header);
   }
   RECT client;
@@ -542,7 +640,7 @@ bool PlayInstance::Render(const FrameQueue::Frame& frame, const Settings& settin
   {
     std::lock_guard draw(drawMu_);
     if (!StopAsked()) {
-      DrawFrame(dc, header, settings, client, canvases);
+      DrawFrame(dc, header, picture.get(), settings, client, canvases);
       drawn = true;
     }
   }
@@ -554,6 +652,20 @@ bool PlayInstance::Render(const FrameQueue::Frame& frame, const Settings& settin
   if (drawn) {
     std::lock_guard lock(mu_);
     ++drawn_;
+    if (picture) {
+      // From the frame's arrival, on the wall clock its header's time is on.
+      const auto nowUs = std::chrono::duration_cast<std::chrono::microseconds>(
+                             std::chrono::system_clock::now().time_since_epoch())
+                             .count();
+      const auto us = static_cast<std::uint32_t>(std::clamp<std::int64_t>(
+          nowUs - static_cast<std::int64_t>(header.timeStampMs) * 1000, 0, UINT32_MAX));
+      if (latencyUs_.size() < kLatencies)
+        latencyUs_.push_back(us);
+      else
+        latencyUs_[latencies_ % kLatencies] = us;
+      ++latencies_;
+      latencySumUs_ += us;
+    }
   }
   return true;
 }
@@ -566,11 +678,13 @@ bool PlayInstance::StopAsked() {
 bool PlayInstance::Redraw() {
   Settings settings;
   DaDedSimFrameHeader header;
+  std::shared_ptr<const kysim::Picture> picture;
   {
     std::lock_guard lock(mu_);
     if (!hasFrame_ || state_ != State::Playing || stopRequested_) return false;
     settings = settings_;
     header = lastFrame_;
+    picture = picture_;
   }
   RECT client;
   if (!settings.window || !GetClientRect(settings.window, &client) || client.right <= 0 ||
@@ -583,7 +697,7 @@ bool PlayInstance::Redraw() {
     std::lock_guard draw(drawMu_);
     Canvases canvases;
     drawing_ = std::this_thread::get_id();
-    DrawFrame(dc, header, settings, client, canvases);
+    DrawFrame(dc, header, picture.get(), settings, client, canvases);
     drawing_ = std::thread::id();
   }
   ReleaseDC(settings.window, dc);
@@ -595,10 +709,12 @@ bool PlayInstance::PostNotice(int notice) { return notices_->Post(notice); }
 kyplat::Pixels PlayInstance::PictureNow() {
   Settings settings;
   DaDedSimFrameHeader header;
+  std::shared_ptr<const kysim::Picture> picture;
   {
     std::lock_guard lock(mu_);
     settings = settings_;
     header = lastFrame_;
+    picture = picture_;
     if (!hasFrame_) return {};
   }
   RECT client;
@@ -616,7 +732,7 @@ kyplat::Pixels PlayInstance::PictureNow() {
       std::lock_guard draw(drawMu_);
       Canvases canvases;
       drawing_ = std::this_thread::get_id();
-      DrawFrame(dc, header, settings, client, canvases);
+      DrawFrame(dc, header, picture.get(), settings, client, canvases);
       drawing_ = std::thread::id();
     }
     pixels = kyplat::ReadDcPixels(dc);
@@ -637,6 +753,11 @@ bool PlayInstance::LastFrame(DaDedSimFrameHeader* out) {
   if (!hasFrame_) return false;
   *out = lastFrame_;
   return true;
+}
+
+std::shared_ptr<const kysim::Picture> PlayInstance::LastPicture() {
+  std::lock_guard lock(mu_);
+  return hasFrame_ ? picture_ : nullptr;
 }
 
 void PlayInstance::Describe(VaVediTestInstanceInfo* out) {
@@ -673,6 +794,22 @@ void PlayInstance::Describe(VaVediTestInstanceInfo* out) {
   out->framesSkipped = skipped_;
   out->ended = ended_ ? 1 : 0;
   out->inGroup = inGroup_ ? 1 : 0;
+  out->pictureLatencies = latencies_;
+  if (latencies_ > 0) {
+    out->pictureLatencyMeanUs = latencySumUs_ / latencies_;
+    std::vector<std::uint32_t> sorted = latencyUs_;
+    const std::size_t at = (sorted.size() * 99) / 100;
+    std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(at),
+                     sorted.end());
+    out->pictureLatencyP99Us = sorted[std::min(at, sorted.size() - 1)];
+  }
+}
+
+void PlayInstance::ClearPictureLatencies() {
+  std::lock_guard lock(mu_);
+  latencyUs_.clear();
+  latencies_ = 0;
+  latencySumUs_ = 0;
 }
 
 void PlayInstance::SetBufferCapacity(std::size_t frames) {

@@ -1,10 +1,10 @@
 // One play instance of the simulated player: its settings, its play buffer
-// and, while playing, its render thread, which decodes each frame of the
-// simulated format, draws its test card off screen, lets the draw callback
-// draw over it, and then shows the whole picture in the bound window in one
-// step. A live instance shows each frame as it comes; a record instance shows
-// its frames at the times they carry, by its play clock (group_play.h): its
-// own, or that of the synchronised group it was added to.
+// and, while playing, its render thread, which decodes each frame (of the
+// simulated format: its test card; of a real camera: the camera's picture,
+// camera_pictures.h), draws it, lets the draw callback draw over it, and
+// then shows the whole picture in the bound window in one step. A live instance shows each frame as
+// it comes; a record instance shows its frames at the times they carry, by its play clock
+// (group_play.h): its own, or that of the synchronised group it was added to.
 #pragma once
 
 #include <atomic>
@@ -15,10 +15,12 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include "platform/gdi/wingdi.h"
 #include "platform/sim/sim_frame.h"
 #include "platform/vavedi/VaVediTestControl.h"
+#include "platform/vavedi/camera_pictures.h"
 #include "platform/vavedi/frame_queue.h"
 #include "platform/vavedi/group_play.h"
 #include "platform/vavedi/local_recorder.h"
@@ -114,8 +116,12 @@ class PlayInstance : public std::enable_shared_from_this<PlayInstance> {
   // its members); false after the timeout.
   bool WaitCaughtUp(unsigned timeoutMs);
 
-  // The last decoded frame; false when none was decoded yet.
+  // The last decoded frame; false when none was decoded yet, or since a
+  // camera's stream was lost. A camera's picture is described by a header
+  // of its size, channel, frame number and arrival.
   bool LastFrame(DaDedSimFrameHeader* out);
+  // The last picture of a camera; null for the simulated format's frames.
+  std::shared_ptr<const kysim::Picture> LastPicture();
 
   // On-screen text and local recording; the snapshot reads the play window.
   OsdTable& osd() { return osd_; }
@@ -133,6 +139,7 @@ class PlayInstance : public std::enable_shared_from_this<PlayInstance> {
 
   void Describe(VaVediTestInstanceInfo* out);
   void SetBufferCapacity(std::size_t frames);
+  void ClearPictureLatencies();
   // Until frames rendered + dropped reach count; false after the timeout.
   bool WaitFramesDone(std::uint64_t count, unsigned timeoutMs);
   // Until a Stop call is waiting for the render thread to end.
@@ -159,14 +166,25 @@ class PlayInstance : public std::enable_shared_from_this<PlayInstance> {
   bool CaughtUpLocked() const;                          // mu_ held
   // Decodes and shows one frame; false when it did not decode.
   bool Render(const FrameQueue::Frame& frame, const Settings& settings, Canvases& canvases);
+  // A camera's frame decoded: its picture, or none yet; false when it did
+  // not decode. The loss notice forgets the picture.
+  bool DecodeCamera(const FrameQueue::Frame& frame, HWND window, DaDedSimFrameHeader* header,
+                    std::shared_ptr<const kysim::Picture>* picture);
   // Draws the frame as its window shows it (bars, the picture, the on-screen
-  // texts) into dc, a target of the client's size; drawMu_ held.
-  void DrawFrame(HDC dc, const DaDedSimFrameHeader& header, const Settings& settings,
-                 const RECT& client, Canvases& canvases);
-  // Draws the frame's card into the picture area (width x height at `at`,
-  // dc's viewport origin there) and, when set, the draw callback over it.
+  // texts) into dc, a target of the client's size; drawMu_ held. picture:
+  // a camera's, drawn in place of the card.
+  void DrawFrame(HDC dc, const DaDedSimFrameHeader& header, const kysim::Picture* picture,
+                 const Settings& settings, const RECT& client, Canvases& canvases);
+  // Draws the frame's card (or the camera's picture) into the picture area
+  // (width x height at `at`, dc's viewport origin there) and, when set, the
+  // draw callback over it.
   void DrawPicture(HDC dc, POINT at, int width, int height, const DaDedSimFrameHeader& header,
-                   const Settings& settings, Canvases& canvases);
+                   const kysim::Picture* picture, const Settings& settings, Canvases& canvases);
+  // A camera's frame or loss notice taken (mu_ held by lock).
+  int InputCamera(std::unique_lock<std::mutex>& lock, const void* data, unsigned int length,
+                  const DaDedCameraFrameHeader& camera, bool renderOff);
+  // What writing a frame to the recording did, told to the window.
+  void TellRecorded(LocalRecorder::Written written);
   bool StopAsked();
   // Checks that the data is one whole frame; touches no member.
   static bool Decode(const void* data, std::size_t length, DaDedSimFrameHeader* out);
@@ -210,6 +228,9 @@ class PlayInstance : public std::enable_shared_from_this<PlayInstance> {
   std::int64_t shownMs_ = 0;
   bool hasFrame_ = false;
   DaDedSimFrameHeader lastFrame_{};
+  std::shared_ptr<const kysim::Picture> picture_;  // a camera's last picture
+  bool cameraSkipping_ = false;  // a camera's frames wait for a key frame (one was refused)
+  CameraDecoding camera_;        // the render thread's own
   const void* lastInput_ = nullptr;
   std::uint64_t taken_ = 0;
   std::uint64_t full_ = 0;
@@ -218,6 +239,11 @@ class PlayInstance : public std::enable_shared_from_this<PlayInstance> {
   std::uint64_t dropped_ = 0;
   std::uint64_t drawn_ = 0;
   std::uint64_t drawCalls_ = 0;
+  // A camera's pictures: arrival to drawn (test control).
+  std::vector<std::uint32_t> latencyUs_;  // the last kLatencies, a ring
+  std::uint64_t latencies_ = 0;
+  std::uint64_t latencySumUs_ = 0;
+  static constexpr std::size_t kLatencies = 4096;
 
   OsdTable osd_;
   // Shared with the recordings, which tell of their files from their own

@@ -15,7 +15,10 @@ bool WriteSnapshot(PlayInstance& instance, const char* pathUtf8) {
   if (!window || !pathUtf8) return false;
   const std::optional<PictureFormat> format = PictureFormatOf(pathUtf8);
   if (!format) return false;
-  return WritePictureFile(instance.PictureNow(), kyplat::Utf8ToUtf16(pathUtf8), *format);
+  // A camera's picture is saved whole, at its own size, as it decoded.
+  const std::shared_ptr<const kysim::Picture> picture = instance.LastPicture();
+  return WritePictureFile(picture ? PicturePixels(*picture) : instance.PictureNow(),
+                          kyplat::Utf8ToUtf16(pathUtf8), *format);
 }
 
 }  // namespace vavedi_standin

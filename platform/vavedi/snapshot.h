@@ -1,6 +1,7 @@
 // Snapshots of the simulated player: the play window's last picture (the
-// test card with its on-screen text and what the draw callback drew) written
-// in the format the file name's extension names: BMP, JPEG or PNG.
+// test card with its on-screen text and what the draw callback drew), or a
+// camera's last decoded picture at its own size, written in the format the
+// file name's extension names: BMP, JPEG or PNG.
 #pragma once
 
 #include "platform/vavedi/play_instance.h"

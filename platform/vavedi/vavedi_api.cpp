@@ -80,6 +80,7 @@ int Status(bool ok) { return ok ? kOk : kFail; }
 int RecordResult(vavedi_standin::LocalRecorder::State state, int recording, int none) {
   using State = vavedi_standin::LocalRecorder::State;
   if (state == State::kRecording) return recording;
+  if (state == State::kStreamEnded) return VAVEDI_RECORD_STREAM_ENDED;
   return state == State::kFailed ? static_cast<int>(VAVEDI_E_WRITE) : none;
 }
 

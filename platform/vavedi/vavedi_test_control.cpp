@@ -114,6 +114,13 @@ int VaVediTestGetInstanceInfo(VaVediHandle instance, VaVediTestInstanceInfo* out
   return 1;
 }
 
+int VaVediTestClearPictureLatencies(VaVediHandle instance) {
+  const auto found = PlayLibrary::Get().Find(instance);
+  if (!found) return 0;
+  found->ClearPictureLatencies();
+  return 1;
+}
+
 int VaVediTestSetBufferCapacity(VaVediHandle instance, unsigned int frames) {
   const auto found = PlayLibrary::Get().Find(instance);
   if (!found) return 0;

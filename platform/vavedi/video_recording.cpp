@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <cstring>
 #include <system_error>
 
 #include "platform/vavedi/VaVedi.h"
@@ -18,6 +19,8 @@ constexpr int kGop = 250;
 // stalled, or its times went back) counts as the last regular step.
 constexpr std::int64_t kMaxStepMs = 10000;
 constexpr int kMaxAviRate = 120;
+// The time stamps of a camera's MP4: RTP's video clock.
+constexpr std::int64_t kCameraClock = 90000;
 
 // Test control: writers held back until a time.
 struct Hold {
@@ -69,16 +72,29 @@ bool VideoRecording::Start() {
 }
 
 void VideoRecording::Take(const void* data, std::size_t length) {
-  DaDedSimFrameHeader frame;
-  if (length > UINT_MAX || !DaDedSimFrameParse(data, static_cast<unsigned>(length), &frame)) return;
+  if (length > UINT_MAX) return;
+  Taken taken;
+  DaDedCameraFrameHeader camera;
+  const bool isCamera = DaDedCameraFrameParse(data, static_cast<unsigned>(length), &camera) &&
+                        (camera.flags & DADED_CAMERA_LOST) == 0;
+  if (isCamera) {
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    taken.camera.assign(bytes, bytes + length);
+  } else if (!DaDedSimFrameParse(data, static_cast<unsigned>(length), &taken.card)) {
+    return;
+  }
   {
     std::lock_guard lock(mu_);
     if (failed_ || finishing_) return;
-    if (waiting_.size() >= kMaxWaiting) {
-      waiting_.back() = frame;
+    if (isCamera) {
+      if (cameraSkipping_ && !camera.keyFrame) return;
+      cameraSkipping_ = waiting_.size() >= kMaxCameraWaiting;
+      if (cameraSkipping_) return;
+    } else if (waiting_.size() >= kMaxWaiting) {
+      waiting_.back() = std::move(taken);
       return;
     }
-    waiting_.push_back(frame);
+    waiting_.push_back(std::move(taken));
     ++taken_;
   }
   work_.notify_one();
@@ -120,7 +136,7 @@ bool VideoRecording::WaitWritten(unsigned timeoutMs) {
 
 void VideoRecording::Run() {
   for (;;) {
-    DaDedSimFrameHeader frame;
+    Taken frame;
     bool failedBefore = false;
     {
       std::unique_lock lock(mu_);
@@ -129,11 +145,13 @@ void VideoRecording::Run() {
       WaitWhileHeld();
       lock.lock();
       if (waiting_.empty()) break;
-      frame = waiting_.front();
+      frame = std::move(waiting_.front());
       waiting_.pop_front();
       failedBefore = failed_;
     }
-    if (!failedBefore && !Record(frame)) Fail();
+    const bool recorded =
+        failedBefore || (frame.camera.empty() ? Record(frame.card) : RecordCamera(frame.camera));
+    if (!recorded) Fail();
     {
       std::lock_guard lock(mu_);
       ++handled_;
@@ -158,6 +176,7 @@ void VideoRecording::Run() {
 }
 
 bool VideoRecording::Record(const DaDedSimFrameHeader& frame) {
+  if (camera_) return true;  // a camera's recording has no cards
   std::int64_t ms = 0;
   if (!anyFrame_) {
     if (!encoder_.Open(frame.width, frame.height, 1, kMsPerSecond, kGop)) return false;
@@ -205,10 +224,15 @@ bool VideoRecording::OpenMuxer() {
     stream.timeBaseNum = 1;
     stream.timeBaseDen = kMsPerSecond;
   }
+  return StartFile(container_, stream);
+}
+
+bool VideoRecording::StartFile(kysim::VideoContainer container,
+                               const kysim::VideoStreamInfo& stream) {
   kysim::MuxOptions options;
   options.fragmentEachFrame = true;
   options.flushEachFrame = true;
-  if (!muxer_.Open(container_, stream, output_.get(), options)) return false;
+  if (!muxer_.Open(container, stream, output_.get(), options)) return false;
   muxerOpen_ = true;
   whole_ = output_->Size();
   return true;
@@ -231,6 +255,89 @@ bool VideoRecording::WriteHeld(std::int64_t durationMs) {
   return true;
 }
 
+bool VideoRecording::RecordCamera(std::vector<std::uint8_t>& frame) {
+  DaDedCameraFrameHeader h;
+  std::memcpy(&h, frame.data(), sizeof h);
+  if (!camera_) {
+    // A file of cards does not take a camera's frames; a camera's file
+    // begins with a key frame.
+    if (anyFrame_ || !h.keyFrame) return true;
+    camera_ = true;
+    cameraSession_ = h.session;
+    cameraStartUs_ = h.dtsUs;
+    if (h.frameRateMilli != 0) cameraPeriodUs_ = 1000000000LL / h.frameRateMilli;
+    if (!OpenCameraMuxer(h, frame)) return false;
+  } else if (h.session != cameraSession_) {
+    return true;  // a new session's times belong to another file
+  }
+  if (heldCamera_) {
+    const std::int64_t step = h.dtsUs - heldCamera_->dtsUs;
+    if (!WriteHeldCamera(step > 0 && step <= kMaxStepMs * 1000 ? step : cameraPeriodUs_))
+      return false;
+  }
+  heldCamera_ =
+      std::make_unique<HeldCamera>(HeldCamera{std::move(frame), h.keyFrame != 0, h.ptsUs, h.dtsUs});
+  return true;
+}
+
+bool VideoRecording::OpenCameraMuxer(const DaDedCameraFrameHeader& first,
+                                     const std::vector<std::uint8_t>& frame) {
+  kysim::VideoStreamInfo stream;
+  stream.codec = first.codec == DADED_CODEC_H265    ? kysim::VideoCodec::kHevc
+                 : first.codec == DADED_CODEC_MJPEG ? kysim::VideoCodec::kMjpeg
+                                                    : kysim::VideoCodec::kH264;
+  stream.width = first.width;
+  stream.height = first.height;
+  stream.frameRateMilli = first.frameRateMilli;
+  const std::uint8_t* config = frame.data() + first.headerSize;
+  stream.extradata.assign(config, config + first.configLength);
+  // AVI has no place for H.265: such a recording is MP4 whatever its name.
+  cameraContainer_ =
+      container_ == kysim::VideoContainer::kAvi && stream.codec != kysim::VideoCodec::kHevc
+          ? kysim::VideoContainer::kAvi
+          : kysim::VideoContainer::kMp4;
+  if (cameraContainer_ == kysim::VideoContainer::kAvi) {
+    // One frame per step of the camera's rate; a frame the camera left out
+    // is an empty chunk.
+    stream.timeBaseNum = 1000;
+    stream.timeBaseDen = static_cast<int>(std::clamp<std::uint32_t>(
+        first.frameRateMilli != 0 ? first.frameRateMilli : 25000, 1000, kMaxAviRate * 1000));
+  } else {
+    stream.timeBaseNum = 1;
+    stream.timeBaseDen = kCameraClock;
+  }
+  aviRate_ = stream.timeBaseDen;
+  return StartFile(cameraContainer_, stream);
+}
+
+bool VideoRecording::WriteHeldCamera(std::int64_t durationUs) {
+  const HeldCamera& held = *heldCamera_;
+  DaDedCameraFrameHeader h;
+  std::memcpy(&h, held.frame.data(), sizeof h);
+  kysim::MuxPacket packet;
+  packet.data = held.frame.data() + h.headerSize + h.configLength;
+  packet.size = h.payloadLength - h.configLength;
+  packet.key = held.key;
+  const std::int64_t dtsUs = held.dtsUs - cameraStartUs_;
+  const std::int64_t ptsUs = held.ptsUs - cameraStartUs_;
+  if (cameraContainer_ == kysim::VideoContainer::kAvi) {
+    // aviRate_ frames per 1000 s.
+    const std::int64_t slot = (dtsUs * aviRate_ + 500000000LL) / 1000000000LL;
+    packet.dts = packet.pts = std::max(lastSlot_ + 1, slot);
+    packet.duration = 1;
+  } else {
+    const auto ticks = [](std::int64_t us) { return (us * kCameraClock + 500000) / 1000000; };
+    packet.dts = std::max(lastSlot_ + 1, ticks(dtsUs));
+    packet.pts = std::max(packet.dts, ticks(ptsUs));
+    packet.duration = std::max<std::int64_t>(ticks(durationUs), 1);
+  }
+  if (!muxer_.Write(packet)) return false;
+  whole_ = output_->Size();
+  lastSlot_ = packet.dts;
+  heldCamera_.reset();
+  return true;
+}
+
 bool VideoRecording::EndFile() {
   ended_ = true;
   bool ok = true;
@@ -242,6 +349,7 @@ bool VideoRecording::EndFile() {
   if (failedBefore) return false;
   // The last frame lasts one frame of the stream.
   if (held_) ok = WriteHeld(periodMs_);
+  if (ok && heldCamera_) ok = WriteHeldCamera(cameraPeriodUs_);
   if (ok && muxerOpen_) ok = muxer_.Finish();
   // A trailer that did not fit: the frames before it still play.
   if (!ok) Cut();
@@ -260,6 +368,7 @@ void VideoRecording::Fail() {
   output_->Close();
   muxer_.Abandon();
   held_.reset();
+  heldCamera_.reset();
   bool ended = false;
   {
     std::lock_guard lock(mu_);

@@ -1,8 +1,10 @@
 // A local recording as real video: the card the player draws for each frame
 // the instance takes, at the stream's size, encoded as MPEG-4 and muxed into
-// AVI or MP4. Encoding costs time, so it runs on the recording's own thread:
-// the stream's thread only hands over the frame's header and never waits for
-// it. An end takes no frame more and waits for none: the thread writes the
+// AVI or MP4; or a camera's frames as they came, muxed without decoding
+// (H.265, which AVI does not hold, into MP4 whatever the name). Encoding
+// costs time, so it runs on the recording's own thread: the stream's thread
+// only hands over the frame's header (a camera's frame: a copy of it) and
+// never waits for it. An end takes no frame more and waits for none: the thread writes the
 // frames taken before, closes the file and tells so. The file plays after an
 // end and also when a write failed: MP4 is written as a fragment per frame,
 // AVI frame by frame, and a failed write cuts the file back to the end of
@@ -32,6 +34,10 @@ class VideoRecording {
   // frame before it lasts longer): the recording still ends with the last
   // frame taken before its end.
   static constexpr std::size_t kMaxWaiting = 50;
+  // A camera's frames cannot be left out one by one (the next ones need
+  // them): beyond this many waiting, those that come are left out up to the
+  // next key frame.
+  static constexpr std::size_t kMaxCameraWaiting = 250;
 
   // path: the file's Windows path, as the recording was started with it.
   VideoRecording(std::unique_ptr<RecordOutput> output, std::string path,
@@ -71,12 +77,29 @@ class VideoRecording {
     kysim::VideoPacket packet;
     std::int64_t ms = 0;  // time since the first frame
   };
+  // A frame taken: a card's header, or a camera's whole frame.
+  struct Taken {
+    DaDedSimFrameHeader card{};
+    std::vector<std::uint8_t> camera;
+  };
+  // A camera's frame held until the next one gives its duration.
+  struct HeldCamera {
+    std::vector<std::uint8_t> frame;
+    bool key = false;
+    std::int64_t ptsUs = 0;
+    std::int64_t dtsUs = 0;
+  };
 
   void Run();
   bool Record(const DaDedSimFrameHeader& frame);
+  bool RecordCamera(std::vector<std::uint8_t>& frame);
+  bool OpenCameraMuxer(const DaDedCameraFrameHeader& first, const std::vector<std::uint8_t>& frame);
+  bool WriteHeldCamera(std::int64_t durationUs);
   // Writes the frame held back, now that its duration is known.
   bool WriteHeld(std::int64_t durationMs);
   bool OpenMuxer();
+  // The file's header, the muxer's options of every recording.
+  bool StartFile(kysim::VideoContainer container, const kysim::VideoStreamInfo& stream);
   bool EndFile();
   // Back to the end of the last whole frame, a file that still plays.
   void Cut();
@@ -90,7 +113,8 @@ class VideoRecording {
   mutable std::mutex mu_;
   std::condition_variable work_;
   std::condition_variable written_;
-  std::deque<DaDedSimFrameHeader> waiting_;
+  std::deque<Taken> waiting_;
+  bool cameraSkipping_ = false;  // camera frames left out up to the next key frame
   bool finishing_ = false;
   std::uint64_t number_ = 0;  // given by End
   bool done_ = false;
@@ -105,7 +129,7 @@ class VideoRecording {
   kysim::CardEncoder encoder_;
   kysim::VideoMuxer muxer_;
   bool muxerOpen_ = false;
-  int aviRate_ = 0;             // frames per second of an AVI's constant rate
+  int aviRate_ = 0;  // frames per second of an AVI's constant rate (a camera's: per 1000 s)
   std::int64_t lastSlot_ = -1;  // the AVI's last frame written (empty ones count)
   bool anyFrame_ = false;
   std::uint64_t lastTimeStampMs_ = 0;
@@ -117,6 +141,13 @@ class VideoRecording {
   bool ended_ = false;
   bool endedWell_ = false;
   std::vector<kysim::VideoPacket> packets_;
+  // A camera's recording.
+  bool camera_ = false;
+  std::uint32_t cameraSession_ = 0;
+  std::int64_t cameraStartUs_ = 0;  // the first frame's decode time: the file's 0
+  kysim::VideoContainer cameraContainer_ = kysim::VideoContainer::kMp4;
+  std::int64_t cameraPeriodUs_ = 40000;
+  std::unique_ptr<HeldCamera> heldCamera_;
 };
 
 }  // namespace vavedi_standin

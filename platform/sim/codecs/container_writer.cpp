@@ -45,8 +45,7 @@ class FfmpegWriter final : public ContainerWriter {
 
   bool Open(VideoContainer container, const VideoStreamInfo& info, MuxOutput* out,
             const MuxOptions& opts);
-  bool Write(const std::uint8_t* data, std::size_t size, bool key, std::int64_t pts,
-             std::int64_t duration) override;
+  bool Write(const MuxPacket& packet) override;
   bool Finish() override;
 
  private:
@@ -103,11 +102,11 @@ bool FfmpegWriter::Open(VideoContainer container, const VideoStreamInfo& info, M
   if (!stream_ || !packet_) return false;
   AVCodecParameters* par = stream_->codecpar;
   par->codec_type = AVMEDIA_TYPE_VIDEO;
-  par->codec_id = AV_CODEC_ID_MPEG4;
+  par->codec_id = FfmpegCodec(info.codec);
   par->codec_tag = 0;
   par->width = info.width;
   par->height = info.height;
-  par->format = AV_PIX_FMT_YUV420P;
+  if (info.codec == VideoCodec::kMpeg4) par->format = AV_PIX_FMT_YUV420P;
   if (!bare_ && !info.extradata.empty()) {
     par->extradata = static_cast<std::uint8_t*>(
         av_mallocz(info.extradata.size() + AV_INPUT_BUFFER_PADDING_SIZE));
@@ -116,7 +115,9 @@ bool FfmpegWriter::Open(VideoContainer container, const VideoStreamInfo& info, M
     par->extradata_size = static_cast<int>(info.extradata.size());
   }
   stream_->time_base = timeBase_;
-  stream_->avg_frame_rate = AVRational{info.timeBaseDen, info.timeBaseNum};
+  stream_->avg_frame_rate = info.frameRateMilli != 0
+                                ? AVRational{static_cast<int>(info.frameRateMilli), 1000}
+                                : AVRational{info.timeBaseDen, info.timeBaseNum};
   auto* buffer = static_cast<std::uint8_t*>(av_malloc(kIoBuffer));
   if (!buffer) return false;
   io_ = avio_alloc_context(buffer, kIoBuffer, 1, this, nullptr, &WriteOut, &SeekOut);
@@ -145,9 +146,10 @@ bool FfmpegWriter::Open(VideoContainer container, const VideoStreamInfo& info, M
   return true;
 }
 
-bool FfmpegWriter::Write(const std::uint8_t* data, std::size_t size, bool key, std::int64_t pts,
-                         std::int64_t duration) {
+bool FfmpegWriter::Write(const MuxPacket& in) {
   if (finished_ || failed_) return false;
+  const std::uint8_t* data = in.data;
+  std::size_t size = in.size;
   std::vector<std::uint8_t> joined;
   if (bare_ && !anyFrame_) {
     joined = extradata_;
@@ -161,10 +163,10 @@ bool FfmpegWriter::Write(const std::uint8_t* data, std::size_t size, bool key, s
   packet_->data = const_cast<std::uint8_t*>(data);
   packet_->size = static_cast<int>(size);
   packet_->stream_index = stream_->index;
-  packet_->flags = key ? AV_PKT_FLAG_KEY : 0;
-  packet_->pts = av_rescale_q(pts, timeBase_, stream_->time_base);
-  packet_->dts = packet_->pts;
-  packet_->duration = av_rescale_q(duration, timeBase_, stream_->time_base);
+  packet_->flags = in.key ? AV_PKT_FLAG_KEY : 0;
+  packet_->pts = av_rescale_q(in.pts, timeBase_, stream_->time_base);
+  packet_->dts = av_rescale_q(in.dts, timeBase_, stream_->time_base);
+  packet_->duration = av_rescale_q(in.duration, timeBase_, stream_->time_base);
   bool ok = av_write_frame(format_, packet_) >= 0;
   av_packet_unref(packet_);
   // The frame's fragment goes out now.

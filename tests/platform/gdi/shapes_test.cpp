@@ -272,6 +272,9 @@ TEST_F(Shapes, BlitsCopyAndStretchBetweenContexts) {
   info.bmiHeader.biWidth = 2;
   info.bmiHeader.biHeight = 2;
   EXPECT_EQ(StretchDIBits(hdc, 50, 5, 10, 10, 0, 0, 2, 2, bits, &info, DIB_RGB_COLORS, SRCCOPY), 2);
+  // A top-down one, drawn whole from the caller's pixels: its first row is the top row.
+  info.bmiHeader.biHeight = -2;
+  EXPECT_EQ(StretchDIBits(hdc, 70, 5, 10, 10, 0, 0, 2, 2, bits, &info, DIB_RGB_COLORS, SRCCOPY), 2);
 
   const kyplat::Pixels px = kyplat::RenderWindowPixels(window_);
   EXPECT_EQ(px.ColorAt(5, 5), kRed);
@@ -285,6 +288,8 @@ TEST_F(Shapes, BlitsCopyAndStretchBetweenContexts) {
   EXPECT_EQ(px.ColorAt(39, 39), kBlack);
   EXPECT_EQ(px.ColorAt(55, 7), kRed);
   EXPECT_EQ(px.ColorAt(55, 12), kBlue);
+  EXPECT_EQ(px.ColorAt(75, 7), kBlue);
+  EXPECT_EQ(px.ColorAt(75, 12), kRed);
 
   SelectObject(mem, old);
   DeleteObject(bmp);

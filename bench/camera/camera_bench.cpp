@@ -1,0 +1,357 @@
+// Live video of a real camera through the control: GStreamer's RTSP server
+// (tests/support/rtsp_camera.h) serves H.264 files encoded at start-up (a
+// moving zone plate, 704 x 576 at 1.5 Mbit/s and 1920 x 1080 at 4 Mbit/s,
+// 25 frames a second, a key frame every 2 s), over and over; nothing is
+// encoded while measuring. A control of 1920 x 1080 on this thread logs in
+// to the camera's profile and plays them in its live grid.
+//
+//   Live/16 x 704x576, Live/4 x 1920x1080 (10 s measured after a 2 s start):
+//     cpu_cores       the process's CPU time over the wall time: receiving,
+//                     decoding, scaling and drawing every picture into its
+//                     pane, and this thread handling the windows
+//     ffmpeg_cores    in the same run, FFmpeg alone on the same streams: its
+//                     RTSP client and decoder (the same settings, the same
+//                     slice threads) reading and decoding to nothing
+//     ratio           cpu_cores / ffmpeg_cores (goal: at most 1.3)
+//     shown           pictures drawn into the panes / frames the panes were
+//                     handed (goal: 1)
+//     latency_mean_ms, latency_p99_ms
+//                     from a frame's arrival (the time the device library
+//                     stamped it with) to its picture drawn into the pane's
+//                     window, whose picture the display then shows (goal:
+//                     p99 within one frame interval, 40 ms)
+//     heap_per_pane_mb  the heap the panes took while playing, per pane
+//                     (ffmpeg_heap_per_stream_mb: FFmpeg alone, per stream);
+//                     frame_mb is one decoded picture of the stream (YUV
+//                     4:2:0), picture_mb the pane's drawn picture (BGRA)
+//   Record/1920x1080: one pane's local recording of the main stream as MP4,
+//     the frames handed to the player without drawing: the CPU time with the
+//     recording minus without, as a share of one core (goal: under 2%).
+#include <benchmark/benchmark.h>
+#include <json/json.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench/common/bench_clock.h"
+#include "platform/daded/DaDedTestControl.h"
+#include "platform/sim/codecs.h"
+#include "platform/sys/drives.h"
+#include "platform/vavedi/VaVediTestControl.h"
+#include "tests/support/control_test_support.h"
+#include "tests/support/heap_in_use.h"
+#include "tests/support/rtsp_camera.h"
+#include "video/basic_video_dlg.h"
+#include "video/preview_dlg.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kFps = 25;
+constexpr auto kWarmUp = std::chrono::seconds(2);
+constexpr auto kMeasured = std::chrono::seconds(10);
+
+struct Files {
+  std::filesystem::path folder;
+  std::string d1;
+  std::string hd;
+  std::unique_ptr<RtspCamera> camera;
+};
+
+// The files, encoded once, and the server: 16 channels of D1 on the sub
+// stream, 4 of 1080p on the main stream.
+Files& Served() {
+  static Files* files = [] {
+    auto* f = new Files;
+    f->folder =
+        std::filesystem::temp_directory_path() / ("camera_bench_" + std::to_string(getpid()));
+    std::filesystem::create_directories(f->folder);
+    f->d1 = (f->folder / "d1.h264").string();
+    f->hd = (f->folder / "hd.h264").string();
+    Json::Value encode;
+    for (const auto& [file, w, h, kbps] :
+         {std::tuple{f->d1, 704, 576, 1500}, std::tuple{f->hd, 1920, 1080, 4000}}) {
+      Json::Value item;
+      item["file"] = file;
+      item["width"] = w;
+      item["height"] = h;
+      item["fps"] = kFps;
+      item["seconds"] = 10;
+      item["gop"] = 2 * kFps;
+      item["bitrate"] = kbps;
+      encode["encode"].append(item);
+    }
+    const std::string command = "/usr/bin/python3 " + std::string(KY_SOURCE_DIR) +
+                                "/tests/support/rtsp_camera.py '" +
+                                Json::FastWriter().write(encode) + "' </dev/null >/dev/null";
+    if (std::system(command.c_str()) != 0) return f;
+    std::vector<RtspCamera::Stream> streams;
+    for (int c = 1; c <= 16; ++c) {
+      streams.push_back(
+          RtspCamera::Stream("/sub" + std::to_string(c)).Rate(kFps, 2 * kFps).File(f->d1));
+      streams.push_back(
+          RtspCamera::Stream("/main" + std::to_string(c)).Rate(kFps, 2 * kFps).File(f->hd));
+    }
+    f->camera = std::make_unique<RtspCamera>(streams);
+    return f;
+  }();
+  return *files;
+}
+
+bool AddProfile() {
+  Files& f = Served();
+  if (!f.camera || f.camera->Port() == 0) return false;
+  const std::string port = std::to_string(f.camera->Port());
+  const std::string json = R"({"name":"bench","address":"127.0.0.1","port":554,)"
+                           R"("deviceInfo":{"ChannelNum":16},"rtsp":{)"
+                           R"("main":"rtsp://{address}:)" +
+                           port +
+                           R"(/main{channel}",)"
+                           R"("sub":"rtsp://{address}:)" +
+                           port + R"(/sub{channel}"}})";
+  return DaDedTestAddProfile(json.c_str(), nullptr, 0) == 1;
+}
+
+// Pumps this thread's windows for a while, as a page's thread does.
+void Pump(Clock::duration span) {
+  const auto end = Clock::now() + span;
+  while (Clock::now() < end) {
+    kyplat::PumpUntilIdle();
+    std::this_thread::sleep_for(std::chrono::milliseconds(4));
+  }
+}
+
+struct PaneCounts {
+  std::uint64_t handed = 0;
+  std::uint64_t drawn = 0;
+};
+
+PaneCounts Counts(const std::vector<VaVediHandle>& instances) {
+  PaneCounts c;
+  for (VaVediHandle h : instances) {
+    VaVediTestInstanceInfo info{};
+    VaVediTestGetInstanceInfo(h, &info);
+    c.handed += info.framesTaken + info.framesFull;
+    c.drawn += info.framesDrawn;
+  }
+  return c;
+}
+
+// FFmpeg alone: each stream read and decoded to nothing on a thread of its
+// own, with the player's decoder settings. Its cores, and the heap each
+// stream took.
+struct Ffmpeg {
+  double cores = 0;
+  double heapPerStream = 0;
+};
+
+Ffmpeg FfmpegAlone(int panes, bool hd) {
+  const kysim::Codecs* codecs = kysim::LoadCodecs();
+  if (!codecs) return {};
+  const std::size_t heapBefore = HeapInUse();
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> threads;
+  const int decoderThreads =
+      hd ? static_cast<int>(std::min(4u, std::thread::hardware_concurrency())) : 1;
+  for (int p = 1; p <= panes; ++p) {
+    threads.emplace_back([&, p] {
+      kysim::CameraOpen open;
+      open.address.url = Served().camera->Url((hd ? "/main" : "/sub") + std::to_string(p));
+      open.stop = [&] { return stop.load(); };
+      kysim::CameraRefusal refusal;
+      std::unique_ptr<kysim::CameraSession> session(codecs->openCamera(open, &refusal));
+      if (!session) return;
+      const auto& info = session->Info();
+      std::unique_ptr<kysim::VideoDecoder> decoder(
+          codecs->newDecoder(info.codec, info.config.data(), info.config.size(), decoderThreads));
+      kysim::CameraPacket packet;
+      std::shared_ptr<const kysim::Picture> picture;
+      while (!stop && session->Read(&packet))
+        decoder->Decode(packet.data, packet.size, packet.ptsUs, &picture);
+    });
+  }
+  std::this_thread::sleep_for(kWarmUp);
+  const bench::Span span;
+  std::this_thread::sleep_for(kMeasured);
+  Ffmpeg result;
+  result.cores = span.CpuSeconds() / span.WallSeconds();
+  const std::size_t heap = HeapInUse();
+  result.heapPerStream = static_cast<double>(heap > heapBefore ? heap - heapBefore : 0) / panes;
+  stop = true;
+  for (auto& t : threads) t.join();
+  return result;
+}
+
+void Live(benchmark::State& state) {
+  const int panes = static_cast<int>(state.range(0));
+  const bool hd = state.range(1) == 1080;
+  DaDedTestReset();
+  VaVediTestReset();
+  VaVediInitPlayLib(0, 0, "/tmp/");
+  DaDedInit();
+  if (!AddProfile()) {
+    state.SkipWithError("GStreamer's RTSP server or the files are missing");
+    for (auto _ : state) {
+    }
+    return;
+  }
+  for (auto _ : state) {
+    auto control = std::make_unique<TestControl>(1920, 1080);
+    Json::Value login;
+    Json::Reader().parse(control->Send(R"({"MainType":3,"Data":{"IP":"127.0.0.1","Port":554,)"
+                                       R"("UserName":"admin","Password":"admin","Lan":1}})"),
+                         login);
+    const std::string id = std::to_string(login["Data"]["DeviceID"].asInt());
+    bool loggedIn = false;
+    for (int i = 0; i < 1000 && !loggedIn; ++i) {
+      for (const std::string& e : control->TakeEvents())
+        loggedIn = loggedIn || e.find(R"("SubType":101)") != std::string::npos;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (!loggedIn) state.SkipWithError("the camera did not answer the login");
+    control->Send(
+        std::string(R"({"MainType":62,"SubType":69,"Data":{"Playback":{},"Preview":{"showMode":)") +
+        (panes == 16 ? "11" : "1") + R"(,"videoNums":16,"StreamType":)" + (hd ? "0" : "1") + "}}}");
+    control->Send(R"({"MainType":32,"SubType":1})");
+    std::string channels;
+    for (int p = 0; p < panes; ++p) channels += (p ? "," : "") + std::to_string(p);
+    const std::size_t heapBefore = HeapInUse();
+    control->Send(R"({"MainType":5,"SubType":6,"Data":{"ID":)" + id + R"(,"chnArr":[)" + channels +
+                  "]}}");
+    Pump(kWarmUp + std::chrono::seconds(1));
+    std::vector<VaVediHandle> instances;
+    int paneWidth = 0;
+    int paneHeight = 0;
+    for (int p = 0; p < panes; ++p) {
+      CBasicVideoDlg* pane = (*control)->PreviewDlg()->PaneAt(static_cast<std::size_t>(p));
+      if (pane && pane->PlayInstance()) instances.push_back(pane->PlayInstance());
+      RECT r{};
+      if (pane) GetClientRect(pane->RenderWindow(), &r);
+      paneWidth = r.right;
+      paneHeight = r.bottom;
+    }
+    if (instances.size() != static_cast<std::size_t>(panes))
+      state.SkipWithError("a pane does not play");
+    const PaneCounts before = Counts(instances);
+    for (VaVediHandle h : instances) VaVediTestClearPictureLatencies(h);
+    const bench::Span span;
+    Pump(kMeasured);
+    const double wall = span.WallSeconds();
+    const double cores = span.CpuSeconds() / wall;
+    const PaneCounts after = Counts(instances);
+    const std::size_t heapPlaying = HeapInUse();
+    double meanUs = 0;
+    std::uint64_t p99Us = 0;
+    for (VaVediHandle h : instances) {
+      VaVediTestInstanceInfo info{};
+      VaVediTestGetInstanceInfo(h, &info);
+      meanUs += static_cast<double>(info.pictureLatencyMeanUs) / panes;
+      p99Us = std::max<std::uint64_t>(p99Us, info.pictureLatencyP99Us);
+    }
+    control->Send(R"({"MainType":5,"SubType":7,"Data":{"chnArr":[)" + channels + "]}}");
+    control.reset();
+    const Ffmpeg alone = FfmpegAlone(panes, hd);
+    const double ffmpeg = alone.cores;
+    const int w = hd ? 1920 : 704;
+    const int h = hd ? 1080 : 576;
+    state.counters["cpu_cores"] = cores;
+    state.counters["ffmpeg_cores"] = ffmpeg;
+    state.counters["ratio"] = ffmpeg > 0 ? cores / ffmpeg : 0;
+    state.counters["shown"] =
+        static_cast<double>(after.drawn - before.drawn) /
+        static_cast<double>(std::max<std::uint64_t>(after.handed - before.handed, 1));
+    state.counters["frames_per_s"] = static_cast<double>(after.handed - before.handed) / wall;
+    state.counters["latency_mean_ms"] = meanUs / 1000;
+    state.counters["latency_p99_ms"] = static_cast<double>(p99Us) / 1000;
+    state.counters["heap_per_pane_mb"] =
+        static_cast<double>(heapPlaying > heapBefore ? heapPlaying - heapBefore : 0) / panes / 1e6;
+    state.counters["ffmpeg_heap_per_stream_mb"] = alone.heapPerStream / 1e6;
+    state.counters["frame_mb"] = w * h * 1.5 / 1e6;
+    state.counters["picture_mb"] = paneWidth * paneHeight * 4.0 / 1e6;
+  }
+  VaVediDeinitPlayLib();
+  DaDedRelease();
+}
+BENCHMARK(Live)
+    ->Args({16, 576})
+    ->Args({4, 1080})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
+
+// The process's CPU over the measured span, with the main stream of one
+// channel handed to a live instance that draws nothing, recording or not.
+double RecordingCores(bool record, const std::filesystem::path& folder) {
+  DaDedTestReset();
+  VaVediTestReset();
+  VaVediInitPlayLib(0, 0, "/tmp/");
+  VaVediTestSetRenderOff(1);
+  DaDedInit();
+  AddProfile();
+  kyplat::SetDriveTable({{u'D', DRIVE_FIXED, folder.string()}});
+  const VaVediHandle instance = VaVediCreatePlayInstance(VAVEDI_KIND_LIVE);
+  VaVediStartPlay(instance);
+  struct Login {
+    std::atomic<int> status{0};
+  } login;
+  DaDedConnectionStartInfo info{};
+  info.address = "127.0.0.1";
+  info.port = 554;
+  info.userName = "admin";
+  info.password = "admin";
+  info.user = &login;
+  info.statusCallback = [](int code, void* user) { static_cast<Login*>(user)->status = code; };
+  DaDedHandle handle = DaDedConnectionStartEx(&info);
+  while (login.status == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  DaDedPreviewStartInfo preview{};
+  preview.channel = 0;
+  preview.streamType = 0;
+  preview.user = reinterpret_cast<void*>(static_cast<std::uintptr_t>(instance));
+  preview.dataCallback = [](const void* data, unsigned length, void* user) {
+    return VaVediInputNetFrame(static_cast<VaVediHandle>(reinterpret_cast<std::uintptr_t>(user)),
+                               data, length);
+  };
+  DaDedStartPreview(handle, &preview);
+  std::this_thread::sleep_for(kWarmUp);
+  if (record) VaVediStartlocalrecord(instance, "D:\\bench.mp4", 4, 1);
+  const bench::Span span;
+  std::this_thread::sleep_for(kMeasured);
+  const double cores = span.CpuSeconds() / span.WallSeconds();
+  std::uint64_t number = 0;
+  std::uint64_t out2 = 0;
+  VaVediStoplocalrecord(instance, &number, &out2);
+  DaDedConnectionStop(&handle);
+  VaVediDeinitPlayLib();
+  DaDedRelease();
+  return cores;
+}
+
+void Record(benchmark::State& state) {
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("camera_record_bench_" + std::to_string(getpid()));
+  std::filesystem::create_directories(folder);
+  if (!Served().camera || Served().camera->Port() == 0) {
+    state.SkipWithError("GStreamer's RTSP server or the files are missing");
+    for (auto _ : state) {
+    }
+    return;
+  }
+  for (auto _ : state) {
+    const double without = RecordingCores(false, folder);
+    const double with = RecordingCores(true, folder);
+    state.counters["cores_without"] = without;
+    state.counters["cores_recording"] = with;
+    state.counters["record_core_share"] = with - without;
+  }
+  std::filesystem::remove_all(folder);
+}
+BENCHMARK(Record)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+}  // namespace

@@ -1,0 +1,324 @@
+#include "platform/daded/camera_device.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstring>
+#include <exception>
+
+#include "platform/sim/sim_frame.h"
+#include "platform/sys/diag_log.h"
+
+namespace daded_standin {
+namespace {
+
+const char* StreamName(int streamType) { return streamType == 0 ? "main" : "sub"; }
+
+std::uint8_t CodecNumber(kysim::VideoCodec codec) {
+  switch (codec) {
+    case kysim::VideoCodec::kHevc:
+      return DADED_CODEC_H265;
+    case kysim::VideoCodec::kMjpeg:
+      return DADED_CODEC_MJPEG;
+    default:
+      return DADED_CODEC_H264;
+  }
+}
+
+std::uint64_t WallClockMs() {
+  using namespace std::chrono;
+  return static_cast<std::uint64_t>(
+      duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count());
+}
+
+}  // namespace
+
+int CheckCameraLogin(const CameraProfile& camera, const CameraLogin& login,
+                     const std::atomic<bool>& stop) {
+  const kysim::Codecs* codecs = kysim::LoadCodecs();
+  if (!codecs) return DADED_STATUS_UNREACHABLE;  // said by LoadCodecs
+  kysim::CameraOpen open;
+  open.address = {camera.Url(login.address, 0, 0), login.user, login.password, camera.tcp};
+  open.limitMs = kCameraAnswerMs;
+  open.stop = [&stop] { return stop.load(); };
+  open.describeOnly = true;
+  kysim::CameraRefusal refusal = kysim::CameraRefusal::kUnreachable;
+  std::unique_ptr<kysim::CameraSession> none(codecs->openCamera(open, &refusal));
+  const char* name = login.deviceName.c_str();
+  const char* address = login.address.c_str();
+  switch (refusal) {
+    case kysim::CameraRefusal::kNone:
+      return DADED_STATUS_LOGGED_IN;
+    case kysim::CameraRefusal::kCredentials:
+      KY_LOG(kWarn, "camera", "%s (%s): the camera refused the user name or password", name,
+             address);
+      return DADED_STATUS_LOGIN_REFUSED;
+    case kysim::CameraRefusal::kNoStream:
+      KY_LOG(kWarn, "camera", "%s (%s): the camera has no stream at channel 1's main address", name,
+             address);
+      return DADED_STATUS_UNREACHABLE;
+    case kysim::CameraRefusal::kStopped:
+      return 0;
+    case kysim::CameraRefusal::kUnreachable:
+      break;
+  }
+  KY_LOG(kWarn, "camera", "%s (%s): the camera does not answer", name, address);
+  return DADED_STATUS_UNREACHABLE;
+}
+
+void CameraRefusals::Refuse(const char* what) {
+  std::lock_guard lock(mu_);
+  if (!said_.insert(what).second) return;
+  KY_LOG(kInfo, "camera", "%s (%s): %s refused: a camera over RTSP offers none",
+         login_.deviceName.c_str(), login_.address.c_str(), what);
+}
+
+// The camera's side of a stream: its thread's state, shared with the
+// stream, which may go first.
+struct CameraStream::Reader {
+  std::mutex mu;
+  std::condition_variable changed;
+  std::atomic<bool> stop{false};
+
+  void Stop() {
+    {
+      std::lock_guard lock(mu);
+      stop = true;
+    }
+    changed.notify_all();
+  }
+  // Waits that long unless stopped first; false when stopped.
+  bool Wait(std::chrono::steady_clock::duration span) {
+    std::unique_lock lock(mu);
+    return !changed.wait_for(lock, span, [&] { return stop.load(); });
+  }
+};
+
+namespace {
+
+// The frame as the data callback hands it on: the header, the stream's
+// configuration on a key frame, the camera's bytes.
+std::vector<std::uint8_t> CameraFrame(const CameraStreamStart& start,
+                                      const kysim::CameraStreamInfo& info,
+                                      const kysim::CameraPacket& packet, std::uint32_t number,
+                                      std::uint32_t session) {
+  const std::size_t config = packet.key ? info.config.size() : 0;
+  if (packet.size > UINT32_MAX - DADED_CAMERA_FRAME_HEADER_SIZE - config) return {};
+  DaDedCameraFrameHeader header{};
+  header.magic = DADED_CAMERA_FRAME_MAGIC;
+  header.headerSize = DADED_CAMERA_FRAME_HEADER_SIZE;
+  header.streamType = start.streamType;
+  header.keyFrame = packet.key ? 1 : 0;
+  header.channel = start.channel;
+  header.width = static_cast<std::uint16_t>(std::clamp(info.width, 0, 65535));
+  header.height = static_cast<std::uint16_t>(std::clamp(info.height, 0, 65535));
+  header.timeStampMs = WallClockMs();
+  header.frameNumber = number;
+  header.payloadLength = static_cast<std::uint32_t>(config + packet.size);
+  header.codec = CodecNumber(info.codec);
+  header.reorder = static_cast<std::uint8_t>(std::clamp(info.reorder, 0, 255));
+  header.configLength = static_cast<std::uint32_t>(config);
+  header.ptsUs = packet.ptsUs;
+  header.dtsUs = packet.dtsUs;
+  header.frameRateMilli = info.frameRateMilli;
+  header.session = session;
+  std::vector<std::uint8_t> frame(sizeof header + header.payloadLength);
+  std::memcpy(frame.data(), &header, sizeof header);
+  if (config > 0) std::memcpy(frame.data() + sizeof header, info.config.data(), config);
+  std::memcpy(frame.data() + sizeof header + config, packet.data, packet.size);
+  return frame;
+}
+
+const char* WhyNotOpened(kysim::CameraRefusal refusal) {
+  switch (refusal) {
+    case kysim::CameraRefusal::kCredentials:
+      return "the camera refused the credentials";
+    case kysim::CameraRefusal::kNoStream:
+      return "the camera has no video there";
+    default:
+      return "the camera does not answer";
+  }
+}
+
+// The reader's thread: sessions with the camera, one after another, until
+// the stream stops. It never calls back; what it reads goes to the stream
+// while there is one.
+void ReadCamera(const std::shared_ptr<CameraStream::Reader>& reader,
+                const std::weak_ptr<CameraStream>& stream, const CameraStreamStart& start) {
+  const auto feed = [&](CameraStream::Item item) {
+    if (auto s = stream.lock()) s->Feed(std::move(item));
+  };
+  const kysim::Codecs* codecs = kysim::LoadCodecs();
+  std::chrono::steady_clock::duration backoff = std::chrono::seconds(1);
+  std::uint32_t sessions = 0;
+  std::uint32_t frames = 0;
+  while (!reader->stop) {
+    kysim::CameraRefusal refusal = kysim::CameraRefusal::kUnreachable;
+    std::unique_ptr<kysim::CameraSession> session;
+    if (codecs) {
+      kysim::CameraOpen open;
+      open.address = {start.url, start.camera.user, start.camera.password, start.tcp};
+      open.limitMs = kCameraAnswerMs;
+      open.stop = [&reader] { return reader->stop.load(); };
+      session.reset(codecs->openCamera(open, &refusal));
+    }
+    const char* why = WhyNotOpened(refusal);
+    if (session) {
+      ++sessions;
+      feed({CameraStream::Event::kOpened, {}, false, ""});
+      kysim::CameraPacket packet;
+      while (!reader->stop && session->Read(&packet)) {
+        backoff = std::chrono::seconds(1);
+        feed({CameraStream::Event::kFrame,
+              CameraFrame(start, session->Info(), packet, frames++, sessions), packet.key, ""});
+      }
+      session.reset();
+      why = "the camera stopped sending";
+    }
+    if (reader->stop) break;
+    feed({CameraStream::Event::kLost, {}, false, why});
+    if (!reader->Wait(backoff)) break;
+    backoff = std::min<std::chrono::steady_clock::duration>(backoff * 2, kCameraRetryMax);
+  }
+}
+
+// Frames that may wait for the stream's thread; beyond, the frames up to
+// the next key frame are left out (the ones after need what a gap lost).
+constexpr std::size_t kMaxWaitingFrames = 100;
+
+}  // namespace
+
+CameraStream::CameraStream(CameraStreamStart start)
+    : LiveStream(start.handle, start.login),
+      start_(std::move(start)),
+      reader_(std::make_shared<Reader>()) {}
+
+CameraStream::~CameraStream() { reader_->Stop(); }
+
+void CameraStream::Interrupt() { reader_->Stop(); }
+
+void CameraStream::Feed(Item item) {
+  std::lock_guard lock(mu_);
+  if (stopping_) return;
+  if (item.event == Event::kFrame) {
+    if (skipping_ && !item.key) return;
+    skipping_ = frames_ >= kMaxWaitingFrames;
+    if (skipping_) return;
+    ++frames_;
+  }
+  items_.push_back(std::move(item));
+  changed_.notify_all();
+}
+
+void CameraStream::OnStopping() {
+  statuses_.clear();
+  items_.clear();
+  frames_ = 0;
+  reader_->Stop();
+}
+
+bool CameraStream::TakeNext(Clock::time_point*) {
+  if (!readerStarted_) {
+    readerStarted_ = true;
+    // The reader keeps its own copy of what it needs: the stream may go
+    // before it ends.
+    const bool started = kysim::CallbackThread::StartDetached(
+        [reader = reader_,
+         stream = std::weak_ptr<CameraStream>(
+             std::static_pointer_cast<CameraStream>(shared_from_this())),
+         start = start_] { ReadCamera(reader, stream, start); });
+    if (!started) items_.push_back({Event::kLost, {}, false, "no thread could be started"});
+  }
+  if (!statuses_.empty()) {
+    takenStatus_ = true;
+    takenCode_ = statuses_.front();
+    statuses_.pop_front();
+    return true;
+  }
+  if (items_.empty()) return false;
+  takenStatus_ = false;
+  taken_ = std::move(items_.front());
+  items_.pop_front();
+  if (taken_.event == Event::kFrame) {
+    --frames_;
+    CountBytes(taken_.frame.size());
+  }
+  return true;
+}
+
+void CameraStream::RunTaken() {
+  try {
+    if (takenStatus_) {
+      Status(takenCode_);
+    } else {
+      Deliver(taken_);
+    }
+  } catch (...) {
+    // A throwing callback must not end the stream's thread.
+    kyplat::LogCaught("camera");
+  }
+  taken_.frame = {};
+}
+
+void CameraStream::Status(int code) {
+  if (start_.status) start_.status(code, start_.user);
+}
+
+void CameraStream::Deliver(Item& item) {
+  const char* name = start_.camera.deviceName.c_str();
+  const char* address = start_.camera.address.c_str();
+  switch (item.event) {
+    case Event::kOpened:
+      // Back after a loss: the page hears the stream start again.
+      if (lostReported_) Status(DADED_STREAM_STATUS_CONNECTING);
+      playingReported_ = false;
+      return;
+    case Event::kFrame:
+      if (!playingReported_) {
+        playingReported_ = true;
+        if (lostReported_)
+          KY_LOG(kInfo, "camera", "%s (%s): channel %u %s stream is back", name, address,
+                 start_.channel + 1, StreamName(start_.streamType));
+        lostReported_ = false;
+        Status(DADED_STREAM_STATUS_PLAYING);
+      }
+      // Live data: the callback's answer is not used.
+      if (start_.data && !item.frame.empty())
+        start_.data(item.frame.data(), static_cast<unsigned>(item.frame.size()), start_.user);
+      return;
+    case Event::kLost:
+      // Said once, however often the camera is tried until it is back.
+      if (lostReported_) return;
+      lostReported_ = true;
+      KY_LOG(kWarn, "camera", "%s (%s): channel %u %s stream lost: %s; trying again", name, address,
+             start_.channel + 1, StreamName(start_.streamType), item.why);
+      // The player first, in order with the frames, then the page.
+      DaDedCameraFrameHeader notice{};
+      notice.magic = DADED_CAMERA_FRAME_MAGIC;
+      notice.headerSize = DADED_CAMERA_FRAME_HEADER_SIZE;
+      notice.streamType = start_.streamType;
+      notice.channel = start_.channel;
+      notice.timeStampMs = WallClockMs();
+      notice.flags = DADED_CAMERA_LOST;
+      if (start_.data) start_.data(&notice, sizeof notice, start_.user);
+      Status(DADED_STREAM_STATUS_LOST);
+      return;
+  }
+}
+
+void CameraStream::CountBytes(std::size_t bytes) {
+  const Clock::time_point now = Clock::now();
+  lastSecond_.emplace_back(now, bytes);
+  lastSecondBytes_ += bytes;
+  while (!lastSecond_.empty() && now - lastSecond_.front().first > std::chrono::seconds(1)) {
+    lastSecondBytes_ -= lastSecond_.front().second;
+    lastSecond_.pop_front();
+  }
+}
+
+std::uint64_t CameraStream::BitRate() {
+  std::lock_guard lock(mu_);
+  CountBytes(0);
+  return lastSecondBytes_ * 8;
+}
+
+}  // namespace daded_standin

@@ -1,0 +1,161 @@
+// A camera's frames decoded with libavcodec, and its pictures scaled into
+// the player's pixels with libswscale.
+#include <memory>
+#include <vector>
+
+#include "platform/sim/codecs/codecs_module.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavutil/frame.h>
+#include <libavutil/pixdesc.h>
+#include <libswscale/swscale.h>
+}
+
+namespace kysim {
+namespace {
+
+class FramePicture final : public Picture {
+ public:
+  explicit FramePicture(AVFrame* frame) : frame_(frame) {}
+  ~FramePicture() override { av_frame_free(&frame_); }
+  FramePicture(const FramePicture&) = delete;
+  FramePicture& operator=(const FramePicture&) = delete;
+
+  int width() const override { return frame_->width; }
+  int height() const override { return frame_->height; }
+  const AVFrame* frame() const { return frame_; }
+
+ private:
+  AVFrame* frame_;
+};
+
+class FfmpegDecoder final : public VideoDecoder {
+ public:
+  FfmpegDecoder() = default;
+  ~FfmpegDecoder() override {
+    av_frame_free(&frame_);
+    av_packet_free(&packet_);
+    avcodec_free_context(&codec_);
+  }
+  FfmpegDecoder(const FfmpegDecoder&) = delete;
+  FfmpegDecoder& operator=(const FfmpegDecoder&) = delete;
+
+  bool Open(VideoCodec codec, const std::uint8_t* config, std::size_t configSize, int threads) {
+    const AVCodec* decoder = avcodec_find_decoder(FfmpegCodec(codec));
+    if (!decoder) return false;
+    codec_ = avcodec_alloc_context3(decoder);
+    frame_ = av_frame_alloc();
+    packet_ = av_packet_alloc();
+    if (!codec_ || !frame_ || !packet_) return false;
+    if (config && configSize > 0) {
+      codec_->extradata =
+          static_cast<std::uint8_t*>(av_mallocz(configSize + AV_INPUT_BUFFER_PADDING_SIZE));
+      if (!codec_->extradata) return false;
+      std::copy(config, config + configSize, codec_->extradata);
+      codec_->extradata_size = static_cast<int>(configSize);
+    }
+    // Slices in parallel: frame threads would hold each picture back by a
+    // frame per thread, and live video is shown as it comes.
+    codec_->thread_count = threads < 1 ? 1 : threads;
+    codec_->thread_type = FF_THREAD_SLICE;
+    return avcodec_open2(codec_, decoder, nullptr) >= 0;
+  }
+
+  bool Decode(const std::uint8_t* data, std::size_t size, std::int64_t pts,
+              std::shared_ptr<const Picture>* out) override {
+    // The decoder reads a little past the frame: a padded copy.
+    if (av_new_packet(packet_, static_cast<int>(size)) < 0) return false;
+    std::copy(data, data + size, packet_->data);
+    packet_->pts = pts;
+    const int sent = avcodec_send_packet(codec_, packet_);
+    av_packet_unref(packet_);
+    bool any = false;
+    for (;;) {
+      const int r = avcodec_receive_frame(codec_, frame_);
+      if (r < 0) break;
+      if (frame_->decode_error_flags != 0 || (frame_->flags & AV_FRAME_FLAG_CORRUPT) != 0) {
+        av_frame_unref(frame_);
+        continue;
+      }
+      AVFrame* kept = av_frame_alloc();
+      if (!kept) {
+        av_frame_unref(frame_);
+        return false;
+      }
+      av_frame_move_ref(kept, frame_);
+      *out = std::make_shared<FramePicture>(kept);
+      any = true;
+    }
+    return sent >= 0 || any;
+  }
+
+ private:
+  AVCodecContext* codec_ = nullptr;
+  AVFrame* frame_ = nullptr;
+  AVPacket* packet_ = nullptr;
+};
+
+class FfmpegScaler final : public PictureScaler {
+ public:
+  FfmpegScaler() = default;
+  ~FfmpegScaler() override { sws_freeContext(sws_); }
+  FfmpegScaler(const FfmpegScaler&) = delete;
+  FfmpegScaler& operator=(const FfmpegScaler&) = delete;
+
+  bool Scale(const Picture& picture, int x, int y, int width, int height, std::uint8_t* bgra,
+             int targetWidth, int targetHeight, int stride) override {
+    const AVFrame* frame = static_cast<const FramePicture&>(picture).frame();
+    const auto format = static_cast<AVPixelFormat>(frame->format);
+    const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(format);
+    if (!desc || !bgra || targetWidth <= 0 || targetHeight <= 0) return false;
+    // The corner on the chroma grid, the area inside the picture.
+    const int stepX = 1 << desc->log2_chroma_w;
+    const int stepY = 1 << desc->log2_chroma_h;
+    x = std::clamp(x - x % stepX, 0, frame->width - 1);
+    y = std::clamp(y - y % stepY, 0, frame->height - 1);
+    width = std::clamp(width, 1, frame->width - x);
+    height = std::clamp(height, 1, frame->height - y);
+    // Bilinear, its fast kind: a pane's picture each frame.
+    sws_ = sws_getCachedContext(sws_, width, height, format, targetWidth, targetHeight,
+                                AV_PIX_FMT_BGRA, SWS_FAST_BILINEAR, nullptr, nullptr, nullptr);
+    if (!sws_) return false;
+    // Each plane's bytes per pixel, and whether it holds chroma at the
+    // subsampled size.
+    int planeStep[4] = {};
+    bool planeChroma[4] = {};
+    for (int c = 0; c < desc->nb_components; ++c) {
+      const AVComponentDescriptor& comp = desc->comp[c];
+      if (planeStep[comp.plane] == 0) planeStep[comp.plane] = comp.step;
+      planeChroma[comp.plane] = comp.plane != desc->comp[0].plane;
+    }
+    const std::uint8_t* planes[4] = {};
+    int strides[4] = {};
+    for (int p = 0; p < 4 && frame->data[p]; ++p) {
+      const int px = planeChroma[p] ? x >> desc->log2_chroma_w : x;
+      const int py = planeChroma[p] ? y >> desc->log2_chroma_h : y;
+      planes[p] = frame->data[p] + static_cast<std::ptrdiff_t>(py) * frame->linesize[p] +
+                  static_cast<std::ptrdiff_t>(px) * planeStep[p];
+      strides[p] = frame->linesize[p];
+    }
+    std::uint8_t* target[4] = {bgra, nullptr, nullptr, nullptr};
+    const int targetStrides[4] = {stride, 0, 0, 0};
+    return sws_scale(sws_, planes, strides, 0, height, target, targetStrides) == targetHeight;
+  }
+
+ private:
+  SwsContext* sws_ = nullptr;
+};
+
+}  // namespace
+
+VideoDecoder* NewVideoDecoder(VideoCodec codec, const std::uint8_t* config, std::size_t configSize,
+                              int threads) {
+  auto decoder = std::make_unique<FfmpegDecoder>();
+  if (!decoder->Open(codec, config, configSize, threads)) return nullptr;
+  return decoder.release();
+}
+
+PictureScaler* NewPictureScaler() { return new FfmpegScaler; }
+
+}  // namespace kysim

@@ -1,0 +1,405 @@
+// A real camera behind the DaDed stand-in, against GStreamer's RTSP server:
+// its profile, the login the camera judges, its streams as the camera sends
+// them, their loss and return, stops that never wait on the network, the
+// requests it refuses, and credentials that stay out of the log.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/daded/DaDed.h"
+#include "platform/daded/DaDedTestControl.h"
+#include "platform/sim/sim_frame.h"
+#include "tests/platform/daded/daded_test_support.h"
+#include "tests/support/diag_log_file.h"
+#include "tests/support/rtsp_camera.h"
+
+namespace {
+
+using daded_test::kWaitMs;
+using daded_test::Recorder;
+using Clock = std::chrono::steady_clock;
+using Config = RtspCamera::Config;
+using Stream = RtspCamera::Stream;
+
+// The login's address and port that reach the camera's profile.
+constexpr std::uint32_t kLoginPort = 554;
+
+std::string CameraProfile(const std::string& name, const std::string& main,
+                          const std::string& sub = "", const std::string& transport = "tcp") {
+  std::string json = R"({"name":")" + name + R"(","address":"127.0.0.1","port":)" +
+                     std::to_string(kLoginPort) +
+                     R"(,"deviceInfo":{"ChannelNum":2},"rtsp":{"main":")" + main + "\"";
+  if (!sub.empty()) json += R"(,"sub":")" + sub + "\"";
+  return json + R"(,"transport":")" + transport + "\"}}";
+}
+
+std::string Template(int port, const std::string& path) {
+  return "rtsp://{address}:" + std::to_string(port) + path;
+}
+
+// What a camera stream's callbacks received.
+struct CameraFrames {
+  std::mutex mu;
+  std::condition_variable changed;
+  std::vector<std::string> events;  // "status 201", "frame", "lost"
+  std::vector<DaDedCameraFrameHeader> frames;
+  std::vector<bool> configLeads;  // each frame's payload begins with its configuration
+
+  bool Wait(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+    std::unique_lock lock(mu);
+    return changed.wait_for(lock, limit, done);
+  }
+  std::size_t Count(const std::string& event) {
+    return static_cast<std::size_t>(std::count(events.begin(), events.end(), event));
+  }
+};
+
+int OnFrame(const void* data, unsigned length, void* user) {
+  auto* r = static_cast<CameraFrames*>(user);
+  DaDedCameraFrameHeader h;
+  std::lock_guard lock(r->mu);
+  if (!DaDedCameraFrameParse(data, length, &h)) {
+    r->events.push_back("not a camera frame");
+  } else if ((h.flags & DADED_CAMERA_LOST) != 0) {
+    r->events.push_back("lost");
+  } else {
+    r->events.push_back("frame");
+    r->frames.push_back(h);
+  }
+  r->changed.notify_all();
+  return 1;
+}
+
+void OnStatus(int code, void* user) {
+  auto* r = static_cast<CameraFrames*>(user);
+  std::lock_guard lock(r->mu);
+  r->events.push_back("status " + std::to_string(code));
+  r->changed.notify_all();
+}
+
+class CameraDeviceTest : public daded_test::DaDedTest {
+ protected:
+  void AddProfile(const std::string& json) {
+    char error[256] = {};
+    ASSERT_EQ(DaDedTestAddProfile(json.c_str(), error, sizeof error), 1) << error;
+  }
+  // Logs in with these credentials and answers the status the camera gave.
+  int LoginStatus(const char* user, const char* password, DaDedHandle* handle = nullptr) {
+    Recorder r;
+    daded_test::LoginFields fields;
+    fields.port = kLoginPort;
+    fields.user = user;
+    fields.password = password;
+    DaDedHandle login = daded_test::Login(&r, fields);
+    if (login == 0 || !r.WaitStatuses(1)) return 0;
+    if (handle)
+      *handle = login;
+    else
+      DaDedConnectionStop(&login);
+    return r.Statuses()[0];
+  }
+  DaDedHandle LoggedIn(const char* user = "admin", const char* password = "admin") {
+    DaDedHandle login = 0;
+    EXPECT_EQ(LoginStatus(user, password, &login), DADED_STATUS_LOGGED_IN);
+    return login;
+  }
+  DaDedHandle StartStream(DaDedHandle login, CameraFrames* frames, int streamType = 0,
+                          std::uint32_t channel = 0) {
+    DaDedPreviewStartInfo info{};
+    info.channel = channel;
+    info.streamType = static_cast<std::uint8_t>(streamType);
+    info.dataCallback = OnFrame;
+    info.statusCallback = OnStatus;
+    info.user = frames;
+    return DaDedStartPreview(login, &info);
+  }
+};
+
+TEST_F(CameraDeviceTest, BrokenCameraProfilesAreRefusedWithTheirReason) {
+  const struct {
+    const char* rtsp;
+    const char* address;
+    const char* reason;
+  } cases[] = {
+      {R"("rtsp://x/a")", "127.0.0.1", "rtsp: a JSON object"},
+      {R"({"sub":"rtsp://{address}/s"})", "127.0.0.1", "\"main\" must be a text"},
+      {R"({"main":"http://{address}/a"})", "127.0.0.1", "must begin with rtsp://"},
+      {R"({"main":"rtsp://admin:pw@{address}/a"})", "127.0.0.1", "holds user information"},
+      {R"({"main":"rtsp://{address}/{stream}"})", "127.0.0.1", "unknown placeholder {stream}"},
+      {R"({"main":"rtsp://{address}/a b"})", "127.0.0.1", "a space or a control character"},
+      {R"({"main":"rtsp://{address}/a","codec":"h264"})", "127.0.0.1", "unknown key: codec"},
+      {R"({"main":"rtsp://{address}/a","transport":"sctp"})", "127.0.0.1", "\"transport\" must be"},
+      {R"({"main":"rtsp://{address}/a"})", "evil.example/x?", "must be a host name"},
+  };
+  for (const auto& c : cases) {
+    const std::string json = std::string(R"({"name":"cam","address":")") + c.address +
+                             R"(","port":554,"rtsp":)" + c.rtsp + "}";
+    char error[256] = {};
+    EXPECT_EQ(DaDedTestAddProfile(json.c_str(), error, sizeof error), 0) << c.rtsp;
+    EXPECT_NE(std::string(error).find(c.reason), std::string::npos) << c.rtsp << ": " << error;
+  }
+  // A camera's profile needs no credentials of its own.
+  char error[256] = {};
+  EXPECT_EQ(
+      DaDedTestAddProfile(CameraProfile("cam", "rtsp://{address}:554/live/ch{channel}").c_str(),
+                          error, sizeof error),
+      1)
+      << error;
+}
+
+// The camera judges the login's credentials, by Basic and by Digest; a
+// closed port and a camera that never answers are unreachable.
+TEST_F(CameraDeviceTest, TheCameraJudgesTheLogin) {
+  const std::string password = "p@ss:w/rd %";
+  RtspCamera basic(Config({Stream("/ch1")}).Auth("basic", "admin", password));
+  RtspCamera digest(Config({Stream("/ch1")}).Auth("digest", "admin", password));
+  ASSERT_GT(basic.Port(), 0);
+  ASSERT_GT(digest.Port(), 0);
+  SilentCamera silent;
+  const struct {
+    int port;
+    const char* user;
+    std::string password;
+    int status;
+  } cases[] = {
+      {basic.Port(), "admin", password, DADED_STATUS_LOGGED_IN},
+      {basic.Port(), "admin", "admin", DADED_STATUS_LOGIN_REFUSED},
+      {digest.Port(), "admin", password, DADED_STATUS_LOGGED_IN},
+      {digest.Port(), "guest", password, DADED_STATUS_LOGIN_REFUSED},
+      {1, "admin", password, DADED_STATUS_UNREACHABLE},
+  };
+  for (const auto& c : cases) {
+    AddProfile(CameraProfile("cam", Template(c.port, "/ch{channel}")));
+    EXPECT_EQ(LoginStatus(c.user, c.password.c_str()), c.status) << c.port << " " << c.user;
+  }
+  // Nothing answering: 103 once the camera had its five seconds.
+  AddProfile(CameraProfile("cam", Template(silent.Port(), "/ch{channel}")));
+  const auto before = Clock::now();
+  EXPECT_EQ(LoginStatus("admin", "admin"), DADED_STATUS_UNREACHABLE);
+  EXPECT_GE(Clock::now() - before, std::chrono::milliseconds(4500));
+}
+
+// A login or a stream waiting on a camera that never answers stops within a
+// second, and so does the library's release; no thread is left.
+TEST_F(CameraDeviceTest, StopsNeverWaitOnTheCamera) {
+  SilentCamera silent;
+  RtspCamera camera({Stream("/ch1")});
+  ASSERT_GT(camera.Port(), 0);
+  AddProfile(CameraProfile("hangs", Template(silent.Port(), "/ch{channel}")));
+  Recorder r;
+  daded_test::LoginFields fields;
+  fields.port = kLoginPort;
+  DaDedHandle login = daded_test::Login(&r, fields);
+  ASSERT_NE(login, 0u);
+  while (silent.Accepted() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  auto before = Clock::now();
+  EXPECT_EQ(DaDedConnectionStop(&login), 1);
+  EXPECT_LT(Clock::now() - before, std::chrono::seconds(1));
+  EXPECT_TRUE(r.Statuses().empty());
+
+  // The main stream answers, the sub stream's camera hangs.
+  AddProfile(CameraProfile("hangs", Template(camera.Port(), "/ch{channel}"),
+                           Template(silent.Port(), "/sub")));
+  login = LoggedIn();
+  CameraFrames frames;
+  DaDedHandle stream = StartStream(login, &frames, 1);
+  ASSERT_NE(stream, 0u);
+  ASSERT_TRUE(frames.Wait([&] { return !frames.events.empty(); }, std::chrono::seconds(5)));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  before = Clock::now();
+  EXPECT_EQ(DaDedStopPreview(login, &stream), 1);
+  EXPECT_LT(Clock::now() - before, std::chrono::seconds(1));
+
+  // A camera that stalls mid-stream, its connection open, and a stream
+  // waiting for the camera that hangs: the library's end waits for neither.
+  ASSERT_NE(StartStream(login, &frames, 0), 0u);
+  ASSERT_NE(StartStream(login, &frames, 1), 0u);
+  ASSERT_TRUE(frames.Wait([&] { return frames.frames.size() >= 3; }, std::chrono::seconds(10)));
+  camera.Pause();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  before = Clock::now();
+  EXPECT_EQ(DaDedRelease(), 1);
+  EXPECT_LT(Clock::now() - before, std::chrono::seconds(1));
+  camera.Resume();
+  EXPECT_EQ(DaDedTestOpenStreamCount(), 0);
+  EXPECT_EQ(DaDedTestWaitThreads(0, 0), 1);
+}
+
+// Each codec's frames come as the camera sent them: the codec named, key
+// frames with the stream's configuration first, decode times that grow
+// while B-frames reorder the pictures; over TCP and over UDP. A profile
+// without a sub address plays its main one for the sub stream.
+TEST_F(CameraDeviceTest, FramesComeAsTheCameraSentThem) {
+  RtspCamera camera({Stream("/h264").Rate(25, 12), Stream("/bframes").Rate(25, 12).BFrames(2),
+                     Stream("/h265").Rate(25, 12).Codec("h265"),
+                     Stream("/mjpeg").Rate(25, 12).Codec("mjpeg").Size(160, 120)});
+  ASSERT_GT(camera.Port(), 0);
+  const struct {
+    const char* path;
+    int codec;
+    int width;
+    bool config;
+    bool reordered;
+    const char* transport;
+  } cases[] = {
+      {"/h264", DADED_CODEC_H264, 176, true, false, "tcp"},
+      {"/h264", DADED_CODEC_H264, 176, true, false, "udp"},
+      {"/bframes", DADED_CODEC_H264, 176, true, true, "tcp"},
+      {"/h265", DADED_CODEC_H265, 176, true, false, "tcp"},
+      {"/mjpeg", DADED_CODEC_MJPEG, 160, false, false, "udp"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.path) + " " + c.transport);
+    AddProfile(CameraProfile("cam", Template(camera.Port(), c.path), "", c.transport));
+    DaDedHandle login = LoggedIn();
+    CameraFrames frames;
+    DaDedHandle stream = StartStream(login, &frames, 1);
+    ASSERT_NE(stream, 0u);
+    ASSERT_TRUE(frames.Wait([&] { return frames.frames.size() >= 15; }, std::chrono::seconds(10)));
+    EXPECT_GT(DaDedGetPreviewBitRate(login, stream), 0u);
+    DaDedConnectionStop(&login);
+    std::lock_guard lock(frames.mu);
+    EXPECT_EQ(frames.events[0], "status 201");
+    EXPECT_EQ(frames.events[1], "status 202");
+    EXPECT_EQ(frames.frames[0].keyFrame, 1);
+    bool reordered = false;
+    for (std::size_t i = 0; i < frames.frames.size(); ++i) {
+      const DaDedCameraFrameHeader& f = frames.frames[i];
+      EXPECT_EQ(f.codec, c.codec);
+      EXPECT_EQ(f.width, c.width);
+      EXPECT_EQ(f.session, 1u);
+      EXPECT_EQ(f.frameNumber, i);
+      EXPECT_EQ(f.frameRateMilli, 25000u);
+      EXPECT_GE(f.ptsUs, f.dtsUs);
+      EXPECT_EQ(f.configLength > 0, f.keyFrame && c.config) << i;
+      if (i > 0) {
+        EXPECT_GT(f.dtsUs, frames.frames[i - 1].dtsUs) << i;
+        reordered = reordered || f.ptsUs < frames.frames[i - 1].ptsUs;
+      }
+    }
+    EXPECT_EQ(reordered, c.reordered);
+  }
+}
+
+// A camera that goes away is lost (the player hears it first, then the
+// page); its stream tries again by itself and plays once it is back. A
+// camera that stalls is lost within five seconds.
+TEST_F(CameraDeviceTest, ALostStreamComesBackByItself) {
+  RtspCamera camera({Stream("/ch1")});
+  ASSERT_GT(camera.Port(), 0);
+  AddProfile(CameraProfile("cam", Template(camera.Port(), "/ch{channel}")));
+  DaDedHandle login = LoggedIn();
+  CameraFrames frames;
+  ASSERT_NE(StartStream(login, &frames), 0u);
+  ASSERT_TRUE(frames.Wait([&] { return frames.frames.size() >= 3; }, std::chrono::seconds(10)));
+
+  camera.Stop();
+  ASSERT_TRUE(
+      frames.Wait([&] { return frames.Count("status 203") == 1; }, std::chrono::seconds(5)));
+  ASSERT_TRUE(camera.Start());
+  ASSERT_TRUE(
+      frames.Wait([&] { return frames.Count("status 202") == 2; }, std::chrono::seconds(20)));
+  ASSERT_TRUE(
+      frames.Wait([&] { return frames.frames.back().session == 2; }, std::chrono::seconds(5)));
+
+  camera.Pause();
+  const auto paused = Clock::now();
+  ASSERT_TRUE(
+      frames.Wait([&] { return frames.Count("status 203") == 2; }, std::chrono::seconds(10)));
+  EXPECT_LT(Clock::now() - paused, std::chrono::milliseconds(6500));
+  camera.Resume();
+  ASSERT_TRUE(
+      frames.Wait([&] { return frames.Count("status 202") == 3; }, std::chrono::seconds(20)));
+  DaDedConnectionStop(&login);
+
+  std::lock_guard lock(frames.mu);
+  // Each loss: the notice, then 203, once, however often the camera is tried.
+  std::vector<std::string> statuses;
+  for (const std::string& e : frames.events)
+    if (e != "frame") statuses.push_back(e);
+  const std::vector<std::string> expected = {"status 201", "status 202", "lost", "status 203",
+                                             "status 201", "status 202", "lost", "status 203",
+                                             "status 201", "status 202"};
+  EXPECT_EQ(statuses, expected);
+  EXPECT_EQ(frames.frames.back().session, 3u);
+}
+
+// What a camera does not offer through RTSP is refused at once, and the log
+// says so once per kind.
+TEST_F(CameraDeviceTest, WhatACameraDoesNotOfferIsRefusedAtOnce) {
+  RtspCamera camera({Stream("/ch1")});
+  ASSERT_GT(camera.Port(), 0);
+  AddProfile(CameraProfile("cam", Template(camera.Port(), "/ch{channel}")));
+  DiagLogFile log;
+  DaDedHandle login = LoggedIn();
+  const auto before = Clock::now();
+  for (int twice = 0; twice < 2; ++twice) {
+    DaDedPtzInfo ptz{};
+    ptz.loginHandle = login;
+    EXPECT_EQ(DaDedPTZControl(login, 0, &ptz), 0);
+    DaDedRecordQueryInfo month{};
+    month.kind = DADED_QUERY_MONTH;
+    month.callback = [](const void*, void*) {};
+    EXPECT_EQ(DaDedAsyncQueryRecord(login, &month), 0);
+    DaDedRecordPlayStartInfo play{};
+    EXPECT_EQ(DaDedStartRecordPlayEx(login, &play), 0u);
+    DaDedQueryParamRequest query{};
+    EXPECT_EQ(DaDedQueryParam(login, &query), 0);
+    DaDedTalkStartInfo talk{};
+    EXPECT_EQ(DaDedStartDualtalk(login, &talk), 0u);
+    DaDedDownloadStartInfo download{};
+    EXPECT_EQ(DaDedStartNewDownloadRecordEx(login, &download), 0u);
+  }
+  EXPECT_LT(Clock::now() - before, std::chrono::milliseconds(500));
+  DaDedConnectionStop(&login);
+  const std::string text = log.Text();
+  for (const char* what :
+       {"PTZ", "record search", "playback", "parameters", "two-way talk", "download"}) {
+    EXPECT_EQ(TimesSaid(text, std::string(": ") + what + " refused: a camera over RTSP"), 1u)
+        << what << "\n"
+        << text;
+  }
+}
+
+// The credentials go to the camera and nowhere else: not into the log, not
+// onto standard error, whatever happens to the login and its streams.
+TEST_F(CameraDeviceTest, CredentialsNeverReachTheLog) {
+  const std::string user = "camuser7";
+  const std::string password = "Secr3t:pw@x";
+  RtspCamera camera(Config({Stream("/ch1")}).Auth("digest", user, password));
+  ASSERT_GT(camera.Port(), 0);
+  AddProfile(CameraProfile("cam", Template(camera.Port(), "/ch{channel}"),
+                           Template(camera.Port(), "/nothing")));
+  DiagLogFile log;
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(LoginStatus(user.c_str(), "wrong"), DADED_STATUS_LOGIN_REFUSED);
+  DaDedHandle login = LoggedIn(user.c_str(), password.c_str());
+  CameraFrames main;
+  CameraFrames sub;
+  StartStream(login, &main, 0);
+  StartStream(login, &sub, 1);  // a stream the camera does not have
+  ASSERT_TRUE(main.Wait([&] { return main.frames.size() >= 2; }, std::chrono::seconds(10)));
+  ASSERT_TRUE(sub.Wait([&] { return sub.Count("status 203") == 1; }, std::chrono::seconds(10)));
+  camera.Stop();
+  ASSERT_TRUE(main.Wait([&] { return main.Count("status 203") == 1; }, std::chrono::seconds(5)));
+  DaDedConnectionStop(&login);
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  const std::string text = log.Text();
+  EXPECT_NE(text.find("cam (127.0.0.1): the camera refused the user name or password"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("channel 1 main stream lost"), std::string::npos) << text;
+  for (const std::string& secret : {user, password, std::string("Secr3t%3Apw%40x")}) {
+    EXPECT_EQ(text.find(secret), std::string::npos) << text;
+    EXPECT_EQ(err.find(secret), std::string::npos) << err;
+  }
+}
+
+}  // namespace

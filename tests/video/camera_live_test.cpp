@@ -1,0 +1,406 @@
+// The live grid of a control logged in to a real camera (a profile with
+// "rtsp"), served by GStreamer's RTSP server: panes show the camera's
+// pictures as its test pattern, main and sub stream switch addresses, a
+// picture of any size shows whole, a lost camera shows the idle look and
+// comes back by itself, snapshots are its pictures at their own size and
+// local recordings its stream as it came.
+#include <gdk-pixbuf/gdk-pixbuf.h>
+#include <json/json.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/sim/sim_frame.h"
+#include "tests/support/diag_log_file.h"
+#include "tests/support/rtsp_camera.h"
+#include "tests/support/temp_drives.h"
+#include "tests/support/video_reader.h"
+#include "tests/video/preview_grid_fixture.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using Stream = RtspCamera::Stream;
+
+// The seven bars of videotestsrc's "smpte100" pattern, left to right.
+const COLORREF kBars[] = {RGB(255, 255, 255), RGB(255, 255, 0), RGB(0, 255, 255), RGB(0, 255, 0),
+                          RGB(255, 0, 255),   RGB(255, 0, 0),   RGB(0, 0, 255)};
+
+bool Near(COLORREF a, COLORREF b) {
+  const auto close = [](int x, int y) { return std::abs(x - y) <= 60; };
+  return close(GetRValue(a), GetRValue(b)) && close(GetGValue(a), GetGValue(b)) &&
+         close(GetBValue(a), GetBValue(b));
+}
+
+// Whether the pixels of area (x, y, width, height) of a picture show the
+// bars across its whole width, sampled at each bar's middle in the lower
+// half (the upper half fades the bars).
+bool ShowsBars(const std::function<COLORREF(int, int)>& at, int x, int y, int width, int height) {
+  if (width < 14 || height < 4) return false;
+  for (int bar = 0; bar < 7; ++bar) {
+    if (!Near(at(x + (2 * bar + 1) * width / 14, y + 3 * height / 4), kBars[bar])) return false;
+  }
+  return true;
+}
+
+class CameraLiveTest : public PreviewGridTest {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(PreviewGridTest::SetUp());
+    // Frames come as the camera sends them.
+    DaDedTestSetManualPacing(0);
+  }
+
+  // The camera's profile: its login at 127.0.0.1:554, its streams at the
+  // server's port.
+  void AddCamera(const RtspCamera& camera, const std::string& main, const std::string& sub = "",
+                 int channels = 4) {
+    ASSERT_GT(camera.Port(), 0) << "GStreamer's RTSP server did not start";
+    const std::string port = std::to_string(camera.Port());
+    std::string json = R"({"name":"cam","address":"127.0.0.1","port":554,)"
+                       R"("deviceInfo":{"ChannelNum":)" +
+                       std::to_string(channels) + R"(},"rtsp":{"main":"rtsp://{address}:)" + port +
+                       main + "\"";
+    if (!sub.empty()) json += R"(,"sub":"rtsp://{address}:)" + port + sub + "\"";
+    json += "}}";
+    char error[256] = {};
+    ASSERT_EQ(DaDedTestAddProfile(json.c_str(), error, sizeof error), 1) << error;
+  }
+
+  int LoginCamera(const std::string& user = "admin", const std::string& password = "admin") {
+    const int id = DeviceIdOf(Send(R"({"MainType":3,"Data":{"IP":"127.0.0.1","Port":554,)"
+                                   R"("UserName":")" +
+                                   user + R"(","Password":")" + password + R"(","Lan":1}})"));
+    EXPECT_TRUE(WaitEvent(0, 101));
+    return id;
+  }
+
+  // Pumps until an event of that type (and pane, when given) came that no
+  // wait took before, and takes it; false after the limit.
+  bool WaitEvent(int mainType, int subType, int channel = -1,
+                 std::chrono::milliseconds limit = std::chrono::seconds(20),
+                 const std::function<bool(const Json::Value&)>& also = {}) {
+    const auto deadline = Clock::now() + limit;
+    for (;;) {
+      for (const std::string& text : control->TakeEvents()) {
+        Json::Value event;
+        Json::Reader().parse(text, event);
+        seen.push_back(event);
+      }
+      taken.resize(seen.size(), false);
+      for (std::size_t i = 0; i < seen.size(); ++i) {
+        const Json::Value& event = seen[i];
+        if (!taken[i] && event["MainType"].asInt() == mainType &&
+            event["SubType"].asInt() == subType &&
+            (channel < 0 || event["Data"]["Channel"].asInt() == channel) &&
+            (!also || also(event))) {
+          taken[i] = true;
+          last = event;
+          return true;
+        }
+      }
+      if (Clock::now() > deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+  // The pane's recording ended (its "Record" 0 event), once its file is whole.
+  bool WaitRecordEnd(std::size_t pane, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+    return WaitEvent(1, 50002, static_cast<int>(pane), limit,
+                     [](const Json::Value& e) { return e["Data"]["Record"].asInt() == 0; });
+  }
+
+  // Pumps until the pane's video window shows what `shows` looks for.
+  bool WaitPane(std::size_t pane, const std::function<bool(const kyplat::Pixels&)>& shows,
+                std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+    const auto deadline = Clock::now() + limit;
+    while (Clock::now() < deadline) {
+      kyplat::PumpUntilIdle();
+      CBasicVideoDlg* p = Grid().PaneAt(pane);
+      if (p && shows(kyplat::RenderWindowPixels(p->RenderWindow()))) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
+  static bool Bars(const kyplat::Pixels& p) {
+    return ShowsBars([&](int x, int y) { return p.ColorAt(x, y); }, 0, 0, p.width, p.height);
+  }
+  static std::function<bool(const kyplat::Pixels&)> Filled(COLORREF colour) {
+    return [colour](const kyplat::Pixels& p) {
+      return p.width > 0 && Near(p.ColorAt(p.width / 4, p.height / 4), colour) &&
+             Near(p.ColorAt(3 * p.width / 4, 3 * p.height / 4), colour);
+    };
+  }
+
+  std::string Settings(int recFileType, int capFileType) {
+    return Send(R"({"MainType":18,"SubType":21,"Data":{"RecPath":"D:\\Rec","CapPath":"D:\\Cap",)"
+                R"("PlayBackDownloadPath":"D:\\Down","RecFileType":)" +
+                std::to_string(recFileType) + R"(,"SwitchTime":0,"CapFileType":)" +
+                std::to_string(capFileType) + "}}");
+  }
+  // The file a reply's "Url" names, on this machine.
+  std::string FileOf(std::string url) {
+    if (url.rfind("D:\\", 0) != 0) return "";
+    url.erase(0, 3);
+    for (char& c : url) c = c == '\\' ? '/' : c;
+    return drives.Native(url);
+  }
+
+  TempDrives drives;
+  std::vector<Json::Value> seen;  // every event, in order
+  std::vector<bool> taken;        // those a wait took
+  Json::Value last;               // the event the last wait took
+};
+
+// One pane, then sixteen: each pane shows its channel's camera pictures.
+TEST_F(CameraLiveTest, OneAndSixteenPanesShowTheCamerasPictures) {
+  std::vector<Stream> streams;
+  for (int c = 1; c <= 16; ++c)
+    streams.push_back(Stream("/ch" + std::to_string(c)).Size(160, 120).Rate(5, 5));
+  RtspCamera camera(streams);
+  AddCamera(camera, "/ch{channel}", "", 16);
+  const int id = LoginCamera();
+  CreateGrid(R"({"showMode":0,"videoNums":16,"StreamType":0})");
+  ASSERT_EQ(Open(id, "[0]"), R"({"Code":0,"Data":[{"Channel":0,"Code":0}]})"
+                             "\n");
+  ASSERT_TRUE(WaitEvent(1, 202, 0));
+  EXPECT_TRUE(WaitPane(0, Bars));
+  int width = 0;
+  int height = 0;
+  EXPECT_EQ(VaVediGetPlayPicSize(Grid().PaneAt(0)->PlayInstance(), &width, &height), 0);
+  EXPECT_EQ(width, 160);
+  EXPECT_EQ(height, 120);
+
+  Preview(58, R"({"ShowMode":11})");
+  ASSERT_NE(Open(id, "[0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15]").find(R"("Code":0)"),
+            std::string::npos);
+  for (std::size_t pane = 0; pane < 16; ++pane) {
+    SCOPED_TRACE(pane);
+    EXPECT_TRUE(WaitPane(pane, Bars));
+    EXPECT_EQ(Grid().PaneAt(pane)->HasStream(), true);
+  }
+  // What a camera does not offer through RTSP is refused as a device
+  // refuses it: a parameter page's get says "err".
+  ASSERT_EQ(Send(R"({"MainType":33,"Data":{"Page":570,"Type":0,"SubType":1000}})"), "0");
+  ASSERT_TRUE(WaitEvent(5, 34));
+  EXPECT_EQ(last["Data"]["ParamData"].asString(), "err");
+  // Closing waits for no camera.
+  const auto closing = Clock::now();
+  Preview(7, R"({"chnArr":[0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15]})");
+  EXPECT_LT(Clock::now() - closing, std::chrono::seconds(1));
+}
+
+// The stream type switches the pane to the other address; a picture whose
+// size is odd, and one whose size changes, shows whole.
+TEST_F(CameraLiveTest, MainAndSubStreamsAndPicturesOfAnySize) {
+  RtspCamera camera({Stream("/main").Size(330, 186).Resize(1.5, 480, 272),
+                     Stream("/sub").Codec("mjpeg").Size(160, 96).Pattern("red")});
+  AddCamera(camera, "/main", "/sub");
+  const int id = LoginCamera();
+  CreateGrid(R"({"showMode":1,"StreamType":0})");
+  ASSERT_NE(Open(id, "[0]").find(R"("Code":0)"), std::string::npos);
+  EXPECT_TRUE(WaitPane(0, Bars));
+  ASSERT_EQ(Preview(8, R"({"ID":1,"chnArr":[0],"StreamTypeArr":[1]})"), "0");
+  EXPECT_TRUE(WaitPane(0, Filled(RGB(255, 0, 0))));
+  ASSERT_EQ(Preview(8, R"({"ID":1,"chnArr":[0],"StreamTypeArr":[0]})"), "0");
+  EXPECT_TRUE(WaitPane(0, Bars));
+  // The camera's new size, shown whole.
+  const VaVediHandle instance = Grid().PaneAt(0)->PlayInstance();
+  int width = 0;
+  int height = 0;
+  const auto deadline = Clock::now() + std::chrono::seconds(10);
+  while (width != 480 && Clock::now() < deadline) {
+    VaVediGetPlayPicSize(instance, &width, &height);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_EQ(width, 480);
+  EXPECT_EQ(height, 272);
+  EXPECT_TRUE(WaitPane(0, Bars));
+  Preview(7, R"({"chnArr":[0]})");
+}
+
+// A camera that goes away: the pane hears 203 and shows its idle look; the
+// stream tries again by itself, and once the camera is back the page hears
+// 201 and 202 and the picture returns, with no request. The log says so,
+// and names no credentials.
+TEST_F(CameraLiveTest, ALostCameraShowsTheIdleLookAndComesBackByItself) {
+  DiagLogFile log;
+  RtspCamera camera(RtspCamera::Config({Stream("/ch1")}).Auth("digest", "admin", "Zq9:pw"));
+  AddCamera(camera, "/ch{channel}");
+  const int id = LoginCamera("admin", "Zq9:pw");
+  CreateGrid(R"({"showMode":1,"StreamType":0,"videoColor":{"r":0,"g":0,"b":160,"a":255}})");
+  ASSERT_NE(Open(id, "[0]").find(R"("Code":0)"), std::string::npos);
+  ASSERT_TRUE(WaitEvent(1, 202, 0));
+  EXPECT_TRUE(WaitPane(0, Bars));
+
+  camera.Stop();
+  ASSERT_TRUE(WaitEvent(1, 203, 0, std::chrono::seconds(5)));
+  EXPECT_TRUE(WaitPane(0, Filled(RGB(0, 0, 160))));
+  ASSERT_TRUE(camera.Start());
+  ASSERT_TRUE(WaitEvent(1, 201, 0));
+  ASSERT_TRUE(WaitEvent(1, 202, 0));
+  EXPECT_TRUE(WaitPane(0, Bars));
+  Preview(7, R"({"chnArr":[0]})");
+  ASSERT_EQ(Send(R"({"MainType":46,"Data":{"ID":1}})"), "0");
+  const std::string text = log.Text();
+  EXPECT_NE(text.find("cam (127.0.0.1): channel 1 main stream lost"), std::string::npos) << text;
+  EXPECT_EQ(text.find("Zq9"), std::string::npos) << text;
+}
+
+// A snapshot is the camera's last picture at its own size, in the format
+// of the snapshot file type.
+TEST_F(CameraLiveTest, SnapshotsAreTheLastPictureAtItsOwnSize) {
+  RtspCamera camera({Stream("/ch1").Size(320, 180)});
+  AddCamera(camera, "/ch{channel}");
+  const int id = LoginCamera();
+  CreateGrid(R"({"showMode":1,"StreamType":0})");
+  ASSERT_NE(Open(id, "[0]").find(R"("Code":0)"), std::string::npos);
+  ASSERT_TRUE(WaitPane(0, Bars));
+  for (int type : {0, 1, 2}) {
+    SCOPED_TRACE(type);
+    ASSERT_NE(Settings(4, type).find(R"("Code":0)"), std::string::npos);
+    Json::Value reply;
+    Json::Reader().parse(Preview(9, R"({"chArr":[0]})"), reply);
+    const std::string url = reply["Data"][0]["Url"].asString();
+    EXPECT_EQ(url.substr(url.size() - 4), std::string(type == 0   ? ".bmp"
+                                                      : type == 1 ? ".png"
+                                                                  : ".jpg"));
+    GError* error = nullptr;
+    GdkPixbuf* picture = gdk_pixbuf_new_from_file(FileOf(url).c_str(), &error);
+    ASSERT_TRUE(picture) << url << ": " << (error ? error->message : "");
+    EXPECT_EQ(gdk_pixbuf_get_width(picture), 320);
+    EXPECT_EQ(gdk_pixbuf_get_height(picture), 180);
+    const int stride = gdk_pixbuf_get_rowstride(picture);
+    const int channels = gdk_pixbuf_get_n_channels(picture);
+    const guchar* bytes = gdk_pixbuf_get_pixels(picture);
+    EXPECT_TRUE(ShowsBars(
+        [&](int x, int y) {
+          const guchar* p = bytes + y * stride + x * channels;
+          return RGB(p[0], p[1], p[2]);
+        },
+        0, 0, 320, 180));
+    g_object_unref(picture);
+  }
+  Preview(7, R"({"chnArr":[0]})");
+}
+
+// Local recordings hold the camera's stream as it came, in a file ordinary
+// players open: its codec, decoding clean, as long as the frames recorded
+// from the key frame before the start to the stop. H.265 goes into MP4
+// whatever the name; the native type holds the frames as received.
+TEST_F(CameraLiveTest, RecordingsHoldTheStreamAsItCame) {
+  RtspCamera camera({Stream("/ch1").BFrames(2).Rate(10, 5), Stream("/ch2").Codec("h265"),
+                     Stream("/ch3").Codec("mjpeg")});
+  AddCamera(camera, "/ch{channel}");
+  const int id = LoginCamera();
+  CreateGrid(R"({"showMode":1,"StreamType":0})");
+  ASSERT_NE(Open(id, "[0,1,2]").find(R"("Code":0)"), std::string::npos);
+  for (std::size_t pane = 0; pane < 3; ++pane) ASSERT_TRUE(WaitPane(pane, Bars)) << pane;
+
+  struct Expected {
+    std::size_t pane;
+    int recFileType;
+    const char* extension;
+    const char* format;  // as FFmpeg names the demuxer; "" for the native frames
+    const char* codec;
+  };
+  const Expected cases[] = {
+      {0, 2, ".avi", "avi", "h264"},
+      {1, 2, ".avi", "mov,mp4,m4a,3gp,3g2,mj2", "hevc"},
+      {2, 2, ".avi", "avi", "mjpeg"},
+      {0, 4, ".mp4", "mov,mp4,m4a,3gp,3g2,mj2", "h264"},
+      {0, 1, "", "", ""},
+  };
+  for (int type : {2, 4, 1}) {
+    ASSERT_NE(Settings(type, 1).find(R"("Code":0)"), std::string::npos);
+    std::string panes;
+    for (const Expected& c : cases)
+      if (c.recFileType == type) panes += (panes.empty() ? "" : ",") + std::to_string(c.pane);
+    const auto start = Clock::now();
+    ASSERT_NE(Preview(10, R"({"Record":true,"chArr":[)" + panes + "]}").find(R"("Code":0)"),
+              std::string::npos);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+    Json::Value stopped;
+    Json::Reader().parse(Preview(10, R"({"Record":false,"chArr":[)" + panes + "]}"), stopped);
+    const double recorded = std::chrono::duration<double>(Clock::now() - start).count();
+    for (const Expected& c : cases) {
+      if (c.recFileType != type) continue;
+      SCOPED_TRACE(std::to_string(c.pane) + " " + std::to_string(type));
+      ASSERT_TRUE(WaitRecordEnd(c.pane));
+      std::string url;
+      for (const Json::Value& entry : stopped["Data"])
+        if (entry["Channel"].asUInt() == c.pane) url = entry["Url"].asString();
+      ASSERT_EQ(url.substr(url.size() - std::string(c.extension).size()), c.extension);
+      const std::string path = FileOf(url);
+      if (*c.format == 0) {
+        // The player's own frames, as received: camera frames from a key frame.
+        const std::string bytes = ReadWholeFile(path);
+        std::size_t at = 0;
+        int frames = 0;
+        for (DaDedCameraFrameHeader h; at + sizeof h <= bytes.size(); ++frames) {
+          std::memcpy(&h, bytes.data() + at, sizeof h);
+          const std::size_t length = sizeof h + h.payloadLength;
+          ASSERT_LE(at + length, bytes.size());
+          ASSERT_EQ(DaDedCameraFrameParse(bytes.data() + at, static_cast<unsigned>(length), &h), 1);
+          if (frames == 0) {
+            EXPECT_EQ(h.keyFrame, 1);
+          }
+          EXPECT_EQ(h.codec, DADED_CODEC_H264);
+          at += length;
+        }
+        EXPECT_EQ(at, bytes.size());
+        EXPECT_GE(frames, 18);
+        continue;
+      }
+      int pictures = 0;
+      video_reader::Options options;
+      options.pictures = [&](const std::uint32_t*, int, int) { return ++pictures > 0; };
+      const auto file = video_reader::Read(path, options);
+      ASSERT_TRUE(file) << path;
+      EXPECT_EQ(file->format, c.format);
+      EXPECT_EQ(file->codec, c.codec);
+      EXPECT_EQ(file->width, 176);
+      EXPECT_EQ(file->height, 144);
+      // Every frame decodes; the file lasts as long as its frames at the
+      // camera's 10 a second, from the key frame before the start (at most
+      // half a second before it here) to the stop.
+      EXPECT_NEAR(file->seconds, pictures / 10.0, 0.101);
+      EXPECT_GE(file->seconds, recorded - 0.5);
+      EXPECT_LE(file->seconds, recorded + 1.0);
+    }
+  }
+  Preview(7, R"({"chnArr":[0,1,2]})");
+}
+
+// A recording that the camera's loss interrupts ends whole and says so;
+// the next stop answers with its file.
+TEST_F(CameraLiveTest, ALostCameraEndsItsRecordingWhole) {
+  RtspCamera camera({Stream("/ch1")});
+  AddCamera(camera, "/ch{channel}");
+  const int id = LoginCamera();
+  CreateGrid(R"({"showMode":1,"StreamType":0})");
+  ASSERT_NE(Settings(4, 1).find(R"("Code":0)"), std::string::npos);
+  ASSERT_NE(Open(id, "[0]").find(R"("Code":0)"), std::string::npos);
+  ASSERT_TRUE(WaitPane(0, Bars));
+  ASSERT_NE(Preview(10, R"({"Record":true,"chArr":[0]})").find(R"("Code":0)"), std::string::npos);
+  ASSERT_TRUE(WaitEvent(1, 50002, 0));
+  EXPECT_EQ(last["Data"]["Record"].asInt(), 1);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  camera.Stop();
+  ASSERT_TRUE(WaitRecordEnd(0, std::chrono::seconds(8)));
+  Json::Value stopped;
+  Json::Reader().parse(Preview(10, R"({"Record":false,"chArr":[0]})"), stopped);
+  EXPECT_EQ(stopped["Data"][0]["Code"].asInt(), 0);
+  const auto file = video_reader::Read(FileOf(stopped["Data"][0]["Url"].asString()));
+  ASSERT_TRUE(file);
+  EXPECT_EQ(file->codec, "h264");
+  EXPECT_GT(file->seconds, 1.0);
+  Preview(7, R"({"chnArr":[0]})");
+}
+
+}  // namespace

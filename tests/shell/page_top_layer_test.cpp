@@ -75,8 +75,8 @@ TEST_F(PageTopLayerTest, WhileAnElementIsFullScreenOnlyTheControlsInsideItShow) 
           '<div id="out" style="width:300px;height:200px"></div>';
         host.shadowRoot.querySelector("object").SendMsgToPlugin("{}");
       </script>)"));
-  const std::vector<Box> before{Box{0, 0, 320, 180}, Box{420, 10, 620, 110},
-                                Box{0, 300, 200, 400}, Box{0, 500, 100, 550}};
+  const std::vector<Box> before{Box{0, 0, 320, 180}, Box{420, 10, 620, 110}, Box{0, 300, 200, 400},
+                                Box{0, 500, 100, 550}};
   const auto all = [&] {
     std::vector<Box> shown = ShownBoxes();
     return shown.size() == before.size() &&
@@ -129,13 +129,13 @@ TEST_F(PageTopLayerTest, ModalDialogsAndPopoversCutTheWindowsTheyArePaintedOver)
            std::string(kPlaced) + R"(id="o" width="400" height="300"
         style="position:absolute;left:0;top:0"></object>
       <dialog id="d" style=")" +
-                   kFlat +
-                   R"(left:100px;top:50px;width:100px;height:80px"></dialog>
+               kFlat +
+               R"(left:100px;top:50px;width:100px;height:80px"></dialog>
       <div id="p" popover style=")" +
-                   kFlat + R"(left:300px;top:200px;width:150px;height:150px"></div>
+               kFlat + R"(left:300px;top:200px;width:150px;height:150px"></div>
       <div style="overflow:hidden;width:10px;height:10px"><dialog id="d2" style=")" +
-                   kFlat + R"(left:200px;top:150px;width:300px;height:200px">)" + kPlaced +
-                   R"(id="inner" width="160" height="90" style="display:block"></object>
+               kFlat + R"(left:200px;top:150px;width:300px;height:200px">)" + kPlaced +
+               R"(id="inner" width="160" height="90" style="display:block"></object>
       </dialog></div>)"));
   std::map<std::string, std::string> names;
   const auto name = [&names](const Box& box, const char* who) {

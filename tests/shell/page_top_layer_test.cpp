@@ -155,6 +155,14 @@ TEST_F(PageTopLayerTest, ModalDialogsAndPopoversCutTheWindowsTheyArePaintedOver)
       {"d.showModal()", {{150, 90, "page"}, {50, 25, "o"}, {350, 250, "o"}, {300, 90, "o"}}},
       {"d.style.left = '250px'",
        {{150, 90, "o"}, {300, 90, "page"}, {50, 25, "o"}, {350, 250, "o"}}},
+      // A dialog open but not painted (hidden, transparent) cuts nothing.
+      {"d.style.visibility = 'hidden'",
+       {{300, 90, "o"}, {150, 90, "o"}, {50, 25, "o"}, {350, 250, "o"}}},
+      {"d.style.visibility = ''; d.style.opacity = '0'",
+       {{300, 90, "o"}, {150, 90, "o"}, {50, 25, "o"}, {350, 250, "o"}}},
+      {"d.style.opacity = ''; d.style.filter = 'opacity(0)'",
+       {{300, 90, "o"}, {150, 90, "o"}, {50, 25, "o"}, {350, 250, "o"}}},
+      {"d.style.filter = ''", {{300, 90, "page"}, {150, 90, "o"}, {50, 25, "o"}, {350, 250, "o"}}},
       {"p.showPopover()", {{350, 250, "page"}, {300, 90, "page"}, {150, 90, "o"}, {50, 25, "o"}}},
       {"d.close()", {{300, 90, "o"}, {350, 250, "page"}, {150, 90, "o"}, {50, 25, "o"}}},
       {"p.hidePopover()", {{350, 250, "o"}, {300, 90, "o"}, {150, 90, "o"}, {399, 299, "o"}}},
@@ -167,7 +175,10 @@ TEST_F(PageTopLayerTest, ModalDialogsAndPopoversCutTheWindowsTheyArePaintedOver)
       // An opaque backdrop hides all the page under the dialog, a tint none.
       {"d2.className = 'opaque'; d2.showModal()",
        {{280, 200, "inner"}, {380, 280, "page"}, {150, 90, "page"}, {50, 25, "page"}}},
-      {"d2.close(); d2.className = ''",
+      // Hidden, the dialog and its backdrop paint nothing.
+      {"d2.style.visibility = 'hidden'",
+       {{280, 200, "o"}, {380, 280, "o"}, {150, 90, "o"}, {50, 25, "o"}}},
+      {"d2.close(); d2.className = ''; d2.style.visibility = ''",
        {{280, 200, "o"}, {380, 280, "o"}, {150, 90, "o"}, {50, 25, "o"}}},
       {"d.style.cssText += ';left:0;top:0;width:500px;height:400px'; d.showModal()",
        {{280, 200, "page"}, {380, 280, "page"}, {150, 90, "page"}, {0, 0, "page"}}},

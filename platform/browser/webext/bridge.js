@@ -667,20 +667,33 @@
       style = element.ownerDocument.defaultView.getComputedStyle(element, "::backdrop");
       backdrops.set(element, style);
     }
-    if (style.display === "none" || !(parseFloat(style.opacity) >= 1)) return false;
+    if (style.display === "none" || style.visibility !== "visible" ||
+      !(parseFloat(style.opacity) >= 1)) {
+      return false;
+    }
     const colour = /^rgba?\(([^)]*)\)$/.exec(style.backgroundColor || "");
     if (!colour) return false;
     const parts = colour[1].split(/[\s,/]+/).filter((part) => part !== "");
     return parts.length === 3 || (parts.length === 4 && parseFloat(parts[3]) >= 1);
   }
 
+  // Whether the element of the top layer paints its box: its own style only,
+  // since it escapes what its ancestors do but for what it inherits.
+  function paintsItsBox(element) {
+    const style = styleOf(element);
+    return style.visibility === "visible" && !(parseFloat(style.opacity) <= 0) &&
+      !kClearFilter.test(style.filter || "");
+  }
+
   // Where an element of the top layer is painted over its document, in the
   // top document's view: its border box; the whole view for a full-screen
-  // element or one with an opaque backdrop, which hides the rest.
+  // element or one with an opaque backdrop, which hides the rest. Null for
+  // one that paints nothing (hidden or transparent while open).
   function topRect(entry) {
     const element = entry.element;
     const view = element.ownerDocument.defaultView;
     if (entry.full || opaqueBackdrop(element)) return onTopView(view, viewRect(view));
+    if (!paintsItsBox(element)) return null;
     const r = element.getBoundingClientRect();
     return onTopView(view, onView(r, { x: 1, y: 1 }, zoomsOf(element).get(element),
       { left: 0, top: 0, right: r.width, bottom: r.height }));

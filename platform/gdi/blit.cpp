@@ -193,6 +193,37 @@ bool DrawPixels(HDC dc, int x, int y, int width, int height, const void* bgrx) {
                        SRCCOPY) != 0;
 }
 
+bool WritePixels(HDC hdc, int x, int y, int width, int height, PixelWriter write, void* user) {
+  if (width <= 0 || height <= 0 || !write) return false;
+  DcPtr dc = FindDc(hdc);
+  if (!dc) return false;
+  // As DrawLocked: the canvas must still hold when written on.
+  for (int i = 0; i < kDrawTries; ++i) {
+    const Canvas canvas = CanvasOf(*dc, true);
+    if (!canvas.ok) return false;
+    if (!canvas.Draws()) return true;
+    const RECT box = canvas.ToImage(RECT{x, y, x + width, y + height});
+    kyplat::Region cut(box);
+    cut.Subtract(canvas.clip);
+    if (!cut.IsEmpty()) return false;
+    std::optional<bool> written;
+    canvas.surface->With([&](cairo_surface_t* image, int imageW, int imageH) {
+      if (!canvas.Holds()) return;
+      written = false;
+      if (box.left < 0 || box.top < 0 || box.right > imageW || box.bottom > imageH) return;
+      cairo_surface_flush(image);
+      const int stride = cairo_image_surface_get_stride(image);
+      unsigned char* at = cairo_image_surface_get_data(image) +
+                          static_cast<std::ptrdiff_t>(box.top) * stride +
+                          static_cast<std::ptrdiff_t>(box.left) * 4;
+      written = write(user, at, stride);
+      cairo_surface_mark_dirty_rectangle(image, box.left, box.top, width, height);
+    });
+    if (written) return *written;
+  }
+  return false;
+}
+
 }  // namespace kyplat
 
 int StretchDIBits(HDC hdc, int x, int y, int width, int height, int xSrc, int ySrc, int widthSrc,

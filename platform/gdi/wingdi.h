@@ -310,6 +310,16 @@ namespace kyplat {
 // Draws width x height 32-bit pixels (B, G, R, unused; rows top-down, no
 // padding) at (x, y) of dc, at their own size; false when nothing was drawn.
 bool DrawPixels(HDC dc, int x, int y, int width, int height, const void* bgrx);
+// The same without a buffer of the caller's: write(user, pixels, stride)
+// puts the width x height pixels (B, G, R, 255; rows stride bytes apart)
+// straight into the picture dc draws on, with that picture locked, for a
+// player that makes a picture each frame (a copy less). Only when the
+// whole rectangle lands there, cut by no clip and no other window; false
+// otherwise, with write never called (draw with DrawPixels then), or when
+// write answered false. True with nothing written when dc draws nowhere.
+// write must be quick and must not draw.
+using PixelWriter = bool (*)(void* user, std::uint8_t* bgrx, int stride);
+bool WritePixels(HDC dc, int x, int y, int width, int height, PixelWriter write, void* user);
 
 // Decodes a PNG file (UTF-8 path) into a bitmap with its alpha; null when the
 // file is missing or not a PNG. Draw it with AlphaBlend and AC_SRC_ALPHA.

@@ -118,15 +118,20 @@ class VideoDecoder {
                       std::shared_ptr<const Picture>* out) = 0;
 };
 
-// Pictures into 32-bit BGRA (opaque), cut and scaled; one thread at a time.
+// Pictures into 32-bit BGRA (opaque), cut and scaled, in two steps: the
+// scale, which takes most of the time, and the write of the scaled picture
+// into the target, which a caller may do under the target's lock. One
+// thread at a time.
 class PictureScaler {
  public:
   virtual ~PictureScaler() = default;
-  // The source area (x, y, width, height in the picture's pixels; odd
-  // corners move to the chroma grid) into a target of width x height
-  // pixels, rows of stride bytes.
-  virtual bool Scale(const Picture& picture, int x, int y, int width, int height,
-                     std::uint8_t* bgra, int targetWidth, int targetHeight, int stride) = 0;
+  // Scales the source area (x, y, width, height in the picture's pixels;
+  // odd corners move to the chroma grid) to targetWidth x targetHeight,
+  // kept for Write; the picture must live until then.
+  virtual bool Scale(const Picture& picture, int x, int y, int width, int height, int targetWidth,
+                     int targetHeight) = 0;
+  // The last scaled picture into a target of its size, rows of stride bytes.
+  virtual bool Write(std::uint8_t* bgra, int stride) = 0;
 };
 
 // Why a camera session did not open.
@@ -208,7 +213,7 @@ struct Codecs {
 };
 
 // Changes whenever the table or the classes above change.
-constexpr int kCodecsVersion = 2;
+constexpr int kCodecsVersion = 3;
 
 // The module beside the library (or program) holding this code, loaded on
 // the first call. Null when it cannot be loaded: then one line on standard

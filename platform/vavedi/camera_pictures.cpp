@@ -94,8 +94,19 @@ bool CameraPainter::Draw(HDC dc, const kysim::Picture& picture, const RECT& cut,
     w = picture.width();
     h = picture.height();
   }
+  // Scaled first, with no lock held; only the conversion into the window's
+  // picture holds its tree's.
+  if (!scaler_->Scale(picture, x, y, w, h, width, height)) return false;
+  const kyplat::PixelWriter write = [](void* scaler, std::uint8_t* bgrx, int stride) {
+    return static_cast<kysim::PictureScaler*>(scaler)->Write(bgrx, stride);
+  };
+  if (kyplat::WritePixels(dc, 0, 0, width, height, write, scaler_.get())) {
+    bgra_ = {};
+    return true;
+  }
+  // Cut by a clip or another window: through a picture of its own.
   bgra_.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
-  if (!scaler_->Scale(picture, x, y, w, h, bgra_.data(), width, height, width * 4)) return false;
+  if (!scaler_->Write(bgra_.data(), width * 4)) return false;
   return kyplat::DrawPixels(dc, 0, 0, width, height, bgra_.data());
 }
 
@@ -108,8 +119,8 @@ kyplat::Pixels PicturePixels(const kysim::Picture& picture) {
   const int h = picture.height();
   pixels.argb.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
   // BGRA bytes are ARGB words on this machine, opaque: premultiplied as is.
-  if (!scaler->Scale(picture, 0, 0, w, h, reinterpret_cast<std::uint8_t*>(pixels.argb.data()), w, h,
-                     w * 4)) {
+  if (!scaler->Scale(picture, 0, 0, w, h, w, h) ||
+      !scaler->Write(reinterpret_cast<std::uint8_t*>(pixels.argb.data()), w * 4)) {
     return {};
   }
   pixels.width = w;

@@ -39,8 +39,9 @@ class CameraDecoding {
   bool waitKey_ = true;
 };
 
-// Draws pictures into device contexts, cut and scaled; keeps the one
-// picture of the target's size it draws through. One thread at a time.
+// Draws pictures into device contexts, cut and scaled: straight into the
+// picture the context draws on, or through a picture of the target's size
+// kept while something cuts the target. One thread at a time.
 class CameraPainter {
  public:
   CameraPainter();
@@ -55,7 +56,7 @@ class CameraPainter {
   void Release();
 
  private:
-  std::unique_ptr<kysim::PictureScaler> scaler_;
+  std::unique_ptr<kysim::PictureScaler> scaler_;  // holds the scaled picture
   std::vector<std::uint8_t> bgra_;
 };
 

@@ -300,26 +300,33 @@ TEST_F(PageFollowTest, TheBridgeRaisesNoErrorInThePage) {
 }
 
 // A box the page does not paint has no window, whatever hides it: content
-// skipped around it (content-visibility: hidden, not auto), a transparent
-// ancestor, visibility.
+// skipped around it (content-visibility: hidden, not auto) or its own
+// content skipped, a transparent ancestor or a filter that leaves nothing,
+// visibility.
 TEST_F(PageFollowTest, ABoxThePageDoesNotPaintHasNoWindow) {
   ASSERT_NO_FATAL_FAILURE(
       Open("", std::string("<div id=\"wrap\">") + kObject + "</div><script>show(ocx);</script>"));
   const struct {
+    const char* element;  // the one styled
     const char* style;
     bool shown;
   } cases[] = {
-      {"content-visibility: hidden", false},
-      {"content-visibility: auto", true},
-      {"opacity: 0", false},
-      {"opacity: 0.5", true},
-      {"visibility: hidden", false},
-      {"", true},
+      {"wrap", "content-visibility: hidden", false},
+      {"wrap", "content-visibility: auto", true},
+      {"wrap", "opacity: 0", false},
+      {"wrap", "opacity: 0.5", true},
+      {"wrap", "filter: blur(1px) opacity(0%)", false},
+      {"wrap", "filter: opacity(0.5)", true},
+      {"wrap", "visibility: hidden", false},
+      {"wrap", "", true},
+      {"ocx", "content-visibility: hidden", false},
+      {"ocx", "filter: opacity(0)", false},
+      {"ocx", "", true},
   };
   for (const auto& c : cases) {
-    ASSERT_EQ(Eval(std::string("wrap.style.cssText = '") + c.style + "'; true"), "true");
+    ASSERT_EQ(Eval(std::string(c.element) + ".style.cssText = '" + c.style + "'; true"), "true");
     EXPECT_TRUE(WaitFor([&] { return ShownWindows("KyVideo box") == (c.shown ? 1 : 0); }))
-        << c.style;
+        << c.element << ": " << c.style;
   }
 }
 

@@ -2,7 +2,9 @@
 // full screen only the controls inside it show, and a modal dialog or a
 // popover cuts the windows of the boxes it is painted over, following it as
 // it opens, moves and closes.
+#include <algorithm>
 #include <map>
+#include <vector>
 
 #include "tests/shell/page_follow_fixture.h"
 
@@ -51,8 +53,11 @@ class PageTopLayerTest : public PageFollowTest {
 };
 
 // Full screen of an object, then of a box holding one while others lie
-// outside it: only the controls inside the full-screen element show, where
-// it paints them; when it leaves full screen, all show as before.
+// outside it, then of boxes in a shadow tree (one holding an object, one
+// not: the document names their shadow host as full screen, which matches
+// :fullscreen with them): only the controls inside the full-screen element
+// show, where it paints them; when it leaves full screen, all show as
+// before.
 TEST_F(PageTopLayerTest, WhileAnElementIsFullScreenOnlyTheControlsInsideItShow) {
   ASSERT_NO_FATAL_FAILURE(Open("", std::string(kPlaced) +
                                        R"(id="a" width="320" height="180"
@@ -62,36 +67,47 @@ TEST_F(PageTopLayerTest, WhileAnElementIsFullScreenOnlyTheControlsInsideItShow) 
                                        R"(id="b" width="200" height="100"
         style="position:absolute;left:20px;top:10px"></object></div>)" +
                                        kPlaced + R"(id="c" width="200" height="100"
-        style="position:absolute;left:0;top:300px"></object>)"));
-  const Box a{0, 0, 320, 180};
-  const Box b{420, 10, 620, 110};
-  const Box c{0, 300, 200, 400};
+        style="position:absolute;left:0;top:300px"></object>
+      <div id="host" style="position:absolute;left:0;top:500px"></div><script>
+        host.attachShadow({mode: "open"}).innerHTML = '<div id="in" style="width:300px;' +
+          'height:200px"><object classid="clsid:6B1E52A0-8C3D-4E71-A45F-219C7D30E801" ' +
+          'width="100" height="50" style="display:block"></object></div>' +
+          '<div id="out" style="width:300px;height:200px"></div>';
+        host.shadowRoot.querySelector("object").SendMsgToPlugin("{}");
+      </script>)"));
+  const std::vector<Box> before{Box{0, 0, 320, 180}, Box{420, 10, 620, 110}, Box{0, 300, 200, 400},
+                                Box{0, 500, 100, 550}};
   const auto all = [&] {
     std::vector<Box> shown = ShownBoxes();
-    return shown.size() == 3 && std::count(shown.begin(), shown.end(), a) +
-                                        std::count(shown.begin(), shown.end(), b) +
-                                        std::count(shown.begin(), shown.end(), c) ==
-                                    3;
+    return shown.size() == before.size() &&
+           std::all_of(before.begin(), before.end(), [&](const Box& box) {
+             return std::count(shown.begin(), shown.end(), box) == 1;
+           });
   };
   ASSERT_TRUE(WaitFor(all)) << Describe(ShownBoxes());
+  const Box view{};  // the object full screen: as large as the view
   const struct {
-    const char* element;
-    const char* shown;  // the object inside it
-    Box where;          // where the full-screen element paints it; 0 x 0: the whole view
-  } cases[] = {{"a", "a", Box{}}, {"stage", "b", Box{20, 10, 220, 110}}};
+    const char* element;     // a script's expression for it
+    std::vector<Box> shown;  // where it paints the controls inside it
+  } cases[] = {
+      {"a", {view}},
+      {"stage", {Box{20, 10, 220, 110}}},
+      {"host.shadowRoot.getElementById('in')", {Box{0, 0, 100, 50}}},
+      {"host.shadowRoot.getElementById('out')", {}},
+  };
   for (const auto& c : cases) {
     const std::string element = c.element;
     ASSERT_EQ(Eval("window.full = false; " + element +
                    ".requestFullscreen().then(() => window.full = true); true"),
               "true");
     ASSERT_TRUE(WaitUntil("window.full === true")) << element;
-    const Box where = c.where == Box{} ? ObjectBox(std::string("#") + c.shown) : c.where;
+    std::vector<Box> where = c.shown;
+    for (Box& box : where) {
+      if (box == view) box = ObjectBox("#a");
+    }
     std::vector<Box> shown;
-    EXPECT_TRUE(WaitFor([&] {
-      shown = ShownBoxes();
-      return shown.size() == 1 && shown[0] == where;
-    })) << element
-        << " full screen: " << Describe(shown) << " instead of " << where;
+    EXPECT_TRUE(WaitFor([&] { return (shown = ShownBoxes()) == where; }))
+        << element << " full screen: " << Describe(shown) << " instead of " << Describe(where);
     ASSERT_EQ(Eval("window.full = true; document.exitFullscreen().then(() => window.full = "
                    "false); true"),
               "true");
@@ -104,20 +120,22 @@ TEST_F(PageTopLayerTest, WhileAnElementIsFullScreenOnlyTheControlsInsideItShow) 
 // A modal dialog and a popover painted over an object cut its window where
 // they lie, as they open, move and close; an object inside a dialog shows
 // whole, over what the dialog covers, and escapes the clipping of the
-// dialog's ancestors. A dialog over the whole box leaves it no window.
+// dialog's ancestors, until a dialog goes above it. A dialog over the whole
+// box, or one whose backdrop is opaque, leaves it no window.
 TEST_F(PageTopLayerTest, ModalDialogsAndPopoversCutTheWindowsTheyArePaintedOver) {
   constexpr char kFlat[] = "margin:0;padding:0;border:0;position:fixed;";
   ASSERT_NO_FATAL_FAILURE(
-      Open("", std::string(kPlaced) + R"(id="o" width="400" height="300"
+      Open("<style>.opaque::backdrop { background: rgb(10, 20, 30) }</style>",
+           std::string(kPlaced) + R"(id="o" width="400" height="300"
         style="position:absolute;left:0;top:0"></object>
       <dialog id="d" style=")" +
-                   kFlat +
-                   R"(left:100px;top:50px;width:100px;height:80px"></dialog>
+               kFlat +
+               R"(left:100px;top:50px;width:100px;height:80px"></dialog>
       <div id="p" popover style=")" +
-                   kFlat + R"(left:300px;top:200px;width:150px;height:150px"></div>
+               kFlat + R"(left:300px;top:200px;width:150px;height:150px"></div>
       <div style="overflow:hidden;width:10px;height:10px"><dialog id="d2" style=")" +
-                   kFlat + R"(left:200px;top:150px;width:300px;height:200px">)" + kPlaced +
-                   R"(id="inner" width="160" height="90" style="display:block"></object>
+               kFlat + R"(left:200px;top:150px;width:300px;height:200px">)" + kPlaced +
+               R"(id="inner" width="160" height="90" style="display:block"></object>
       </dialog></div>)"));
   std::map<std::string, std::string> names;
   const auto name = [&names](const Box& box, const char* who) {
@@ -137,11 +155,31 @@ TEST_F(PageTopLayerTest, ModalDialogsAndPopoversCutTheWindowsTheyArePaintedOver)
       {"d.showModal()", {{150, 90, "page"}, {50, 25, "o"}, {350, 250, "o"}, {300, 90, "o"}}},
       {"d.style.left = '250px'",
        {{150, 90, "o"}, {300, 90, "page"}, {50, 25, "o"}, {350, 250, "o"}}},
+      // A dialog open but not painted (hidden, transparent) cuts nothing.
+      {"d.style.visibility = 'hidden'",
+       {{300, 90, "o"}, {150, 90, "o"}, {50, 25, "o"}, {350, 250, "o"}}},
+      {"d.style.visibility = ''; d.style.opacity = '0'",
+       {{300, 90, "o"}, {150, 90, "o"}, {50, 25, "o"}, {350, 250, "o"}}},
+      {"d.style.opacity = ''; d.style.filter = 'opacity(0)'",
+       {{300, 90, "o"}, {150, 90, "o"}, {50, 25, "o"}, {350, 250, "o"}}},
+      {"d.style.filter = ''", {{300, 90, "page"}, {150, 90, "o"}, {50, 25, "o"}, {350, 250, "o"}}},
       {"p.showPopover()", {{350, 250, "page"}, {300, 90, "page"}, {150, 90, "o"}, {50, 25, "o"}}},
       {"d.close()", {{300, 90, "o"}, {350, 250, "page"}, {150, 90, "o"}, {50, 25, "o"}}},
       {"p.hidePopover()", {{350, 250, "o"}, {300, 90, "o"}, {150, 90, "o"}, {399, 299, "o"}}},
-      {"d2.showModal()", {{280, 200, "inner"}, {380, 280, "page"}, {150, 90, "o"}, {50, 25, "o"}}},
-      {"d2.close()", {{280, 200, "o"}, {380, 280, "o"}, {150, 90, "o"}, {50, 25, "o"}}},
+      {"d.style.left = '250px'; d.style.top = '170px'; d.showModal(); d2.showModal()",
+       {{280, 200, "inner"}, {380, 280, "page"}, {150, 90, "o"}, {50, 25, "o"}}},
+      // Closed and shown again in one turn, a dialog goes above the others.
+      {"d.close(); d.showModal()",
+       {{280, 200, "page"}, {220, 160, "inner"}, {380, 280, "page"}, {150, 90, "o"}}},
+      {"d.close(); d2.close()", {{280, 200, "o"}, {380, 280, "o"}, {150, 90, "o"}, {50, 25, "o"}}},
+      // An opaque backdrop hides all the page under the dialog, a tint none.
+      {"d2.className = 'opaque'; d2.showModal()",
+       {{280, 200, "inner"}, {380, 280, "page"}, {150, 90, "page"}, {50, 25, "page"}}},
+      // Hidden, the dialog and its backdrop paint nothing.
+      {"d2.style.visibility = 'hidden'",
+       {{280, 200, "o"}, {380, 280, "o"}, {150, 90, "o"}, {50, 25, "o"}}},
+      {"d2.close(); d2.className = ''; d2.style.visibility = ''",
+       {{280, 200, "o"}, {380, 280, "o"}, {150, 90, "o"}, {50, 25, "o"}}},
       {"d.style.cssText += ';left:0;top:0;width:500px;height:400px'; d.showModal()",
        {{280, 200, "page"}, {380, 280, "page"}, {150, 90, "page"}, {0, 0, "page"}}},
       {"d.close()", {{280, 200, "o"}, {380, 280, "o"}, {150, 90, "o"}, {0, 0, "o"}}},

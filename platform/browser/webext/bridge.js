@@ -33,6 +33,7 @@
   const ofElement = new WeakMap();  // object element -> its record
   const watched = new WeakSet();  // windows and shadow roots whose changes wake the bridge
   const scopes = new Set();  // documents and shadow roots whose animations keep it awake
+  const rootOfHost = new WeakMap();  // shadow host -> its watched shadow root (closed ones too)
   const clipping = new WeakMap();  // element -> records it clips now (scrolled boxes)
   const observers = [];  // of the page's changes, one per watched document or shadow root
   const sentinels = new Map();  // element -> its observer while the bridge rests
@@ -56,6 +57,10 @@
   // screen change), so that a look costs what the top layer holds, not
   // what the page holds.
   const topCandidates = new Set();  // in the order they were seen
+  // Elements that entered the top layer (again) since the last look: an
+  // element closed and opened again in one turn of the page's script goes
+  // above all the others, whatever place it had.
+  const entering = new Set();
   let topLayer = [];  // {element, doc, order, full, rect}, the lowest first
   let onTop = new Map();  // element -> its entry of topLayer
   let topOrder = 0;
@@ -240,10 +245,20 @@
     };
   }
 
-  // Whether the page paints the element: laid out, visible, not transparent
-  // and not in content that the page skips (content-visibility: hidden).
+  // A filter that leaves nothing of what it is applied to.
+  const kClearFilter = /(^|\s)opacity\(\s*(0*\.?0*%?)\s*\)/;
+
+  // Whether the page paints the element's content: laid out, visible, not
+  // transparent (its opacity, or a filter's, on it or around it), not in
+  // content that the page skips, and not skipping its own (content-visibility:
+  // hidden; a replaced element's content is its picture).
   function painted(element) {
     if (element.getClientRects().length === 0) return false;
+    if (styleOf(element).contentVisibility === "hidden") return false;
+    for (let node = element; node; node = layoutParent(node)) {
+      const filter = styleOf(node).filter;
+      if (filter && filter !== "none" && kClearFilter.test(filter)) return false;
+    }
     if (typeof element.checkVisibility === "function") {
       return element.checkVisibility({
         visibilityProperty: true, opacityProperty: true,
@@ -640,13 +655,45 @@
     return r;
   }
 
+  // The computed style of an element's backdrop, live as an element's is.
+  const backdrops = new WeakMap();
+
+  // Whether the element's backdrop hides what lies under it: one colour,
+  // opaque. A tint (the default of dialogs and popovers) lets the page be
+  // seen through it.
+  function opaqueBackdrop(element) {
+    let style = backdrops.get(element);
+    if (!style) {
+      style = element.ownerDocument.defaultView.getComputedStyle(element, "::backdrop");
+      backdrops.set(element, style);
+    }
+    if (style.display === "none" || style.visibility !== "visible" ||
+      !(parseFloat(style.opacity) >= 1)) {
+      return false;
+    }
+    const colour = /^rgba?\(([^)]*)\)$/.exec(style.backgroundColor || "");
+    if (!colour) return false;
+    const parts = colour[1].split(/[\s,/]+/).filter((part) => part !== "");
+    return parts.length === 3 || (parts.length === 4 && parseFloat(parts[3]) >= 1);
+  }
+
+  // Whether the element of the top layer paints its box: its own style only,
+  // since it escapes what its ancestors do but for what it inherits.
+  function paintsItsBox(element) {
+    const style = styleOf(element);
+    return style.visibility === "visible" && !(parseFloat(style.opacity) <= 0) &&
+      !kClearFilter.test(style.filter || "");
+  }
+
   // Where an element of the top layer is painted over its document, in the
-  // top document's view: its border box; for a full-screen element the
-  // whole view, which its backdrop hides the rest of.
+  // top document's view: its border box; the whole view for a full-screen
+  // element or one with an opaque backdrop, which hides the rest. Null for
+  // one that paints nothing (hidden or transparent while open).
   function topRect(entry) {
     const element = entry.element;
     const view = element.ownerDocument.defaultView;
-    if (entry.full) return onTopView(view, viewRect(view));
+    if (entry.full || opaqueBackdrop(element)) return onTopView(view, viewRect(view));
+    if (!paintsItsBox(element)) return null;
     const r = element.getBoundingClientRect();
     return onTopView(view, onView(r, { x: 1, y: 1 }, zoomsOf(element).get(element),
       { left: 0, top: 0, right: r.width, bottom: r.height }));
@@ -655,28 +702,57 @@
   const kTopMoved = 1;
   const kTopChanged = 2;
 
+  // A shadow tree the bridge can look into: an open one, or one watched
+  // for an object inside it.
+  function shadowOf(element) {
+    return element.shadowRoot || rootOfHost.get(element) || null;
+  }
+
+  // Whether the element is a shadow host that only stands for the element
+  // full screen in its tree: the document names the host, and the host
+  // matches :fullscreen with it, but the page paints only that element as
+  // full screen.
+  function holdsFullscreen(element) {
+    const root = shadowOf(element);
+    return !!root && !!root.fullscreenElement;
+  }
+
+  // The element full screen in a scope, looked for down the shadow trees
+  // it names.
+  function fullscreenIn(scope) {
+    let full = scope.fullscreenElement;
+    for (let root = full && shadowOf(full); root && root.fullscreenElement;
+      root = shadowOf(full)) {
+      full = root.fullscreenElement;
+    }
+    return full;
+  }
+
   // Which elements are in the top layer now and where they are painted:
   // 0 as at the last look, kTopMoved when only where they are painted
   // changed, kTopChanged when elements entered or left it.
   function lookAtTopLayer() {
     for (const scope of scopes) {
-      const full = scope.fullscreenElement;
+      const full = fullscreenIn(scope);
       if (full) topCandidates.add(full);
     }
     if (topCandidates.size === 0 && topLayer.length === 0) return 0;
     const now = [];
     for (const element of topCandidates) {
-      const full = element.isConnected && matchesSafely(element, ":fullscreen");
+      const full = element.isConnected && matchesSafely(element, ":fullscreen") &&
+        !holdsFullscreen(element);
       if (!full && !(element.isConnected && (matchesSafely(element, ":modal") ||
         matchesSafely(element, ":popover-open")))) {
         topCandidates.delete(element);
         continue;
       }
-      const entry = onTop.get(element) || { element, order: ++topOrder };
+      const entry = (!entering.has(element) && onTop.get(element)) ||
+        { element, order: ++topOrder };
       entry.doc = element.ownerDocument;
       entry.full = full;
       now.push(entry);
     }
+    entering.clear();
     now.sort((a, b) => a.order - b.order);
     const changed = now.length !== topLayer.length || now.some((entry, i) => entry !== topLayer[i]);
     topLayer = now;
@@ -791,7 +867,15 @@
   const onEvent = guarded((event) => {
     if (kTopEvents.includes(event.type) && records.size > 0) {
       const target = event.composedPath()[0] || event.target;
-      if (target && target.nodeType === 1) topCandidates.add(target);
+      if (target && target.nodeType === 1) {
+        // A popover that opens, or an element going full screen, enters it
+        // anew (one leaving full screen is dropped at the next look).
+        if (event.type === "toggle" || event.newState === "closed") {
+          topCandidates.add(target);
+        } else {
+          enter(target);
+        }
+      }
     }
     if (event.type === "scroll") {
       // A scrolled box moves the boxes it clips, in or out of sight.
@@ -827,7 +911,9 @@
       } else if (m.type === "attributes") {
         if (m.attributeName === "slot" || target.localName === "slot") slotIndexes = new WeakMap();
         // A dialog shown modal gets its open attribute.
-        if (m.attributeName === "open" && target.localName === "dialog") topCandidates.add(target);
+        if (m.attributeName === "open" && target.localName === "dialog" && m.oldValue === null) {
+          enter(target);
+        }
       }
       if (target.nodeType !== 1) target = target.parentNode;
       if (!target) continue;
@@ -841,7 +927,16 @@
     }
     wake();
   });
-  const kMutations = { subtree: true, childList: true, attributes: true, characterData: true };
+  const kMutations = {
+    subtree: true, childList: true, attributes: true, attributeOldValue: true, characterData: true,
+  };
+
+  // The element may have entered the top layer just now, above the others.
+  function enter(element) {
+    topCandidates.delete(element);
+    topCandidates.add(element);
+    entering.add(element);
+  }
 
   // Whatever may move a box from a window: changes of its document's
   // elements, styles and classes, scrolling, the view's size, input that
@@ -892,6 +987,7 @@
   function watchRoot(root) {
     if (watched.has(root)) return;
     watched.add(root);
+    rootOfHost.set(root.host, root);
     observe(root);
     for (const type of ["scroll", "animationstart", "transitionrun", "load"].concat(kTopEvents)) {
       root.addEventListener(type, onEvent, kListening);

@@ -1,5 +1,7 @@
 // A camera's frames decoded with libavcodec, and its pictures scaled into
-// the player's pixels with libswscale.
+// the player's pixels with libyuv or libswscale.
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -11,6 +13,9 @@ extern "C" {
 #include <libavutil/pixdesc.h>
 #include <libswscale/swscale.h>
 }
+
+#include <libyuv/convert_argb.h>
+#include <libyuv/scale.h>
 
 namespace kysim {
 namespace {
@@ -96,6 +101,11 @@ class FfmpegDecoder final : public VideoDecoder {
   AVPacket* packet_ = nullptr;
 };
 
+// Planar 8-bit YUV (4:2:0, 4:2:2, 4:4:4: what cameras send) goes through
+// libyuv: each plane scaled bilinearly to the target's 4:2:0 planes, which
+// the write converts to BGRA, both with SIMD at any size. libswscale, which
+// takes every other format, falls back to plain C for packed output of an
+// odd width (a pane's width often is) and then costs three times as much.
 class FfmpegScaler final : public PictureScaler {
  public:
   FfmpegScaler() = default;
@@ -103,12 +113,13 @@ class FfmpegScaler final : public PictureScaler {
   FfmpegScaler(const FfmpegScaler&) = delete;
   FfmpegScaler& operator=(const FfmpegScaler&) = delete;
 
-  bool Scale(const Picture& picture, int x, int y, int width, int height, std::uint8_t* bgra,
-             int targetWidth, int targetHeight, int stride) override {
+  bool Scale(const Picture& picture, int x, int y, int width, int height, int targetWidth,
+             int targetHeight) override {
+    scaled_ = false;
     const AVFrame* frame = static_cast<const FramePicture&>(picture).frame();
     const auto format = static_cast<AVPixelFormat>(frame->format);
     const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(format);
-    if (!desc || !bgra || targetWidth <= 0 || targetHeight <= 0) return false;
+    if (!desc || targetWidth <= 0 || targetHeight <= 0) return false;
     // The corner on the chroma grid, the area inside the picture.
     const int stepX = 1 << desc->log2_chroma_w;
     const int stepY = 1 << desc->log2_chroma_h;
@@ -116,35 +127,133 @@ class FfmpegScaler final : public PictureScaler {
     y = std::clamp(y - y % stepY, 0, frame->height - 1);
     width = std::clamp(width, 1, frame->width - x);
     height = std::clamp(height, 1, frame->height - y);
+    width_ = targetWidth;
+    height_ = targetHeight;
+    matrix_ = PlanarYuv(format, *desc);
+    scaled_ = matrix_ ? ScalePlanar(*frame, *desc, x, y, width, height)
+                      : ScaleOther(*frame, *desc, x, y, width, height);
+    return scaled_;
+  }
+
+  bool Write(std::uint8_t* bgra, int stride) override {
+    if (!scaled_ || !bgra) return false;
+    if (matrix_) {
+      return libyuv::I420ToARGBMatrix(planes_[0], strides_[0], planes_[1], strides_[1], planes_[2],
+                                      strides_[2], bgra, stride, matrix_, width_, height_) == 0;
+    }
+    const std::size_t row = static_cast<std::size_t>(width_) * 4;
+    for (int r = 0; r < height_; ++r)
+      std::memcpy(bgra + static_cast<std::ptrdiff_t>(r) * stride, bgra_.data() + r * row, row);
+    return true;
+  }
+
+ private:
+  // The conversion of the formats libyuv takes: BT.601 as libswscale's
+  // default, full range for the JPEG kinds; null for the others.
+  static const libyuv::YuvConstants* PlanarYuv(AVPixelFormat format,
+                                               const AVPixFmtDescriptor& desc) {
+    const bool planar = (desc.flags & AV_PIX_FMT_FLAG_PLANAR) != 0 &&
+                        (desc.flags & (AV_PIX_FMT_FLAG_RGB | AV_PIX_FMT_FLAG_BE |
+                                       AV_PIX_FMT_FLAG_PAL | AV_PIX_FMT_FLAG_ALPHA)) == 0;
+    if (!planar || desc.nb_components != 3 || desc.log2_chroma_w > 1 || desc.log2_chroma_h > 1)
+      return nullptr;
+    for (int c = 0; c < 3; ++c) {
+      if (desc.comp[c].depth != 8 || desc.comp[c].step != 1 || desc.comp[c].plane != c)
+        return nullptr;
+    }
+    const bool full = format == AV_PIX_FMT_YUVJ420P || format == AV_PIX_FMT_YUVJ422P ||
+                      format == AV_PIX_FMT_YUVJ444P || format == AV_PIX_FMT_YUVJ440P;
+    return full ? &libyuv::kYuvJPEGConstants : &libyuv::kYuvI601Constants;
+  }
+
+  bool ScalePlanar(const AVFrame& frame, const AVPixFmtDescriptor& desc, int x, int y, int width,
+                   int height) {
+    const std::uint8_t* from[3];
+    for (int p = 0; p < 3; ++p) {
+      const int shiftX = p == 0 ? 0 : desc.log2_chroma_w;
+      const int shiftY = p == 0 ? 0 : desc.log2_chroma_h;
+      from[p] = frame.data[p] + static_cast<std::ptrdiff_t>(y >> shiftY) * frame.linesize[p] +
+                (x >> shiftX);
+    }
+    // 4:2:0 at its own size (a snapshot, a pane of the picture's size) is
+    // converted as it is.
+    if (width == width_ && height == height_ && desc.log2_chroma_w == 1 &&
+        desc.log2_chroma_h == 1) {
+      for (int p = 0; p < 3; ++p) {
+        planes_[p] = from[p];
+        strides_[p] = frame.linesize[p];
+      }
+      own_ = {};
+      return true;
+    }
+    const int chromaW = (width_ + 1) / 2;
+    const int chromaH = (height_ + 1) / 2;
+    const std::size_t lumaSize = static_cast<std::size_t>(width_) * height_;
+    const std::size_t chromaSize = static_cast<std::size_t>(chromaW) * chromaH;
+    own_.resize(lumaSize + 2 * chromaSize);
+    bgra_ = {};
+    std::uint8_t* to[3] = {own_.data(), own_.data() + lumaSize,
+                           own_.data() + lumaSize + chromaSize};
+    for (int p = 0; p < 3; ++p) {
+      const int shiftX = p == 0 ? 0 : desc.log2_chroma_w;
+      const int shiftY = p == 0 ? 0 : desc.log2_chroma_h;
+      // The area's chroma, rounded up as the planes are.
+      const int fromW = -((-width) >> shiftX);
+      const int fromH = -((-height) >> shiftY);
+      const int toW = p == 0 ? width_ : chromaW;
+      const int toH = p == 0 ? height_ : chromaH;
+      libyuv::ScalePlane(from[p], frame.linesize[p], fromW, fromH, to[p], toW, toW, toH,
+                         libyuv::kFilterBilinear);
+      planes_[p] = to[p];
+      strides_[p] = toW;
+    }
+    return true;
+  }
+
+  bool ScaleOther(const AVFrame& frame, const AVPixFmtDescriptor& desc, int x, int y, int width,
+                  int height) {
+    const auto format = static_cast<AVPixelFormat>(frame.format);
     // Bilinear, its fast kind: a pane's picture each frame.
-    sws_ = sws_getCachedContext(sws_, width, height, format, targetWidth, targetHeight,
-                                AV_PIX_FMT_BGRA, SWS_FAST_BILINEAR, nullptr, nullptr, nullptr);
+    sws_ = sws_getCachedContext(sws_, width, height, format, width_, height_, AV_PIX_FMT_BGRA,
+                                SWS_FAST_BILINEAR, nullptr, nullptr, nullptr);
     if (!sws_) return false;
     // Each plane's bytes per pixel, and whether it holds chroma at the
     // subsampled size.
     int planeStep[4] = {};
     bool planeChroma[4] = {};
-    for (int c = 0; c < desc->nb_components; ++c) {
-      const AVComponentDescriptor& comp = desc->comp[c];
+    for (int c = 0; c < desc.nb_components; ++c) {
+      const AVComponentDescriptor& comp = desc.comp[c];
       if (planeStep[comp.plane] == 0) planeStep[comp.plane] = comp.step;
-      planeChroma[comp.plane] = comp.plane != desc->comp[0].plane;
+      planeChroma[comp.plane] = comp.plane != desc.comp[0].plane;
     }
     const std::uint8_t* planes[4] = {};
     int strides[4] = {};
-    for (int p = 0; p < 4 && frame->data[p]; ++p) {
-      const int px = planeChroma[p] ? x >> desc->log2_chroma_w : x;
-      const int py = planeChroma[p] ? y >> desc->log2_chroma_h : y;
-      planes[p] = frame->data[p] + static_cast<std::ptrdiff_t>(py) * frame->linesize[p] +
+    for (int p = 0; p < 4 && frame.data[p]; ++p) {
+      const int px = planeChroma[p] ? x >> desc.log2_chroma_w : x;
+      const int py = planeChroma[p] ? y >> desc.log2_chroma_h : y;
+      planes[p] = frame.data[p] + static_cast<std::ptrdiff_t>(py) * frame.linesize[p] +
                   static_cast<std::ptrdiff_t>(px) * planeStep[p];
-      strides[p] = frame->linesize[p];
+      strides[p] = frame.linesize[p];
     }
-    std::uint8_t* target[4] = {bgra, nullptr, nullptr, nullptr};
-    const int targetStrides[4] = {stride, 0, 0, 0};
-    return sws_scale(sws_, planes, strides, 0, height, target, targetStrides) == targetHeight;
+    bgra_.resize(static_cast<std::size_t>(width_) * height_ * 4);
+    own_ = {};
+    std::uint8_t* target[4] = {bgra_.data(), nullptr, nullptr, nullptr};
+    const int targetStrides[4] = {width_ * 4, 0, 0, 0};
+    return sws_scale(sws_, planes, strides, 0, height, target, targetStrides) == height_;
   }
 
- private:
+  int width_ = 0;
+  int height_ = 0;
+  bool scaled_ = false;
+  // libyuv's formats: the conversion and the 4:2:0 planes the write reads,
+  // the scaler's own or the picture's.
+  const libyuv::YuvConstants* matrix_ = nullptr;
+  const std::uint8_t* planes_[3] = {};
+  int strides_[3] = {};
+  std::vector<std::uint8_t> own_;
+  // The others: libswscale's BGRA.
   SwsContext* sws_ = nullptr;
+  std::vector<std::uint8_t> bgra_;
 };
 
 }  // namespace

@@ -19,22 +19,9 @@ using CameraFramesTest = PlayerTest;
 std::vector<uint8_t> CameraFrame(std::uint8_t codec, bool key, std::uint32_t config,
                                  std::uint32_t payload, std::uint32_t number,
                                  std::mt19937& random) {
-  DaDedCameraFrameHeader h{};
-  h.magic = DADED_CAMERA_FRAME_MAGIC;
-  h.headerSize = DADED_CAMERA_FRAME_HEADER_SIZE;
-  h.keyFrame = key ? 1 : 0;
-  h.width = 176;
-  h.height = 144;
-  h.frameNumber = number;
-  h.payloadLength = payload;
-  h.codec = codec;
-  h.configLength = config;
-  h.ptsUs = h.dtsUs = 100000LL * number;
-  h.session = 1;
-  std::vector<uint8_t> frame(sizeof h + payload);
-  std::memcpy(frame.data(), &h, sizeof h);
-  for (std::size_t i = sizeof h; i < frame.size(); ++i) frame[i] = static_cast<uint8_t>(random());
-  return frame;
+  std::vector<uint8_t> bytes(payload);
+  for (uint8_t& b : bytes) b = static_cast<uint8_t>(random());
+  return MakeCameraFrame(CameraShape{codec, key, 176, 144, number, config}, bytes);
 }
 
 TEST_F(CameraFramesTest, FramesThatDoNotDecodeAreDroppedAndThePlayerPlaysOn) {

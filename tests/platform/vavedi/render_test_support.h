@@ -44,6 +44,37 @@ inline std::vector<uint8_t> MakeFrame(const FrameShape& s) {
   return frame;
 }
 
+// One whole camera frame of session 1: header, then the payload (its first
+// config bytes the codec's configuration), frames 40 ms apart.
+struct CameraShape {
+  uint8_t codec = DADED_CODEC_H264;
+  bool key = true;
+  uint16_t width = 176;
+  uint16_t height = 144;
+  uint32_t frameNumber = 0;
+  uint32_t config = 0;
+};
+
+inline std::vector<uint8_t> MakeCameraFrame(const CameraShape& s,
+                                            const std::vector<uint8_t>& payload) {
+  DaDedCameraFrameHeader h{};
+  h.magic = DADED_CAMERA_FRAME_MAGIC;
+  h.headerSize = DADED_CAMERA_FRAME_HEADER_SIZE;
+  h.keyFrame = s.key ? 1 : 0;
+  h.width = s.width;
+  h.height = s.height;
+  h.frameNumber = s.frameNumber;
+  h.payloadLength = static_cast<uint32_t>(payload.size());
+  h.codec = s.codec;
+  h.configLength = s.config;
+  h.ptsUs = h.dtsUs = 40000LL * s.frameNumber;
+  h.session = 1;
+  std::vector<uint8_t> frame(sizeof h);
+  std::memcpy(frame.data(), &h, sizeof h);
+  frame.insert(frame.end(), payload.begin(), payload.end());
+  return frame;
+}
+
 inline int Input(VaVediHandle instance, const std::vector<uint8_t>& frame) {
   return VaVediInputNetFrame(instance, frame.data(), static_cast<unsigned>(frame.size()));
 }

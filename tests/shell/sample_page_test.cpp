@@ -19,9 +19,24 @@ class SamplePageTest : public PageControlTest {
                  .c_str(),
              1);
     // The page meets the control as a new user does: no folders kept beside
-    // the module by an earlier run (a host script, scripts/tessera.sh).
-    std::error_code ignored;
-    std::filesystem::remove(std::filesystem::path(KY_BIN_DIR) / "KyUserCfg.ini", ignored);
+    // the module by an earlier run or by a test running meanwhile (a host
+    // script, scripts/tessera.sh). The control is taken from a folder of the
+    // test's own, where it keeps its settings, under a name the program's
+    // folder does not hold, so that the page takes the registered one.
+    const std::filesystem::path bin(KY_BIN_DIR);
+    for (const auto& entry : std::filesystem::directory_iterator(bin)) {
+      const std::string name = entry.path().filename().string();
+      const bool library = name.rfind("lib", 0) == 0 && entry.path().extension() == ".so";
+      if (library && (m_withVideoModule || name == "libDaDed.so" || name == "libVaVedi.so")) {
+        std::filesystem::create_symlink(entry.path(), m_module.Path() / name);
+      }
+    }
+    // The control finds its folder through links: a file of its own.
+    const std::filesystem::path control = m_module.Path() / "KyVideoSample.so";
+    std::error_code linked;
+    std::filesystem::create_hard_link(bin / "KyVideo.so", control, linked);
+    if (linked) std::filesystem::copy_file(bin / "KyVideo.so", control);
+    m_controlPath = control.string();
     PageControlTest::SetUp();
   }
   void TearDown() override {
@@ -48,6 +63,8 @@ class SamplePageTest : public PageControlTest {
   }
 
   TempFolder m_drives;
+  TempFolder m_module;
+  bool m_withVideoModule = true;  // set before SetUp
 };
 
 TEST_F(SamplePageTest, PlaysADayBackSeeksFromTheTimeBarAndDownloadsToTheDrive) {
@@ -253,16 +270,9 @@ TEST_F(SamplePageTest, TheRecordButtonFollowsTheRecordingTheControlReports) {
 class SamplePageFullDiskTest : public SamplePageTest {
  protected:
   void SetUp() override {
-    const std::filesystem::path bin(KY_BIN_DIR);
-    std::filesystem::create_symlink(bin / "KyVideo.so", m_module.Path() / "KyVideoNoVideo.so");
-    for (const char* library : {"libDaDed.so", "libVaVedi.so"}) {
-      std::filesystem::create_symlink(bin / library, m_module.Path() / library);
-    }
-    m_controlPath = (m_module.Path() / "KyVideoNoVideo.so").string();
+    m_withVideoModule = false;
     SamplePageTest::SetUp();
   }
-
-  TempFolder m_module;
 };
 
 TEST_F(SamplePageFullDiskTest, TheRecordButtonGoesBackWhenTheDiskEndsTheRecording) {

@@ -34,6 +34,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -73,6 +74,13 @@ Files& Served() {
     f->folder =
         std::filesystem::temp_directory_path() / ("camera_bench_" + std::to_string(getpid()));
     std::filesystem::create_directories(f->folder);
+    // The encoded files go with the bench, their server first.
+    static const Files* const made = f;
+    std::atexit([] {
+      if (made->camera) made->camera->Stop();
+      std::error_code ignored;
+      std::filesystem::remove_all(made->folder, ignored);
+    });
     f->d1 = (f->folder / "d1.h264").string();
     f->hd = (f->folder / "hd.h264").string();
     Json::Value encode;
@@ -336,13 +344,13 @@ double RecordingCores(bool record, const std::filesystem::path& folder) {
 void Record(benchmark::State& state) {
   const std::filesystem::path folder =
       std::filesystem::temp_directory_path() / ("camera_record_bench_" + std::to_string(getpid()));
-  std::filesystem::create_directories(folder);
   if (!Served().camera || Served().camera->Port() == 0) {
     state.SkipWithError("GStreamer's RTSP server or the files are missing");
     for (auto _ : state) {
     }
     return;
   }
+  std::filesystem::create_directories(folder);
   for (auto _ : state) {
     const double without = RecordingCores(false, folder);
     const double with = RecordingCores(true, folder);

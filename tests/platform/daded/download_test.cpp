@@ -91,9 +91,12 @@ class Download : public RecordsTest {
  protected:
   void SetUp() override {
     RecordsTest::SetUp();
-    dir_ = fs::temp_directory_path() /
-           ("kyvideo-download-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    // A parameterized test's name holds a '/': one folder, not two, so that
+    // nothing is left when it goes.
+    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::replace(name.begin(), name.end(), '/', '_');
+    dir_ =
+        fs::temp_directory_path() / ("kyvideo-download-" + std::to_string(::getpid()) + "-" + name);
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     kyplat::SetDriveTable({{u'D', DRIVE_FIXED, dir_.string()}});

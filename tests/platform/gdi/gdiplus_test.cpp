@@ -3,6 +3,7 @@
 
 #include <cairo.h>
 
+#include <cstdio>
 #include <string>
 
 #include "gdi_fixture.h"
@@ -111,6 +112,7 @@ TEST_F(GdiPlus, PicturesDrawAtTheirSizeOrScaled) {
   EXPECT_EQ(px.ColorAt(69, 39), kRed);
   EXPECT_EQ(px.ColorAt(70, 39), kWhite);
   delete image;
+  std::remove(path.c_str());
 
   EXPECT_EQ(Image::FromFile(u"/nonexistent/badge.png"), nullptr);
   Image missing(u"/nonexistent/badge.png");

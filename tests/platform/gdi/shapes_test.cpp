@@ -1,6 +1,7 @@
 // Pixels of fills, outlines, lines and blits at known places.
 #include <cairo.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -224,6 +225,7 @@ std::string WriteHalfTransparentPng() {
 TEST_F(Shapes, PngPicturesKeepTheirAlphaAndScale) {
   const std::string path = WriteHalfTransparentPng();
   HBITMAP picture = kyplat::LoadImagePng(path.c_str());
+  std::remove(path.c_str());
   ASSERT_NE(picture, nullptr);
   BITMAP bm;
   ASSERT_EQ(GetObjectW(picture, sizeof bm, &bm), static_cast<int>(sizeof bm));

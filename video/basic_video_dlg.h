@@ -369,8 +369,10 @@ class CBasicVideoDlg : public CWnd {
   // The player ended the recording itself, its stream lost: the page hears
   // of it as of a stop.
   void OnLocalRecordStreamEnded();
-  // Says that the recording's file could not be written whole.
-  void TellRecordCut(int error) const;  // error: the system's reason, 0 unknown
+  // Ends the player's recording (VaVediStoplocalrecord's answer, *number its
+  // file's); a file that could not be written whole is said, with the
+  // system's reason.
+  int StopRecorder(VaVediHandle instance, uint64_t* number) const;
   // The recording the player ended (VaVediStoplocalrecord's answer and
   // number): the page hears Record 0 once its file is whole, when `tell`.
   void AwaitRecordClosed(int stopResult, uint64_t number, bool tell);

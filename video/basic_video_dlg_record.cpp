@@ -129,11 +129,8 @@ Json::Value CBasicVideoDlg::StopLocalRecord() {
     // Ended at once; the file is finished in the background and the page
     // hears of it when it is whole.
     uint64_t number = 0;
-    uint64_t out2 = 0;
-    const int error = VaVediGetLocalRecordError(instance);  // the stop forgets it
-    const int result = VaVediStoplocalrecord(instance, &number, &out2);
+    const int result = StopRecorder(instance, &number);
     failed = result == VAVEDI_E_WRITE;
-    if (failed) TellRecordCut(error);
     // The page learns of a failure even between the pieces of a split.
     AwaitRecordClosed(result, number, !m_splitting || failed);
   } else if (m_recordEnded != RecordEnd::kNone) {
@@ -157,28 +154,28 @@ void CBasicVideoDlg::OnLocalRecordFailed() {
   if (instance == 0 || !m_localRecording || VaVediGetLocalRecordState(instance) != VAVEDI_E_WRITE)
     return;
   uint64_t number = 0;
-  uint64_t out2 = 0;
-  TellRecordCut(VaVediGetLocalRecordError(instance));
-  AwaitRecordClosed(VaVediStoplocalrecord(instance, &number, &out2), number, true);
+  AwaitRecordClosed(StopRecorder(instance, &number), number, true);
   m_localRecording = 0;
   m_recordEnded = RecordEnd::kFailed;
 }
 
-void CBasicVideoDlg::TellRecordCut(int error) const {
-  TellNotWritten("local recording", m_channel, "ended before its stop", m_recordFilePath,
-                 "the file took no more (a full disk or a write error); what was written plays",
-                 error);
+int CBasicVideoDlg::StopRecorder(VaVediHandle instance, uint64_t* number) const {
+  const int error = VaVediGetLocalRecordError(instance);  // the stop forgets it
+  uint64_t out2 = 0;
+  const int result = VaVediStoplocalrecord(instance, number, &out2);
+  if (result == VAVEDI_E_WRITE) {
+    TellNotWritten("local recording", m_channel, "ended before its stop", m_recordFilePath,
+                   "the file took no more (a full disk or a write error); what was written plays",
+                   error);
+  }
+  return result;
 }
 
 void CBasicVideoDlg::EndLocalRecordWithVideo() {
   const VaVediHandle instance = PlayInstance();
   if (instance == 0 || !m_localRecording) return;
   uint64_t number = 0;
-  uint64_t out2 = 0;
-  // Asked before the stop, which forgets it.
-  const int error = VaVediGetLocalRecordError(instance);
-  const int result = VaVediStoplocalrecord(instance, &number, &out2);
-  if (result == VAVEDI_E_WRITE) TellRecordCut(error);
+  const int result = StopRecorder(instance, &number);
   AwaitRecordClosed(result, number, true);
   m_localRecording = 0;
   m_recordEnded = result == VAVEDI_E_WRITE ? RecordEnd::kFailed : RecordEnd::kWhole;

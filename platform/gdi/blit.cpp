@@ -197,31 +197,27 @@ bool WritePixels(HDC hdc, int x, int y, int width, int height, PixelWriter write
   if (width <= 0 || height <= 0 || !write) return false;
   DcPtr dc = FindDc(hdc);
   if (!dc) return false;
-  // As DrawLocked: the canvas must still hold when written on.
-  for (int i = 0; i < kDrawTries; ++i) {
-    const Canvas canvas = CanvasOf(*dc, true);
-    if (!canvas.ok) return false;
-    if (!canvas.Draws()) return true;
+  std::optional<bool> written;
+  const bool drew = DrawLocked(*dc, nullptr, [&](cairo_surface_t* image, const Canvas& canvas) {
+    written = false;
     const RECT box = canvas.ToImage(RECT{x, y, x + width, y + height});
     kyplat::Region cut(box);
     cut.Subtract(canvas.clip);
-    if (!cut.IsEmpty()) return false;
-    std::optional<bool> written;
-    canvas.surface->With([&](cairo_surface_t* image, int imageW, int imageH) {
-      if (!canvas.Holds()) return;
-      written = false;
-      if (box.left < 0 || box.top < 0 || box.right > imageW || box.bottom > imageH) return;
-      cairo_surface_flush(image);
-      const int stride = cairo_image_surface_get_stride(image);
-      unsigned char* at = cairo_image_surface_get_data(image) +
-                          static_cast<std::ptrdiff_t>(box.top) * stride +
-                          static_cast<std::ptrdiff_t>(box.left) * 4;
-      written = write(user, at, stride);
-      cairo_surface_mark_dirty_rectangle(image, box.left, box.top, width, height);
-    });
-    if (written) return *written;
-  }
-  return false;
+    if (!cut.IsEmpty() || box.left < 0 || box.top < 0 ||
+        box.right > cairo_image_surface_get_width(image) ||
+        box.bottom > cairo_image_surface_get_height(image)) {
+      return;
+    }
+    cairo_surface_flush(image);
+    const int stride = cairo_image_surface_get_stride(image);
+    unsigned char* at = cairo_image_surface_get_data(image) +
+                        static_cast<std::ptrdiff_t>(box.top) * stride +
+                        static_cast<std::ptrdiff_t>(box.left) * 4;
+    written = write(user, at, stride);
+    cairo_surface_mark_dirty_rectangle(image, box.left, box.top, width, height);
+  });
+  // Nothing written where the context draws nowhere.
+  return drew && written.value_or(true);
 }
 
 }  // namespace kyplat

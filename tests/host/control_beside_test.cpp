@@ -26,11 +26,8 @@ class ControlBeside : public ::testing::Test {
     const fs::path built(KY_BIN_DIR);
     for (const char* folder : {"a", "b"}) {
       fs::create_directories(m_root.Path() / folder);
-      for (const char* name : {"kyvideo-host", "KyVideo.so"}) {
-        std::error_code error;
-        fs::create_hard_link(built / name, m_root.Path() / folder / name, error);
-        if (error) fs::copy_file(built / name, m_root.Path() / folder / name);
-      }
+      for (const char* name : {"kyvideo-host", "KyVideo.so"})
+        PlaceFileAs(built / name, m_root.Path() / folder / name);
       fs::create_directory_symlink(built / "resources", m_root.Path() / folder / "resources");
     }
     for (const char* folder : {"home", "data"}) fs::create_directories(m_root.Path() / folder);

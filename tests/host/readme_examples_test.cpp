@@ -240,11 +240,8 @@ class BlockRun {
     // settings file beside it is the run's own too.
     const fs::path built(KY_BIN_DIR);
     fs::create_directories(m_root.Path() / "bin");
-    for (const char* name : {"kyvideo-host", "KyVideo.so"}) {
-      std::error_code error;
-      fs::create_hard_link(built / name, m_root.Path() / "bin" / name, error);
-      if (error) fs::copy_file(built / name, m_root.Path() / "bin" / name);
-    }
+    for (const char* name : {"kyvideo-host", "KyVideo.so"})
+      PlaceFileAs(built / name, m_root.Path() / "bin" / name);
     fs::create_directory_symlink(built / "resources", m_root.Path() / "bin" / "resources");
     // scripts/run.sh builds the host and starts it in the folder it was run
     // from; here it starts the built one and notes its exit status.

@@ -79,11 +79,7 @@ class RunScripts : public ::testing::Test {
     const fs::path built(KY_BIN_DIR);
     const fs::path bin = m_root.Path() / "checkout/build/release/bin";
     fs::create_directories(bin);
-    for (const char* name : {"kyvideo-host", "KyVideo.so"}) {
-      std::error_code error;
-      fs::create_hard_link(built / name, bin / name, error);
-      if (error) fs::copy_file(built / name, bin / name);
-    }
+    for (const char* name : {"kyvideo-host", "KyVideo.so"}) PlaceFileAs(built / name, bin / name);
     fs::create_directory_symlink(built / "resources", bin / "resources");
   }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "tests/shell/page_control_fixture.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -31,11 +32,8 @@ class SamplePageTest : public PageControlTest {
         std::filesystem::create_symlink(entry.path(), m_module.Path() / name);
       }
     }
-    // The control finds its folder through links: a file of its own.
     const std::filesystem::path control = m_module.Path() / "KyVideoSample.so";
-    std::error_code linked;
-    std::filesystem::create_hard_link(bin / "KyVideo.so", control, linked);
-    if (linked) std::filesystem::copy_file(bin / "KyVideo.so", control);
+    PlaceFileAs(bin / "KyVideo.so", control);
     m_controlPath = control.string();
     PageControlTest::SetUp();
   }

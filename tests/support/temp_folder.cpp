@@ -43,3 +43,9 @@ void WriteWholeFile(const std::string& path, const std::string& bytes) {
 }
 
 bool FileExists(const std::string& path) { return std::filesystem::exists(path); }
+
+void PlaceFileAs(const std::filesystem::path& from, const std::filesystem::path& to) {
+  std::error_code linked;
+  std::filesystem::create_hard_link(from, to, linked);
+  if (linked) std::filesystem::copy_file(from, to);
+}

@@ -26,3 +26,7 @@ class TempFolder {
 std::string ReadWholeFile(const std::string& path);  // empty when missing
 void WriteWholeFile(const std::string& path, const std::string& bytes);
 bool FileExists(const std::string& path);
+// A file as a file of its own at `to` (a hard link, or a copy on another
+// file system), not a symbolic link: a module or program finds its folder
+// through links, and keeps its settings there.
+void PlaceFileAs(const std::filesystem::path& from, const std::filesystem::path& to);

@@ -13,15 +13,8 @@ namespace {
 
 const char* StreamName(int streamType) { return streamType == 0 ? "main" : "sub"; }
 
-std::uint8_t CodecNumber(kysim::VideoCodec codec) {
-  switch (codec) {
-    case kysim::VideoCodec::kHevc:
-      return DADED_CODEC_H265;
-    case kysim::VideoCodec::kMjpeg:
-      return DADED_CODEC_MJPEG;
-    default:
-      return DADED_CODEC_H264;
-  }
+std::string UnknownCodec(const std::string& codec) {
+  return "the camera sends " + codec + " video, which is not played (H.264, H.265 or MJPEG)";
 }
 
 std::uint64_t WallClockMs() {
@@ -42,6 +35,8 @@ int CheckCameraLogin(const CameraProfile& camera, const CameraLogin& login,
   open.stop = [&stop] { return stop.load(); };
   open.describeOnly = true;
   kysim::CameraRefusal refusal = kysim::CameraRefusal::kUnreachable;
+  std::string codec;
+  open.detail = &codec;
   std::unique_ptr<kysim::CameraSession> none(codecs->openCamera(open, &refusal));
   const char* name = login.deviceName.c_str();
   const char* address = login.address.c_str();
@@ -58,6 +53,9 @@ int CheckCameraLogin(const CameraProfile& camera, const CameraLogin& login,
       return DADED_STATUS_UNREACHABLE;
     case kysim::CameraRefusal::kStopped:
       return 0;
+    case kysim::CameraRefusal::kCodec:
+      KY_LOG(kWarn, "camera", "%s (%s): %s", name, address, UnknownCodec(codec).c_str());
+      return DADED_STATUS_UNREACHABLE;
     case kysim::CameraRefusal::kUnreachable:
       break;
   }
@@ -114,7 +112,7 @@ std::vector<std::uint8_t> CameraFrame(const CameraStreamStart& start,
   header.timeStampMs = WallClockMs();
   header.frameNumber = number;
   header.payloadLength = static_cast<std::uint32_t>(config + packet.size);
-  header.codec = CodecNumber(info.codec);
+  header.codec = kysim::CodecEntryOf(info.codec).frameCodec;
   header.reorder = static_cast<std::uint8_t>(std::clamp(info.reorder, 0, 255));
   header.configLength = static_cast<std::uint32_t>(config);
   header.ptsUs = packet.ptsUs;
@@ -128,8 +126,10 @@ std::vector<std::uint8_t> CameraFrame(const CameraStreamStart& start,
   return frame;
 }
 
-const char* WhyNotOpened(kysim::CameraRefusal refusal) {
+std::string WhyNotOpened(kysim::CameraRefusal refusal, const std::string& codec) {
   switch (refusal) {
+    case kysim::CameraRefusal::kCodec:
+      return UnknownCodec(codec);
     case kysim::CameraRefusal::kCredentials:
       return "the camera refused the credentials";
     case kysim::CameraRefusal::kNoStream:
@@ -153,15 +153,17 @@ void ReadCamera(const std::shared_ptr<CameraStream::Reader>& reader,
   std::uint32_t frames = 0;
   while (!reader->stop) {
     kysim::CameraRefusal refusal = kysim::CameraRefusal::kUnreachable;
+    std::string codec;
     std::unique_ptr<kysim::CameraSession> session;
     if (codecs) {
       kysim::CameraOpen open;
       open.address = {start.url, start.camera.user, start.camera.password, start.tcp};
       open.limitMs = kCameraAnswerMs;
       open.stop = [&reader] { return reader->stop.load(); };
+      open.detail = &codec;
       session.reset(codecs->openCamera(open, &refusal));
     }
-    const char* why = WhyNotOpened(refusal);
+    std::string why = WhyNotOpened(refusal, codec);
     if (session) {
       ++sessions;
       feed({CameraStream::Event::kOpened, {}, false, ""});
@@ -290,7 +292,7 @@ void CameraStream::Deliver(Item& item) {
       if (lostReported_) return;
       lostReported_ = true;
       KY_LOG(kWarn, "camera", "%s (%s): channel %u %s stream lost: %s; trying again", name, address,
-             start_.channel + 1, StreamName(start_.streamType), item.why);
+             start_.channel + 1, StreamName(start_.streamType), item.why.c_str());
       // The player first, in order with the frames, then the page.
       DaDedCameraFrameHeader notice{};
       notice.magic = DADED_CAMERA_FRAME_MAGIC;

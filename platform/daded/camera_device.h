@@ -101,7 +101,7 @@ class CameraStream final : public LiveStream {
     Event event = Event::kFrame;
     std::vector<std::uint8_t> frame;  // a whole camera frame
     bool key = false;
-    const char* why = "";  // of a loss
+    std::string why;  // of a loss
   };
   // Also when stopping (then dropped).
   void Feed(Item item);

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/sim/video_codecs.h"
+
 namespace kysim {
 
 // One encoded frame.
@@ -25,9 +27,6 @@ struct VideoPacket {
 };
 
 enum class VideoContainer { kAvi, kMp4, kBare };
-
-// The codecs a stream or a file can hold.
-enum class VideoCodec { kMpeg4, kH264, kHevc, kMjpeg };
 
 // Where a muxer's bytes go. Write puts them at the current position;
 // Seek moves it (whence as lseek's) and answers the new position, or -1.
@@ -141,6 +140,7 @@ enum class CameraRefusal {
   kUnreachable,  // nothing answered in time, or the address cannot be reached
   kNoStream,     // the camera answered but has no video there
   kStopped,      // the stop flag was raised
+  kCodec,        // the camera's video is in a codec none of ours (CameraOpen::detail names it)
 };
 
 struct CameraAddress {
@@ -188,6 +188,9 @@ struct CameraOpen {
   // Only asks for the stream's description (a login's check): the session
   // answers nothing more, and is null even when it opened.
   bool describeOnly = false;
+  // When not null and the session was refused for what the camera sends
+  // (kCodec): FFmpeg's name of it.
+  std::string* detail = nullptr;
 };
 
 struct Codecs {
@@ -213,7 +216,7 @@ struct Codecs {
 };
 
 // Changes whenever the table or the classes above change.
-constexpr int kCodecsVersion = 3;
+constexpr int kCodecsVersion = 4;
 
 // The module beside the library (or program) holding this code, loaded on
 // the first call. Null when it cannot be loaded: then one line on standard

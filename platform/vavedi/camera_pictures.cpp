@@ -6,17 +6,6 @@
 namespace vavedi_standin {
 namespace {
 
-kysim::VideoCodec CodecOf(std::uint8_t codec) {
-  switch (codec) {
-    case DADED_CODEC_H265:
-      return kysim::VideoCodec::kHevc;
-    case DADED_CODEC_MJPEG:
-      return kysim::VideoCodec::kMjpeg;
-    default:
-      return kysim::VideoCodec::kH264;
-  }
-}
-
 // Small pictures decode fast enough on the render thread alone; large ones
 // split their slices over a few threads more.
 int DecoderThreads(int width, int height) {
@@ -51,8 +40,11 @@ bool CameraDecoding::Decode(const std::uint8_t* frame, std::size_t length,
         (config_.size() == h.configLength && std::equal(config_.begin(), config_.end(), config));
     if (!decoder_ || h.codec != codec_ || h.session != session_ || !sameConfig) {
       decoder_.reset();
-      if (const kysim::Codecs* codecs = kysim::LoadCodecs()) {
-        decoder_.reset(codecs->newDecoder(CodecOf(h.codec), config, h.configLength,
+      // A codec none of ours is not taken for another: nothing shows.
+      const kysim::CodecEntry* codec = kysim::CodecOfFrame(h.codec);
+      const kysim::Codecs* codecs = codec ? kysim::LoadCodecs() : nullptr;
+      if (codecs) {
+        decoder_.reset(codecs->newDecoder(codec->codec, config, h.configLength,
                                           DecoderThreads(h.width, h.height)));
       }
       codec_ = h.codec;

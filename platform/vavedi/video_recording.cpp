@@ -285,9 +285,10 @@ bool VideoRecording::RecordCamera(std::vector<std::uint8_t>& frame) {
 bool VideoRecording::OpenCameraMuxer(const DaDedCameraFrameHeader& first,
                                      const std::vector<std::uint8_t>& frame) {
   kysim::VideoStreamInfo stream;
-  stream.codec = first.codec == DADED_CODEC_H265    ? kysim::VideoCodec::kHevc
-                 : first.codec == DADED_CODEC_MJPEG ? kysim::VideoCodec::kMjpeg
-                                                    : kysim::VideoCodec::kH264;
+  // A codec none of ours is not written as another: the recording fails.
+  const kysim::CodecEntry* codec = kysim::CodecOfFrame(first.codec);
+  if (!codec) return false;
+  stream.codec = codec->codec;
   stream.width = first.width;
   stream.height = first.height;
   stream.frameRateMilli = first.frameRateMilli;

@@ -61,6 +61,16 @@ class RtspCamera {
       file = h264;
       return *this;
     }
+    // Each picture in that many slices (H.264, H.265).
+    Stream& Slices(int count) {
+      slices = count;
+      return *this;
+    }
+    // Every picture at the same RTP time.
+    Stream& StandingClock() {
+      standingClock = true;
+      return *this;
+    }
 
     std::string path;            // "/ch1/main"
     std::string codec = "h264";  // "h264", "h265", "mjpeg"
@@ -75,6 +85,8 @@ class RtspCamera {
     int resizeWidth = 0;
     int resizeHeight = 0;
     std::string file;  // a raw H.264 stream sent in a loop in place of the pattern
+    int slices = 1;
+    bool standingClock = false;
   };
   struct Config {
     Config(std::vector<Stream> served) : streams(std::move(served)) {}  // NOLINT: implicit
@@ -128,6 +140,8 @@ class RtspCamera {
         v["resize"]["height"] = s.resizeHeight;
       }
       if (!s.file.empty()) v["file"] = s.file;
+      v["slices"] = s.slices;
+      if (s.standingClock) v["clock"] = "standing";
       root["streams"].append(v);
     }
     const std::string text = Json::FastWriter().write(root);

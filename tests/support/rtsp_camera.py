@@ -15,15 +15,20 @@ otherwise it serves:
      "auth": "none" | "basic" | "digest", "user": "...", "password": "...",
      "streams": [{"path": "/ch1/main", "codec": "h264" | "h265" | "mjpeg",
                   "width": 176, "height": 144, "fps": 10, "gop": 10,
-                  "bframes": 0, "pattern": "smpte100",
+                  "bframes": 0, "pattern": "smpte100", "slices": 1,
+                  "clock": "running" | "standing",
                   "resize": {"after": 1.0, "width": 320, "height": 240},
                   "file": "/tmp/a.h264"}]}
 
 Each stream is the videotestsrc pattern encoded live, or with "file" a raw
-H.264 stream (Annex B) encoded beforehand, sent in a loop at "fps". "resize"
-changes the picture's size once, "after" seconds into the stream. Prints
-"port N" once it listens, then serves until standard input closes or the
-process is told to end.
+H.264 stream (Annex B) encoded beforehand, sent in a loop at "fps" with
+the times of that rate. "slices" cuts each H.264 or H.265 picture into that
+many slices (x264's sliced threads, x265's slices); the payloader sends
+the parameter sets again before each slice of a key picture. "clock":
+"standing" gives every picture of the live stream the same RTP time, as a
+camera whose clock stands still. "resize" changes the picture's size once,
+"after" seconds into the stream. Prints "port N" once it listens, then
+serves until standard input closes or the process is told to end.
 """
 
 import json
@@ -39,10 +44,11 @@ from gi.repository import GLib, Gst, GstRtsp, GstRtspServer  # noqa: E402
 
 ENCODERS = {
     "h264": ("x264enc speed-preset=ultrafast key-int-max={gop} bframes={bframes} "
-             "b-adapt=false {tune} ! video/x-h264,stream-format=byte-stream,profile={profile} ! "
+             "b-adapt=false {tune} {h264slices} ! "
+             "video/x-h264,stream-format=byte-stream,profile={profile} ! "
              "rtph264pay name=pay0 pt=96 config-interval=-1"),
-    "h265": ("x265enc speed-preset=ultrafast tune=zerolatency key-int-max={gop} ! "
-             "video/x-h265,stream-format=byte-stream ! "
+    "h265": ("x265enc speed-preset=ultrafast tune=zerolatency key-int-max={gop} "
+             "{h265slices} ! video/x-h265,stream-format=byte-stream ! "
              "rtph265pay name=pay0 pt=96 config-interval=-1"),
     "mjpeg": "jpegenc quality=85 ! rtpjpegpay name=pay0 pt=26",
 }
@@ -55,13 +61,16 @@ def launch_line(stream):
         # their times at the stream's rate, and sent again from its start.
         return ("( multifilesrc location={file} loop=true "
                 "caps=video/x-h264,stream-format=byte-stream,framerate={fps}/1 ! "
-                "h264parse ! video/x-h264,alignment=au ! "
+                "h264parse name=timed ! video/x-h264,alignment=au ! "
                 "rtph264pay name=pay0 pt=96 config-interval=-1 )").format(
                     file=stream["file"], fps=fps)
     bframes = int(stream.get("bframes", 0))
+    slices = int(stream.get("slices", 1))
     encoder = ENCODERS[stream.get("codec", "h264")].format(
         gop=int(stream.get("gop", fps)), bframes=bframes,
         tune="" if bframes else "tune=zerolatency",
+        h264slices="threads={} sliced-threads=true".format(slices) if slices > 1 else "",
+        h265slices="option-string=slices={}".format(slices) if slices > 1 else "",
         # The payloader would settle for the baseline profile, which has no B-frames.
         profile="main" if bframes else "constrained-baseline")
     return ("( videotestsrc is-live=true pattern={pattern} ! "
@@ -81,13 +90,44 @@ class Factory(GstRtspServer.RTSPMediaFactory):
             self.add_role_from_structure(Gst.Structure.from_string(
                 "user, media.factory.access=(boolean)true, "
                 "media.factory.construct=(boolean)true")[0])
-        if "resize" in stream:
-            self.connect("media-configure", self.on_configure)
+        self.connect("media-configure", self.on_configure)
 
     def on_configure(self, _factory, media):
+        fps = int(self.stream.get("fps", 10))
+        if "file" in self.stream:
+            # The parser leaves a raw stream's pictures without times: each
+            # gets its own at the stream's rate, on through every loop.
+            count = [0]
+
+            def timed(_pad, info):
+                buffer = info.get_buffer()
+                buffer.pts = buffer.dts = count[0] * Gst.SECOND // fps
+                buffer.duration = Gst.SECOND // fps
+                count[0] += 1
+                return Gst.PadProbeReturn.OK
+
+            media.get_element().get_by_name("timed").get_static_pad("src").add_probe(
+                Gst.PadProbeType.BUFFER, timed)
+        elif self.stream.get("clock", "running") == "standing":
+            # The pictures still come at the rate (the source is live); their
+            # RTP time stays that of the first.
+            first = []
+
+            def standing(_pad, info):
+                buffer = info.get_buffer()
+                if not first:
+                    first.append(buffer.pts)
+                buffer.pts = buffer.dts = first[0]
+                return Gst.PadProbeReturn.OK
+
+            media.get_element().get_by_name("pay0").get_static_pad("sink").add_probe(
+                Gst.PadProbeType.BUFFER, standing)
+        if "resize" in self.stream:
+            self.resize(media, fps)
+
+    def resize(self, media, fps):
         resize = self.stream["resize"]
         size = media.get_element().get_by_name("size")
-        fps = int(self.stream.get("fps", 10))
 
         def change():
             size.set_property("caps", Gst.Caps.from_string(

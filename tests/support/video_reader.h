@@ -35,6 +35,9 @@ struct File {
   double seconds = -1;        // how long the file says it plays; -1: it does not say
   double streamSeconds = -1;  // how long the stream says it lasts; -1: it does not say
   std::vector<std::vector<std::uint8_t>> packets;
+  // Each packet's decode and presentation time in seconds (NaN: none).
+  std::vector<double> packetDts;
+  std::vector<double> packetPts;
 };
 
 // Nothing when the file does not open, holds no video stream, or a picture

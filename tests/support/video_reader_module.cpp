@@ -2,6 +2,7 @@
 // FFmpeg's libraries.
 #include "tests/support/video_reader.h"
 
+#include <cmath>
 #include <memory>
 
 extern "C" {
@@ -78,7 +79,15 @@ bool ReadFile(const std::string& path, const Options& options, File* out) {
   while (!stop && av_read_frame(format, packet) >= 0) {
     bool ok = true;
     if (packet->stream_index == index) {
-      if (options.packets) out->packets.emplace_back(packet->data, packet->data + packet->size);
+      if (options.packets) {
+        out->packets.emplace_back(packet->data, packet->data + packet->size);
+        const auto seconds = [&](std::int64_t t) {
+          return t == AV_NOPTS_VALUE ? std::nan("")
+                                     : static_cast<double>(t) * av_q2d(stream->time_base);
+        };
+        out->packetDts.push_back(seconds(packet->dts));
+        out->packetPts.push_back(seconds(packet->pts));
+      }
       if (codec && avcodec_send_packet(codec, packet) >= 0)
         ok = TakePictures(codec, frame, options, &argb, &stop);
     }

@@ -377,6 +377,66 @@ TEST_F(CameraLiveTest, RecordingsHoldTheStreamAsItCame) {
   Preview(7, R"({"chnArr":[0,1,2]})");
 }
 
+// Pictures in four slices (the parameter sets sent again before each slice
+// of a key picture) show whole, without the bands of a picture decoded in
+// pieces, and their MP4 recording holds a sample per picture at the
+// camera's rate, its times growing. A camera whose clock stands still gets
+// recordings as long as their frames.
+TEST_F(CameraLiveTest, SlicedPicturesAndAStandingClockPlayAndRecordWhole) {
+  RtspCamera camera({Stream("/ch1").Size(1280, 720).Rate(25, 25).Slices(4),
+                     Stream("/ch2").Size(640, 360).Rate(25, 25).Slices(4).Codec("h265"),
+                     Stream("/ch3").Rate(25, 25).StandingClock()});
+  AddCamera(camera, "/ch{channel}");
+  const int id = LoginCamera();
+  CreateGrid(R"({"showMode":1,"StreamType":0})");
+  ASSERT_NE(Settings(4, 1).find(R"("Code":0)"), std::string::npos);
+  ASSERT_NE(Open(id, "[0,1,2]").find(R"("Code":0)"), std::string::npos);
+  // The bars across the lower slices too, picture after picture over more
+  // than a key frame's interval.
+  const auto whole = [](const kyplat::Pixels& p) {
+    for (const double row : {0.55, 0.7, 0.85}) {
+      // ShowsBars looks at three quarters of the height it is given.
+      const int y = static_cast<int>(row * p.height);
+      if (p.height < 8 ||
+          !ShowsBars([&](int x, int) { return p.ColorAt(x, y); }, 0, 0, p.width, p.height))
+        return false;
+    }
+    return true;
+  };
+  for (std::size_t pane = 0; pane < 3; ++pane) ASSERT_TRUE(WaitPane(pane, whole)) << pane;
+  for (int i = 0; i < 15; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    kyplat::PumpUntilIdle();
+    for (std::size_t pane = 0; pane < 2; ++pane)
+      EXPECT_TRUE(whole(kyplat::RenderWindowPixels(Grid().PaneAt(pane)->RenderWindow())))
+          << pane << " " << i;
+  }
+
+  const auto start = Clock::now();
+  ASSERT_NE(Preview(10, R"({"Record":true,"chArr":[0,1,2]})").find(R"("Code":0)"),
+            std::string::npos);
+  std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+  Json::Value stopped;
+  Json::Reader().parse(Preview(10, R"({"Record":false,"chArr":[0,1,2]})"), stopped);
+  const double recorded = std::chrono::duration<double>(Clock::now() - start).count();
+  for (std::size_t pane = 0; pane < 3; ++pane) {
+    SCOPED_TRACE(pane);
+    ASSERT_TRUE(WaitRecordEnd(pane));
+    video_reader::Options options;
+    options.packets = true;
+    const auto file = video_reader::Read(
+        FileOf(stopped["Data"][static_cast<Json::ArrayIndex>(pane)]["Url"].asString()), options);
+    ASSERT_TRUE(file);
+    const double samples = static_cast<double>(file->packets.size());
+    EXPECT_NEAR(samples / file->seconds, 25, 1.5);
+    EXPECT_GE(file->seconds, recorded - 0.2);
+    EXPECT_LE(file->seconds, recorded + 1.2);
+    for (std::size_t i = 1; i < file->packetDts.size(); ++i)
+      EXPECT_GT(file->packetDts[i], file->packetDts[i - 1]) << i;
+  }
+  Preview(7, R"({"chnArr":[0,1,2]})");
+}
+
 // A recording that the camera's loss interrupts ends whole and says so;
 // the next stop answers with its file.
 TEST_F(CameraLiveTest, ALostCameraEndsItsRecordingWhole) {

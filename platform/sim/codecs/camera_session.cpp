@@ -1,12 +1,16 @@
 // A camera's RTSP session through libavformat's client: the DESCRIBE, SETUP
-// and PLAY, the RTP depacketising and the frames' times are FFmpeg's.
+// and PLAY, the RTP depacketising and the assembly of pictures (FFmpeg's
+// parsers) are FFmpeg's; the times are the camera's, mended where its clock
+// stands or jumps (camera_times.h).
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "platform/sim/camera_times.h"
 #include "platform/sim/codecs/codecs_module.h"
 
 extern "C" {
@@ -48,21 +52,6 @@ std::string WithCredentials(const CameraAddress& address) {
          address.url.substr(kScheme.size());
 }
 
-VideoCodec CodecOf(AVCodecID id, bool* known) {
-  *known = true;
-  switch (id) {
-    case AV_CODEC_ID_H264:
-      return VideoCodec::kH264;
-    case AV_CODEC_ID_HEVC:
-      return VideoCodec::kHevc;
-    case AV_CODEC_ID_MJPEG:
-      return VideoCodec::kMjpeg;
-    default:
-      *known = false;
-      return VideoCodec::kH264;
-  }
-}
-
 class FfmpegCameraSession final : public CameraSession {
  public:
   FfmpegCameraSession(std::function<bool()> stop, unsigned limitMs)
@@ -73,12 +62,15 @@ class FfmpegCameraSession final : public CameraSession {
     closing_ = true;
     deadline_ = Clock::now() + std::chrono::milliseconds(250);
     av_packet_free(&packet_);
+    av_packet_free(&held_);
+    av_packet_free(&ready_);
+    av_packet_free(&out_);
     if (format_) avformat_close_input(&format_);
   }
   FfmpegCameraSession(const FfmpegCameraSession&) = delete;
   FfmpegCameraSession& operator=(const FfmpegCameraSession&) = delete;
 
-  CameraRefusal Open(const CameraAddress& address, bool describeOnly);
+  CameraRefusal Open(const CameraAddress& address, bool describeOnly, std::string* detail);
   const CameraStreamInfo& Info() const override { return info_; }
   bool Read(CameraPacket* out) override;
 
@@ -93,6 +85,12 @@ class FfmpegCameraSession final : public CameraSession {
   }
   void Arm() { deadline_ = Clock::now() + limit_; }
   std::int64_t DecodeTime(std::int64_t ptsUs);
+  // The next piece of the video from FFmpeg into packet_; false at the end.
+  bool ReadPiece();
+  // Whether packet_ holds the rest of the picture in held_ (see Read).
+  bool Continues() const;
+  // Hands out a whole picture (its packet moves to out_).
+  void HandOut(AVPacket** picture, CameraPacket* out);
 
   // Deepest reordering of pictures (B-frames) the decode times allow for.
   static constexpr int kMaxReorder = 16;
@@ -106,6 +104,17 @@ class FfmpegCameraSession final : public CameraSession {
   bool expired_ = false;
   AVFormatContext* format_ = nullptr;
   AVPacket* packet_ = nullptr;
+  AVPacket* held_ = nullptr;   // a picture kept until the piece after it came
+  AVPacket* ready_ = nullptr;  // a whole picture to hand out before reading on
+  AVPacket* out_ = nullptr;    // the picture handed out last
+  bool ended_ = false;         // FFmpeg's reading ended; what is held goes out first
+  // Pictures whose pieces FFmpeg handed over apart: key pictures are held
+  // for their rest until the first one showed that they come whole.
+  bool holdKeys_ = true;
+  bool firstKeySeen_ = false;
+  bool heldSplit_ = false;  // the held picture took a piece
+  bool holdOthers_ = false;
+  std::optional<CameraTimes> times_;
   int stream_ = -1;
   AVRational timeBase_{1, 90000};
   CameraStreamInfo info_;
@@ -135,10 +144,14 @@ std::int64_t FfmpegCameraSession::DecodeTime(std::int64_t ptsUs) {
   return lastDts_;
 }
 
-CameraRefusal FfmpegCameraSession::Open(const CameraAddress& address, bool describeOnly) {
+CameraRefusal FfmpegCameraSession::Open(const CameraAddress& address, bool describeOnly,
+                                        std::string* detail) {
   format_ = avformat_alloc_context();
   packet_ = av_packet_alloc();
-  if (!format_ || !packet_) return CameraRefusal::kUnreachable;
+  held_ = av_packet_alloc();
+  ready_ = av_packet_alloc();
+  out_ = av_packet_alloc();
+  if (!format_ || !packet_ || !held_ || !ready_ || !out_) return CameraRefusal::kUnreachable;
   format_->interrupt_callback = AVIOInterruptCB{&Interrupted, this};
   // Only as much of the stream is looked at before it plays as its
   // description and first frames need.
@@ -180,9 +193,13 @@ CameraRefusal FfmpegCameraSession::Open(const CameraAddress& address, bool descr
     if (static_cast<int>(i) != stream_) format_->streams[i]->discard = AVDISCARD_ALL;
   }
   const AVStream* stream = format_->streams[stream_];
-  bool known = false;
-  info_.codec = CodecOf(stream->codecpar->codec_id, &known);
-  if (!known) return CameraRefusal::kNoStream;
+  const char* ffmpegName = avcodec_get_name(stream->codecpar->codec_id);
+  const CodecEntry* codec = CameraCodecOfFfmpegName(ffmpegName);
+  if (!codec) {
+    if (detail) *detail = ffmpegName;
+    return CameraRefusal::kCodec;
+  }
+  info_.codec = codec->codec;
   info_.width = stream->codecpar->width;
   info_.height = stream->codecpar->height;
   const AVRational rate =
@@ -197,10 +214,11 @@ CameraRefusal FfmpegCameraSession::Open(const CameraAddress& address, bool descr
   timeBase_ = stream->time_base;
   reorder_ = std::clamp(stream->codecpar->video_delay, 0, kMaxReorder);
   info_.reorder = reorder_;
+  times_.emplace(info_.frameRateMilli != 0 ? 1000000000LL / info_.frameRateMilli : 0, reorder_);
   return CameraRefusal::kNone;
 }
 
-bool FfmpegCameraSession::Read(CameraPacket* out) {
+bool FfmpegCameraSession::ReadPiece() {
   for (;;) {
     av_packet_unref(packet_);
     if (expired_) return false;
@@ -213,25 +231,116 @@ bool FfmpegCameraSession::Read(CameraPacket* out) {
         extra && extraSize > 0) {
       info_.config.assign(extra, extra + extraSize);
     }
-    constexpr AVRational kUs{1, 1000000};
-    const std::int64_t pts = packet_->pts != AV_NOPTS_VALUE ? packet_->pts : packet_->dts;
-    out->data = packet_->data;
-    out->size = static_cast<std::size_t>(packet_->size);
-    out->key = (packet_->flags & AV_PKT_FLAG_KEY) != 0;
-    out->ptsUs = pts == AV_NOPTS_VALUE ? lastDts_ + 1 : av_rescale_q(pts, timeBase_, kUs);
-    out->dtsUs = DecodeTime(out->ptsUs);
-    // A time that repeats or goes back further than the reordering allows
-    // (a stream's first frames, a camera's clock) moves to its decode time.
-    out->ptsUs = std::max(out->ptsUs, out->dtsUs);
     return true;
   }
+}
+
+// FFmpeg's parsers cut the stream into pictures where a parameter set or an
+// SEI follows a slice. A camera that repeats its parameter sets before each
+// slice of a key picture (GStreamer's payloader does) thus comes as a piece
+// per slice: a piece whose first slice is not its picture's first belongs
+// to the picture before (the slice header's first field: H.264's first
+// macroblock 0 is a single 1 bit, H.265 flags the first segment).
+bool FfmpegCameraSession::Continues() const {
+  const bool hevc = info_.codec == VideoCodec::kHevc;
+  if (!hevc && info_.codec != VideoCodec::kH264) return false;
+  const std::uint8_t* data = packet_->data;
+  const int size = packet_->size;
+  for (int i = 0; i + 3 < size; ++i) {
+    if (data[i] != 0 || data[i + 1] != 0 || data[i + 2] != 1) continue;
+    const int nal = i + 3;
+    const int type = hevc ? (data[nal] >> 1) & 0x3F : data[nal] & 0x1F;
+    const bool slice = hevc ? type < 32 : type >= 1 && type <= 5;
+    if (!slice) continue;
+    const int first = nal + (hevc ? 2 : 1);
+    return first < size && (data[first] & 0x80) == 0;
+  }
+  return false;
+}
+
+void FfmpegCameraSession::HandOut(AVPacket** picture, CameraPacket* out) {
+  av_packet_unref(out_);
+  std::swap(*picture, out_);
+  constexpr AVRational kUs{1, 1000000};
+  const std::int64_t pts = out_->pts != AV_NOPTS_VALUE ? out_->pts : out_->dts;
+  const std::int64_t arrivalUs =
+      std::chrono::duration_cast<std::chrono::microseconds>(Clock::now().time_since_epoch())
+          .count();
+  std::optional<std::int64_t> rtpUs;
+  if (pts != AV_NOPTS_VALUE) rtpUs = av_rescale_q(pts, timeBase_, kUs);
+  out->data = out_->data;
+  out->size = static_cast<std::size_t>(out_->size);
+  out->key = (out_->flags & AV_PKT_FLAG_KEY) != 0;
+  out->ptsUs = times_ ? times_->Next(rtpUs, arrivalUs) : rtpUs.value_or(lastDts_ + 1);
+  out->dtsUs = DecodeTime(out->ptsUs);
+  // A time that goes back further than the reordering allows (a stream's
+  // first frames) moves to its decode time.
+  out->ptsUs = std::max(out->ptsUs, out->dtsUs);
+}
+
+// A picture FFmpeg handed over in pieces is joined before it goes out:
+// decoders and recordings take whole pictures. Key pictures wait for the
+// piece after them until the first one came whole; the others only once a
+// piece of one came after it had gone.
+bool FfmpegCameraSession::Read(CameraPacket* out) {
+  if (ready_->size > 0) {
+    HandOut(&ready_, out);
+    return true;
+  }
+  while (!ended_) {
+    if (!ReadPiece()) {
+      ended_ = true;
+      break;
+    }
+    const bool key = (packet_->flags & AV_PKT_FLAG_KEY) != 0;
+    const bool continues = Continues();
+    if (held_->size > 0) {
+      if (continues) {
+        const int at = held_->size;
+        if (av_grow_packet(held_, packet_->size) < 0) return false;
+        std::memcpy(held_->data + at, packet_->data, static_cast<std::size_t>(packet_->size));
+        heldSplit_ = true;
+        continue;
+      }
+      // The held picture is whole.
+      if ((held_->flags & AV_PKT_FLAG_KEY) != 0 && !firstKeySeen_) {
+        firstKeySeen_ = true;
+        holdKeys_ = heldSplit_;
+      }
+      heldSplit_ = false;
+      if (key ? holdKeys_ : holdOthers_) {
+        av_packet_move_ref(ready_, held_);
+        av_packet_move_ref(held_, packet_);
+        HandOut(&ready_, out);
+      } else {
+        av_packet_move_ref(ready_, packet_);
+        HandOut(&held_, out);
+      }
+      return true;
+    }
+    if (continues) {
+      // The rest of a picture that went out: it goes out alone, and pictures
+      // of its kind wait for their pieces from now on.
+      (key ? holdKeys_ : holdOthers_) = true;
+    } else if (key ? holdKeys_ : holdOthers_) {
+      av_packet_move_ref(held_, packet_);
+      continue;
+    }
+    HandOut(&packet_, out);
+    return true;
+  }
+  if (held_->size > 0) {
+    HandOut(&held_, out);
+    return true;
+  }
+  return false;
 }
 
 }  // namespace
 
 CameraSession* OpenCamera(const CameraOpen& open, CameraRefusal* refusal) {
   auto session = std::make_unique<FfmpegCameraSession>(open.stop, open.limitMs);
-  const CameraRefusal result = session->Open(open.address, open.describeOnly);
+  const CameraRefusal result = session->Open(open.address, open.describeOnly, open.detail);
   if (refusal) *refusal = result;
   if (result != CameraRefusal::kNone || open.describeOnly) return nullptr;
   return session.release();

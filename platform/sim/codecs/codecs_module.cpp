@@ -1,6 +1,7 @@
 #include "platform/sim/codecs/codecs_module.h"
 
 extern "C" {
+#include <libavcodec/codec_desc.h>
 #include <libavutil/log.h>
 #include <libavutil/rational.h>
 }
@@ -8,17 +9,8 @@ extern "C" {
 namespace kysim {
 
 AVCodecID FfmpegCodec(VideoCodec codec) {
-  switch (codec) {
-    case VideoCodec::kH264:
-      return AV_CODEC_ID_H264;
-    case VideoCodec::kHevc:
-      return AV_CODEC_ID_HEVC;
-    case VideoCodec::kMjpeg:
-      return AV_CODEC_ID_MJPEG;
-    case VideoCodec::kMpeg4:
-      break;
-  }
-  return AV_CODEC_ID_MPEG4;
+  const AVCodecDescriptor* descriptor = avcodec_descriptor_get_by_name(CodecEntryOf(codec).ffmpeg);
+  return descriptor ? descriptor->id : AV_CODEC_ID_NONE;
 }
 
 namespace {

@@ -15,6 +15,7 @@
 
 #include "platform/daded/DaDed.h"
 #include "platform/daded/DaDedTestControl.h"
+#include "platform/sim/camera_times.h"
 #include "platform/sim/sim_frame.h"
 #include "tests/platform/daded/daded_test_support.h"
 #include "tests/support/diag_log_file.h"
@@ -285,6 +286,81 @@ TEST_F(CameraDeviceTest, FramesComeAsTheCameraSentThem) {
       }
     }
     EXPECT_EQ(reordered, c.reordered);
+  }
+}
+
+// A picture sent in several slices comes as one frame (the payloader sends
+// the parameter sets again before each slice of a key picture, which
+// FFmpeg's parsers take for the start of a picture), and a camera whose
+// clock stands still gets times at its rate.
+TEST_F(CameraDeviceTest, PicturesComeWholeAndTimedWhateverTheirSlicesAndClock) {
+  RtspCamera camera({Stream("/h264").Size(640, 360).Rate(25, 25).Slices(4),
+                     Stream("/h265").Size(640, 360).Rate(25, 25).Slices(4).Codec("h265"),
+                     Stream("/standing").Rate(25, 25).StandingClock()});
+  ASSERT_GT(camera.Port(), 0);
+  for (const char* path : {"/h264", "/h265", "/standing"}) {
+    SCOPED_TRACE(path);
+    AddProfile(CameraProfile("cam", Template(camera.Port(), path)));
+    DaDedHandle login = LoggedIn();
+    CameraFrames frames;
+    ASSERT_NE(StartStream(login, &frames), 0u);
+    ASSERT_TRUE(frames.Wait([&] { return frames.frames.size() >= 60; }, std::chrono::seconds(15)));
+    DaDedConnectionStop(&login);
+    std::lock_guard lock(frames.mu);
+    std::vector<std::size_t> keys;
+    for (std::size_t i = 0; i < frames.frames.size(); ++i)
+      if (frames.frames[i].keyFrame) keys.push_back(i);
+    ASSERT_GE(keys.size(), 2u);
+    for (std::size_t k = 1; k < keys.size(); ++k) EXPECT_EQ(keys[k] - keys[k - 1], 25u);
+    // Each step a whole number of frames at 25 a second; on average one.
+    for (std::size_t i = 1; i < frames.frames.size(); ++i) {
+      const std::int64_t step = frames.frames[i].ptsUs - frames.frames[i - 1].ptsUs;
+      EXPECT_GT(step, 0) << i;
+      EXPECT_EQ(step % 40000, 0) << i;
+    }
+    const double mean = static_cast<double>(frames.frames.back().ptsUs - frames.frames[0].ptsUs) /
+                        static_cast<double>(frames.frames.size() - 1);
+    EXPECT_NEAR(mean, 40000, 8000);
+  }
+}
+
+// Times of a camera's clock as they come when they are right; where it
+// stands, goes back or jumps, the frames take the rate's (or, unknown,
+// their arrival's) and the clock's after them go on from there.
+TEST(CameraTimesTest, TheCamerasClockWhereItIsRightTheRateWhereItIsNot) {
+  constexpr std::int64_t kMs = 1000;
+  const struct {
+    const char* name;
+    std::int64_t periodUs;
+    int reorder;
+    std::vector<std::int64_t> rtpMs;  // -1: no time
+    std::vector<std::int64_t> arrivalMs;
+    std::vector<std::int64_t> expectedMs;
+  } cases[] = {
+      {"right", 40 * kMs, 0, {100, 140, 180, 220}, {0, 40, 80, 120}, {100, 140, 180, 220}},
+      {"a gap the arrival shows too", 40 * kMs, 0, {0, 40, 3040}, {0, 40, 3045}, {0, 40, 3040}},
+      {"B-frames",
+       40 * kMs,
+       2,
+       {0, 120, 40, 80, 240},
+       {0, 40, 80, 120, 160},
+       {0, 120, 40, 80, 240}},
+      {"standing", 40 * kMs, 0, {5, 5, 5, 5, 5}, {0, 40, 75, 150, 160}, {5, 45, 85, 165, 205}},
+      {"jumps ahead", 40 * kMs, 0, {0, 40, 900000, 900040}, {0, 40, 80, 120}, {0, 40, 80, 120}},
+      {"goes back", 40 * kMs, 0, {5000, 5040, 10, 50}, {0, 40, 80, 120}, {5000, 5040, 5080, 5120}},
+      {"no time", 40 * kMs, 0, {-1, 0, 40}, {0, 40, 80}, {0, 40, 80}},
+      {"standing, rate unknown", 0, 0, {7, 7, 7}, {0, 33, 70}, {7, 40, 77}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    kysim::CameraTimes times(c.periodUs, c.reorder);
+    std::vector<std::int64_t> got;
+    for (std::size_t i = 0; i < c.rtpMs.size(); ++i) {
+      const std::optional<std::int64_t> rtp =
+          c.rtpMs[i] < 0 ? std::nullopt : std::optional<std::int64_t>(c.rtpMs[i] * kMs);
+      got.push_back(times.Next(rtp, c.arrivalMs[i] * kMs) / kMs);
+    }
+    EXPECT_EQ(got, c.expectedMs);
   }
 }
 

@@ -58,6 +58,10 @@ bool CameraRefuses(DaDedHandle login, const char* what) {
   return connection && connection->RefusedByCamera(what);
 }
 
+// A test the caller waits for by its callback (an e-mail test and its stop)
+// is answered as a device that cannot run it answers: at once, refused.
+const std::string kCameraTestRefusal = "Refused: a camera over RTSP offers no remote tests";
+
 // Runs fn on an open record play: 0 when there is none or fn says no.
 template <class Fn>
 int OnPlay(DaDedHandle recordPlay, Fn&& fn) {
@@ -462,7 +466,10 @@ DaDedHandle DaDedRemoteTestEx(DaDedHandle login, const DaDedRemoteTestCommand* c
     call.Arg(login).Record(command, sizeof *command);
     if (command && command->dataSize <= kMaxCopiedData)
       call.Extra(command->data, command->dataSize);
-    if (!call.Begin() || command == nullptr || CameraRefuses(login, "remote tests")) return 0;
+    if (!call.Begin() || command == nullptr) return 0;
+    if (CameraRefuses(login, "remote tests"))
+      return daded_standin::RemoteTestTable::Get().Start(login, *command, true,
+                                                         &kCameraTestRefusal);
     return daded_standin::RemoteTestTable::Get().Start(login, *command, true);
   });
 }
@@ -475,7 +482,14 @@ int DaDedRemoteTestStopEx(DaDedHandle login, const DaDedRemoteTestCommand* comma
     call.Arg(login).Arg(test).Record(command, sizeof *command);
     if (command && command->dataSize <= kMaxCopiedData)
       call.Extra(command->data, command->dataSize);
-    if (!call.Begin() || command == nullptr || CameraRefuses(login, "remote tests")) return 0;
+    if (!call.Begin() || command == nullptr) return 0;
+    if (CameraRefuses(login, "remote tests")) {
+      auto& tests = daded_standin::RemoteTestTable::Get();
+      return tests.StopLong(login, *command, test, &kCameraTestRefusal) ||
+                     tests.Start(login, *command, false, &kCameraTestRefusal) != 0
+                 ? 1
+                 : 0;
+    }
     return daded_standin::RemoteTestTable::Get().StopLong(login, *command, test) ? 1 : 0;
   });
 }

@@ -90,6 +90,16 @@ bool Fill(const Json::Value& root, DeviceProfile* p, std::string* error) {
   if (!WriteFields(DeviceInfoFields(), root["deviceInfo"], BytesOf(p->info), &inner)) {
     return Fail(error, "deviceInfo: " + inner);
   }
+  // A camera without a channel count is one camera, one channel; one of no
+  // channel would log in and play nothing.
+  if (p->camera) {
+    const Json::Value& info = root["deviceInfo"];
+    if (!info.isObject() || !info.isMember("ChannelNum")) {
+      p->info.channelNum = 1;
+    } else if (p->info.channelNum == 0) {
+      return Fail(error, "deviceInfo: a camera's ChannelNum must be 1 or more");
+    }
+  }
   if (!WriteFields(StatusReportFields(), root["statusReport"], BytesOf(p->status), &inner)) {
     return Fail(error, "statusReport: " + inner);
   }

@@ -217,4 +217,8 @@ std::vector<std::uint8_t> RemoteTestAnswer(int code, std::span<const std::uint8_
   }
 }
 
+std::vector<std::uint8_t> RemoteTestRefusal(const std::string& message) {
+  return Generic(-1, message);
+}
+
 }  // namespace daded_standin

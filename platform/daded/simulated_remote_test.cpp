@@ -101,7 +101,7 @@ RemoteTestTable& RemoteTestTable::Get() {
 }
 
 DaDedHandle RemoteTestTable::Start(DaDedHandle login, const DaDedRemoteTestCommand& command,
-                                   bool longTest) {
+                                   bool longTest, const std::string* refusal) {
   if (command.code == 0 || command.callback == nullptr || command.dataSize > kMaxRequestBytes ||
       (command.dataSize != 0 && command.data == nullptr)) {
     return 0;
@@ -118,7 +118,9 @@ DaDedHandle RemoteTestTable::Start(DaDedHandle login, const DaDedRemoteTestComma
   start.callback = command.callback;
   start.user = command.user;
   start.longTest = longTest;
-  {
+  if (refusal) {
+    start.answer = RemoteTestRefusal(*refusal);
+  } else {
     std::lock_guard lock(mu_);
     if (!TakePlanned(answers_, command.code, &start.answer)) {
       const auto* request = static_cast<const std::uint8_t*>(command.data);
@@ -128,7 +130,8 @@ DaDedHandle RemoteTestTable::Start(DaDedHandle login, const DaDedRemoteTestComma
     start.manualPacing = manualPacing_;
   }
   start.delay =
-      start.outcome == RemoteTestOutcome::kTimeout
+      refusal ? kysim::CallbackThread::Clock::duration{}
+      : start.outcome == RemoteTestOutcome::kTimeout
           ? std::chrono::duration_cast<kysim::CallbackThread::Clock::duration>(
                 std::chrono::milliseconds(command.timeoutMs))
           : std::chrono::duration_cast<kysim::CallbackThread::Clock::duration>(kAnswerDelay);
@@ -178,7 +181,7 @@ DaDedHandle RemoteTestTable::Start(DaDedHandle login, const DaDedRemoteTestComma
 }
 
 bool RemoteTestTable::StopLong(DaDedHandle login, const DaDedRemoteTestCommand& command,
-                               DaDedHandle handle) {
+                               DaDedHandle handle, const std::string* refusal) {
   std::shared_ptr<SimulatedRemoteTest> test;
   {
     std::lock_guard lock(mu_);
@@ -190,7 +193,7 @@ bool RemoteTestTable::StopLong(DaDedHandle login, const DaDedRemoteTestCommand& 
   }
   StopTaken({test});
   // The device confirms the stop through the stop command's own callback.
-  Start(login, command, false);
+  Start(login, command, false, refusal);
   return true;
 }
 

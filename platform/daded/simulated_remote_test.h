@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "platform/daded/DaDed.h"
@@ -77,10 +78,13 @@ class RemoteTestTable {
   // DaDedRemoteTest (1 started, 0 refused) and DaDedRemoteTestEx (the
   // test's handle, 0 refused): only on a logged-in connection and with a
   // test code and a callback. A long test stops the connection's earlier one.
-  DaDedHandle Start(DaDedHandle login, const DaDedRemoteTestCommand& command, bool longTest);
+  // refusal: the device cannot run it, and answers that at once.
+  DaDedHandle Start(DaDedHandle login, const DaDedRemoteTestCommand& command, bool longTest,
+                    const std::string* refusal = nullptr);
   // DaDedRemoteTestStopEx: stops the long test of that connection (no
   // callback of it follows) and answers the stop command like a test.
-  bool StopLong(DaDedHandle login, const DaDedRemoteTestCommand& command, DaDedHandle test);
+  bool StopLong(DaDedHandle login, const DaDedRemoteTestCommand& command, DaDedHandle test,
+                const std::string* refusal = nullptr);
   // The library calls these without its own lock held.
   void StopForLogin(DaDedHandle login);
   void StopAll();

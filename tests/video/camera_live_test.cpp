@@ -189,6 +189,20 @@ TEST_F(CameraLiveTest, OneAndSixteenPanesShowTheCamerasPictures) {
   ASSERT_EQ(Send(R"({"MainType":33,"Data":{"Page":570,"Type":0,"SubType":1000}})"), "0");
   ASSERT_TRUE(WaitEvent(5, 34));
   EXPECT_EQ(last["Data"]["ParamData"].asString(), "err");
+  // A remote test the page waits for (the e-mail test, its stop) gets the
+  // refusal as its result at once; the others answer 0.
+  for (int test : {301, 412}) {
+    SCOPED_TRACE(test);
+    ASSERT_EQ(Send(R"({"MainType":41,"SubType":)" + std::to_string(test) + R"(,"Data":{"ID":)" +
+                   std::to_string(id) + R"(,"RemoteTestData":{"SMTP":"mail"}}})"),
+              "1");
+    ASSERT_TRUE(WaitEvent(7, test, -1, std::chrono::seconds(2)));
+    EXPECT_EQ(last["Data"]["RetVal"].asInt(), -1);
+    EXPECT_NE(last["Data"]["RetMsg"].asString().find("camera"), std::string::npos);
+  }
+  EXPECT_EQ(Send(R"({"MainType":41,"SubType":302,"Data":{"ID":)" + std::to_string(id) +
+                 R"(,"RemoteTestData":{}}})"),
+            "0");
   // Closing waits for no camera.
   const auto closing = Clock::now();
   Preview(7, R"({"chnArr":[0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15]})");

@@ -155,6 +155,33 @@ TEST_F(CameraDeviceTest, BrokenCameraProfilesAreRefusedWithTheirReason) {
       << error;
 }
 
+// A camera's profile without a channel count has one channel, which plays;
+// one that says it has none is refused.
+TEST_F(CameraDeviceTest, ACameraWithoutAChannelCountHasOneChannel) {
+  RtspCamera camera({Stream("/ch1")});
+  ASSERT_GT(camera.Port(), 0);
+  const std::string rtsp =
+      R"(,"rtsp":{"main":")" + Template(camera.Port(), "/ch{channel}") + "\"}}";
+  char error[256] = {};
+  EXPECT_EQ(
+      DaDedTestAddProfile(
+          (R"({"name":"cam","address":"127.0.0.1","port":554,"deviceInfo":{"ChannelNum":0})" + rtsp)
+              .c_str(),
+          error, sizeof error),
+      0);
+  EXPECT_NE(std::string(error).find("ChannelNum must be 1 or more"), std::string::npos) << error;
+  AddProfile(R"({"name":"cam","address":"127.0.0.1","port":554)" + rtsp);
+  DaDedHandle login = LoggedIn();
+  DaDedDeviceInfoRecord info{};
+  ASSERT_EQ(DaDedGetDevInfo(login, &info, sizeof info), 1);
+  EXPECT_EQ(info.channelNum, 1);
+  CameraFrames frames;
+  EXPECT_EQ(StartStream(login, &frames, 0, 1), 0u);
+  ASSERT_NE(StartStream(login, &frames, 0, 0), 0u);
+  EXPECT_TRUE(frames.Wait([&] { return frames.frames.size() >= 2; }, std::chrono::seconds(10)));
+  DaDedConnectionStop(&login);
+}
+
 // The camera judges the login's credentials, by Basic and by Digest; a
 // closed port and a camera that never answers are unreachable.
 TEST_F(CameraDeviceTest, TheCameraJudgesTheLogin) {
@@ -432,12 +459,46 @@ TEST_F(CameraDeviceTest, WhatACameraDoesNotOfferIsRefusedAtOnce) {
     EXPECT_EQ(DaDedStartDualtalk(login, &talk), 0u);
     DaDedDownloadStartInfo download{};
     EXPECT_EQ(DaDedStartNewDownloadRecordEx(login, &download), 0u);
+    // A test answered by its callback (the e-mail test and its stop) is
+    // answered at once as refused; the others answer 0.
+    struct Answers {
+      std::mutex mu;
+      std::condition_variable changed;
+      std::vector<std::pair<int, std::int32_t>> got;  // code, result
+    } answers;
+    DaDedRemoteTestCommand command{};
+    command.code = 301;
+    command.user = &answers;
+    command.timeoutMs = 60000;
+    command.callback = [](int code, const void* data, unsigned size, void* user) {
+      auto* a = static_cast<Answers*>(user);
+      std::int32_t result = 0;
+      if (data && size >= 4) std::memcpy(&result, data, 4);
+      std::lock_guard lock(a->mu);
+      a->got.emplace_back(code, result);
+      a->changed.notify_all();
+    };
+    const auto answered = [&](std::size_t count) {
+      std::unique_lock lock(answers.mu);
+      return answers.changed.wait_for(lock, std::chrono::milliseconds(200),
+                                      [&] { return answers.got.size() >= count; });
+    };
+    const DaDedHandle test = DaDedRemoteTestEx(login, &command);
+    EXPECT_NE(test, 0u);
+    ASSERT_TRUE(answered(1));
+    command.code = 412;
+    EXPECT_EQ(DaDedRemoteTestStopEx(login, &command, test), 1);
+    ASSERT_TRUE(answered(2));
+    command.code = 302;
+    EXPECT_EQ(DaDedRemoteTest(login, &command), 0);
+    std::lock_guard lock(answers.mu);
+    EXPECT_EQ(answers.got, (std::vector<std::pair<int, std::int32_t>>{{301, -1}, {412, -1}}));
   }
   EXPECT_LT(Clock::now() - before, std::chrono::milliseconds(500));
   DaDedConnectionStop(&login);
   const std::string text = log.Text();
-  for (const char* what :
-       {"PTZ", "record search", "playback", "parameters", "two-way talk", "download"}) {
+  for (const char* what : {"PTZ", "record search", "playback", "parameters", "two-way talk",
+                           "download", "remote tests"}) {
     EXPECT_EQ(TimesSaid(text, std::string(": ") + what + " refused: a camera over RTSP"), 1u)
         << what << "\n"
         << text;

@@ -141,6 +141,7 @@ void CBasicVideoDlg::ReleasePlaySide() {
   if (instance == 0) return;
   // The recording ends with the video, and the page hears of it.
   EndLocalRecordWithVideo();
+  m_recordResume = RecordResume::kNone;
   if (m_soundOpen) {
     m_soundOpen = false;
     VaVediCloseSound(instance);
@@ -243,6 +244,9 @@ LRESULT CBasicVideoDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
       if (wParam == kStatusConnecting) m_render.ShowPicture(kLoadingPictureId);
       if (wParam == kStatusConnected) m_render.HidePicture();
       break;
+    case WM_PANE_PLAYING:
+      OnStreamPlaying();
+      return 0;
     case WM_SIZE:
       OnSize(LOWORD(lParam), HIWORD(lParam));
       break;
@@ -326,6 +330,7 @@ void OnStreamStatus(int code, void* user) {
   if (!pane) return;
   try {
     pane->PostPaneEvent(Json::Value(Json::objectValue), code);
+    if (code == kStatusConnected) ::PostMessageW(pane->m_hWnd, WM_PANE_PLAYING, 0, 0);
   } catch (...) {
     kyplat::LogCaught("stream-callback");
     // Never unwind into the device library's thread.

@@ -60,9 +60,10 @@ enum : UINT {
 constexpr DWORD kMenuClickMs = 1000;
 
 // Messages of a pane's window.
-constexpr UINT WM_PLAY_NOTIFY = 1027;          // from its play instance; wParam a notice
-constexpr UINT WM_PANE_STATUS = WM_USER + 11;  // from itself; wParam an event code
-constexpr UINT WM_PANE_CLICK = WM_USER + 4;    // to its parent; wParam its display channel
+constexpr UINT WM_PLAY_NOTIFY = 1027;           // from its play instance; wParam a notice
+constexpr UINT WM_PANE_STATUS = WM_USER + 11;   // from itself; wParam an event code
+constexpr UINT WM_PANE_PLAYING = WM_USER + 12;  // from its stream: the picture comes (202)
+constexpr UINT WM_PANE_CLICK = WM_USER + 4;     // to its parent; wParam its display channel
 
 // Window modes of a pane: which owner it serves.
 enum : uint8_t { kPaneLive = 1, kPanePlayback = 2, kPaneEditor = 7 };
@@ -367,8 +368,14 @@ class CBasicVideoDlg : public CWnd {
   // goes); the page hears of it as of a stop.
   void EndLocalRecordWithVideo();
   // The player ended the recording itself, its stream lost: the page hears
-  // of it as of a stop.
+  // of it as of a stop, and the recording goes on in a new file once the
+  // picture is back (ResumeLocalRecord).
   void OnLocalRecordStreamEnded();
+  // The stream's picture comes (again).
+  void OnStreamPlaying();
+  // Starts the new piece of a recording the stream's loss ended, once the
+  // picture is back and the page heard the ended piece's Record 0.
+  void ResumeLocalRecord();
   // Ends the player's recording (VaVediStoplocalrecord's answer, *number its
   // file's); a file that could not be written whole is said, with the
   // system's reason.
@@ -446,6 +453,10 @@ class CBasicVideoDlg : public CWnd {
   // (told to the page, not yet answered by a stop).
   enum class RecordEnd : uint8_t { kNone, kWhole, kFailed };
   RecordEnd m_recordEnded = RecordEnd::kNone;
+  // A recording the stream's loss ended waits for the picture, which then
+  // came: it goes on in a new piece (as a split) unless the page stopped it.
+  enum class RecordResume : uint8_t { kNone, kAwaitPicture, kPictureBack };
+  RecordResume m_recordResume = RecordResume::kNone;
   // Ended recordings whose files are still being finished.
   struct ClosingRecord {
     uint64_t number = 0;

@@ -8,6 +8,7 @@
 #include "base/device_connection_table.h"
 #include "base/event_path.h"
 #include "base/globals.h"
+#include "base/json_read.h"
 #include "base/json_text.h"
 #include "base/protocol.h"
 #include "platform/sys/diag_log.h"
@@ -75,6 +76,7 @@ Json::Value CBasicVideoDlg::StartLocalRecord() {
   if (instance == 0 || !connection) return CodeOnly(kReplyFailed);
   m_localRecording = 1;
   m_recordEnded = RecordEnd::kNone;
+  m_recordResume = RecordResume::kNone;
   const std::string base =
       BaseName(g_recordPath, m_role, connection->GetAddress(), MediaLabel(*connection));
   const std::string extension =
@@ -120,6 +122,7 @@ void CBasicVideoDlg::OnRecordClosed() {
     if (it->tell) PostRecordEvent(0);
     it = m_closingRecords.erase(it);
   }
+  ResumeLocalRecord();
 }
 
 Json::Value CBasicVideoDlg::StopLocalRecord() {
@@ -141,6 +144,7 @@ Json::Value CBasicVideoDlg::StopLocalRecord() {
   }
   m_localRecording = 0;
   m_recordEnded = RecordEnd::kNone;
+  m_recordResume = RecordResume::kNone;
   Json::Value reply = CodeOnly(failed ? kReplyFailed : kReplyOk);
   reply["Channel"] = m_channel;
   reply["Url"] = m_recordFilePath;
@@ -187,8 +191,39 @@ void CBasicVideoDlg::OnLocalRecordStreamEnded() {
   const VaVediHandle instance = PlayInstance();
   if (instance == 0 || VaVediGetLocalRecordState(instance) != VAVEDI_RECORD_STREAM_ENDED) return;
   EndLocalRecordWithVideo();
+  if (m_recordEnded == RecordEnd::kWhole) {
+    m_recordResume = RecordResume::kAwaitPicture;
+    KY_LOG(kWarn, "files",
+           "local recording of pane %d ended with its stream's picture: %s; it goes on in a new "
+           "file when the picture is back",
+           m_channel, m_recordFilePath.c_str());
+  }
   // Its file may have been closed before this notice came.
   OnRecordClosed();
+}
+
+void CBasicVideoDlg::OnStreamPlaying() {
+  if (m_recordResume != RecordResume::kAwaitPicture) return;
+  m_recordResume = RecordResume::kPictureBack;
+  ResumeLocalRecord();
+}
+
+void CBasicVideoDlg::ResumeLocalRecord() {
+  if (m_recordResume != RecordResume::kPictureBack) return;
+  for (const ClosingRecord& closing : m_closingRecords) {
+    if (closing.tell) return;  // the ended piece's Record 0 goes first
+  }
+  m_recordResume = RecordResume::kNone;
+  if (m_localRecording || m_recordEnded != RecordEnd::kWhole) return;
+  const std::string ended = m_recordFilePath;
+  if (JsonReadInt(StartLocalRecord(), "Code", kReplyFailed) != kReplyOk) {
+    // Said by the start; the page's stop still answers the ended piece.
+    m_recordEnded = RecordEnd::kWhole;
+    m_recordFilePath = ended;
+    return;
+  }
+  KY_LOG(kInfo, "files", "local recording of pane %d goes on in %s: its stream's picture is back",
+         m_channel, m_recordFilePath.c_str());
 }
 
 Json::Value CBasicVideoDlg::CapturePicture() {

@@ -452,8 +452,11 @@ TEST_F(CameraLiveTest, SlicedPicturesAndAStandingClockPlayAndRecordWhole) {
 }
 
 // A recording that the camera's loss interrupts ends whole and says so;
-// the next stop answers with its file.
-TEST_F(CameraLiveTest, ALostCameraEndsItsRecordingWhole) {
+// once the picture is back it goes on in a new file (as a split: the page
+// hears Record 1 again), and the log says what happened. A stop while the
+// camera is away answers with the ended file, and nothing goes on.
+TEST_F(CameraLiveTest, ALostCameraEndsItsRecordingWholeAndItGoesOnWhenThePictureIsBack) {
+  DiagLogFile log;
   RtspCamera camera({Stream("/ch1")});
   AddCamera(camera, "/ch{channel}");
   const int id = LoginCamera();
@@ -467,6 +470,35 @@ TEST_F(CameraLiveTest, ALostCameraEndsItsRecordingWhole) {
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   camera.Stop();
   ASSERT_TRUE(WaitRecordEnd(0, std::chrono::seconds(8)));
+  ASSERT_TRUE(camera.Start());
+  ASSERT_TRUE(WaitEvent(1, 50002, 0, std::chrono::seconds(20),
+                        [](const Json::Value& e) { return e["Data"]["Record"].asInt() == 1; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  Json::Value piece;
+  Json::Reader().parse(Preview(10, R"({"Record":false,"chArr":[0]})"), piece);
+  ASSERT_EQ(piece["Data"][0]["Code"].asInt(), 0);
+  ASSERT_TRUE(WaitRecordEnd(0));
+  int pieces = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(
+           std::filesystem::path(FileOf(piece["Data"][0]["Url"].asString())).parent_path())) {
+    if (entry.path().extension() != ".mp4") continue;
+    ++pieces;
+    const auto file = video_reader::Read(entry.path().string());
+    ASSERT_TRUE(file) << entry.path();
+    EXPECT_GT(file->seconds, 1.0) << entry.path();
+  }
+  EXPECT_EQ(pieces, 2);
+  const std::string text = log.Text();
+  EXPECT_NE(text.find("local recording of pane 0 ended with its stream's picture"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("local recording of pane 0 goes on in"), std::string::npos) << text;
+
+  ASSERT_NE(Preview(10, R"({"Record":true,"chArr":[0]})").find(R"("Code":0)"), std::string::npos);
+  ASSERT_TRUE(WaitEvent(1, 50002, 0));
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  camera.Stop();
+  ASSERT_TRUE(WaitRecordEnd(0, std::chrono::seconds(8)));
   Json::Value stopped;
   Json::Reader().parse(Preview(10, R"({"Record":false,"chArr":[0]})"), stopped);
   EXPECT_EQ(stopped["Data"][0]["Code"].asInt(), 0);
@@ -474,6 +506,11 @@ TEST_F(CameraLiveTest, ALostCameraEndsItsRecordingWhole) {
   ASSERT_TRUE(file);
   EXPECT_EQ(file->codec, "h264");
   EXPECT_GT(file->seconds, 1.0);
+  while (WaitEvent(1, 202, 0, std::chrono::milliseconds(0))) {
+  }
+  ASSERT_TRUE(camera.Start());
+  ASSERT_TRUE(WaitEvent(1, 202, 0));
+  EXPECT_FALSE(WaitEvent(1, 50002, 0, std::chrono::milliseconds(500)));
   Preview(7, R"({"chnArr":[0]})");
 }
 

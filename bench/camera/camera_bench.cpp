@@ -1,11 +1,17 @@
 // Live video of a real camera through the control: GStreamer's RTSP server
-// (tests/support/rtsp_camera.h) serves H.264 files encoded at start-up (a
-// moving zone plate, 704 x 576 at 1.5 Mbit/s and 1920 x 1080 at 4 Mbit/s,
-// 25 frames a second, a key frame every 2 s), over and over; nothing is
+// (tests/support/rtsp_camera.h) serves H.264 files encoded at start-up (704
+// x 576 at 1.5 Mbit/s and 1920 x 1080 at 4 Mbit/s, 25 frames a second, a key
+// frame every 2 s) of two pictures: a moving zone plate (detail everywhere,
+// costly to decode) and still colour bars under a running clock (a still scene, cheap to
+// decode, where scaling and drawing weigh most), over and over; nothing is
 // encoded while measuring. A control of 1920 x 1080 on this thread logs in
 // to the camera's profile and plays them in its live grid.
 //
-//   Live/16 x 704x576, Live/4 x 1920x1080 (10 s measured after a 2 s start):
+//   Live/panes/height/picture/staggered: 16 x 704x576 or 4 x 1920x1080,
+//   picture 0 the zone plate, 1 the bars; staggered 0 opens every pane with
+//   one request, so that all channels' key frames come together (the worst
+//   case), 1 opens them one by one over a key frame's interval, as real
+//   cameras' key frames fall (10 s measured after a 2 s start):
 //     cpu_cores       the process's CPU time over the wall time: receiving,
 //                     decoding, scaling and drawing every picture into its
 //                     pane, and this thread handling the windows
@@ -59,15 +65,20 @@ constexpr int kFps = 25;
 constexpr auto kWarmUp = std::chrono::seconds(2);
 constexpr auto kMeasured = std::chrono::seconds(10);
 
+constexpr const char* kPictures[] = {"zone-plate", "bars"};
+
 struct Files {
   std::filesystem::path folder;
-  std::string d1;
-  std::string hd;
   std::unique_ptr<RtspCamera> camera;
 };
 
+// The stream's path on the server: main (1080p) or sub (D1), of a picture.
+std::string StreamPath(bool hd, int picture) {
+  return std::string(picture == 0 ? "/" : "/bars") + (hd ? "main" : "sub");
+}
+
 // The files, encoded once, and the server: 16 channels of D1 on the sub
-// stream, 4 of 1080p on the main stream.
+// stream, 16 of 1080p on the main stream, of each picture.
 Files& Served() {
   static Files* files = [] {
     auto* f = new Files;
@@ -81,31 +92,39 @@ Files& Served() {
       std::error_code ignored;
       std::filesystem::remove_all(made->folder, ignored);
     });
-    f->d1 = (f->folder / "d1.h264").string();
-    f->hd = (f->folder / "hd.h264").string();
     Json::Value encode;
-    for (const auto& [file, w, h, kbps] :
-         {std::tuple{f->d1, 704, 576, 1500}, std::tuple{f->hd, 1920, 1080, 4000}}) {
-      Json::Value item;
-      item["file"] = file;
-      item["width"] = w;
-      item["height"] = h;
-      item["fps"] = kFps;
-      item["seconds"] = 10;
-      item["gop"] = 2 * kFps;
-      item["bitrate"] = kbps;
-      encode["encode"].append(item);
+    const auto file = [&](bool hd, int picture) {
+      return (f->folder / (std::string(kPictures[picture]) + (hd ? "-hd" : "-d1") + ".h264"))
+          .string();
+    };
+    for (int picture : {0, 1}) {
+      for (const auto& [hd, w, h, kbps] :
+           {std::tuple{false, 704, 576, 1500}, std::tuple{true, 1920, 1080, 4000}}) {
+        Json::Value item;
+        item["file"] = file(hd, picture);
+        item["width"] = w;
+        item["height"] = h;
+        item["fps"] = kFps;
+        item["seconds"] = 10;
+        item["gop"] = 2 * kFps;
+        item["bitrate"] = kbps;
+        item["picture"] = kPictures[picture];
+        encode["encode"].append(item);
+      }
     }
     const std::string command = "/usr/bin/python3 " + std::string(KY_SOURCE_DIR) +
                                 "/tests/support/rtsp_camera.py '" +
                                 Json::FastWriter().write(encode) + "' </dev/null >/dev/null";
     if (std::system(command.c_str()) != 0) return f;
     std::vector<RtspCamera::Stream> streams;
-    for (int c = 1; c <= 16; ++c) {
-      streams.push_back(
-          RtspCamera::Stream("/sub" + std::to_string(c)).Rate(kFps, 2 * kFps).File(f->d1));
-      streams.push_back(
-          RtspCamera::Stream("/main" + std::to_string(c)).Rate(kFps, 2 * kFps).File(f->hd));
+    for (int picture : {0, 1}) {
+      for (const bool hd : {false, true}) {
+        for (int c = 1; c <= 16; ++c) {
+          streams.push_back(RtspCamera::Stream(StreamPath(hd, picture) + std::to_string(c))
+                                .Rate(kFps, 2 * kFps)
+                                .File(file(hd, picture)));
+        }
+      }
     }
     f->camera = std::make_unique<RtspCamera>(streams);
     return f;
@@ -113,17 +132,14 @@ Files& Served() {
   return *files;
 }
 
-bool AddProfile() {
+bool AddProfile(int picture = 0) {
   Files& f = Served();
   if (!f.camera || f.camera->Port() == 0) return false;
-  const std::string port = std::to_string(f.camera->Port());
+  const std::string at = "rtsp://{address}:" + std::to_string(f.camera->Port());
   const std::string json = R"({"name":"bench","address":"127.0.0.1","port":554,)"
-                           R"("deviceInfo":{"ChannelNum":16},"rtsp":{)"
-                           R"("main":"rtsp://{address}:)" +
-                           port +
-                           R"(/main{channel}",)"
-                           R"("sub":"rtsp://{address}:)" +
-                           port + R"(/sub{channel}"}})";
+                           R"("deviceInfo":{"ChannelNum":16},"rtsp":{"main":")" +
+                           at + StreamPath(true, picture) + R"({channel}","sub":")" + at +
+                           StreamPath(false, picture) + R"({channel}"}})";
   return DaDedTestAddProfile(json.c_str(), nullptr, 0) == 1;
 }
 
@@ -160,7 +176,7 @@ struct Ffmpeg {
   double heapPerStream = 0;
 };
 
-Ffmpeg FfmpegAlone(int panes, bool hd) {
+Ffmpeg FfmpegAlone(int panes, bool hd, int picture) {
   const kysim::Codecs* codecs = kysim::LoadCodecs();
   if (!codecs) return {};
   const std::size_t heapBefore = HeapInUse();
@@ -171,7 +187,7 @@ Ffmpeg FfmpegAlone(int panes, bool hd) {
   for (int p = 1; p <= panes; ++p) {
     threads.emplace_back([&, p] {
       kysim::CameraOpen open;
-      open.address.url = Served().camera->Url((hd ? "/main" : "/sub") + std::to_string(p));
+      open.address.url = Served().camera->Url(StreamPath(hd, picture) + std::to_string(p));
       open.stop = [&] { return stop.load(); };
       kysim::CameraRefusal refusal;
       std::unique_ptr<kysim::CameraSession> session(codecs->openCamera(open, &refusal));
@@ -200,11 +216,13 @@ Ffmpeg FfmpegAlone(int panes, bool hd) {
 void Live(benchmark::State& state) {
   const int panes = static_cast<int>(state.range(0));
   const bool hd = state.range(1) == 1080;
+  const int picture = static_cast<int>(state.range(2));
+  const bool staggered = state.range(3) != 0;
   DaDedTestReset();
   VaVediTestReset();
   VaVediInitPlayLib(0, 0, "/tmp/");
   DaDedInit();
-  if (!AddProfile()) {
+  if (!AddProfile(picture)) {
     state.SkipWithError("GStreamer's RTSP server or the files are missing");
     for (auto _ : state) {
     }
@@ -231,8 +249,17 @@ void Live(benchmark::State& state) {
     std::string channels;
     for (int p = 0; p < panes; ++p) channels += (p ? "," : "") + std::to_string(p);
     const std::size_t heapBefore = HeapInUse();
-    control->Send(R"({"MainType":5,"SubType":6,"Data":{"ID":)" + id + R"(,"chnArr":[)" + channels +
-                  "]}}");
+    if (staggered) {
+      // A key frame every 2 s: the channels' fall that far apart / panes.
+      for (int p = 0; p < panes; ++p) {
+        control->Send(R"({"MainType":5,"SubType":6,"Data":{"ID":)" + id + R"(,"chnArr":[)" +
+                      std::to_string(p) + "]}}");
+        Pump(std::chrono::milliseconds(2000 / panes));
+      }
+    } else {
+      control->Send(R"({"MainType":5,"SubType":6,"Data":{"ID":)" + id + R"(,"chnArr":[)" +
+                    channels + "]}}");
+    }
     Pump(kWarmUp + std::chrono::seconds(1));
     std::vector<VaVediHandle> instances;
     int paneWidth = 0;
@@ -265,7 +292,7 @@ void Live(benchmark::State& state) {
     }
     control->Send(R"({"MainType":5,"SubType":7,"Data":{"chnArr":[)" + channels + "]}}");
     control.reset();
-    const Ffmpeg alone = FfmpegAlone(panes, hd);
+    const Ffmpeg alone = FfmpegAlone(panes, hd, picture);
     const double ffmpeg = alone.cores;
     const int w = hd ? 1920 : 704;
     const int h = hd ? 1080 : 576;
@@ -288,8 +315,8 @@ void Live(benchmark::State& state) {
   DaDedRelease();
 }
 BENCHMARK(Live)
-    ->Args({16, 576})
-    ->Args({4, 1080})
+    ->ArgsProduct({{16}, {576}, {0, 1}, {0, 1}})
+    ->ArgsProduct({{4}, {1080}, {0, 1}, {0, 1}})
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();

@@ -7,7 +7,8 @@ CONFIG is a JSON object; with "encode" the script only encodes files and
 ends (printing "encoded"):
 
     {"encode": [{"file": "/tmp/a.h264", "width": 704, "height": 576, "fps": 25,
-                 "seconds": 10, "gop": 50, "bitrate": 1500}]}   # kbit/s
+                 "seconds": 10, "gop": 50, "bitrate": 1500,    # kbit/s
+                 "picture": "zone-plate" | "bars"}]}
 
 otherwise it serves:
 
@@ -138,19 +139,28 @@ class Factory(GstRtspServer.RTSPMediaFactory):
         GLib.timeout_add(int(float(resize.get("after", 1.0)) * 1000), change)
 
 
+PICTURES = {
+    # Detail everywhere, moving, as a busy camera's picture has.
+    "zone-plate": "pattern=zone-plate kx2=20 ky2=20 kt=1",
+    # Still colour bars with the running time over them, as a still scene:
+    # cheap to decode.
+    "bars": "pattern=smpte ! timeoverlay font-desc=\"Sans 36\"",
+}
+
+
 def encode(files):
-    """Raw H.264 streams of a moving zone plate (detail everywhere, as a
-    camera's picture has), encoded as fast as they go."""
+    """Raw H.264 streams of a test picture, encoded as fast as they go."""
     for item in files:
         fps = int(item.get("fps", 25))
         pipeline = Gst.parse_launch(
-            "videotestsrc num-buffers={n} pattern=zone-plate kx2=20 ky2=20 kt=1 ! "
+            "videotestsrc num-buffers={n} {picture} ! "
             "video/x-raw,width={w},height={h},framerate={fps}/1 ! videoconvert ! "
             "x264enc speed-preset=veryfast key-int-max={gop} bframes=0 threads=2 "
             "bitrate={kbps} ! "
             "video/x-h264,stream-format=byte-stream,profile=main ! "
             "filesink location={file}".format(
-                n=int(float(item.get("seconds", 10)) * fps), w=int(item["width"]),
+                n=int(float(item.get("seconds", 10)) * fps),
+                picture=PICTURES[item.get("picture", "zone-plate")], w=int(item["width"]),
                 h=int(item["height"]), fps=fps, gop=int(item.get("gop", 2 * fps)),
                 kbps=int(item.get("bitrate", 2048)),
                 file=item["file"]))

@@ -16,6 +16,7 @@ extern "C" {
 
 #include <libyuv/convert_argb.h>
 #include <libyuv/scale.h>
+#include <libyuv/scale_argb.h>
 
 namespace kysim {
 namespace {
@@ -129,6 +130,7 @@ class FfmpegScaler final : public PictureScaler {
     height = std::clamp(height, 1, frame->height - y);
     width_ = targetWidth;
     height_ = targetHeight;
+    scaledBgra_ = false;
     matrix_ = PlanarYuv(format, *desc);
     scaled_ = matrix_ ? ScalePlanar(*frame, *desc, x, y, width, height)
                       : ScaleOther(*frame, *desc, x, y, width, height);
@@ -137,7 +139,7 @@ class FfmpegScaler final : public PictureScaler {
 
   bool Write(std::uint8_t* bgra, int stride) override {
     if (!scaled_ || !bgra) return false;
-    if (matrix_) {
+    if (matrix_ && !scaledBgra_) {
       return libyuv::I420ToARGBMatrix(planes_[0], strides_[0], planes_[1], strides_[1], planes_[2],
                                       strides_[2], bgra, stride, matrix_, width_, height_) == 0;
     }
@@ -175,10 +177,13 @@ class FfmpegScaler final : public PictureScaler {
       from[p] = frame.data[p] + static_cast<std::ptrdiff_t>(y >> shiftY) * frame.linesize[p] +
                 (x >> shiftX);
     }
+    const bool yuv420 = desc.log2_chroma_w == 1 && desc.log2_chroma_h == 1;
+    if (yuv420 && (width >= 2 * width_ || height >= 2 * height_))
+      return ScaleHalved(from, frame.linesize, width, height);
+    halves_[0] = halves_[1] = halfBgra_ = {};
     // 4:2:0 at its own size (a snapshot, a pane of the picture's size) is
     // converted as it is.
-    if (width == width_ && height == height_ && desc.log2_chroma_w == 1 &&
-        desc.log2_chroma_h == 1) {
+    if (width == width_ && height == height_ && yuv420) {
       for (int p = 0; p < 3; ++p) {
         planes_[p] = from[p];
         strides_[p] = frame.linesize[p];
@@ -208,6 +213,56 @@ class FfmpegScaler final : public PictureScaler {
       strides_[p] = toW;
     }
     return true;
+  }
+
+  // 4:2:0 twice the target or more one way or both (a large picture in a
+  // small pane): halved that way with a box filter (libyuv's fast exact
+  // paths, and the low pass bilinear lacks at such ratios) as long as it
+  // stays at least the target, converted to BGRA at that size and scaled
+  // bilinearly as BGRA, the four channels in one pass. A tenth (a D1
+  // picture in a pane of 16) to a quarter (1080p in a pane of 4) cheaper
+  // than three planes scaled to the target and converted there; the write
+  // copies the result.
+  bool ScaleHalved(const std::uint8_t* const from[3], const int fromStrides[], int width,
+                   int height) {
+    const std::uint8_t* planes[3] = {from[0], from[1], from[2]};
+    int strides[3] = {fromStrides[0], fromStrides[1], fromStrides[2]};
+    int chromaW = (width + 1) / 2;
+    int chromaH = (height + 1) / 2;
+    for (int turn = 0; width / 2 >= width_ || height / 2 >= height_; turn ^= 1) {
+      const int halfW = width / 2 >= width_ ? width / 2 : width;
+      const int halfH = height / 2 >= height_ ? height / 2 : height;
+      const int halfChromaW = (halfW + 1) / 2;
+      const int halfChromaH = (halfH + 1) / 2;
+      const std::size_t luma = static_cast<std::size_t>(halfW) * halfH;
+      const std::size_t chroma = static_cast<std::size_t>(halfChromaW) * halfChromaH;
+      std::vector<std::uint8_t>& half = halves_[turn];
+      half.resize(luma + 2 * chroma);
+      std::uint8_t* to[3] = {half.data(), half.data() + luma, half.data() + luma + chroma};
+      libyuv::ScalePlane(planes[0], strides[0], width, height, to[0], halfW, halfW, halfH,
+                         libyuv::kFilterBox);
+      for (int p = 1; p < 3; ++p) {
+        libyuv::ScalePlane(planes[p], strides[p], chromaW, chromaH, to[p], halfChromaW, halfChromaW,
+                           halfChromaH, libyuv::kFilterBox);
+      }
+      for (int p = 0; p < 3; ++p) planes[p] = to[p];
+      strides[0] = halfW;
+      strides[1] = strides[2] = halfChromaW;
+      width = halfW;
+      height = halfH;
+      chromaW = halfChromaW;
+      chromaH = halfChromaH;
+    }
+    halfBgra_.resize(static_cast<std::size_t>(width) * height * 4);
+    if (libyuv::I420ToARGBMatrix(planes[0], strides[0], planes[1], strides[1], planes[2],
+                                 strides[2], halfBgra_.data(), width * 4, matrix_, width,
+                                 height) != 0)
+      return false;
+    bgra_.resize(static_cast<std::size_t>(width_) * height_ * 4);
+    own_ = {};
+    scaledBgra_ = libyuv::ARGBScale(halfBgra_.data(), width * 4, width, height, bgra_.data(),
+                                    width_ * 4, width_, height_, libyuv::kFilterBilinear) == 0;
+    return scaledBgra_;
   }
 
   bool ScaleOther(const AVFrame& frame, const AVPixFmtDescriptor& desc, int x, int y, int width,
@@ -251,7 +306,13 @@ class FfmpegScaler final : public PictureScaler {
   const std::uint8_t* planes_[3] = {};
   int strides_[3] = {};
   std::vector<std::uint8_t> own_;
-  // The others: libswscale's BGRA.
+  // A large picture's halves and its BGRA at the last half's size
+  // (ScaleHalved).
+  std::vector<std::uint8_t> halves_[2];
+  std::vector<std::uint8_t> halfBgra_;
+  // The scaled picture is BGRA in bgra_: the other formats' (libswscale's)
+  // or a halved picture's.
+  bool scaledBgra_ = false;
   SwsContext* sws_ = nullptr;
   std::vector<std::uint8_t> bgra_;
 };

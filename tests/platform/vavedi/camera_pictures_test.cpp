@@ -1,9 +1,9 @@
 // A camera's pictures in the window: JPEG frames (a camera's MJPEG) of four
 // coloured quarters, in the layouts cameras send (4:2:0, 4:2:2, 4:4:4 and
 // grey, which takes the other scaler), fill the picture area whole at any
-// size, odd ones too, smaller and larger than the picture, with the keep
-// aspect bars, cut to the view area, and beside a window that covers part
-// of the video window.
+// size, odd ones too, smaller (down to a quarter) and larger than the
+// picture, with the keep aspect bars, cut to the view area, and beside a
+// window that covers part of the video window.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -144,6 +144,10 @@ TEST_F(CameraPicturesTest, PicturesFillTheirAreaWholeAtAnySize) {
       {"4:4:4, odd size", Layout::k444, 77, 51},
       {"grey, odd size", Layout::kGrey, 201, 113},
       {"4:2:0, larger than the picture", Layout::k420, 301, 211},
+      // Halved first, once and twice, then scaled.
+      {"4:2:0, half the picture or less, odd size", Layout::k420, 47, 31},
+      {"4:2:0, a quarter of the picture or less", Layout::k420, 23, 15},
+      {"4:2:0, half as high, as wide", Layout::k420, 95, 30},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -130,7 +130,7 @@ class FfmpegScaler final : public PictureScaler {
     height = std::clamp(height, 1, frame->height - y);
     width_ = targetWidth;
     height_ = targetHeight;
-    scaledBgra_ = false;
+    halfWidth_ = halfHeight_ = 0;
     matrix_ = PlanarYuv(format, *desc);
     scaled_ = matrix_ ? ScalePlanar(*frame, *desc, x, y, width, height)
                       : ScaleOther(*frame, *desc, x, y, width, height);
@@ -139,7 +139,11 @@ class FfmpegScaler final : public PictureScaler {
 
   bool Write(std::uint8_t* bgra, int stride) override {
     if (!scaled_ || !bgra) return false;
-    if (matrix_ && !scaledBgra_) {
+    if (halfWidth_ > 0) {
+      return libyuv::ARGBScale(halfBgra_.data(), halfWidth_ * 4, halfWidth_, halfHeight_, bgra,
+                               stride, width_, height_, libyuv::kFilterBilinear) == 0;
+    }
+    if (matrix_) {
       return libyuv::I420ToARGBMatrix(planes_[0], strides_[0], planes_[1], strides_[1], planes_[2],
                                       strides_[2], bgra, stride, matrix_, width_, height_) == 0;
     }
@@ -218,11 +222,11 @@ class FfmpegScaler final : public PictureScaler {
   // 4:2:0 twice the target or more one way or both (a large picture in a
   // small pane): halved that way with a box filter (libyuv's fast exact
   // paths, and the low pass bilinear lacks at such ratios) as long as it
-  // stays at least the target, converted to BGRA at that size and scaled
-  // bilinearly as BGRA, the four channels in one pass. A tenth (a D1
-  // picture in a pane of 16) to a quarter (1080p in a pane of 4) cheaper
-  // than three planes scaled to the target and converted there; the write
-  // copies the result.
+  // stays at least the target and converted to BGRA at that size; the
+  // write scales that bilinearly into the target, the four channels in one
+  // pass. A tenth (a D1 picture in a pane of 16) to a quarter (1080p in a
+  // pane of 4) cheaper than three planes scaled to the target and
+  // converted there.
   bool ScaleHalved(const std::uint8_t* const from[3], const int fromStrides[], int width,
                    int height) {
     const std::uint8_t* planes[3] = {from[0], from[1], from[2]};
@@ -254,15 +258,15 @@ class FfmpegScaler final : public PictureScaler {
       chromaH = halfChromaH;
     }
     halfBgra_.resize(static_cast<std::size_t>(width) * height * 4);
+    own_ = {};
+    bgra_ = {};
     if (libyuv::I420ToARGBMatrix(planes[0], strides[0], planes[1], strides[1], planes[2],
                                  strides[2], halfBgra_.data(), width * 4, matrix_, width,
                                  height) != 0)
       return false;
-    bgra_.resize(static_cast<std::size_t>(width_) * height_ * 4);
-    own_ = {};
-    scaledBgra_ = libyuv::ARGBScale(halfBgra_.data(), width * 4, width, height, bgra_.data(),
-                                    width_ * 4, width_, height_, libyuv::kFilterBilinear) == 0;
-    return scaledBgra_;
+    halfWidth_ = width;
+    halfHeight_ = height;
+    return true;
   }
 
   bool ScaleOther(const AVFrame& frame, const AVPixFmtDescriptor& desc, int x, int y, int width,
@@ -306,13 +310,13 @@ class FfmpegScaler final : public PictureScaler {
   const std::uint8_t* planes_[3] = {};
   int strides_[3] = {};
   std::vector<std::uint8_t> own_;
-  // A large picture's halves and its BGRA at the last half's size
-  // (ScaleHalved).
+  // A large picture's halves and its BGRA at the last half's size, which
+  // the write scales to the target (ScaleHalved); 0 wide when not halved.
   std::vector<std::uint8_t> halves_[2];
   std::vector<std::uint8_t> halfBgra_;
-  // The scaled picture is BGRA in bgra_: the other formats' (libswscale's)
-  // or a halved picture's.
-  bool scaledBgra_ = false;
+  int halfWidth_ = 0;
+  int halfHeight_ = 0;
+  // The others: libswscale's BGRA.
   SwsContext* sws_ = nullptr;
   std::vector<std::uint8_t> bgra_;
 };

@@ -240,6 +240,7 @@ class FfmpegCameraSession final : public CameraSession, private FfmpegLogWatcher
   // The camera as the profile names it, and the address it was reached at.
   UrlParts named_;
   std::string reached_;
+  bool tcp_ = true;
   char* firstWhitelist_ = nullptr;
   // What the camera's answers asked for, seen in FFmpeg's messages.
   int status_ = 0;  // of the request it refused
@@ -304,14 +305,15 @@ void FfmpegCameraSession::Watch(void* context, int level, const char* format, va
       if (length > kMaxAnswerBody)
         refused_ = "the camera's answer declares a body of " + std::to_string(length) +
                    " bytes, more than a description takes (" + std::to_string(kMaxAnswerBody) + ")";
-    } else if (av_strncasecmp(line, "Transport:", 10) == 0) {
-      // RTP and RTCP go to the camera that was reached, or nowhere.
+    } else if (!tcp_ && av_strncasecmp(line, "Transport:", 10) == 0) {
+      // Over UDP, RTP and RTCP go to the camera that was reached, or nowhere.
       const char* source = std::strstr(line, "source=");
       if (!source) return;
       const std::string peer(source + 7, std::strcspn(source + 7, ";, "));
       if (!SameHost(peer, reached_) && !SameHost(peer, named_.host))
         refused_ = "the camera asks for its RTP to go to " + peer +
-                   ", which the profile does not name: nothing was sent there";
+                   ", which the profile does not name: nothing was sent there (\"transport\": "
+                   "\"tcp\" keeps RTP in the camera's connection)";
     }
   }
 }
@@ -322,6 +324,7 @@ CameraRefusal FfmpegCameraSession::Open(const CameraAddress& address, bool descr
     secrets_.push_back(*secret);
     secrets_.push_back(Escaped(*secret));
   }
+  tcp_ = address.tcp;
   if (!SplitUrl(address.url, &named_))
     return Refuse(CameraRefusal::kNoStream, "not an rtsp address");
   // FFmpeg's Digest and Basic both end the user name at its first ':'.

@@ -210,6 +210,26 @@ TEST_F(CameraDeviceTest, WhatTheCameraSendsIsBoundedAndToldWithItsReason) {
   }
 }
 
+// Without the video module no camera plays, and the login says which
+// module is missing.
+TEST_F(CameraDeviceTest, AMissingVideoModuleIsNamed) {
+  Json::Value config;
+  config["paths"]["/ch1"] = Path("play");
+  HostileCamera camera(config);
+  ASSERT_GT(camera.Port(), 0);
+  AddProfile(CameraProfile("cam", Template(camera.Port(), "/ch1")));
+  TempFolder dir;
+  const std::string missing = dir / "libkysim_codecs.so";
+  DaDedTestSetVideoModule(missing.c_str());
+  DiagLogFile log;
+  EXPECT_EQ(LoginStatus("admin", "admin"), DADED_STATUS_UNREACHABLE);
+  DaDedTestSetVideoModule(nullptr);
+  EXPECT_NE(log.Text().find("cam (127.0.0.1): no camera can be played without the video module: " +
+                            missing),
+            std::string::npos)
+      << log.Text();
+}
+
 // Over UDP as over TCP, a camera that stalls is lost within five seconds of
 // its last packet, and the log says it went silent.
 TEST_F(CameraDeviceTest, AStallOverUdpIsToldWithinFiveSeconds) {

@@ -46,6 +46,13 @@ Json::Value Picture(int width, int height) {
   return v;
 }
 
+// A camera that does one thing at one path.
+Json::Value OnePath(const char* path, const Json::Value& what) {
+  Json::Value config;
+  config["paths"][path] = what;
+  return config;
+}
+
 // A UDP port that counts what reaches it.
 class UdpListener {
  public:
@@ -213,9 +220,7 @@ TEST_F(CameraDeviceTest, WhatTheCameraSendsIsBoundedAndToldWithItsReason) {
 // Without the video module no camera plays, and the login says which
 // module is missing.
 TEST_F(CameraDeviceTest, AMissingVideoModuleIsNamed) {
-  Json::Value config;
-  config["paths"]["/ch1"] = Path("play");
-  HostileCamera camera(config);
+  HostileCamera camera(OnePath("/ch1", Path("play")));
   ASSERT_GT(camera.Port(), 0);
   AddProfile(CameraProfile("cam", Template(camera.Port(), "/ch1")));
   TempFolder dir;
@@ -254,9 +259,7 @@ TEST_F(CameraDeviceTest, AStallOverUdpIsToldWithinFiveSeconds) {
 
 // The library's end during a frame that never ends waits for no camera.
 TEST_F(CameraDeviceTest, TheEndWaitsForNoEndlessFrame) {
-  Json::Value config;
-  config["paths"]["/endless"] = Path("fragment");
-  HostileCamera camera(config);
+  HostileCamera camera(OnePath("/endless", Path("fragment")));
   ASSERT_GT(camera.Port(), 0);
   AddProfile(CameraProfile("cam", Template(camera.Port(), "/endless")));
   DaDedHandle login = LoggedIn();

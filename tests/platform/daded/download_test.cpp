@@ -568,6 +568,29 @@ TEST_F(Download, AStopALogoutOrTheEndLeaveAWriterOnADiskThatStopsAnswering) {
   }
 }
 
+// A USB stick or cloud drive mounted as exFAT through FUSE has neither a
+// rename that refuses to replace nor hard links: the complete download
+// still takes its name there, and nothing else is left in its folder.
+TEST_F(Download, ADownloadLandsOnExFatThroughFuse) {
+  OwnMount disk(OwnMount::Kind::kExFat, 16 << 20);
+  if (!disk.ok()) GTEST_SKIP() << "exFAT through FUSE cannot be mounted here: " << disk.why();
+  kyplat::SetDriveTable({{u'D', DRIVE_FIXED, disk.path()}});
+  DaDedTestSetManualPacing(1);
+  Notices n;
+  DaDedHandle h = StartAt("D:\\Down\\stick.mp4", 1, Today(10, 10), Today(10, 11), &n);
+  ASSERT_NE(h, 0u);
+  RunToEnd(h, &n);
+  EXPECT_EQ(n.Codes(), std::vector<int>{DADED_DOWNLOAD_DONE});
+  EXPECT_EQ(DaDedStopDownloadRecord(&h), 1);
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(disk.path() + "/Down"))
+    names.push_back(e.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"stick.mp4"});
+  const Probe p = ProbeFile(disk.path() + "/Down/stick.mp4");
+  ASSERT_TRUE(p.file);
+  EXPECT_TRUE(p.firstCardRead);
+}
+
 // A download that fills its disk says the system's reason with its write
 // error, as the disk may have room again once the part file went.
 TEST_F(Download, AWriteErrorCarriesTheSystemsReason) {

@@ -37,7 +37,8 @@ bool SettingsFileUsable(const std::string& file) {
 // The settings changed, but the file there cannot keep them: the next start
 // would go back to the old ones without a word.
 void TellNotSaved(const std::string& file, int error) {
-  std::string why = kyplat::WhyNotWritten(file, error, false);
+  std::string why = error == EACCES || error == EPERM ? "no permission to read and write the file"
+                                                      : kyplat::WhyNotWritten(file, error, false);
   if (why.empty()) why = std::strerror(error);
   KY_TELL(kWarn, "settings", "%s not written: %s", file.c_str(), why.c_str());
 }

@@ -162,8 +162,9 @@ std::optional<std::pair<kyplat::UniqueFd, std::string>> FolderOf(const ProfileFi
 }
 
 // Writes the file whole in place of the old one: 0, or the system's reason
-// (the old file then stays as it was, never cut).
-int Write(const ProfileFile& path, const Profile& profile) {
+// (the old file then stays as it was, never cut); *fileRefused: the file
+// itself may not be written (read-only), not its folder.
+int Write(const ProfileFile& path, const Profile& profile, bool* fileRefused) {
   std::string bytes = profile.bom ? std::string(kBom) : std::string();
   for (const Line& line : profile.lines) bytes += kyplat::Utf16ToUtf8(line.raw) + "\r\n";
   errno = 0;
@@ -171,17 +172,22 @@ int Write(const ProfileFile& path, const Profile& profile) {
   if (!place) return errno != 0 ? errno : ENOENT;
   const int folder = place->first.get();
   const std::string& name = place->second;
-  if (profile.exists && ::faccessat(folder, name.c_str(), W_OK, 0) != 0) return errno;
+  if (profile.exists && ::faccessat(folder, name.c_str(), W_OK, 0) != 0) {
+    *fileRefused = errno == EACCES || errno == EPERM;
+    return errno;
+  }
   return kyplat::ReplaceWhole(folder, name, bytes, profile.mode, false);
 }
 
 // Writes the file; one that cannot be written is said in the log, with its
 // folder and the system's reason.
 bool Save(const ProfileFile& path, const Profile& profile) {
-  const int error = Write(path, profile);
+  bool fileRefused = false;
+  const int error = Write(path, profile, &fileRefused);
   if (error == 0) return true;
-  std::string why = path.IsWindows() ? kyplat::WhyNotWrittenWindows(path.windows, error)
-                                     : kyplat::WhyNotWritten(path.native, error, false);
+  std::string why = fileRefused        ? "no permission to write the file"
+                    : path.IsWindows() ? kyplat::WhyNotWrittenWindows(path.windows, error)
+                                       : kyplat::WhyNotWritten(path.native, error, false);
   if (why.empty()) why = std::strerror(error);
   KY_TELL(kWarn, "settings", "%s not written: %s", path.Text().c_str(), why.c_str());
   return false;

@@ -445,6 +445,17 @@ struct CBrowserWindow::Engine {
     return TRUE;
   }
 
+  // The page's full screen: the engine shows an element over the whole view
+  // until the page or the person ends it.
+  static gboolean OnEnterFullScreen(WebKitWebView*, Engine* self) {
+    self->fullScreen = true;
+    return FALSE;
+  }
+  static gboolean OnLeaveFullScreen(WebKitWebView*, Engine* self) {
+    self->fullScreen = false;
+    return FALSE;
+  }
+
   static void OnTitle(WebKitWebView*, GParamSpec*, Engine* self) {
     if (!self->loading) self->UpdateTitle();
   }
@@ -555,6 +566,7 @@ struct CBrowserWindow::Engine {
   }
 
   static constexpr char kEngineKey[] = "kyvideo-engine";
+  bool fullScreen = false;  // an element of the page is full screen
   WindowPlacer placer;
   bool framesSeen = false;  // the view's window tells when a frame's picture arrived
   guint placeId = 0;
@@ -636,6 +648,10 @@ BOOL CBrowserWindow::Create(HWND parent, const RECT& rect) {
   g_signal_connect(engine->view, "notify::title", G_CALLBACK(Engine::OnTitle), engine.get());
   g_signal_connect(engine->view, "decide-policy", G_CALLBACK(Engine::OnDecidePolicy), engine.get());
   g_signal_connect(engine->view, "permission-request", G_CALLBACK(Engine::OnPermissionRequest),
+                   engine.get());
+  g_signal_connect(engine->view, "enter-fullscreen", G_CALLBACK(Engine::OnEnterFullScreen),
+                   engine.get());
+  g_signal_connect(engine->view, "leave-fullscreen", G_CALLBACK(Engine::OnLeaveFullScreen),
                    engine.get());
   auto* host = static_cast<GtkWidget*>(EngineHostOf(parent));
   if (!host) {
@@ -979,6 +995,32 @@ void CBrowserWindow::ForwardKey(UINT virtualKey, bool down) {
       webkit_user_message_new("KyVideo.Key",
                               g_variant_new("(ub)", virtualKey, down ? TRUE : FALSE)),
       nullptr, nullptr, nullptr);
+}
+
+bool CBrowserWindow::PageFullScreen() const { return m_engine && m_engine->fullScreen; }
+
+void CBrowserWindow::LeavePageFullScreen() {
+  if (!PageFullScreen() || !gtk_widget_get_realized(m_engine->view)) return;
+  // The engine's own way out: its view leaves a page's full screen at Esc.
+  GdkWindow* window = gtk_widget_get_window(m_engine->view);
+  GdkEvent* event = gdk_event_new(GDK_KEY_PRESS);
+  event->key.window = GDK_WINDOW(g_object_ref(window));
+  event->key.send_event = TRUE;
+  event->key.time = GDK_CURRENT_TIME;
+  event->key.keyval = GDK_KEY_Escape;
+  GdkDisplay* display = gdk_window_get_display(window);
+  GdkKeymapKey* keys = nullptr;
+  gint count = 0;
+  if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), GDK_KEY_Escape, &keys,
+                                        &count) &&
+      count > 0) {
+    event->key.hardware_keycode = static_cast<guint16>(keys[0].keycode);
+  }
+  g_free(keys);
+  gdk_event_set_device(event, gdk_seat_get_keyboard(gdk_display_get_default_seat(display)));
+  gboolean handled = FALSE;
+  g_signal_emit_by_name(m_engine->view, "key-press-event", event, &handled);
+  gdk_event_free(event);
 }
 
 std::optional<WebProcessState> CBrowserWindow::QueryWebProcess(unsigned timeoutMs) {

@@ -99,6 +99,10 @@ class CBrowserWindow : public CWnd {
   // Hands a key of this thread to the page's process, whose keyboard hooks
   // see it as they see every key of the browser's thread.
   void ForwardKey(UINT virtualKey, bool down);
+  // Whether an element of the page is full screen (requestFullscreen()).
+  bool PageFullScreen() const;
+  // Ends the page's full screen as the person's Esc does in browsers.
+  void LeavePageFullScreen();
   // Asks the page's process what is left of its controls.
   std::optional<WebProcessState> QueryWebProcess(unsigned timeoutMs = 20000);
 

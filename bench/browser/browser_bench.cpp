@@ -689,7 +689,12 @@ void SampleFollow(GdkFrameClock*, FollowSamples* s) {
   Window child = 0;
   std::optional<int> hole;
   if (s->hole) hole = HoleAlong(*s);
-  if (runs.empty() || (s->hole && !hole) ||
+  // A window that does not show (its box scrolled out of the view) is
+  // nowhere to compare.
+  XWindowAttributes attributes;
+  const bool shows = s->hole || (XGetWindowAttributes(s->display, s->control, &attributes) &&
+                                 attributes.map_state == IsViewable);
+  if (runs.empty() || (s->hole && !hole) || !shows ||
       (!s->hole && !XTranslateCoordinates(s->display, s->control, s->top, 0, 0, &x, &y, &child))) {
     XDestroyImage(image);
     return;

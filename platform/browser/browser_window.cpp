@@ -503,11 +503,18 @@ struct CBrowserWindow::Engine {
   static gboolean OnUserMessage(WebKitWebView*, WebKitUserMessage* message, Engine* self) {
     if (g_strcmp0(webkit_user_message_get_name(message), "KyVideo.Windows") != 0) return FALSE;
     if (!self->placer.Take(webkit_user_message_get_parameters(message))) return TRUE;
-    // The frame they belong to follows at once; a view that shows none soon
-    // (nothing of the page's picture changed) gets them all the same.
+    // Those sent outside a frame of the page have no picture to wait for.
+    if (!self->placer.Waiting()) {
+      self->PlaceWindows();
+      return TRUE;
+    }
+    // The frame they belong to follows; a view that shows none for a while
+    // (nothing of the page's picture changed) gets them all the same. The
+    // while counts from the last frame: one that arrives takes what waited,
+    // and what comes after it waits for its own, however busy the machine.
     if (!self->placeId) {
       self->placeId = g_timeout_add(
-          50,
+          kNoFrameMs,
           [](gpointer data) -> gboolean {
             auto* e = static_cast<Engine*>(data);
             e->placeId = 0;
@@ -525,6 +532,10 @@ struct CBrowserWindow::Engine {
   static void OnInvalidate(GdkWindow* window, cairo_region_t*) {
     if (auto* self = static_cast<Engine*>(g_object_get_data(G_OBJECT(window), kEngineKey))) {
       self->placer.FrameArrived();
+      if (self->placeId) {
+        g_source_remove(self->placeId);
+        self->placeId = 0;
+      }
     }
   }
 
@@ -566,6 +577,7 @@ struct CBrowserWindow::Engine {
   }
 
   static constexpr char kEngineKey[] = "kyvideo-engine";
+  static constexpr guint kNoFrameMs = 250;
   bool fullScreen = false;  // an element of the page is full screen
   WindowPlacer placer;
   bool framesSeen = false;  // the view's window tells when a frame's picture arrived

@@ -837,8 +837,10 @@ void BM_Follow(benchmark::State& state, Mover mover) {
 </style></head><body style="margin:0">)";
         break;
       case Mover::kWheel:
+        // Low in the view at first: the wheel's dozen notches keep part of
+        // it in sight (a window that does not show is not compared).
         head = R"(<!DOCTYPE html><html><head><style>
-  #ocx { position: absolute; left: 100px; top: 1200px; border: 8px solid #ff00ff }
+  #ocx { position: absolute; left: 100px; top: 1440px; border: 8px solid #ff00ff }
 </style></head><body style="margin:0; height: 6000px">)";
         break;
       case Mover::kAnimationFrame:

@@ -1014,25 +1014,31 @@ bool CBrowserWindow::PageFullScreen() const { return m_engine && m_engine->fullS
 void CBrowserWindow::LeavePageFullScreen() {
   if (!PageFullScreen() || !gtk_widget_get_realized(m_engine->view)) return;
   // The engine's own way out: its view leaves a page's full screen at Esc.
-  GdkWindow* window = gtk_widget_get_window(m_engine->view);
-  GdkEvent* event = gdk_event_new(GDK_KEY_PRESS);
+  auto* event = static_cast<GdkEvent*>(
+      NewKeyEvent(gtk_widget_get_window(m_engine->view), GDK_KEY_Escape, true));
+  gboolean handled = FALSE;
+  g_signal_emit_by_name(m_engine->view, "key-press-event", event, &handled);
+  gdk_event_free(event);
+}
+
+void* NewKeyEvent(void* gdkWindow, unsigned keyval, bool press) {
+  auto* window = static_cast<GdkWindow*>(gdkWindow);
+  GdkDisplay* display = gdk_window_get_display(window);
+  GdkEvent* event = gdk_event_new(press ? GDK_KEY_PRESS : GDK_KEY_RELEASE);
   event->key.window = GDK_WINDOW(g_object_ref(window));
   event->key.send_event = TRUE;
   event->key.time = GDK_CURRENT_TIME;
-  event->key.keyval = GDK_KEY_Escape;
-  GdkDisplay* display = gdk_window_get_display(window);
+  event->key.keyval = keyval;
   GdkKeymapKey* keys = nullptr;
   gint count = 0;
-  if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), GDK_KEY_Escape, &keys,
+  if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), keyval, &keys,
                                         &count) &&
       count > 0) {
     event->key.hardware_keycode = static_cast<guint16>(keys[0].keycode);
   }
   g_free(keys);
   gdk_event_set_device(event, gdk_seat_get_keyboard(gdk_display_get_default_seat(display)));
-  gboolean handled = FALSE;
-  g_signal_emit_by_name(m_engine->view, "key-press-event", event, &handled);
-  gdk_event_free(event);
+  return event;
 }
 
 std::optional<WebProcessState> CBrowserWindow::QueryWebProcess(unsigned timeoutMs) {

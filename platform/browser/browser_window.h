@@ -128,6 +128,10 @@ class CBrowserWindow : public CWnd {
   DWORD m_hostFlags = 0;
 };
 
+// A key as the display delivers it to a toolkit window (a GdkEvent of that
+// GdkWindow; gdk_event_free frees it).
+void* NewKeyEvent(void* gdkWindow, unsigned keyval, bool press);
+
 // The virtual-key code of a GDK key value (0 for keys the system has none for).
 UINT VirtualKeyOfKeyval(unsigned keyval);
 

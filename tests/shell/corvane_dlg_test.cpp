@@ -13,6 +13,7 @@
 #include "platform/gdi/wingdi.h"
 #include "shell/browser_emulation.h"
 #include "shell/program_path.h"
+#include "tests/support/scaled_toolkit.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/xvfb_display.h"
 
@@ -155,19 +156,8 @@ TEST_F(CorvaneDlgTest, FrameNeverGoesBelowTheMinimumSize) {
 // At a scale factor of 2 a pixel of the toolkit is two of the display's: the
 // maximised frame fills the 1920 x 1080 screen, no more, and its least size
 // is 800 x 570 pixels of the display.
-class ScaledCorvaneDlgTest : public CorvaneDlgTest {
+class ScaledCorvaneDlgTest : public AtScaleTwo<CorvaneDlgTest> {
  protected:
-  void SetUp() override {
-    // Read when the toolkit starts: in a test process of its own.
-    if (gdk_display_get_default()) GTEST_SKIP() << "the toolkit started before at scale 1";
-    ::setenv("GDK_SCALE", "2", 1);
-    CorvaneDlgTest::SetUp();
-  }
-  void TearDown() override {
-    CorvaneDlgTest::TearDown();
-    ::unsetenv("GDK_SCALE");
-  }
-
   // The frame's size on the display once it reached width x height (or the
   // bound passed).
   static std::pair<unsigned, unsigned> FrameSize(CCorvaneDlg& dlg, unsigned width,

@@ -4,6 +4,7 @@
 // scaled frames), stacked as the page paints the boxes and clipped as it
 // clips them, in display pixels at any scale and zoom.
 #include "tests/shell/page_follow_fixture.h"
+#include "tests/support/scaled_toolkit.h"
 
 namespace {
 
@@ -434,19 +435,7 @@ TEST_F(PageFollowTest, CssZoomOnAScrolledPagePlacesTheWindowWhereThePagePaintsTh
 // With the window's scale factor at 2, a page pixel is two display pixels:
 // the control's window lies over the box in display pixels, and the control,
 // as large as that window, draws its picture one to one into all of it.
-class ScaledPageFollowTest : public PageFollowTest {
- protected:
-  void SetUp() override {
-    // Read when the toolkit starts: in a test process of its own.
-    if (gdk_display_get_default()) GTEST_SKIP() << "the toolkit started before at scale 1";
-    ::setenv("GDK_SCALE", "2", 1);
-    PageFollowTest::SetUp();
-  }
-  void TearDown() override {
-    PageFollowTest::TearDown();
-    ::unsetenv("GDK_SCALE");
-  }
-};
+using ScaledPageFollowTest = AtScaleTwo<PageFollowTest>;
 
 TEST_F(ScaledPageFollowTest, TheWindowIsPlacedInDisplayPixelsAtScaleTwo) {
   ASSERT_NO_FATAL_FAILURE(Open("", std::string("<div style=\"padding: 30px 0 0 40px\">") + kObject +

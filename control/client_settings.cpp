@@ -2,6 +2,9 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,8 +15,10 @@
 #include "base/protocol.h"
 #include "base/request_note.h"
 #include "control/customer_table.h"
+#include "platform/sys/diag_log.h"
 #include "platform/sys/path_walk.h"
 #include "platform/sys/private_profile.h"
+#include "platform/sys/write_failure.h"
 #include "platform/win/shell_dialogs.h"
 
 namespace {
@@ -27,6 +32,15 @@ std::string SettingsFile() { return kyplat::OwnFilePath(g_moduleDir + kSettingsF
 // The file exists and may be both read and written.
 bool SettingsFileUsable(const std::string& file) {
   return ::access(file.c_str(), R_OK | W_OK) == 0;
+}
+
+// The settings changed, but the file there cannot keep them: the next start
+// would go back to the old ones without a word.
+void TellNotSaved(const std::string& file, int error) {
+  std::string why = error == EACCES || error == EPERM ? "no permission to read and write the file"
+                                                      : kyplat::WhyNotWritten(file, error, false);
+  if (why.empty()) why = std::strerror(error);
+  KY_TELL(kWarn, "settings", "%s not written: %s", file.c_str(), why.c_str());
 }
 
 // A folder as a Windows program takes one: empty (the drive's root then
@@ -230,7 +244,10 @@ std::u16string SetSettings(const Json::Value& data) {
   g_switchTime = switchTime;
   JsonTryReadInt(data, "CapFileType", &g_capFileType);
   const std::string fileName = SettingsFile();
-  if (SettingsFileUsable(fileName)) {
+  errno = 0;
+  const bool usable = SettingsFileUsable(fileName);
+  const int unusable = errno;
+  if (usable) {
     kyplat::OwnProfile file(fileName);
     SetNumber(file, u"REC_FILETYPE", u"RecFileType", g_recFileType);
     SetNumber(file, u"SWITCHTIME", u"SwitchTime", g_switchTime);
@@ -238,7 +255,10 @@ std::u16string SetSettings(const Json::Value& data) {
     SetPath(file, u"CapPath", g_capturePath);
     SetPath(file, u"DownPath", g_downloadPath);
     SetNumber(file, u"CAP_FILETYPE", u"CapFileType", g_capFileType);
-    file.Save();
+    file.Save();  // says itself when it could not
+  } else if (unusable != ENOENT) {
+    // A missing file is made by the next client set-up.
+    TellNotSaved(fileName, unusable);
   }
   return MakeResultCode(kReplyOk);
 }

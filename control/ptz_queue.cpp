@@ -9,6 +9,7 @@
 #include "base/protocol.h"
 #include "control/ptz_record.h"
 #include "platform/sys/diag_log.h"
+#include "platform/sys/said_once.h"
 
 PtzQueue::~PtzQueue() { Stop(); }
 
@@ -69,7 +70,10 @@ void PtzQueue::Run(const EventTarget* events, Command& command) noexcept {
     std::shared_ptr<CDeviceConnection> connection = command.connection.lock();
     if (!connection || connection->LoginHandle() != record.loginHandle) return;
     const int result = DaDedPTZControl(record.loginHandle, record.ptzType, &record);
-    if (result == 0) KY_LOG(kWarn, "device", "DaDedPTZControl type %u failed", record.ptzType);
+    if (result == 0 &&
+        kyplat::FirstTimeSaid("DaDedPTZControl " + std::to_string(record.loginHandle) + " " +
+                              std::to_string(record.ptzType)))
+      KY_LOG(kWarn, "device", "DaDedPTZControl type %u failed (said once)", record.ptzType);
     if (result != 1 || record.ptzType != kPresetReadBack) return;
     Json::Value event(Json::objectValue);
     event["MainType"] = kEventPtzPreset;

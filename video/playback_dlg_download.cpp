@@ -310,7 +310,8 @@ void CPlayBackDlg::OnDownloadMessage(UINT code, WPARAM value, LPARAM serial) {
       break;
     }
     case DADED_DOWNLOAD_WRITE_ERROR: {
-      std::string why = kyplat::WhyNotWrittenWindows(kyplat::AnsiToUtf16(slot.path), 0);
+      std::string why =
+          kyplat::WhyNotWrittenWindows(kyplat::AnsiToUtf16(slot.path), static_cast<int>(value));
       KY_TELL(kWarn, "files", "download of entry %u: %s: %s", m_currentDownload, slot.path.c_str(),
               why.empty() ? "the file could not be written" : why.c_str());
       [[fallthrough]];

@@ -10,6 +10,8 @@
 //   Follow/css_animation   a CSS animation moves a 320 x 180 object across
 //                          the view; at each frame the program painted,
 //                          the display is read along a row through the box
+//   Follow/animation_frame the page's own requestAnimationFrame callback
+//                          moves the object 8 pixels a frame, read as above
 //   Follow/wheel           the person's wheel (the display's test
 //                          extension) scrolls the page the object lies in
 //                          down and up; the display is read along a column
@@ -66,6 +68,10 @@
 //                        object's window left the page uncovered for the
 //                        dialog), in frames of the box's movement (goal: at
 //                        most 1)
+//   follow_frames_off_pct  the share of the frames (but those where the box
+//                        jumps back) in which the window was anywhere but
+//                        where the page painted the box, in percent (goal:
+//                        at most 1)
 //   follow_px_off_max    that distance in pixels (goal: at most the box's
 //                        movement in one frame: follow_px_per_frame, the
 //                        median from one frame the program showed to the
@@ -683,7 +689,12 @@ void SampleFollow(GdkFrameClock*, FollowSamples* s) {
   Window child = 0;
   std::optional<int> hole;
   if (s->hole) hole = HoleAlong(*s);
-  if (runs.empty() || (s->hole && !hole) ||
+  // A window that does not show (its box scrolled out of the view) is
+  // nowhere to compare.
+  XWindowAttributes attributes;
+  const bool shows = s->hole || (XGetWindowAttributes(s->display, s->control, &attributes) &&
+                                 attributes.map_state == IsViewable);
+  if (runs.empty() || (s->hole && !hole) || !shows ||
       (!s->hole && !XTranslateCoordinates(s->display, s->control, s->top, 0, 0, &x, &y, &child))) {
     XDestroyImage(image);
     return;
@@ -744,9 +755,15 @@ void ReportFollow(benchmark::State& state, const FollowSamples& samples) {
   // the distance.
   int offMax = 0;
   double lateMax = 0;
+  int judged = 0;
+  int offFrames = 0;
   for (std::size_t i = 1; i + 1 < painted.size(); ++i) {
     const int at = samples.window[i];
     const int off = std::abs(at - painted[i]);
+    if (!jump(i) && !jump(i + 1)) {
+      ++judged;
+      offFrames += off != 0;
+    }
     double late = off / perFrame;
     const std::size_t from = i > 10 ? i - 10 : 0;
     for (std::size_t j = from; j < painted.size() && j <= i + 10; ++j) {
@@ -764,6 +781,7 @@ void ReportFollow(benchmark::State& state, const FollowSamples& samples) {
     if (!jump(i) && !jump(i + 1)) offMax = std::max(offMax, off);
   }
   state.counters["follow_frames_late"] = lateMax;
+  state.counters["follow_frames_off_pct"] = judged > 0 ? 100.0 * offFrames / judged : 0;
   state.counters["follow_px_off_max"] = offMax;
   state.counters["follow_px_per_frame"] = perFrame;
   state.counters["follow_px_per_frame_max"] = perFrameMax;
@@ -797,21 +815,51 @@ constexpr char kFollowedObject[] =
   window.ready = true;
 </script></body></html>)";
 
+// What moves the object in a follow run.
+enum class Mover { kCssAnimation, kWheel, kAnimationFrame };
+
 // A CSS animation moves a 320 x 180 object across the view for the run, or
-// the person's wheel scrolls the page it lies in up and down.
-void BM_Follow(benchmark::State& state, bool scrolled) {
+// the page's own animation frame callback does, 8 pixels a frame, or the
+// person's wheel scrolls the page it lies in up and down.
+void BM_Follow(benchmark::State& state, Mover mover) {
   UsePictures(false);
+  const bool scrolled = mover == Mover::kWheel;
   for (auto _ : state) {
     EnginePage page;
-    const std::string head = scrolled ? R"(<!DOCTYPE html><html><head><style>
-  #ocx { position: absolute; left: 100px; top: 1200px; border: 8px solid #ff00ff }
-</style></head><body style="margin:0; height: 6000px">)"
-                                      : R"(<!DOCTYPE html><html><head><style>
+    std::string head;
+    std::string tail;
+    switch (mover) {
+      case Mover::kCssAnimation:
+        head = R"(<!DOCTYPE html><html><head><style>
   @keyframes slide { from { left: 0 } to { left: 900px } }
   #ocx { position: absolute; top: 100px; border: 8px solid #ff00ff;
          animation: slide 3s linear infinite }
 </style></head><body style="margin:0">)";
-    if (!page.OpenPage(head + kFollowedObject)) {
+        break;
+      case Mover::kWheel:
+        // Low in the view at first: the wheel's dozen notches keep part of
+        // it in sight (a window that does not show is not compared).
+        head = R"(<!DOCTYPE html><html><head><style>
+  #ocx { position: absolute; left: 100px; top: 1440px; border: 8px solid #ff00ff }
+</style></head><body style="margin:0; height: 6000px">)";
+        break;
+      case Mover::kAnimationFrame:
+        head = R"(<!DOCTYPE html><html><head><style>
+  #ocx { position: absolute; left: 0; top: 100px; border: 8px solid #ff00ff }
+</style></head><body style="margin:0">)";
+        tail = R"(<script>
+  let left = 0;
+  requestAnimationFrame(function move() {
+    left = (left + 8) % 904;
+    ocx.style.left = left + "px";
+    requestAnimationFrame(move);
+  });
+</script>)";
+        break;
+    }
+    std::string body = kFollowedObject;
+    body.insert(body.rfind("</body>"), tail);
+    if (!page.OpenPage(head + body)) {
       state.SkipWithError("the engine page did not start");
       return;
     }
@@ -846,11 +894,15 @@ void BM_Follow(benchmark::State& state, bool scrolled) {
     ReportFollow(state, samples);
   }
 }
-BENCHMARK_CAPTURE(BM_Follow, css_animation, false)
+BENCHMARK_CAPTURE(BM_Follow, css_animation, Mover::kCssAnimation)
     ->Name("Follow/css_animation")
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
-BENCHMARK_CAPTURE(BM_Follow, wheel, true)
+BENCHMARK_CAPTURE(BM_Follow, animation_frame, Mover::kAnimationFrame)
+    ->Name("Follow/animation_frame")
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(BM_Follow, wheel, Mover::kWheel)
     ->Name("Follow/wheel")
     ->Iterations(1)
     ->Unit(benchmark::kSecond);

@@ -7,6 +7,7 @@
 #include "base/le_bytes.h"
 #include "params/core/channel_mask.h"
 #include "platform/sys/diag_log.h"
+#include "platform/sys/said_once.h"
 
 void ParamItemCallback(const void* record, void* user) {
   auto* sink = static_cast<ParamSink*>(user);
@@ -28,17 +29,21 @@ void ParamBlockCallback(const void* block, void* user) {
 namespace {
 
 // Every parameter call's result passes here: a failure is logged by the
-// call's name and the parameter type, never with the records.
-bool DeviceAnswered(int result, const char* call, int32_t type) {
-  if (result == 0) KY_LOG(kWarn, "device", "%s type %d failed", call, type);
+// call's name and the parameter type, never with the records, once per
+// connection (a device that has no such page refuses it at every get).
+bool DeviceAnswered(int result, DaDedHandle login, const char* call, int32_t type) {
+  if (result == 0 && kyplat::FirstTimeSaid(std::string(call) + " " + std::to_string(login) + " " +
+                                           std::to_string(type)))
+    KY_LOG(kWarn, "device", "%s type %d failed (said once)", call, type);
   return result != 0;
 }
 
 bool RunQuery(DaDedHandle login, const QueryParamRequest& request, ParamValues values) {
   return values == ParamValues::kFactoryDefaults
-             ? DeviceAnswered(DaDedQueryDefaultParam(login, &request, kDefaultParamMagic),
+             ? DeviceAnswered(DaDedQueryDefaultParam(login, &request, kDefaultParamMagic), login,
                               "DaDedQueryDefaultParam", request.type)
-             : DeviceAnswered(DaDedQueryParam(login, &request), "DaDedQueryParam", request.type);
+             : DeviceAnswered(DaDedQueryParam(login, &request), login, "DaDedQueryParam",
+                              request.type);
 }
 
 // The block alone, the request's channel mask member pointing at `mask`.
@@ -94,7 +99,7 @@ bool QueryParamChannel(DaDedHandle login, int32_t type, int channel, RecordList&
   request.itemSize = static_cast<int32_t>(items.RecordSize());
   request.itemCallback = ParamOneChannelCallback;
   request.user = &sink;
-  return DeviceAnswered(DaDedQueryParam(login, &request), "DaDedQueryParam", type);
+  return DeviceAnswered(DaDedQueryParam(login, &request), login, "DaDedQueryParam", type);
 }
 
 bool QueryParamBuffers(DaDedHandle login, int32_t type, std::span<uint8_t> block,
@@ -117,9 +122,9 @@ bool QueryParamBuffers(DaDedHandle login, int32_t type, std::span<uint8_t> block
     request.itemCount = static_cast<int32_t>(items.size() / itemSize);
   }
   return values == ParamValues::kFactoryDefaults
-             ? DeviceAnswered(DaDedQueryDefaultParamEx(login, &request, kDefaultParamMagic),
+             ? DeviceAnswered(DaDedQueryDefaultParamEx(login, &request, kDefaultParamMagic), login,
                               "DaDedQueryDefaultParamEx", type)
-             : DeviceAnswered(DaDedQueryParamEx(login, &request), "DaDedQueryParamEx", type);
+             : DeviceAnswered(DaDedQueryParamEx(login, &request), login, "DaDedQueryParamEx", type);
 }
 
 bool SendParamSet(DaDedHandle login, int32_t type, std::span<const uint8_t> block,
@@ -143,7 +148,7 @@ bool SendParamSet(DaDedHandle login, int32_t type, std::span<const uint8_t> bloc
     request.items = itemsOut.data();
     request.itemCount = static_cast<int32_t>(count);
   }
-  return DeviceAnswered(DaDedSetParam(login, &request), "DaDedSetParam", type);
+  return DeviceAnswered(DaDedSetParam(login, &request), login, "DaDedSetParam", type);
 }
 
 bool SetParamRecords(DaDedHandle login, int32_t type, std::span<const uint8_t> block,

@@ -445,6 +445,17 @@ struct CBrowserWindow::Engine {
     return TRUE;
   }
 
+  // The page's full screen: the engine shows an element over the whole view
+  // until the page or the person ends it.
+  static gboolean OnEnterFullScreen(WebKitWebView*, Engine* self) {
+    self->fullScreen = true;
+    return FALSE;
+  }
+  static gboolean OnLeaveFullScreen(WebKitWebView*, Engine* self) {
+    self->fullScreen = false;
+    return FALSE;
+  }
+
   static void OnTitle(WebKitWebView*, GParamSpec*, Engine* self) {
     if (!self->loading) self->UpdateTitle();
   }
@@ -492,11 +503,18 @@ struct CBrowserWindow::Engine {
   static gboolean OnUserMessage(WebKitWebView*, WebKitUserMessage* message, Engine* self) {
     if (g_strcmp0(webkit_user_message_get_name(message), "KyVideo.Windows") != 0) return FALSE;
     if (!self->placer.Take(webkit_user_message_get_parameters(message))) return TRUE;
-    // The frame they belong to follows at once; a view that shows none soon
-    // (nothing of the page's picture changed) gets them all the same.
+    // Those sent outside a frame of the page have no picture to wait for.
+    if (!self->placer.Waiting()) {
+      self->PlaceWindows();
+      return TRUE;
+    }
+    // The frame they belong to follows; a view that shows none for a while
+    // (nothing of the page's picture changed) gets them all the same. The
+    // while counts from the last frame: one that arrives takes what waited,
+    // and what comes after it waits for its own, however busy the machine.
     if (!self->placeId) {
       self->placeId = g_timeout_add(
-          50,
+          kNoFrameMs,
           [](gpointer data) -> gboolean {
             auto* e = static_cast<Engine*>(data);
             e->placeId = 0;
@@ -514,6 +532,10 @@ struct CBrowserWindow::Engine {
   static void OnInvalidate(GdkWindow* window, cairo_region_t*) {
     if (auto* self = static_cast<Engine*>(g_object_get_data(G_OBJECT(window), kEngineKey))) {
       self->placer.FrameArrived();
+      if (self->placeId) {
+        g_source_remove(self->placeId);
+        self->placeId = 0;
+      }
     }
   }
 
@@ -555,6 +577,8 @@ struct CBrowserWindow::Engine {
   }
 
   static constexpr char kEngineKey[] = "kyvideo-engine";
+  static constexpr guint kNoFrameMs = 250;
+  bool fullScreen = false;  // an element of the page is full screen
   WindowPlacer placer;
   bool framesSeen = false;  // the view's window tells when a frame's picture arrived
   guint placeId = 0;
@@ -636,6 +660,10 @@ BOOL CBrowserWindow::Create(HWND parent, const RECT& rect) {
   g_signal_connect(engine->view, "notify::title", G_CALLBACK(Engine::OnTitle), engine.get());
   g_signal_connect(engine->view, "decide-policy", G_CALLBACK(Engine::OnDecidePolicy), engine.get());
   g_signal_connect(engine->view, "permission-request", G_CALLBACK(Engine::OnPermissionRequest),
+                   engine.get());
+  g_signal_connect(engine->view, "enter-fullscreen", G_CALLBACK(Engine::OnEnterFullScreen),
+                   engine.get());
+  g_signal_connect(engine->view, "leave-fullscreen", G_CALLBACK(Engine::OnLeaveFullScreen),
                    engine.get());
   auto* host = static_cast<GtkWidget*>(EngineHostOf(parent));
   if (!host) {
@@ -979,6 +1007,38 @@ void CBrowserWindow::ForwardKey(UINT virtualKey, bool down) {
       webkit_user_message_new("KyVideo.Key",
                               g_variant_new("(ub)", virtualKey, down ? TRUE : FALSE)),
       nullptr, nullptr, nullptr);
+}
+
+bool CBrowserWindow::PageFullScreen() const { return m_engine && m_engine->fullScreen; }
+
+void CBrowserWindow::LeavePageFullScreen() {
+  if (!PageFullScreen() || !gtk_widget_get_realized(m_engine->view)) return;
+  // The engine's own way out: its view leaves a page's full screen at Esc.
+  auto* event = static_cast<GdkEvent*>(
+      NewKeyEvent(gtk_widget_get_window(m_engine->view), GDK_KEY_Escape, true));
+  gboolean handled = FALSE;
+  g_signal_emit_by_name(m_engine->view, "key-press-event", event, &handled);
+  gdk_event_free(event);
+}
+
+void* NewKeyEvent(void* gdkWindow, unsigned keyval, bool press) {
+  auto* window = static_cast<GdkWindow*>(gdkWindow);
+  GdkDisplay* display = gdk_window_get_display(window);
+  GdkEvent* event = gdk_event_new(press ? GDK_KEY_PRESS : GDK_KEY_RELEASE);
+  event->key.window = GDK_WINDOW(g_object_ref(window));
+  event->key.send_event = TRUE;
+  event->key.time = GDK_CURRENT_TIME;
+  event->key.keyval = keyval;
+  GdkKeymapKey* keys = nullptr;
+  gint count = 0;
+  if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), keyval, &keys,
+                                        &count) &&
+      count > 0) {
+    event->key.hardware_keycode = static_cast<guint16>(keys[0].keycode);
+  }
+  g_free(keys);
+  gdk_event_set_device(event, gdk_seat_get_keyboard(gdk_display_get_default_seat(display)));
+  return event;
 }
 
 std::optional<WebProcessState> CBrowserWindow::QueryWebProcess(unsigned timeoutMs) {

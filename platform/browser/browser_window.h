@@ -99,6 +99,10 @@ class CBrowserWindow : public CWnd {
   // Hands a key of this thread to the page's process, whose keyboard hooks
   // see it as they see every key of the browser's thread.
   void ForwardKey(UINT virtualKey, bool down);
+  // Whether an element of the page is full screen (requestFullscreen()).
+  bool PageFullScreen() const;
+  // Ends the page's full screen as the person's Esc does in browsers.
+  void LeavePageFullScreen();
   // Asks the page's process what is left of its controls.
   std::optional<WebProcessState> QueryWebProcess(unsigned timeoutMs = 20000);
 
@@ -123,6 +127,10 @@ class CBrowserWindow : public CWnd {
   DWORD m_error = 0;
   DWORD m_hostFlags = 0;
 };
+
+// A key as the display delivers it to a toolkit window (a GdkEvent of that
+// GdkWindow; gdk_event_free frees it).
+void* NewKeyEvent(void* gdkWindow, unsigned keyval, bool press);
 
 // The virtual-key code of a GDK key value (0 for keys the system has none for).
 UINT VirtualKeyOfKeyval(unsigned keyval);

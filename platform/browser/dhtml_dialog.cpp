@@ -19,20 +19,37 @@ constexpr LONG kMinTrackHeight = 39;
 
 GtkWindow* Frame(void* frame) { return GTK_WINDOW(frame); }
 
-// The screen's work area (the whole screen of this machine without a display).
-RECT WorkArea() {
-  RECT area{0, 0, kyplat::kScreenWidth, kyplat::kScreenHeight};
+GdkMonitor* Monitor() {
   GdkDisplay* display = gdk_display_get_default();
   GdkMonitor* monitor = display ? gdk_display_get_primary_monitor(display) : nullptr;
   if (!monitor && display && gdk_display_get_n_monitors(display) > 0) {
     monitor = gdk_display_get_monitor(display, 0);
   }
-  if (monitor) {
+  return monitor;
+}
+
+// The screen's work area (the whole screen of this machine without a display),
+// in the toolkit's pixels, which the frame's window counts in.
+RECT WorkArea() {
+  RECT area{0, 0, kyplat::kScreenWidth, kyplat::kScreenHeight};
+  if (GdkMonitor* monitor = Monitor()) {
     GdkRectangle r;
     gdk_monitor_get_workarea(monitor, &r);
     if (r.width > 0 && r.height > 0) area = RECT{r.x, r.y, r.x + r.width, r.y + r.height};
   }
   return area;
+}
+
+// The smallest frame in the toolkit's pixels: the minimum tracking size
+// counts display pixels (a toolkit pixel is the scale factor's of them), and
+// no minimum takes the frame beyond the screen.
+POINT MinTrackInFrame(const MINMAXINFO& info) {
+  GdkMonitor* monitor = Monitor();
+  const LONG scale = monitor ? std::max(1, gdk_monitor_get_scale_factor(monitor)) : 1;
+  const LONG width = (info.ptMinTrackSize.x + scale - 1) / scale;
+  const LONG height = (info.ptMinTrackSize.y + scale - 1) / scale;
+  return {std::min(width, std::max<LONG>(1, info.ptMaxSize.x)),
+          std::min(height, std::max<LONG>(1, info.ptMaxSize.y))};
 }
 
 }  // namespace
@@ -115,10 +132,10 @@ void CDHtmlDialog::ShowFrame() {
   g_signal_connect(window, "delete-event", G_CALLBACK(OnToolkitDelete), this);
   g_signal_connect(window, "configure-event", G_CALLBACK(OnToolkitConfigure), this);
   kybrowser::SetEngineHost(m_hWnd, m_frame);
-  const MINMAXINFO info = QueryMinMax();
+  const POINT least = MinTrackInFrame(QueryMinMax());
   GdkGeometry hints{};
-  hints.min_width = info.ptMinTrackSize.x;
-  hints.min_height = info.ptMinTrackSize.y;
+  hints.min_width = least.x;
+  hints.min_height = least.y;
   gtk_window_set_geometry_hints(Frame(m_frame), nullptr, &hints, GDK_HINT_MIN_SIZE);
   if (m_style & WS_VISIBLE) gtk_widget_show(window);
 }
@@ -136,6 +153,11 @@ BOOL CDHtmlDialog::OnToolkitKey(unsigned keyval, bool down) {
   if (!key || !m_browser) return FALSE;
   // The keyboard hooks of the page's thread see the key first, as on Windows.
   m_browser->ForwardKey(key, down);
+  // Then the browser: Esc, and F11, leave a page's full screen as in browsers.
+  if ((key == VK_ESCAPE || key == VK_F11) && m_browser->PageFullScreen()) {
+    if (down) m_browser->LeavePageFullScreen();
+    return TRUE;
+  }
   if (!down) return FALSE;
   MSG msg{m_browser->GetSafeHwnd(), WM_KEYDOWN, key, 0, ::GetTickCount(), {}};
   return PreTranslateMessage(&msg);
@@ -223,10 +245,9 @@ MINMAXINFO CDHtmlDialog::QueryMinMax() {
 BOOL CDHtmlDialog::ResizeFrame(int width, int height) {
   if (!m_hWnd || !(m_style & WS_THICKFRAME)) return FALSE;
   const MINMAXINFO info = QueryMinMax();
-  const LONG w = std::clamp<LONG>(width, info.ptMinTrackSize.x,
-                                  std::max(info.ptMinTrackSize.x, info.ptMaxTrackSize.x));
-  const LONG h = std::clamp<LONG>(height, info.ptMinTrackSize.y,
-                                  std::max(info.ptMinTrackSize.y, info.ptMaxTrackSize.y));
+  const POINT least = MinTrackInFrame(info);
+  const LONG w = std::clamp<LONG>(width, least.x, std::max(least.x, info.ptMaxTrackSize.x));
+  const LONG h = std::clamp<LONG>(height, least.y, std::max(least.y, info.ptMaxTrackSize.y));
   RECT frame;
   ::GetWindowRect(m_hWnd, &frame);
   m_maximized = false;

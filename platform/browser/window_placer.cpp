@@ -36,7 +36,9 @@ bool WindowPlacer::Take(GVariant* params) {
   if (!params || !g_variant_is_of_type(params, G_VARIANT_TYPE(kPlacementsType))) return false;
   GVariantIter* placed = nullptr;
   GVariant* stacked = nullptr;
-  g_variant_get(params, "(a(uiiiibba(iiii))@au)", &placed, &stacked);
+  gboolean withFrame = FALSE;
+  g_variant_get(params, "(a(uiiiibba(iiii))@aub)", &placed, &stacked, &withFrame);
+  const bool alone = !withFrame && m_waiting.Empty();
   guint32 window = 0;
   gint32 x = 0;
   gint32 y = 0;
@@ -66,6 +68,7 @@ bool WindowPlacer::Take(GVariant* params) {
     m_waiting.restack = true;
   }
   g_variant_unref(stacked);
+  if (alone) FrameArrived();
   return true;
 }
 

@@ -20,13 +20,19 @@ namespace kybrowser {
 // What a message "KyVideo.Windows" carries: for each window its place (in
 // its parent's pixels), whether it shows, whether it goes above its
 // siblings, and its shape (rectangles in its pixels; none: all of it); then
-// the windows stacked each directly above the one before.
-inline constexpr char kPlacementsType[] = "(a(uiiiibba(iiii))au)";
+// the windows stacked each directly above the one before; then whether a
+// frame of the page sent them (its picture follows) or not (nothing to
+// wait for).
+inline constexpr char kPlacementsType[] = "(a(uiiiibba(iiii))aub)";
 
 class WindowPlacer {
  public:
-  // Placements sent with a frame; false (nothing taken) for another form.
+  // Placements sent with a frame, or without one (due at once unless others
+  // wait for a frame: they go with it); false (nothing taken) for another
+  // form.
   bool Take(GVariant* params);
+  // Something is due to be placed.
+  bool Due() const { return !m_due.Empty(); }
   // A picture of the page reached the view: what was sent before it is due.
   void FrameArrived();
   // No picture follows (the frame changed nothing of the page's picture):

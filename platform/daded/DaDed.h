@@ -73,10 +73,12 @@ enum {
 
   // Download notices (download callback code; value as noted). A download
   // ends with exactly one of DONE and FAILED.
-  DADED_DOWNLOAD_DONE = 290,         // the file is complete under its name
-  DADED_DOWNLOAD_FAILED = 291,       // ended without a file
-  DADED_DOWNLOAD_PROGRESS = 295,     // value: percent transferred, 0 to 100
-  DADED_DOWNLOAD_WRITE_ERROR = 306,  // the file cannot be created or written; FAILED follows
+  DADED_DOWNLOAD_DONE = 290,      // the file is complete under its name
+  DADED_DOWNLOAD_FAILED = 291,    // ended without a file
+  DADED_DOWNLOAD_PROGRESS = 295,  // value: percent transferred, 0 to 100
+  // The file cannot be created or written (value: the system's reason, an
+  // errno value, 0 when unknown); FAILED follows.
+  DADED_DOWNLOAD_WRITE_ERROR = 306,
   DADED_DOWNLOAD_DEVICE_LOST = 307,  // the device went away; FAILED follows
   DADED_DOWNLOAD_STALLED = 360       // no data from the device for a while; it may go on
 };

@@ -11,12 +11,6 @@
 namespace daded_standin {
 namespace {
 
-const char* StreamName(int streamType) { return streamType == 0 ? "main" : "sub"; }
-
-std::string UnknownCodec(const std::string& codec) {
-  return "the camera sends " + codec + " video, which is not played (H.264, H.265 or MJPEG)";
-}
-
 std::uint64_t WallClockMs() {
   using namespace std::chrono;
   return static_cast<std::uint64_t>(
@@ -27,40 +21,31 @@ std::uint64_t WallClockMs() {
 
 int CheckCameraLogin(const CameraProfile& camera, const CameraLogin& login,
                      const std::atomic<bool>& stop) {
+  const char* name = login.deviceName.c_str();
+  const char* address = login.address.c_str();
   const kysim::Codecs* codecs = kysim::LoadCodecs();
-  if (!codecs) return DADED_STATUS_UNREACHABLE;  // said by LoadCodecs
+  if (!codecs) {
+    KY_TELL(kWarn, "camera", "%s (%s): no camera can be played without the video module: %s", name,
+            address, kysim::CodecsError().c_str());
+    return DADED_STATUS_UNREACHABLE;
+  }
   kysim::CameraOpen open;
   open.address = {camera.Url(login.address, 0, 0), login.user, login.password, camera.tcp};
   open.limitMs = kCameraAnswerMs;
   open.stop = [&stop] { return stop.load(); };
   open.describeOnly = true;
+  std::string why;
+  open.why = &why;
   kysim::CameraRefusal refusal = kysim::CameraRefusal::kUnreachable;
-  std::string codec;
-  open.detail = &codec;
   std::unique_ptr<kysim::CameraSession> none(codecs->openCamera(open, &refusal));
-  const char* name = login.deviceName.c_str();
-  const char* address = login.address.c_str();
-  switch (refusal) {
-    case kysim::CameraRefusal::kNone:
-      return DADED_STATUS_LOGGED_IN;
-    case kysim::CameraRefusal::kCredentials:
-      KY_LOG(kWarn, "camera", "%s (%s): the camera refused the user name or password", name,
-             address);
-      return DADED_STATUS_LOGIN_REFUSED;
-    case kysim::CameraRefusal::kNoStream:
-      KY_LOG(kWarn, "camera", "%s (%s): the camera has no stream at channel 1's main address", name,
-             address);
-      return DADED_STATUS_UNREACHABLE;
-    case kysim::CameraRefusal::kStopped:
-      return 0;
-    case kysim::CameraRefusal::kCodec:
-      KY_LOG(kWarn, "camera", "%s (%s): %s", name, address, UnknownCodec(codec).c_str());
-      return DADED_STATUS_UNREACHABLE;
-    case kysim::CameraRefusal::kUnreachable:
-      break;
-  }
-  KY_LOG(kWarn, "camera", "%s (%s): the camera does not answer", name, address);
-  return DADED_STATUS_UNREACHABLE;
+  if (refusal == kysim::CameraRefusal::kNone) return DADED_STATUS_LOGGED_IN;
+  if (refusal == kysim::CameraRefusal::kStopped) return 0;
+  const bool credentials = refusal == kysim::CameraRefusal::kCredentials;
+  // The address as the profile makes it: it holds no credentials.
+  const int status = credentials ? DADED_STATUS_LOGIN_REFUSED : DADED_STATUS_UNREACHABLE;
+  KY_TELL(kWarn, "camera", "%s (%s): %s; the login answers %d (channel 1's main stream, %s)", name,
+          address, why.c_str(), status, open.address.url.c_str());
+  return status;
 }
 
 void CameraRefusals::Refuse(const char* what) {
@@ -126,19 +111,6 @@ std::vector<std::uint8_t> CameraFrame(const CameraStreamStart& start,
   return frame;
 }
 
-std::string WhyNotOpened(kysim::CameraRefusal refusal, const std::string& codec) {
-  switch (refusal) {
-    case kysim::CameraRefusal::kCodec:
-      return UnknownCodec(codec);
-    case kysim::CameraRefusal::kCredentials:
-      return "the camera refused the credentials";
-    case kysim::CameraRefusal::kNoStream:
-      return "the camera has no video there";
-    default:
-      return "the camera does not answer";
-  }
-}
-
 // The reader's thread: sessions with the camera, one after another, until
 // the stream stops. It never calls back; what it reads goes to the stream
 // while there is one.
@@ -153,28 +125,39 @@ void ReadCamera(const std::shared_ptr<CameraStream::Reader>& reader,
   std::uint32_t frames = 0;
   while (!reader->stop) {
     kysim::CameraRefusal refusal = kysim::CameraRefusal::kUnreachable;
-    std::string codec;
     std::unique_ptr<kysim::CameraSession> session;
+    std::string why = "the video module is missing: " + kysim::CodecsError();
     if (codecs) {
       kysim::CameraOpen open;
       open.address = {start.url, start.camera.user, start.camera.password, start.tcp};
       open.limitMs = kCameraAnswerMs;
       open.stop = [&reader] { return reader->stop.load(); };
-      open.detail = &codec;
+      open.why = &why;
       session.reset(codecs->openCamera(open, &refusal));
     }
-    std::string why = WhyNotOpened(refusal, codec);
     if (session) {
       ++sessions;
       feed({CameraStream::Event::kOpened, {}, false, ""});
       kysim::CameraPacket packet;
-      while (!reader->stop && session->Read(&packet)) {
+      for (;;) {
+        if (reader->stop) break;
+        if (!session->Read(&packet)) {
+          why = session->Why();
+          break;
+        }
+        const kysim::CameraStreamInfo& info = session->Info();
+        if (kysim::PictureTooLarge(info.width, info.height)) {
+          why = "the camera sends pictures of " + std::to_string(info.width) + " x " +
+                std::to_string(info.height) + ", larger than " +
+                std::to_string(kysim::kMaxPictureLongSide) + " x " +
+                std::to_string(kysim::kMaxPictureShortSide);
+          break;
+        }
         backoff = std::chrono::seconds(1);
-        feed({CameraStream::Event::kFrame,
-              CameraFrame(start, session->Info(), packet, frames++, sessions), packet.key, ""});
+        feed({CameraStream::Event::kFrame, CameraFrame(start, info, packet, frames++, sessions),
+              packet.key, ""});
       }
       session.reset();
-      why = "the camera stopped sending";
     }
     if (reader->stop) break;
     feed({CameraStream::Event::kLost, {}, false, why});
@@ -183,9 +166,11 @@ void ReadCamera(const std::shared_ptr<CameraStream::Reader>& reader,
   }
 }
 
-// Frames that may wait for the stream's thread; beyond, the frames up to
-// the next key frame are left out (the ones after need what a gap lost).
+// Frames that may wait for the stream's thread, and their bytes; beyond,
+// the frames up to the next key frame are left out (the ones after need what
+// a gap lost).
 constexpr std::size_t kMaxWaitingFrames = 100;
+constexpr std::size_t kMaxWaitingBytes = 64u << 20;
 
 }  // namespace
 
@@ -203,9 +188,10 @@ void CameraStream::Feed(Item item) {
   if (stopping_) return;
   if (item.event == Event::kFrame) {
     if (skipping_ && !item.key) return;
-    skipping_ = frames_ >= kMaxWaitingFrames;
+    skipping_ = frames_ >= kMaxWaitingFrames || frameBytes_ + item.frame.size() > kMaxWaitingBytes;
     if (skipping_) return;
     ++frames_;
+    frameBytes_ += item.frame.size();
   }
   items_.push_back(std::move(item));
   changed_.notify_all();
@@ -215,6 +201,7 @@ void CameraStream::OnStopping() {
   statuses_.clear();
   items_.clear();
   frames_ = 0;
+  frameBytes_ = 0;
   reader_->Stop();
 }
 
@@ -242,6 +229,7 @@ bool CameraStream::TakeNext(Clock::time_point*) {
   items_.pop_front();
   if (taken_.event == Event::kFrame) {
     --frames_;
+    frameBytes_ -= taken_.frame.size();
     CountBytes(taken_.frame.size());
   }
   return true;
@@ -278,8 +266,8 @@ void CameraStream::Deliver(Item& item) {
       if (!playingReported_) {
         playingReported_ = true;
         if (lostReported_)
-          KY_LOG(kInfo, "camera", "%s (%s): channel %u %s stream is back", name, address,
-                 start_.channel + 1, StreamName(start_.streamType));
+          KY_TELL(kInfo, "camera", "%s (%s): channel %u %s stream is back", name, address,
+                  start_.channel + 1, start_.streamName);
         lostReported_ = false;
         Status(DADED_STREAM_STATUS_PLAYING);
       }
@@ -291,8 +279,8 @@ void CameraStream::Deliver(Item& item) {
       // Said once, however often the camera is tried until it is back.
       if (lostReported_) return;
       lostReported_ = true;
-      KY_LOG(kWarn, "camera", "%s (%s): channel %u %s stream lost: %s; trying again", name, address,
-             start_.channel + 1, StreamName(start_.streamType), item.why.c_str());
+      KY_TELL(kWarn, "camera", "%s (%s): channel %u %s stream lost (203): %s; trying again", name,
+              address, start_.channel + 1, start_.streamName, item.why.c_str());
       // The player first, in order with the frames, then the page.
       DaDedCameraFrameHeader notice{};
       notice.magic = DADED_CAMERA_FRAME_MAGIC;

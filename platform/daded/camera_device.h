@@ -37,8 +37,10 @@ struct CameraLogin {
 
 // The login's check: the first channel's main stream, described with the
 // login's credentials. DADED_STATUS_LOGGED_IN, DADED_STATUS_LOGIN_REFUSED
-// (401, 403) or DADED_STATUS_UNREACHABLE (nothing answered in
-// kCameraAnswerMs, or no stream there); 0 when stop was raised.
+// (401, 403, a user name that cannot be sent) or DADED_STATUS_UNREACHABLE
+// (nothing answered in kCameraAnswerMs, no stream there, anything else the
+// camera refused or asked for that it may not have); 0 when stop was raised.
+// Why it did not log in is told on standard error and in the log.
 int CheckCameraLogin(const CameraProfile& camera, const CameraLogin& login,
                      const std::atomic<bool>& stop);
 
@@ -67,6 +69,7 @@ struct CameraStreamStart {
   std::uint32_t channel = 0;
   std::uint8_t streamType = 0;
   std::string url;
+  const char* streamName = "main";  // which of the profile's addresses url is
   bool tcp = true;
   CameraLogin camera;
   DaDedStreamDataCallback data = nullptr;
@@ -125,7 +128,8 @@ class CameraStream final : public LiveStream {
   // Under mu_.
   std::deque<Item> items_;
   std::size_t frames_ = 0;  // of the items
-  bool skipping_ = false;   // frames left out up to the next key frame
+  std::size_t frameBytes_ = 0;
+  bool skipping_ = false;  // frames left out up to the next key frame
   bool readerStarted_ = false;
   std::deque<std::pair<Clock::time_point, std::size_t>> lastSecond_;
   std::uint64_t lastSecondBytes_ = 0;

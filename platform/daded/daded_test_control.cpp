@@ -12,6 +12,7 @@
 #include "platform/daded/param_store.h"
 #include "platform/daded/ptz_commands.h"
 #include "platform/daded/simulated_log.h"
+#include "platform/sim/callback_thread.h"
 #include "platform/sim/codecs.h"
 
 namespace {
@@ -47,6 +48,7 @@ void DaDedTestReset(void) {
     daded_standin::PtzCommands::Get().Reset();
     daded_standin::LogStore::Get().Reset();
     kysim::SetCodecsPath("");
+    kysim::CallbackThread::SetDiskWait(0);
     return 0;
   });
 }

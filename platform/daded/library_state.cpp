@@ -122,6 +122,9 @@ DaDedHandle LibraryState::StartStream(DaDedHandle login, const DaDedPreviewStart
     start.streamType = info.streamType;
     start.camera = *it->second->camera();
     start.url = profile->camera->Url(start.camera.address, info.channel, info.streamType);
+    // A profile without a sub address plays its main one for both.
+    start.streamName =
+        info.streamType != 0 && !profile->camera->subTemplate.empty() ? "sub" : "main";
     start.tcp = profile->camera->tcp;
     start.data = info.dataCallback;
     start.status = info.statusCallback;

@@ -9,6 +9,7 @@
 #include "platform/daded/simulated_download.h"
 #include "platform/daded/simulated_record_play.h"
 #include "platform/daded/simulated_records.h"
+#include "platform/sim/callback_thread.h"
 #include "platform/sim/codecs.h"
 
 using daded_standin::RecordWork;
@@ -88,6 +89,8 @@ int DaDedTestRecordPlaySpeed(DaDedHandle recordPlay) {
 void DaDedTestPlanDownloadTrouble(int kind, int percent) {
   RecordWork::Get().PlanDownloadTrouble(kind, percent);
 }
+
+void DaDedTestSetDownloadEndWait(unsigned ms) { kysim::CallbackThread::SetDiskWait(ms); }
 
 int DaDedTestResumeDownload(DaDedHandle download) {
   auto d = RecordWork::Get().FindDownload(download);

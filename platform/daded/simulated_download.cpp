@@ -6,6 +6,7 @@
 #include "platform/daded/DaDedTestControl.h"
 #include "platform/daded/recordings.h"
 #include "platform/sim/codecs.h"
+#include "platform/sys/diag_log.h"
 #include "platform/sys/utf16.h"
 
 namespace daded_standin {
@@ -114,11 +115,21 @@ int SimulatedDownload::Percent() const {
 }
 
 void SimulatedDownload::Notify(int code, int value) {
+  // Left on a disk that stopped answering: its stop has returned.
+  if (MayCallBack()) CallBack(code, value);
+}
+
+void SimulatedDownload::CallBack(int code, int value) {
   try {
     if (start_.callback) start_.callback(code, value, 0, start_.user);
   } catch (...) {
     // The caller's code must not end the download's thread.
   }
+}
+
+void SimulatedDownload::OnLeft() {
+  KY_LOG(kWarn, "download", "%s.part not finished: its writer got no further for %u ms",
+         kyplat::Utf16ToUtf8(start_.path).c_str(), DiskWait());
 }
 
 void SimulatedDownload::ReportReached() {
@@ -133,16 +144,19 @@ void SimulatedDownload::ReportReached() {
   Notify(DADED_DOWNLOAD_PROGRESS, percent);
 }
 
-void SimulatedDownload::EndWithFailure(int notice) {
+void SimulatedDownload::EndWithFailure(int notice, int error) {
   ReportReached();
+  {
+    DiskWork disk(*this);
+    writer_.Abandon();
+    fileOpen_ = false;
+    part_.Remove();
+  }
   {
     std::lock_guard lock(mu_);
     phase_ = Phase::Done;
   }
-  writer_.Abandon();
-  fileOpen_ = false;
-  part_.Remove();
-  if (notice != 0) Notify(notice, 0);
+  if (notice != 0) Notify(notice, notice == DADED_DOWNLOAD_WRITE_ERROR ? error : 0);
   Notify(DADED_DOWNLOAD_FAILED, 0);
 }
 
@@ -185,10 +199,18 @@ void SimulatedDownload::RunTaken() {
       recording_ = rec;
       // A new file: nothing planted under the name is written over, and
       // the part files that killed downloads left in the folder go.
-      part_ = kyplat::CreatePartFile(start_.path);
-      if (!part_.IsOpen() ||
-          !writer_.Open(part_.Release(), ContainerFor(kyplat::Utf16ToUtf8(start_.path)), rec)) {
-        EndWithFailure(DADED_DOWNLOAD_WRITE_ERROR);
+      bool opened = false;
+      int error = 0;
+      {
+        DiskWork disk(*this);
+        part_ = kyplat::CreatePartFile(start_.path);
+        error = part_.error();
+        opened = part_.IsOpen() &&
+                 writer_.Open(part_.Release(), ContainerFor(kyplat::Utf16ToUtf8(start_.path)), rec);
+        if (!opened && error == 0) error = writer_.error();
+      }
+      if (!opened) {
+        EndWithFailure(DADED_DOWNLOAD_WRITE_ERROR, error);
         return;
       }
       fileOpen_ = true;
@@ -221,13 +243,18 @@ void SimulatedDownload::RunTaken() {
   const EncodedRecording& rec = *recording_;
   std::uint64_t chunk = 0;
   std::size_t next = nextPacket_;
-  while (next < rec.packets.size() && chunk < kChunkBytes) {
-    if (!writer_.Write(next)) {
-      EndWithFailure(DADED_DOWNLOAD_WRITE_ERROR);
-      return;
+  bool written = true;
+  {
+    DiskWork disk(*this);
+    while (written && next < rec.packets.size() && chunk < kChunkBytes) {
+      written = writer_.Write(next);
+      chunk += rec.packets[next].data.size();
+      ++next;
     }
-    chunk += rec.packets[next].data.size();
-    ++next;
+  }
+  if (!written) {
+    EndWithFailure(DADED_DOWNLOAD_WRITE_ERROR, writer_.error());
+    return;
   }
   const bool last = next >= rec.packets.size();
   bool manual;
@@ -250,8 +277,30 @@ void SimulatedDownload::RunTaken() {
   fileOpen_ = false;
   // Something put under the name meanwhile stays as it is: the download
   // failed.
-  if (!writer_.Finish() || !part_.MoveTo(start_.path)) {
-    EndWithFailure(DADED_DOWNLOAD_WRITE_ERROR);
+  int error = 0;
+  bool named = false;
+  bool stopped = false;
+  {
+    DiskWork disk(*this);
+    const bool whole = writer_.Finish();
+    error = writer_.error();
+    // A stop while the disk took the last bytes: the file is not wanted.
+    {
+      std::lock_guard lock(mu_);
+      stopped = stopping_;
+    }
+    named = whole && !stopped && part_.MoveTo(start_.path);
+    if (whole) error = part_.error();
+  }
+  if (stopped) {
+    DiskWork disk(*this);
+    part_.Remove();
+    std::lock_guard lock(mu_);
+    phase_ = Phase::Done;
+    return;
+  }
+  if (!named) {
+    EndWithFailure(DADED_DOWNLOAD_WRITE_ERROR, error);
     return;
   }
   part_ = kyplat::NewFile();  // the file is complete: nothing more to remove
@@ -265,13 +314,20 @@ void SimulatedDownload::RunTaken() {
 void SimulatedDownload::OnStopping() { steps_ = 0; }
 
 void SimulatedDownload::LoseConnection() {
+  bool left = false;
   {
     std::unique_lock lock(mu_);
     if (!stopping_ && phase_ != Phase::Done) {
       connectionLost_ = true;
       changed_.notify_all();
-      WaitUntilLocked(lock, [&] { return phase_ == Phase::Done; });
+      left = !WaitUntilLocked(lock, [&] { return phase_ == Phase::Done; });
     }
+  }
+  // Its writer was left on a disk that stopped answering, before it could
+  // tell the end: told here, as the download's end must be.
+  if (left) {
+    CallBack(DADED_DOWNLOAD_DEVICE_LOST, 0);
+    CallBack(DADED_DOWNLOAD_FAILED, 0);
   }
   Stop();
 }

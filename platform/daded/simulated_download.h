@@ -2,8 +2,10 @@
 // test cards, encoded once), then transfers it at the device's rate into a
 // video file under a temporary name ("<path>.part", made new), reporting
 // progress through the download callback, and renames the file to its path
-// only when it is complete, never over anything there. A stop, a failure or the end of the process
-// leaves no file under the path.
+// only when it is complete, never over anything there. A stop, a failure or
+// the end of the process leaves no file under the path. A stop waits for a
+// disk that stops answering only so long (the library's disk wait): the
+// unfinished file is said in the log, and it goes once the disk answers.
 #pragma once
 
 #include <cstdint>
@@ -42,8 +44,9 @@ class SimulatedDownload : public kysim::CallbackThread {
   DaDedHandle login() const { return start_.login; }
 
   // The download's connection was stopped: it ends as when the device is
-  // lost (DEVICE_LOST, then FAILED, on its own thread), then stops. Returns
-  // once no callback can run.
+  // lost (DEVICE_LOST, then FAILED, on its own thread; on the caller's when
+  // its writer was left on a disk that stopped answering), then stops.
+  // Returns once no callback can run.
   void LoseConnection();
   void Step(int chunks);
   void SetManualPacing(bool manual);
@@ -54,6 +57,7 @@ class SimulatedDownload : public kysim::CallbackThread {
   bool HasPending() const override;
   void OnStopping() override;
   void RunTaken() override;
+  void OnLeft() override;
 
  private:
   enum class Phase { Prepare, Transfer, Stalled, Done };
@@ -61,9 +65,13 @@ class SimulatedDownload : public kysim::CallbackThread {
     enum Kind { kPrepare, kChunk, kStallNotice, kLost } kind = kPrepare;
   };
 
+  // A callback of the download's thread (none once it was left).
   void Notify(int code, int value);
-  void ReportReached();              // on the thread: the percent reached, if not yet reported
-  void EndWithFailure(int notice);   // on the thread
+  void CallBack(int code, int value);
+  void ReportReached();  // on the thread: the percent reached, if not yet reported
+  // On the thread; error: the system's reason of a failed write, told with
+  // DADED_DOWNLOAD_WRITE_ERROR.
+  void EndWithFailure(int notice, int error = 0);
   int Percent() const;               // mu_ held
   Clock::duration SentTime() const;  // mu_ held: the time the bytes sent take at the rate
 

@@ -142,6 +142,7 @@ struct VideoFileWriter::Impl : kysim::MuxOutput {
   kysim::VideoMuxer muxer;
   int fd = -1;
   bool failed = false;  // a write or seek of the file failed
+  int error = 0;        // the system's reason
 
   // Pending pieces may point into it until they are written.
   std::shared_ptr<const EncodedRecording> rec;
@@ -172,6 +173,7 @@ struct VideoFileWriter::Impl : kysim::MuxOutput {
       if (w < 0 && errno == EINTR) continue;
       if (w <= 0) {
         failed = true;
+        error = w < 0 ? errno : ENOSPC;
         return false;
       }
       auto done = static_cast<std::size_t>(w);
@@ -226,6 +228,7 @@ struct VideoFileWriter::Impl : kysim::MuxOutput {
     const off_t at = ::lseek(fd, static_cast<off_t>(offset), whence);
     if (at < 0) {
       failed = true;
+      error = errno;
       return -1;
     }
     filePos = at;
@@ -242,11 +245,17 @@ VideoFileWriter::~VideoFileWriter() { Close(); }
 
 void VideoFileWriter::Abandon() { Close(); }
 
-void VideoFileWriter::Close() { impl_.reset(); }
+void VideoFileWriter::Close() {
+  if (impl_) error_ = impl_->error;
+  impl_.reset();
+}
+
+int VideoFileWriter::error() const { return impl_ ? impl_->error : error_; }
 
 bool VideoFileWriter::Open(int fd, const std::string& format,
                            std::shared_ptr<const EncodedRecording> recording) {
   Close();
+  error_ = 0;
   impl_ = std::make_unique<Impl>();
   impl_->fd = fd;
   if (!recording || fd < 0) return false;
@@ -282,7 +291,10 @@ bool VideoFileWriter::Finish() {
   if (!impl_) return false;
   bool ok = impl_->muxer.Finish();
   ok = ok && impl_->WriteAll() && !impl_->failed;
-  ok = ::close(impl_->fd) == 0 && ok;
+  if (::close(impl_->fd) != 0 && ok) {
+    impl_->error = errno;
+    ok = false;
+  }
   impl_->fd = -1;
   Close();
   return ok;

@@ -61,11 +61,15 @@ class VideoFileWriter {
   bool Write(std::size_t index);  // frame index of the recording
   bool Finish();                  // trailer and close
   void Abandon();                 // closes an unfinished file as it is
+  // The system's reason (an errno value) of the write or close that failed;
+  // 0 when none did.
+  int error() const;
 
  private:
   void Close();
   struct Impl;
   std::unique_ptr<Impl> impl_;
+  int error_ = 0;  // of the file closed
 };
 
 // "avi" for ".avi", "mp4" for ".mp4" (any case), "m4v" for anything else.

@@ -1,5 +1,7 @@
 #include "platform/sim/callback_thread.h"
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <system_error>
 
@@ -18,6 +20,7 @@ struct Threads {
   int live = 0;      // from before the start to the thread's very end
   int detached = 0;  // of those, the ones nobody joins
   int failStarts = 0;
+  unsigned diskWaitMs = CallbackThread::kDefaultDiskWaitMs;
 };
 
 Threads& Registry() {
@@ -61,12 +64,12 @@ bool CallbackThread::SpawnLocked() {
     joining_ = false;
     thread_ = std::thread([self = shared_from_this()]() mutable {
       t_onLibraryThread = true;
-      const bool detached = self->Run();
+      const Ending ending = self->Run();
       self.reset();
       Threads& threads = Registry();
       std::lock_guard lock(threads.mu);
       --threads.live;
-      if (detached) --threads.detached;
+      if (ending == Ending::kDetached) --threads.detached;
       threads.changed.notify_all();
     });
   } catch (...) {
@@ -90,7 +93,7 @@ bool CallbackThread::WakeLocked() {
   return SpawnLocked();
 }
 
-bool CallbackThread::Run() {
+CallbackThread::Ending CallbackThread::Run() {
   std::unique_lock lock(mu_);
   while (!stopping_) {
     Clock::time_point wakeAt = Clock::time_point::max();
@@ -127,7 +130,7 @@ bool CallbackThread::Run() {
   }
   running_ = false;
   changed_.notify_all();
-  return detached_;
+  return left_ ? Ending::kLeft : detached_ ? Ending::kDetached : Ending::kJoined;
 }
 
 void CallbackThread::Stop() {
@@ -136,7 +139,7 @@ void CallbackThread::Stop() {
   OnStopping();
   holdArmed_ = 0;
   changed_.notify_all();
-  if (!running_) return;
+  if (!running_ || left_) return;
   if (std::this_thread::get_id() == threadId_) {
     // Inside our own callback: the loop ends when it returns. Nobody can join
     // this thread from itself, so it is left to end on its own.
@@ -151,13 +154,87 @@ void CallbackThread::Stop() {
   changed_.notify_all();
   if (!joining_ && !detached_ && thread_.joinable()) {
     joining_ = true;
-    lock.unlock();
-    thread_.join();
-    lock.lock();
+    if (WaitOnDiskLocked(lock, [&] { return !running_; }) && thread_.joinable()) {
+      lock.unlock();
+      thread_.join();
+      lock.lock();
+    }
   } else {
-    changed_.wait(lock, [&] { return !running_; });
+    WaitOnDiskLocked(lock, [&] { return !running_; });
   }
   --stopWaiters_;
+}
+
+bool CallbackThread::WaitOnDiskLocked(std::unique_lock<std::mutex>& lock,
+                                      const std::function<bool()>& ended) {
+  for (;;) {
+    if (ended()) return true;
+    if (left_) return false;
+    if (!onDisk_) {
+      changed_.wait(lock);
+      continue;
+    }
+    const auto giveUp = diskSince_ + std::chrono::milliseconds(DiskWait());
+    if (Clock::now() >= giveUp) {
+      LeaveLocked(lock);
+      return false;
+    }
+    changed_.wait_until(lock, giveUp);
+  }
+}
+
+void CallbackThread::LeaveLocked(std::unique_lock<std::mutex>& lock) {
+  left_ = true;
+  if (thread_.joinable()) thread_.detach();
+  changed_.notify_all();
+  lock.unlock();
+  KeepLibraryLoaded();
+  OnLeft();
+  lock.lock();
+}
+
+CallbackThread::DiskWork::DiskWork(CallbackThread& thread) : thread_(thread) {
+  {
+    std::lock_guard lock(thread_.mu_);
+    thread_.onDisk_ = true;
+    thread_.diskSince_ = Clock::now();
+  }
+  // A stop waiting for the thread now waits a bounded time.
+  thread_.changed_.notify_all();
+}
+
+CallbackThread::DiskWork::~DiskWork() {
+  {
+    std::lock_guard lock(thread_.mu_);
+    thread_.onDisk_ = false;
+    thread_.diskSince_ = Clock::now();
+  }
+  thread_.changed_.notify_all();
+}
+
+bool CallbackThread::MayCallBack() {
+  std::lock_guard lock(mu_);
+  return !left_;
+}
+
+void CallbackThread::SetDiskWait(unsigned ms) {
+  Threads& t = Registry();
+  std::lock_guard lock(t.mu);
+  t.diskWaitMs = ms == 0 ? kDefaultDiskWaitMs : ms;
+}
+
+unsigned CallbackThread::DiskWait() {
+  Threads& t = Registry();
+  std::lock_guard lock(t.mu);
+  return t.diskWaitMs;
+}
+
+void CallbackThread::KeepLibraryLoaded() {
+  Dl_info info{};
+  if (::dladdr(reinterpret_cast<const void*>(&CallbackThread::KeepLibraryLoaded), &info) == 0 ||
+      !info.dli_fname)
+    return;
+  ::dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
 }
 
 void CallbackThread::WaitNotInCallback(std::unique_lock<std::mutex>& lock) {

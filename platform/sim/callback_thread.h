@@ -2,7 +2,10 @@
 // VaVedi microphone): it runs the handle's callbacks one at a time and keeps
 // the stop rule of both libraries: a stop waits for a callback in progress,
 // except when it comes from inside that callback (then it returns at once and
-// no further callback follows).
+// no further callback follows). Work of the handle's on a disk (a file it
+// writes) is waited for only while it gets on: a disk that stops answering
+// holds a stop for the disk wait at most (SetDiskWait), then the thread is
+// left to end once the disk answers, and no callback of it follows.
 #pragma once
 
 #include <chrono>
@@ -40,9 +43,17 @@ class CallbackThread : public std::enable_shared_from_this<CallbackThread> {
   bool WaitStopWaiting(unsigned timeoutMs);
 
   // Waits until every thread that a stop from inside its own callback, an
-  // idle end or StartDetached left running has ended. No-op on a library
-  // thread.
+  // idle end or StartDetached left running has ended (not those left on a
+  // disk that stopped answering). No-op on a library thread.
   static void WaitForDetachedThreads();
+  // How long a stop waits for work on a disk that gets no further before it
+  // leaves the thread (0: the default, kDefaultDiskWaitMs). Per library.
+  static void SetDiskWait(unsigned ms);
+  static constexpr unsigned kDefaultDiskWaitMs = 5000;
+  static unsigned DiskWait();
+  // A thread of this library still runs its code after it was left: the
+  // library stays loaded, whoever closes it.
+  static void KeepLibraryLoaded();
   // Runs work on a thread of the library's that nobody joins (work that
   // waits on something no stop should wait for); it counts among the
   // library's threads until its very end. False when the system refused a
@@ -79,12 +90,32 @@ class CallbackThread : public std::enable_shared_from_this<CallbackThread> {
   void WaitNotInCallback(std::unique_lock<std::mutex>& lock);
 
   // With mu_ held (by lock): waits until done() holds or no thread runs any
-  // more. Returns at once on the handle's own thread.
+  // more, or until its work on a disk got no further for the disk wait
+  // (false: the thread is then left as a stop leaves it, and the stop that
+  // follows waits no more). Returns at once on the handle's own thread.
   template <class Done>
-  void WaitUntilLocked(std::unique_lock<std::mutex>& lock, Done done) {
-    if (std::this_thread::get_id() == threadId_) return;
-    changed_.wait(lock, [&] { return done() || !running_; });
+  bool WaitUntilLocked(std::unique_lock<std::mutex>& lock, Done done) {
+    if (std::this_thread::get_id() == threadId_) return true;
+    return WaitOnDiskLocked(lock, [&] { return done() || !running_; });
   }
+
+  // Work on a disk, on the handle's thread (see above); each one that ends
+  // counts as progress.
+  class DiskWork {
+   public:
+    explicit DiskWork(CallbackThread& thread);
+    ~DiskWork();
+    DiskWork(const DiskWork&) = delete;
+    DiskWork& operator=(const DiskWork&) = delete;
+
+   private:
+    CallbackThread& thread_;
+  };
+  // Whether the thread may still call back: false once it was left.
+  bool MayCallBack();
+  // A stop left the thread on its disk work (called on the stopping thread,
+  // without mu_): say what it leaves unfinished.
+  virtual void OnLeft() {}
 
   // With mu_ held, after queuing work: when the thread ended for being idle,
   // starts a new one (false when the system refused it); else notifies.
@@ -96,14 +127,22 @@ class CallbackThread : public std::enable_shared_from_this<CallbackThread> {
 
  private:
   bool SpawnLocked();
-  // The loop; answers whether this thread was detached.
-  bool Run();
+  enum class Ending { kJoined, kDetached, kLeft };
+  // The loop; answers how this thread ends.
+  Ending Run();
+  // Waits until ended(), or until the disk work got no further for the disk
+  // wait: then the thread is left (false).
+  bool WaitOnDiskLocked(std::unique_lock<std::mutex>& lock, const std::function<bool()>& ended);
+  void LeaveLocked(std::unique_lock<std::mutex>& lock);
 
   bool started_ = false;   // Start succeeded once
   bool running_ = false;   // a thread is inside its loop
   bool joining_ = false;   // a stop call joins the thread
   bool detached_ = false;  // the running thread ends on its own (stopped from inside, or idle)
   bool inCallback_ = false;
+  bool onDisk_ = false;
+  bool left_ = false;            // left on a disk that stopped answering
+  Clock::time_point diskSince_;  // the disk work's last progress
   int holdArmed_ = 0;
   bool held_ = false;
   bool release_ = false;

@@ -39,6 +39,8 @@ kyplat::ModuleOnFirstUse& Module() {
 
 const Codecs* LoadCodecs() { return static_cast<const Codecs*>(Module().Get()); }
 
+std::string CodecsError() { return Module().Error(); }
+
 void SetCodecsPath(const std::string& path) { Module().SetPath(path); }
 
 }  // namespace kysim

@@ -6,8 +6,10 @@
 // which a process that never downloads, records or plays a camera (most
 // tests, most of the host's runs) would otherwise map at every start. The
 // module's one export, KySimCodecs, answers the table below; what crosses is
-// C++ of this same build. FFmpeg's own log is silenced from the module's
-// load on: it would print addresses with their credentials.
+// C++ of this same build. From the module's load on, FFmpeg's own warnings
+// and errors go to the diagnostic log, without the credentials its RTSP
+// client would print in addresses; its allocations are capped at what the
+// largest picture a camera may send needs (kMaxPictureLongSide).
 #pragma once
 
 #include <cstdint>
@@ -136,12 +138,26 @@ class PictureScaler {
 // Why a camera session did not open.
 enum class CameraRefusal {
   kNone,
-  kCredentials,  // the camera refused the user name or password (401, 403)
-  kUnreachable,  // nothing answered in time, or the address cannot be reached
-  kNoStream,     // the camera answered but has no video there
+  kCredentials,  // the camera refused the user name or password (401, 403), or they
+                 // cannot be sent (a user name with ':')
+  kUnreachable,  // nothing answered in time, the address cannot be reached or the
+                 // name not looked up
+  kNoStream,     // the camera answered but has no video there, or refused it
+  kRefused,      // the camera asked for what it may not have (a redirect elsewhere,
+                 // RTP to another address, more than a picture or an answer may be)
   kStopped,      // the stop flag was raised
   kCodec,        // the camera's video is in a codec none of ours (CameraOpen::detail names it)
 };
+
+// The largest picture a camera may send, either way round (8K); larger ones
+// are refused before anything is decoded.
+constexpr int kMaxPictureLongSide = 7680;
+constexpr int kMaxPictureShortSide = 4320;
+inline bool PictureTooLarge(int width, int height) {
+  const int longSide = width > height ? width : height;
+  const int shortSide = width > height ? height : width;
+  return longSide > kMaxPictureLongSide || shortSide > kMaxPictureShortSide;
+}
 
 struct CameraAddress {
   std::string url;  // rtsp://host[:port]/path, without user information
@@ -178,6 +194,8 @@ class CameraSession {
   // The next frame of the video; false when the stream ended, broke or sent
   // nothing for limitMs (the camera stalled), or on the stop flag.
   virtual bool Read(CameraPacket* out) = 0;
+  // Why the last Read answered false, in words for the log.
+  virtual const std::string& Why() const = 0;
 };
 
 struct CameraOpen {
@@ -188,9 +206,9 @@ struct CameraOpen {
   // Only asks for the stream's description (a login's check): the session
   // answers nothing more, and is null even when it opened.
   bool describeOnly = false;
-  // When not null and the session was refused for what the camera sends
-  // (kCodec): FFmpeg's name of it.
-  std::string* detail = nullptr;
+  // When set, gets why the session did not open, in words for the log
+  // (without the credentials); for kCodec it names the codec as FFmpeg does.
+  std::string* why = nullptr;
 };
 
 struct Codecs {
@@ -223,6 +241,8 @@ constexpr int kCodecsVersion = 4;
 // error and in the diagnostic log says why, once, and every later call
 // answers null at once.
 const Codecs* LoadCodecs();
+// Why LoadCodecs answered null (the module's path and the loader's words).
+std::string CodecsError();
 
 // Tests: LoadCodecs loads the module at path from now on (empty: the one
 // beside the library again), and says again once when it cannot. What the

@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <unordered_map>
 #include <utility>
@@ -432,17 +433,20 @@ class FolderCache {
   // folder's size in bytes, may answer in place of a read.
   bool Use(int folder, const std::function<void(const NameTable&)>& use,
            const std::function<Instead(off_t)>& instead = {}) {
+    // The folder is looked at without the lock: one that does not answer (a
+    // network mount gone) holds up its own lookups, not every drive's.
+    struct stat st {};
+    if (::fstat(folder, &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    const FolderId id{st.st_dev, st.st_ino};
+    std::optional<FileSystem> fs;
     std::shared_ptr<Folder> loading;
-    off_t bytes = 0;
+    off_t bytes = st.st_size;
     bool noticed = false;
-    {
-      std::lock_guard<std::mutex> guard(lock_);
-      struct stat st {};
-      if (::fstat(folder, &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    for (;;) {
+      std::unique_lock<std::mutex> guard(lock_);
       // After the look at the folder: the notices of every change its
       // change time shows are taken.
       TakeNoticesLocked();
-      const FolderId id{st.st_dev, st.st_ino};
       auto it = folders_.find(id);
       if (it != folders_.end() && !it->second->loading) {
         Folder& kept = *it->second;
@@ -454,14 +458,20 @@ class FolderCache {
         DropLocked(id);
         it = folders_.end();
       }
+      if (it == folders_.end() && !fs) {
+        // Its file system, looked at without the lock too; then all again.
+        guard.unlock();
+        fs = FileSystemOf(folder);
+        continue;
+      }
       // One reader keeps what it read; another one meanwhile reads for itself.
-      if (it == folders_.end()) loading = StartLocked(folder, id, st);
-      bytes = st.st_size;
+      if (it == folders_.end()) loading = StartLocked(folder, id, st, *fs);
       // A folder dropped for room is not read again where a look at each
       // spelling does.
       noticed =
           loading && loading->watch >= 0 &&
           std::find(droppedForRoom_.begin(), droppedForRoom_.end(), id) == droppedForRoom_.end();
+      break;
     }
     // Names no notice keeps true would be read again after any change (and a
     // folder dropped for room after each other one read): `instead` may do
@@ -542,8 +552,8 @@ class FolderCache {
   // A folder about to be read, kept only when something vouches for its
   // names until the next look: the kernel's notices of its changes, or its
   // change time where that tells every change.
-  std::shared_ptr<Folder> StartLocked(int folder, const FolderId& id, const struct stat& st) {
-    const FileSystem fs = FileSystemOf(folder);
+  std::shared_ptr<Folder> StartLocked(int folder, const FolderId& id, const struct stat& st,
+                                      const FileSystem& fs) {
     if (fs.guard == Guard::kNone) return nullptr;
     auto entry = std::make_shared<Folder>();
     entry->id = id;

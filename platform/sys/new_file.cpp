@@ -9,9 +9,11 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <utility>
 #include <vector>
 
+#include "platform/sys/diag_log.h"
 #include "platform/sys/folder_names.h"
 #include "platform/sys/path_walk.h"
 
@@ -38,6 +40,34 @@ UniqueFd MakeUnnamed(int folder, mode_t mode) {
   return UniqueFd(::openat(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode));
 }
 
+// What a file system without unnamed files answers (EISDIR: a kernel that
+// does not know them). Anything else (a full disk, a read-only one, no
+// permission) would refuse a named file as well.
+bool NoUnnamedFiles(int error) { return error == EOPNOTSUPP || error == EISDIR; }
+
+// What a file system without a rename that refuses to replace, or without
+// hard links, answers.
+bool NoSuchCall(int error) { return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP; }
+bool NoHardLinks(int error) { return error == EPERM || error == ENOSYS || error == EOPNOTSUPP; }
+
+// A file system that keeps no user attributes keeps no mark: what its
+// writers leave behind is never taken for ours.
+bool SetMark(int fd) {
+  return ::fsetxattr(fd, kPartMark, kPartMarkValue, sizeof kPartMarkValue - 1, 0) == 0 ||
+         errno == EOPNOTSUPP;
+}
+
+bool ClearMark(int fd) {
+  return ::fremovexattr(fd, kPartMark) == 0 || errno == ENODATA || errno == EOPNOTSUPP;
+}
+
+// The name still leads to the file of that stat.
+bool StillNames(int folder, const std::string& name, const struct stat& file) {
+  struct stat now {};
+  return ::fstatat(folder, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+         now.st_dev == file.st_dev && now.st_ino == file.st_ino;
+}
+
 // Gives a file made without a name its first name, never over anything.
 bool LinkUnnamed(int fd, int folder, const std::string& name) {
   const std::string self = "/proc/self/fd/" + std::to_string(fd);
@@ -54,6 +84,39 @@ UniqueFd MakeNamed(int folder, const std::string& name, mode_t mode) {
   return UniqueFd(
       ::openat(folder, name.c_str(),
                O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode));
+}
+
+// Gives the file `from` of one folder the name `to` of another, never over
+// anything there: 0, or the system's reason.
+int MoveNoReplace(int fromFolder, const std::string& from, int toFolder, const std::string& to) {
+  if (::renameat2(fromFolder, from.c_str(), toFolder, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (!NoSuchCall(errno)) return errno;
+  // A second name, which can never replace anything either, then the first
+  // goes.
+  if (::linkat(fromFolder, from.c_str(), toFolder, to.c_str(), 0) == 0) {
+    ::unlinkat(fromFolder, from.c_str(), 0);
+    return 0;
+  }
+  if (!NoHardLinks(errno)) return errno;
+  // Neither (exFAT, FAT): the name is made ours, new and empty, and the file
+  // renamed over that file of ours, as long as the name still leads to it.
+  struct stat ours {};
+  {
+    const UniqueFd placeholder = MakeNamed(toFolder, to, 0600);
+    if (!placeholder) return errno;
+    if (::fstat(placeholder.get(), &ours) != 0) {
+      const int why = errno;
+      ::unlinkat(toFolder, to.c_str(), 0);
+      return why;
+    }
+  }
+  // Closed first: a file system that keeps an open file replaced under a
+  // hidden name would keep it.
+  if (!StillNames(toFolder, to, ours)) return EEXIST;
+  if (::renameat(fromFolder, from.c_str(), toFolder, to.c_str()) == 0) return 0;
+  const int why = errno;
+  if (StillNames(toFolder, to, ours)) ::unlinkat(toFolder, to.c_str(), 0);
+  return why;
 }
 
 // An opened new file, checked and made blocking.
@@ -75,30 +138,34 @@ NewFile::Status StatusOfWalk(const PathWalk& walk) {
 
 // A part file under `name` in the open folder: locked (through a descriptor
 // of its own, *held: the writer may close the first one before the file has
-// its own name) and marked before the name leads to it.
+// its own name) and marked before the name leads to it. *error: the system's
+// reason when it could not be made.
 NewFile::Status MakePart(int folder, const std::string& name, mode_t mode, UniqueFd* fd,
-                         UniqueFd* held, struct stat* st) {
+                         UniqueFd* held, struct stat* st, int* error) {
   UniqueFd made = MakeUnnamed(folder, mode);
   const bool unnamed = static_cast<bool>(made);
   if (!unnamed) {
+    *error = errno;
+    if (!NoUnnamedFiles(*error)) return NewFile::Status::kFailed;
     // Named at once; no sweep takes it meanwhile: it carries no mark yet.
     made = MakeNamed(folder, name, mode);
-    if (!made) return errno == EEXIST ? NewFile::Status::kTaken : NewFile::Status::kFailed;
+    *error = made ? 0 : errno;
+    if (!made) return *error == EEXIST ? NewFile::Status::kTaken : NewFile::Status::kFailed;
   }
   UniqueFd lock(::fcntl(made.get(), F_DUPFD_CLOEXEC, 0));
-  const bool ready = lock && ::flock(lock.get(), LOCK_EX | LOCK_NB) == 0 && Settle(made.get(), st);
-  if (ready) {
-    // A file system without extended attributes keeps no mark: what its
-    // writers leave behind is never taken for ours.
-    ::fsetxattr(made.get(), kPartMark, kPartMarkValue, sizeof kPartMarkValue - 1, 0);
-  }
+  const bool ready = lock && ::flock(lock.get(), LOCK_EX | LOCK_NB) == 0 &&
+                     Settle(made.get(), st) && SetMark(made.get());
+  *error = ready ? 0 : errno;
   if (!unnamed) {
     if (!ready) {
       ::unlinkat(folder, name.c_str(), 0);
       return NewFile::Status::kFailed;
     }
-  } else if (!ready || !LinkUnnamed(made.get(), folder, name)) {
-    return ready && errno == EEXIST ? NewFile::Status::kTaken : NewFile::Status::kFailed;
+  } else if (!ready) {
+    return NewFile::Status::kFailed;
+  } else if (!LinkUnnamed(made.get(), folder, name)) {
+    *error = errno;
+    return *error == EEXIST ? NewFile::Status::kTaken : NewFile::Status::kFailed;
   }
   *fd = std::move(made);
   *held = std::move(lock);
@@ -128,6 +195,16 @@ bool RandomPartName(const std::string& name, std::string* part) {
   return true;
 }
 
+// Writes the bytes of a new file and gives it its permissions: 0, or the
+// system's reason.
+int WriteWhole(int fd, std::string_view bytes, mode_t mode, bool sync) {
+  errno = 0;
+  if (!WriteAll(fd, bytes)) return errno != 0 ? errno : EIO;
+  // The permissions asked for, whatever the process's mask took away.
+  if (::fchmod(fd, mode) != 0 || (sync && ::fsync(fd) != 0)) return errno;
+  return 0;
+}
+
 }  // namespace
 
 NewFile::~NewFile() { Close(); }
@@ -138,6 +215,7 @@ NewFile& NewFile::operator=(NewFile&& other) noexcept {
   if (this == &other) return *this;
   Close();
   status_ = other.status_;
+  error_ = other.error_;
   fd_ = std::exchange(other.fd_, -1);
   folder_ = std::exchange(other.folder_, -1);
   held_ = std::exchange(other.held_, -1);
@@ -179,32 +257,29 @@ bool NewFile::StillNamesIt() const {
          st.st_dev == device_ && st.st_ino == inode_;
 }
 
-void NewFile::Unmark() {
-  if (held_ >= 0) ::fremovexattr(held_, kPartMark);
-}
+bool NewFile::Unmark() { return held_ < 0 || ClearMark(held_); }
 
-void NewFile::Mark() {
-  if (held_ >= 0) ::fsetxattr(held_, kPartMark, kPartMarkValue, sizeof kPartMarkValue - 1, 0);
-}
+bool NewFile::Mark() { return held_ < 0 || SetMark(held_); }
 
 bool NewFile::MoveTo(std::u16string_view windowsPath) {
+  error_ = 0;
   if (!StillNamesIt()) return false;
   PathWalk target = WalkWindowsPath(windowsPath, false);
   // A name of another case is the same name on Windows, and it is taken.
   if (target.status != WalkStatus::kFound || target.leaf.empty() || target.leafExists) return false;
   // Under its own name it is no part file: nobody's sweep may take it.
-  Unmark();
-  bool moved = ::renameat2(folder_, name_.c_str(), target.folder.get(), target.leaf.c_str(),
-                           RENAME_NOREPLACE) == 0;
-  // A file system without the flag: a second name, which can never replace
-  // anything either, then the first goes.
-  if (!moved && (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) &&
-      ::linkat(folder_, name_.c_str(), target.folder.get(), target.leaf.c_str(), 0) == 0) {
-    ::unlinkat(folder_, name_.c_str(), 0);
-    moved = true;
+  if (!Unmark()) {
+    error_ = errno;
+    return false;
   }
-  if (!moved) {
-    Mark();
+  error_ = MoveNoReplace(folder_, name_, target.folder.get(), target.leaf);
+  if (error_ != 0) {
+    if (error_ == EEXIST) error_ = 0;  // taken meanwhile: no failure of the disk's
+    // Unmarked, a part file left by a writer that dies is never taken for ours.
+    if (!Mark()) {
+      KY_LOG(kWarn, "files", "part file %s could not be marked again: %s", name_.c_str(),
+             std::strerror(errno));
+    }
     return false;
   }
   ::close(folder_);
@@ -213,20 +288,12 @@ bool NewFile::MoveTo(std::u16string_view windowsPath) {
   return true;
 }
 
-bool NewFile::Replace(const std::string& name) {
-  if (!StillNamesIt()) return false;
-  Unmark();
-  if (::renameat(folder_, name_.c_str(), folder_, name.c_str()) != 0) {
-    Mark();
-    return false;
-  }
-  name_ = name;
-  return true;
-}
-
 bool NewFile::Remove() {
   if (!StillNamesIt()) return false;
-  return ::unlinkat(folder_, name_.c_str(), 0) == 0;
+  // Still held while its name goes: no sweep can take another file for it.
+  const bool removed = ::unlinkat(folder_, name_.c_str(), 0) == 0;
+  Close();
+  return removed;
 }
 
 bool RemoveIfLeftOver(int folder, const std::string& name) {
@@ -263,10 +330,12 @@ NewFile CreateNewFile(std::u16string_view windowsPath) {
   struct stat st {};
   if (!fd) {
     file.status_ = errno == EEXIST ? NewFile::Status::kTaken : NewFile::Status::kFailed;
+    if (file.status_ == NewFile::Status::kFailed) file.error_ = errno;
     return file;
   }
   if (!Settle(fd.get(), &st)) {
     file.status_ = NewFile::Status::kFailed;
+    file.error_ = errno;
     return file;
   }
   file.Adopt(fd.Release(), walk.folder.Release(), walk.leaf, st.st_dev, st.st_ino);
@@ -286,39 +355,56 @@ NewFile CreatePartFile(std::u16string_view windowsPath) {
   UniqueFd fd;
   UniqueFd held;
   struct stat st {};
-  file.status_ = MakePart(walk.folder.get(), walk.leaf, 0666, &fd, &held, &st);
+  file.status_ = MakePart(walk.folder.get(), walk.leaf, 0666, &fd, &held, &st, &file.error_);
+  if (file.status_ == NewFile::Status::kTaken) file.error_ = 0;
   if (file.status_ != NewFile::Status::kCreated) return file;
   file.Adopt(fd.Release(), walk.folder.Release(), walk.leaf, st.st_dev, st.st_ino);
   file.held_ = held.Release();
   return file;
 }
 
-Replaced ReplaceWhole(int folder, const std::string& name, std::string_view bytes, mode_t mode,
-                      bool sync) {
-  RemoveLeftParts(folder);
-  NewFile part;
-  UniqueFd fd;
-  UniqueFd held;
-  struct stat st {};
+int ReplaceWhole(int folder, const std::string& name, std::string_view bytes, mode_t mode,
+                 bool sync) {
+  UniqueFd fd = MakeUnnamed(folder, mode);
+  const bool unnamed = static_cast<bool>(fd);
+  if (!unnamed && !NoUnnamedFiles(errno)) return errno;
+  // Without unnamed files, the file is made under its temporary name; a
+  // random name another file has already: another one.
   std::string partName;
-  NewFile::Status made = NewFile::Status::kTaken;
-  // A random name another file has already: another one.
-  for (int attempt = 0; attempt < 16 && made == NewFile::Status::kTaken; ++attempt) {
-    if (!RandomPartName(name, &partName)) return Replaced::kNoPartFile;
-    made = MakePart(folder, partName, mode, &fd, &held, &st);
+  int why = EEXIST;
+  for (int attempt = 0; !unnamed && attempt < 16 && why == EEXIST; ++attempt) {
+    if (!RandomPartName(name, &partName)) return errno;
+    fd = MakeNamed(folder, partName, mode);
+    why = fd ? 0 : errno;
   }
-  if (made != NewFile::Status::kCreated) return Replaced::kNoPartFile;
-  UniqueFd folderCopy(::fcntl(folder, F_DUPFD_CLOEXEC, 0));
-  if (!folderCopy) return Replaced::kNoPartFile;
-  part.Adopt(fd.Release(), folderCopy.Release(), partName, st.st_dev, st.st_ino);
-  part.held_ = held.Release();
-  // The permissions asked for, whatever the process's mask took away.
-  const bool written = WriteAll(part.fd(), bytes) && ::fchmod(part.fd(), mode) == 0 &&
-                       (!sync || ::fsync(part.fd()) == 0);
-  const bool closed = ::close(part.Release()) == 0;
-  if (written && closed && part.Replace(name)) return Replaced::kDone;
-  part.Remove();
-  return Replaced::kFailed;
+  if (!fd) return why;
+  struct stat made {};
+  why = ::fstat(fd.get(), &made) == 0 ? WriteWhole(fd.get(), bytes, mode, sync) : errno;
+  // Whole: only now does a name lead to it, one that never takes anything's
+  // place.
+  if (unnamed && why == 0) {
+    why = EEXIST;
+    for (int attempt = 0; attempt < 16 && why == EEXIST; ++attempt) {
+      if (!RandomPartName(name, &partName)) {
+        why = errno;
+        break;
+      }
+      why = LinkUnnamed(fd.get(), folder, partName) ? 0 : errno;
+    }
+    if (why != 0) partName.clear();  // no name leads to it
+  }
+  // A write the disk took only at the close (a network file system) fails
+  // there.
+  if (::close(fd.Release()) != 0 && why == 0) why = errno;
+  if (why == 0) {
+    if (!StillNames(folder, partName, made)) return EEXIST;  // not ours any more: left alone
+    if (::renameat(folder, partName.c_str(), folder, name.c_str()) == 0) return 0;
+    why = errno;
+  }
+  if (!partName.empty() && StillNames(folder, partName, made)) {
+    ::unlinkat(folder, partName.c_str(), 0);
+  }
+  return why;
 }
 
 bool WriteAll(int fd, std::string_view bytes) {

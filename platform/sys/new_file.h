@@ -19,6 +19,9 @@
 // removed or renamed, and no writer's sweep can take another's file between
 // its creation and its lock. Where the file system keeps no extended
 // attributes, part files carry no mark and those left behind stay.
+//
+// A file written whole at once (a settings file) needs none of that: it is
+// written without a name and named only once whole (ReplaceWhole).
 #pragma once
 
 #include <sys/types.h>
@@ -28,13 +31,6 @@
 #include <string_view>
 
 namespace kyplat {
-
-// What ReplaceWhole did.
-enum class Replaced {
-  kDone,
-  kNoPartFile,  // no new file can be made in the folder: nothing changed
-  kFailed,      // a write failed: the file under the name stays as it was
-};
 
 class NewFile {
  public:
@@ -53,6 +49,9 @@ class NewFile {
   NewFile& operator=(const NewFile&) = delete;
 
   Status status() const { return status_; }
+  // The system's reason (an errno value) of the last creation or move that
+  // failed; 0 when none did, or for a name taken or a path refused.
+  int error() const { return error_; }
   bool IsOpen() const { return fd_ >= 0; }
   // Open for reading and writing, blocking as any regular file.
   int fd() const { return fd_; }
@@ -65,29 +64,31 @@ class NewFile {
   // Gives the file another Windows path (whose folders exist), never over
   // anything there: false when that name is taken or the path refused. The
   // descriptor may have been released or closed before. A part file so
-  // named is one no more.
+  // named is one no more. Where the file system has neither a rename that
+  // refuses to replace nor hard links (exFAT, FAT, many FUSE and network
+  // file systems), the name is first made ours, new and empty, and the file
+  // renamed over that empty file of ours.
   bool MoveTo(std::u16string_view windowsPath);
-  // Removes the file's name, as long as it still names this file.
+  // Removes the file's name, as long as it still names this file, and lets
+  // go of what is held (a file system that keeps the data of an open file
+  // removed under a hidden name lets it go then).
   bool Remove();
 
  private:
   friend NewFile CreateNewFile(std::u16string_view windowsPath);
   friend NewFile CreatePartFile(std::u16string_view windowsPath);
-  friend Replaced ReplaceWhole(int folder, const std::string& name, std::string_view bytes,
-                               mode_t mode, bool sync);
-  // Gives a part file the name `name` in its own folder in place of
-  // whatever has it.
-  bool Replace(const std::string& name);
   bool StillNamesIt() const;
   void Close();
   // Takes what a creation made: the descriptor, its folder and its name there.
   void Adopt(int fd, int folder, std::string name, dev_t device, ino_t inode);
   // A part file's mark, taken off before it gets its own name and put back
-  // when it could not.
-  void Unmark();
-  void Mark();
+  // when it could not; false when the file system refused (no file system
+  // without user attributes does).
+  bool Unmark();
+  bool Mark();
 
   Status status_ = Status::kFailed;
+  int error_ = 0;
   int fd_ = -1;
   int folder_ = -1;   // the folder holding the name
   int held_ = -1;     // a part file's: the descriptor that holds its lock
@@ -107,11 +108,15 @@ NewFile CreatePartFile(std::u16string_view windowsPath);
 
 // Writes `bytes` as the file `name` of an open folder in place of what has
 // that name, once they are all written (and, with `sync`, on the disk): a
-// part file beside it, "<name>.<random>.part" with the permissions `mode`,
-// takes its name. The settings files and the registry are saved so. The
-// part files of the folder that writers left behind are removed first.
-Replaced ReplaceWhole(int folder, const std::string& name, std::string_view bytes, mode_t mode,
-                      bool sync);
+// new file with the permissions `mode`, written whole without a name, then
+// named "<name>.<random>.part" beside it and renamed to `name`. Where the
+// file system cannot make a file without a name, it is made under that
+// temporary name (which a write cut short by the process's end leaves).
+// The settings files and the registry are saved so. 0 when done, otherwise
+// the system's reason (an errno value), and the file under the name stays
+// as it was.
+int ReplaceWhole(int folder, const std::string& name, std::string_view bytes, mode_t mode,
+                 bool sync);
 
 // Writes all the bytes to a descriptor (again after an interruption); false
 // when the file took them not all.

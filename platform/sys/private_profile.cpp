@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -19,6 +20,7 @@
 #include "platform/sys/path_walk.h"
 #include "platform/sys/regular_file.h"
 #include "platform/sys/utf16.h"
+#include "platform/sys/write_failure.h"
 
 namespace {
 
@@ -159,30 +161,36 @@ std::optional<std::pair<kyplat::UniqueFd, std::string>> FolderOf(const ProfileFi
   return std::make_pair(std::move(fd), name);
 }
 
-bool Save(const ProfileFile& path, const Profile& profile) {
+// Writes the file whole in place of the old one: 0, or the system's reason
+// (the old file then stays as it was, never cut); *fileRefused: the file
+// itself may not be written (read-only), not its folder.
+int Write(const ProfileFile& path, const Profile& profile, bool* fileRefused) {
   std::string bytes = profile.bom ? std::string(kBom) : std::string();
   for (const Line& line : profile.lines) bytes += kyplat::Utf16ToUtf8(line.raw) + "\r\n";
+  errno = 0;
   const auto place = FolderOf(path);
-  if (!place) return false;
+  if (!place) return errno != 0 ? errno : ENOENT;
   const int folder = place->first.get();
   const std::string& name = place->second;
-  if (profile.exists && ::faccessat(folder, name.c_str(), W_OK, 0) != 0) return false;
-  // A new file in place of the old one: a failed write leaves the old file.
-  switch (kyplat::ReplaceWhole(folder, name, bytes, profile.mode, false)) {
-    case kyplat::Replaced::kDone:
-      return true;
-    case kyplat::Replaced::kFailed:
-      return false;
-    case kyplat::Replaced::kNoPartFile:
-      break;
+  if (profile.exists && ::faccessat(folder, name.c_str(), W_OK, 0) != 0) {
+    *fileRefused = errno == EACCES || errno == EPERM;
+    return errno;
   }
-  // A folder where no new file may be made: write the file in place, never
-  // through a link.
-  const int direct =
-      ::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
-  if (direct < 0) return false;
-  const bool ok = kyplat::WriteAll(direct, bytes);
-  return ::close(direct) == 0 && ok;
+  return kyplat::ReplaceWhole(folder, name, bytes, profile.mode, false);
+}
+
+// Writes the file; one that cannot be written is said in the log, with its
+// folder and the system's reason.
+bool Save(const ProfileFile& path, const Profile& profile) {
+  bool fileRefused = false;
+  const int error = Write(path, profile, &fileRefused);
+  if (error == 0) return true;
+  std::string why = fileRefused        ? "no permission to write the file"
+                    : path.IsWindows() ? kyplat::WhyNotWrittenWindows(path.windows, error)
+                                       : kyplat::WhyNotWritten(path.native, error, false);
+  if (why.empty()) why = std::strerror(error);
+  KY_TELL(kWarn, "settings", "%s not written: %s", path.Text().c_str(), why.c_str());
+  return false;
 }
 
 // Index of the first section with that name, or npos.

@@ -9,7 +9,9 @@
 // below. Only a regular file is read. Calls of the
 // whole process are serialised. A file larger than 1 MiB is not read: it
 // reads as empty (one line in the diagnostic log) and is not written. A write
-// first removes the copies that writes cut short left beside the file.
+// puts a whole new file in place of the old one, never cutting it; one that
+// cannot be written is said in the diagnostic log with the folder and the
+// system's reason.
 #pragma once
 
 #include <cstdint>

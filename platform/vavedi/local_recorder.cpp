@@ -1,6 +1,5 @@
 #include "platform/vavedi/local_recorder.h"
 
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -14,6 +13,7 @@
 #include <map>
 #include <optional>
 
+#include "platform/sim/callback_thread.h"
 #include "platform/sim/sim_frame.h"
 #include "platform/sys/diag_log.h"
 #include "platform/sys/drives.h"
@@ -149,15 +149,6 @@ void TakeDone(Recordings* from, Recordings* finished) {
   }
 }
 
-// A thread still runs this library's code: it must stay loaded, whoever
-// closes it.
-void KeepLibraryLoaded() {
-  Dl_info info{};
-  if (::dladdr(reinterpret_cast<const void*>(&KeepLibraryLoaded), &info) == 0 || !info.dli_fname)
-    return;
-  ::dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-}
-
 }  // namespace
 
 void RecordingsClosing::Keep(std::shared_ptr<VideoRecording> recording) {
@@ -228,7 +219,8 @@ bool RecordingsClosing::FinishAll() {
     allFinished = d.leftWriting.empty();
   }
   for (auto& done : finished) done->Finish();
-  if (!allFinished) KeepLibraryLoaded();
+  // A writer still runs this library's code.
+  if (!allFinished) kysim::CallbackThread::KeepLibraryLoaded();
   return allFinished;
 }
 
@@ -336,25 +328,16 @@ bool LocalRecorder::Start(const char* pathUtf8) {
   const int fd = OpenRecordFile(pathUtf8);
   if (fd < 0) return false;
   auto output = std::make_unique<RecordOutput>(fd);
-  kysim::VideoContainer container;
-  if (kysim::ContainerOfName(pathUtf8, &container)) {
-    auto video = std::make_shared<VideoRecording>(std::move(output), pathUtf8, container,
-                                                  recordedCards_, notices_);
-    if (!video->Start()) return false;
-    std::lock_guard lock(mu_);
-    streamEnded_.reset();
-    video_ = std::move(video);
-    for (const auto& frame : preroll_.frames()) video_->Take(frame.data(), frame.size());
-  } else {
-    std::lock_guard lock(mu_);
-    streamEnded_.reset();
-    native_ = std::move(output);
-    whole_ = 0;
-    for (const auto& frame : preroll_.frames()) {
-      if (!native_->Write(frame.data(), frame.size())) break;
-      whole_ += static_cast<std::int64_t>(frame.size());
-    }
-  }
+  // Any other name: the player's own format, the frames as received.
+  std::optional<kysim::VideoContainer> container;
+  if (kysim::VideoContainer named; kysim::ContainerOfName(pathUtf8, &named)) container = named;
+  auto video = std::make_shared<VideoRecording>(std::move(output), pathUtf8, container,
+                                                recordedCards_, notices_);
+  if (!video->Start()) return false;
+  std::lock_guard lock(mu_);
+  streamEnded_.reset();
+  video_ = std::move(video);
+  for (const auto& frame : preroll_.frames()) video_->Take(frame.data(), frame.size());
   return true;
 }
 
@@ -369,34 +352,16 @@ LocalRecorder::Ended LocalRecorder::End(bool numbered) {
 }
 
 LocalRecorder::Ended LocalRecorder::EndLocked(bool numbered) {
-  // Taken out under the lock the frames are written under: no frame
+  // Taken out under the lock the frames are handed over under: no frame
   // reaches the recording after this.
   std::shared_ptr<VideoRecording> video = std::move(video_);
-  std::unique_ptr<RecordOutput> native = std::move(native_);
-  const bool failed = failed_;
-  failed_ = false;
-  failedError_ = 0;
   Ended ended;
-  if (video) {
-    ended.state = video->failed() ? State::kFailed : State::kRecording;
-    if (numbered && ended.state == State::kRecording)
-      ended.number = RecordingsClosing::Get().Number();
-    video->End(ended.number);
-    RecordingsClosing::Get().Keep(std::move(video));
-    return ended;
-  }
-  if (failed) {
-    ended.state = State::kFailed;
-    return ended;
-  }
-  if (!native) return ended;
-  // Written frame by frame: closing is all that is left.
-  ended.state = native->Close() ? State::kRecording : State::kFailed;
-  if (numbered && ended.state == State::kRecording) {
+  if (!video) return ended;
+  ended.state = video->failed() ? State::kFailed : State::kRecording;
+  if (numbered && ended.state == State::kRecording)
     ended.number = RecordingsClosing::Get().Number();
-    RecordingsClosing::Get().Closed(ended.number, true);
-  }
-  notices_->Post(VAVEDI_NOTICE_RECORD_CLOSED);
+  video->End(ended.number);
+  RecordingsClosing::Get().Keep(std::move(video));
   return ended;
 }
 
@@ -407,42 +372,27 @@ LocalRecorder::Written LocalRecorder::Write(const void* data, std::size_t length
   if (length <= UINT32_MAX && DaDedCameraFrameParse(data, static_cast<unsigned>(length), &camera)) {
     if ((camera.flags & DADED_CAMERA_LOST) != 0) {
       preroll_.Clear();
-      if (!video_ && !native_) return Written::kOn;
+      if (!video_) return Written::kOn;
       // Ended whole, as a stop ends it; the next stop answers for it.
       streamEnded_ = EndLocked(true);
       return Written::kStreamEnded;
     }
     preroll_.Add(data, length, camera.keyFrame != 0);
   }
-  if (video_) {
-    video_->Take(data, length);
-    return Written::kOn;
-  }
-  if (!native_) return Written::kOn;
-  if (native_->Write(static_cast<const std::uint8_t*>(data), length)) {
-    whole_ += static_cast<std::int64_t>(length);
-    return Written::kOn;
-  }
-  // The part of the frame that got in would not play: the file ends with
-  // the last whole frame.
-  native_->Cut(whole_);
-  failedError_ = native_->error();
-  native_.reset();
-  failed_ = true;
-  return Written::kFailed;
+  if (video_) video_->Take(data, length);
+  return Written::kOn;
 }
 
 int LocalRecorder::error() {
   std::lock_guard lock(mu_);
-  if (failed_) return failedError_;
   return video_ && video_->failed() ? video_->error() : 0;
 }
 
 LocalRecorder::State LocalRecorder::state() {
   std::lock_guard lock(mu_);
   if (streamEnded_) return State::kStreamEnded;
-  if (failed_ || (video_ && video_->failed())) return State::kFailed;
-  return video_ || native_ ? State::kRecording : State::kNone;
+  if (video_ && video_->failed()) return State::kFailed;
+  return video_ ? State::kRecording : State::kNone;
 }
 
 bool LocalRecorder::WaitWritten(unsigned timeoutMs) {

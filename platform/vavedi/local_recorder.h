@@ -1,9 +1,9 @@
 // Local recording of one play instance: every frame the instance takes goes
-// to the file of the running recording. A name ending in ".avi" or ".mp4"
-// gets real video of that container: the card the player draws for each
-// frame, encoded as MPEG-4 on the recording's own thread, or a camera's
-// frames as they came (video_recording.h). Any other name gets the frames
-// as received, the player's own format. A camera's recording begins with
+// to the file of the running recording, written on the recording's own
+// thread (video_recording.h). A name ending in ".avi" or ".mp4" gets real
+// video of that container: the card the player draws for each frame,
+// encoded as MPEG-4, or a camera's frames as they came. Any other name gets
+// the frames as received, the player's own format. A camera's recording begins with
 // the frames since the key frame before its start (kept while no recording
 // runs), and ends by itself when the camera's stream is lost. A frame that
 // cannot be written (the disk is full) ends the recording at once: the file
@@ -149,7 +149,7 @@ class LocalRecorder {
  public:
   enum class State : std::uint8_t { kNone, kRecording, kFailed, kStreamEnded };
   // What a frame written did to the recording.
-  enum class Written : std::uint8_t { kOn, kFailed, kStreamEnded };
+  enum class Written : std::uint8_t { kOn, kStreamEnded };
 
   // recordedCards: the frames are recorded ones (the player's cards say
   // "Playback"). Notices go to the instance's sink.
@@ -174,10 +174,9 @@ class LocalRecorder {
   // it a number to ask for its result with. After a stream's loss ended it,
   // the first End answers that ending.
   Ended End(bool numbered = true);
-  // The frame the instance took. kFailed when this write failed and so
-  // ended a recording in the player's own format (written at once; a video
-  // recording reports its failure with its notice); kStreamEnded when it
-  // was a camera's loss notice that ended the recording.
+  // The frame the instance took, handed to the recording's thread (which
+  // reports a failed write with its notice). kStreamEnded when it was a
+  // camera's loss notice that ended the recording.
   Written Write(const void* data, std::size_t length);
   State state();
   // The system's reason (an errno value) of the write that ended the
@@ -200,12 +199,7 @@ class LocalRecorder {
   std::mutex mu_;
   CameraPreroll preroll_;
   std::optional<Ended> streamEnded_;  // the recording the stream's loss ended
-  // A recording in the player's own format.
-  std::unique_ptr<RecordOutput> native_;
-  std::int64_t whole_ = 0;  // bytes of the whole frames written
-  bool failed_ = false;
-  int failedError_ = 0;  // its reason
-  // A video recording.
+  // The running recording.
   std::shared_ptr<VideoRecording> video_;
 };
 

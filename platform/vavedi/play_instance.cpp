@@ -338,7 +338,7 @@ int PlayInstance::Input(const void* data, unsigned int length, bool renderOff) {
     scratch_.resize(length);
     std::memcpy(scratch_.data(), data, length);
     ++taken_;
-    const bool recordFailed = recorder_.Write(data, length) == LocalRecorder::Written::kFailed;
+    recorder_.Write(data, length);
     DaDedSimFrameHeader header;
     if (Decode(scratch_.data(), scratch_.size(), &header)) {
       KeepLastFrame(header);
@@ -347,8 +347,6 @@ int PlayInstance::Input(const void* data, unsigned int length, bool renderOff) {
       ++dropped_;
     }
     NotifyDone();
-    lock.unlock();
-    if (recordFailed) PostNotice(VAVEDI_NOTICE_RECORD_FAILED);
     return VAVEDI_OK;
   }
   if (!queue_.Push(data, length)) {
@@ -357,13 +355,12 @@ int PlayInstance::Input(const void* data, unsigned int length, bool renderOff) {
     return VAVEDI_E_BUFFER_FULL;
   }
   ++taken_;
-  const bool recordFailed = recorder_.Write(data, length) == LocalRecorder::Written::kFailed;
+  recorder_.Write(data, length);
   moreDataAsked_ = false;
   ++wakeSeq_;
   // Woken under the lock, the render thread would wait for it once more.
   lock.unlock();
   work_.notify_one();
-  if (recordFailed) PostNotice(VAVEDI_NOTICE_RECORD_FAILED);
   return VAVEDI_OK;
 }
 
@@ -408,7 +405,6 @@ int PlayInstance::InputCamera(std::unique_lock<std::mutex>& lock, const void* da
 }
 
 void PlayInstance::TellRecorded(LocalRecorder::Written written) {
-  if (written == LocalRecorder::Written::kFailed) PostNotice(VAVEDI_NOTICE_RECORD_FAILED);
   if (written == LocalRecorder::Written::kStreamEnded) PostNotice(VAVEDI_NOTICE_RECORD_ENDED);
 }
 

@@ -52,10 +52,11 @@ void VideoRecording::HoldWriters(unsigned ms) {
 }
 
 VideoRecording::VideoRecording(std::unique_ptr<RecordOutput> output, std::string path,
-                               kysim::VideoContainer container, bool recordedCards,
+                               std::optional<kysim::VideoContainer> container, bool recordedCards,
                                std::shared_ptr<NoticeSink> notices)
     : path_(std::move(path)),
-      container_(container),
+      ownFormat_(!container),
+      container_(container.value_or(kysim::VideoContainer::kMp4)),
       recordedCards_(recordedCards),
       notices_(std::move(notices)),
       output_(std::move(output)) {}
@@ -77,7 +78,7 @@ void VideoRecording::Take(const void* data, std::size_t length) {
   DaDedCameraFrameHeader camera;
   const bool isCamera = DaDedCameraFrameParse(data, static_cast<unsigned>(length), &camera) &&
                         (camera.flags & DADED_CAMERA_LOST) == 0;
-  if (isCamera) {
+  if (isCamera || ownFormat_) {
     const auto* bytes = static_cast<const std::uint8_t*>(data);
     taken.camera.assign(bytes, bytes + length);
   } else if (!DaDedSimFrameParse(data, static_cast<unsigned>(length), &taken.card)) {
@@ -86,7 +87,15 @@ void VideoRecording::Take(const void* data, std::size_t length) {
   {
     std::lock_guard lock(mu_);
     if (failed_ || finishing_) return;
-    if (isCamera) {
+    if (ownFormat_) {
+      // Nothing is left out one by one: a camera's frames need those
+      // before them up to a key frame, as a file read back needs every one.
+      if (cameraSkipping_ && isCamera && !camera.keyFrame) return;
+      cameraSkipping_ = waiting_.size() >= kMaxCameraWaiting ||
+                        waitingBytes_ + length > kMaxOwnFormatWaitingBytes;
+      if (cameraSkipping_) return;
+      waitingBytes_ += length;
+    } else if (isCamera) {
       if (cameraSkipping_ && !camera.keyFrame) return;
       cameraSkipping_ = waiting_.size() >= kMaxCameraWaiting;
       if (cameraSkipping_) return;
@@ -149,10 +158,12 @@ void VideoRecording::Run() {
       if (waiting_.empty()) break;
       frame = std::move(waiting_.front());
       waiting_.pop_front();
+      if (ownFormat_) waitingBytes_ -= frame.camera.size();
       failedBefore = failed_;
     }
-    const bool recorded =
-        failedBefore || (frame.camera.empty() ? Record(frame.card) : RecordCamera(frame.camera));
+    const bool recorded = failedBefore || (ownFormat_             ? RecordAsReceived(frame.camera)
+                                           : frame.camera.empty() ? Record(frame.card)
+                                                                  : RecordCamera(frame.camera));
     if (!recorded) Fail();
     {
       std::lock_guard lock(mu_);
@@ -207,6 +218,12 @@ bool VideoRecording::Record(const DaDedSimFrameHeader& frame) {
     if (held_ && !WriteHeld(ms - held_->ms)) return false;
     held_ = std::make_unique<Held>(Held{std::move(packet), ms});
   }
+  return true;
+}
+
+bool VideoRecording::RecordAsReceived(const std::vector<std::uint8_t>& data) {
+  if (!output_->Write(data.data(), data.size())) return false;
+  whole_ = output_->Size();
   return true;
 }
 
@@ -362,7 +379,7 @@ bool VideoRecording::EndFile() {
 
 void VideoRecording::Cut() {
   output_->Cut(whole_);
-  if (container_ == kysim::VideoContainer::kAvi && muxerOpen_)
+  if (!ownFormat_ && container_ == kysim::VideoContainer::kAvi && muxerOpen_)
     kysim::SealCutAvi(*output_, static_cast<std::uint32_t>(lastSlot_ + 1));
 }
 
@@ -377,6 +394,7 @@ void VideoRecording::Fail() {
     std::lock_guard lock(mu_);
     failed_ = true;
     waiting_.clear();
+    waitingBytes_ = 0;
     ended = finishing_;
   }
   // The state reads failed before the notice arrives. A recording already

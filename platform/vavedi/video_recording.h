@@ -1,9 +1,11 @@
 // A local recording as real video: the card the player draws for each frame
 // the instance takes, at the stream's size, encoded as MPEG-4 and muxed into
 // AVI or MP4; or a camera's frames as they came, muxed without decoding
-// (H.265, which AVI does not hold, into MP4 whatever the name). Encoding
-// costs time, so it runs on the recording's own thread: the stream's thread
-// only hands over the frame's header (a camera's frame: a copy of it) and
+// (H.265, which AVI does not hold, into MP4 whatever the name); or, in the
+// player's own format, the frames as received. Encoding and writing cost
+// time (and a disk may stop answering), so they run on the recording's own
+// thread: the stream's thread only hands over the frame's header (a
+// camera's frame, or one in the player's own format: a copy of it) and
 // never waits for it. An end takes no frame more and waits for none: the thread writes the
 // frames taken before, closes the file and tells so. The file plays after an
 // end and also when a write failed: MP4 is written as a fragment per frame,
@@ -16,6 +18,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -39,9 +42,14 @@ class VideoRecording {
   // next key frame.
   static constexpr std::size_t kMaxCameraWaiting = 250;
 
+  // Frames in the player's own format, written as received, may wait up to
+  // this many bytes; beyond, those that come are left out as a camera's are.
+  static constexpr std::size_t kMaxOwnFormatWaitingBytes = 64u << 20;
+
   // path: the file's Windows path, as the recording was started with it.
+  // container: none for the player's own format.
   VideoRecording(std::unique_ptr<RecordOutput> output, std::string path,
-                 kysim::VideoContainer container, bool recordedCards,
+                 std::optional<kysim::VideoContainer> container, bool recordedCards,
                  std::shared_ptr<NoticeSink> notices);
   ~VideoRecording();  // finishes the file when Finish was not called
   VideoRecording(const VideoRecording&) = delete;
@@ -80,7 +88,8 @@ class VideoRecording {
     kysim::VideoPacket packet;
     std::int64_t ms = 0;  // time since the first frame
   };
-  // A frame taken: a card's header, or a camera's whole frame.
+  // A frame taken: a card's header, or a camera's whole frame; in the
+  // player's own format, whatever came, whole.
   struct Taken {
     DaDedSimFrameHeader card{};
     std::vector<std::uint8_t> camera;
@@ -95,6 +104,7 @@ class VideoRecording {
 
   void Run();
   bool Record(const DaDedSimFrameHeader& frame);
+  bool RecordAsReceived(const std::vector<std::uint8_t>& data);
   bool RecordCamera(std::vector<std::uint8_t>& frame);
   bool OpenCameraMuxer(const DaDedCameraFrameHeader& first, const std::vector<std::uint8_t>& frame);
   bool WriteHeldCamera(std::int64_t durationUs);
@@ -109,6 +119,7 @@ class VideoRecording {
   void Fail();
 
   const std::string path_;
+  const bool ownFormat_;
   const kysim::VideoContainer container_;
   const bool recordedCards_;
   const std::shared_ptr<NoticeSink> notices_;
@@ -117,7 +128,8 @@ class VideoRecording {
   std::condition_variable work_;
   std::condition_variable written_;
   std::deque<Taken> waiting_;
-  bool cameraSkipping_ = false;  // camera frames left out up to the next key frame
+  bool cameraSkipping_ = false;   // camera frames left out up to the next key frame
+  std::size_t waitingBytes_ = 0;  // the player's own format: of the frames waiting
   bool finishing_ = false;
   std::uint64_t number_ = 0;  // given by End
   bool done_ = false;

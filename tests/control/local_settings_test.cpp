@@ -11,6 +11,7 @@
 #include "platform/sys/private_profile.h"
 #include "tests/control/settings_test_support.h"
 #include "tests/support/diag_log_file.h"
+#include "tests/support/own_mount.h"
 
 namespace {
 
@@ -355,6 +356,54 @@ TEST_F(LocalSettings, SetWithoutSettingsFileChangesOnlyTheSession) {
   EXPECT_EQ(g_recordPath, u"a");
   EXPECT_EQ(g_switchTime, 2);
   EXPECT_FALSE(FileExists(SettingsFile()));
+}
+
+// A set the disk does not take: a full disk (also one with no room for
+// another file, where the file was once rewritten in place and cut
+// mid-line), a read-only one. The reply stays Code 0 and the session uses
+// the new folders, but the file keeps its old content whole, the user's own
+// section with it, and the log says which file was not written, where, and
+// why.
+TEST_F(LocalSettings, ASetTheDiskDoesNotTakeLeavesTheFileWholeAndIsSaid) {
+  struct Case {
+    const char* disk;
+    std::size_t files;  // the disk's limit, 0: none
+    bool readOnly;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"full", 0, false, "no space left on the disk of folder "},
+      {"full, no room for another file", 8, false, "no space left on the disk of folder "},
+      {"read-only", 0, true, "is on a read-only disk"},
+  };
+  const std::string folder(200, 'n');
+  const std::string set = R"({"RecPath":"D:\\)" + folder + R"(\\r","CapPath":"D:\\)" + folder +
+                          R"(\\c","PlayBackDownloadPath":"D:\\)" + folder +
+                          R"(\\d","RecFileType":4,"SwitchTime":3})";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.disk);
+    OwnMount disk(OwnMount::Kind::kTmpfs, 64 << 10, c.files);
+    if (!disk.ok()) GTEST_SKIP() << "no disk of its own here: " << disk.why();
+    g_moduleDir = Utf8ToWString(disk.path() + "/");
+    const std::string file = disk.path() + "/KyUserCfg.ini";
+    ASSERT_EQ(Init(std::string(R"({"ClientName":"Acme","Path":)") + kPathObject + "}"), kOk);
+    std::string notes = "[Notes]\r\n";
+    while (notes.size() < 3500) notes += "camera in the hall; ask Anna for the key\r\n";
+    WriteWholeFile(file, ReadWholeFile(file) + notes);
+    const std::string before = ReadWholeFile(file);
+    if (c.readOnly) {
+      ASSERT_TRUE(disk.MakeReadOnly());
+    } else {
+      disk.Fill(c.files != 0);
+    }
+    DiagLogFile log;
+    EXPECT_EQ(Local(21, set), kOk);
+    EXPECT_EQ(g_downloadPath, Utf8ToWString("D:\\" + folder + "\\d"));
+    EXPECT_EQ(ReadWholeFile(file), before);
+    EXPECT_EQ(TimesSaid(log.Text(), "W settings: " + file + " not written: "), 1u) << log.Text();
+    EXPECT_EQ(TimesSaid(log.Text(), c.why), 1u) << log.Text();
+    EXPECT_EQ(TimesSaid(log.Text(), disk.path()), 2u) << log.Text();  // the file, its folder
+  }
 }
 
 TEST_F(LocalSettings, ChooseFolderAndOtherSubTypes) {

@@ -2,14 +2,18 @@
 // folder of the test's own.
 #include "shell/corvane_dlg.h"
 
+#include <gdk/gdkx.h>
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 
+#include <chrono>
 #include <fstream>
 
 #include "platform/com/registry.h"
 #include "platform/gdi/wingdi.h"
 #include "shell/browser_emulation.h"
 #include "shell/program_path.h"
+#include "tests/support/scaled_toolkit.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/xvfb_display.h"
 
@@ -147,6 +151,43 @@ TEST_F(CorvaneDlgTest, FrameNeverGoesBelowTheMinimumSize) {
     EXPECT_EQ(client.bottom, c.expectHeight);
     EXPECT_FALSE(dlg.IsZoomed());
   }
+}
+
+// At a scale factor of 2 a pixel of the toolkit is two of the display's: the
+// maximised frame fills the 1920 x 1080 screen, no more, and its least size
+// is 800 x 570 pixels of the display.
+class ScaledCorvaneDlgTest : public AtScaleTwo<CorvaneDlgTest> {
+ protected:
+  // The frame's size on the display once it reached width x height (or the
+  // bound passed).
+  static std::pair<unsigned, unsigned> FrameSize(CCorvaneDlg& dlg, unsigned width,
+                                                 unsigned height) {
+    GdkWindow* window = gtk_widget_get_window(static_cast<GtkWidget*>(dlg.FrameWindow()));
+    Display* display = GDK_DISPLAY_XDISPLAY(gdk_window_get_display(window));
+    unsigned w = 0;
+    unsigned h = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    do {
+      dlg.PumpAll();
+      Window root = 0;
+      int x = 0;
+      int y = 0;
+      unsigned border = 0;
+      unsigned depth = 0;
+      XSync(display, False);
+      XGetGeometry(display, GDK_WINDOW_XID(window), &root, &x, &y, &w, &h, &border, &depth);
+    } while ((w != width || h != height) && std::chrono::steady_clock::now() < end);
+    return {w, h};
+  }
+};
+
+TEST_F(ScaledCorvaneDlgTest, TheFrameFitsTheScreenAndItsLeastSizeCountsDisplayPixels) {
+  CCorvaneDlg dlg;
+  ASSERT_TRUE(dlg.Create());
+  ASSERT_EQ(gtk_widget_get_scale_factor(static_cast<GtkWidget*>(dlg.FrameWindow())), 2);
+  EXPECT_EQ(FrameSize(dlg, 1920, 1080), std::make_pair(1920u, 1080u));
+  dlg.ResizeFrame(100, 100);
+  EXPECT_EQ(FrameSize(dlg, 800, 570), std::make_pair(800u, 570u));
 }
 
 TEST_F(CorvaneDlgTest, ModalLoopEndsWhenTheWindowIsClosed) {

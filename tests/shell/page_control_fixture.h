@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/browser/browser_window.h"
 #include "platform/com/activation.h"
 #include "platform/com/registry.h"
 #include "platform/sys/utf16.h"
@@ -36,21 +37,8 @@ inline constexpr char kClassId[] = "clsid:6B1E52A0-8C3D-4E71-A45F-219C7D30E801";
 
 // A key as the window system delivers it to the frame.
 inline void SendKey(GtkWidget* window, guint keyval, bool press) {
-  GdkDisplay* display = gtk_widget_get_display(window);
-  GdkEvent* event = gdk_event_new(press ? GDK_KEY_PRESS : GDK_KEY_RELEASE);
-  event->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(window)));
-  event->key.send_event = TRUE;
-  event->key.time = GDK_CURRENT_TIME;
-  event->key.keyval = keyval;
-  GdkKeymapKey* keys = nullptr;
-  gint count = 0;
-  if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), keyval, &keys,
-                                        &count) &&
-      count > 0) {
-    event->key.hardware_keycode = static_cast<guint16>(keys[0].keycode);
-  }
-  g_free(keys);
-  gdk_event_set_device(event, gdk_seat_get_keyboard(gdk_display_get_default_seat(display)));
+  auto* event =
+      static_cast<GdkEvent*>(kybrowser::NewKeyEvent(gtk_widget_get_window(window), keyval, press));
   gtk_main_do_event(event);
   gdk_event_free(event);
 }

@@ -3,10 +3,10 @@
 // frame that paints them.
 //
 // "In the frame" is judged without a clock: the page reads the box in an
-// animation frame callback and alerts it; while the page waits on the
-// alert (its thread can place nothing then), the program draws the view
-// once (it moves the windows as it shows the page) and the test reads
-// where the display has them.
+// animation frame callback and alerts it once that frame was painted;
+// while the page waits on the alert (its thread can place nothing then),
+// the program draws the view once (it moves the windows as it shows the
+// page) and the test reads where the display has them.
 #pragma once
 
 #include <webkit2/webkit2.h>
@@ -28,7 +28,8 @@ inline GtkWidget* FindWebView(GtkWidget* widget) {
 
 // What the page's script uses to read and report boxes: box(e) is e's
 // border box in the view, rounded as the window is placed; after(n, f)
-// runs f in the n-th frame from now; report(...) alerts boxes.
+// runs f in the n-th frame from now; report(...) alerts boxes once the
+// frame it was called in was looked at and painted.
 inline constexpr char kPageHelpers[] = R"(<script>
   window.box = (e) => { const r = e.getBoundingClientRect();
     return [r.left, r.top, r.right, r.bottom].map(Math.round); };
@@ -37,7 +38,8 @@ inline constexpr char kPageHelpers[] = R"(<script>
       r.top + e.clientTop + e.clientHeight].map(Math.round); };
   window.after = ((frame) => function after(n, then) {
     frame(() => n > 1 ? after(n - 1, then) : then()); })(requestAnimationFrame.bind(window));
-  window.report = (...boxes) => alert(JSON.stringify(boxes));
+  window.report = (...boxes) => { const text = JSON.stringify(boxes);
+    setTimeout(() => alert(text)); };
   window.show = (o) => { o.SendMsgToPlugin(JSON.stringify({MainType: 62, SubType: 69,
       Data: {Preview: {showMode: 0, wndBgColor: {r: 20, g: 180, b: 60}}}}));
     o.SendMsgToPlugin(JSON.stringify({MainType: 32, SubType: 1})); return o; };
@@ -140,6 +142,31 @@ class PageFollowTest : public PageControlTest {
   static Box Scaled(const Box& b, double factor) {
     return Box{static_cast<int>(b.left * factor), static_cast<int>(b.top * factor),
                static_cast<int>(b.right * factor), static_cast<int>(b.bottom * factor)};
+  }
+
+  // What the page painted inside a ring of that colour (a box's border) in
+  // a picture of the display: the ring's inner edges along its middle row
+  // and column; an empty box when there is no whole ring.
+  static Box InsideRing(const kyplat::Pixels& shot, COLORREF ring) {
+    Box outer{shot.width, shot.height, 0, 0};
+    for (int y = 0; y < shot.height; ++y) {
+      for (int x = 0; x < shot.width; ++x) {
+        if (shot.ColorAt(x, y) != ring) continue;
+        outer = Box{std::min(outer.left, x), std::min(outer.top, y), std::max(outer.right, x + 1),
+                    std::max(outer.bottom, y + 1)};
+      }
+    }
+    if (outer.left >= outer.right || outer.top >= outer.bottom) return Box{};
+    const int row = (outer.top + outer.bottom) / 2;
+    const int column = (outer.left + outer.right) / 2;
+    Box inner = outer;
+    while (inner.left < outer.right && shot.ColorAt(inner.left, row) == ring) ++inner.left;
+    while (inner.right > inner.left && shot.ColorAt(inner.right - 1, row) == ring) --inner.right;
+    while (inner.top < outer.bottom && shot.ColorAt(column, inner.top) == ring) ++inner.top;
+    while (inner.bottom > inner.top && shot.ColorAt(column, inner.bottom - 1) == ring) {
+      --inner.bottom;
+    }
+    return inner;
   }
 
   static std::string Describe(const std::vector<Shown>& windows) {

@@ -4,12 +4,14 @@
 // scaled frames), stacked as the page paints the boxes and clipped as it
 // clips them, in display pixels at any scale and zoom.
 #include "tests/shell/page_follow_fixture.h"
+#include "tests/support/scaled_toolkit.h"
 
 namespace {
 
-// An animation, a transition and a script's animation move the box in every
-// frame: the window is where the page paints the box in the same frame.
-// Each is paused at two frames it reached and the page's box read then.
+// An animation, a transition, a script's animation and the page's own
+// animation frame callback move the box in every frame: the window is where
+// the page paints the box in the same frame. Each is stopped at two frames
+// it reached and the page's box read then.
 TEST_F(PageFollowTest, TheWindowIsWhereAnAnimationPaintsTheBoxInTheSameFrame) {
   ASSERT_NO_FATAL_FAILURE(Open(R"(<style>
       @keyframes slide { from { margin-left: 0 } to { margin-left: 600px } }
@@ -47,6 +49,26 @@ TEST_F(PageFollowTest, TheWindowIsWhereAnAnimationPaintsTheBoxInTheSameFrame) {
           << ", the windows " << Describe(seen.controls);
       ASSERT_EQ(Eval("document.getAnimations().forEach(a => a.play()); true"), "true");
     }
+  }
+  // The page's own animation frame callback moves the box 8 pixels a frame,
+  // called after the bridge's in each frame (it starts while the bridge
+  // looks, as on a busy page): the window is where it moved the box, in the
+  // frame it moved it.
+  ASSERT_EQ(Eval("ocx.getAnimations().forEach(a => a.cancel()); ocx.className = '';"
+                 " ocx.removeAttribute('style'); true"),
+            "true");
+  for (const int frames : {4, 10}) {
+    const Reported seen = WhenReported(
+        "((n) => { let left = 0; setTimeout(() => { ocx.style.marginTop = '0px';"
+        " queueMicrotask(() => requestAnimationFrame(function move() {"
+        " ocx.style.marginLeft = (left += 8) + 'px';"
+        " if (--n > 0) requestAnimationFrame(move); else report(box(ocx)); })); }); })(" +
+        std::to_string(frames) + ")");
+    ASSERT_EQ(seen.boxes.size(), 1u);
+    EXPECT_EQ(seen.boxes[0].left, 8 * frames);
+    EXPECT_TRUE(HasControlAt(seen, seen.boxes[0]))
+        << "requestAnimationFrame after " << frames << " frames: the box at " << seen.boxes[0]
+        << ", the windows " << Describe(seen.controls);
   }
 }
 
@@ -243,6 +265,16 @@ TEST_F(PageFollowTest, TheWindowIsClippedAsThePageClipsTheBox) {
        object + "position:absolute;left:200px;top:100px;clip-path:inset(10px 20px 30px 40px)\">"
                 "</object>",
        Box{240, 110, 500, 250}},
+      // The clip mapped through what turns or flips the box: the top half
+      // of an object turned a quarter clockwise is painted on the right.
+      {"clip-path on an object in a parent turned 90 degrees",
+       "<div style=\"position:absolute;left:200px;top:100px;width:320px;height:180px;"
+       "transform:rotate(90deg)\">" +
+           object + "display:block;clip-path:inset(0 0 50% 0)\"></object></div>",
+       Box{360, 30, 450, 350}},
+      {"clip-path on an object in a flipped parent",
+       wrapped("transform:scaleX(-1)") + "<style>object { clip-path: inset(0 50% 0 0) }</style>",
+       Box{360, 100, 520, 280}},
       {"fixed in a box with a clip path",
        "<div style=\"clip-path:inset(0);width:300px;height:150px\">" + object +
            "position:fixed;left:200px;top:100px\"></object></div>",
@@ -359,22 +391,51 @@ TEST_F(PageFollowTest, CssZoomOnAnAncestorPlacesAndSizesTheWindowWherePainted) {
   }
 }
 
+// CSS zoom on the page's root or an ancestor, with the page scrolled (and
+// zoomed): the window lies inside the border the page paints around the
+// box, as large as the box is painted.
+TEST_F(PageFollowTest, CssZoomOnAScrolledPagePlacesTheWindowWhereThePagePaintsTheBox) {
+  ASSERT_NO_FATAL_FAILURE(Open("", R"(<div style="height:4000px"></div><div id="zoomed"
+      style="position:absolute;left:0;top:0"><object id="ocx" classid="clsid:6B1E52A0-8C3D-4E71-A45F-219C7D30E801"
+      width="320" height="180" style="position:absolute;left:40px;top:200px;
+      border:10px solid #ff00ff"></object></div><script>show(ocx);</script>)"));
+  const struct {
+    const char* zoomed;  // the element zoomed
+    double css;
+    double page;
+  } cases[] = {{"zoomed", 2, 1},
+               {"document.documentElement", 1.5, 1},
+               {"document.body", 0.8, 1},
+               {"zoomed", 2, 1.5},
+               {"zoomed", 1, 1}};
+  for (const auto& c : cases) {
+    webkit_web_view_set_zoom_level(WEBKIT_WEB_VIEW(m_view), c.page);
+    ASSERT_EQ(Eval("for (const e of [zoomed, document.documentElement, document.body])"
+                   " e.style.zoom = ''; " +
+                   std::string(c.zoomed) + ".style.zoom = '" + std::to_string(c.css) +
+                   "'; scrollTo(0, 0); scrollBy(0, 100); true"),
+              "true");
+    const int width = static_cast<int>(320 * c.css * c.page + 0.5);
+    const int height = static_cast<int>(180 * c.css * c.page + 0.5);
+    std::vector<Shown> windows;
+    Box painted;
+    EXPECT_TRUE(WaitFor([&] {
+      windows = ControlWindows();
+      if (windows.size() != 1 || !windows[0].shown) return false;
+      const Box& b = windows[0].box;
+      if (b.right - b.left != width || b.bottom - b.top != height) return false;
+      painted = InsideRing(Browser().Snapshot(), RGB(255, 0, 255));
+      return painted == b;
+    })) << c.zoomed
+        << " at zoom " << c.css << " in a page zoomed " << c.page << ": the window at "
+        << Describe(windows) << ", the page painted the box at " << painted;
+  }
+}
+
 // With the window's scale factor at 2, a page pixel is two display pixels:
 // the control's window lies over the box in display pixels, and the control,
 // as large as that window, draws its picture one to one into all of it.
-class ScaledPageFollowTest : public PageFollowTest {
- protected:
-  void SetUp() override {
-    // Read when the toolkit starts: in a test process of its own.
-    if (gdk_display_get_default()) GTEST_SKIP() << "the toolkit started before at scale 1";
-    ::setenv("GDK_SCALE", "2", 1);
-    PageFollowTest::SetUp();
-  }
-  void TearDown() override {
-    PageFollowTest::TearDown();
-    ::unsetenv("GDK_SCALE");
-  }
-};
+using ScaledPageFollowTest = AtScaleTwo<PageFollowTest>;
 
 TEST_F(ScaledPageFollowTest, TheWindowIsPlacedInDisplayPixelsAtScaleTwo) {
   ASSERT_NO_FATAL_FAILURE(Open("", std::string("<div style=\"padding: 30px 0 0 40px\">") + kObject +
@@ -408,6 +469,19 @@ TEST_F(ScaledPageFollowTest, TheWindowIsPlacedInDisplayPixelsAtScaleTwo) {
     ASSERT_EQ(Eval("ocx.parentNode.style.zoom = '" + std::to_string(zoom) + "'; true"), "true");
     EXPECT_TRUE(WindowComesTo(Scaled(Box{80, 60, 720, 420}, zoom))) << "zoom " << zoom;
   }
+  // Zoomed in a scrolled page, inside the border the page paints around it.
+  ASSERT_EQ(Eval("ocx.style.border = '10px solid #ff00ff'; ocx.parentNode.style.zoom = '2';"
+                 " document.body.style.height = '4000px'; scrollTo(0, 30); true"),
+            "true");
+  std::vector<Shown> windows;
+  Box painted;
+  EXPECT_TRUE(WaitFor([&] {
+    windows = ControlWindows();
+    if (windows.size() != 1 || windows[0].box.right - windows[0].box.left != 1280) return false;
+    painted = InsideRing(Browser().Snapshot(), RGB(255, 0, 255));
+    return painted == windows[0].box;
+  })) << "the window at "
+      << Describe(windows) << ", the page painted the box at " << painted;
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // full screen only the controls inside it show, and a modal dialog or a
 // popover cuts the windows of the boxes it is painted over, following it as
 // it opens, moves and closes.
+#include <cairo.h>
+
 #include <algorithm>
 #include <map>
 #include <vector>
@@ -226,6 +228,61 @@ TEST_F(PageTopLayerTest, ModalDialogsAndPopoversCutTheWindowsTheyArePaintedOver)
     return pane(picture, Box{250, 50, 350, 130}) == 100 * 80;
   })) << "the pane beside the dialog";
   EXPECT_EQ(pane(picture, Box{100, 50, 200, 130}), 0) << "the pane under the dialog";
+}
+
+// Whether a dialog's backdrop hides the page under it is judged from what
+// it paints: a colour, gradients and pictures (of the page's folder),
+// opaque and covering the view, hide every control outside the dialog;
+// anything the page shows through (a tint, a colour stop or pixel of some
+// transparency, a layer that does not cover the view) hides none.
+TEST_F(PageTopLayerTest, ABackdropHidesTheControlsWhenWhatItPaintsIsOpaque) {
+  ASSERT_NO_FATAL_FAILURE(Open("", std::string(kPlaced) + R"(id="o" width="400" height="300"
+        style="position:absolute;left:0;top:0"></object>
+      <dialog id="d" style="margin:0;padding:0;border:0;position:fixed;left:500px;top:50px;
+        width:100px;height:80px"></dialog><style id="rule"></style>)"));
+  // Pictures beside the page: one opaque, one with a pixel half transparent.
+  for (const auto& [file, alpha] : {std::pair{"opaque.png", 1.0}, {"clear.png", 0.5}}) {
+    cairo_surface_t* picture = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 64, 64);
+    cairo_t* cr = cairo_create(picture);
+    cairo_set_source_rgba(cr, 0.2, 0.4, 0.6, 1.0);
+    cairo_paint(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_rgba(cr, 0.2, 0.4, 0.6, alpha);
+    cairo_rectangle(cr, 10, 10, 1, 1);  // one pixel tells
+    cairo_fill(cr);
+    cairo_destroy(cr);
+    ASSERT_EQ(cairo_surface_write_to_png(picture, (m_dir.Path() / "www" / file).c_str()),
+              CAIRO_STATUS_SUCCESS);
+    cairo_surface_destroy(picture);
+  }
+  const struct {
+    const char* backdrop;
+    bool hides;
+  } cases[] = {
+      {"linear-gradient(rgb(200, 0, 0), blue)", true},
+      {"repeating-radial-gradient(circle, red, red 5px, #00f 5px, #00f 10px)", true},
+      {"conic-gradient(red, color(srgb 0 1 0), red)", true},
+      {"linear-gradient(red, rgba(0, 0, 255, 0.5))", false},
+      {"linear-gradient(red, transparent)", false},
+      {"linear-gradient(red, blue) no-repeat 0 0 / 50% 50%", false},
+      {"linear-gradient(red, blue) no-repeat 0 0 / 100% 100%", true},
+      {"url(opaque.png)", true},
+      {"url(clear.png)", false},
+      {"url(opaque.png) no-repeat", false},
+      {"url(opaque.png) no-repeat center / cover", true},
+      {"rgba(0, 0, 0, 0.4) url(clear.png)", false},
+      {"linear-gradient(red, red), rgb(0 0 0 / 50%)", true},
+  };
+  for (const auto& c : cases) {
+    const std::string backdrop = c.backdrop;
+    ASSERT_EQ(Eval("d.close(); rule.textContent = '#d::backdrop { background: " + backdrop +
+                   " }'; d.showModal(); true"),
+              "true")
+        << backdrop;
+    std::string at;
+    EXPECT_TRUE(WaitFor([&] { return (at = At(50, 25)) == (c.hides ? "page" : "[0,0 400,300]"); }))
+        << backdrop << ": " << at;
+  }
 }
 
 // A dialog the page opened while it had no object cuts the window of one

@@ -1,12 +1,16 @@
 #include "tests/support/own_namespace.h"
 
 #include <fcntl.h>
+#include <net/if.h>
 #include <sched.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <exception>
 
 namespace {
@@ -21,23 +25,38 @@ bool WriteTo(const char* file, const std::string& text) {
   return ::close(fd) == 0 && written;
 }
 
-bool EnterNamespaces(bool mounts) {
+// The new network's loopback, which starts down.
+bool LoopbackUp() {
+  const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  ifreq request{};
+  std::strncpy(request.ifr_name, "lo", IFNAMSIZ - 1);
+  bool up = ::ioctl(fd, SIOCGIFFLAGS, &request) == 0;
+  request.ifr_flags = static_cast<short>(request.ifr_flags | IFF_UP);
+  up = up && ::ioctl(fd, SIOCSIFFLAGS, &request) == 0;
+  ::close(fd);
+  return up;
+}
+
+bool EnterNamespaces(bool mounts, bool network) {
   const uid_t uid = ::getuid();
   const gid_t gid = ::getgid();
-  if (::unshare(CLONE_NEWUSER | (mounts ? CLONE_NEWNS : 0)) != 0) return false;
+  if (::unshare(CLONE_NEWUSER | (mounts ? CLONE_NEWNS : 0) | (network ? CLONE_NEWNET : 0)) != 0)
+    return false;
   if (!WriteTo("/proc/self/setgroups", "deny") ||
       !WriteTo("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
       !WriteTo("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1")) {
     return false;
   }
+  if (network && !LoopbackUp()) return false;
   // Nothing mounted here is seen outside.
   return !mounts || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
 }
 
 }  // namespace
 
-std::optional<std::string> RunInOwnNamespace(bool mounts,
-                                             const std::function<std::string()>& body) {
+std::optional<std::string> RunInOwnNamespace(bool mounts, const std::function<std::string()>& body,
+                                             bool network) {
   int pipeFds[2];
   if (::pipe2(pipeFds, O_CLOEXEC) != 0) return "no pipe";
   const pid_t child = ::fork();
@@ -45,7 +64,7 @@ std::optional<std::string> RunInOwnNamespace(bool mounts,
   if (child == 0) {
     ::close(pipeFds[0]);
     std::string answer(1, kNoNamespace);
-    if (EnterNamespaces(mounts)) {
+    if (EnterNamespaces(mounts, network)) {
       answer = std::string(1, kRan);
       try {
         answer += body();

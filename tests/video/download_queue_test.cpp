@@ -14,6 +14,7 @@
 #include "base/protocol.h"
 #include "platform/sys/path_walk.h"
 #include "tests/support/diag_log_file.h"
+#include "tests/support/own_mount.h"
 #include "tests/support/temp_drives.h"
 #include "tests/support/temp_folder.h"
 #include "tests/video/playback_fixture.h"
@@ -567,6 +568,28 @@ TEST_F(DownloadQueue, ARefusedFolderSaysWhyInTheLog) {
     ++index;
   }
   EXPECT_TRUE(fs::is_empty(outside.Path()));
+}
+
+// A download that fills its disk: the log says so, with the system's own
+// reason, though the part file's removal has made room again by then.
+TEST_F(DownloadQueue, ADownloadThatFillsItsDiskSaysSoInTheLog) {
+  OwnMount disk(OwnMount::Kind::kTmpfs, 128 << 10);
+  if (!disk.ok()) GTEST_SKIP() << "no disk of its own here: " << disk.why();
+  kyplat::SetDriveTable({{u'D', DRIVE_FIXED, disk.path()}});
+  const int id = Login();
+  CreatePlayback(R"({"videoNums":1})");
+  g_downloadPath = u"D:\\Down";
+  DiagLogFile log;
+  ASSERT_EQ(Queue(id, Segment(0, 0, 10, 0)), "0");
+  ASSERT_EQ(DataOf(Tick(), 89).front(), Status(0, 103));
+  const std::string name = Dialog().DownloadQueue()[0].path;
+  Finish(0);
+  EXPECT_EQ(TimesSaid(log.Text(), "download of entry 0: " + name +
+                                      ": no space left on the disk of folder " + disk.path() +
+                                      "/Down/127.0.0.1"),
+            1u)
+      << log.Text();
+  EXPECT_FALSE(fs::exists(Native(name) + ".part"));
 }
 
 // Faults of the queue the page relies on being mended.

@@ -85,7 +85,9 @@ TEST_F(PaneRecord, SplitPostsOnlyTheStartAndFailureLeavesNoRecording) {
   EXPECT_EQ(pane.StartLocalRecord()["Code"].asInt(), 0);
   EXPECT_EQ(RecordEvents(), (std::vector<std::pair<int, int>>{{0, 1}}));
   pane.StopLocalRecord();
-  RecordEvents();
+  // Told once its file is whole.
+  ASSERT_EQ(VaVediTestWaitRecordsClosed(kWaitMs), 1);
+  EXPECT_EQ(RecordEvents(), (std::vector<std::pair<int, int>>{{0, 0}}));
 
   VaVediTestFailNext("VaVediStartlocalrecord", 1);
   EXPECT_EQ(pane.StartLocalRecord()["Code"].asInt(), 3);

@@ -12,9 +12,10 @@
 // where elements of the page's top layer (modal dialogs, open popovers, the
 // full-screen element) are painted over a box, which cuts its window there.
 //
-// It looks at the boxes in the page's frames, in an animation frame
-// callback: the page's animations have been brought to that frame's time,
-// and nothing has been painted yet. It looks in every frame while anything
+// It looks at the boxes in the page's frames, once the frame's animation
+// frame callbacks (the page's own too) ran and the page was laid out: the
+// page's animations have been brought to that frame's time, what its
+// callbacks move has moved, and nothing has been painted yet. It looks in every frame while anything
 // may move a box (the page's changes of its elements, scrolling, the view's
 // size, the person's input, animations and transitions that run) and for a
 // few frames after the boxes stood still; then it rests. While it rests, an
@@ -100,11 +101,37 @@
   function ask() {
     if (asked || records.size === 0) return;
     asked = true;
-    requestAnimationFrame(frame);
+    requestAnimationFrame(beforeLook);
   }
+
+  // The look waits, within the frame, until the page's own animation frame
+  // callbacks ran (those that move boxes too) and the page was laid out: a
+  // resize observer's first answer about an element comes then, before the
+  // frame is painted. It watches the root for that one answer; should none
+  // come (a root of no size), the next frame looks.
+  let lookAfter = null;
+  let looking = false;
+  const afterLayout = guarded(() => {
+    if (!looking) return;
+    looking = false;
+    lookAfter.disconnect();  // nothing of it is left to report to the page
+    frame();
+  });
+  const beforeLook = guarded(() => {
+    const root = document.documentElement;
+    if (!root) {
+      frame();
+      return;
+    }
+    if (!lookAfter) lookAfter = new ResizeObserver(afterLayout);
+    looking = true;
+    lookAfter.observe(root);
+    requestAnimationFrame(afterLayout);
+  });
 
   const frame = guarded(() => {
     asked = false;
+    turns = new Map();
     let moved = false;
     // An element that entered or left the top layer changes what clips the
     // boxes inside it; one that moved only changes what it cuts.
@@ -235,13 +262,123 @@
     return zooms;
   }
 
+  // What the engine's client rectangles of a zoomed box lack: it divides the
+  // box's place in the document by the zoom but takes the document's whole
+  // scroll off after, so a box at zoom z shows (z - 1) times the scroll
+  // farther up and left than its rectangle times z says.
+  function zoomShift(node, zoom) {
+    if (zoom === 1) return { x: 0, y: 0 };
+    const view = node.ownerDocument.defaultView;
+    return { x: (zoom - 1) * view.scrollX, y: (zoom - 1) * view.scrollY };
+  }
+
   // A rectangle of the element's own pixels (its border box's, from its
   // top left corner) in its viewport's pixels: as a transform scales the
   // box, times the zoom.
-  function onView(r, s, zoom, a) {
+  function onView(r, s, zoom, a, shift) {
     return {
-      left: (r.left + a.left * s.x) * zoom, top: (r.top + a.top * s.y) * zoom,
-      right: (r.left + a.right * s.x) * zoom, bottom: (r.top + a.bottom * s.y) * zoom,
+      left: (r.left + a.left * s.x) * zoom + shift.x, top: (r.top + a.top * s.y) * zoom + shift.y,
+      right: (r.left + a.right * s.x) * zoom + shift.x,
+      bottom: (r.top + a.bottom * s.y) * zoom + shift.y,
+    };
+  }
+
+  // The linear part (turns, scales, skews) of the transforms on a node and
+  // around it, as a matrix's a, b, c, d; counted once a frame.
+  let turns = new Map();
+  const kNoTurn = { a: 1, b: 0, c: 0, d: 1 };
+
+  function ownTurn(style) {
+    const parts = [];
+    const rotate = style.rotate;
+    if (rotate && rotate !== "none") {
+      const words = rotate.trim().split(/\s+/);
+      const angle = words.pop();
+      const axes = { x: "1, 0, 0", y: "0, 1, 0", z: "0, 0, 1" };
+      const axis = words.length === 1 ? axes[words[0]] : words.length === 3 ? words.join(", ") : "";
+      parts.push(axis ? "rotate3d(" + axis + ", " + angle + ")" : "rotate(" + angle + ")");
+    }
+    const scale = style.scale;
+    if (scale && scale !== "none") {
+      const factors = scale.trim().split(/\s+/);
+      parts.push(factors.length === 3 ? "scale3d(" + factors.join(", ") + ")"
+        : "scale(" + factors.join(", ") + ")");
+    }
+    const transform = style.transform;
+    if (transform && transform !== "none") parts.push(transform);
+    if (parts.length === 0) return kNoTurn;
+    try {
+      const m = new DOMMatrixReadOnly(parts.join(" "));
+      return { a: m.a, b: m.b, c: m.c, d: m.d };
+    } catch (e) {
+      return kNoTurn;  // a transform the matrix does not read
+    }
+  }
+
+  function turnOf(node) {
+    if (!node) return kNoTurn;
+    let turn = turns.get(node);
+    if (turn) return turn;
+    const outer = turnOf(layoutParent(node));
+    const own = ownTurn(styleOf(node));
+    turn = own === kNoTurn ? outer : {
+      a: outer.a * own.a + outer.c * own.b, b: outer.b * own.a + outer.d * own.b,
+      c: outer.a * own.c + outer.c * own.d, d: outer.b * own.c + outer.d * own.d,
+    };
+    turns.set(node, turn);
+    return turn;
+  }
+
+  function turned(t) {
+    const kEpsilon = 1e-6;
+    return Math.abs(t.b) > kEpsilon || Math.abs(t.c) > kEpsilon || t.a < 0 || t.d < 0;
+  }
+
+  // How a node's own pixels (its border box's, from its top left corner) lie
+  // in its viewport's pixels: `map` takes a rectangle of them to the one
+  // that bounds it there, through the transforms that turn, flip or scale
+  // the node, times the zoom; `size` is the border box in them.
+  function placing(node, zoom) {
+    const r = node.getBoundingClientRect();
+    const shift = zoomShift(node, zoom);
+    const t = turnOf(node);
+    if (!turned(t)) {
+      const s = scaleOf(node, r);
+      return { size: ownSize(r, s), map: (a) => onView(r, s, zoom, a, shift) };
+    }
+    const bounds = (a) => {
+      const xs = [a.left, a.right];
+      const ys = [a.top, a.bottom];
+      const b = { left: Infinity, top: Infinity, right: -Infinity, bottom: -Infinity };
+      for (const x of xs) {
+        for (const y of ys) {
+          const u = t.a * x + t.c * y;
+          const v = t.b * x + t.d * y;
+          b.left = Math.min(b.left, u);
+          b.right = Math.max(b.right, u);
+          b.top = Math.min(b.top, v);
+          b.bottom = Math.max(b.bottom, v);
+        }
+      }
+      return b;
+    };
+    const size = { width: node.offsetWidth || 0, height: node.offsetHeight || 0 };
+    const whole = bounds({ left: 0, top: 0, right: size.width, bottom: size.height });
+    // The engine's bounds are the truth: a transform not read here (of a
+    // graphic, say) changes the factors, not where the box lies.
+    const fx = whole.right > whole.left ? r.width / (whole.right - whole.left) : 0;
+    const fy = whole.bottom > whole.top ? r.height / (whole.bottom - whole.top) : 0;
+    return {
+      size,
+      map: (a) => {
+        const b = bounds(a);
+        return {
+          left: (r.left + (b.left - whole.left) * fx) * zoom + shift.x,
+          top: (r.top + (b.top - whole.top) * fy) * zoom + shift.y,
+          right: (r.left + (b.right - whole.left) * fx) * zoom + shift.x,
+          bottom: (r.top + (b.bottom - whole.top) * fy) * zoom + shift.y,
+        };
+      },
     };
   }
 
@@ -274,15 +411,12 @@
   function contentBox(element, zoom) {
     if (!painted(element)) return null;
     const style = styleOf(element);
-    const r = element.getBoundingClientRect();
-    const s = scaleOf(element, r);
+    const p = placing(element, zoom);
     const left = px(style.borderLeftWidth) + px(style.paddingLeft);
     const top = px(style.borderTopWidth) + px(style.paddingTop);
-    const size = ownSize(r, s);
-    const right = size.width - px(style.borderRightWidth) - px(style.paddingRight);
-    const bottom = size.height - px(style.borderBottomWidth) - px(style.paddingBottom);
-    return onView(r, s, zoom,
-      { left, top, right: Math.max(left, right), bottom: Math.max(top, bottom) });
+    const right = p.size.width - px(style.borderRightWidth) - px(style.paddingRight);
+    const bottom = p.size.height - px(style.borderBottomWidth) - px(style.paddingBottom);
+    return p.map({ left, top, right: Math.max(left, right), bottom: Math.max(top, bottom) });
   }
 
   // ---- clips that are not overflow --------------------------------------
@@ -459,12 +593,11 @@
     const clipped = !!clip && clip !== "auto" && positionOf(style) !== "static";
     const pathed = !!path && path !== "none";
     if (!clipped && !pathed) return visible;
-    const r = node.getBoundingClientRect();
-    const s = scaleOf(node, r);
-    const { width, height } = ownSize(r, s);
+    const p = placing(node, zoom);
+    const { width, height } = p.size;
     for (const part of [clipped ? clipRect(clip, width, height) : null,
       pathed ? clipPathRect(path, style, width, height) : null]) {
-      if (part) visible = intersect(visible, onView(r, s, zoom, part));
+      if (part) visible = intersect(visible, p.map(part));
     }
     clippers.push(node);
     return visible;
@@ -529,9 +662,7 @@
         const clipsY = paints || style.overflowY !== "visible";
         if ((clipsX || clipsY) && !handsOverflowToView(node)) {
           clippers.push(node);
-          const r = node.getBoundingClientRect();
-          const s = scaleOf(node, r);
-          const inner = onView(r, s, zoom, {
+          const inner = placing(node, zoom).map({
             left: node.clientLeft, top: node.clientTop,
             right: node.clientLeft + node.clientWidth, bottom: node.clientTop + node.clientHeight,
           });
@@ -655,11 +786,101 @@
     return r;
   }
 
+  // Whether a computed colour is opaque: no alpha below 1 (rgba(), or the
+  // part after "/" of the other forms). A colour it cannot read is not.
+  function opaqueColour(text) {
+    const call = /^([a-z-]+)\((.*)\)$/.exec(text.trim());
+    if (!call) return false;
+    const slash = call[2].split("/");
+    let alpha = slash.length > 1 ? slash[1].trim() : null;
+    if (alpha === null && call[1] === "rgba") {
+      const parts = call[2].split(",");
+      alpha = parts.length === 4 ? parts[3].trim() : null;
+    }
+    if (alpha === null) return true;
+    const value = parseFloat(alpha) / (alpha.endsWith("%") ? 100 : 1);
+    return value >= 1;
+  }
+
+  const kColour = /(?:rgba?|hsla?|hwb|lab|lch|oklab|oklch|color)\([^()]*\)/g;
+
+  // Whether a gradient paints no pixel that lets the page through: every
+  // colour stop opaque.
+  function opaqueGradient(text) {
+    if (/\b(transparent|currentcolor)\b/i.test(text)) return false;
+    const colours = text.match(kColour);
+    return !!colours && colours.every(opaqueColour);
+  }
+
+  // Pictures of the page's folder judged by their pixels: url -> true when
+  // none lets the page through, false otherwise; absent while decoding.
+  const opaquePictures = new Map();
+  const kLargestJudged = 2048;
+
+  function judgePicture(url) {
+    opaquePictures.set(url, undefined);
+    const picture = new Image();
+    picture.src = url;
+    picture.decode().then(guarded(() => {
+      const w = Math.min(picture.naturalWidth, kLargestJudged);
+      const h = Math.min(picture.naturalHeight, kLargestJudged);
+      let opaque = false;
+      if (w > 0 && h > 0) {
+        const canvas = document.createElement("canvas");
+        canvas.width = w;
+        canvas.height = h;
+        const context = canvas.getContext("2d");
+        context.drawImage(picture, 0, 0, w, h);
+        const pixels = context.getImageData(0, 0, w, h).data;
+        opaque = true;
+        for (let i = 3; i < pixels.length && opaque; i += 4) opaque = pixels[i] === 255;
+      }
+      opaquePictures.set(url, opaque);
+      shake();
+    }), guarded(() => {
+      opaquePictures.set(url, false);  // not a picture, or one of another origin
+    }));
+  }
+
+  function opaquePicture(url) {
+    if (!opaquePictures.has(url)) judgePicture(url);
+    return opaquePictures.get(url) === true;
+  }
+
+  // Whether one layer of a background covers the whole area it is painted
+  // in: along each axis it repeats, or it is as large as the area there (a
+  // gradient's own size, 100% or cover) at a percentage or no offset.
+  function coversArea(style, i, gradient) {
+    const pick = (value) => {
+      const layers = splitTop(value || "", ",");
+      return layers.length > 0 ? layers[i % layers.length] : "";
+    };
+    const repeat = pick(style.backgroundRepeat).split(/\s+/);
+    const repeatX = repeat[0] === "repeat-y" ? "no-repeat" : repeat[0] === "repeat-x" ? "repeat"
+      : repeat[0];
+    const repeatY = repeat[0] === "repeat-x" ? "no-repeat" : repeat[0] === "repeat-y" ? "repeat"
+      : repeat[1] || repeat[0];
+    const size = pick(style.backgroundSize);
+    if (size === "cover") return true;
+    const sizes = size.split(/\s+/);
+    const positions = [pick(style.backgroundPositionX), pick(style.backgroundPositionY)];
+    const axis = (repeats, extent, position) => {
+      if (repeats === "repeat" || repeats === "round") return true;
+      const whole = extent === "100%" || (gradient && (extent === "auto" || extent === undefined));
+      return whole && /^(-?[\d.]+%|0px)$/.test(position.trim());
+    };
+    return axis(repeatX, sizes[0], positions[0]) && axis(repeatY, sizes[1] || sizes[0],
+      positions[1]);
+  }
+
   // The computed style of an element's backdrop, live as an element's is.
   const backdrops = new WeakMap();
 
-  // Whether the element's backdrop hides what lies under it: one colour,
-  // opaque. A tint (the default of dialogs and popovers) lets the page be
+  // Whether the element's backdrop hides what lies under it, judged from
+  // what it paints: fully opaque, and a background layer that covers it
+  // with no pixel the page shows through: an opaque colour, a gradient of
+  // opaque colours, or a picture of the page's folder without transparent
+  // pixels. A tint (the default of dialogs and popovers) lets the page be
   // seen through it.
   function opaqueBackdrop(element) {
     let style = backdrops.get(element);
@@ -671,10 +892,18 @@
       !(parseFloat(style.opacity) >= 1)) {
       return false;
     }
-    const colour = /^rgba?\(([^)]*)\)$/.exec(style.backgroundColor || "");
-    if (!colour) return false;
-    const parts = colour[1].split(/[\s,/]+/).filter((part) => part !== "");
-    return parts.length === 3 || (parts.length === 4 && parseFloat(parts[3]) >= 1);
+    const filter = style.filter;
+    if (filter && filter !== "none") return false;
+    if (opaqueColour(style.backgroundColor || "")) return true;
+    const images = splitTop(style.backgroundImage || "none", ",");
+    for (let i = 0; i < images.length; ++i) {
+      const image = images[i];
+      const url = /^url\(\s*"?([^"]*)"?\s*\)$/.exec(image);
+      const gradient = /^(repeating-)?(linear|radial|conic)-gradient\(/.test(image);
+      if (gradient ? !opaqueGradient(image) : !(url && opaquePicture(url[1]))) continue;
+      if (coversArea(style, i, gradient)) return true;
+    }
+    return false;
   }
 
   // Whether the element of the top layer paints its box: its own style only,
@@ -694,9 +923,8 @@
     const view = element.ownerDocument.defaultView;
     if (entry.full || opaqueBackdrop(element)) return onTopView(view, viewRect(view));
     if (!paintsItsBox(element)) return null;
-    const r = element.getBoundingClientRect();
-    return onTopView(view, onView(r, { x: 1, y: 1 }, zoomsOf(element).get(element),
-      { left: 0, top: 0, right: r.width, bottom: r.height }));
+    const p = placing(element, zoomsOf(element).get(element));
+    return onTopView(view, p.map({ left: 0, top: 0, right: p.size.width, bottom: p.size.height }));
   }
 
   const kTopMoved = 1;
@@ -1274,6 +1502,21 @@
       sentinels.delete(element);
     }
   });
+
+  // ---- keys in a frame's full screen -----------------------------------------
+
+  // An element of a frame's document that goes full screen takes the keys,
+  // as the person sees nothing else: the engine leaves the focus where it
+  // was, in a document that lets no keys through while it is full screen
+  // for another's element, so keys reached neither until a click.
+  const focusFullScreen = guarded(() => {
+    const full = document.fullscreenElement;
+    if (!full || window === window.top || document.hasFocus()) return;
+    const inner = full.contentDocument;
+    if (inner && inner.fullscreenElement) return;  // that frame's document takes them
+    window.focus();
+  });
+  document.addEventListener("fullscreenchange", focusFullScreen, kListening);
 
   native.setCallbacks(embed, unembed, paintKeys, shake);
 })

@@ -435,7 +435,7 @@ extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(
   // The program that shows a page moves its boxes' windows as it shows the
   // page's frames.
   SetPlacementSink([extension](std::uint64_t pageId, const std::vector<WindowPlacement>& placements,
-                               const std::vector<NativeWindow>& lowestFirst) {
+                               const std::vector<NativeWindow>& lowestFirst, bool withFrame) {
     WebKitWebPage* page = webkit_web_extension_get_page(extension, pageId);
     if (!page) return;
     GVariantBuilder placed;
@@ -452,8 +452,9 @@ extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(
                                                   sizeof(guint32));
     webkit_web_page_send_message_to_view(
         page,
-        webkit_user_message_new("KyVideo.Windows",
-                                g_variant_new("(a(uiiiibba(iiii))@au)", &placed, stacked)),
+        webkit_user_message_new(
+            "KyVideo.Windows",
+            g_variant_new("(a(uiiiibba(iiii))@aub)", &placed, stacked, withFrame ? TRUE : FALSE)),
         nullptr, nullptr, nullptr);
   });
   TakeStartFolders(const_cast<GVariant*>(folders));

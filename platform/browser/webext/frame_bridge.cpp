@@ -596,7 +596,7 @@ JSCValue* FrameBridge::Place(GPtrArray* args, FrameBridge* self) {
 // it shows this one.
 JSCValue* FrameBridge::Placed(GPtrArray*, FrameBridge* self) {
   StackPage(self->m_pageId);
-  SendPlacements(self->m_pageId);
+  SendPlacements(self->m_pageId, true);
   return Undefined();
 }
 

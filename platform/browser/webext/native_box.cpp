@@ -86,14 +86,14 @@ void QueueStacking(std::uint64_t page, std::vector<NativeWindow> lowestFirst) {
   queued.stacked = true;
 }
 
-void SendPlacements(std::uint64_t page) {
+void SendPlacements(std::uint64_t page, bool withFrame) {
   Placer& placer = ThePlacer();
   auto it = placer.pages.find(page);
   if (it == placer.pages.end()) return;
   PagePlacements queued = std::move(it->second);
   placer.pages.erase(it);
   if (!placer.sink || (queued.placements.empty() && !queued.stacked)) return;
-  placer.sink(page, queued.placements, queued.lowestFirst);
+  placer.sink(page, queued.placements, queued.lowestFirst, withFrame);
 }
 
 void SetPageHost(std::uint64_t page, const PageHost& host) { Hosts()[page] = host; }

@@ -82,16 +82,19 @@ struct WindowPlacement {
   // Above all its siblings once placed and stacked.
   bool raised = false;
 };
+// withFrame: sent from a frame of the page, whose picture follows; the
+// others (its view moved, a control's own window changed) have none to
+// wait for.
 using PlacementSink =
     std::function<void(std::uint64_t page, const std::vector<WindowPlacement>& placements,
-                       const std::vector<NativeWindow>& lowestFirst)>;
+                       const std::vector<NativeWindow>& lowestFirst, bool withFrame)>;
 // The one way the windows are placed; without a sink they are not.
 void SetPlacementSink(PlacementSink sink);
 void QueuePlacement(std::uint64_t page, const WindowPlacement& placement);
 // Each window of the list directly above the one before it.
 void QueueStacking(std::uint64_t page, std::vector<NativeWindow> lowestFirst);
 // Hands what the page queued to the sink now.
-void SendPlacements(std::uint64_t page);
+void SendPlacements(std::uint64_t page, bool withFrame = false);
 
 // Where a window tree of the control shows on the display, for menus: the
 // window that holds them (Tessera's), the view's place in it and the place

@@ -2,19 +2,30 @@
 // and PLAY, the RTP depacketising and the assembly of pictures (FFmpeg's
 // parsers) are FFmpeg's; the times are the camera's, mended where its clock
 // stands or jumps (camera_times.h).
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <sys/socket.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/sim/camera_times.h"
 #include "platform/sim/codecs/codecs_module.h"
 
 extern "C" {
 #include <libavformat/avformat.h>
+#include <libavutil/avstring.h>
 #include <libavutil/dict.h>
 }
 
@@ -42,21 +53,118 @@ std::string Escaped(const std::string& text) {
   return out;
 }
 
-// The address FFmpeg is handed: the credentials go in as user information,
-// the only place its RTSP client takes them from. Never logged, never shown.
-std::string WithCredentials(const CameraAddress& address) {
-  constexpr std::string_view kScheme = "rtsp://";
-  if (address.user.empty() && address.password.empty()) return address.url;
-  if (address.url.compare(0, kScheme.size(), kScheme) != 0) return address.url;
-  return std::string(kScheme) + Escaped(address.user) + ":" + Escaped(address.password) + "@" +
-         address.url.substr(kScheme.size());
+// The address FFmpeg is handed: the camera's host (by its address, looked
+// up beforehand), its port and path, with the credentials as user
+// information, the only place its RTSP client takes them from. Never logged,
+// never shown.
+std::string FfmpegUrl(const CameraAddress& address, const std::string& host, int port,
+                      const std::string& path) {
+  std::string url = "rtsp://";
+  if (!address.user.empty() || !address.password.empty())
+    url += Escaped(address.user) + ":" + Escaped(address.password) + "@";
+  url += host.find(':') != std::string::npos ? "[" + host + "]" : host;
+  return url + ":" + std::to_string(port) + path;
 }
 
-class FfmpegCameraSession final : public CameraSession {
+// The parts of an rtsp:// address; false for anything else.
+struct UrlParts {
+  std::string host;  // without brackets
+  int port = 554;
+  std::string path;  // with its query
+};
+bool SplitUrl(const std::string& url, UrlParts* out) {
+  char proto[16];
+  char auth[8];
+  char host[256];
+  char path[2048];
+  int port = -1;
+  av_url_split(proto, sizeof proto, auth, sizeof auth, host, sizeof host, &port, path, sizeof path,
+               url.c_str());
+  if (std::strcmp(proto, "rtsp") != 0 || host[0] == '\0') return false;
+  out->host = host;
+  out->port = port > 0 ? port : 554;
+  out->path = path;
+  return true;
+}
+
+bool IsNumericHost(const std::string& host) {
+  unsigned char buffer[sizeof(in6_addr)];
+  return inet_pton(AF_INET, host.c_str(), buffer) == 1 ||
+         inet_pton(AF_INET6, host.c_str(), buffer) == 1;
+}
+
+// A look-up of a host name by the system, on a thread of its own that a stop
+// leaves behind: nothing waits for a name service that does not answer. Who
+// asks for a name whose look-up is still running joins it; a result nobody
+// waits for any more is dropped.
+struct Lookup {
+  std::mutex mu;
+  std::condition_variable done;
+  bool finished = false;
+  std::string address;  // numeric; empty when the name was not found
+  std::string error;
+};
+
+std::shared_ptr<Lookup> StartLookup(const std::string& host) {
+  struct Running {
+    std::mutex mu;
+    std::map<std::string, std::weak_ptr<Lookup>> byName;
+  };
+  static auto* running = new Running;  // look-ups may outlive exit
+  std::lock_guard lock(running->mu);
+  if (auto joined = running->byName[host].lock()) return joined;
+  auto lookup = std::make_shared<Lookup>();
+  running->byName[host] = lookup;
+  const auto work = [lookup, host] {
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    const int failed = getaddrinfo(host.c_str(), nullptr, &hints, &found);
+    char text[INET6_ADDRSTRLEN] = "";
+    if (!failed && found) {
+      getnameinfo(found->ai_addr, found->ai_addrlen, text, sizeof text, nullptr, 0, NI_NUMERICHOST);
+    }
+    if (found) freeaddrinfo(found);
+    {
+      std::lock_guard done(running->mu);
+      const auto it = running->byName.find(host);
+      if (it != running->byName.end() && it->second.lock() == lookup) running->byName.erase(it);
+    }
+    std::lock_guard done(lookup->mu);
+    lookup->address = text;
+    lookup->error = failed ? gai_strerror(failed) : (text[0] ? "" : "no address");
+    lookup->finished = true;
+    lookup->done.notify_all();
+  };
+  try {
+    std::thread(work).detach();
+  } catch (const std::exception&) {
+    running->byName.erase(host);
+    lookup->finished = true;
+    lookup->error = "no thread could be started";
+  }
+  return lookup;
+}
+
+// The body of an RTSP answer larger than any description a camera sends.
+constexpr long long kMaxAnswerBody = 1 << 20;
+// The largest frame a camera may send (an 8K picture's key frame in MJPEG
+// at its best quality takes about half of it).
+constexpr int kMaxFrameBytes = 40 << 20;
+// Redirects to the same host and port followed in a row.
+constexpr int kMaxRedirects = 3;
+
+bool SameHost(const std::string& a, const std::string& b) {
+  return av_strcasecmp(a.c_str(), b.c_str()) == 0;
+}
+
+class FfmpegCameraSession final : public CameraSession, private FfmpegLogWatcher {
  public:
   FfmpegCameraSession(std::function<bool()> stop, unsigned limitMs)
       : stop_(std::move(stop)), limit_(std::chrono::milliseconds(limitMs)) {}
   ~FfmpegCameraSession() override {
+    WatchFfmpegLog watching(this);
     // The TEARDOWN goes out when the camera takes it at once; a camera that
     // does not is not waited for.
     closing_ = true;
@@ -66,31 +174,57 @@ class FfmpegCameraSession final : public CameraSession {
     av_packet_free(&ready_);
     av_packet_free(&out_);
     if (format_) avformat_close_input(&format_);
+    av_free(firstWhitelist_);
   }
   FfmpegCameraSession(const FfmpegCameraSession&) = delete;
   FfmpegCameraSession& operator=(const FfmpegCameraSession&) = delete;
 
-  CameraRefusal Open(const CameraAddress& address, bool describeOnly, std::string* detail);
+  CameraRefusal Open(const CameraAddress& address, bool describeOnly);
   const CameraStreamInfo& Info() const override { return info_; }
   bool Read(CameraPacket* out) override;
+  const std::string& Why() const override { return why_; }
 
  private:
   static int Interrupted(void* opaque) {
     auto* self = static_cast<FfmpegCameraSession*>(opaque);
+    self->OnlyTheFirstConnection();
     if (Clock::now() > self->deadline_.load()) {
       self->expired_ = true;
       return 1;
     }
+    if (!self->refused_.empty() || !self->redirect_.empty()) return 1;
     return !self->closing_ && self->stop_ && self->stop_() ? 1 : 0;
   }
-  void Arm() { deadline_ = Clock::now() + limit_; }
+  void Arm() {
+    deadline_ = Clock::now() + limit_;
+    sawData_ = false;
+  }
+  bool Stopped() const { return stop_ && stop_(); }
   std::int64_t DecodeTime(std::int64_t ptsUs);
+  CameraRefusal Connect(const CameraAddress& address, bool describeOnly);
+  CameraRefusal Failed(int error, const CameraAddress& address);
   // The next piece of the video from FFmpeg into packet_; false at the end.
   bool ReadPiece();
   // Whether packet_ holds the rest of the picture in held_ (see Read).
   bool Continues() const;
   // Hands out a whole picture (its packet moves to out_).
   void HandOut(AVPacket** picture, CameraPacket* out);
+  CameraRefusal Refuse(CameraRefusal refusal, std::string why) {
+    why_ = std::move(why);
+    return refusal;
+  }
+  // The credentials go over the connection FFmpeg opens first and no other:
+  // once it is open, FFmpeg may open no further TCP connection (a redirect's).
+  void OnlyTheFirstConnection() {
+    if (firstWhitelist_ || !format_ || !format_->protocol_whitelist) return;
+    char* only = av_strdup("rtp,udp");
+    if (!only) return;
+    // FFmpeg's connections copied the list they were opened with.
+    firstWhitelist_ = format_->protocol_whitelist;
+    format_->protocol_whitelist = only;
+  }
+  void Watch(void* context, int level, const char* format, va_list args) override;
+  const std::vector<std::string>& Secrets() const override { return secrets_; }
 
   // Deepest reordering of pictures (B-frames) the decode times allow for.
   static constexpr int kMaxReorder = 16;
@@ -99,9 +233,22 @@ class FfmpegCameraSession final : public CameraSession {
   const Clock::duration limit_;
   std::atomic<Clock::time_point> deadline_{Clock::time_point::max()};
   bool closing_ = false;
+  std::string why_;
+  std::vector<std::string> secrets_;
+  // The camera as the profile names it, and the address it was reached at.
+  UrlParts named_;
+  std::string reached_;
+  bool tcp_ = true;
+  char* firstWhitelist_ = nullptr;
+  // What the camera's answers asked for, seen in FFmpeg's messages.
+  int status_ = 0;  // of the request it refused
+  std::string statusText_;
+  std::string redirect_;
+  std::string refused_;  // why the session gives up: the camera asked for too much
   // The camera kept silent too long. A read it cut short may still hand
   // out the frame its parser held back: the one after it fails at once.
   bool expired_ = false;
+  bool sawData_ = false;  // since the last Arm
   AVFormatContext* format_ = nullptr;
   AVPacket* packet_ = nullptr;
   AVPacket* held_ = nullptr;   // a picture kept until the piece after it came
@@ -144,14 +291,109 @@ std::int64_t FfmpegCameraSession::DecodeTime(std::int64_t ptsUs) {
   return lastDts_;
 }
 
-CameraRefusal FfmpegCameraSession::Open(const CameraAddress& address, bool describeOnly,
-                                        std::string* detail) {
+// FFmpeg says what a camera's answers hold in its messages (the status of a
+// refused request, a redirect, each line of an answer), which are all the
+// public interface shows of them before it acts on them.
+void FfmpegCameraSession::Watch(void* context, int level, const char* format, va_list args) {
+  if (context != format_ || format_ == nullptr) return;
+  if (std::strcmp(format, "method %s failed: %d%s\n") == 0) {
+    (void)va_arg(args, const char*);
+    status_ = va_arg(args, int);
+    statusText_ = va_arg(args, const char*);
+  } else if (std::strcmp(format, "Status %d: Redirecting to %s\n") == 0) {
+    (void)va_arg(args, int);
+    const char* to = va_arg(args, const char*);
+    redirect_ = to && *to ? to : "(nowhere)";
+  } else if (level == AV_LOG_TRACE && std::strcmp(format, "ret=%d c=%02x [%c]\n") == 0) {
+    sawData_ = true;  // a byte of the connection, interleaved RTP's first among them
+  } else if (level == AV_LOG_TRACE && std::strcmp(format, "line='%s'\n") == 0) {
+    const char* line = va_arg(args, const char*);
+    if (!line) return;
+    if (av_strncasecmp(line, "Content-Length:", 15) == 0) {
+      const long long length = std::strtoll(line + 15, nullptr, 10);
+      if (length > kMaxAnswerBody)
+        refused_ = "the camera's answer declares a body of " + std::to_string(length) +
+                   " bytes, more than a description takes (" + std::to_string(kMaxAnswerBody) + ")";
+    } else if (!tcp_ && av_strncasecmp(line, "Transport:", 10) == 0) {
+      // Over UDP, RTP and RTCP go to the camera that was reached, or nowhere.
+      const char* source = std::strstr(line, "source=");
+      if (!source) return;
+      const std::string peer(source + 7, std::strcspn(source + 7, ";, "));
+      if (!SameHost(peer, reached_) && !SameHost(peer, named_.host))
+        refused_ = "the camera asks for its RTP to go to " + peer +
+                   ", which the profile does not name: nothing was sent there (\"transport\": "
+                   "\"tcp\" keeps RTP in the camera's connection)";
+    }
+  }
+}
+
+CameraRefusal FfmpegCameraSession::Open(const CameraAddress& address, bool describeOnly) {
+  WatchFfmpegLog watching(this);
+  for (const std::string* secret : {&address.user, &address.password}) {
+    secrets_.push_back(*secret);
+    secrets_.push_back(Escaped(*secret));
+  }
+  tcp_ = address.tcp;
+  if (!SplitUrl(address.url, &named_))
+    return Refuse(CameraRefusal::kNoStream, "not an rtsp address");
+  // FFmpeg's Digest and Basic both end the user name at its first ':'.
+  if (address.user.find(':') != std::string::npos)
+    return Refuse(CameraRefusal::kCredentials,
+                  "a user name with ':' cannot be sent over RTSP (Basic and FFmpeg's Digest "
+                  "take the first ':' for the end of the user name)");
+  Arm();
+  reached_ = named_.host;
+  if (!IsNumericHost(named_.host)) {
+    const std::shared_ptr<Lookup> lookup = StartLookup(named_.host);
+    std::unique_lock lock(lookup->mu);
+    while (!lookup->finished) {
+      if (Stopped()) return CameraRefusal::kStopped;
+      if (Clock::now() > deadline_.load())
+        return Refuse(
+            CameraRefusal::kUnreachable,
+            "the name " + named_.host + " was not looked up within " +
+                std::to_string(std::chrono::duration_cast<std::chrono::seconds>(limit_).count()) +
+                " s");
+      lookup->done.wait_for(lock, std::chrono::milliseconds(50));
+    }
+    if (lookup->address.empty())
+      return Refuse(CameraRefusal::kUnreachable,
+                    "the name " + named_.host + " could not be looked up: " + lookup->error);
+    reached_ = lookup->address;
+  }
+  std::string path = named_.path;
+  for (int redirects = 0;; ++redirects) {
+    CameraAddress at = address;
+    at.url = FfmpegUrl(address, reached_, named_.port, path);
+    const CameraRefusal result = Connect(at, describeOnly);
+    if (redirect_.empty()) return result;
+    // Followed here, to the address already reached, when it stays on the
+    // camera the profile names; FFmpeg follows none itself.
+    UrlParts to;
+    const bool split = SplitUrl(redirect_, &to);
+    const std::string shown = WithoutSecrets(redirect_, secrets_);
+    if (!split || (!SameHost(to.host, named_.host) && !SameHost(to.host, reached_)) ||
+        to.port != named_.port)
+      return Refuse(CameraRefusal::kRefused,
+                    "the camera redirects to " + shown +
+                        ", which the profile does not name: not followed, nothing was sent there");
+    if (redirects == kMaxRedirects)
+      return Refuse(CameraRefusal::kRefused, "the camera redirects again and again");
+    path = to.path;
+    redirect_.clear();
+    if (format_) avformat_close_input(&format_);
+    av_freep(&firstWhitelist_);
+  }
+}
+
+CameraRefusal FfmpegCameraSession::Connect(const CameraAddress& address, bool describeOnly) {
   format_ = avformat_alloc_context();
-  packet_ = av_packet_alloc();
-  held_ = av_packet_alloc();
-  ready_ = av_packet_alloc();
-  out_ = av_packet_alloc();
-  if (!format_ || !packet_ || !held_ || !ready_ || !out_) return CameraRefusal::kUnreachable;
+  if (!packet_) packet_ = av_packet_alloc();
+  if (!held_) held_ = av_packet_alloc();
+  if (!ready_) ready_ = av_packet_alloc();
+  if (!out_) out_ = av_packet_alloc();
+  if (!format_ || !packet_ || !held_ || !ready_ || !out_)
+    return Refuse(CameraRefusal::kUnreachable, "out of memory");
   format_->interrupt_callback = AVIOInterruptCB{&Interrupted, this};
   // Only as much of the stream is looked at before it plays as its
   // description and first frames need.
@@ -161,47 +403,60 @@ CameraRefusal FfmpegCameraSession::Open(const CameraAddress& address, bool descr
   AVDictionary* options = nullptr;
   av_dict_set(&options, "rtsp_transport", address.tcp ? "tcp" : "udp", 0);
   av_dict_set(&options, "allowed_media_types", "video", 0);
+  // The first video of the description is the one played: the others are
+  // never set up, however many the camera lists.
+  av_dict_set_int(&options, "max_streams", 1, 0);
+  av_dict_set(&options, "protocol_whitelist", "tcp,rtp,udp", 0);
+  // The camera's silence is timed here (Arm), from its last frame: FFmpeg's
+  // own time-out, which would end a read and let a held frame out, comes
+  // later.
   av_dict_set_int(&options, "timeout",
-                  static_cast<std::int64_t>(
-                      std::chrono::duration_cast<std::chrono::microseconds>(limit_).count()),
+                  2 * static_cast<std::int64_t>(
+                          std::chrono::duration_cast<std::chrono::microseconds>(limit_).count()),
                   0);
   // A key frame of a large picture comes in a burst of datagrams.
   if (!address.tcp) av_dict_set_int(&options, "buffer_size", 4 << 20, 0);
-  Arm();
-  const std::string url = WithCredentials(address);
   const int opened =
-      avformat_open_input(&format_, url.c_str(), av_find_input_format("rtsp"), &options);
+      avformat_open_input(&format_, address.url.c_str(), av_find_input_format("rtsp"), &options);
   av_dict_free(&options);
   if (opened < 0) {
     format_ = nullptr;  // freed by the failed open
-    if (stop_ && stop_()) return CameraRefusal::kStopped;
-    if (opened == AVERROR_HTTP_UNAUTHORIZED || opened == AVERROR_HTTP_FORBIDDEN)
-      return CameraRefusal::kCredentials;
-    if (opened == AVERROR_HTTP_NOT_FOUND || opened == AVERROR_HTTP_BAD_REQUEST ||
-        opened == AVERROR_HTTP_OTHER_4XX || opened == AVERROR_HTTP_SERVER_ERROR ||
-        opened == AVERROR_INVALIDDATA)
-      return CameraRefusal::kNoStream;
-    return CameraRefusal::kUnreachable;
+    return Failed(opened, address);
   }
   if (describeOnly) return CameraRefusal::kNone;
   Arm();
-  if (avformat_find_stream_info(format_, nullptr) < 0)
-    return stop_ && stop_() ? CameraRefusal::kStopped : CameraRefusal::kUnreachable;
+  // The decoder that reads the first frames refuses a picture larger than
+  // any a camera may send before it allocates it.
+  std::vector<AVDictionary*> perStream(format_->nb_streams, nullptr);
+  for (AVDictionary*& d : perStream)
+    av_dict_set_int(&d, "max_pixels",
+                    static_cast<std::int64_t>(kMaxPictureLongSide) * kMaxPictureShortSide, 0);
+  const int found = avformat_find_stream_info(format_, perStream.data());
+  for (AVDictionary*& d : perStream) av_dict_free(&d);
+  if (found < 0) return Failed(found, address);
+  // A camera of a picture or two a second may keep FFmpeg looking until
+  // the time ran out: what it found plays, and the silence counts anew.
+  expired_ = false;
   stream_ = av_find_best_stream(format_, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-  if (stream_ < 0) return CameraRefusal::kNoStream;
+  if (stream_ < 0) return Refuse(CameraRefusal::kNoStream, "the camera has no video there");
   for (unsigned i = 0; i < format_->nb_streams; ++i) {
     if (static_cast<int>(i) != stream_) format_->streams[i]->discard = AVDISCARD_ALL;
   }
   const AVStream* stream = format_->streams[stream_];
   const char* ffmpegName = avcodec_get_name(stream->codecpar->codec_id);
   const CodecEntry* codec = CameraCodecOfFfmpegName(ffmpegName);
-  if (!codec) {
-    if (detail) *detail = ffmpegName;
-    return CameraRefusal::kCodec;
-  }
+  if (!codec)
+    return Refuse(CameraRefusal::kCodec, std::string("the camera sends ") + ffmpegName +
+                                             " video, which is not played (H.264, H.265 or MJPEG)");
   info_.codec = codec->codec;
   info_.width = stream->codecpar->width;
   info_.height = stream->codecpar->height;
+  if (PictureTooLarge(info_.width, info_.height))
+    return Refuse(CameraRefusal::kRefused, "the camera sends pictures of " +
+                                               std::to_string(info_.width) + " x " +
+                                               std::to_string(info_.height) + ", larger than " +
+                                               std::to_string(kMaxPictureLongSide) + " x " +
+                                               std::to_string(kMaxPictureShortSide));
   const AVRational rate =
       stream->avg_frame_rate.num > 0 ? stream->avg_frame_rate : stream->r_frame_rate;
   // A rate above any camera's is FFmpeg's guess from the time base.
@@ -218,13 +473,71 @@ CameraRefusal FfmpegCameraSession::Open(const CameraAddress& address, bool descr
   return CameraRefusal::kNone;
 }
 
+// Why an open failed, from FFmpeg's answer and what the camera said.
+CameraRefusal FfmpegCameraSession::Failed(int error, const CameraAddress& address) {
+  if (Stopped()) return CameraRefusal::kStopped;
+  if (!redirect_.empty()) return CameraRefusal::kRefused;  // said by Open
+  if (!refused_.empty()) return Refuse(CameraRefusal::kRefused, refused_);
+  const std::string code = status_ > 0 ? " (" + std::to_string(status_) + ")" : "";
+  if (error == AVERROR_HTTP_UNAUTHORIZED || error == AVERROR_HTTP_FORBIDDEN || status_ == 401 ||
+      status_ == 403)
+    return Refuse(CameraRefusal::kCredentials,
+                  "the camera refused the user name or password" + code);
+  if (status_ == 404 || status_ == 454 || error == AVERROR_HTTP_NOT_FOUND)
+    return Refuse(CameraRefusal::kNoStream, "no such stream at that address" + code);
+  if (status_ == 461 || error == AVERROR(EPROTONOSUPPORT))
+    return Refuse(CameraRefusal::kNoStream,
+                  address.tcp
+                      ? "the camera refuses RTP over TCP, set \"transport\": \"udp\" (461)"
+                      : "the camera refuses RTP over UDP, set \"transport\": \"tcp\" (461)");
+  if (status_ >= 500)
+    return Refuse(CameraRefusal::kNoStream,
+                  "the camera's error: " + std::to_string(status_) + statusText_);
+  if (status_ >= 300)
+    return Refuse(CameraRefusal::kNoStream,
+                  "the camera refused the stream: " + std::to_string(status_) + statusText_);
+  if (expired_)
+    return Refuse(
+        CameraRefusal::kUnreachable,
+        "the camera did not answer within " +
+            std::to_string(std::chrono::duration_cast<std::chrono::seconds>(limit_).count()) +
+            " s");
+  if (error == AVERROR(ENOMEM))
+    return Refuse(CameraRefusal::kRefused, "the camera's answer is larger than may be held");
+  if (error == AVERROR_INVALIDDATA)
+    return Refuse(CameraRefusal::kNoStream, "the camera's answer could not be read");
+  char text[AV_ERROR_MAX_STRING_SIZE] = "";
+  av_strerror(error, text, sizeof text);
+  return Refuse(CameraRefusal::kUnreachable, std::string("the camera cannot be reached: ") + text);
+}
+
 bool FfmpegCameraSession::ReadPiece() {
   for (;;) {
     av_packet_unref(packet_);
-    if (expired_) return false;
+    if (expired_) {
+      const std::string seconds =
+          std::to_string(std::chrono::duration_cast<std::chrono::seconds>(limit_).count());
+      why_ = sawData_ ? "the camera sent no whole frame for " + seconds + " s"
+                      : "the camera went silent (nothing came for " + seconds + " s)";
+      return false;
+    }
     Arm();
-    if (av_read_frame(format_, packet_) < 0) return false;
+    if (const int read = av_read_frame(format_, packet_); read < 0) {
+      char text[AV_ERROR_MAX_STRING_SIZE] = "";
+      av_strerror(read, text, sizeof text);
+      if (expired_) continue;  // said above
+      why_ = read == AVERROR_EOF           ? "the camera ended the stream"
+             : read == AVERROR(ENOMEM)     ? "the camera sent more than may be held"
+             : read == AVERROR_INVALIDDATA ? "the stream could not be read (invalid data)"
+                                           : std::string("the stream broke: ") + text;
+      return false;
+    }
     if (packet_->stream_index != stream_ || packet_->size <= 0) continue;
+    if (packet_->size > kMaxFrameBytes) {
+      why_ = "the camera sent a frame of " + std::to_string(packet_->size >> 20) +
+             " MB, more than a frame may be (" + std::to_string(kMaxFrameBytes >> 20) + " MB)";
+      return false;
+    }
     std::size_t extraSize = 0;
     if (const std::uint8_t* extra =
             av_packet_get_side_data(packet_, AV_PKT_DATA_NEW_EXTRADATA, &extraSize);
@@ -283,6 +596,7 @@ void FfmpegCameraSession::HandOut(AVPacket** picture, CameraPacket* out) {
 // piece after them until the first one came whole; the others only once a
 // piece of one came after it had gone.
 bool FfmpegCameraSession::Read(CameraPacket* out) {
+  WatchFfmpegLog watching(this);
   if (ready_->size > 0) {
     HandOut(&ready_, out);
     return true;
@@ -297,7 +611,15 @@ bool FfmpegCameraSession::Read(CameraPacket* out) {
     if (held_->size > 0) {
       if (continues) {
         const int at = held_->size;
-        if (av_grow_packet(held_, packet_->size) < 0) return false;
+        if (packet_->size > kMaxFrameBytes - at) {
+          why_ = "the camera sent a picture of more than " + std::to_string(kMaxFrameBytes >> 20) +
+                 " MB in its pieces, more than a frame may be";
+          return false;
+        }
+        if (av_grow_packet(held_, packet_->size) < 0) {
+          why_ = "the camera sent more than may be held";
+          return false;
+        }
         std::memcpy(held_->data + at, packet_->data, static_cast<std::size_t>(packet_->size));
         heldSplit_ = true;
         continue;
@@ -340,8 +662,9 @@ bool FfmpegCameraSession::Read(CameraPacket* out) {
 
 CameraSession* OpenCamera(const CameraOpen& open, CameraRefusal* refusal) {
   auto session = std::make_unique<FfmpegCameraSession>(open.stop, open.limitMs);
-  const CameraRefusal result = session->Open(open.address, open.describeOnly, open.detail);
+  const CameraRefusal result = session->Open(open.address, open.describeOnly);
   if (refusal) *refusal = result;
+  if (open.why) *open.why = session->Why();
   if (result != CameraRefusal::kNone || open.describeOnly) return nullptr;
   return session.release();
 }

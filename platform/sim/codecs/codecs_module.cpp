@@ -2,7 +2,6 @@
 
 extern "C" {
 #include <libavcodec/codec_desc.h>
-#include <libavutil/log.h>
 #include <libavutil/rational.h>
 }
 
@@ -22,19 +21,10 @@ void Reduce(std::int64_t num, std::int64_t den, std::int64_t max, int* outNum, i
 constexpr Codecs kCodecs = {kCodecsVersion, &NewPictureEncoder, &NewContainerWriter, &Reduce,
                             &OpenCamera,    &NewVideoDecoder,   &NewPictureScaler};
 
-// FFmpeg's own messages go nowhere: its RTSP client would print a camera's
-// address with the credentials in it, and every failure that matters is
-// told by what the calls answer.
-void Discard(void*, int, const char*, va_list) {}
-
 }  // namespace
 }  // namespace kysim
 
 extern "C" __attribute__((visibility("default"))) const kysim::Codecs* KySimCodecs() {
-  static const bool silenced = [] {
-    av_log_set_callback(&kysim::Discard);
-    return true;
-  }();
-  (void)silenced;
+  kysim::RouteFfmpegLog();
   return &kysim::kCodecs;
 }

@@ -1,6 +1,10 @@
 // The pieces of the codecs module (platform/sim/codecs.h).
 #pragma once
 
+#include <cstdarg>
+#include <string>
+#include <vector>
+
 #include "platform/sim/codecs.h"
 
 extern "C" {
@@ -19,5 +23,41 @@ CameraSession* OpenCamera(const CameraOpen& open, CameraRefusal* refusal);
 VideoDecoder* NewVideoDecoder(VideoCodec codec, const std::uint8_t* config, std::size_t configSize,
                               int threads);
 PictureScaler* NewPictureScaler();
+
+// The most FFmpeg may allocate at once: one plane of the largest picture a
+// camera may send, in 16-bit samples, with room to spare. A camera's answer
+// that declares more, or a frame that would grow past it, fails to allocate
+// instead of taking the host's memory.
+constexpr std::size_t kMaxFfmpegAllocation = 96u << 20;
+
+// FFmpeg's messages go to the diagnostic log (warnings and errors, at most
+// a few a second) from the first call on, and its allocations are capped
+// (kMaxFfmpegAllocation).
+void RouteFfmpegLog();
+
+// Who FFmpeg's messages on this thread are about while it is set (a camera
+// session running FFmpeg's calls): it sees every message first, of any
+// level, and its secrets are taken out of those logged.
+class FfmpegLogWatcher {
+ public:
+  virtual ~FfmpegLogWatcher() = default;
+  virtual void Watch(void* context, int level, const char* format, va_list args) = 0;
+  virtual const std::vector<std::string>& Secrets() const = 0;
+};
+
+class WatchFfmpegLog {
+ public:
+  explicit WatchFfmpegLog(FfmpegLogWatcher* watcher);
+  ~WatchFfmpegLog();
+  WatchFfmpegLog(const WatchFfmpegLog&) = delete;
+  WatchFfmpegLog& operator=(const WatchFfmpegLog&) = delete;
+
+ private:
+  FfmpegLogWatcher* const previous_;
+};
+
+// The text without the user information of the addresses in it, and with
+// each secret (of three characters or more) replaced.
+std::string WithoutSecrets(std::string text, const std::vector<std::string>& secrets);
 
 }  // namespace kysim

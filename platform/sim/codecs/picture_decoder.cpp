@@ -65,6 +65,9 @@ class FfmpegDecoder final : public VideoDecoder {
     // frame per thread, and live video is shown as it comes.
     codec_->thread_count = threads < 1 ? 1 : threads;
     codec_->thread_type = FF_THREAD_SLICE;
+    // A picture larger than any a camera may send is refused before it is
+    // allocated, whatever the stream said when it began.
+    codec_->max_pixels = static_cast<std::int64_t>(kMaxPictureLongSide) * kMaxPictureShortSide;
     return avcodec_open2(codec_, decoder, nullptr) >= 0;
   }
 

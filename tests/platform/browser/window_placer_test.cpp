@@ -32,8 +32,10 @@ struct Item {
   std::vector<RECT> shape;
 };
 
-// A message as the page's process sends it.
-GVariant* Message(const std::vector<Item>& items, const std::vector<guint32>& stacking = {}) {
+// A message as the page's process sends it, from a frame of the page or
+// not.
+GVariant* Message(const std::vector<Item>& items, const std::vector<guint32>& stacking = {},
+                  bool withFrame = true) {
   GVariantBuilder placed;
   g_variant_builder_init(&placed, G_VARIANT_TYPE("a(uiiiibba(iiii))"));
   for (const Item& item : items) {
@@ -52,7 +54,8 @@ GVariant* Message(const std::vector<Item>& items, const std::vector<guint32>& st
   }
   GVariant* stacked = g_variant_new_fixed_array(G_VARIANT_TYPE_UINT32, stacking.data(),
                                                 stacking.size(), sizeof(guint32));
-  return g_variant_ref_sink(g_variant_new("(a(uiiiibba(iiii))@au)", &placed, stacked));
+  return g_variant_ref_sink(
+      g_variant_new("(a(uiiiibba(iiii))@aub)", &placed, stacked, withFrame ? TRUE : FALSE));
 }
 
 int IgnoreErrors(Display*, XErrorEvent*) { return 0; }
@@ -139,7 +142,7 @@ bool Same(const RECT& a, const RECT& b) { return EqualRect(&a, &b) != FALSE; }
 // Placements go on the display with the picture of the frame they came
 // with: not before it arrived, and the latest of each window when two
 // frames came before the view showed one; without a picture to wait for,
-// when the program gives up waiting.
+// when the program gives up waiting, or at once when no frame sent them.
 TEST_F(WindowPlacerTest, PlacementsWaitForThePictureOfTheirFrame) {
   Take(Message({{m_box, RECT{20, 30, 220, 130}}}));
   Place();
@@ -175,6 +178,23 @@ TEST_F(WindowPlacerTest, PlacementsWaitForThePictureOfTheirFrame) {
   m_placer.NoFrame();
   Place();
   EXPECT_TRUE(Same(Where(m_box), RECT{5, 5, 105, 105}));
+
+  // Sent outside a frame (the view moved, say): due at once, unless a
+  // frame's placements wait, with which they then go.
+  Take(Message({{m_box, RECT{6, 6, 106, 106}}}, {}, false));
+  EXPECT_FALSE(m_placer.Waiting());
+  EXPECT_TRUE(m_placer.Due());
+  Place();
+  EXPECT_TRUE(Same(Where(m_box), RECT{6, 6, 106, 106}));
+  Take(Message({{m_box, RECT{7, 7, 107, 107}}}));
+  Take(Message({{m_control, RECT{1, 1, 51, 51}}}, {}, false));
+  EXPECT_FALSE(m_placer.Due());
+  Place();
+  EXPECT_TRUE(Same(Where(m_control), RECT{0, 0, 100, 100})) << "placed before the frame";
+  m_placer.FrameArrived();
+  Place();
+  EXPECT_TRUE(Same(Where(m_box), RECT{7, 7, 107, 107}));
+  EXPECT_TRUE(Same(Where(m_control), RECT{1, 1, 51, 51}));
 }
 
 // A window takes the shape it is given (holes where the page's top layer

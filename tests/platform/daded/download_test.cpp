@@ -20,6 +20,7 @@
 #include "tests/platform/daded/records_test_support.h"
 #include "tests/support/diag_log_file.h"
 #include "tests/support/left_part_file.h"
+#include "tests/support/own_mount.h"
 #include "tests/support/video_reader.h"
 
 namespace daded_test {
@@ -497,6 +498,117 @@ TEST_F(Download, WithoutTheVideoModuleAWriteError) {
   EXPECT_EQ(n.Codes(), std::vector<int>{DADED_DOWNLOAD_DONE});
   EXPECT_EQ(DaDedStopDownloadRecord(&h), 1);
   EXPECT_TRUE(fs::exists(path));
+}
+
+// A download into a disk that stops answering (a network share gone, a USB
+// stick pulled): a stop, a logout and the library's end each wait for its
+// writer only a bounded time, name the unfinished file in the log and go
+// on; a logout still tells the download's end. No notice follows, and once
+// the disk answers the part file goes: the file is never named.
+TEST_F(Download, AStopALogoutOrTheEndLeaveAWriterOnADiskThatStopsAnswering) {
+  OwnMount disk(OwnMount::Kind::kFrozen);
+  if (!disk.ok()) GTEST_SKIP() << "no disk that stops answering here: " << disk.why();
+  kyplat::SetDriveTable({{u'D', DRIVE_FIXED, disk.path()}});
+  DaDedTestSetManualPacing(1);
+  DaDedTestSetDownloadEndWait(200);
+  struct Case {
+    const char* name;
+    std::vector<int> told;  // the notices of the end
+  };
+  const Case cases[] = {
+      {"stop", {}},
+      {"logout", {DADED_DOWNLOAD_DEVICE_LOST, DADED_DOWNLOAD_FAILED}},
+      {"end", {DADED_DOWNLOAD_DEVICE_LOST, DADED_DOWNLOAD_FAILED}},  // its logins end
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DiagLogFile log;
+    const std::string file = std::string("stuck-") + c.name + ".avi";
+    Notices n;
+    DaDedHandle h = StartAt("D:\\" + file, 1, Today(10, 10), Today(10, 12, 30), &n);
+    ASSERT_NE(h, 0u);
+    ASSERT_EQ(DaDedTestWaitIdle(h, kWaitMs), 1);
+    ASSERT_TRUE(fs::exists(disk.path() + "/" + file + ".part"));
+    disk.Freeze();
+    DaDedTestStepDownloads(h, 1000);
+    ASSERT_TRUE(disk.WaitHeld(kWaitMs));
+    const std::size_t before = n.Get().size();
+    if (c.name == std::string("stop")) {
+      EXPECT_EQ(DaDedStopDownloadRecord(&h), 1);
+    } else if (c.name == std::string("logout")) {
+      DaDedHandle login = login_;
+      EXPECT_EQ(DaDedConnectionStop(&login), 1);
+    } else {
+      EXPECT_EQ(DaDedRelease(), 1);
+    }
+    EXPECT_FALSE(disk.ThawedByTimeout()) << "it waited for the disk";
+    const auto notices = n.Get();
+    std::vector<int> told;
+    for (std::size_t i = before; i < notices.size(); ++i) told.push_back(notices[i].first);
+    EXPECT_EQ(told, c.told);
+    EXPECT_EQ(TimesSaid(log.Text(), "W download: D:\\" + file +
+                                        ".part not finished: its writer got no further for 200 ms"),
+              1u)
+        << log.Text();
+
+    // The disk answers again: the writer ends and takes its part file along.
+    disk.Thaw();
+    const auto until = std::chrono::steady_clock::now() + kWait;
+    while (fs::exists(disk.path() + "/" + file + ".part") &&
+           std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_FALSE(fs::exists(disk.path() + "/" + file + ".part"));
+    EXPECT_FALSE(fs::exists(disk.path() + "/" + file));
+    EXPECT_EQ(n.Get().size(), notices.size());
+    if (c.name == std::string("logout")) {
+      login_ = Login(&rec);
+      ASSERT_NE(login_, 0u);
+      ASSERT_EQ(DaDedTestWaitIdle(login_, kWaitMs), 1);
+    }
+  }
+}
+
+// A USB stick or cloud drive mounted as exFAT through FUSE has neither a
+// rename that refuses to replace nor hard links: the complete download
+// still takes its name there, and nothing else is left in its folder.
+TEST_F(Download, ADownloadLandsOnExFatThroughFuse) {
+  OwnMount disk(OwnMount::Kind::kExFat, 16 << 20);
+  if (!disk.ok()) GTEST_SKIP() << "exFAT through FUSE cannot be mounted here: " << disk.why();
+  kyplat::SetDriveTable({{u'D', DRIVE_FIXED, disk.path()}});
+  DaDedTestSetManualPacing(1);
+  Notices n;
+  DaDedHandle h = StartAt("D:\\Down\\stick.mp4", 1, Today(10, 10), Today(10, 11), &n);
+  ASSERT_NE(h, 0u);
+  RunToEnd(h, &n);
+  EXPECT_EQ(n.Codes(), std::vector<int>{DADED_DOWNLOAD_DONE});
+  EXPECT_EQ(DaDedStopDownloadRecord(&h), 1);
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(disk.path() + "/Down"))
+    names.push_back(e.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"stick.mp4"});
+  const Probe p = ProbeFile(disk.path() + "/Down/stick.mp4");
+  ASSERT_TRUE(p.file);
+  EXPECT_TRUE(p.firstCardRead);
+}
+
+// A download that fills its disk says the system's reason with its write
+// error, as the disk may have room again once the part file went.
+TEST_F(Download, AWriteErrorCarriesTheSystemsReason) {
+  OwnMount disk(OwnMount::Kind::kTmpfs, 256 << 10);
+  if (!disk.ok()) GTEST_SKIP() << "no disk of its own here: " << disk.why();
+  kyplat::SetDriveTable({{u'D', DRIVE_FIXED, disk.path()}});
+  Notices n;
+  DaDedHandle h = StartAt("D:\\full.avi", 1, Today(10, 10), Today(10, 40), &n);
+  ASSERT_NE(h, 0u);
+  ASSERT_TRUE(n.WaitFor(DADED_DOWNLOAD_FAILED));
+  const auto notices = n.Get();
+  const auto error = std::find_if(notices.begin(), notices.end(), [](const auto& notice) {
+    return notice.first == DADED_DOWNLOAD_WRITE_ERROR;
+  });
+  ASSERT_NE(error, notices.end());
+  EXPECT_EQ(error->second, ENOSPC);
+  EXPECT_EQ(DaDedStopDownloadRecord(&h), 1);
+  EXPECT_FALSE(fs::exists(disk.path() + "/full.avi.part"));
 }
 
 TEST_F(Download, RefusedStarts) {

@@ -1,6 +1,8 @@
 // Files made and looked at from several threads in the same folders, while
 // another thread keeps dropping what is kept of the folders: every answer is
 // the one the folder gives at that moment.
+#include <fcntl.h>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -14,6 +16,7 @@
 #include "platform/sys/new_file.h"
 #include "platform/sys/path_walk.h"
 #include "platform/sys/utf16.h"
+#include "tests/support/own_mount.h"
 #include "tests/support/temp_folder.h"
 
 namespace folder_names_concurrency {
@@ -61,6 +64,28 @@ TEST(FolderNamesAcrossThreads, EveryThreadSeesWhatIsThere) {
               2 * kFiles);
   }
   kyplat::ResetDriveTable();
+}
+
+// A folder on a mount that stops answering (a network share gone) holds up
+// the lookups in it, not those of the other folders.
+TEST(FolderNamesAcrossThreads, AMountThatStopsAnsweringHoldsUpOnlyItsOwnFolders) {
+  OwnMount disk(OwnMount::Kind::kFrozen);
+  if (!disk.ok()) GTEST_SKIP() << "no disk that stops answering here: " << disk.why();
+  TempFolder local;
+  WriteWholeFile(local / "Seen.bmp", "");
+  const kyplat::UniqueFd hungFolder(::open(disk.path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  const kyplat::UniqueFd localFolder(
+      ::open(local.Path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  ASSERT_TRUE(hungFolder && localFolder);
+  disk.Freeze(true);
+  std::thread hung([&] { kyplat::FindNameAnyCase(hungFolder.get(), "x.bmp"); });
+  ASSERT_TRUE(disk.WaitHeld(10000));
+  const kyplat::FolderEntry found = kyplat::FindNameAnyCase(localFolder.get(), "SEEN.BMP");
+  EXPECT_FALSE(disk.ThawedByTimeout()) << "the lookup waited for the other mount";
+  EXPECT_EQ(found.result, kyplat::FolderLookup::kFound);
+  EXPECT_EQ(found.name, "Seen.bmp");
+  disk.Thaw();
+  hung.join();
 }
 
 }  // namespace folder_names_concurrency

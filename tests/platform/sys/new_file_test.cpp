@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstring>
 
 #include <gtest/gtest.h>
 
@@ -19,9 +20,11 @@
 #include <vector>
 
 #include "platform/sys/path_walk.h"
+#include "platform/sys/private_profile.h"
 #include "platform/sys/regular_file.h"
 #include "platform/sys/utf16.h"
 #include "tests/support/left_part_file.h"
+#include "tests/support/own_mount.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -167,6 +170,44 @@ TEST_F(NewFile, MovesNeverReplaceAndRemovalsTakeOnlyTheFileMade) {
   EXPECT_FALSE(made.MoveTo(u"D:\\Down\\y.avi"));
   EXPECT_EQ(ReadWholeFile(drive_ + "/Down/y.part"), "planted");
   EXPECT_FALSE(fs::exists(drive_ + "/Down/y.avi"));
+}
+
+// exFAT through FUSE, as USB sticks and cloud drives are mounted: no rename
+// that refuses to replace, no hard links, no unnamed files, no user
+// attributes. A complete part file still takes its name, never over
+// anything there (also a name of another case), and leaves nothing behind, not even the hidden copy
+// FUSE keeps of a file removed while open; a whole-file save works there.
+TEST_F(NewFile, APartFileTakesItsNameOnExFatThroughFuse) {
+  OwnMount disk(OwnMount::Kind::kExFat, 8 << 20);
+  if (!disk.ok()) GTEST_SKIP() << "exFAT through FUSE cannot be mounted here: " << disk.why();
+  kyplat::SetDriveTable({{u'D', DRIVE_FIXED, disk.path()}});
+  const std::string down = disk.path() + "/Down";
+
+  kyplat::NewFile part = kyplat::CreatePartFile(u"D:\\Down\\a.avi");
+  ASSERT_TRUE(Write(part, "video")) << part.error();
+  ::close(part.Release());
+  EXPECT_TRUE(part.MoveTo(u"D:\\Down\\a.avi")) << std::strerror(part.error());
+  EXPECT_EQ(ReadWholeFile(down + "/a.avi"), "video");
+
+  WriteWholeFile(down + "/B.AVI", "earlier");
+  for (const char16_t* target : {u"D:\\Down\\b.avi", u"D:\\Down\\a.avi"}) {
+    SCOPED_TRACE(kyplat::Utf16ToUtf8(target));
+    kyplat::NewFile other = kyplat::CreatePartFile(u"D:\\Down\\x.avi");
+    ASSERT_TRUE(Write(other, "new"));
+    EXPECT_FALSE(other.MoveTo(target));
+    EXPECT_EQ(other.error(), 0);  // no failure of the disk's: the name is taken
+    EXPECT_TRUE(other.Remove());
+  }
+  EXPECT_EQ(ReadWholeFile(down + "/B.AVI"), "earlier");
+  EXPECT_EQ(ReadWholeFile(down + "/a.avi"), "video");
+
+  ASSERT_TRUE(kyplat::WriteOwnProfileString(u"A", u"k", u"1", down + "/t.ini"));
+  ASSERT_TRUE(kyplat::WriteOwnProfileString(u"A", u"k", u"2", down + "/t.ini"));
+  EXPECT_EQ(ReadWholeFile(down + "/t.ini"), "[A]\r\nk=2\r\n");
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(down)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"B.AVI", "a.avi", "t.ini"}));
 }
 
 // A download killed at work leaves its part file; the next part file made

@@ -240,34 +240,34 @@ TEST_F(PrivateProfile, NamesWithoutFolderLieInTheWindowsFolder) {
   EXPECT_EQ(GetPrivateProfileStringW(u"S", u"k", u"", buffer, 8, u"C:\\Windows\\win.ini"), 1u);
 }
 
-// A write goes through a part file of ours beside the file; part files of
-// ours that killed writers left in the folder go with the next write, and
-// nothing else does: files named as copies are the user's, a copy a writer
-// holds stays, and no link (nor what it leads to) or folder is touched.
-TEST_F(PrivateProfile, OnlyOurPartFilesLeftBehindGoWithTheNextWrite) {
+// A write is written whole before any name leads to it, and then takes the
+// file's name: nothing of it is left beside the file, and nothing there is
+// touched, whatever its name: files named as copies are the user's, part
+// files of ours (those killed writers left go with the next part file made
+// there, not with a settings file), links, nor what they lead to, folders.
+TEST_F(PrivateProfile, AWriteLeavesEverythingBesideTheFileAsItWas) {
   const std::string own = dir_ / "t.ini";
   SetText("[A]\nk=1\n");
+  // A writer of ours at work.
+  kyplat::NewFile live = kyplat::CreatePartFile(u"D:\\t.ini.Held12");
+  ASSERT_TRUE(live.IsOpen());
   ASSERT_TRUE(LeaveKilledPartFile(u"D:\\t.ini"));
-  ASSERT_TRUE(LeaveKilledPartFile(u"D:\\t.ini.Ab12Cd"));
   const char* kept[] = {"t.ini.Ab12Cd", "t.ini.XXXXXX", "t.ini.backup", "t.ini.1a2b3c4d.part",
                         "u.ini.part"};
   for (const char* name : kept) WriteWholeFile(dir_ / name, "x");
   WriteWholeFile(dir_ / "target", "mine");
   ASSERT_EQ(symlink((dir_ / "target").c_str(), (dir_ / "t.ini.Link12.part").c_str()), 0);
   ASSERT_EQ(mkdir((dir_ / "t.ini.Fold12.part").c_str(), 0755), 0);
-  // A writer of ours at work.
-  kyplat::NewFile live = kyplat::CreatePartFile(u"D:\\t.ini.Held12");
-  ASSERT_TRUE(live.IsOpen());
 
   ASSERT_TRUE(kyplat::WriteOwnProfileString(u"A", u"k", u"2", own));
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(dir_.Path()))
     names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
-  EXPECT_EQ(names,
-            (std::vector<std::string>{"t.ini", "t.ini.1a2b3c4d.part", "t.ini.Ab12Cd",
-                                      "t.ini.Fold12.part", "t.ini.Held12.part", "t.ini.Link12.part",
-                                      "t.ini.XXXXXX", "t.ini.backup", "target", "u.ini.part"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"t.ini", "t.ini.1a2b3c4d.part", "t.ini.Ab12Cd",
+                                             "t.ini.Fold12.part", "t.ini.Held12.part",
+                                             "t.ini.Link12.part", "t.ini.XXXXXX", "t.ini.backup",
+                                             "t.ini.part", "target", "u.ini.part"}));
   EXPECT_EQ(ReadWholeFile(dir_ / "target"), "mine");
   EXPECT_EQ(ReadWholeFile(dir_ / "t.ini.XXXXXX"), "x");
   EXPECT_EQ(Text(), "[A]\r\nk=2\r\n");

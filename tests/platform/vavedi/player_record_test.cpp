@@ -12,6 +12,7 @@
 #include "platform/sys/drives.h"
 #include "tests/platform/vavedi/render_test_support.h"
 #include "tests/support/diag_log_file.h"
+#include "tests/support/own_mount.h"
 #include "tests/support/played_video.h"
 #include "tests/support/temp_drives.h"
 
@@ -56,7 +57,7 @@ class RecordEndTest : public PlayerTest {
 TEST_F(RecordEndTest, AStopTakesNoFrameMoreWaitsForNoneAndTellsTheWholeFile) {
   struct Case {
     const char* name;
-    bool video;  // written by the recording's thread
+    bool video;  // real video, read back as such
   };
   for (const Case& c : {Case{"stop.avi", true}, Case{"stop.mp4", true}, Case{"stop.264", false}}) {
     SCOPED_TRACE(c.name);
@@ -72,11 +73,9 @@ TEST_F(RecordEndTest, AStopTakesNoFrameMoreWaitsForNoneAndTellsTheWholeFile) {
     EXPECT_EQ(VaVediGetLocalRecordState(instance), 0);
     // Frames after the stop belong to no recording.
     Feed(instance, 6, 4);
-    if (c.video) {
-      // Returned with the frames still waiting: the file is not whole yet.
-      EXPECT_EQ(VaVediGetLocalRecordResult(number), VAVEDI_RECORD_WRITING);
-      EXPECT_EQ(ClosedNotices(), 0u);
-    }
+    // Returned with the frames still waiting: the file is not whole yet.
+    EXPECT_EQ(VaVediGetLocalRecordResult(number), VAVEDI_RECORD_WRITING);
+    EXPECT_EQ(ClosedNotices(), 0u);
     VaVediTestHoldRecordWriters(0);
     ASSERT_EQ(VaVediTestWaitRecordsClosed(kWaitMs), 1);
     EXPECT_EQ(ClosedNotices(), 1u);
@@ -208,6 +207,43 @@ TEST_F(RecordEndTest, TheLibrarysEndLeavesAWriterOnADiskThatDoesNotAnswer) {
   const std::optional<video_reader::PlayedVideo> played = Play(File("stuck.mp4"));
   ASSERT_TRUE(played);
   EXPECT_EQ(played->cards, Numbers(0, 7));
+}
+
+// A recording in the player's own format on a disk that stops answering:
+// its frames are written by its own thread, as a video's are, so the
+// stream's thread goes on taking frames, a stop answers at once, and the
+// library's end waits a bounded time and names the file. Once the disk
+// answers, the file holds every frame taken before the stop.
+TEST_F(RecordEndTest, AStopAnswersAtOnceWhileTheDiskOfARecordInThePlayersOwnFormatHangs) {
+  OwnMount disk(OwnMount::Kind::kFrozen);
+  if (!disk.ok()) GTEST_SKIP() << "no disk that stops answering here: " << disk.why();
+  kyplat::SetDriveTable({{u'D', DRIVE_FIXED, disk.path()}});
+  DiagLogFile log;
+  VaVediTestSetRecordEndWait(200);
+  const VaVediHandle instance = Recording("hung.264");
+  Feed(instance, 0, 3);
+  ASSERT_EQ(VaVediTestWaitRecordWritten(instance, kWaitMs), 1);
+  disk.Freeze();
+  Feed(instance, 3, 4);
+  ASSERT_TRUE(disk.WaitHeld(kWaitMs));
+  uint64_t number = 0;
+  uint64_t out2 = 0;
+  ASSERT_EQ(VaVediStoplocalrecord(instance, &number, &out2), VAVEDI_OK);
+  EXPECT_EQ(VaVediGetLocalRecordResult(number), VAVEDI_RECORD_WRITING);
+  Feed(instance, 7, 3);  // no recording's
+  EXPECT_EQ(VaVediDestroyPlayInstance(instance), VAVEDI_OK);
+  EXPECT_EQ(VaVediDeinitPlayLib(), VAVEDI_OK);
+  EXPECT_FALSE(disk.ThawedByTimeout()) << "the stream's thread or the stop waited for the disk";
+  EXPECT_EQ(TimesSaid(log.Text(),
+                      "W player: D:\\hung.264 not finished: its writer got no further for 200 ms"),
+            1u)
+      << log.Text();
+
+  disk.Thaw();
+  ASSERT_EQ(VaVediTestWaitRecordsClosed(kWaitMs), 1);
+  EXPECT_EQ(ClosedNotices(), 1u);
+  EXPECT_EQ(std::filesystem::file_size(disk.path() + "/hung.264"),
+            std::uintmax_t{7} * (DADED_SIM_FRAME_HEADER_SIZE + FrameShape{}.payload));
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -252,6 +253,45 @@ TEST(ReadmeExamples, ReadmeIsShortAndListsEveryDocument) {
   std::vector<std::string> documents = Documents();
   documents.erase(documents.begin());  // README.md itself
   EXPECT_EQ(listed, std::set<std::string>(documents.begin(), documents.end()));
+}
+
+// The index of docs/requests.md has a row for every request MainType the
+// control routes (base/protocol.h), and each row links to a paragraph of
+// the document that exists.
+TEST(ReadmeExamples, RequestsIndexNamesEveryRequestAndItsParagraph) {
+  std::set<std::string> routed;
+  const std::regex request(R"(^\s*kReq\w+ = (\d+),)");
+  for (const std::string& line : LinesOfFile("base/protocol.h")) {
+    std::smatch match;
+    if (std::regex_search(line, match, request)) routed.insert(match[1]);
+  }
+  ASSERT_GT(routed.size(), 30u);
+  std::set<std::string> anchors, listed;
+  std::vector<std::string> links;
+  const std::regex row(R"(^\| ([0-9, ]+) \|.*\]\((#[^)]+)\))");
+  for (const std::string& line : LinesOfFile("docs/requests.md")) {
+    if (StartsWith(line, "## ")) {
+      // The anchor a heading gets: lower case, punctuation dropped, blanks
+      // as hyphens.
+      std::string anchor = "#";
+      for (char c : line.substr(3)) {
+        if (std::isalnum(static_cast<unsigned char>(c)) || c == '-') {
+          anchor += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        } else if (c == ' ') {
+          anchor += '-';
+        }
+      }
+      anchors.insert(anchor);
+    }
+    std::smatch match;
+    if (!std::regex_search(line, match, row)) continue;
+    links.push_back(match[2]);
+    std::stringstream types(match[1]);
+    for (std::string type; std::getline(types, type, ',');)
+      listed.insert(type.substr(type.find_first_not_of(' ')));
+  }
+  EXPECT_EQ(listed, routed);
+  for (const std::string& link : links) EXPECT_EQ(anchors.count(link), 1u) << link;
 }
 
 // What cmake says when it builds targets that are all built already, as in

@@ -1,48 +1,21 @@
 #include "shell/start_page.h"
 
+#include <glib.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
 
-#include "platform/browser/page_source.h"
 #include "platform/sys/utf16.h"
 
 namespace {
 
-// The scheme a URL begins with ("scheme:": a letter, then letters, digits,
-// "+", "-" or "."), in lower case; empty for anything else.
-std::string SchemeOf(const std::string& text) {
-  const size_t colon = text.find(':');
-  if (colon == std::string::npos || colon == 0 ||
-      !std::isalpha(static_cast<unsigned char>(text[0])))
-    return {};
-  std::string scheme;
-  for (size_t i = 0; i < colon; ++i) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    if (!std::isalnum(c) && c != '+' && c != '-' && c != '.') return {};
-    scheme += static_cast<char>(std::tolower(c));
-  }
-  return scheme;
-}
-
-// A path as a URL's path: every byte but the unreserved ones and "/"
-// escaped, so that a "%", "#" or "?" in a name stays part of it.
-std::string EscapedPath(const std::string& path) {
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : path) {
-    if (std::isalnum(c) || std::strchr("/-._~", c)) {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
-  }
+// The text GLib gives, freed.
+std::string Taken(gchar* text) {
+  std::string out = text ? text : "";
+  g_free(text);
   return out;
 }
 
@@ -53,26 +26,25 @@ std::optional<std::u16string> NamedPageUrl(const std::string& argument, std::str
   std::error_code ec;
   std::string path = argument;
   // A file whose name only looks like a URL ("a:b.html") is still that file.
-  const std::string scheme = SchemeOf(argument);
+  const std::string scheme = Taken(g_uri_parse_scheme(argument.c_str()));
   if (!scheme.empty() && !fs::exists(argument, ec)) {
-    if (scheme != "file") {
+    if (g_ascii_strcasecmp(scheme.c_str(), "file") != 0) {
       *problem =
           "not a local page: Tessera opens files of this machine only, named by a path "
           "or a file: URL";
       return std::nullopt;
     }
-    const std::optional<std::string> local =
-        kybrowser::LocalPathOfUrl(kyplat::Utf8ToUtf16(argument));
-    if (!local) {
+    path = Taken(g_filename_from_uri(argument.c_str(), nullptr, nullptr));
+    if (path.empty()) {
       *problem = "a file: URL names a full path of this machine (file:///folder/page.html)";
       return std::nullopt;
     }
-    path = *local;
   }
   if (path.empty()) {
     *problem = "no page named";
     return std::nullopt;
   }
+  // Its real place: the folder the page reaches is that of the file itself.
   const fs::path real = fs::canonical(path, ec);
   if (ec) {
     *problem = ec.message();
@@ -90,5 +62,10 @@ std::optional<std::u16string> NamedPageUrl(const std::string& argument, std::str
     *problem = std::strerror(errno);
     return std::nullopt;
   }
-  return kyplat::Utf8ToUtf16("file://" + EscapedPath(real.string()));
+  const std::string url = Taken(g_filename_to_uri(real.c_str(), nullptr, nullptr));
+  if (url.empty()) {
+    *problem = "a name no file: URL can carry";
+    return std::nullopt;
+  }
+  return kyplat::Utf8ToUtf16(url);
 }

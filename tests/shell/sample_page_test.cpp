@@ -51,6 +51,12 @@ class SamplePageTest : public PageControlTest {
     ASSERT_EQ(Eval("login() > 0"), "true");
     ASSERT_TRUE(WaitForEvent(0, 101));
   }
+  // Logged in, with channels 0 to 3 playing in the 2 x 2 grid.
+  void LogInAndOpenFourLive() {
+    LogIn();
+    ASSERT_EQ(Eval("JSON.parse(openLive(4)).Code"), "0");
+    ASSERT_TRUE(WaitUntil(AllFourConnected(1)));
+  }
 
   // Whether every one of the first `panes` panes has reported its stream
   // connected (status 202) at least `times` times.
@@ -61,15 +67,20 @@ class SamplePageTest : public PageControlTest {
            std::to_string(times) + ")";
   }
 
-  // A right click on a pane of the 2 x 2 grid (0 to 3), and the menu it
-  // opens.
-  Box OpenStreamMenu(int pane) {
+  // A click of the button (1 left, 3 right) on a pane of the 2 x 2 grid
+  // (0 to 3).
+  void ClickPane(int pane, unsigned button) {
     const Box box = ObjectBox("#ocx");
     MoveTo(box.left + (2 * (pane % 2) + 1) * (box.right - box.left) / 4,
            box.top + (2 * (pane / 2) + 1) * (box.bottom - box.top) / 4);
-    Press(3);
-    Release(3);
+    Press(button);
+    Release(button);
     Settle();
+  }
+
+  // A right click on a pane of the 2 x 2 grid, and the menu it opens.
+  Box OpenStreamMenu(int pane) {
+    ClickPane(pane, 3);
     Box menu;
     EXPECT_TRUE(WaitFor([&] {
       for (const Shown& w : ControlWindows("KyVideo menu")) {
@@ -177,19 +188,13 @@ TEST_F(SamplePageTest, DeviceReportsShowAsOneLineAndOneEscPressAsOneEvent) {
 // selected: the panes' stream events, which name their panes too, leave
 // the selection where it is.
 TEST_F(SamplePageTest, TheSelectionStaysTheClickedPaneWhileStreamsStart) {
-  LogIn();
-  ASSERT_EQ(Eval("JSON.parse(openLive(4)).Code"), "0");
-  ASSERT_TRUE(WaitUntil(AllFourConnected(1)));
+  LogInAndOpenFourLive();
   EXPECT_EQ(Eval("selected"), "0");
   EXPECT_TRUE(WaitUntil("JSON.parse(snapshot()).Data[0].Url.includes('\\\\CH01')"));
 
   // A click on the lower left pane of the 2 x 2 grid, then the streams
   // start again.
-  const Box box = ObjectBox("#ocx");
-  MoveTo(box.left + (box.right - box.left) / 4, box.top + 3 * (box.bottom - box.top) / 4);
-  Press(1);
-  Release(1);
-  Settle();
+  ClickPane(2, 1);
   ASSERT_TRUE(WaitForEvent(1, 50000));
   Eval("send({MainType: 5, SubType: 7, Data: {chnArr: [0, 1, 2, 3]}})");
   ASSERT_EQ(Eval("JSON.parse(openLive(4)).Code"), "0");
@@ -205,9 +210,7 @@ TEST_F(SamplePageTest, TheSelectionStaysTheClickedPaneWhileStreamsStart) {
 // for it in answer to the pane's event); the entry clicked shows under
 // Events, in the entry's words.
 TEST_F(SamplePageTest, ARightClickOpensTheStreamMenuAndTheChoiceShowsUnderEvents) {
-  LogIn();
-  ASSERT_EQ(Eval("JSON.parse(openLive(4)).Code"), "0");
-  ASSERT_TRUE(WaitUntil(AllFourConnected(1)));
+  LogInAndOpenFourLive();
   // The lower right pane of the 2 x 2 grid.
   const Box menu = OpenStreamMenu(3);
   ASSERT_EQ(ShownWindows("KyVideo menu"), 1);
@@ -240,21 +243,14 @@ TEST_F(SamplePageTest, ARightClickOpensTheStreamMenuAndTheChoiceShowsUnderEvents
 // Esc closes the stream menu without a choice, and the next click is the
 // person's again: it selects the pane it falls on.
 TEST_F(SamplePageTest, EscClosesTheStreamMenuAndTheNextClickCounts) {
-  LogIn();
-  ASSERT_EQ(Eval("JSON.parse(openLive(4)).Code"), "0");
-  ASSERT_TRUE(WaitUntil(AllFourConnected(1)));
+  LogInAndOpenFourLive();
   OpenStreamMenu(3);
   ASSERT_EQ(ShownWindows("KyVideo menu"), 1);
   auto* frame = static_cast<GtkWidget*>(m_dlg->FrameWindow());
   SendKey(frame, GDK_KEY_Escape, true);
   SendKey(frame, GDK_KEY_Escape, false);
   EXPECT_TRUE(WaitFor([&] { return ControlWindows("KyVideo menu").empty(); }));
-  // The lower left pane.
-  const Box box = ObjectBox("#ocx");
-  MoveTo(box.left + (box.right - box.left) / 4, box.top + 3 * (box.bottom - box.top) / 4);
-  Press(1);
-  Release(1);
-  Settle();
+  ClickPane(2, 1);
   EXPECT_TRUE(WaitUntil("selected === 2"));
   // The Esc was the menu's alone: no choice, no Esc event.
   EXPECT_EQ(Eval("kyEvents.some(e => e && (e.SubType === 8 || e.MainType === 15))"), "false");
@@ -263,9 +259,7 @@ TEST_F(SamplePageTest, EscClosesTheStreamMenuAndTheNextClickCounts) {
 // A layout of 16 panes shows a channel in each pane the device has a
 // channel for: the built-in recorder's eight.
 TEST_F(SamplePageTest, SixteenPanesShowEveryChannelTheDeviceHas) {
-  LogIn();
-  ASSERT_EQ(Eval("JSON.parse(openLive(4)).Code"), "0");
-  ASSERT_TRUE(WaitUntil(AllFourConnected(1)));
+  LogInAndOpenFourLive();
   ASSERT_EQ(Eval("JSON.parse(layout(11)).Code"), "0");
   EXPECT_TRUE(WaitUntil(AllFourConnected(1, 8)));
   EXPECT_EQ(Eval("openPanes.size"), "8");
@@ -275,9 +269,7 @@ TEST_F(SamplePageTest, SixteenPanesShowEveryChannelTheDeviceHas) {
 // reports it (its "Record" events): on once it started, off again however it
 // ended, here by a stop that did not come from the button.
 TEST_F(SamplePageTest, TheRecordButtonFollowsTheRecordingTheControlReports) {
-  LogIn();
-  ASSERT_EQ(Eval("JSON.parse(openLive(4)).Code"), "0");
-  ASSERT_TRUE(WaitUntil(AllFourConnected(1)));
+  LogInAndOpenFourLive();
   const auto records = [&](int record) {
     return "kyEvents.filter(e => e && e.MainType === 1 && e.SubType === 50002 && "
            "e.Data.Channel === 0 && e.Data.Record === " +
@@ -322,9 +314,7 @@ class SamplePageFullDiskTest : public SamplePageTest {
 };
 
 TEST_F(SamplePageFullDiskTest, TheRecordButtonGoesBackWhenTheDiskEndsTheRecording) {
-  LogIn();
-  ASSERT_EQ(Eval("JSON.parse(openLive(4)).Code"), "0");
-  ASSERT_TRUE(WaitUntil(AllFourConnected(1)));
+  LogInAndOpenFourLive();
   Eval("toggleRecord()");
   ASSERT_TRUE(
       WaitUntil("kyEvents.some(e => e && e.MainType === 1 && e.SubType === 50002 && "

@@ -36,6 +36,27 @@ int RunCommand(const std::string& command) {
 
 std::string Quote(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
 
+// A page whose control shows its live grid in a 320 x 180 box at the top
+// left, in the "Preview" style given.
+std::string GridPage(const std::string& style) {
+  return "<html><body style=\"margin:0\"><object id=\"ocx\" "
+         "classid=\"clsid:6B1E52A0-8C3D-4E71-A45F-219C7D30E801\" width=\"320\" "
+         "height=\"180\"></object><script>"
+         "ocx.SendMsgToPlugin(JSON.stringify({MainType: 62, SubType: 69, Data: {Preview: " +
+         style +
+         "}}));"
+         "ocx.SendMsgToPlugin(JSON.stringify({MainType: 32, SubType: 1}));"
+         "</script></body></html>";
+}
+
+// The control registered in the registry file of the folder, which a
+// Tessera started with KYVIDEO_REGISTRY naming it reads.
+void RegisterControlIn(const TempFolder& dir) {
+  kycom::SetRegistryFile((dir.Path() / "registry.json").string());
+  ASSERT_EQ(kycom::RegisterServerLibrary(KY_BIN_DIR "/KyVideo.so"), S_OK);
+  kycom::SetRegistryFile("");
+}
+
 TEST(TesseraProgram, ScreenshotRunWritesTitleRegistryAndPicture) {
   TempFolder dir;
   const auto exe = dir.Path() / "Tessera";
@@ -102,17 +123,8 @@ TEST(TesseraProgram, ScreenshotShowsTheControlsWindowInItsBox) {
   // The engine loads the web process extension from beside the program.
   std::filesystem::create_directory_symlink(std::filesystem::path(KY_BIN_DIR) / "webext",
                                             dir.Path() / "webext");
-  dir.Write("www/login.html",
-            "<html><body style=\"margin:0\"><object id=\"ocx\" "
-            "classid=\"clsid:6B1E52A0-8C3D-4E71-A45F-219C7D30E801\" width=\"320\" "
-            "height=\"180\"></object><script>"
-            "ocx.SendMsgToPlugin(JSON.stringify({MainType: 62, SubType: 69, Data: {Preview: "
-            "{showMode: 0, wndBgColor: {r: 20, g: 180, b: 60}}}}));"
-            "ocx.SendMsgToPlugin(JSON.stringify({MainType: 32, SubType: 1}));"
-            "</script></body></html>");
-  kycom::SetRegistryFile((dir.Path() / "registry.json").string());
-  ASSERT_EQ(kycom::RegisterServerLibrary(KY_BIN_DIR "/KyVideo.so"), S_OK);
-  kycom::SetRegistryFile("");
+  dir.Write("www/login.html", GridPage("{showMode: 0, wndBgColor: {r: 20, g: 180, b: 60}}"));
+  RegisterControlIn(dir);
   const auto shot = dir.Path() / "shot.png";
   const std::string command = "cd / && KYVIDEO_REGISTRY=" + Quote(dir.Path() / "registry.json") +
                               " LD_LIBRARY_PATH=" + Quote(KY_BIN_DIR) + " " + Quote(exe) +
@@ -242,16 +254,8 @@ TEST(TesseraProgram, AStopByKillEndsItQuietly) {
   XvfbServer server;
   ASSERT_TRUE(server.Start());
   TempFolder dir;
-  dir.Write("page.html",
-            "<html><body><object id=\"ocx\" classid=\"clsid:6B1E52A0-8C3D-4E71-A45F-219C7D30E801\" "
-            "width=\"320\" height=\"180\"></object><script>"
-            "ocx.SendMsgToPlugin(JSON.stringify({MainType: 62, SubType: 69, Data: {Preview: "
-            "{showMode: 0}}}));"
-            "ocx.SendMsgToPlugin(JSON.stringify({MainType: 32, SubType: 1}));"
-            "</script></body></html>");
-  kycom::SetRegistryFile((dir.Path() / "registry.json").string());
-  ASSERT_EQ(kycom::RegisterServerLibrary(KY_BIN_DIR "/KyVideo.so"), S_OK);
-  kycom::SetRegistryFile("");
+  dir.Write("page.html", GridPage("{showMode: 0}"));
+  RegisterControlIn(dir);
   int err[2];
   ASSERT_EQ(::pipe(err), 0);
   const std::string command = "cd " + Quote(dir.Path()) +

@@ -224,7 +224,7 @@ class PageControlTest : public ::testing::Test {
   }
 
   TempFolder m_dir;
-  std::string m_controlPath;  // set before SetUp: where the control is registered
+  std::string m_controlPath;   // set before SetUp: where the control is registered
   std::u16string m_startPage;  // set before SetUp: the page shown in place of the start page
   DisplayHand m_hand;
   std::unique_ptr<CCorvaneDlg> m_dlg;

@@ -15,16 +15,19 @@ KY_TESSERA_TARGETS=(Tessera kyvideo-webext kyvideo-www "${KY_HOST_TARGETS[@]}")
 
 # Builds the targets given in the release configuration (optimized, with
 # debug information), installing missing packages first; all it says goes
-# to standard error. The folder is configured only the first time (the build
-# configures again by itself when a CMake file changed), so a second run
-# in a built checkout starts at once. Runs in the checkout's folder without
-# leaving the caller's: relative paths given to the programs count from
-# where the person ran the script.
+# to standard error, and a build with nothing to do says nothing, so that a
+# command's own words (2>&1) come alone. The folder is configured only the
+# first time (the build configures again by itself when a CMake file
+# changed), so a second run in a built checkout starts at once. Runs in the
+# checkout's folder without leaving the caller's: relative paths given to
+# the programs count from where the person ran the script.
 ky_build_release() {
   (
     cd "$KY_ROOT"
     scripts/install-deps.sh
     [ -f build/release/build.ninja ] || cmake --preset release >/dev/null
-    cmake --build --preset release -j "$KY_JOBS" --target "$@"
+    cmake --build --preset release -j "$KY_JOBS" --target "$@" |
+      { grep --line-buffered -vx -e 'ninja: no work to do\.' \
+          -e '\[0/[0-9]*\] Re-checking globbed directories\.\.\.' || true; }
   ) >&2
 }

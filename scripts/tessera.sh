@@ -2,11 +2,12 @@
 # Builds Tessera, its browser extension, the sample page, the control, the two
 # device libraries and the page host that registers the control (the release
 # configuration, optimized with debug information, nothing else of it), then
-# starts Tessera on the sample page (www/login.html beside it), registering
-# the control first. It runs on the display DISPLAY names when that display
+# starts Tessera on the sample page (www/login.html beside it), or on the
+# local page PAGE names (a path from where it was run), registering the
+# control first. It runs on the display DISPLAY names when that display
 # answers, otherwise on an Xvfb display of its own, which no screen shows;
 # pass --shot FILE to write the page as a PNG and end, e.g.
-#   scripts/tessera.sh --shot /tmp/tessera.png
+#   scripts/tessera.sh [--shot /tmp/tessera.png] [mypage/index.html]
 # KY_JOBS sets the parallel jobs of the build (default: all processors).
 set -euo pipefail
 source "$(dirname "$0")/common.sh"

@@ -9,6 +9,7 @@ BOOL CCorvaneApp::InitInstance() {
   SetRegistryKey(u"Local AppWizard-Generated Applications");
 
   CCorvaneDlg dlg;
+  dlg.SetStartPage(m_startPage);
   m_pMainWnd = &dlg;
   if (m_shotFile.empty()) {
     if (dlg.DoModal() == -1) m_exitCode = 1;  // no window was made

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 
 #include "platform/browser/win_app.h"
 
@@ -15,7 +16,10 @@ class CCorvaneApp : public CWinAppEx {
   // Instead of the modal loop: draw the started dialog into this PNG file and
   // close it (the exit code is 1 when the picture could not be written).
   void SetScreenshotFile(std::string path) { m_shotFile = std::move(path); }
+  // The page to open in place of the start page beside the program (a URL).
+  void SetStartPage(std::u16string url) { m_startPage = std::move(url); }
 
  private:
   std::string m_shotFile;
+  std::u16string m_startPage;
 };

@@ -34,7 +34,11 @@ BOOL CCorvaneDlg::OnInitDialog() {
   ModifyStyle(0, WS_THICKFRAME);
   SetWindowText(ReadWindowTitle(m_strPath));
   SendMessage(WM_SYSCOMMAND, SC_MAXIMIZE, 0);
-  NavigateToLoginPage(*this);
+  if (m_startPage.empty()) {
+    NavigateToLoginPage(*this);
+  } else {
+    Navigate(m_startPage);
+  }
   return TRUE;
 }
 

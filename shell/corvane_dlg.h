@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 
 #include "platform/browser/dhtml_dialog.h"
 
@@ -23,6 +24,9 @@ class CCorvaneDlg : public CDHtmlDialog {
 
   // The program folder, with its trailing separator (set in OnInitDialog).
   const std::u16string& ProgramFolder() const { return m_strPath; }
+  // A page (URL) to show in place of the start page; set before the window
+  // is made. Empty: the start page.
+  void SetStartPage(std::u16string url) { m_startPage = std::move(url); }
 
  protected:
   void OnGetMinMaxInfo(MINMAXINFO* info) override;
@@ -31,6 +35,7 @@ class CCorvaneDlg : public CDHtmlDialog {
   static DialogTemplate Template();
 
   std::u16string m_strPath;
+  std::u16string m_startPage;
 };
 
 // "file://" + program folder + "www/login.html".

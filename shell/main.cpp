@@ -1,25 +1,41 @@
 // Tessera: the desktop program that shows the web client in its own window.
-// "--shot FILE" starts it, writes the window as a PNG and ends.
+// "--shot FILE" starts it, writes the window as a PNG and ends; a PAGE
+// named opens in place of the start page beside the program.
+#include <glib-unix.h>
+
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <iostream>
+#include <optional>
 #include <string>
 
 #include "platform/browser/browser_window.h"
+#include "platform/browser/dialog_defs.h"
 #include "platform/sys/diag_log.h"
 #include "shell/corvane_app.h"
+#include "shell/start_page.h"
 
 int main(int argc, char** argv) {
   // A pipe whose reader left is a failed write, never the end of the process.
   std::signal(SIGPIPE, SIG_IGN);
   CCorvaneApp app;
+  bool pageNamed = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--shot") == 0 && i + 1 < argc) {
       app.SetScreenshotFile(argv[++i]);
+    } else if (argv[i][0] != '-' && !pageNamed) {
+      pageNamed = true;
+      std::string problem;
+      const std::optional<std::u16string> url = NamedPageUrl(argv[i], &problem);
+      if (!url) {
+        std::cerr << "Tessera: " << argv[i] << ": " << problem << "\n";
+        return 2;
+      }
+      app.SetStartPage(*url);
     } else {
-      std::cerr << "usage: Tessera [--shot FILE]\n";
+      std::cerr << "usage: Tessera [--shot FILE] [PAGE]\n";
       return 2;
     }
   }
@@ -32,6 +48,20 @@ int main(int argc, char** argv) {
               << "; start it in an X11 session (XWayland on a Wayland desktop) or under Xvfb: "
                  "xvfb-run -a Tessera\n";
     return 1;
+  }
+  // A stop asked for by a signal (kill PID, Ctrl+C, the terminal going)
+  // closes the window as its close button does: the page leaves and its
+  // controls are released in order before the program ends.
+  for (const int stop : {SIGTERM, SIGINT, SIGHUP}) {
+    g_unix_signal_add(
+        stop,
+        [](gpointer data) -> gboolean {
+          if (CWnd* main = static_cast<CCorvaneApp*>(data)->m_pMainWnd) {
+            main->PostMessage(WM_SYSCOMMAND, SC_CLOSE, 0);
+          }
+          return G_SOURCE_CONTINUE;
+        },
+        &app);
   }
   try {
     return app.Run();

@@ -50,23 +50,6 @@ DaDedSdkTime ReadSdkTime(const Json::Value& obj) {
   return t;
 }
 
-// The echo of a queued element: the keys the queue read and the element
-// lacked appear as null.
-Json::Value EchoOf(const Json::Value& element) {
-  Json::Value echo = element;
-  for (const char* key : {"Index", "Chn", "Begin", "End", "Size"}) {
-    if (!echo.isMember(key)) echo[key] = Json::Value();
-  }
-  for (const char* key : {"Begin", "End"}) {
-    Json::Value& time = echo[key];
-    if (!time.isNull() && !time.isObject()) continue;
-    for (const char* field : {"Year", "Month", "Day", "Hour", "Minute", "Second"}) {
-      if (!time.isMember(field)) time[field] = Json::Value();
-    }
-  }
-  return echo;
-}
-
 }  // namespace
 
 void CPlayBackDlg::PostDownloadStatus(const Json::Value& statuses) {
@@ -97,7 +80,8 @@ void CPlayBackDlg::AddDownloads(const Json::Value& data) {
     if (!entries.isArray() || entries.empty()) return;
     Json::Value statuses(Json::arrayValue);
     for (const Json::Value& entry : entries) {
-      Json::Value echo = entry.isObject() ? EchoOf(entry) : entry;
+      // Each element as the page gave it, with its "Status".
+      Json::Value echo = entry;
       if (echo.isObject()) echo["Status"] = kDownloadFailed;
       statuses.append(echo);
     }
@@ -116,7 +100,8 @@ void CPlayBackDlg::AddDownloads(const Json::Value& data) {
       statuses.append(element);
       continue;
     }
-    Json::Value echo = EchoOf(element);
+    // As the page gave it: a key it left out stays out.
+    Json::Value echo = element;
     uint32_t index = 0;
     const bool readable =
         !JsonIsPresent(element, "Index") || JsonTryReadUInt(element, "Index", &index);

@@ -148,7 +148,10 @@ std::u16string CPlayBackDlg::QueryDayRecords(const Json::Value& data) {
   }
   // A device that never answers does not keep the page waiting.
   if (anySent) SetTimer(kTimerDaySearchLimit, kSearchTimeLimitMs);
-  return MakeResultCode(connection ? kReplyOk : kReplyFailed);
+  // A device that refused every channel (a camera records nothing) is a
+  // refused search, as its month search is; the event has come all the same.
+  const bool asked = anySent || channels.empty();
+  return MakeResultCode(connection && asked ? kReplyOk : kReplyFailed);
 }
 
 void CPlayBackDlg::OnDaySearchAnswered(uintptr_t ticket) {

@@ -13,9 +13,6 @@ namespace {
 // How long the clock waits for a member's first frames or for a member that
 // ran dry before it goes on without it.
 constexpr std::int64_t kHoldMs = 2000;
-// A jump in the frames' times larger than this is a gap (or a new position):
-// the clock moves to the next frame at once instead of waiting through it.
-constexpr std::int64_t kGapMs = 1000;
 // In real time the clock looks again at least this often.
 constexpr std::int64_t kMaxSleepMs = 200;
 

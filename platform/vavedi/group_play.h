@@ -25,6 +25,11 @@ void SetManualWall(bool manual);
 void AdvanceManualWall(std::int64_t ms);
 
 constexpr std::int64_t kNever = std::numeric_limits<std::int64_t>::max();
+// A jump in the frames' times larger than this is a gap (or a new position):
+// the clock moves to the next frame at once instead of waiting through it,
+// and a member the clock passes by this much shows nothing until it has
+// frames again.
+constexpr std::int64_t kGapMs = 1000;
 
 // What a member shows the clock, read under the member's own lock.
 struct MemberView {

@@ -896,6 +896,7 @@ void PlayInstance::RecordLoop() {
         show = queue_.Pop();
         haveShow = true;
         hasShown_ = true;
+        stale_ = false;
         shownMs_ = ms;
       }
       skipped_ += skipped;
@@ -910,6 +911,18 @@ void PlayInstance::RecordLoop() {
         }
       }
       if (!haveShow && !reachedEnd && !askMore) {
+        if (hasFrame_ && ShowsNothingLocked()) {
+          // The pane shows what it plays: in a gap of its recording, or past
+          // a seek into one, nothing (its window's idle look) rather than an
+          // old picture.
+          hasFrame_ = false;
+          picture_.reset();
+          const HWND window = settings_.window;
+          NotifyDone();
+          lock.unlock();
+          if (window) InvalidateRect(window, nullptr, TRUE);
+          continue;
+        }
         if (skipped > 0) NotifyDone();
         auto woken = [&] { return stopRequested_ || wakeSeq_ != seenSeq; };
         if (next == kNever || ManualWall()) {
@@ -960,6 +973,19 @@ MemberView PlayInstance::View() {
   return v;
 }
 
+bool PlayInstance::ShowsNothingLocked() const {
+  if (state_ != State::Playing || stopRequested_ || !hasTarget_ || resync_) return false;
+  // At the end of its recordings a pane keeps its last picture, as a player
+  // that finished does, unless that picture is from before a seek.
+  if (ended_) return stale_;
+  std::int64_t front = 0;
+  bool isEnd = false;
+  // A buffer still empty is data on its way, not a gap.
+  if (!FrontTime(&front, &isEnd)) return false;
+  if (isEnd) return stale_;
+  return front > target_ + kGapMs && (stale_ || shownMs_ < target_ - kGapMs);
+}
+
 void PlayInstance::ApplyTarget(std::optional<std::int64_t> target, bool clearResync) {
   std::lock_guard lock(mu_);
   const bool wasBlocked = !hasTarget_ || resync_;
@@ -972,7 +998,8 @@ void PlayInstance::ApplyTarget(std::optional<std::int64_t> target, bool clearRes
   std::int64_t front = 0;
   bool isEnd = false;
   const bool due = !queue_.Empty() && (!FrontTime(&front, &isEnd) || front <= target_);
-  if (due && (wasBlocked || front > old || target_ < old)) {
+  if ((due && (wasBlocked || front > old || target_ < old)) ||
+      (hasFrame_ && ShowsNothingLocked())) {
     ++wakeSeq_;
     work_.notify_all();
   }
@@ -985,7 +1012,7 @@ void PlayInstance::Wake() {
 }
 
 bool PlayInstance::CaughtUpLocked() const {
-  if (rendering_) return false;
+  if (rendering_ || (hasFrame_ && ShowsNothingLocked())) return false;
   if (state_ != State::Playing || queue_.Empty() || resync_ || !hasTarget_) return true;
   std::int64_t front = 0;
   bool isEnd = false;
@@ -1038,7 +1065,7 @@ void PlayInstance::ClearBuffer() {
   auto clear = [this] {
     std::lock_guard lock(mu_);
     queue_.Clear();
-    if (kind_ == VAVEDI_KIND_RECORD) resync_ = true;
+    if (kind_ == VAVEDI_KIND_RECORD) resync_ = stale_ = true;
     ++wakeSeq_;
     work_.notify_all();
   };

@@ -164,6 +164,9 @@ class PlayInstance : public std::enable_shared_from_this<PlayInstance> {
   // The front frame's time, and whether it is the end of the stream.
   bool FrontTime(std::int64_t* ms, bool* isEnd) const;  // mu_ held
   bool CaughtUpLocked() const;                          // mu_ held
+  // Whether the clock lies in a gap of what this instance plays, or past a
+  // seek with nothing of the new place to show yet (mu_ held).
+  bool ShowsNothingLocked() const;
   // Decodes and shows one frame; false when it did not decode.
   bool Render(const FrameQueue::Frame& frame, const Settings& settings, Canvases& canvases);
   // A camera's frame decoded: its picture, or none yet; false when it did
@@ -225,6 +228,7 @@ class PlayInstance : public std::enable_shared_from_this<PlayInstance> {
   int playModeParam_ = 0;
   std::uint64_t skipped_ = 0;
   bool hasShown_ = false;  // taken out to be shown (the clock's view of the picture)
+  bool stale_ = false;     // the picture on show is from before the last resync
   std::int64_t shownMs_ = 0;
   bool hasFrame_ = false;
   DaDedSimFrameHeader lastFrame_{};

@@ -1,19 +1,22 @@
 // The examples of README.md and of the documents in docs/ as a person runs
-// them: every block that pipes into scripts/run.sh, pasted into a fresh bash
-// in a folder whose scripts/run.sh starts the page host built here, with a
-// home, data folder (so drives), registry and temporary folder of the run's
-// own, and the host and the module in a folder of the run's own too, since
-// the settings file beside the module serves every run. A block must run
+// them: every block that pipes into scripts/run.sh, pasted whole into a fresh
+// bash in a checkout of the run's own, where the real scripts/run.sh builds
+// (cmake and the package installer stood in for by ones that find everything
+// built) and starts the page host placed in its release folder, with a home,
+// data folder (so drives), registry and temporary folder of the run's own;
+// the settings file beside the module is the run's own too. A block must run
 // without a word on standard error, every host it starts must end with
-// status 0, and it must print the lines the document shows under it. The
-// blocks named here by a text only they hold are checked further against
-// what their document says; every other block runs with the checks every
-// block must pass.
+// status 0, and it must print the lines of the block its document shows
+// after it ("... prints:"). The blocks named here by a text only they hold
+// are checked further against what their document says; every other block
+// runs with the checks every block must pass.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -25,6 +28,7 @@
 
 #include "tests/host/host_runner.h"
 #include "tests/host/playback_script_support.h"
+#include "tests/support/rtsp_camera.h"
 #include "tests/support/temp_folder.h"
 
 extern char** environ;
@@ -34,7 +38,11 @@ namespace {
 using namespace playback_script;
 namespace fs = std::filesystem;
 
-constexpr char kPipe[] = "| scripts/run.sh";
+// A line that pipes into scripts/run.sh, maybe with assignments before it.
+const std::regex kPipe(R"(\|\s*([A-Za-z_][A-Za-z0-9_]*=\S*\s+)*scripts/run\.sh\b)");
+// A paragraph that introduces a block of what the command block before it
+// prints ends so.
+constexpr char kPrints[] = "prints:";
 
 // A text that only one block holds, for each block a test checks further.
 constexpr char kRepliesBlock[] = "{\"MainType\":611}";
@@ -47,14 +55,17 @@ constexpr char kEmailBlock[] = "\"SubType\":301";
 constexpr char kUpgradeBlock[] = "KYFW";
 constexpr char kPlaybackBlock[] = "\"modeArr\":[18]";
 constexpr char kGroupBlock[] = "\"SubType\":77";
-constexpr char kLiveBlock[] = "\"StreamTypeArr\":[0]";
+constexpr char kLiveBlock[] = "}/live.png";
 constexpr char kRecordBlock[] = "\"Record\":false,\"chArr\":[0,1]";
 constexpr char kTourLiveBlock[] = "tour-live.png";
 constexpr char kTourPlaybackBlock[] = "tour-playback.png";
-constexpr const char* kMarkers[] = {kRepliesBlock,   kDragBlock,        kMaskBlock,  kLoginBlock,
-                                    kIpChannelBlock, kDeviceLogBlock,   kEmailBlock, kUpgradeBlock,
-                                    kPlaybackBlock,  kGroupBlock,       kLiveBlock,  kRecordBlock,
-                                    kTourLiveBlock,  kTourPlaybackBlock};
+constexpr char kTourCameraBlock[] = "camera-live.png";
+constexpr char kCameraStreamsBlock[] = "MAIN=/live/ch1/main";
+constexpr const char* kMarkers[] = {
+    kRepliesBlock,   kDragBlock,         kMaskBlock,       kLoginBlock,
+    kIpChannelBlock, kDeviceLogBlock,    kEmailBlock,      kUpgradeBlock,
+    kPlaybackBlock,  kGroupBlock,        kLiveBlock,       kRecordBlock,
+    kTourLiveBlock,  kTourPlaybackBlock, kTourCameraBlock, kCameraStreamsBlock};
 
 // The README's length, in lines: a newcomer reads it in a few minutes.
 constexpr size_t kReadmeLines = 250;
@@ -91,24 +102,31 @@ std::vector<std::string> LinesOfFile(const std::string& document) {
 }
 
 // The blocks of a document that pipe into scripts/run.sh, indented by four
-// spaces after a blank line or fenced. The commands end with the first line
-// that pipes into it and does not go on (a trailing backslash); the lines
-// after it are what the block prints.
+// spaces after a blank line or fenced; each is pasted whole. A block that
+// follows a paragraph ending in "prints:" right after such a block is what
+// that one prints.
 void AddExamplesOf(const std::string& document, std::vector<Example>* examples) {
   std::vector<std::string> block;
   int start = 0;
+  bool printsNext = false;  // the paragraph after the last command block said "prints:"
+  bool afterCommand = false;
   auto finish = [&] {
     while (!block.empty() && block.back().empty()) block.pop_back();
-    for (size_t i = 0; i < block.size(); ++i) {
-      if (block[i].find(kPipe) == std::string::npos || block[i].back() == '\\') continue;
+    if (block.empty()) return;
+    const bool command = std::any_of(block.begin(), block.end(), [](const std::string& line) {
+      return std::regex_search(line, kPipe);
+    });
+    if (command) {
       Example example;
       example.document = document;
       example.line = start;
-      for (size_t j = 0; j <= i; ++j) example.script += block[j] + "\n";
-      example.printed.assign(block.begin() + static_cast<std::ptrdiff_t>(i) + 1, block.end());
+      for (const std::string& line : block) example.script += line + "\n";
       examples->push_back(std::move(example));
-      break;
+    } else if (printsNext) {
+      examples->back().printed = block;
     }
+    afterCommand = command;
+    printsNext = false;
     block.clear();
   };
   bool fenced = false;
@@ -135,6 +153,13 @@ void AddExamplesOf(const std::string& document, std::vector<Example>* examples) 
       block.push_back("");
     } else {
       finish();
+      // Text: it introduces the output of the command block just before
+      // only when it ends so.
+      if (!blank) {
+        const size_t n = std::strlen(kPrints);
+        printsNext = afterCommand && line.size() >= n &&
+                     line.compare(line.size() - n, std::string::npos, kPrints) == 0;
+      }
     }
     afterBlank = blank;
   }
@@ -230,45 +255,100 @@ TEST(ReadmeExamples, ReadmeIsShortAndListsEveryDocument) {
   EXPECT_EQ(listed, std::set<std::string>(documents.begin(), documents.end()));
 }
 
-// A folder of its own for each block: the host and the module, a home, a
-// data folder, a temporary folder, and a scripts/run.sh that starts the
-// host and notes its exit status.
+// The index of docs/requests.md has a row for every request MainType the
+// control routes (base/protocol.h), and each row links to a paragraph of
+// the document that exists.
+TEST(ReadmeExamples, RequestsIndexNamesEveryRequestAndItsParagraph) {
+  std::set<std::string> routed;
+  const std::regex request(R"(^\s*kReq\w+ = (\d+),)");
+  for (const std::string& line : LinesOfFile("base/protocol.h")) {
+    std::smatch match;
+    if (std::regex_search(line, match, request)) routed.insert(match[1]);
+  }
+  ASSERT_GT(routed.size(), 30u);
+  std::set<std::string> anchors, listed;
+  std::vector<std::string> links;
+  const std::regex row(R"(^\| ([0-9, ]+) \|.*\]\((#[^)]+)\))");
+  for (const std::string& line : LinesOfFile("docs/requests.md")) {
+    if (StartsWith(line, "## ")) {
+      // The anchor a heading gets: lower case, punctuation dropped, blanks
+      // as hyphens.
+      std::string anchor = "#";
+      for (char c : line.substr(3)) {
+        if (std::isalnum(static_cast<unsigned char>(c)) || c == '-') {
+          anchor += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        } else if (c == ' ') {
+          anchor += '-';
+        }
+      }
+      anchors.insert(anchor);
+    }
+    std::smatch match;
+    if (!std::regex_search(line, match, row)) continue;
+    links.push_back(match[2]);
+    std::stringstream types(match[1]);
+    for (std::string type; std::getline(types, type, ',');)
+      listed.insert(type.substr(type.find_first_not_of(' ')));
+  }
+  EXPECT_EQ(listed, routed);
+  for (const std::string& link : links) EXPECT_EQ(anchors.count(link), 1u) << link;
+}
+
+// What cmake says when it builds targets that are all built already, as in
+// a checkout that ran scripts/run.sh before.
+constexpr char kNothingToBuild[] =
+    "[0/2] Re-checking globbed directories...\nninja: no work to do.\n";
+
+// A checkout of its own for each block, where the real scripts/run.sh runs:
+// cmake and the package installer stood in for by ones that find everything
+// built, the host and the module in its release folder (the host noting its
+// exit status), a home, a data folder and a temporary folder.
 class BlockRun {
  public:
   BlockRun() {
+    const fs::path scripts = m_root.Path() / "work/scripts";
+    fs::create_directories(scripts);
+    for (const char* name : {"run.sh", "common.sh"})
+      fs::copy_file(fs::path(KY_SOURCE_DIR) / "scripts" / name, scripts / name);
+    Executable(m_root.Write("work/scripts/install-deps.sh", "#!/bin/sh\nexit 0\n"));
+    Executable(m_root.Write(
+        "stubs/cmake", std::string("#!/bin/sh\nprintf '%s' ") + Quote(kNothingToBuild) + "\n"));
+    const fs::path bin = m_root.Path() / "work/build/release/bin";
+    m_root.Write("work/build/release/build.ninja", "");
+    fs::create_directories(bin);
     // The host and the module in a folder of the run's own: the module's
-    // settings file beside it is the run's own too.
+    // settings file beside it is the run's own too. The host keeps its
+    // name's place for a stand-in that notes its exit status.
     const fs::path built(KY_BIN_DIR);
-    fs::create_directories(m_root.Path() / "bin");
-    for (const char* name : {"kyvideo-host", "KyVideo.so"})
-      PlaceFileAs(built / name, m_root.Path() / "bin" / name);
-    fs::create_directory_symlink(built / "resources", m_root.Path() / "bin" / "resources");
-    // scripts/run.sh builds the host and starts it in the folder it was run
-    // from; here it starts the built one and notes its exit status.
-    std::string stub = "#!/usr/bin/env bash\n";
-    stub += Quote(m_root / "bin/kyvideo-host") + " \"$@\"\n";
-    stub += "status=$?\necho \"$status\" >> " + Quote(m_root / "host-status") + "\n";
-    stub += "exit \"$status\"\n";
-    const fs::path run = m_root.Write("work/scripts/run.sh", stub);
-    fs::permissions(run, fs::perms::owner_exec, fs::perm_options::add);
+    PlaceFileAs(built / "kyvideo-host", bin / "kyvideo-host.real");
+    PlaceFileAs(built / "KyVideo.so", bin / "KyVideo.so");
+    fs::create_directory_symlink(built / "resources", bin / "resources");
+    std::string host = "#!/usr/bin/env bash\n";
+    host += Quote(bin / "kyvideo-host.real") + " \"$@\"\n";
+    host += "status=$?\necho \"$status\" >> " + Quote(m_root / "host-status") + "\n";
+    host += "exit \"$status\"\n";
+    Executable(m_root.Write("work/build/release/bin/kyvideo-host", host));
     for (const char* folder : {"home", "data", "tmp"})
       fs::create_directories(m_root.Path() / folder);
   }
 
-  // Runs the block as pasted into a fresh bash, and checks what every
-  // block must do.
-  std::vector<Line> Run(const Example& example) {
+  // Runs the block as pasted into a fresh bash, with these assignments
+  // ("NAME=value ...") besides, and checks what every block must do.
+  std::vector<Line> Run(const Example& example, const std::string& assignments = "") {
     m_root.Write("example.sh", example.script);
     // A new shell of this machine's user: nothing of the test's environment
     // but the search path, the time zone and the sanitizers' options.
     std::string env = "env -i HOME=" + Quote(m_root / "home") +
                       " XDG_DATA_HOME=" + Quote(m_root / "data") +
-                      " TMPDIR=" + Quote(m_root / "tmp");
+                      " TMPDIR=" + Quote(m_root / "tmp") + " " + assignments;
     for (char** entry = environ; *entry; ++entry) {
       const std::string assignment(*entry);
       const std::string name = assignment.substr(0, assignment.find('='));
-      if (name == "PATH" || name == "TZ" || std::regex_match(name, std::regex("[A-Z]+SAN_OPTIONS")))
+      if (name == "PATH") {
+        env += " " + Quote("PATH=" + m_root / "stubs" + ":" + assignment.substr(5));
+      } else if (name == "TZ" || std::regex_match(name, std::regex("[A-Z]+SAN_OPTIONS"))) {
         env += " " + Quote(assignment);
+      }
     }
     const std::string command = "cd " + Quote(m_root / "work") + " && " + env +
                                 " timeout -k 10 120 bash " + Quote(m_root / "example.sh") + " > " +
@@ -295,8 +375,14 @@ class BlockRun {
   }
 
   const fs::path& Root() const { return m_root.Path(); }
+  // The settings file beside the module.
+  std::string Settings() const { return m_root.Read("work/build/release/bin/KyUserCfg.ini"); }
 
  private:
+  static void Executable(const fs::path& file) {
+    fs::permissions(file, fs::perms::owner_exec, fs::perm_options::add);
+  }
+
   TempFolder m_root;
 };
 
@@ -310,15 +396,16 @@ TEST(ReadmeExamples, EveryOtherBlockRuns) {
 
 class ReadmeExample : public ::testing::Test {
  protected:
-  // Runs the one block that holds the marker.
-  std::vector<Line> Run(const char* marker) {
+  // Runs the one block that holds the marker, with these assignments
+  // ("NAME=value ...") besides.
+  std::vector<Line> Run(const char* marker, const std::string& assignments = "") {
     std::vector<Example> found;
     for (Example& example : DocumentExamples()) {
       if (example.script.find(marker) != std::string::npos) found.push_back(std::move(example));
     }
     EXPECT_EQ(found.size(), 1u) << "blocks that pipe into scripts/run.sh and hold " << marker;
     if (found.size() != 1) return {};
-    return m_run.Run(found[0]);
+    return m_run.Run(found[0], assignments);
   }
 
   std::string Picture(const std::string& name) const {
@@ -484,11 +571,43 @@ TEST_F(ReadmeExample, GroupPlayAndDownloads) {
   EXPECT_NEAR(durations["CH04"], 60, 1);
 }
 
-// Where a Windows path of drive D: of a run lies.
-std::string OnDriveD(const fs::path& data, std::string windowsPath) {
-  EXPECT_EQ(windowsPath.rfind("D:\\", 0), 0u) << windowsPath;
+// Where a Windows path of drive C: or D: of a run lies.
+std::string OnDrive(const fs::path& data, std::string windowsPath) {
+  EXPECT_TRUE(windowsPath.rfind("C:\\", 0) == 0 || windowsPath.rfind("D:\\", 0) == 0)
+      << windowsPath;
+  const std::string drive(1, static_cast<char>(std::tolower(windowsPath[0])));
   std::replace(windowsPath.begin(), windowsPath.end(), '\\', '/');
-  return (data / "kyvideo/drives/d" / windowsPath.substr(3)).string();
+  return (data / "kyvideo/drives" / drive /
+          windowsPath.substr(std::min<size_t>(3, windowsPath.size())))
+      .string();
+}
+std::string OnDriveD(const fs::path& data, const std::string& windowsPath) {
+  EXPECT_EQ(windowsPath.rfind("D:\\", 0), 0u) << windowsPath;
+  return OnDrive(data, windowsPath);
+}
+
+// The picture size a BMP file's header gives.
+std::pair<int, int> BmpSize(const std::string& file) {
+  const std::string bytes = ReadWholeFile(file);
+  if (bytes.size() < 26 || bytes.compare(0, 2, "BM") != 0) return {0, 0};
+  auto at = [&](size_t offset) {
+    int32_t v = 0;
+    std::memcpy(&v, bytes.data() + offset, sizeof v);
+    return v;
+  };
+  return {at(18), std::abs(at(22))};
+}
+
+// The tests' camera as the documents' camera blocks expect a person's: its
+// main and sub streams at the paths they name, behind the user name and
+// password they give; and the address and port the blocks read.
+RtspCamera::Config DocumentsCamera() {
+  return RtspCamera::Config({RtspCamera::Stream("/live/ch1/main").Size(320, 240),
+                             RtspCamera::Stream("/live/ch1/sub")})
+      .Auth("basic", "admin", "camera-password");
+}
+std::string CameraAt(const RtspCamera& camera) {
+  return "CAMERA=127.0.0.1 RTSP_PORT=" + std::to_string(camera.Port());
 }
 
 // Four live panes, a snapshot of pane 0 on the sub stream and one on the
@@ -559,18 +678,23 @@ TEST_F(ReadmeExample, LocalRecordingOfTwoPanes) {
 }
 
 // The README's tour: four live panes, a snapshot and a recording of pane 0,
-// each file where its "Url" says.
+// each file where its "Url" says; the folders set are kept beside the module
+// for the next runs, in the file the client set-up made.
 TEST_F(ReadmeExample, TourLiveSnapshotAndRecording) {
   const std::vector<Line> lines = Run(kTourLiveBlock);
   const std::vector<Json::Value> replies = Of(lines, "reply");
-  // Settings, login, style, show, open, snapshot, start, stop.
-  ASSERT_EQ(replies.size(), 8u);
-  const std::string snapshot = replies[5]["Data"][0]["Url"].asString();
+  // Set-up, settings, login, style, show, open, snapshot, start, stop.
+  ASSERT_EQ(replies.size(), 9u);
+  EXPECT_EQ(replies[0]["Code"], 0);
+  const std::string snapshot = replies[6]["Data"][0]["Url"].asString();
   EXPECT_TRUE(std::regex_match(
       snapshot, std::regex(R"(D:\\Cap\\Preview\\127\.0\.0\.1\\[0-9]{8}\\CH01[0-9]{6}\.png)")))
-      << replies[5];
+      << replies[6];
   EXPECT_EQ(ReadPngPixels(OnDriveD(Data(), snapshot)).width, 626) << snapshot;
-  const Json::Value& stop = replies[7];
+  const std::string settings = m_run.Settings();
+  for (const char* kept : {"RecPath=D:\\Rec", "CapPath=D:\\Cap", "DownPath=D:\\Down"})
+    EXPECT_NE(settings.find(kept), std::string::npos) << kept << " in\n" << settings;
+  const Json::Value& stop = replies[8];
   ASSERT_EQ(stop["Code"], 0) << stop;
   const std::string recording = stop["Data"][0]["Url"].asString();
   EXPECT_TRUE(std::regex_match(
@@ -606,6 +730,44 @@ TEST_F(ReadmeExample, TourPlaybackAndDownload) {
   EXPECT_TRUE(std::regex_match(files[0].filename().string(), std::regex("CH01_[0-9]{14}\\.avi")))
       << files[0];
   EXPECT_NEAR(PlayerDuration(files[0].string()), 20, 1);
+}
+
+// The README's camera of one's own: its profile written, the folders set,
+// live video, a snapshot at the camera's size and three seconds recorded
+// as MP4.
+TEST_F(ReadmeExample, TourWithACameraOfYourOwn) {
+  RtspCamera camera(DocumentsCamera());
+  ASSERT_NE(camera.Port(), 0);
+  const std::vector<Line> lines = Run(kTourCameraBlock, CameraAt(camera));
+  const std::vector<Json::Value> replies = Of(lines, "reply");
+  // Set-up, settings, login, style, show, open, snapshot, start, stop.
+  ASSERT_EQ(replies.size(), 9u);
+  EXPECT_EQ(Events(lines, 0, 101).size(), 1u);
+  const std::string snapshot = replies[6]["Data"][0]["Url"].asString();
+  EXPECT_EQ(ReadPngPixels(OnDriveD(Data(), snapshot)).width, 320) << replies[6];
+  const Json::Value& stop = replies[8];
+  ASSERT_EQ(stop["Code"], 0) << stop;
+  const std::string recording = stop["Data"][0]["Url"].asString();
+  EXPECT_TRUE(std::regex_search(recording, std::regex(R"(\.mp4$)"))) << stop;
+  const double seconds = PlayerDuration(OnDriveD(Data(), recording));
+  EXPECT_GT(seconds, 1.5) << recording;
+  EXPECT_LT(seconds, 10) << recording;
+}
+
+// docs/devices.md's ready camera block: the pane on the sub stream, then on
+// the main one, each snapshot at its stream's size (in C:, no folder set).
+TEST_F(ReadmeExample, CameraOnItsSubThenItsMainStream) {
+  RtspCamera camera(DocumentsCamera());
+  ASSERT_NE(camera.Port(), 0);
+  const std::vector<Json::Value> replies = Of(Run(kCameraStreamsBlock, CameraAt(camera)), "reply");
+  // Login, style, show, open, snapshot, stream, snapshot.
+  ASSERT_EQ(replies.size(), 7u);
+  std::vector<std::pair<int, int>> sizes;
+  for (size_t i : {4u, 6u}) {
+    ASSERT_EQ(replies[i]["Code"], 0) << replies[i];
+    sizes.push_back(BmpSize(OnDrive(Data(), replies[i]["Data"][0]["Url"].asString())));
+  }
+  EXPECT_EQ(sizes, (std::vector<std::pair<int, int>>{{176, 144}, {320, 240}}));
 }
 
 }  // namespace

@@ -72,6 +72,14 @@ TEST_F(CameraPageTest, TheSamplePageLogsInToACameraAndShowsItsVideo) {
   })) << bars.first
       << " yellow, " << bars.second << " blue";
   if (std::getenv("KY_KEEP_TEST_PICTURES")) Browser().SnapshotToPng("/tmp/camera_page.png");
+
+  // A camera records nothing: its refused day search shows as refused, not
+  // as channels without recordings.
+  Eval("searchDay()");
+  ASSERT_TRUE(WaitForEvent(2, 13));
+  EXPECT_EQ(Eval("[...document.querySelectorAll('#events li')].some(li => "
+                 "li.textContent.includes('day search refused'))"),
+            "true");
 }
 
 }  // namespace

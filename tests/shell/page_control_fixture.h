@@ -75,6 +75,7 @@ class PageControlTest : public ::testing::Test {
       if (entry.path().filename().string().rfind("ReVerEve_", 0) == 0) ++m_dumpsBefore;
     }
     m_dlg = std::make_unique<CCorvaneDlg>();
+    m_dlg->SetStartPage(m_startPage);
     ASSERT_TRUE(m_dlg->Create());
     ASSERT_TRUE(Browser().WaitForLoad());
   }
@@ -211,7 +212,8 @@ class PageControlTest : public ::testing::Test {
   }
 
   TempFolder m_dir;
-  std::string m_controlPath;  // set before SetUp: where the control is registered
+  std::string m_controlPath;   // set before SetUp: where the control is registered
+  std::u16string m_startPage;  // set before SetUp: the page shown in place of the start page
   DisplayHand m_hand;
   std::unique_ptr<CCorvaneDlg> m_dlg;
   int m_dumpsBefore = 0;

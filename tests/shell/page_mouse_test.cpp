@@ -160,7 +160,7 @@ TEST_F(PageInputTest, DraggingAPaneOntoAnotherSwapsThem) {
   Settle();
   EXPECT_TRUE(
       WaitUntil("JSON.stringify(JSON.parse(send({MainType: 5, SubType: 74})).Data) === "
-                "'[3,1,2,0]'"));
+                "'[3,1,2,0,4,5,6,7]'"));
   // Channel 0's picture now stands where channel 3's stood, and the other way round.
   EXPECT_TRUE(WaitFor([&] {
     const kyplat::Pixels shot = Browser().Snapshot();
@@ -190,7 +190,7 @@ TEST_F(PageInputTest, AReleaseBesideTheBoxEndsTheDrag) {
   Settle();
   EXPECT_TRUE(CursorShows("left_ptr")) << "the release reached the grid";
   EXPECT_EQ(Eval("JSON.stringify(JSON.parse(send({MainType: 5, SubType: 74})).Data)"),
-            "\"[0,1,2,3]\"");
+            "\"[0,1,2,3,4,5,6,7]\"");
 }
 
 // Two quick presses on a pane are its double click, the right button its

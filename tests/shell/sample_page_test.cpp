@@ -51,13 +51,44 @@ class SamplePageTest : public PageControlTest {
     ASSERT_EQ(Eval("login() > 0"), "true");
     ASSERT_TRUE(WaitForEvent(0, 101));
   }
+  // Logged in, with channels 0 to 3 playing in the 2 x 2 grid.
+  void LogInAndOpenFourLive() {
+    LogIn();
+    ASSERT_EQ(Eval("JSON.parse(openLive(4)).Code"), "0");
+    ASSERT_TRUE(WaitUntil(AllFourConnected(1)));
+  }
 
-  // Whether every one of the four panes has reported its stream connected
-  // (status 202) at least `times` times.
-  static std::string AllFourConnected(int times) {
-    return "[0, 1, 2, 3].every(c => kyEvents.filter(e => e && e.MainType === 1 && "
+  // Whether every one of the first `panes` panes has reported its stream
+  // connected (status 202) at least `times` times.
+  static std::string AllFourConnected(int times, int panes = 4) {
+    return "[...Array(" + std::to_string(panes) +
+           ").keys()].every(c => kyEvents.filter(e => e && e.MainType === 1 && "
            "e.SubType === 202 && e.Data.Channel === c).length >= " +
            std::to_string(times) + ")";
+  }
+
+  // A click of the button (1 left, 3 right) on a pane of the 2 x 2 grid
+  // (0 to 3).
+  void ClickPane(int pane, unsigned button) {
+    const Box box = ObjectBox("#ocx");
+    MoveTo(box.left + (2 * (pane % 2) + 1) * (box.right - box.left) / 4,
+           box.top + (2 * (pane / 2) + 1) * (box.bottom - box.top) / 4);
+    Press(button);
+    Release(button);
+    Settle();
+  }
+
+  // A right click on a pane of the 2 x 2 grid, and the menu it opens.
+  Box OpenStreamMenu(int pane) {
+    ClickPane(pane, 3);
+    Box menu;
+    EXPECT_TRUE(WaitFor([&] {
+      for (const Shown& w : ControlWindows("KyVideo menu")) {
+        if (w.shown) menu = w.box;
+      }
+      return ShownWindows("KyVideo menu") == 1;
+    })) << "the menu";
+    return menu;
   }
 
   TempFolder m_drives;
@@ -157,19 +188,13 @@ TEST_F(SamplePageTest, DeviceReportsShowAsOneLineAndOneEscPressAsOneEvent) {
 // selected: the panes' stream events, which name their panes too, leave
 // the selection where it is.
 TEST_F(SamplePageTest, TheSelectionStaysTheClickedPaneWhileStreamsStart) {
-  LogIn();
-  ASSERT_EQ(Eval("JSON.parse(openLive(4)).Code"), "0");
-  ASSERT_TRUE(WaitUntil(AllFourConnected(1)));
+  LogInAndOpenFourLive();
   EXPECT_EQ(Eval("selected"), "0");
   EXPECT_TRUE(WaitUntil("JSON.parse(snapshot()).Data[0].Url.includes('\\\\CH01')"));
 
   // A click on the lower left pane of the 2 x 2 grid, then the streams
   // start again.
-  const Box box = ObjectBox("#ocx");
-  MoveTo(box.left + (box.right - box.left) / 4, box.top + 3 * (box.bottom - box.top) / 4);
-  Press(1);
-  Release(1);
-  Settle();
+  ClickPane(2, 1);
   ASSERT_TRUE(WaitForEvent(1, 50000));
   Eval("send({MainType: 5, SubType: 7, Data: {chnArr: [0, 1, 2, 3]}})");
   ASSERT_EQ(Eval("JSON.parse(openLive(4)).Code"), "0");
@@ -185,24 +210,10 @@ TEST_F(SamplePageTest, TheSelectionStaysTheClickedPaneWhileStreamsStart) {
 // for it in answer to the pane's event); the entry clicked shows under
 // Events, in the entry's words.
 TEST_F(SamplePageTest, ARightClickOpensTheStreamMenuAndTheChoiceShowsUnderEvents) {
-  LogIn();
-  ASSERT_EQ(Eval("JSON.parse(openLive(4)).Code"), "0");
-  ASSERT_TRUE(WaitUntil(AllFourConnected(1)));
+  LogInAndOpenFourLive();
   // The lower right pane of the 2 x 2 grid.
-  const Box box = ObjectBox("#ocx");
-  const int x = box.left + 3 * (box.right - box.left) / 4;
-  const int y = box.top + 3 * (box.bottom - box.top) / 4;
-  MoveTo(x, y);
-  Press(3);
-  Release(3);
-  Settle();
-  Box menu;
-  ASSERT_TRUE(WaitFor([&] {
-    for (const Shown& w : ControlWindows("KyVideo menu")) {
-      if (w.shown) menu = w.box;
-    }
-    return ShownWindows("KyVideo menu") == 1;
-  })) << "the menu";
+  const Box menu = OpenStreamMenu(3);
+  ASSERT_EQ(ShownWindows("KyVideo menu"), 1);
   EXPECT_EQ(LastVerdict(), "\"done\"");
   EXPECT_EQ(Eval("document.getElementById('requests').lastChild.textContent.includes("
                  "'stream menu of pane 3')"),
@@ -221,15 +232,44 @@ TEST_F(SamplePageTest, ARightClickOpensTheStreamMenuAndTheChoiceShowsUnderEvents
   EXPECT_EQ(Eval("[...document.querySelectorAll('#events li')].some(li => "
                  "li.textContent.endsWith('pane 3: right click: stream menu'))"),
             "true");
+  // The page carries the choice out: every open pane goes to its main
+  // stream, and plays again.
+  EXPECT_TRUE(
+      WaitUntil("[...document.querySelectorAll('#requests li')].some(li => "
+                "li.className === 'ok' && li.textContent.endsWith('all panes to MainStream'))"));
+  EXPECT_TRUE(WaitUntil(AllFourConnected(2)));
+}
+
+// Esc closes the stream menu without a choice, and the next click is the
+// person's again: it selects the pane it falls on.
+TEST_F(SamplePageTest, EscClosesTheStreamMenuAndTheNextClickCounts) {
+  LogInAndOpenFourLive();
+  OpenStreamMenu(3);
+  ASSERT_EQ(ShownWindows("KyVideo menu"), 1);
+  auto* frame = static_cast<GtkWidget*>(m_dlg->FrameWindow());
+  SendKey(frame, GDK_KEY_Escape, true);
+  SendKey(frame, GDK_KEY_Escape, false);
+  EXPECT_TRUE(WaitFor([&] { return ControlWindows("KyVideo menu").empty(); }));
+  ClickPane(2, 1);
+  EXPECT_TRUE(WaitUntil("selected === 2"));
+  // The Esc was the menu's alone: no choice, no Esc event.
+  EXPECT_EQ(Eval("kyEvents.some(e => e && (e.SubType === 8 || e.MainType === 15))"), "false");
+}
+
+// A layout of 16 panes shows a channel in each pane the device has a
+// channel for: the built-in recorder's eight.
+TEST_F(SamplePageTest, SixteenPanesShowEveryChannelTheDeviceHas) {
+  LogInAndOpenFourLive();
+  ASSERT_EQ(Eval("JSON.parse(layout(11)).Code"), "0");
+  EXPECT_TRUE(WaitUntil(AllFourConnected(1, 8)));
+  EXPECT_EQ(Eval("openPanes.size"), "8");
 }
 
 // The Record button shows the selected pane's recording as the control
 // reports it (its "Record" events): on once it started, off again however it
 // ended, here by a stop that did not come from the button.
 TEST_F(SamplePageTest, TheRecordButtonFollowsTheRecordingTheControlReports) {
-  LogIn();
-  ASSERT_EQ(Eval("JSON.parse(openLive(4)).Code"), "0");
-  ASSERT_TRUE(WaitUntil(AllFourConnected(1)));
+  LogInAndOpenFourLive();
   const auto records = [&](int record) {
     return "kyEvents.filter(e => e && e.MainType === 1 && e.SubType === 50002 && "
            "e.Data.Channel === 0 && e.Data.Record === " +
@@ -274,9 +314,7 @@ class SamplePageFullDiskTest : public SamplePageTest {
 };
 
 TEST_F(SamplePageFullDiskTest, TheRecordButtonGoesBackWhenTheDiskEndsTheRecording) {
-  LogIn();
-  ASSERT_EQ(Eval("JSON.parse(openLive(4)).Code"), "0");
-  ASSERT_TRUE(WaitUntil(AllFourConnected(1)));
+  LogInAndOpenFourLive();
   Eval("toggleRecord()");
   ASSERT_TRUE(
       WaitUntil("kyEvents.some(e => e && e.MainType === 1 && e.SubType === 50002 && "

@@ -1,12 +1,19 @@
 // The Tessera program itself, run from a folder of the test's own with the
 // screenshot mode: its title file, registry value, picture and libraries.
+#include <poll.h>
+#include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
 
 #include "platform/com/activation.h"
 #include "platform/com/registry.h"
@@ -14,6 +21,7 @@
 #include "shell/browser_emulation.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/xvfb_display.h"
+#include "tests/support/xvfb_server.h"
 
 namespace tessera_program {
 namespace {
@@ -27,6 +35,27 @@ int RunCommand(const std::string& command) {
 }
 
 std::string Quote(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
+
+// A page whose control shows its live grid in a 320 x 180 box at the top
+// left, in the "Preview" style given.
+std::string GridPage(const std::string& style) {
+  return "<html><body style=\"margin:0\"><object id=\"ocx\" "
+         "classid=\"clsid:6B1E52A0-8C3D-4E71-A45F-219C7D30E801\" width=\"320\" "
+         "height=\"180\"></object><script>"
+         "ocx.SendMsgToPlugin(JSON.stringify({MainType: 62, SubType: 69, Data: {Preview: " +
+         style +
+         "}}));"
+         "ocx.SendMsgToPlugin(JSON.stringify({MainType: 32, SubType: 1}));"
+         "</script></body></html>";
+}
+
+// The control registered in the registry file of the folder, which a
+// Tessera started with KYVIDEO_REGISTRY naming it reads.
+void RegisterControlIn(const TempFolder& dir) {
+  kycom::SetRegistryFile((dir.Path() / "registry.json").string());
+  ASSERT_EQ(kycom::RegisterServerLibrary(KY_BIN_DIR "/KyVideo.so"), S_OK);
+  kycom::SetRegistryFile("");
+}
 
 TEST(TesseraProgram, ScreenshotRunWritesTitleRegistryAndPicture) {
   TempFolder dir;
@@ -94,17 +123,8 @@ TEST(TesseraProgram, ScreenshotShowsTheControlsWindowInItsBox) {
   // The engine loads the web process extension from beside the program.
   std::filesystem::create_directory_symlink(std::filesystem::path(KY_BIN_DIR) / "webext",
                                             dir.Path() / "webext");
-  dir.Write("www/login.html",
-            "<html><body style=\"margin:0\"><object id=\"ocx\" "
-            "classid=\"clsid:6B1E52A0-8C3D-4E71-A45F-219C7D30E801\" width=\"320\" "
-            "height=\"180\"></object><script>"
-            "ocx.SendMsgToPlugin(JSON.stringify({MainType: 62, SubType: 69, Data: {Preview: "
-            "{showMode: 0, wndBgColor: {r: 20, g: 180, b: 60}}}}));"
-            "ocx.SendMsgToPlugin(JSON.stringify({MainType: 32, SubType: 1}));"
-            "</script></body></html>");
-  kycom::SetRegistryFile((dir.Path() / "registry.json").string());
-  ASSERT_EQ(kycom::RegisterServerLibrary(KY_BIN_DIR "/KyVideo.so"), S_OK);
-  kycom::SetRegistryFile("");
+  dir.Write("www/login.html", GridPage("{showMode: 0, wndBgColor: {r: 20, g: 180, b: 60}}"));
+  RegisterControlIn(dir);
   const auto shot = dir.Path() / "shot.png";
   const std::string command = "cd / && KYVIDEO_REGISTRY=" + Quote(dir.Path() / "registry.json") +
                               " LD_LIBRARY_PATH=" + Quote(KY_BIN_DIR) + " " + Quote(exe) +
@@ -164,6 +184,116 @@ TEST(TesseraProgram, WithoutADisplaySaysSoAndFails) {
 
 TEST(TesseraProgram, RejectsUnknownArguments) {
   EXPECT_EQ(RunCommand("'" KY_BIN_DIR "/Tessera' --bogus 2>/dev/null"), 2);
+}
+
+// A page named on the command line, by a path relative to where Tessera
+// runs, opens in place of the start page.
+TEST(TesseraProgram, OpensThePageItIsGiven) {
+  TempFolder dir;
+  dir.Write("mine/index.html", "<html><body style=\"background:rgb(20,180,60)\"></body></html>");
+  const auto shot = dir.Path() / "shot.png";
+  const std::string command =
+      "cd " + Quote(dir.Path()) + " && KYVIDEO_REGISTRY=" + Quote(dir.Path() / "registry.json") +
+      " '" KY_BIN_DIR "/Tessera' --shot shot.png mine/index.html 2>/dev/null";
+  ASSERT_EQ(RunCommand(command), 0);
+  HBITMAP picture = kyplat::LoadImagePng(shot.c_str());
+  ASSERT_NE(picture, nullptr);
+  HDC dc = ::CreateCompatibleDC(nullptr);
+  HGDIOBJ old = ::SelectObject(dc, picture);
+  EXPECT_EQ(::GetPixel(dc, 960, 600), RGB(20, 180, 60));
+  ::SelectObject(dc, old);
+  ::DeleteDC(dc);
+  ::DeleteObject(picture);
+}
+
+// A page that is not a local file Tessera can read is refused before
+// anything starts, with its reason on one line.
+TEST(TesseraProgram, RefusesAPageItCannotOpen) {
+  TempFolder dir;
+  dir.Write("folder/index.html", "<html></html>");
+  const struct {
+    const char* arguments;
+    const char* says;
+  } cases[] = {
+      {"missing.html", "Tessera: missing.html: No such file or directory\n"},
+      {"folder", "Tessera: folder: a folder, not a page: name the page's file in it\n"},
+      {"https://example.com/",
+       "Tessera: https://example.com/: not a local page: Tessera opens "
+       "files of this machine only, named by a path or a file: URL\n"},
+      {"file:index.html",
+       "Tessera: file:index.html: a file: URL names a full path of this "
+       "machine (file:///folder/page.html)\n"},
+      {"folder/index.html folder/index.html", "usage: Tessera [--shot FILE] [PAGE]\n"},
+  };
+  for (const auto& c : cases) {
+    const std::string command = "cd " + Quote(dir.Path()) + " && '" KY_BIN_DIR "/Tessera' " +
+                                c.arguments + " 2>err </dev/null";
+    EXPECT_EQ(RunCommand(command), 2) << c.arguments;
+    EXPECT_EQ(dir.Read("err"), c.says) << c.arguments;
+  }
+}
+
+// Whether a window of that name shows on the display DISPLAY names.
+bool DisplayShows(const std::string& name) {
+  FILE* tree = popen("xwininfo -root -tree 2>/dev/null", "r");
+  if (!tree) return false;
+  bool found = false;
+  char line[512];
+  while (fgets(line, sizeof line, tree)) found = found || std::strstr(line, name.c_str());
+  pclose(tree);
+  return found;
+}
+
+// Tessera stopped as scripts/tessera.sh says (kill PID) closes its window
+// as its close button does and ends with status 0; the display of its own
+// going after it, as xvfb-run stops it then, is no fault the page's process
+// reports ("the presenter lost its display connection" it once said).
+TEST(TesseraProgram, AStopByKillEndsItQuietly) {
+  const char* shared = std::getenv("DISPLAY");
+  const std::string before = shared ? shared : "";
+  XvfbServer server;
+  ASSERT_TRUE(server.Start());
+  TempFolder dir;
+  dir.Write("page.html", GridPage("{showMode: 0}"));
+  RegisterControlIn(dir);
+  int err[2];
+  ASSERT_EQ(::pipe(err), 0);
+  const std::string command = "cd " + Quote(dir.Path()) +
+                              " && KYVIDEO_REGISTRY=" + Quote(dir.Path() / "registry.json") +
+                              " exec '" KY_BIN_DIR "/Tessera' page.html";
+  const pid_t tessera = ::fork();
+  ASSERT_GE(tessera, 0);
+  if (tessera == 0) {
+    ::dup2(err[1], 2);
+    ::close(err[0]);
+    ::close(err[1]);
+    ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(err[1]);
+  const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!DisplayShows("KyVideo control") && std::chrono::steady_clock::now() < bound)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_TRUE(DisplayShows("KyVideo control"));
+  ::kill(tessera, SIGTERM);
+  int status = -1;
+  while (::waitpid(tessera, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() < bound)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  server.Stop();
+  // All it and its page's processes said, once the last of them ended.
+  std::string said;
+  pollfd reader{err[0], POLLIN, 0};
+  char chunk[4096];
+  while (std::chrono::steady_clock::now() < bound && ::poll(&reader, 1, 1000) >= 0) {
+    if ((reader.revents & (POLLIN | POLLHUP)) == 0) continue;
+    const ssize_t n = ::read(err[0], chunk, sizeof chunk);
+    if (n <= 0) break;
+    said.append(chunk, static_cast<size_t>(n));
+  }
+  ::close(err[0]);
+  ::setenv("DISPLAY", before.c_str(), 1);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(said.find("lost its display connection"), std::string::npos) << said;
 }
 
 }  // namespace

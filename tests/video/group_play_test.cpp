@@ -153,6 +153,41 @@ TEST_F(GroupPlay, PlaysInStepThroughModesAndSeek) {
             static_cast<uint64_t>(DayMs(12, 0, 0)) * 1000u);
 }
 
+// A pane shows what its channel has at the group's time: in a gap of the
+// channel's recording (the built-in device's channel 2 has none from 13:00
+// to 14:00) nothing, not its picture from before, whether the group plays
+// into the gap or is sought into it; its picture comes back with its frames.
+TEST_F(GroupPlay, APaneShowsNothingInItsChannelsGap) {
+  const int id = Prepare();
+  ASSERT_EQ(StartGroup(id, "[0,1,2,3]", 9, 0, 0).find("\"Code\":3"), std::string::npos);
+  PlayGroup(10, 200);
+  for (size_t pane = 0; pane < 4; ++pane) ASSERT_EQ(InfoOf(pane).hasFrame, 1) << pane;
+  const auto showsAt = [&](size_t pane, int h, int m, int s) {
+    const VaVediTestInstanceInfo info = InfoOf(pane);
+    const int64_t at = DayMs(h, m, s);
+    return info.hasFrame == 1 && static_cast<int64_t>(info.lastTimeStampMs) >= at &&
+           static_cast<int64_t>(info.lastTimeStampMs) < at + 1000;
+  };
+
+  ASSERT_EQ(Playback(84, "{" + DayFields(13, 30, 0) + "}"), "0");
+  PlayGroup(10, 200);
+  EXPECT_EQ(PlayedTime(2), PlayedReply(2, 13, 30, 0));
+  EXPECT_EQ(InfoOf(2).hasFrame, 0);
+  for (size_t pane : {0u, 1u, 3u}) EXPECT_TRUE(showsAt(pane, 13, 30, 0)) << pane;
+
+  // Into the gap while playing: the pane's last picture goes once the clock
+  // is a second past it, and the next frames of the channel show again.
+  ASSERT_EQ(Playback(84, "{" + DayFields(12, 59, 59) + "}"), "0");
+  PlayGroup(10, 200);
+  EXPECT_TRUE(showsAt(2, 12, 59, 59));
+  PlayGroup(60, 2200);
+  EXPECT_EQ(InfoOf(2).hasFrame, 0);
+  EXPECT_TRUE(showsAt(0, 13, 0, 1));
+  ASSERT_EQ(Playback(84, "{" + DayFields(13, 59, 59) + "}"), "0");
+  PlayGroup(60, 1200);
+  EXPECT_TRUE(showsAt(2, 14, 0, 0));
+}
+
 TEST_F(GroupPlay, TheGroupsEndReachesThePageOnce) {
   const int id = Prepare();
   ASSERT_EQ(StartGroup(id, "[0,1]", 9, 0, 0).find("\"Code\":3"), std::string::npos);

@@ -284,6 +284,12 @@ TEST_F(PlaybackSearch, FailedSearchesAreAnsweredAtOnce) {
   EXPECT_EQ(Playback(13, "{\"ID\":" + std::to_string(id) + ",\"chnArr\":[0,1]" + today + "}"),
             "{\"Code\":0,\"Data\":\"null\"}\n");
   EXPECT_EQ(WaitEvent(2, 13), twoNull);
+  // A device that refuses every channel's search (a camera records nothing)
+  // is refused in the reply, as its month search is; the event still comes.
+  DaDedTestFailNext("DaDedAsyncQueryRecordEx", 2);
+  EXPECT_EQ(Playback(13, "{\"ID\":" + std::to_string(id) + ",\"chnArr\":[0,1]" + today + "}"),
+            "{\"Code\":3,\"Data\":\"null\"}\n");
+  EXPECT_EQ(WaitEvent(2, 13), twoNull);
 
   // The month search the device refuses.
   DaDedTestFailNext("DaDedAsyncQueryRecord", 1);

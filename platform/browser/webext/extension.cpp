@@ -266,7 +266,7 @@ gboolean OnUserMessage(WebKitWebPage* page, WebKitUserMessage* message, gpointer
     gboolean down = FALSE;
     g_variant_get(params, "(ub)", &key, &down);
     try {
-      DeliverKey(key, down);
+      if (!MenuTakesKey(key, down)) DeliverKey(key, down);
       kyplat::PumpUntilIdle();
     } catch (...) {
       kyplat::LogCaught("web-loop");

@@ -19,6 +19,7 @@ struct OpenMenu {
 struct Menus {
   FindDisplayPlace find;
   std::unique_ptr<OpenMenu> open;
+  bool escDown = false;  // an Esc that closed a menu: its release is the menu's too
 };
 
 Menus& TheMenus() {
@@ -135,6 +136,20 @@ void PresentMenusOnDisplay(FindDisplayPlace find) {
 void CloseMenuOf(HWND top) {
   const OpenMenu* menu = TheMenus().open.get();
   if (menu && menu->top == top) Close(-1);
+}
+
+bool MenuTakesKey(UINT virtualKey, bool down) {
+  Menus& menus = TheMenus();
+  if (virtualKey != VK_ESCAPE) return false;
+  if (!down) {
+    const bool taken = menus.escDown;
+    menus.escDown = false;
+    return taken;
+  }
+  if (!menus.open) return false;
+  menus.escDown = true;
+  Close(-1);
+  return true;
 }
 
 }  // namespace kywebext

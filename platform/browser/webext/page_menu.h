@@ -24,5 +24,8 @@ void PresentMenusOnDisplay(FindDisplayPlace find);
 // The open menu of a window tree that goes (its control is released)
 // closes without a choice.
 void CloseMenuOf(HWND top);
+// A key of the person's while a menu is open: Esc closes it without a
+// choice and goes no further (nor does its release); true when taken.
+bool MenuTakesKey(UINT virtualKey, bool down);
 
 }  // namespace kywebext

@@ -117,6 +117,7 @@ class Presenter {
   std::mutex m_startMutex;  // Start, and the thread's end
   std::thread m_thread;
   std::string m_refused;  // a display that takes no pictures of ours
+  pid_t m_program = 0;    // the process that started this one, when the display opened
   std::atomic<bool> m_running{false};
   DisplayConnection m_display{kStrips};
   int m_wake = -1;
@@ -158,6 +159,7 @@ bool Presenter::Start(const std::string& name) {
     return false;
   }
   if (m_wake < 0) m_wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  m_program = ::getppid();
   static std::once_flag hooked;
   std::call_once(hooked, [] { kyplat::AddWindowPaintHook(&OnWindowPainted); });
   {
@@ -339,10 +341,17 @@ void Presenter::HandleEvent(xcb_generic_event_t* event) {
 // were the display's: a presenter started again shows only pictures added
 // to it then.
 void Presenter::Lose() {
-  std::fprintf(stderr,
-               "kyvideo: the presenter lost its display connection; the controls' windows show "
-               "no new pictures\n");
-  KY_LOG(kError, "web-picture", "the presenter lost its display connection");
+  if (::getppid() != m_program) {
+    // The program that started this process ended first (its window closed,
+    // or it was stopped), and a display of its own went after it: nothing
+    // is wrong, the process is on its way out.
+    KY_LOG(kInfo, "web-picture", "the display went after the program that showed the page ended");
+  } else {
+    std::fprintf(stderr,
+                 "kyvideo: the presenter lost its display connection; the controls' windows show "
+                 "no new pictures\n");
+    KY_LOG(kError, "web-picture", "the presenter lost its display connection");
+  }
   {
     std::lock_guard lock(m_mutex);
     m_pictures.clear();

@@ -159,8 +159,15 @@ TEST_F(DaDedTest, RefusedProfilesOfTheFolderAreSaid) {
       {"d.json", R"({"address":"lab-nvr","port":"7000","userName":"u","password":"p"})",
        "\"port\" must be an integer from 0 to 65535"},
       {"e.json", "{" + login + R"(,"colour":1})", "unknown key: colour"},
-      {"f.json", "{" + login, "not JSON: * Line 1, Column"},
+      {"f.json", "{" + login, "not JSON: line 1, column"},
       {"g.json", std::string(1001, '[') + std::string(1001, ']'), "not JSON: "},
+      // What some JSON readers let through is refused with its place.
+      {"g1.json", "{" + login + ",\n\"name\":\"lab2\",\n}",
+       "not JSON: line 3, column 1: Missing '}' or object member name"},
+      {"g2.json", "{" + login + ",\n// the lab's recorder\n\"name\":\"lab3\"}",
+       "not JSON: line 2, column 1: a comment (JSON has none)"},
+      {"g3.json", "{" + login + ",\"name\":\"a\",\"name\":\"b\"}",
+       "not JSON: line 1, column 75: Duplicate key: 'name'"},
   };
   for (const Case& c : cases) folder.Write(c.file, c.text);
   ASSERT_EQ(mkdir((folder / "h.json").c_str(), 0700), 0);

@@ -50,6 +50,23 @@ DaDedSdkTime ReadSdkTime(const Json::Value& obj) {
   return t;
 }
 
+// The echo of a queued element: the keys the queue read and the element
+// lacked appear as null.
+Json::Value EchoOf(const Json::Value& element) {
+  Json::Value echo = element;
+  for (const char* key : {"Index", "Chn", "Begin", "End", "Size"}) {
+    if (!echo.isMember(key)) echo[key] = Json::Value();
+  }
+  for (const char* key : {"Begin", "End"}) {
+    Json::Value& time = echo[key];
+    if (!time.isNull() && !time.isObject()) continue;
+    for (const char* field : {"Year", "Month", "Day", "Hour", "Minute", "Second"}) {
+      if (!time.isMember(field)) time[field] = Json::Value();
+    }
+  }
+  return echo;
+}
+
 }  // namespace
 
 void CPlayBackDlg::PostDownloadStatus(const Json::Value& statuses) {
@@ -80,8 +97,7 @@ void CPlayBackDlg::AddDownloads(const Json::Value& data) {
     if (!entries.isArray() || entries.empty()) return;
     Json::Value statuses(Json::arrayValue);
     for (const Json::Value& entry : entries) {
-      // Each element as the page gave it, with its "Status".
-      Json::Value echo = entry;
+      Json::Value echo = entry.isObject() ? EchoOf(entry) : entry;
       if (echo.isObject()) echo["Status"] = kDownloadFailed;
       statuses.append(echo);
     }
@@ -100,8 +116,7 @@ void CPlayBackDlg::AddDownloads(const Json::Value& data) {
       statuses.append(element);
       continue;
     }
-    // As the page gave it: a key it left out stays out.
-    Json::Value echo = element;
+    Json::Value echo = EchoOf(element);
     uint32_t index = 0;
     const bool readable =
         !JsonIsPresent(element, "Index") || JsonTryReadUInt(element, "Index", &index);

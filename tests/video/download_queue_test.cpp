@@ -261,8 +261,7 @@ TEST_F(DownloadQueue, WhatTheQueueTakes) {
   ASSERT_EQ(Queue(id, Segment(1, 0, 10, 0)), "0");
   Events();
   // A repeated Index is echoed without "Status"; indexes the queue cannot
-  // address are refused; each element comes back as the page gave it, the
-  // keys it left out not made up as null.
+  // address are refused; keys an element lacks are echoed as null.
   ASSERT_EQ(Queue(id, Segment(1, 2, 11, 0) + R"(,{"Index":4096},{"Index":-1},{"Index":"x"},)" +
                           R"({"Index":2,"Begin":{"Hour":10}},7)"),
             "0");
@@ -273,8 +272,11 @@ TEST_F(DownloadQueue, WhatTheQueueTakes) {
   EXPECT_FALSE(list[0].isMember("Status"));
   EXPECT_EQ(list[0]["Chn"], 2);
   for (Json::ArrayIndex i : {1u, 2u, 3u}) EXPECT_EQ(list[i]["Status"], 101) << i;
-  EXPECT_EQ(Json::FastWriter().write(list[4]),
-            "{\"Begin\":{\"Hour\":10},\"Index\":2,\"Status\":102}\n");
+  EXPECT_EQ(list[4]["Status"], 102);
+  EXPECT_TRUE(list[4].isMember("Chn") && list[4]["Chn"].isNull());
+  EXPECT_TRUE(list[4]["End"].isMember("Year") && list[4]["End"]["Year"].isNull());
+  EXPECT_EQ(list[4]["Begin"]["Hour"], 10);
+  EXPECT_TRUE(list[4]["Begin"]["Minute"].isNull());
   EXPECT_EQ(list[5], 7);
   EXPECT_EQ(Dialog().DownloadQueue().size(), 3u);
   EXPECT_EQ(Dialog().DownloadQueue()[1].file.channel, 0u);  // the first one stays

@@ -251,13 +251,18 @@ TEST_F(PlaybackDialog, EveryRequestAnswersItsShape) {
   }
   EXPECT_EQ(Pane(0).Volume(), 40);
   EXPECT_EQ(Dialog().KeepAspect(), 1);
-  // The queue echoes what it took, waiting (102), each entry as the page
-  // gave it. The empty list of the table above first.
+  // The queue echoes what it took, waiting (102); the keys it read and an
+  // entry lacked come back as null. The empty list of the table above first.
   EXPECT_EQ(WaitEvent(2, 89), "{\"Data\":[],\"MainType\":2,\"SubType\":89}\n");
   EXPECT_EQ(Playback(87, R"({"ID":1,"startArr":[{"Index":0,"Chn":2},{"Index":3}]})"), "0");
+  const std::string nullTime =
+      "{\"Day\":null,\"Hour\":null,\"Minute\":null,\"Month\":null,\"Second\":null,\"Year\":null}";
   EXPECT_EQ(WaitEvent(2, 89),
-            "{\"Data\":[{\"Chn\":2,\"Index\":0,\"Status\":102},{\"Index\":3,\"Status\":102}],"
-            "\"MainType\":2,\"SubType\":89}\n");
+            "{\"Data\":[{\"Begin\":" + nullTime + ",\"Chn\":2,\"End\":" + nullTime +
+                ",\"Index\":0,\"Size\":null,\"Status\":102},{\"Begin\":" + nullTime +
+                ",\"Chn\":null,\"End\":" + nullTime +
+                ",\"Index\":3,\"Size\":null,\"Status\":102}],"
+                "\"MainType\":2,\"SubType\":89}\n");
   // After the release every request finds no dialog.
   ASSERT_EQ(Send(R"({"MainType":4,"Data":{}})"), "0");
   EXPECT_EQ(Playback(82, R"({"PageIndex":1})"), noPanes);

@@ -86,7 +86,9 @@ int CParamRemoteTest::StartTest(RemoteDevice device, const Json::Value& testData
   switch (plan.call) {
     case RemoteTestPlan::Call::kLongTest:
       m_emailTestHandle = DaDedRemoteTestEx(login, &command);
-      return 1;
+      // A test the library did not start never answers: the page hears the
+      // failure now, as it does from the other tests, instead of waiting.
+      return m_emailTestHandle != 0 ? 1 : 0;
     case RemoteTestPlan::Call::kStopLong:
       DaDedRemoteTestStopEx(login, &command, m_emailTestHandle);
       return 1;

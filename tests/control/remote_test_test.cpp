@@ -317,6 +317,17 @@ TEST_F(RemoteTestsTest, LongEmailTestKeepsItsHandleForTheStop) {
   EXPECT_EQ(DaDedTestOpenRemoteTestCount(), 0);
 }
 
+// A long test the library refuses never answers: the request says so (0),
+// not that it started.
+TEST_F(RemoteTestsTest, ALongTestTheLibraryRefusesAnswersZero) {
+  for (const int code : {301, 413}) {
+    DaDedTestFailNext("DaDedRemoteTestEx", 1);
+    EXPECT_EQ(Test(code, R"({"RecvEmail":"me@example.com"})"), "0") << code;
+    EXPECT_EQ(control->control->RemoteTest()->EmailTestHandle(), 0u) << code;
+  }
+  EXPECT_EQ(Test(301, R"({"RecvEmail":"me@example.com"})"), "1");
+}
+
 // The fault this guards against: a refused request cleared the connection
 // that the running test answers to, and its answer never arrived.
 TEST_F(RemoteTestsTest, RefusedRequestsLeaveTheRunningTestsAnswer) {

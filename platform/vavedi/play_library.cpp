@@ -209,6 +209,7 @@ void PlayLibrary::Reset() {
   for (auto& instance : gone) instance->Stop();
   gone.clear();
   VideoRecording::HoldWriters(0);
+  VideoRecording::SlowWriters(0);
   RecordingsClosing::Get().WaitAll();
   RecordingsClosing::Get().SetStuckAfter(0);
 }

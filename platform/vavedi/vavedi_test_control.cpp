@@ -82,6 +82,10 @@ void VaVediTestHoldRecordWriters(unsigned int ms) {
   vavedi_standin::VideoRecording::HoldWriters(ms);
 }
 
+void VaVediTestSlowRecordWriters(unsigned int ms) {
+  vavedi_standin::VideoRecording::SlowWriters(ms);
+}
+
 void VaVediTestSetRecordEndWait(unsigned int ms) {
   vavedi_standin::RecordingsClosing::Get().SetStuckAfter(ms);
 }

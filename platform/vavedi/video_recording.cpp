@@ -22,11 +22,13 @@ constexpr int kMaxAviRate = 120;
 // The time stamps of a camera's MP4: RTP's video clock.
 constexpr std::int64_t kCameraClock = 90000;
 
-// Test control: writers held back until a time.
+// Test control: writers held back until a time, and each frame's write
+// taking at least a time of its own (a slow disk).
 struct Hold {
   std::mutex mu;
   std::condition_variable changed;
   std::chrono::steady_clock::time_point until{};
+  std::chrono::milliseconds perFrame{0};
 };
 
 Hold& TheHold() {
@@ -38,6 +40,10 @@ void WaitWhileHeld() {
   Hold& hold = TheHold();
   std::unique_lock lock(hold.mu);
   while (std::chrono::steady_clock::now() < hold.until) hold.changed.wait_until(lock, hold.until);
+  const auto slowUntil = std::chrono::steady_clock::now() + hold.perFrame;
+  while (hold.perFrame.count() > 0 && std::chrono::steady_clock::now() < slowUntil) {
+    hold.changed.wait_until(lock, slowUntil);
+  }
 }
 
 }  // namespace
@@ -47,6 +53,15 @@ void VideoRecording::HoldWriters(unsigned ms) {
   {
     std::lock_guard lock(hold.mu);
     hold.until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  }
+  hold.changed.notify_all();
+}
+
+void VideoRecording::SlowWriters(unsigned msPerFrame) {
+  Hold& hold = TheHold();
+  {
+    std::lock_guard lock(hold.mu);
+    hold.perFrame = std::chrono::milliseconds(msPerFrame);
   }
   hold.changed.notify_all();
 }

@@ -82,6 +82,9 @@ class VideoRecording {
   // recording's thread writes or closes anything; frames wait, as for a
   // writer that cannot keep up.
   static void HoldWriters(unsigned ms);
+  // Test control: each frame's write takes at least ms (0: no longer), as
+  // on a slow disk.
+  static void SlowWriters(unsigned msPerFrame);
 
  private:
   struct Held {

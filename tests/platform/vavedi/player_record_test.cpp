@@ -163,24 +163,24 @@ TEST_F(RecordEndTest, ADestroyWaitsForNoWriterAndTheLibrarysEndWaitsForAll) {
 // A writer that is merely behind is waited for.
 TEST_F(RecordEndTest, TheLibrarysEndLeavesAWriterOnADiskThatDoesNotAnswer) {
   DiagLogFile log;
-#ifndef __SANITIZE_THREAD__
-  // Large pictures: the writer takes longer than the wait to catch up, one
-  // frame at a time. (Under ThreadSanitizer one frame alone may take longer.)
-  VaVediTestSetRecordEndWait(500);
+  // A slow disk: each frame's write takes a tenth of the wait, the whole
+  // recording twice the wait, whatever the machine's speed.
+  VaVediTestSetRecordEndWait(1000);
+  VaVediTestSlowRecordWriters(100);
   const VaVediHandle behind = Recording("behind.mp4");
-  for (uint32_t n = 0; n < 48; ++n) {
-    ASSERT_EQ(Input(behind, MakeFrame({.frameNumber = n, .width = 1280, .height = 720})),
-              VAVEDI_OK);
-  }
+  Feed(behind, 0, 20);
+  const auto endBegins = std::chrono::steady_clock::now();
   EXPECT_EQ(VaVediDestroyPlayInstance(behind), VAVEDI_OK);
   EXPECT_EQ(VaVediDeinitPlayLib(), VAVEDI_OK);
+  EXPECT_GE(std::chrono::steady_clock::now() - endBegins, std::chrono::milliseconds(1000))
+      << "the writer caught up before the wait was over: nothing was shown";
   EXPECT_EQ(ClosedNotices(), 1u);
   const std::optional<video_reader::PlayedVideo> whole = Play(File("behind.mp4"));
   ASSERT_TRUE(whole);
-  EXPECT_EQ(whole->cards, Numbers(0, 48));
+  EXPECT_EQ(whole->cards, Numbers(0, 20));
   window.Clear();
+  VaVediTestSlowRecordWriters(0);
   ASSERT_EQ(VaVediInitPlayLib(0, 0, "/tmp/"), VAVEDI_OK);
-#endif
 
   VaVediTestSetRecordEndWait(200);
   const VaVediHandle stuck = Recording("stuck.mp4");

@@ -111,6 +111,15 @@ std::vector<std::uint8_t> CameraFrame(const CameraStreamStart& start,
   return frame;
 }
 
+// Sessions are numbered across the process (never 0): the player names the
+// one whose pictures it refuses by its number.
+std::uint32_t NextSessionNumber() {
+  static std::atomic<std::uint32_t> last{0};
+  std::uint32_t number = ++last;
+  while (number == 0) number = ++last;
+  return number;
+}
+
 // The reader's thread: sessions with the camera, one after another, until
 // the stream stops. It never calls back; what it reads goes to the stream
 // while there is one.
@@ -121,8 +130,10 @@ void ReadCamera(const std::shared_ptr<CameraStream::Reader>& reader,
   };
   const kysim::Codecs* codecs = kysim::LoadCodecs();
   std::chrono::steady_clock::duration backoff = std::chrono::seconds(1);
-  std::uint32_t sessions = 0;
   std::uint32_t frames = 0;
+  // What the player refused last: the same stream again is refused at once.
+  std::string refusedWhy;
+  kysim::CameraStreamInfo refused;
   while (!reader->stop) {
     kysim::CameraRefusal refusal = kysim::CameraRefusal::kUnreachable;
     std::unique_ptr<kysim::CameraSession> session;
@@ -136,7 +147,7 @@ void ReadCamera(const std::shared_ptr<CameraStream::Reader>& reader,
       session.reset(codecs->openCamera(open, &refusal));
     }
     if (session) {
-      ++sessions;
+      const std::uint32_t number = NextSessionNumber();
       feed({CameraStream::Event::kOpened, {}, false, ""});
       kysim::CameraPacket packet;
       for (;;) {
@@ -153,8 +164,18 @@ void ReadCamera(const std::shared_ptr<CameraStream::Reader>& reader,
                 std::to_string(kysim::kMaxPictureShortSide);
           break;
         }
+        if (!refusedWhy.empty() && !info.config.empty() && info.config == refused.config &&
+            info.width == refused.width && info.height == refused.height) {
+          why = refusedWhy;
+          break;
+        }
+        if (codecs->takeSessionRefusal(number, &why)) {
+          refusedWhy = why;
+          refused = info;
+          break;
+        }
         backoff = std::chrono::seconds(1);
-        feed({CameraStream::Event::kFrame, CameraFrame(start, info, packet, frames++, sessions),
+        feed({CameraStream::Event::kFrame, CameraFrame(start, info, packet, frames++, number),
               packet.key, ""});
       }
       session.reset();

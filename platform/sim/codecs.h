@@ -117,6 +117,10 @@ class VideoDecoder {
   // decodes again.
   virtual bool Decode(const std::uint8_t* data, std::size_t size, std::int64_t pts,
                       std::shared_ptr<const Picture>* out) = 0;
+  // Why the decoder refuses the stream for good, in words for the log, or
+  // empty: the pictures it needs at once would take more than
+  // kMaxDecoderPictureBytes. Decode answers false from then on.
+  virtual const std::string& Refused() const = 0;
 };
 
 // Pictures into 32-bit BGRA (opaque), cut and scaled, in two steps: the
@@ -158,6 +162,13 @@ inline bool PictureTooLarge(int width, int height) {
   const int shortSide = width > height ? height : width;
   return longSide > kMaxPictureLongSide || shortSide > kMaxPictureShortSide;
 }
+
+// The bytes of pictures one decoder may hold at once: its references, the
+// pictures waiting for their turn and those the player still shows. Nine
+// pictures of the largest size, so that a stream of a few references and
+// B-frames plays at any size allowed (4K: any stream); one asking for more
+// is refused (VideoDecoder::Refused).
+constexpr std::size_t kMaxDecoderPictureBytes = 464u << 20;
 
 struct CameraAddress {
   std::string url;  // rtsp://host[:port]/path, without user information
@@ -231,10 +242,16 @@ struct Codecs {
   VideoDecoder* (*newDecoder)(VideoCodec codec, const std::uint8_t* config, std::size_t configSize,
                               int threads);
   PictureScaler* (*newScaler)();
+  // The player's word to a camera's reader, across the two libraries: the
+  // pictures of that session (sim_frame.h's session, unique in the process)
+  // are refused, why in words for the log (VideoDecoder::Refused). The
+  // reader takes it (false when there is none) and ends the session.
+  void (*refuseSession)(std::uint32_t session, const std::string& why);
+  bool (*takeSessionRefusal)(std::uint32_t session, std::string* why);
 };
 
 // Changes whenever the table or the classes above change.
-constexpr int kCodecsVersion = 4;
+constexpr int kCodecsVersion = 5;
 
 // The module beside the library (or program) holding this code, loaded on
 // the first call. Null when it cannot be loaded: then one line on standard

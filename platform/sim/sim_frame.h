@@ -110,7 +110,7 @@ typedef struct DaDedCameraFrameHeader {
   int64_t ptsUs;            // presentation time on the session's clock, microseconds
   int64_t dtsUs;            // decode time, growing from frame to frame
   uint32_t frameRateMilli;  // the camera's frames per 1000 s; 0 unknown
-  uint32_t session;         // the stream's sessions with the camera, counted from 1
+  uint32_t session;         // the session with the camera, a number no other of the process has
 } DaDedCameraFrameHeader;
 
 #ifdef __cplusplus

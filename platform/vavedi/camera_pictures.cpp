@@ -34,6 +34,8 @@ bool CameraDecoding::Decode(const std::uint8_t* frame, std::size_t length,
   const std::uint8_t* config = frame + h.headerSize;
   const std::uint8_t* data = config + h.configLength;
   const std::size_t size = h.payloadLength - h.configLength;
+  // A refused session shows nothing more; the reader ends it.
+  if (h.session == refusedSession_ && h.session != 0) return false;
   if (h.keyFrame) {
     const bool sameConfig =
         h.configLength == 0 ||
@@ -56,6 +58,14 @@ bool CameraDecoding::Decode(const std::uint8_t* frame, std::size_t length,
   if (!decoder_ || waitKey_ || h.session != session_) return false;
   if (!decoder_->Decode(data, size, h.ptsUs, picture)) {
     waitKey_ = true;
+    if (!decoder_->Refused().empty()) {
+      // Its pictures go at once; the camera's reader ends the session with
+      // the reason, and the pane hears the loss.
+      if (const kysim::Codecs* codecs = kysim::LoadCodecs())
+        codecs->refuseSession(session_, decoder_->Refused());
+      decoder_.reset();
+      refusedSession_ = session_;
+    }
     return false;
   }
   return true;

@@ -37,6 +37,7 @@ class CameraDecoding {
   std::uint32_t session_ = 0;
   std::vector<std::uint8_t> config_;
   bool waitKey_ = true;
+  std::uint32_t refusedSession_ = 0;  // whose pictures the decoder refused
 };
 
 // Draws pictures into device contexts, cut and scaled: straight into the

@@ -14,9 +14,13 @@ CONFIG is a JSON object:
 
 Each path's object says what the camera does there ("do"):
 
-    {"do": "play", "width": 176, "height": 144, "fps": 5}
+    {"do": "play", "width": 176, "height": 144, "fps": 5, "refs": 1}
         H.264 pictures of that size (any multiple of 16, up to 16,000 a
-        side), made here: one grey intra picture, sent again and again
+        side), made here: one grey intra picture, sent again and again;
+        with "refs" above 1, a stream that asks its decoder to keep that
+        many reference pictures (up to 16): the intra picture every 50,
+        between them pictures that copy the one before (every macroblock
+        skipped), each kept for reference
     {"do": "status", "status": 404}             DESCRIBE answers that status
     {"do": "setup", "status": 461}              SETUP answers that status
     {"do": "body", "length": 2000000000}        DESCRIBE declares that body,
@@ -79,7 +83,7 @@ def escaped(rbsp):
     return bytes(out)
 
 
-def h264_picture(width, height):
+def h264_picture(width, height, refs=1):
     """SPS, PPS and an IDR picture of flat grey macroblocks (I_16x16, DC
     prediction, no residual: one byte each), as NAL units."""
     sps = Bits()
@@ -87,9 +91,9 @@ def h264_picture(width, height):
     sps.u(0, 8)
     sps.u(62, 8)  # level 6.2
     sps.ue(0)  # sps id
-    sps.ue(0)  # log2_max_frame_num - 4
+    sps.ue(4)  # log2_max_frame_num - 4: 8 bits
     sps.ue(2)  # pic_order_cnt_type
-    sps.ue(1)  # max_num_ref_frames
+    sps.ue(refs)  # max_num_ref_frames
     sps.u(0, 1)
     sps.ue(width // 16 - 1)
     sps.ue(height // 16 - 1)
@@ -117,7 +121,7 @@ def h264_picture(width, height):
     idr.ue(0)  # first_mb_in_slice
     idr.ue(7)  # I slice
     idr.ue(0)  # pps id
-    idr.u(0, 4)  # frame_num
+    idr.u(0, 8)  # frame_num
     idr.ue(0)  # idr_pic_id
     idr.u(0, 1)  # no_output_of_prior_pics
     idr.u(0, 1)  # long_term_reference
@@ -131,6 +135,23 @@ def h264_picture(width, height):
     slice_bytes = int(text, 2).to_bytes(len(text) // 8, "big")
     return [b"\x67" + escaped(sps.rbsp()), b"\x68" + escaped(pps.rbsp()),
             b"\x65" + escaped(slice_bytes)]
+
+
+def h264_copy(width, height, frame_num):
+    """A P picture, kept for reference, whose macroblocks are all skipped:
+    a copy of the picture before."""
+    p = Bits()
+    p.ue(0)  # first_mb_in_slice
+    p.ue(5)  # P slice
+    p.ue(0)  # pps id
+    p.u(frame_num & 0xFF, 8)
+    p.u(0, 1)  # num_ref_idx_active_override
+    p.u(0, 1)  # ref_pic_list_modification_flag_l0
+    p.u(0, 1)  # sliding window
+    p.se(0)  # slice_qp_delta
+    p.ue(1)  # deblocking off
+    p.ue((width // 16) * (height // 16))  # mb_skip_run: all of them
+    return b"\x41" + escaped(p.rbsp())
 
 
 def rtp(seq, stamp, payload, marker):
@@ -230,7 +251,7 @@ class Connection:
         count = int(behaviour.get("count", 1)) if behaviour.get("do") == "streams" else 1
         width = int(behaviour.get("width", 176))
         height = int(behaviour.get("height", 144))
-        nals = self.server.picture(width, height)
+        nals = self.server.picture(width, height, int(behaviour.get("refs", 1)))
         sprop = ",".join(base64.b64encode(n).decode() for n in nals[:2])
         text = ("v=0\r\no=- 1 1 IN IP4 127.0.0.1\r\ns=hostile\r\nc=IN IP4 0.0.0.0\r\nt=0 0\r\n")
         for i in range(count):
@@ -324,15 +345,20 @@ class Connection:
                     seq += 1
                     self.interleaved(rtp(seq, 0, middle, False))
             fps = float(behaviour.get("fps", 5))
-            nals = self.server.picture(int(behaviour.get("width", 176)),
-                                       int(behaviour.get("height", 144)))
+            width = int(behaviour.get("width", 176))
+            height = int(behaviour.get("height", 144))
+            refs = int(behaviour.get("refs", 1))
+            nals = self.server.picture(width, height, refs)
             frame = 0
             start = time.monotonic()
             while True:
                 if do == "silent" and frame >= 3:
                     time.sleep(3600)
                 stamp = int(frame * 90000 / fps)
-                pieces = [p for nal in nals for p in packets(nal)]
+                if refs > 1 and frame % 50:
+                    pieces = packets(h264_copy(width, height, frame % 50))
+                else:
+                    pieces = [p for nal in nals for p in packets(nal)]
                 for i, piece in enumerate(pieces):
                     self.interleaved(rtp(seq, stamp, piece, i == len(pieces) - 1))
                     seq += 1
@@ -350,11 +376,11 @@ class Server:
         self.pictures = {}
         self.lock = threading.Lock()
 
-    def picture(self, width, height):
+    def picture(self, width, height, refs=1):
         with self.lock:
-            if (width, height) not in self.pictures:
-                self.pictures[(width, height)] = h264_picture(width, height)
-            return self.pictures[(width, height)]
+            if (width, height, refs) not in self.pictures:
+                self.pictures[(width, height, refs)] = h264_picture(width, height, refs)
+            return self.pictures[(width, height, refs)]
 
 
 def listen(port):

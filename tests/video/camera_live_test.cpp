@@ -18,6 +18,7 @@
 
 #include "platform/sim/sim_frame.h"
 #include "tests/support/diag_log_file.h"
+#include "tests/support/hostile_camera.h"
 #include "tests/support/rtsp_camera.h"
 #include "tests/support/temp_drives.h"
 #include "tests/support/video_reader.h"
@@ -62,7 +63,11 @@ class CameraLiveTest : public PreviewGridTest {
   void AddCamera(const RtspCamera& camera, const std::string& main, const std::string& sub = "",
                  int channels = 4) {
     ASSERT_GT(camera.Port(), 0) << "GStreamer's RTSP server did not start";
-    const std::string port = std::to_string(camera.Port());
+    AddCamera(camera.Port(), main, sub, channels);
+  }
+  void AddCamera(int cameraPort, const std::string& main, const std::string& sub = "",
+                 int channels = 4) {
+    const std::string port = std::to_string(cameraPort);
     std::string json = R"({"name":"cam","address":"127.0.0.1","port":554,)"
                        R"("deviceInfo":{"ChannelNum":)" +
                        std::to_string(channels) + R"(},"rtsp":{"main":"rtsp://{address}:)" + port +
@@ -515,3 +520,52 @@ TEST_F(CameraLiveTest, ALostCameraEndsItsRecordingWholeAndItGoesOnWhenThePicture
 }
 
 }  // namespace
+
+// A stream whose pictures would take more than a pane may hold (8K asking
+// its decoder to keep 16 reference pictures, about 1 GB) is lost with its
+// reason: the page hears 203, the log says why, and the stream is not taken
+// up again while the camera sends the same. One of a few references at the
+// same size plays on.
+TEST_F(CameraLiveTest, AStreamWhosePicturesTakeTooMuchIsLostWithItsReason) {
+  Json::Value config;
+  for (const int refs : {4, 16}) {
+    Json::Value& path = config["paths"]["/refs" + std::to_string(refs)];
+    path["do"] = "play";
+    path["width"] = 7680;
+    path["height"] = 4320;
+    path["fps"] = 25;
+    path["refs"] = refs;
+  }
+  HostileCamera camera(config);
+  ASSERT_GT(camera.Port(), 0);
+  AddCamera(camera.Port(), "/refs16", "/refs4", 1);
+  DiagLogFile log;
+  const int id = LoginCamera();
+  CreateGrid(R"({"showMode":1,"StreamType":0,"videoColor":{"r":0,"g":0,"b":160,"a":255}})");
+  ASSERT_NE(Open(id, "[0]").find(R"("Code":0)"), std::string::npos);
+  ASSERT_TRUE(WaitEvent(1, 202, 0));
+  ASSERT_TRUE(WaitEvent(1, 203, 0));
+  const std::string reason =
+      "channel 1 main stream lost (203): the camera's stream needs more than 9 pictures of 7680 x "
+      "4320 at once to decode, more than the 464 MB a pane may hold (it keeps 16 pictures for "
+      "reference)";
+  EXPECT_TRUE(WaitPane(0, Filled(RGB(0, 0, 160))));
+  EXPECT_EQ(TimesSaid(log.Text(), reason), 1u) << log.Text();
+  // Tried again, refused at once: the page hears the try, not the stream.
+  ASSERT_TRUE(WaitEvent(1, 201, 0, std::chrono::seconds(5)));
+  EXPECT_FALSE(WaitEvent(1, 202, 0, std::chrono::milliseconds(1000)));
+
+  ASSERT_EQ(Preview(8, R"({"ID":1,"chnArr":[0],"StreamTypeArr":[1]})"), "0");
+  ASSERT_TRUE(WaitEvent(1, 202, 0));
+  VaVediTestInstanceInfo info{};
+  const auto deadline = Clock::now() + std::chrono::seconds(20);
+  while (Clock::now() < deadline &&
+         VaVediTestGetInstanceInfo(Grid().PaneAt(0)->PlayInstance(), &info) == 1 &&
+         info.framesRendered < 12) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_GE(info.framesRendered, 12u);
+  EXPECT_FALSE(WaitEvent(1, 203, 0, std::chrono::milliseconds(0)));
+  EXPECT_TRUE(WaitPane(0, Filled(RGB(128, 128, 128))));
+  Preview(7, R"({"chnArr":[0]})");
+}

@@ -1,8 +1,10 @@
 // A camera's frames decoded with libavcodec, and its pictures scaled into
 // the player's pixels with libyuv or libswscale.
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/sim/codecs/codecs_module.h"
@@ -36,6 +38,30 @@ class FramePicture final : public Picture {
   AVFrame* frame_;
 };
 
+// The bytes of the pictures a decoder handed out that are still alive (its
+// references, those waiting to be shown, those the player shows), shared
+// with the pictures: they may outlive their decoder.
+struct PictureBytes {
+  std::atomic<std::size_t> bytes{0};
+  std::atomic<int> pictures{0};
+};
+
+// A picture buffer FFmpeg's own allocation made, counted while it lives.
+struct CountedBuffer {
+  AVBufferRef* buffer;
+  std::shared_ptr<PictureBytes> held;
+  std::size_t bytes;
+  bool picture;  // the first of a picture's buffers: counts it
+};
+
+void FreeCounted(void* opaque, std::uint8_t*) {
+  auto* counted = static_cast<CountedBuffer*>(opaque);
+  counted->held->bytes -= counted->bytes;
+  if (counted->picture) --counted->held->pictures;
+  av_buffer_unref(&counted->buffer);
+  delete counted;
+}
+
 class FfmpegDecoder final : public VideoDecoder {
  public:
   FfmpegDecoder() = default;
@@ -68,8 +94,14 @@ class FfmpegDecoder final : public VideoDecoder {
     // A picture larger than any a camera may send is refused before it is
     // allocated, whatever the stream said when it began.
     codec_->max_pixels = static_cast<std::int64_t>(kMaxPictureLongSide) * kMaxPictureShortSide;
+    // A stream may ask its decoder to keep up to 16 reference pictures and
+    // as many waiting for their turn: bounded, whatever it asks.
+    codec_->opaque = this;
+    codec_->get_buffer2 = &GetBuffer;
     return avcodec_open2(codec_, decoder, nullptr) >= 0;
   }
+
+  const std::string& Refused() const override { return refused_; }
 
   bool Decode(const std::uint8_t* data, std::size_t size, std::int64_t pts,
               std::shared_ptr<const Picture>* out) override {
@@ -83,6 +115,10 @@ class FfmpegDecoder final : public VideoDecoder {
     for (;;) {
       const int r = avcodec_receive_frame(codec_, frame_);
       if (r < 0) break;
+      if (!refused_.empty()) {
+        av_frame_unref(frame_);
+        continue;
+      }
       if (frame_->decode_error_flags != 0 || (frame_->flags & AV_FRAME_FLAG_CORRUPT) != 0) {
         av_frame_unref(frame_);
         continue;
@@ -96,10 +132,53 @@ class FfmpegDecoder final : public VideoDecoder {
       *out = std::make_shared<FramePicture>(kept);
       any = true;
     }
-    return sent >= 0 || any;
+    return refused_.empty() && (sent >= 0 || any);
   }
 
  private:
+  // FFmpeg's own allocation, its buffers counted; refused past the budget.
+  static int GetBuffer(AVCodecContext* codec, AVFrame* frame, int flags) {
+    auto* self = static_cast<FfmpegDecoder*>(codec->opaque);
+    if (!self->refused_.empty()) return AVERROR(ENOMEM);
+    const int got = avcodec_default_get_buffer2(codec, frame, flags);
+    if (got < 0) return got;
+    std::size_t bytes = 0;
+    for (const AVBufferRef* buffer : frame->buf) bytes += buffer ? buffer->size : 0;
+    PictureBytes& held = *self->held_;
+    if (held.bytes + bytes > kMaxDecoderPictureBytes) {
+      av_frame_unref(frame);
+      self->Refuse(held.pictures, codec);
+      return AVERROR(ENOMEM);
+    }
+    bool first = true;
+    for (AVBufferRef*& buffer : frame->buf) {
+      if (!buffer) continue;
+      auto* counted = new CountedBuffer{buffer, self->held_, buffer->size, first};
+      AVBufferRef* wrapped = av_buffer_create(buffer->data, buffer->size, &FreeCounted, counted, 0);
+      if (!wrapped) {
+        delete counted;
+        av_frame_unref(frame);
+        return AVERROR(ENOMEM);
+      }
+      held.bytes += counted->bytes;
+      if (first) ++held.pictures;
+      first = false;
+      buffer = wrapped;
+    }
+    return 0;
+  }
+
+  void Refuse(int pictures, const AVCodecContext* codec) {
+    refused_ = "the camera's stream needs more than " + std::to_string(pictures) + " pictures of " +
+               std::to_string(codec->width) + " x " + std::to_string(codec->height) +
+               " at once to decode, more than the " +
+               std::to_string(kMaxDecoderPictureBytes >> 20) + " MB a pane may hold";
+    if (codec->refs > 1)
+      refused_ += " (it keeps " + std::to_string(codec->refs) + " pictures for reference)";
+  }
+
+  std::shared_ptr<PictureBytes> held_ = std::make_shared<PictureBytes>();
+  std::string refused_;
   AVCodecContext* codec_ = nullptr;
   AVFrame* frame_ = nullptr;
   AVPacket* packet_ = nullptr;

@@ -208,12 +208,13 @@ TEST_F(CameraDeviceTest, FramesComeAsTheCameraSentThem) {
     EXPECT_EQ(frames.events[0], "status 201");
     EXPECT_EQ(frames.events[1], "status 202");
     EXPECT_EQ(frames.frames[0].keyFrame, 1);
+    EXPECT_NE(frames.frames[0].session, 0u);
     bool reordered = false;
     for (std::size_t i = 0; i < frames.frames.size(); ++i) {
       const DaDedCameraFrameHeader& f = frames.frames[i];
       EXPECT_EQ(f.codec, c.codec);
       EXPECT_EQ(f.width, c.width);
-      EXPECT_EQ(f.session, 1u);
+      EXPECT_EQ(f.session, frames.frames[0].session);
       EXPECT_EQ(f.frameNumber, i);
       EXPECT_EQ(f.frameRateMilli, 25000u);
       EXPECT_GE(f.ptsUs, f.dtsUs);
@@ -313,6 +314,10 @@ TEST_F(CameraDeviceTest, ALostStreamComesBackByItself) {
   CameraFrames frames;
   ASSERT_NE(StartStream(login, &frames), 0u);
   ASSERT_TRUE(frames.Wait([&] { return frames.frames.size() >= 3; }, std::chrono::seconds(10)));
+  const std::uint32_t first = [&] {
+    std::lock_guard lock(frames.mu);
+    return frames.frames[0].session;
+  }();
 
   camera.Stop();
   ASSERT_TRUE(
@@ -321,7 +326,11 @@ TEST_F(CameraDeviceTest, ALostStreamComesBackByItself) {
   ASSERT_TRUE(
       frames.Wait([&] { return frames.Count("status 202") == 2; }, std::chrono::seconds(20)));
   ASSERT_TRUE(
-      frames.Wait([&] { return frames.frames.back().session == 2; }, std::chrono::seconds(5)));
+      frames.Wait([&] { return frames.frames.back().session != first; }, std::chrono::seconds(5)));
+  const std::uint32_t second = [&] {
+    std::lock_guard lock(frames.mu);
+    return frames.frames.back().session;
+  }();
 
   camera.Pause();
   const auto paused = Clock::now();
@@ -342,7 +351,9 @@ TEST_F(CameraDeviceTest, ALostStreamComesBackByItself) {
                                              "status 201", "status 202", "lost", "status 203",
                                              "status 201", "status 202"};
   EXPECT_EQ(statuses, expected);
-  EXPECT_EQ(frames.frames.back().session, 3u);
+  // Each session its own number.
+  EXPECT_NE(frames.frames.back().session, first);
+  EXPECT_NE(frames.frames.back().session, second);
 }
 
 // What a camera does not offer through RTSP is refused at once, and the log

@@ -270,7 +270,14 @@ TEST_F(CameraDeviceTest, TheEndWaitsForNoEndlessFrame) {
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   const auto before = Clock::now();
   EXPECT_EQ(DaDedRelease(), 1);
+#ifdef __SANITIZE_THREAD__
+  // ThreadSanitizer accounts every byte FFmpeg copies as the fragment grows
+  // (tens of megabytes at a time): the reader notices the end as soon, but
+  // its last copy takes longer there.
+  EXPECT_LT(Clock::now() - before, std::chrono::seconds(3));
+#else
   EXPECT_LT(Clock::now() - before, std::chrono::seconds(1));
+#endif
   EXPECT_EQ(DaDedTestWaitThreads(0, 0), 1);
 }
 

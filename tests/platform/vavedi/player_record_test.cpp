@@ -163,21 +163,24 @@ TEST_F(RecordEndTest, ADestroyWaitsForNoWriterAndTheLibrarysEndWaitsForAll) {
 // A writer that is merely behind is waited for.
 TEST_F(RecordEndTest, TheLibrarysEndLeavesAWriterOnADiskThatDoesNotAnswer) {
   DiagLogFile log;
-  // A slow disk: each frame's write takes a tenth of the wait, the whole
-  // recording twice the wait, whatever the machine's speed.
+  // A slow disk: once the file is open (its first frame written), each
+  // frame's write takes a tenth of the wait, the whole recording twice the
+  // wait.
   VaVediTestSetRecordEndWait(1000);
-  VaVediTestSlowRecordWriters(100);
   const VaVediHandle behind = Recording("behind.mp4");
-  Feed(behind, 0, 20);
+  Feed(behind, 0, 1);
+  ASSERT_EQ(VaVediTestWaitRecordWritten(behind, kWaitMs), 1);
+  VaVediTestSlowRecordWriters(100);
+  Feed(behind, 1, 20);
   const auto endBegins = std::chrono::steady_clock::now();
   EXPECT_EQ(VaVediDestroyPlayInstance(behind), VAVEDI_OK);
   EXPECT_EQ(VaVediDeinitPlayLib(), VAVEDI_OK);
   EXPECT_GE(std::chrono::steady_clock::now() - endBegins, std::chrono::milliseconds(1000))
       << "the writer caught up before the wait was over: nothing was shown";
-  EXPECT_EQ(ClosedNotices(), 1u);
+  EXPECT_EQ(ClosedNotices(), 1u) << log.Text();
   const std::optional<video_reader::PlayedVideo> whole = Play(File("behind.mp4"));
   ASSERT_TRUE(whole);
-  EXPECT_EQ(whole->cards, Numbers(0, 20));
+  EXPECT_EQ(whole->cards, Numbers(0, 21));
   window.Clear();
   VaVediTestSlowRecordWriters(0);
   ASSERT_EQ(VaVediInitPlayLib(0, 0, "/tmp/"), VAVEDI_OK);

@@ -15,6 +15,9 @@
 //   Follow/wheel           the person's wheel (the display's test
 //                          extension) scrolls the page the object lies in
 //                          down and up; the display is read along a column
+//   Follow/nested_frames   the same wheel over a frame in a frame, both
+//                          scrolled, the object in the inner one: first
+//                          over the outer frame, then over the inner one
 //   TopLayer/dialog        a modal dialog that a CSS animation moves across
 //                          a 640 x 360 object playing live video; at each
 //                          frame the program painted, where the page painted
@@ -77,6 +80,10 @@
 //                        median from one frame the program showed to the
 //                        next, follow_px_per_frame_max the largest, as a busy
 //                        machine shows fewer frames)
+//   follow_frames_bare_pct the share of the frames in which the line crossed
+//                        the box in which the page's own paint of the box's
+//                        content (a colour of its own) showed: no window
+//                        over it there, in percent
 // and the insert run
 //   insert_1_s, insert_1000_s   the time from the insertion to the page's first
 //                        timer after the frame that placed the objects (goal:
@@ -351,11 +358,13 @@ class EnginePage {
     return Show(1920, 1080);
   }
 
-  // A page of the benchmark's own in a view of 1280 x 720; ready once
-  // `window.ready` is true.
-  bool OpenPage(const std::string& html) {
+  // A page of the benchmark's own in a view of 1280 x 720, with more files
+  // of its folder (name, text); ready once `window.ready` is true.
+  bool OpenPage(const std::string& html,
+                const std::vector<std::pair<std::string, std::string>>& files = {}) {
     if (!MakeFolder()) return false;
     std::ofstream(m_dir + "/page.html") << html;
+    for (const auto& [name, text] : files) std::ofstream(m_dir + "/" + name) << text;
     return Show(kWidth + 20, kHeight + 20) &&
            Wait([this] { return m_browser->ExecScript("ready") == "true"; });
   }
@@ -609,6 +618,10 @@ unsigned long FindWindowNamed(Display* d, unsigned long top, const char* name) {
   return found;
 }
 
+// The colour of the followed object's own background: where it shows, the
+// page painted the box's content and no window covered it.
+constexpr unsigned long kBareColour = 0x00FFFF;
+
 // What the display showed at each frame the program painted: where the page
 // painted the box (the inner edge of its border) and where the window was,
 // along a row (the box moving across) or a column (the page scrolling). For
@@ -628,6 +641,11 @@ struct FollowSamples {
   int content = 0;  // the box's content along the line
   std::vector<int> painted;
   std::vector<int> window;
+  // Frames in which the line crossed the box (its border or its content),
+  // and of them those in which the page's own paint of the box's content
+  // (its background of a colour of its own) showed: no window over it there.
+  int crossed = 0;
+  int bare = 0;
 };
 
 // Where the object's window leaves the page uncovered along the row, when
@@ -675,8 +693,10 @@ void SampleFollow(GdkFrameClock*, FollowSamples* s) {
   // one of them while it moves).
   const int length = s->vertical ? image->height : image->width;
   std::vector<std::pair<int, int>> runs;  // [from, to)
+  bool bare = false;
   for (int i = 0; i < length; ++i) {
     const unsigned long pixel = s->vertical ? XGetPixel(image, 0, i) : XGetPixel(image, i, 0);
+    bare = bare || (pixel & 0xFFFFFF) == kBareColour;
     if ((pixel & 0xFFFFFF) != 0xFF00FF) continue;
     if (!runs.empty() && runs.back().second == i) {
       ++runs.back().second;
@@ -684,6 +704,8 @@ void SampleFollow(GdkFrameClock*, FollowSamples* s) {
       runs.emplace_back(i, i + 1);
     }
   }
+  if (!runs.empty() || bare) ++s->crossed;
+  if (bare) ++s->bare;
   int x = 0;
   int y = 0;
   Window child = 0;
@@ -785,18 +807,27 @@ void ReportFollow(benchmark::State& state, const FollowSamples& samples) {
   state.counters["follow_px_off_max"] = offMax;
   state.counters["follow_px_per_frame"] = perFrame;
   state.counters["follow_px_per_frame_max"] = perFrameMax;
+  state.counters["follow_frames_bare_pct"] =
+      samples.crossed > 0 ? 100.0 * samples.bare / samples.crossed : 0;
   state.counters["frames_seen"] = static_cast<double>(samples.painted.size());
   state.counters["machine_load"] = MachineLoad();
 }
 
-// A person's wheel over the page beside the object: a dozen notches down,
-// a dozen up, one every 25 ms.
+// A person's wheel: a dozen notches down and a dozen up at each spot (a
+// point of the view, on the display) in turn, one every 25 ms; the pointer
+// goes to the next spot as its dozen down begins.
 struct Wheel {
   Display* display = nullptr;
+  std::vector<std::pair<int, int>> spots;
   int notches = 0;
   static gboolean Turn(gpointer data) {
     auto* w = static_cast<Wheel*>(data);
-    const unsigned button = (w->notches++ / 12) % 2 == 0 ? 5 : 4;
+    const int n = w->notches++;
+    if (n % 24 == 0) {
+      const auto& [x, y] = w->spots[static_cast<std::size_t>(n / 24) % w->spots.size()];
+      XTestFakeMotionEvent(w->display, -1, x, y, CurrentTime);
+    }
+    const unsigned button = (n / 12) % 2 == 0 ? 5 : 4;
     XTestFakeButtonEvent(w->display, button, True, CurrentTime);
     XTestFakeButtonEvent(w->display, button, False, CurrentTime);
     XFlush(w->display);
@@ -804,26 +835,43 @@ struct Wheel {
   }
 };
 
-// The object's box has a border of 8 pixels in a colour of its own; the
-// control shows its grid in the window over the content.
+// The object's box has a border of 8 pixels in a colour of its own, and a
+// background of another that the window over its content hides; the
+// control shows its grid in that window.
 constexpr char kFollowedObject[] =
-    R"(<object id="ocx" classid="clsid:6B1E52A0-8C3D-4E71-A45F-219C7D30E801" width="320" height="180"></object>
+    R"(<object id="ocx" classid="clsid:6B1E52A0-8C3D-4E71-A45F-219C7D30E801" width="320" height="180"
+  style="background: #00ffff"></object>
 <script>
   ocx.SendMsgToPlugin(JSON.stringify({MainType: 62, SubType: 69, Data: {Preview: {showMode: 0,
     wndBgColor: {r: 20, g: 180, b: 60}}}}));
   ocx.SendMsgToPlugin(JSON.stringify({MainType: 32, SubType: 1}));
-  window.ready = true;
+  top.ready = true;
 </script></body></html>)";
 
+// The nested frames of Follow/nested_frames: the page holds a frame of
+// 1000 x 640 at 40, 40, whose document (3000 pixels high, scrolled to 400)
+// holds one of 700 x 400 at 60, 700, whose document (1600 pixels high,
+// scrolled to 300) holds the object at 60, 400. Each document has a
+// background of its own.
+constexpr char kOuterFrame[] = R"(<!DOCTYPE html><html><body style="margin:0; height: 3000px;
+  background: #e0e0ff"><iframe id="inner" src="inner.html" style="position: absolute; left: 60px;
+  top: 700px; width: 700px; height: 400px; border: 0"></iframe></body></html>)";
+constexpr char kInnerFrameHead[] = R"(<!DOCTYPE html><html><head><style>
+  #ocx { position: absolute; left: 60px; top: 400px; border: 8px solid #ff00ff }
+</style></head><body style="margin:0; height: 1600px; background: #ffffe0">)";
+
 // What moves the object in a follow run.
-enum class Mover { kCssAnimation, kWheel, kAnimationFrame };
+enum class Mover { kCssAnimation, kWheel, kAnimationFrame, kNestedFrames };
 
 // A CSS animation moves a 320 x 180 object across the view for the run, or
 // the page's own animation frame callback does, 8 pixels a frame, or the
-// person's wheel scrolls the page it lies in up and down.
+// person's wheel scrolls the page it lies in up and down, or the two
+// nested frames it lies in (over the outer frame beside the inner one,
+// then over the inner one beside the object).
 void BM_Follow(benchmark::State& state, Mover mover) {
   UsePictures(false);
-  const bool scrolled = mover == Mover::kWheel;
+  const bool nested = mover == Mover::kNestedFrames;
+  const bool scrolled = mover == Mover::kWheel || nested;
   for (auto _ : state) {
     EnginePage page;
     std::string head;
@@ -856,19 +904,35 @@ void BM_Follow(benchmark::State& state, Mover mover) {
   });
 </script>)";
         break;
+      case Mover::kNestedFrames:
+        head = kInnerFrameHead;
+        break;
     }
     std::string body = kFollowedObject;
     body.insert(body.rfind("</body>"), tail);
-    if (!page.OpenPage(head + body)) {
+    const bool opened =
+        nested ? page.OpenPage(R"(<!DOCTYPE html><html><body style="margin:0">
+<iframe id="outer" src="outer.html" style="position: absolute; left: 40px; top: 40px;
+  width: 1000px; height: 640px; border: 0"></iframe></body></html>)",
+                               {{"outer.html", kOuterFrame}, {"inner.html", head + body}})
+               : page.OpenPage(head + body);
+    if (!opened) {
       state.SkipWithError("the engine page did not start");
       return;
     }
-    if (scrolled) page.Browser().ExecScript("scrollTo(0, 900); true");
+    if (nested) {
+      page.Browser().ExecScript(
+          "outer.contentWindow.scrollTo(0, 400);"
+          " outer.contentDocument.getElementById('inner').contentWindow.scrollTo(0, 300); true");
+    } else if (scrolled) {
+      page.Browser().ExecScript("scrollTo(0, 900); true");
+    }
     page.Run(std::chrono::seconds(1));  // the animation runs
     FollowSamples samples;
     GdkFrameClock* clock = Watch(page, "KyVideo control", &samples);
     samples.vertical = scrolled;
-    samples.line = scrolled ? 100 + 8 + 160 : 100 + 8 + 90;
+    // Along a column or a row through the box's content, in the view.
+    samples.line = nested ? 40 + 60 + 60 + 8 + 160 : scrolled ? 100 + 8 + 160 : 100 + 8 + 90;
     samples.border = 8;
     samples.content = scrolled ? 180 : 320;
     if (!samples.control || !clock) {
@@ -878,12 +942,18 @@ void BM_Follow(benchmark::State& state, Mover mover) {
     Wheel wheel{samples.display};
     guint turning = 0;
     if (scrolled) {
-      int x = 0;
-      int y = 0;
-      Window child = 0;
-      XTranslateCoordinates(samples.display, samples.top, DefaultRootWindow(samples.display),
-                            samples.view.left + 700, samples.view.top + 300, &x, &y, &child);
-      XTestFakeMotionEvent(samples.display, -1, x, y, CurrentTime);
+      // Beside the object, in the view; for nested frames first beside the
+      // inner frame, then beside the object in it.
+      std::vector<std::pair<int, int>> spots = {{700, 300}};
+      if (nested) spots = {{900, 450}, {650, 450}};
+      for (const auto& [x, y] : spots) {
+        int atX = 0;
+        int atY = 0;
+        Window child = 0;
+        XTranslateCoordinates(samples.display, samples.top, DefaultRootWindow(samples.display),
+                              samples.view.left + x, samples.view.top + y, &atX, &atY, &child);
+        wheel.spots.emplace_back(atX, atY);
+      }
       turning = g_timeout_add(25, &Wheel::Turn, &wheel);
     }
     const gulong handler =
@@ -904,6 +974,10 @@ BENCHMARK_CAPTURE(BM_Follow, animation_frame, Mover::kAnimationFrame)
     ->Unit(benchmark::kSecond);
 BENCHMARK_CAPTURE(BM_Follow, wheel, Mover::kWheel)
     ->Name("Follow/wheel")
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(BM_Follow, nested_frames, Mover::kNestedFrames)
+    ->Name("Follow/nested_frames")
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
 

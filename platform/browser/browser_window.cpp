@@ -511,10 +511,11 @@ struct CBrowserWindow::Engine {
     // The frame they belong to follows; a view that shows none for a while
     // (nothing of the page's picture changed) gets them all the same. The
     // while counts from the last frame: one that arrives takes what waited,
-    // and what comes after it waits for its own, however busy the machine.
+    // and what comes after it waits for its own, however busy the machine;
+    // it is longer while pictures come late.
     if (!self->placeId) {
       self->placeId = g_timeout_add(
-          kNoFrameMs,
+          self->placer.NoFrameWaitMs(),
           [](gpointer data) -> gboolean {
             auto* e = static_cast<Engine*>(data);
             e->placeId = 0;
@@ -577,7 +578,6 @@ struct CBrowserWindow::Engine {
   }
 
   static constexpr char kEngineKey[] = "kyvideo-engine";
-  static constexpr guint kNoFrameMs = 250;
   bool fullScreen = false;  // an element of the page is full screen
   WindowPlacer placer;
   bool framesSeen = false;  // the view's window tells when a frame's picture arrived

@@ -10,6 +10,7 @@
 
 #include <glib.h>
 
+#include <array>
 #include <set>
 #include <vector>
 
@@ -29,15 +30,21 @@ class WindowPlacer {
  public:
   // Placements sent with a frame, or without one (due at once unless others
   // wait for a frame: they go with it); false (nothing taken) for another
-  // form.
-  bool Take(GVariant* params);
+  // form. `now` in microseconds of the monotonic clock, as below.
+  bool Take(GVariant* params, gint64 now = g_get_monotonic_time());
   // Something is due to be placed.
   bool Due() const { return !m_due.Empty(); }
   // A picture of the page reached the view: what was sent before it is due.
-  void FrameArrived();
+  void FrameArrived(gint64 now = g_get_monotonic_time());
   // No picture follows (the frame changed nothing of the page's picture):
   // what waits is due all the same.
-  void NoFrame() { FrameArrived(); }
+  void NoFrame();
+  // How long placements wait for their frame's picture before they are
+  // taken to have none: twice the longest the last pictures took to come
+  // after their placements, from 250 ms to 2 s. A busy machine brings its
+  // pictures later, and one that came after the wait would find its
+  // windows placed a frame early.
+  guint NoFrameWaitMs() const;
   bool Waiting() const { return !m_waiting.Empty(); }
   // Puts what is due on the display, for windows inside `top` (the view's
   // window) only; the windows raised go above the others last.
@@ -68,7 +75,10 @@ class WindowPlacer {
   };
   bool Ours(Display* display, unsigned long top, unsigned long window);
 
-  Batch m_waiting;                 // sent with a frame whose picture has not arrived yet
+  Batch m_waiting;                  // sent with a frame whose picture has not arrived yet
+  gint64 m_waitingSince = 0;        // when the first of them came
+  std::array<gint64, 16> m_late{};  // how long the last pictures came after their placements
+  std::size_t m_nextLate = 0;
   Batch m_due;                     // to be placed as the view shows the page next
   std::set<unsigned long> m_ours;  // windows found inside the view's window
 };

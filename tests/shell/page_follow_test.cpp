@@ -152,6 +152,57 @@ TEST_F(PageFollowTest, AnObjectScrolledInAShadowTreeFollowsInTheSameFrame) {
   }
 }
 
+// A box scrolled into sight from farther than the margin around the view
+// within which boxes are looked at in every frame (the view jumped), or
+// from under the edge of the frame its document shows in: its window shows
+// in the frame that paints it.
+TEST_F(PageFollowTest, ABoxScrolledIntoSightShowsInTheSameFrame) {
+  m_dir.Write("www/inner.html",
+              std::string("<!DOCTYPE html><html><body style=\"margin:0; height:3000px\">") +
+                  kPageHelpers + R"(<div style="height:400px"></div>)" + kObject +
+                  "<script>show(ocx);</script></body></html>");
+  const struct {
+    const char* name;
+    const char* body;
+    const char* scroller;  // the window whose view scrolls
+    int into;              // where it scrolls to for the box to show
+    const char* clip;      // what clips the box, in the view
+  } cases[] = {
+      {"the view jumps",
+       R"(<div style="height:3000px"></div><object id="ocx" classid="clsid:6B1E52A0-8C3D-4E71-A45F-219C7D30E801"
+          width="320" height="180"></object><div style="height:3000px"></div>
+          <script>window.o = show(ocx);</script>)",
+       "window", 2900, "[0, 0, innerWidth, innerHeight]"},
+      {"a frame's document scrolls",
+       R"(<iframe id="frame" src="inner.html" style="position:absolute; left:0; top:0; border:0;
+          width:600px; height:300px"></iframe>)",
+       "frame.contentWindow", 120, "box(frame)"},
+  };
+  for (const auto& c : cases) {
+    ASSERT_NO_FATAL_FAILURE(Open("", c.body));
+    ASSERT_EQ(Eval("window.o = window.o || frame.contentDocument.getElementById('ocx'); true"),
+              "true");
+    // Back out of sight in between, for the boxes the bridge no longer saw
+    // near.
+    for (const int top : {c.into, 0, c.into}) {
+      const Reported seen = WhenReported(std::string(c.scroller) +
+                                         ".addEventListener('scroll', () => after(1, () =>"
+                                         " report(box(o), " +
+                                         c.clip + ")), {once: true}); " + c.scroller +
+                                         ".scrollTo(0, " + std::to_string(top) + ")");
+      ASSERT_EQ(seen.boxes.size(), 2u) << c.name;
+      const Box& b = seen.boxes[0];
+      const Box& clip = seen.boxes[1];
+      const Box visible{std::max(b.left, clip.left), std::max(b.top, clip.top),
+                        std::min(b.right, clip.right), std::min(b.bottom, clip.bottom)};
+      if (visible.bottom <= visible.top) continue;
+      ASSERT_EQ(seen.outers.size(), 1u) << c.name;
+      EXPECT_TRUE(seen.outers[0].shown) << c.name << ", scrolled to " << top;
+      EXPECT_EQ(seen.outers[0].box, visible) << c.name << ", scrolled to " << top;
+    }
+  }
+}
+
 // A frame scaled by a transform shows its document scaled: the window takes
 // the scaled place and size, and follows a change of the scale.
 TEST_F(PageFollowTest, AnObjectInAScaledFrameTakesTheScaledPlaceAndSize) {

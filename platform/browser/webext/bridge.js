@@ -68,7 +68,8 @@
   let topKey = "";  // where the top layer's elements were painted at the last look
 
   const kQuietFrames = 3;  // frames looked at after the boxes stood still
-  const kNearView = "50%";  // around the view, boxes looked at in every frame
+  const kNearShare = 0.5;  // around the view, boxes looked at in every frame
+  const kNearView = kNearShare * 100 + "%";
   const kSlack = 1e-5;  // of an observer's share seen that counts as no change
 
   function guarded(fn) {
@@ -1112,6 +1113,9 @@
       if (held) {
         for (const record of held) record.dirty = true;
       }
+      if (target && target.nodeType === 9 && jumped(target.defaultView)) {
+        for (const record of records.values()) record.dirty = true;
+      }
       wake();
     } else if (kInputEvents.includes(event.type)) {
       wake();
@@ -1239,6 +1243,20 @@
       }
       if (view === view.top) break;
     }
+  }
+
+  // Whether a document's view scrolled farther since its last scroll event
+  // than the margin of the observer of boxes near the view reaches: a box
+  // that it did not see near may show now. Scroll events come at most once
+  // a frame, after which the observer looked.
+  const scrolledTo = new WeakMap();  // window -> where its last scroll event found it
+  function jumped(view) {
+    if (!view) return false;
+    const last = scrolledTo.get(view);
+    const now = { x: view.scrollX, y: view.scrollY };
+    scrolledTo.set(view, now);
+    return !last || Math.abs(now.x - last.x) >= view.innerWidth * kNearShare ||
+      Math.abs(now.y - last.y) >= view.innerHeight * kNearShare;
   }
 
   const onNearView = guarded((entries) => {
@@ -1482,7 +1500,12 @@
     records.set(id, record);
     ofElement.set(element, record);
     watchAround(element);
-    if (!nearView) nearView = new IntersectionObserver(onNearView, { rootMargin: kNearView });
+    // Near its own document's view: the boxes of a frame's document that
+    // its frame clips come near as that document or a frame around it
+    // scrolls them into sight.
+    if (!nearView) {
+      nearView = new IntersectionObserver(onNearView, { root: document, rootMargin: kNearView });
+    }
     nearView.observe(element);
     wake();
   });

@@ -519,8 +519,6 @@ TEST_F(CameraLiveTest, ALostCameraEndsItsRecordingWholeAndItGoesOnWhenThePicture
   Preview(7, R"({"chnArr":[0]})");
 }
 
-}  // namespace
-
 // A stream whose pictures would take more than a pane may hold (8K asking
 // its decoder to keep 16 reference pictures, about 1 GB) is lost with its
 // reason: the page hears 203, the log says why, and the stream is not taken
@@ -569,3 +567,5 @@ TEST_F(CameraLiveTest, AStreamWhosePicturesTakeTooMuchIsLostWithItsReason) {
   EXPECT_TRUE(WaitPane(0, Filled(RGB(128, 128, 128))));
   Preview(7, R"({"chnArr":[0]})");
 }
+
+}  // namespace

@@ -304,51 +304,74 @@ class FfmpegScaler final : public PictureScaler {
   // 4:2:0 twice the target or more one way or both (a large picture in a
   // small pane): halved that way with a box filter (libyuv's fast exact
   // paths, and the low pass bilinear lacks at such ratios) as long as it
-  // stays at least the target and converted to BGRA at that size; the
-  // write scales that bilinearly into the target, the four channels in one
-  // pass. A tenth (a D1 picture in a pane of 16) to a quarter (1080p in a
-  // pane of 4) cheaper than three planes scaled to the target and
-  // converted there.
+  // stays at least the target, its planes then scaled bilinearly to the
+  // target's height (a byte and a half a pixel, where BGRA takes four) and
+  // converted to BGRA at that size; the write scales the rows bilinearly to
+  // the target's width, the four channels in one pass. A picture halved to
+  // the target's width is converted straight into the target.
   bool ScaleHalved(const std::uint8_t* const from[3], const int fromStrides[], int width,
                    int height) {
-    const std::uint8_t* planes[3] = {from[0], from[1], from[2]};
-    int strides[3] = {fromStrides[0], fromStrides[1], fromStrides[2]};
-    int chromaW = (width + 1) / 2;
-    int chromaH = (height + 1) / 2;
-    for (int turn = 0; width / 2 >= width_ || height / 2 >= height_; turn ^= 1) {
-      const int halfW = width / 2 >= width_ ? width / 2 : width;
-      const int halfH = height / 2 >= height_ ? height / 2 : height;
-      const int halfChromaW = (halfW + 1) / 2;
-      const int halfChromaH = (halfH + 1) / 2;
-      const std::size_t luma = static_cast<std::size_t>(halfW) * halfH;
-      const std::size_t chroma = static_cast<std::size_t>(halfChromaW) * halfChromaH;
-      std::vector<std::uint8_t>& half = halves_[turn];
-      half.resize(luma + 2 * chroma);
-      std::uint8_t* to[3] = {half.data(), half.data() + luma, half.data() + luma + chroma};
-      libyuv::ScalePlane(planes[0], strides[0], width, height, to[0], halfW, halfW, halfH,
-                         libyuv::kFilterBox);
-      for (int p = 1; p < 3; ++p) {
-        libyuv::ScalePlane(planes[p], strides[p], chromaW, chromaH, to[p], halfChromaW, halfChromaW,
-                           halfChromaH, libyuv::kFilterBox);
-      }
-      for (int p = 0; p < 3; ++p) planes[p] = to[p];
-      strides[0] = halfW;
-      strides[1] = strides[2] = halfChromaW;
-      width = halfW;
-      height = halfH;
-      chromaW = halfChromaW;
-      chromaH = halfChromaH;
+    Planes420 planes{{from[0], from[1], from[2]},
+                     {fromStrides[0], fromStrides[1], fromStrides[2]},
+                     width,
+                     height};
+    for (int turn = 0; planes.width / 2 >= width_ || planes.height / 2 >= height_; turn ^= 1) {
+      const int halfW = planes.width / 2 >= width_ ? planes.width / 2 : planes.width;
+      const int halfH = planes.height / 2 >= height_ ? planes.height / 2 : planes.height;
+      Scale420(planes, halves_[turn], halfW, halfH, libyuv::kFilterBox);
     }
-    halfBgra_.resize(static_cast<std::size_t>(width) * height * 4);
+    // At the target's height, into the half not read from.
+    if (planes.height != height_) {
+      Scale420(planes, planes.data[0] == halves_[0].data() ? halves_[1] : halves_[0], planes.width,
+               height_, libyuv::kFilterBilinear);
+    }
     own_ = {};
     bgra_ = {};
-    if (libyuv::I420ToARGBMatrix(planes[0], strides[0], planes[1], strides[1], planes[2],
-                                 strides[2], halfBgra_.data(), width * 4, matrix_, width,
-                                 height) != 0)
+    if (planes.width == width_) {
+      for (int p = 0; p < 3; ++p) {
+        planes_[p] = planes.data[p];
+        strides_[p] = planes.strides[p];
+      }
+      halfBgra_ = {};
+      return true;
+    }
+    halfBgra_.resize(static_cast<std::size_t>(planes.width) * planes.height * 4);
+    if (libyuv::I420ToARGBMatrix(planes.data[0], planes.strides[0], planes.data[1],
+                                 planes.strides[1], planes.data[2], planes.strides[2],
+                                 halfBgra_.data(), planes.width * 4, matrix_, planes.width,
+                                 planes.height) != 0)
       return false;
-    halfWidth_ = width;
-    halfHeight_ = height;
+    halfWidth_ = planes.width;
+    halfHeight_ = planes.height;
     return true;
+  }
+
+  // 4:2:0 planes on their way to the target.
+  struct Planes420 {
+    const std::uint8_t* data[3];
+    int strides[3];
+    int width;
+    int height;
+  };
+
+  // The planes scaled to width x height into `into`, which they then are.
+  static void Scale420(Planes420& planes, std::vector<std::uint8_t>& into, int width, int height,
+                       libyuv::FilterMode filter) {
+    const int chromaW = (width + 1) / 2;
+    const int chromaH = (height + 1) / 2;
+    const std::size_t luma = static_cast<std::size_t>(width) * height;
+    const std::size_t chroma = static_cast<std::size_t>(chromaW) * chromaH;
+    into.resize(luma + 2 * chroma);
+    std::uint8_t* to[3] = {into.data(), into.data() + luma, into.data() + luma + chroma};
+    for (int p = 0; p < 3; ++p) {
+      const int fromW = p == 0 ? planes.width : (planes.width + 1) / 2;
+      const int fromH = p == 0 ? planes.height : (planes.height + 1) / 2;
+      const int toW = p == 0 ? width : chromaW;
+      const int toH = p == 0 ? height : chromaH;
+      libyuv::ScalePlane(planes.data[p], planes.strides[p], fromW, fromH, to[p], toW, toW, toH,
+                         filter);
+    }
+    planes = {{to[0], to[1], to[2]}, {width, chromaW, chromaW}, width, height};
   }
 
   bool ScaleOther(const AVFrame& frame, const AVPixFmtDescriptor& desc, int x, int y, int width,
@@ -392,8 +415,9 @@ class FfmpegScaler final : public PictureScaler {
   const std::uint8_t* planes_[3] = {};
   int strides_[3] = {};
   std::vector<std::uint8_t> own_;
-  // A large picture's halves and its BGRA at the last half's size, which
-  // the write scales to the target (ScaleHalved); 0 wide when not halved.
+  // A large picture's halves (and its planes at the target's height) and
+  // its BGRA at the target's height, which the write scales to the
+  // target's width (ScaleHalved); 0 wide when not halved or none is needed.
   std::vector<std::uint8_t> halves_[2];
   std::vector<std::uint8_t> halfBgra_;
   int halfWidth_ = 0;

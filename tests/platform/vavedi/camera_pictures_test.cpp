@@ -148,6 +148,9 @@ TEST_F(CameraPicturesTest, PicturesFillTheirAreaWholeAtAnySize) {
       {"4:2:0, half the picture or less, odd size", Layout::k420, 47, 31},
       {"4:2:0, a quarter of the picture or less", Layout::k420, 23, 15},
       {"4:2:0, half as high, as wide", Layout::k420, 95, 30},
+      // Halved to the area's width: converted straight into it.
+      {"4:2:0, half the picture", Layout::k420, 48, 32},
+      {"4:2:0, half as wide, less than half as high", Layout::k420, 48, 21},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

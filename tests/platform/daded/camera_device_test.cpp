@@ -176,7 +176,10 @@ TEST_F(CameraDeviceTest, StopsNeverWaitOnTheCamera) {
 // while B-frames reorder the pictures; over TCP and over UDP. A profile
 // without a sub address plays its main one for the sub stream.
 TEST_F(CameraDeviceTest, FramesComeAsTheCameraSentThem) {
-  RtspCamera camera({Stream("/h264").Rate(25, 12), Stream("/bframes").Rate(25, 12).BFrames(2),
+  // Each case a path of its own: GStreamer's server answers 503 to a PLAY
+  // that comes while a shared stream its last viewer left is being shut.
+  RtspCamera camera({Stream("/h264").Rate(25, 12), Stream("/h264-udp").Rate(25, 12),
+                     Stream("/bframes").Rate(25, 12).BFrames(2),
                      Stream("/h265").Rate(25, 12).Codec("h265"),
                      Stream("/mjpeg").Rate(25, 12).Codec("mjpeg").Size(160, 120)});
   ASSERT_GT(camera.Port(), 0);
@@ -189,7 +192,7 @@ TEST_F(CameraDeviceTest, FramesComeAsTheCameraSentThem) {
     const char* transport;
   } cases[] = {
       {"/h264", DADED_CODEC_H264, 176, true, false, "tcp"},
-      {"/h264", DADED_CODEC_H264, 176, true, false, "udp"},
+      {"/h264-udp", DADED_CODEC_H264, 176, true, false, "udp"},
       {"/bframes", DADED_CODEC_H264, 176, true, true, "tcp"},
       {"/h265", DADED_CODEC_H265, 176, true, false, "tcp"},
       {"/mjpeg", DADED_CODEC_MJPEG, 160, false, false, "udp"},

@@ -150,7 +150,7 @@ enum class CameraRefusal {
   kRefused,      // the camera asked for what it may not have (a redirect elsewhere,
                  // RTP to another address, more than a picture or an answer may be)
   kStopped,      // the stop flag was raised
-  kCodec,        // the camera's video is in a codec none of ours (CameraOpen::detail names it)
+  kCodec,        // the camera's video is in a codec none of ours (CameraOpen::why names it)
 };
 
 // The largest picture a camera may send, either way round (8K); larger ones

@@ -61,11 +61,14 @@ bool ClearMark(int fd) {
   return ::fremovexattr(fd, kPartMark) == 0 || errno == ENODATA || errno == EOPNOTSUPP;
 }
 
-// The name still leads to the file of that stat.
-bool StillNames(int folder, const std::string& name, const struct stat& file) {
+// The name still leads to that file (its device and inode).
+bool StillNames(int folder, const std::string& name, dev_t device, ino_t inode) {
   struct stat now {};
-  return ::fstatat(folder, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
-         now.st_dev == file.st_dev && now.st_ino == file.st_ino;
+  return folder >= 0 && ::fstatat(folder, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+         now.st_dev == device && now.st_ino == inode;
+}
+bool StillNames(int folder, const std::string& name, const struct stat& file) {
+  return StillNames(folder, name, file.st_dev, file.st_ino);
 }
 
 // Gives a file made without a name its first name, never over anything.
@@ -251,11 +254,7 @@ std::FILE* NewFile::ReleaseAsStream() {
   return stream;
 }
 
-bool NewFile::StillNamesIt() const {
-  struct stat st {};
-  return folder_ >= 0 && ::fstatat(folder_, name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-         st.st_dev == device_ && st.st_ino == inode_;
-}
+bool NewFile::StillNamesIt() const { return StillNames(folder_, name_, device_, inode_); }
 
 bool NewFile::Unmark() { return held_ < 0 || ClearMark(held_); }
 

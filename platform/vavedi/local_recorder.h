@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/sim/callback_thread.h"
 #include "platform/sim/video_muxer.h"
 #include "platform/win/win32.h"
 
@@ -114,7 +115,7 @@ class RecordingsClosing {
   // How long FinishAll waits for writers that get no further (test control);
   // 0: the default, kDefaultStuckMs.
   void SetStuckAfter(unsigned ms);
-  static constexpr unsigned kDefaultStuckMs = 5000;
+  static constexpr unsigned kDefaultStuckMs = kysim::CallbackThread::kDefaultDiskWaitMs;
   // A recording's thread wrote a frame.
   void WriterProgressed();
   // A kept recording's thread has finished (wakes WaitAll).

@@ -102,18 +102,14 @@ void VideoRecording::Take(const void* data, std::size_t length) {
   {
     std::lock_guard lock(mu_);
     if (failed_ || finishing_) return;
-    if (ownFormat_) {
+    if (isCamera || ownFormat_) {
       // Nothing is left out one by one: a camera's frames need those
       // before them up to a key frame, as a file read back needs every one.
       if (cameraSkipping_ && isCamera && !camera.keyFrame) return;
       cameraSkipping_ = waiting_.size() >= kMaxCameraWaiting ||
-                        waitingBytes_ + length > kMaxOwnFormatWaitingBytes;
+                        (ownFormat_ && waitingBytes_ + length > kMaxOwnFormatWaitingBytes);
       if (cameraSkipping_) return;
-      waitingBytes_ += length;
-    } else if (isCamera) {
-      if (cameraSkipping_ && !camera.keyFrame) return;
-      cameraSkipping_ = waiting_.size() >= kMaxCameraWaiting;
-      if (cameraSkipping_) return;
+      if (ownFormat_) waitingBytes_ += length;
     } else if (waiting_.size() >= kMaxWaiting) {
       waiting_.back() = std::move(taken);
       return;

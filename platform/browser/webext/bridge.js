@@ -373,12 +373,10 @@
       size,
       map: (a) => {
         const b = bounds(a);
-        return {
-          left: (r.left + (b.left - whole.left) * fx) * zoom + shift.x,
-          top: (r.top + (b.top - whole.top) * fy) * zoom + shift.y,
-          right: (r.left + (b.right - whole.left) * fx) * zoom + shift.x,
-          bottom: (r.top + (b.bottom - whole.top) * fy) * zoom + shift.y,
-        };
+        return onView(r, { x: fx, y: fy }, zoom, {
+          left: b.left - whole.left, top: b.top - whole.top,
+          right: b.right - whole.left, bottom: b.bottom - whole.top,
+        }, shift);
       },
     };
   }

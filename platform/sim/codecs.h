@@ -157,6 +157,9 @@ enum class CameraRefusal {
 // are refused before anything is decoded.
 constexpr int kMaxPictureLongSide = 7680;
 constexpr int kMaxPictureShortSide = 4320;
+// Its pixels: FFmpeg's max_pixels for every decoder of a camera's pictures.
+constexpr std::int64_t kMaxPicturePixels =
+    static_cast<std::int64_t>(kMaxPictureLongSide) * kMaxPictureShortSide;
 inline bool PictureTooLarge(int width, int height) {
   const int longSide = width > height ? width : height;
   const int shortSide = width > height ? height : width;

@@ -428,9 +428,7 @@ CameraRefusal FfmpegCameraSession::Connect(const CameraAddress& address, bool de
   // The decoder that reads the first frames refuses a picture larger than
   // any a camera may send before it allocates it.
   std::vector<AVDictionary*> perStream(format_->nb_streams, nullptr);
-  for (AVDictionary*& d : perStream)
-    av_dict_set_int(&d, "max_pixels",
-                    static_cast<std::int64_t>(kMaxPictureLongSide) * kMaxPictureShortSide, 0);
+  for (AVDictionary*& d : perStream) av_dict_set_int(&d, "max_pixels", kMaxPicturePixels, 0);
   const int found = avformat_find_stream_info(format_, perStream.data());
   for (AVDictionary*& d : perStream) av_dict_free(&d);
   if (found < 0) return Failed(found, address);

@@ -93,7 +93,7 @@ class FfmpegDecoder final : public VideoDecoder {
     codec_->thread_type = FF_THREAD_SLICE;
     // A picture larger than any a camera may send is refused before it is
     // allocated, whatever the stream said when it began.
-    codec_->max_pixels = static_cast<std::int64_t>(kMaxPictureLongSide) * kMaxPictureShortSide;
+    codec_->max_pixels = kMaxPicturePixels;
     // A stream may ask its decoder to keep up to 16 reference pictures and
     // as many waiting for their turn: bounded, whatever it asks.
     codec_->opaque = this;

@@ -3,6 +3,7 @@
 // before, which the recording's thread still writes; the file is told whole
 // by its notice and its number, and the library's end waits for every file.
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <future>
 #include <optional>
@@ -247,6 +248,43 @@ TEST_F(RecordEndTest, AStopAnswersAtOnceWhileTheDiskOfARecordInThePlayersOwnForm
   EXPECT_EQ(ClosedNotices(), 1u);
   EXPECT_EQ(std::filesystem::file_size(disk.path() + "/hung.264"),
             std::uintmax_t{7} * (DADED_SIM_FRAME_HEADER_SIZE + FrameShape{}.payload));
+}
+
+// Frames in the player's own format wait for a writer that is behind up to
+// a bound, as a camera's do; beyond it they are left out by whole groups of
+// pictures, never one by one: every frame in the file follows the one
+// before it, or is a key frame.
+TEST_F(RecordEndTest, FramesInThePlayersOwnFormatAreLeftOutByWholeGroups) {
+  const VaVediHandle instance = Recording("groups.264");
+  // Key frames every 25 (MakeFrame). 260 come while the writer is behind:
+  // 250 wait, then 250 to 259 are left out; the writer catches up, and the
+  // rest of that group (260 to 274) is left out too.
+  VaVediTestHoldRecordWriters(kWaitMs);
+  Feed(instance, 0, 260);
+  VaVediTestHoldRecordWriters(0);
+  ASSERT_EQ(VaVediTestWaitRecordWritten(instance, kWaitMs), 1);
+  Feed(instance, 260, 40);
+  uint64_t number = 0;
+  uint64_t out2 = 0;
+  ASSERT_EQ(VaVediStoplocalrecord(instance, &number, &out2), VAVEDI_OK);
+  ASSERT_EQ(VaVediTestWaitRecordsClosed(kWaitMs), 1);
+  const std::string bytes = ReadWholeFile(File("groups.264"));
+  const std::size_t frameBytes = DADED_SIM_FRAME_HEADER_SIZE + FrameShape{}.payload;
+  ASSERT_EQ(bytes.size() % frameBytes, 0u);
+  std::vector<uint32_t> numbers;
+  for (std::size_t at = 0; at < bytes.size(); at += frameBytes) {
+    DaDedSimFrameHeader h{};
+    std::memcpy(&h, bytes.data() + at, sizeof h);
+    numbers.push_back(h.frameNumber);
+  }
+  ASSERT_EQ(numbers.size(), 275u);
+  EXPECT_EQ(numbers.front(), 0u);
+  EXPECT_EQ(numbers[250], 275u);
+  for (std::size_t i = 1; i < numbers.size(); ++i) {
+    EXPECT_TRUE(numbers[i] == numbers[i - 1] + 1 || numbers[i] % 25 == 0)
+        << "frame " << numbers[i] << " after " << numbers[i - 1];
+  }
+  EXPECT_EQ(VaVediDestroyPlayInstance(instance), VAVEDI_OK);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 // names and extensions of downloaded files.
 #include <sys/stat.h>
 
+#include <chrono>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +15,7 @@
 #include "base/protocol.h"
 #include "platform/sys/path_walk.h"
 #include "tests/support/diag_log_file.h"
+#include "tests/support/eventually.h"
 #include "tests/support/own_mount.h"
 #include "tests/support/temp_drives.h"
 #include "tests/support/temp_folder.h"
@@ -340,7 +342,8 @@ TEST_F(DownloadQueue, EmptiedByThePage) {
   for (int i = 0; i < 3; ++i) expected.append(Status(i, 101)[0]);
   EXPECT_EQ(stopped[0], expected);
   EXPECT_EQ(DaDedTestOpenDownloadCount(), 0);
-  EXPECT_FALSE(fs::exists(part));
+  // Removed by the download's own thread, right after.
+  EXPECT_TRUE(Eventually([&] { return !fs::exists(part); }));
   for (const DownloadSlot& slot : Dialog().DownloadQueue()) EXPECT_EQ(slot.file.used, 0u);
   EXPECT_FALSE(Dialog().DownloadRunning());
   // An empty queue posts nothing; the slots take new entries.
@@ -349,6 +352,44 @@ TEST_F(DownloadQueue, EmptiedByThePage) {
   ASSERT_EQ(Queue(id, Segment(0, 0, 10, 0)), "0");
   EXPECT_EQ(DataOf(Events(), 89)[0][0]["Status"], 102);
   EXPECT_EQ(DataOf(Tick(), 89).front(), Status(0, 103));
+}
+
+// The disk of the running download stops answering (a network share gone)
+// while its writer holds what it has not written yet: the page's stop of
+// the queue answers at once, closing nothing itself; the unfinished file is
+// named in the log once its writer got no further for the disk wait, and
+// its part file goes once the disk answers.
+TEST_F(DownloadQueue, TheQueuesStopAnswersAtOnceWhileItsDiskHangs) {
+  OwnMount disk(OwnMount::Kind::kFrozen);
+  if (!disk.ok()) GTEST_SKIP() << "no disk that stops answering here: " << disk.why();
+  kyplat::SetDriveTable({{u'D', DRIVE_FIXED, disk.path()}});
+  DaDedTestSetDownloadEndWait(2000);
+  const int id = Login();
+  CreatePlayback(R"({"videoNums":1})");
+  DiagLogFile log;
+  ASSERT_EQ(Queue(id, Segment(0, 0, 10, 0)), "0");
+  ASSERT_EQ(DataOf(Tick(), 89).front(), Status(0, 103));
+  const std::string name = Dialog().DownloadQueue()[0].path;
+  const std::string part = Native(name) + ".part";
+  ASSERT_EQ(DaDedTestWaitIdle(Running(0), kWaitMs), 1);
+  ASSERT_TRUE(fs::exists(part));
+  disk.Freeze();
+  // A chunk waits in the writer, short of what it writes at once.
+  ASSERT_EQ(DaDedTestStepDownloads(Running(0), 1), 1);
+  ASSERT_EQ(DaDedTestWaitIdle(Running(0), kWaitMs), 1);
+  Events();
+  const auto began = std::chrono::steady_clock::now();
+  EXPECT_EQ(Playback(88), "0");
+  EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::milliseconds(1000));
+  EXPECT_FALSE(disk.ThawedByTimeout()) << "the page's thread waited for the disk";
+  EXPECT_EQ(DataOf(Events(), 89), std::vector<Json::Value>{Status(0, 101)});
+  const std::string said =
+      "W download: " + name + ".part not finished: its writer got no further for 2000 ms";
+  EXPECT_TRUE(Eventually([&] { return TimesSaid(log.Text(), said) == 1; })) << log.Text();
+  disk.Thaw();
+  EXPECT_TRUE(Eventually([&] { return !fs::exists(part); }));
+  EXPECT_FALSE(fs::exists(Native(name)));
+  DaDedTestSetDownloadEndWait(0);
 }
 
 TEST_F(DownloadQueue, TroubleOfTheDevice) {

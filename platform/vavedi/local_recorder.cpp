@@ -230,11 +230,11 @@ void RecordingsClosing::SetStuckAfter(unsigned ms) {
   d.stuckMs = ms == 0 ? kDefaultStuckMs : ms;
 }
 
-int OpenRecordFile(const char* pathUtf8) {
-  if (!pathUtf8 || !*pathUtf8) return -1;
+kyplat::NewFile OpenRecordFile(const char* pathUtf8) {
+  if (!pathUtf8 || !*pathUtf8) return {};
   // A new file, never one already there or a link planted at the name; open
   // for reading as well: an AVI cut short is mended from its own header.
-  return kyplat::CreateNewFile(kyplat::Utf8ToUtf16(pathUtf8)).Release();
+  return kyplat::CreateNewFile(kyplat::Utf8ToUtf16(pathUtf8));
 }
 
 RecordOutput::~RecordOutput() { Close(); }
@@ -289,10 +289,16 @@ std::size_t RecordOutput::ReadAt(std::int64_t at, std::uint8_t* data, std::size_
 
 bool RecordOutput::Close() {
   if (fd_ < 0) return true;
-  const bool closed = ::close(fd_) == 0;
-  if (!closed) error_.store(errno, std::memory_order_relaxed);
+  // Its frames on the disk before its notice says the file is whole.
+  int why = kyplat::SyncData(fd_);
+  if (::close(fd_) != 0 && why == 0) why = errno;
   fd_ = -1;
-  return closed;
+  if (why != 0) {
+    error_.store(why, std::memory_order_relaxed);
+    return false;
+  }
+  file_.SyncName();
+  return true;
 }
 
 void LocalRecorder::SetSpaceLeft(std::int64_t bytes) {
@@ -325,9 +331,9 @@ LocalRecorder::~LocalRecorder() { End(false); }
 
 bool LocalRecorder::Start(const char* pathUtf8) {
   End(false);
-  const int fd = OpenRecordFile(pathUtf8);
-  if (fd < 0) return false;
-  auto output = std::make_unique<RecordOutput>(fd);
+  kyplat::NewFile file = OpenRecordFile(pathUtf8);
+  if (!file.IsOpen()) return false;
+  auto output = std::make_unique<RecordOutput>(std::move(file));
   // Any other name: the player's own format, the frames as received.
   std::optional<kysim::VideoContainer> container;
   if (kysim::VideoContainer named; kysim::ContainerOfName(pathUtf8, &named)) container = named;

@@ -28,6 +28,7 @@
 
 #include "platform/sim/callback_thread.h"
 #include "platform/sim/video_muxer.h"
+#include "platform/sys/new_file.h"
 #include "platform/win/win32.h"
 
 namespace vavedi_standin {
@@ -52,16 +53,16 @@ class NoticeSink {
   std::atomic<std::uint64_t> posted_{0};
 };
 
-// Creates the file of a recording, new, at a Windows path (UTF-8); its
-// descriptor, or -1.
-int OpenRecordFile(const char* pathUtf8);
+// Creates the file of a recording, new, at a Windows path (UTF-8); not open
+// when it could not be made.
+kyplat::NewFile OpenRecordFile(const char* pathUtf8);
 
 // The bytes of a recording's file on the recordings' disk: what would grow
 // the file past the space left (LocalRecorder::SetSpaceLeft) is refused as
 // on a full disk, after what still fits.
 class RecordOutput final : public kysim::ReadableMuxOutput {
  public:
-  explicit RecordOutput(int fd) : fd_(fd) {}
+  explicit RecordOutput(kyplat::NewFile file) : file_(std::move(file)), fd_(file_.Release()) {}
   ~RecordOutput() override;
   RecordOutput(const RecordOutput&) = delete;
   RecordOutput& operator=(const RecordOutput&) = delete;
@@ -72,13 +73,16 @@ class RecordOutput final : public kysim::ReadableMuxOutput {
   std::size_t ReadAt(std::int64_t at, std::uint8_t* data, std::size_t size) override;
   // Cuts the file back to size bytes (where its last whole frame ends).
   void Cut(std::int64_t size);
-  // False when the file could not be closed as written.
+  // Puts the file on its disk (its data, then its name) and closes it; on
+  // its writer's thread, before the file is told whole. False when it could
+  // not be synced or closed as written.
   bool Close();
   // The system's reason (an errno value) of the last failed write or close;
   // 0 when none failed, or the disk's own accounting refused (in tests).
   int error() const { return error_.load(std::memory_order_relaxed); }
 
  private:
+  kyplat::NewFile file_;  // its folder and name, once the descriptor is fd_
   int fd_;
   std::atomic<int> error_{0};
   std::int64_t pos_ = 0;

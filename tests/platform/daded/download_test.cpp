@@ -599,6 +599,43 @@ TEST_F(Download, AStopALogoutOrTheEndLeaveAWriterOnADiskThatStopsAnswering) {
   }
 }
 
+// A download's data is on the disk before the file takes its name, and the
+// name is, before the download says it is done: the part file is synced,
+// renamed, then its folder synced; also where the file system has neither
+// a rename that refuses to replace nor hard links (exFAT through FUSE).
+TEST_F(Download, TheFileIsOnTheDiskBeforeItIsSaidDone) {
+  OwnMount disk(OwnMount::Kind::kFrozen);
+  if (!disk.ok()) GTEST_SKIP() << "no file system of the tests' own here: " << disk.why();
+  kyplat::SetDriveTable({{u'D', DRIVE_FIXED, disk.path()}});
+  DaDedTestSetManualPacing(1);
+  for (bool exfat : {false, true}) {
+    SCOPED_TRACE(exfat ? "like exFAT" : "plain");
+    disk.LikeExFat(exfat);
+    const std::string name = exfat ? "exfat.mp4" : "plain.mp4";
+    Notices n;
+    DaDedHandle h = StartAt("D:\\Down\\" + name, 1, Today(10, 10), Today(10, 10, 20), &n);
+    ASSERT_NE(h, 0u);
+    ASSERT_EQ(DaDedTestWaitIdle(h, kWaitMs), 1);
+    disk.TakeCalls();
+    RunToEnd(h, &n);
+    ASSERT_EQ(n.Codes(), std::vector<int>{DADED_DOWNLOAD_DONE});
+    const std::string calls = disk.TakeCalls();
+    const std::string part = "/Down/" + name + ".part";
+    const std::string synced = "fdatasync " + part + "\n";
+    const std::string renamed = "rename " + part + " /Down/" + name + "\n";
+    const std::string folder = "fsyncdir /Down\n";
+    const std::size_t s = calls.find(synced), r = calls.find(renamed), f = calls.rfind(folder);
+    ASSERT_NE(s, std::string::npos) << calls;
+    ASSERT_NE(r, std::string::npos) << calls;
+    ASSERT_NE(f, std::string::npos) << calls;
+    EXPECT_LT(s, r) << calls;
+    EXPECT_LT(r, f) << calls;
+    EXPECT_EQ(DaDedStopDownloadRecord(&h), 1);
+    EXPECT_TRUE(fs::is_regular_file(disk.path() + "/Down/" + name));
+  }
+  disk.LikeExFat(false);
+}
+
 // A USB stick or cloud drive mounted as exFAT through FUSE has neither a
 // rename that refuses to replace nor hard links: the complete download
 // still takes its name there, and nothing else is left in its folder.

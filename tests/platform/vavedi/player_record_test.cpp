@@ -250,6 +250,34 @@ TEST_F(RecordEndTest, AStopAnswersAtOnceWhileTheDiskOfARecordInThePlayersOwnForm
             std::uintmax_t{7} * (DADED_SIM_FRAME_HEADER_SIZE + FrameShape{}.payload));
 }
 
+// A recording's frames and its name are on the disk before its notice says
+// the file is whole: its data synced, then its folder, by its own thread.
+TEST_F(RecordEndTest, AFileIsOnTheDiskBeforeItIsToldWhole) {
+  OwnMount disk(OwnMount::Kind::kFrozen);
+  if (!disk.ok()) GTEST_SKIP() << "no file system of the tests' own here: " << disk.why();
+  kyplat::SetDriveTable({{u'D', DRIVE_FIXED, disk.path()}});
+  for (const char* name : {"synced.mp4", "synced.avi", "synced.264"}) {
+    SCOPED_TRACE(name);
+    const VaVediHandle instance = Recording(name);
+    Feed(instance, 0, 5);
+    disk.TakeCalls();
+    uint64_t number = 0;
+    uint64_t out2 = 0;
+    ASSERT_EQ(VaVediStoplocalrecord(instance, &number, &out2), VAVEDI_OK);
+    ASSERT_EQ(VaVediTestWaitRecordsClosed(kWaitMs), 1);
+    EXPECT_EQ(ClosedNotices(), 1u);
+    EXPECT_EQ(VaVediGetLocalRecordResult(number), VAVEDI_OK);
+    const std::string calls = disk.TakeCalls();
+    const std::size_t synced = calls.find("fdatasync /" + std::string(name) + "\n");
+    const std::size_t folder = calls.find("fsyncdir /\n");
+    ASSERT_NE(synced, std::string::npos) << calls;
+    ASSERT_NE(folder, std::string::npos) << calls;
+    EXPECT_LT(synced, folder) << calls;
+    EXPECT_EQ(VaVediDestroyPlayInstance(instance), VAVEDI_OK);
+    window.Clear();
+  }
+}
+
 // Frames in the player's own format wait for a writer that is behind up to
 // a bound, as a camera's do; beyond it they are left out by whole groups of
 // pictures, never one by one: every frame in the file follows the one

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -24,6 +25,8 @@
 #include "platform/sys/drives.h"
 #include "platform/sys/path_walk.h"
 #include "tests/support/diag_log_file.h"
+#include "tests/support/eventually.h"
+#include "tests/support/own_mount.h"
 #include "tests/support/played_video.h"
 #include "tests/video/preview_grid_fixture.h"
 #include "video/png_resource.h"
@@ -361,6 +364,45 @@ TEST_F(GridWiring, ASnapshotOrRecordingThatCannotBeMadeSaysWhy) {
     EXPECT_NE(lines[i].find(said[i].start), std::string::npos) << lines[i];
     EXPECT_TRUE(lines[i].ends_with(said[i].extension + why)) << lines[i];
   }
+  Preview(7, R"({"chnArr":[0]})");
+}
+
+// A snapshot whose disk stops answering (a network share gone) fails after
+// the snapshot wait, saying why, and tries no other name (each would wait
+// as long); its file, never said whole, goes once the disk answers.
+TEST_F(GridWiring, ASnapshotOnADiskThatHangsFailsOnceAfterTheSnapshotWait) {
+  OwnMount disk(OwnMount::Kind::kFrozen);
+  if (!disk.ok()) GTEST_SKIP() << "no disk that stops answering here: " << disk.why();
+  kyplat::SetDriveTable({{u'D', DRIVE_FIXED, disk.path()}});
+  g_capturePath = u"D:\\Cap";
+  g_capFileType = 1;
+  LoginAndOpen("[0]");
+  StepFrames({0}, 1);
+  VaVediTestSetSnapshotWait(300);
+  DiagLogFile log;
+  disk.Freeze();
+  const auto began = std::chrono::steady_clock::now();
+  const Json::Value reply = Parse(Preview(9, R"({"chArr":[0]})"));
+  EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(3));
+  EXPECT_FALSE(disk.ThawedByTimeout()) << "the page's thread waited for the disk";
+  EXPECT_EQ(reply["Data"][0]["Code"].asInt(), 3);
+  const std::vector<std::string> lines = log.Lines();
+  ASSERT_EQ(lines.size(), 1u) << log.Text();
+  EXPECT_NE(lines[0].find(" W files: snapshot of pane 0 not written: D:\\Cap\\Preview\\"),
+            std::string::npos)
+      << lines[0];
+  EXPECT_NE(lines[0].find(".png: the disk of folder " + disk.path() + "/Cap/Preview/"),
+            std::string::npos)
+      << lines[0];
+  EXPECT_NE(lines[0].find(" did not answer in time"), std::string::npos) << lines[0];
+  disk.Thaw();
+  EXPECT_TRUE(Eventually([&] {
+    size_t files = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(disk.path() + "/Cap"))
+      files += entry.is_regular_file();
+    return files == 0;
+  }));
+  VaVediTestSetSnapshotWait(0);
   Preview(7, R"({"chnArr":[0]})");
 }
 

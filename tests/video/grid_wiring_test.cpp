@@ -120,6 +120,23 @@ class GridWiring : public PreviewGridTest {
                                        "\"SubType\":50002}\n"});
     EXPECT_FALSE(Grid().PaneAt(0)->IsLocalRecording());
   }
+  // The one line a snapshot of pane 0 that failed left in the log, whose
+  // start names it; empty when there is not one such line.
+  static std::string SnapshotFailure(const DiagLogFile& log) {
+    const std::vector<std::string> lines = log.Lines();
+    EXPECT_EQ(lines.size(), 1u) << log.Text();
+    if (lines.size() != 1) return {};
+    EXPECT_NE(lines[0].find(" W files: snapshot of pane 0 not written: D:\\Cap\\Preview\\"),
+              std::string::npos)
+        << lines[0];
+    return lines[0];
+  }
+  static size_t FilesUnder(const std::filesystem::path& folder) {
+    size_t files = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+      files += entry.is_regular_file();
+    return files;
+  }
   std::filesystem::path drive;
 };
 
@@ -386,22 +403,13 @@ TEST_F(GridWiring, ASnapshotOnADiskThatHangsFailsOnceAfterTheSnapshotWait) {
   EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(3));
   EXPECT_FALSE(disk.ThawedByTimeout()) << "the page's thread waited for the disk";
   EXPECT_EQ(reply["Data"][0]["Code"].asInt(), 3);
-  const std::vector<std::string> lines = log.Lines();
-  ASSERT_EQ(lines.size(), 1u) << log.Text();
-  EXPECT_NE(lines[0].find(" W files: snapshot of pane 0 not written: D:\\Cap\\Preview\\"),
+  const std::string line = SnapshotFailure(log);
+  EXPECT_NE(line.find(".png: the disk of folder " + disk.path() + "/Cap/Preview/"),
             std::string::npos)
-      << lines[0];
-  EXPECT_NE(lines[0].find(".png: the disk of folder " + disk.path() + "/Cap/Preview/"),
-            std::string::npos)
-      << lines[0];
-  EXPECT_NE(lines[0].find(" did not answer in time"), std::string::npos) << lines[0];
+      << line;
+  EXPECT_NE(line.find(" did not answer in time"), std::string::npos) << line;
   disk.Thaw();
-  EXPECT_TRUE(Eventually([&] {
-    size_t files = 0;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(disk.path() + "/Cap"))
-      files += entry.is_regular_file();
-    return files == 0;
-  }));
+  EXPECT_TRUE(Eventually([&] { return FilesUnder(disk.path() + "/Cap") == 0; }));
   VaVediTestSetSnapshotWait(0);
   Preview(7, R"({"chnArr":[0]})");
 }
@@ -445,17 +453,10 @@ TEST_F(GridWiring, ASnapshotOrRecordingWhoseWriteFailsSaysTheSystemsReason) {
       reply = Parse(Preview(9, R"({"chArr":[0]})"));
     }
     EXPECT_EQ(reply["Data"][0]["Code"].asInt(), 3);
-    const std::vector<std::string> lines = log.Lines();
-    ASSERT_EQ(lines.size(), 1u) << log.Text();
-    EXPECT_NE(lines[0].find(" W files: snapshot of pane 0 not written: D:\\Cap\\Preview\\"),
-              std::string::npos)
-        << lines[0];
-    EXPECT_TRUE(lines[0].ends_with(".bmp" + why)) << lines[0];
+    const std::string line = SnapshotFailure(log);
+    EXPECT_TRUE(line.ends_with(".bmp" + why)) << line;
     // Nothing half-written is left.
-    size_t files = 0;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(drive / "Cap"))
-      files += entry.is_regular_file();
-    EXPECT_EQ(files, 0u);
+    EXPECT_EQ(FilesUnder(drive / "Cap"), 0u);
   }
   const struct {
     const char* label;

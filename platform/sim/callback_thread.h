@@ -145,8 +145,9 @@ class CallbackThread : public std::enable_shared_from_this<CallbackThread> {
   // is left (false).
   bool WaitOffDiskLocked(std::unique_lock<std::mutex>& lock, const std::function<bool()>& ended);
   void LeaveLocked(std::unique_lock<std::mutex>& lock);
-  // On the watcher of left threads: true once the thread has ended; *stuck
-  // when its disk work got no further since *until (which it sets).
+  // On the watcher of left threads: true once the thread has ended;
+  // otherwise *until is when its work will have got no further for the disk
+  // wait, and *stuck whether that is past.
   bool EndedOrStuck(Clock::time_point now, Clock::time_point* until, bool* stuck);
   static void Watch(std::shared_ptr<CallbackThread> thread);
   static void WatchLeft();

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -158,6 +159,9 @@ class Download : public RecordsTest {
   fs::path dir_;
   DaDedRecordSegment segment_{};
   DaDedDownloadFileBlock block_{};
+  // Notices of downloads a failed assertion may leave running: they outlive
+  // the test's body, until TearDown has stopped every download.
+  std::deque<Notices> kept_;
 };
 
 struct FileCase {
@@ -543,8 +547,8 @@ TEST_F(Download, AStopALogoutOrTheEndLeaveAWriterOnADiskThatStopsAnswering) {
     const std::string said = "W download: D:\\" + file +
                              ".part not finished: its writer got no further for " +
                              std::to_string(kDiskWaitMs) + " ms";
-    Notices n;
-    DaDedHandle h = StartAt("D:\\" + file, 1, Today(10, 10), Today(10, 12, 30), &n);
+    Notices& n = kept_.emplace_back();
+    DaDedHandle h = StartAt("D:\\" + file, 1, Today(10, 10), Today(10, 11), &n);
     ASSERT_NE(h, 0u);
     ASSERT_EQ(DaDedTestWaitIdle(h, kWaitMs), 1);
     ASSERT_TRUE(fs::exists(disk.path() + "/" + file + ".part"));

@@ -279,6 +279,7 @@ XvfbServer* PlayerDisplay() {
   static XvfbServer* display = [] {
     auto* server = new XvfbServer;
     if (!server->Start()) {
+      std::fprintf(stderr, "camera_bench: Xvfb did not start: no player\n");
       delete server;
       return static_cast<XvfbServer*>(nullptr);
     }

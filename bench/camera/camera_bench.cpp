@@ -256,11 +256,10 @@ Ffmpeg FfmpegAlone(int panes, bool hd, int picture) {
 // display of the bench's own, scaling and showing every picture as it comes
 // (-sync video: a stream without sound is otherwise timed by a clock of its
 // own, and pictures late for it are left out), over TCP as the control's
-// camera profiles by default. Its SDL renderer is the
-// software one, drawing through shared memory (SDL_FRAMEBUFFER_ACCELERATION
-// 0): its cheapest here; the default, OpenGL on Mesa's llvmpipe, costs about
-// twice as much a picture. present_count.c counts each picture put on the
-// screen.
+// camera profiles by default. Its SDL renderer is the software one, drawing
+// through shared memory (SDL_FRAMEBUFFER_ACCELERATION 0): its cheapest here;
+// the default, OpenGL on Mesa's llvmpipe, costs about twice as much a
+// picture. present_count.c counts each picture put on the screen.
 struct Player {
   bool ran = false;
   double cpuSeconds = 0;      // the players' processes

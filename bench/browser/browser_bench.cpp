@@ -927,7 +927,7 @@ void BM_Follow(benchmark::State& state, Mover mover) {
       state.SkipWithError("no window to follow");
       return;
     }
-    Wheel wheel{samples.display};
+    Wheel wheel{samples.display, {}, 0};
     guint turning = 0;
     if (scrolled) {
       // Beside the object, in the view; for nested frames first beside the

@@ -8,8 +8,9 @@ CONFIG is a JSON object:
     {"port": 0,                      # 0: a free one
      "auth": "none" | "basic" | "digest", "user": "...", "password": "...",
      "trap": "/tmp/trap.log",        # also listen on a second port, which asks
-                                     # Basic and writes every byte it receives
-                                     # to this file (printed as "trap N")
+                                     # Basic and writes "<connection>" for each
+                                     # connection it accepts and every byte it
+                                     # receives to this file (printed as "trap N")
      "paths": {"/x": {...}, ...}}
 
 Each path's object says what the camera does there ("do"):
@@ -21,7 +22,9 @@ Each path's object says what the camera does there ("do"):
         many reference pictures (up to 16): the intra picture every 50,
         between them pictures that copy the one before (every macroblock
         skipped), each kept for reference
-    {"do": "status", "status": 404}             DESCRIBE answers that status
+    {"do": "status", "status": 404, "reason": "Not Found"}
+                                                DESCRIBE answers that status, with
+                                                that reason phrase
     {"do": "setup", "status": 461}              SETUP answers that status
     {"do": "body", "length": 2000000000}        DESCRIBE declares that body,
                                                 then sends it at once, endlessly
@@ -30,9 +33,14 @@ Each path's object says what the camera does there ("do"):
                                                 that never ends
     {"do": "redirect", "to": "rtsp://..."}      DESCRIBE answers 302 there ("{port}":
                                                 its own port)
-    {"do": "source", "source": "127.0.0.2"}     SETUP over UDP names that source
+    {"do": "source", "source": "127.0.0.2", "params": ";xsource=..."}
+                                                SETUP over UDP names that source
+                                                (when given), then the parameters
+                                                given as they are
     {"do": "silent"}                            plays, then stops sending (its
                                                 connection stays open)
+
+Any path may also say "setup_delay": seconds SETUP waits before it answers.
 
 Prints "port N" (and "trap N") once it listens, then serves until standard
 input closes.
@@ -285,7 +293,8 @@ class Connection:
                 do = behaviour.get("do", "play")
                 if method == "DESCRIBE":
                     if do == "status":
-                        self.answer(cseq, int(behaviour["status"]), "Refused")
+                        self.answer(cseq, int(behaviour["status"]),
+                                    behaviour.get("reason", "Refused"))
                     elif do == "redirect":
                         to = behaviour["to"].replace("{port}", str(self.server.port))
                         self.answer(cseq, 302, "Found", ["Location: " + to])
@@ -301,6 +310,7 @@ class Connection:
                                                         "Content-Base: " + url.rstrip("/") + "/"],
                                     body=self.sdp(path, behaviour))
                 elif method == "SETUP":
+                    time.sleep(float(behaviour.get("setup_delay", 0)))
                     if do == "setup":
                         self.answer(cseq, int(behaviour["status"]), "Refused")
                         continue
@@ -309,7 +319,9 @@ class Connection:
                         client = transport.split("client_port=")[-1].split(";")[0]
                         transport = "RTP/AVP;unicast;client_port=%s;server_port=40000-40001" % client
                         if do == "source":
-                            transport += ";source=" + behaviour["source"]
+                            if "source" in behaviour:
+                                transport += ";source=" + behaviour["source"]
+                            transport += behaviour.get("params", "")
                     self.answer(cseq, 200, headers=["Transport: " + transport,
                                                     "Session: 4242;timeout=60"])
                 elif method == "PLAY":
@@ -404,6 +416,8 @@ def trap(path):
     """A port that asks Basic and keeps every byte it is sent."""
     def handle(client):
         with open(path, "ab") as out:
+            out.write(b"<connection>")
+            out.flush()
             try:
                 while True:
                     data = client.recv(65536)

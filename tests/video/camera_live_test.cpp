@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/sim/codecs.h"
 #include "platform/sim/sim_frame.h"
 #include "tests/support/diag_log_file.h"
 #include "tests/support/hostile_camera.h"
@@ -519,11 +520,11 @@ TEST_F(CameraLiveTest, ALostCameraEndsItsRecordingWholeAndItGoesOnWhenThePicture
   Preview(7, R"({"chnArr":[0]})");
 }
 
-// A stream whose pictures would take more than a pane may hold (8K asking
-// its decoder to keep 16 reference pictures, about 1 GB) is lost with its
-// reason: the page hears 203, the log says why, and the stream is not taken
-// up again while the camera sends the same. One of a few references at the
-// same size plays on.
+// A stream whose pictures would take more than every camera's decoders may
+// hold (8K asking its decoder to keep 16 reference pictures, 1.2 GB or more) is
+// lost with its reason before it decodes: the page hears 203, the log says
+// why, and the stream is not taken up again while the camera sends the same.
+// One of a few references at the same size plays on.
 TEST_F(CameraLiveTest, AStreamWhosePicturesTakeTooMuchIsLostWithItsReason) {
   Json::Value config;
   for (const int refs : {4, 16}) {
@@ -544,10 +545,12 @@ TEST_F(CameraLiveTest, AStreamWhosePicturesTakeTooMuchIsLostWithItsReason) {
   ASSERT_TRUE(WaitEvent(1, 202, 0));
   ASSERT_TRUE(WaitEvent(1, 203, 0));
   const std::string reason =
-      "channel 1 main stream lost (203): the camera's stream needs more than 9 pictures of 7680 x "
-      "4320 at once to decode, more than the 464 MB a pane may hold (it keeps 16 pictures for "
-      "reference)";
+      "to decode (17 pictures of 7680 x 4320, keeping 16 for reference), more than the 640 MB "
+      "free of the 640 MB all cameras' pictures share";
   EXPECT_TRUE(WaitPane(0, Filled(RGB(0, 0, 160))));
+  EXPECT_EQ(TimesSaid(log.Text(), "channel 1 main stream lost (203): the camera's stream needs "),
+            1u)
+      << log.Text();
   EXPECT_EQ(TimesSaid(log.Text(), reason), 1u) << log.Text();
   // Tried again, refused at once: the page hears the try, not the stream.
   ASSERT_TRUE(WaitEvent(1, 201, 0, std::chrono::seconds(5)));
@@ -566,6 +569,59 @@ TEST_F(CameraLiveTest, AStreamWhosePicturesTakeTooMuchIsLostWithItsReason) {
   EXPECT_FALSE(WaitEvent(1, 203, 0, std::chrono::milliseconds(0)));
   EXPECT_TRUE(WaitPane(0, Filled(RGB(128, 128, 128))));
   Preview(7, R"({"chnArr":[0]})");
+}
+
+// Every camera's decoders share one memory budget, whatever the number of
+// panes: of three channels of 8K keeping 4 reference pictures each (about
+// 490 MB each), one plays and the others are lost with the budget's reason
+// while it plays on. What the decoders hold never passes the budget, and is
+// all given back once the panes close.
+TEST_F(CameraLiveTest, AllCamerasShareOneMemoryBudget) {
+  Json::Value config;
+  for (int channel = 1; channel <= 3; ++channel) {
+    Json::Value& path = config["paths"]["/ch" + std::to_string(channel)];
+    path["do"] = "play";
+    path["width"] = 7680;
+    path["height"] = 4320;
+    path["fps"] = 10;
+    path["refs"] = 4;
+  }
+  HostileCamera camera(config);
+  ASSERT_GT(camera.Port(), 0);
+  AddCamera(camera.Port(), "/ch{channel}", "", 3);
+  const kysim::Codecs* codecs = kysim::LoadCodecs();
+  ASSERT_NE(codecs, nullptr);
+  DiagLogFile log;
+  const int id = LoginCamera();
+  CreateGrid(R"({"showMode":1,"StreamType":0})");
+  ASSERT_NE(Open(id, "[0,1,2]").find(R"("Code":0)"), std::string::npos);
+  std::vector<int> lost;
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_TRUE(WaitEvent(1, 203, -1, std::chrono::seconds(40))) << log.Text();
+    lost.push_back(last["Data"]["Channel"].asInt());
+    EXPECT_LE(codecs->pictureMemory(), kysim::kCameraPictureBudget);
+  }
+  int playing = 0;
+  while (playing == lost[0] || playing == lost[1]) ++playing;
+  VaVediTestInstanceInfo info{};
+  const auto deadline = Clock::now() + std::chrono::seconds(20);
+  while (Clock::now() < deadline &&
+         VaVediTestGetInstanceInfo(Grid().PaneAt(static_cast<std::size_t>(playing))->PlayInstance(),
+                                   &info) == 1 &&
+         info.framesRendered < 10) {
+    EXPECT_LE(codecs->pictureMemory(), kysim::kCameraPictureBudget);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_GE(info.framesRendered, 10u);
+  EXPECT_FALSE(WaitEvent(1, 203, playing, std::chrono::milliseconds(0)));
+  EXPECT_EQ(TimesSaid(log.Text(), "MB all cameras' pictures share"), 2u) << log.Text();
+  Preview(7, R"({"chnArr":[0,1,2]})");
+  const auto closed = Clock::now() + std::chrono::seconds(10);
+  while (Clock::now() < closed && codecs->pictureMemory() != 0) {
+    kyplat::PumpUntilIdle();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_EQ(codecs->pictureMemory(), 0u);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -27,6 +28,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/avstring.h>
 #include <libavutil/dict.h>
+#include <libavutil/pixfmt.h>
 }
 
 namespace kysim {
@@ -101,7 +103,7 @@ struct Lookup {
   std::mutex mu;
   std::condition_variable done;
   bool finished = false;
-  std::string address;  // numeric; empty when the name was not found
+  std::vector<std::string> addresses;  // numeric, in the resolver's order; none when not found
   std::string error;
 };
 
@@ -121,9 +123,13 @@ std::shared_ptr<Lookup> StartLookup(const std::string& host) {
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* found = nullptr;
     const int failed = getaddrinfo(host.c_str(), nullptr, &hints, &found);
-    char text[INET6_ADDRSTRLEN] = "";
-    if (!failed && found) {
-      getnameinfo(found->ai_addr, found->ai_addrlen, text, sizeof text, nullptr, 0, NI_NUMERICHOST);
+    std::vector<std::string> addresses;
+    for (const addrinfo* at = failed ? nullptr : found; at; at = at->ai_next) {
+      char text[INET6_ADDRSTRLEN] = "";
+      if (getnameinfo(at->ai_addr, at->ai_addrlen, text, sizeof text, nullptr, 0, NI_NUMERICHOST) ==
+              0 &&
+          std::find(addresses.begin(), addresses.end(), text) == addresses.end())
+        addresses.emplace_back(text);
     }
     if (found) freeaddrinfo(found);
     {
@@ -132,8 +138,8 @@ std::shared_ptr<Lookup> StartLookup(const std::string& host) {
       if (it != running->byName.end() && it->second.lock() == lookup) running->byName.erase(it);
     }
     std::lock_guard done(lookup->mu);
-    lookup->address = text;
-    lookup->error = failed ? gai_strerror(failed) : (text[0] ? "" : "no address");
+    lookup->error = failed ? gai_strerror(failed) : (addresses.empty() ? "no address" : "");
+    lookup->addresses = std::move(addresses);
     lookup->finished = true;
     lookup->done.notify_all();
   };
@@ -156,7 +162,69 @@ constexpr int kMaxFrameBytes = 40 << 20;
 constexpr int kMaxRedirects = 3;
 
 bool SameHost(const std::string& a, const std::string& b) {
-  return av_strcasecmp(a.c_str(), b.c_str()) == 0;
+  if (av_strcasecmp(a.c_str(), b.c_str()) == 0) return true;
+  unsigned char x[sizeof(in6_addr)];
+  unsigned char y[sizeof(in6_addr)];
+  for (const int family : {AF_INET, AF_INET6}) {
+    if (inet_pton(family, a.c_str(), x) == 1 && inet_pton(family, b.c_str(), y) == 1)
+      return std::memcmp(x, y, family == AF_INET ? 4 : sizeof(in6_addr)) == 0;
+  }
+  return false;
+}
+
+// Every `source` of a Transport header's value, read as FFmpeg's RTSP client
+// reads it: transport specs split at ',', their parameters at ';', a name
+// compared whole (no "xsource"), a value cut where FFmpeg's field ends (46
+// characters). FFmpeg sends RTP and RTCP to the first spec's last source.
+std::vector<std::string> TransportSources(const char* p) {
+  constexpr const char* kSpace = " \t\r\n";
+  // FFmpeg's get_word_sep: a leading '/' skipped, then spaces, then up to
+  // a separator, kept up to its buffer's size.
+  const auto word = [&p](const char* separators, std::size_t keep) {
+    if (*p == '/') ++p;
+    p += std::strspn(p, kSpace);
+    std::string text;
+    for (; *p && !std::strchr(separators, *p); ++p) {
+      if (text.size() < keep) text += *p;
+    }
+    return text;
+  };
+  std::vector<std::string> sources;
+  for (int specs = 0; specs < 8; ++specs) {
+    p += std::strspn(p, kSpace);
+    if (!*p) break;
+    const std::string protocol = word("/", 15);
+    if (av_strcasecmp(protocol.c_str(), "rtp") == 0 ||
+        av_strcasecmp(protocol.c_str(), "raw") == 0) {
+      word("/;,", 15);
+      if (*p == '/') word(";,", 15);
+    } else if (av_strcasecmp(protocol.c_str(), "x-pn-tng") == 0 ||
+               av_strcasecmp(protocol.c_str(), "x-real-rdt") == 0) {
+      word("/;,", 15);
+    } else {
+      break;
+    }
+    if (*p == ';') ++p;
+    while (*p && *p != ',') {
+      const std::string name = word("=;,", 15);
+      if (name == "source" && *p == '=') {
+        ++p;
+        sources.push_back(word(";,", 255).substr(0, INET6_ADDRSTRLEN));
+      }
+      while (*p && *p != ';' && *p != ',') ++p;
+      if (*p == ';') ++p;
+    }
+    if (*p == ',') ++p;
+  }
+  return sources;
+}
+
+// Errors of a connection that was never made: the next address may answer.
+bool NotConnected(int error) {
+  for (const int e :
+       {ECONNREFUSED, ENETUNREACH, EHOSTUNREACH, EADDRNOTAVAIL, EAFNOSUPPORT, ETIMEDOUT})
+    if (error == AVERROR(e)) return true;
+  return false;
 }
 
 class FfmpegCameraSession final : public CameraSession, private FfmpegLogWatcher {
@@ -188,11 +256,24 @@ class FfmpegCameraSession final : public CameraSession, private FfmpegLogWatcher
   static int Interrupted(void* opaque) {
     auto* self = static_cast<FfmpegCameraSession*>(opaque);
     self->OnlyTheFirstConnection();
-    if (Clock::now() > self->deadline_.load()) {
+    // What FFmpeg said since the open went elsewhere: the guards that read it
+    // cannot judge it, and nothing more goes out.
+    if (!FfmpegLogIntact(self->claim_)) {
+      self->logLost_ = true;
+      return 1;
+    }
+    const Clock::time_point now = Clock::now();
+    if (now > self->deadline_.load()) {
       self->expired_ = true;
       return 1;
     }
-    if (!self->refused_.empty() || !self->redirect_.empty()) return 1;
+    // An address that does not take the connection in its share of the time
+    // leaves the rest to the next one.
+    if (!self->connected_ && now > self->connectLimit_) {
+      self->connectExpired_ = true;
+      return 1;
+    }
+    if (!self->refused_.empty()) return 1;
     return !self->closing_ && self->stop_ && self->stop_() ? 1 : 0;
   }
   void Arm() {
@@ -201,6 +282,7 @@ class FfmpegCameraSession final : public CameraSession, private FfmpegLogWatcher
   }
   bool Stopped() const { return stop_ && stop_(); }
   std::int64_t DecodeTime(std::int64_t ptsUs);
+  void TakeParameters(const std::uint8_t* data, std::size_t size);
   CameraRefusal Connect(const CameraAddress& address, bool describeOnly);
   CameraRefusal Failed(int error, const CameraAddress& address);
   // The next piece of the video from FFmpeg into packet_; false at the end.
@@ -214,16 +296,29 @@ class FfmpegCameraSession final : public CameraSession, private FfmpegLogWatcher
     return refusal;
   }
   // The credentials go over the connection FFmpeg opens first and no other:
-  // once it is open, FFmpeg may open no further TCP connection (a redirect's).
+  // once it is open, FFmpeg may open no further TCP connection (a redirect's,
+  // which FFmpeg would follow itself, whatever its log says).
   void OnlyTheFirstConnection() {
     if (firstWhitelist_ || !format_ || !format_->protocol_whitelist) return;
     char* only = av_strdup("rtp,udp");
-    if (!only) return;
+    if (!only) {
+      refused_ = "out of memory";
+      return;
+    }
     // FFmpeg's connections copied the list they were opened with.
     firstWhitelist_ = format_->protocol_whitelist;
     format_->protocol_whitelist = only;
   }
   void Watch(void* context, int level, const char* format, va_list args) override;
+  // A new try of the open, on the same or the next address.
+  void Reset() {
+    if (format_) avformat_close_input(&format_);
+    av_freep(&firstWhitelist_);
+    status_ = 0;
+    statusText_.clear();
+    redirect_.clear();
+    expired_ = connected_ = connectExpired_ = logLost_ = false;
+  }
   const std::vector<std::string>& Secrets() const override { return secrets_; }
 
   // Deepest reordering of pictures (B-frames) the decode times allow for.
@@ -240,6 +335,16 @@ class FfmpegCameraSession final : public CameraSession, private FfmpegLogWatcher
   std::string reached_;
   bool tcp_ = true;
   char* firstWhitelist_ = nullptr;
+  // The claim of FFmpeg's log the open made (ClaimFfmpegLog), and whether a
+  // message since may have gone elsewhere.
+  unsigned claim_ = 0;
+  bool logLost_ = false;
+  // The TCP connection of the address tried is made (FFmpeg said so), or
+  // its share of the time ran out first.
+  bool connected_ = false;
+  bool connectExpired_ = false;
+  int lastError_ = 0;  // FFmpeg's, of the last open that failed
+  Clock::time_point connectLimit_ = Clock::time_point::max();
   // What the camera's answers asked for, seen in FFmpeg's messages.
   int status_ = 0;  // of the request it refused
   std::string statusText_;
@@ -266,6 +371,7 @@ class FfmpegCameraSession final : public CameraSession, private FfmpegLogWatcher
   AVRational timeBase_{1, 90000};
   CameraStreamInfo info_;
   int reorder_ = 0;
+  bool parametersKnown_ = false;
   bool timed_ = false;
   std::int64_t ptsWindow_[kMaxReorder + 1] = {};
   std::int64_t lastDts_ = 0;
@@ -295,6 +401,10 @@ std::int64_t FfmpegCameraSession::DecodeTime(std::int64_t ptsUs) {
 // refused request, a redirect, each line of an answer), which are all the
 // public interface shows of them before it acts on them.
 void FfmpegCameraSession::Watch(void* context, int level, const char* format, va_list args) {
+  if (std::strcmp(format, "Successfully connected to %s port %s\n") == 0) {
+    connected_ = true;
+    return;
+  }
   if (context != format_ || format_ == nullptr) return;
   if (std::strcmp(format, "method %s failed: %d%s\n") == 0) {
     (void)va_arg(args, const char*);
@@ -306,6 +416,7 @@ void FfmpegCameraSession::Watch(void* context, int level, const char* format, va
     redirect_ = to && *to ? to : "(nowhere)";
   } else if (level == AV_LOG_TRACE && std::strcmp(format, "ret=%d c=%02x [%c]\n") == 0) {
     sawData_ = true;  // a byte of the connection, interleaved RTP's first among them
+    connected_ = true;
   } else if (level == AV_LOG_TRACE && std::strcmp(format, "line='%s'\n") == 0) {
     const char* line = va_arg(args, const char*);
     if (!line) return;
@@ -316,13 +427,13 @@ void FfmpegCameraSession::Watch(void* context, int level, const char* format, va
                    " bytes, more than a description takes (" + std::to_string(kMaxAnswerBody) + ")";
     } else if (!tcp_ && av_strncasecmp(line, "Transport:", 10) == 0) {
       // Over UDP, RTP and RTCP go to the camera that was reached, or nowhere.
-      const char* source = std::strstr(line, "source=");
-      if (!source) return;
-      const std::string peer(source + 7, std::strcspn(source + 7, ";, "));
-      if (!SameHost(peer, reached_) && !SameHost(peer, named_.host))
-        refused_ = "the camera asks for its RTP to go to " + peer +
+      for (const std::string& peer : TransportSources(line + 10)) {
+        if (SameHost(peer, reached_) || SameHost(peer, named_.host)) continue;
+        refused_ = "the camera asks for its RTP to go to " + WithoutSecrets(peer, secrets_) +
                    ", which the profile does not name: nothing was sent there (\"transport\": "
                    "\"tcp\" keeps RTP in the camera's connection)";
+        break;
+      }
     }
   }
 }
@@ -342,7 +453,8 @@ CameraRefusal FfmpegCameraSession::Open(const CameraAddress& address, bool descr
                   "a user name with ':' cannot be sent over RTSP (Basic and FFmpeg's Digest "
                   "take the first ':' for the end of the user name)");
   Arm();
-  reached_ = named_.host;
+  // Every address of a name, in the resolver's order, within the same time.
+  std::vector<std::string> addresses{named_.host};
   if (!IsNumericHost(named_.host)) {
     const std::shared_ptr<Lookup> lookup = StartLookup(named_.host);
     std::unique_lock lock(lookup->mu);
@@ -356,19 +468,44 @@ CameraRefusal FfmpegCameraSession::Open(const CameraAddress& address, bool descr
                 " s");
       lookup->done.wait_for(lock, std::chrono::milliseconds(50));
     }
-    if (lookup->address.empty())
+    if (lookup->addresses.empty())
       return Refuse(CameraRefusal::kUnreachable,
                     "the name " + named_.host + " could not be looked up: " + lookup->error);
-    reached_ = lookup->address;
+    addresses = lookup->addresses;
   }
   std::string path = named_.path;
-  for (int redirects = 0;; ++redirects) {
-    CameraAddress at = address;
-    at.url = FfmpegUrl(address, reached_, named_.port, path);
-    const CameraRefusal result = Connect(at, describeOnly);
+  for (int redirects = 0, claims = 1;;) {
+    CameraRefusal result = CameraRefusal::kNone;
+    std::string tried;
+    for (std::size_t i = 0; i < addresses.size(); ++i) {
+      reached_ = addresses[i];
+      tried += (tried.empty() ? "" : ", ") + reached_;
+      CameraAddress at = address;
+      at.url = FfmpegUrl(address, reached_, named_.port, path);
+      const Clock::time_point now = Clock::now();
+      const auto left = static_cast<int>(addresses.size() - i);
+      connectLimit_ = left == 1 ? Clock::time_point::max() : now + (deadline_.load() - now) / left;
+      result = Connect(at, describeOnly);
+      if (result == CameraRefusal::kNone || left == 1 || connected_ || logLost_ || Stopped() ||
+          !(connectExpired_ || NotConnected(lastError_)))
+        break;
+      Reset();
+    }
+    if (result == CameraRefusal::kUnreachable && addresses.size() > 1)
+      why_ += " (tried " + tried + ")";
+    // What the camera answered could not be judged: once more, FFmpeg's log
+    // claimed anew.
+    if (logLost_ && claims < 3 && !Stopped() && Clock::now() < deadline_.load()) {
+      ++claims;
+      Reset();
+      why_.clear();
+      addresses = {reached_};
+      continue;
+    }
     if (redirect_.empty()) return result;
     // Followed here, to the address already reached, when it stays on the
-    // camera the profile names; FFmpeg follows none itself.
+    // camera the profile names; FFmpeg follows none itself (its list of
+    // protocols allows no second connection).
     UrlParts to;
     const bool split = SplitUrl(redirect_, &to);
     const std::string shown = WithoutSecrets(redirect_, secrets_);
@@ -377,16 +514,16 @@ CameraRefusal FfmpegCameraSession::Open(const CameraAddress& address, bool descr
       return Refuse(CameraRefusal::kRefused,
                     "the camera redirects to " + shown +
                         ", which the profile does not name: not followed, nothing was sent there");
-    if (redirects == kMaxRedirects)
+    if (redirects++ == kMaxRedirects)
       return Refuse(CameraRefusal::kRefused, "the camera redirects again and again");
+    addresses = {reached_};
     path = to.path;
-    redirect_.clear();
-    if (format_) avformat_close_input(&format_);
-    av_freep(&firstWhitelist_);
+    Reset();
   }
 }
 
 CameraRefusal FfmpegCameraSession::Connect(const CameraAddress& address, bool describeOnly) {
+  claim_ = ClaimFfmpegLog();
   format_ = avformat_alloc_context();
   if (!packet_) packet_ = av_packet_alloc();
   if (!held_) held_ = av_packet_alloc();
@@ -423,57 +560,103 @@ CameraRefusal FfmpegCameraSession::Connect(const CameraAddress& address, bool de
     format_ = nullptr;  // freed by the failed open
     return Failed(opened, address);
   }
+  if (!FfmpegLogIntact(claim_)) logLost_ = true;
+  if (logLost_) return Failed(0, address);
   if (describeOnly) return CameraRefusal::kNone;
   Arm();
-  // The decoder that reads the first frames refuses a picture larger than
-  // any a camera may send before it allocates it.
-  std::vector<AVDictionary*> perStream(format_->nb_streams, nullptr);
-  for (AVDictionary*& d : perStream) av_dict_set_int(&d, "max_pixels", kMaxPicturePixels, 0);
-  const int found = avformat_find_stream_info(format_, perStream.data());
-  for (AVDictionary*& d : perStream) av_dict_free(&d);
-  if (found < 0) return Failed(found, address);
-  // A camera of a picture or two a second may keep FFmpeg looking until
-  // the time ran out: what it found plays, and the silence counts anew.
-  expired_ = false;
   stream_ = av_find_best_stream(format_, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
   if (stream_ < 0) return Refuse(CameraRefusal::kNoStream, "the camera has no video there");
   for (unsigned i = 0; i < format_->nb_streams; ++i) {
     if (static_cast<int>(i) != stream_) format_->streams[i]->discard = AVDISCARD_ALL;
   }
-  const AVStream* stream = format_->streams[stream_];
+  AVStream* stream = format_->streams[stream_];
   const char* ffmpegName = avcodec_get_name(stream->codecpar->codec_id);
   const CodecEntry* codec = CameraCodecOfFfmpegName(ffmpegName);
   if (!codec)
     return Refuse(CameraRefusal::kCodec, std::string("the camera sends ") + ffmpegName +
                                              " video, which is not played (H.264, H.265 or MJPEG)");
   info_.codec = codec->codec;
-  info_.width = stream->codecpar->width;
-  info_.height = stream->codecpar->height;
+  // Nothing of a stream is decoded before the pane's decoder, whose memory
+  // is counted: FFmpeg's look at the first frames would decode up to seven
+  // pictures outside that count. H.264 and H.265 say their size, references
+  // and reordering in their parameter sets (the description's, or the first
+  // key frame's), and H.264 its rate; FFmpeg's look at H.264 cannot end
+  // without decoding. MJPEG's decoder and H.265's fill in the size without
+  // decoding a picture (H.265's from the description's parameter sets, or
+  // from stand-ins until the first key frame brings them); the rate is
+  // FFmpeg's from the first frames' times.
+  if (info_.codec != VideoCodec::kH264) {
+    AVCodecParameters* described = stream->codecpar;
+    bool standIn = false;
+    if (info_.codec == VideoCodec::kHevc && described->extradata_size <= 0) {
+      described->width = described->height = 16;
+      described->format = AV_PIX_FMT_YUV420P;
+      standIn = true;
+    }
+    // The decoder that reads the first frame refuses a picture larger than
+    // any a camera may send before it allocates it.
+    std::vector<AVDictionary*> perStream(format_->nb_streams, nullptr);
+    for (AVDictionary*& d : perStream) {
+      av_dict_set_int(&d, "max_pixels", kMaxPicturePixels, 0);
+      av_dict_set(&d, "skip_frame", "all", 0);
+    }
+    const int found = avformat_find_stream_info(format_, perStream.data());
+    for (AVDictionary*& d : perStream) av_dict_free(&d);
+    if (!FfmpegLogIntact(claim_)) logLost_ = true;
+    if (found < 0 || logLost_) return Failed(found < 0 ? found : 0, address);
+    // A camera of a picture or two a second may keep FFmpeg looking until
+    // the time ran out: what it found plays, and the silence counts anew.
+    expired_ = false;
+    const AVRational rate =
+        stream->avg_frame_rate.num > 0 ? stream->avg_frame_rate : stream->r_frame_rate;
+    // A rate above any camera's is FFmpeg's guess from the time base.
+    if (rate.num > 0 && rate.den > 0 && av_q2d(rate) <= 240)
+      info_.frameRateMilli = static_cast<std::uint32_t>(av_rescale(rate.num, 1000, rate.den));
+    if (!standIn) {
+      info_.width = described->width;
+      info_.height = described->height;
+    }
+  }
+  if (stream->codecpar->extradata_size > 0) {
+    info_.config.assign(stream->codecpar->extradata,
+                        stream->codecpar->extradata + stream->codecpar->extradata_size);
+    TakeParameters(info_.config.data(), info_.config.size());
+  }
   if (PictureTooLarge(info_.width, info_.height))
     return Refuse(CameraRefusal::kRefused, "the camera sends pictures of " +
                                                std::to_string(info_.width) + " x " +
                                                std::to_string(info_.height) + ", larger than " +
                                                std::to_string(kMaxPictureLongSide) + " x " +
                                                std::to_string(kMaxPictureShortSide));
-  const AVRational rate =
-      stream->avg_frame_rate.num > 0 ? stream->avg_frame_rate : stream->r_frame_rate;
-  // A rate above any camera's is FFmpeg's guess from the time base.
-  if (rate.num > 0 && rate.den > 0 && av_q2d(rate) <= 240)
-    info_.frameRateMilli = static_cast<std::uint32_t>(av_rescale(rate.num, 1000, rate.den));
-  if (stream->codecpar->extradata_size > 0) {
-    info_.config.assign(stream->codecpar->extradata,
-                        stream->codecpar->extradata + stream->codecpar->extradata_size);
-  }
   timeBase_ = stream->time_base;
-  reorder_ = std::clamp(stream->codecpar->video_delay, 0, kMaxReorder);
   info_.reorder = reorder_;
   times_.emplace(info_.frameRateMilli != 0 ? 1000000000LL / info_.frameRateMilli : 0, reorder_);
   return CameraRefusal::kNone;
 }
 
+// What the stream's parameter sets say: its size, and before its first
+// frame went out, its reordering and rate.
+void FfmpegCameraSession::TakeParameters(const std::uint8_t* data, std::size_t size) {
+  StreamParameters said;
+  if (!ReadStreamParameters(info_.codec, data, size, &said)) return;
+  parametersKnown_ = true;
+  info_.width = said.width;
+  info_.height = said.height;
+  if (timed_) return;
+  reorder_ = std::clamp(said.reorder, 0, kMaxReorder);
+  info_.reorder = reorder_;
+  if (said.frameRateMilli != 0) info_.frameRateMilli = said.frameRateMilli;
+  times_.emplace(info_.frameRateMilli != 0 ? 1000000000LL / info_.frameRateMilli : 0, reorder_);
+}
+
 // Why an open failed, from FFmpeg's answer and what the camera said.
 CameraRefusal FfmpegCameraSession::Failed(int error, const CameraAddress& address) {
   if (Stopped()) return CameraRefusal::kStopped;
+  lastError_ = error;
+  if (logLost_)
+    return Refuse(CameraRefusal::kRefused,
+                  "something else in this process took FFmpeg's messages while the camera "
+                  "answered: what it answered could not be checked, and was not played");
   if (!redirect_.empty()) return CameraRefusal::kRefused;  // said by Open
   if (!refused_.empty()) return Refuse(CameraRefusal::kRefused, refused_);
   const std::string code = status_ > 0 ? " (" + std::to_string(status_) + ")" : "";
@@ -489,11 +672,12 @@ CameraRefusal FfmpegCameraSession::Failed(int error, const CameraAddress& addres
                       ? "the camera refuses RTP over TCP, set \"transport\": \"udp\" (461)"
                       : "the camera refuses RTP over UDP, set \"transport\": \"tcp\" (461)");
   if (status_ >= 500)
-    return Refuse(CameraRefusal::kNoStream,
-                  "the camera's error: " + std::to_string(status_) + statusText_);
+    return Refuse(CameraRefusal::kNoStream, "the camera's error: " + std::to_string(status_) +
+                                                WithoutSecrets(statusText_, secrets_));
   if (status_ >= 300)
     return Refuse(CameraRefusal::kNoStream,
-                  "the camera refused the stream: " + std::to_string(status_) + statusText_);
+                  "the camera refused the stream: " + std::to_string(status_) +
+                      WithoutSecrets(statusText_, secrets_));
   if (expired_)
     return Refuse(
         CameraRefusal::kUnreachable,
@@ -524,10 +708,18 @@ bool FfmpegCameraSession::ReadPiece() {
       char text[AV_ERROR_MAX_STRING_SIZE] = "";
       av_strerror(read, text, sizeof text);
       if (expired_) continue;  // said above
-      why_ = read == AVERROR_EOF           ? "the camera ended the stream"
+      why_ = logLost_ ? "something else in this process took FFmpeg's messages: what the camera "
+                        "sent could not be checked"
+             : read == AVERROR_EOF         ? "the camera ended the stream"
              : read == AVERROR(ENOMEM)     ? "the camera sent more than may be held"
              : read == AVERROR_INVALIDDATA ? "the stream could not be read (invalid data)"
                                            : std::string("the stream broke: ") + text;
+      return false;
+    }
+    if (!FfmpegLogIntact(claim_)) {
+      why_ =
+          "something else in this process took FFmpeg's messages: what the camera sent "
+          "could not be checked";
       return false;
     }
     if (packet_->stream_index != stream_ || packet_->size <= 0) continue;
@@ -541,7 +733,11 @@ bool FfmpegCameraSession::ReadPiece() {
             av_packet_get_side_data(packet_, AV_PKT_DATA_NEW_EXTRADATA, &extraSize);
         extra && extraSize > 0) {
       info_.config.assign(extra, extra + extraSize);
+      TakeParameters(extra, extraSize);
     }
+    // Parameter sets only in the stream: its first key frame's.
+    if (!parametersKnown_ && (packet_->flags & AV_PKT_FLAG_KEY) != 0)
+      TakeParameters(packet_->data, static_cast<std::size_t>(packet_->size));
     return true;
   }
 }

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -38,29 +39,76 @@ class FramePicture final : public Picture {
   AVFrame* frame_;
 };
 
-// The bytes of the pictures a decoder handed out that are still alive (its
-// references, those waiting to be shown, those the player shows), shared
-// with the pictures: they may outlive their decoder.
-struct PictureBytes {
-  std::atomic<std::size_t> bytes{0};
-  std::atomic<int> pictures{0};
+// A decoder's share of the budget of every camera decoder
+// (kCameraPictureBudget), shared with the pictures it made, which may
+// outlive it. What FFmpeg's pools keep (the most pictures alive at once, with
+// the tables beside them) stays taken while the decoder lives; once it is
+// gone, only the pictures still alive.
+class PictureAccount {
+ public:
+  ~PictureAccount() { GivePictureMemory(taken_); }
+  // Takes what a decoder needing `bytes` lacks; false when it does not fit.
+  bool Cover(std::size_t bytes) {
+    std::lock_guard lock(mu_);
+    return CoverLocked(bytes);
+  }
+  // A picture of `bytes` was allocated; false when it does not fit.
+  bool Allocated(std::size_t bytes, std::size_t decoderTables) {
+    std::lock_guard lock(mu_);
+    alive_ += bytes;
+    most_ = std::max(most_, alive_);
+    return CoverLocked(most_ + decoderTables);
+  }
+  void Freed(std::size_t bytes) {
+    std::lock_guard lock(mu_);
+    alive_ -= bytes;
+    if (!decoding_) Shrink();
+  }
+  void DecoderGone() {
+    std::lock_guard lock(mu_);
+    decoding_ = false;
+    Shrink();
+  }
+  std::size_t Taken() {
+    std::lock_guard lock(mu_);
+    return taken_;
+  }
+
+ private:
+  bool CoverLocked(std::size_t bytes) {
+    if (bytes <= taken_) return true;
+    if (!TakePictureMemory(bytes - taken_)) return false;
+    taken_ = bytes;
+    return true;
+  }
+  void Shrink() {
+    if (taken_ <= alive_) return;
+    GivePictureMemory(taken_ - alive_);
+    taken_ = alive_;
+  }
+
+  std::mutex mu_;
+  std::size_t taken_ = 0;  // from the budget
+  std::size_t alive_ = 0;  // the pictures alive, with their tables
+  std::size_t most_ = 0;   // the most alive at once
+  bool decoding_ = true;
 };
 
 // A picture buffer FFmpeg's own allocation made, counted while it lives.
 struct CountedBuffer {
   AVBufferRef* buffer;
-  std::shared_ptr<PictureBytes> held;
-  std::size_t bytes;
-  bool picture;  // the first of a picture's buffers: counts it
+  std::shared_ptr<PictureAccount> account;
+  std::size_t bytes;  // with the picture's tables on its first buffer
 };
 
 void FreeCounted(void* opaque, std::uint8_t*) {
   auto* counted = static_cast<CountedBuffer*>(opaque);
-  counted->held->bytes -= counted->bytes;
-  if (counted->picture) --counted->held->pictures;
+  counted->account->Freed(counted->bytes);
   av_buffer_unref(&counted->buffer);
   delete counted;
 }
+
+std::string Megabytes(std::size_t bytes) { return std::to_string((bytes + (1u << 20) - 1) >> 20); }
 
 class FfmpegDecoder final : public VideoDecoder {
  public:
@@ -69,6 +117,7 @@ class FfmpegDecoder final : public VideoDecoder {
     av_frame_free(&frame_);
     av_packet_free(&packet_);
     avcodec_free_context(&codec_);
+    account_->DecoderGone();
   }
   FfmpegDecoder(const FfmpegDecoder&) = delete;
   FfmpegDecoder& operator=(const FfmpegDecoder&) = delete;
@@ -76,6 +125,22 @@ class FfmpegDecoder final : public VideoDecoder {
   bool Open(VideoCodec codec, const std::uint8_t* config, std::size_t configSize, int threads) {
     const AVCodec* decoder = avcodec_find_decoder(FfmpegCodec(codec));
     if (!decoder) return false;
+    codecId_ = codec;
+    // What the stream's parameter sets say it needs is reserved before
+    // anything is allocated; a stream that says nothing (MJPEG) reserves at
+    // its first picture.
+    if (ReadStreamParameters(codec, config, configSize, &parameters_)) {
+      const int pictures = DecodedPictures(parameters_);
+      const std::size_t need =
+          static_cast<std::size_t>(pictures) * DecodedPictureBytes(parameters_, codec) +
+          DecoderTableBytes(parameters_.width, parameters_.height);
+      if (!account_->Cover(need)) {
+        Refuse(need, std::to_string(pictures) + " pictures of " +
+                         std::to_string(parameters_.width) + " x " +
+                         std::to_string(parameters_.height));
+        return true;
+      }
+    }
     codec_ = avcodec_alloc_context3(decoder);
     frame_ = av_frame_alloc();
     packet_ = av_packet_alloc();
@@ -95,7 +160,7 @@ class FfmpegDecoder final : public VideoDecoder {
     // allocated, whatever the stream said when it began.
     codec_->max_pixels = kMaxPicturePixels;
     // A stream may ask its decoder to keep up to 16 reference pictures and
-    // as many waiting for their turn: bounded, whatever it asks.
+    // as many waiting for their turn: every picture is counted.
     codec_->opaque = this;
     codec_->get_buffer2 = &GetBuffer;
     return avcodec_open2(codec_, decoder, nullptr) >= 0;
@@ -105,6 +170,7 @@ class FfmpegDecoder final : public VideoDecoder {
 
   bool Decode(const std::uint8_t* data, std::size_t size, std::int64_t pts,
               std::shared_ptr<const Picture>* out) override {
+    if (!refused_.empty()) return false;
     // The decoder reads a little past the frame: a padded copy.
     if (av_new_packet(packet_, static_cast<int>(size)) < 0) return false;
     std::copy(data, data + size, packet_->data);
@@ -142,42 +208,54 @@ class FfmpegDecoder final : public VideoDecoder {
     if (!self->refused_.empty()) return AVERROR(ENOMEM);
     const int got = avcodec_default_get_buffer2(codec, frame, flags);
     if (got < 0) return got;
-    std::size_t bytes = 0;
+    const std::size_t tables =
+        PictureTableBytes(self->codecId_, frame->width, frame->height, self->parameters_.blockSize);
+    std::size_t bytes = tables;
     for (const AVBufferRef* buffer : frame->buf) bytes += buffer ? buffer->size : 0;
-    PictureBytes& held = *self->held_;
-    if (held.bytes + bytes > kMaxDecoderPictureBytes) {
+    const std::size_t decoderTables = DecoderTableBytes(frame->width, frame->height);
+    if (!self->account_->Allocated(bytes, decoderTables)) {
+      self->account_->Freed(bytes);
       av_frame_unref(frame);
-      self->Refuse(held.pictures, codec);
+      const std::size_t perPicture = std::max<std::size_t>(bytes, 1);
+      if (self->parameters_.refs == 0) self->parameters_.refs = codec->refs;
+      self->Refuse(self->account_->Taken() + perPicture,
+                   "more than " + std::to_string(self->account_->Taken() / perPicture) +
+                       " pictures of " + std::to_string(frame->width) + " x " +
+                       std::to_string(frame->height) + " at once");
       return AVERROR(ENOMEM);
     }
-    bool first = true;
+    std::size_t wrapped = 0;  // bytes whose wrapper counts them off when freed
     for (AVBufferRef*& buffer : frame->buf) {
       if (!buffer) continue;
-      auto* counted = new CountedBuffer{buffer, self->held_, buffer->size, first};
-      AVBufferRef* wrapped = av_buffer_create(buffer->data, buffer->size, &FreeCounted, counted, 0);
-      if (!wrapped) {
+      const std::size_t own = static_cast<std::size_t>(buffer->size) + (wrapped == 0 ? tables : 0);
+      auto* counted = new CountedBuffer{buffer, self->account_, own};
+      AVBufferRef* wrapper = av_buffer_create(buffer->data, buffer->size, &FreeCounted, counted, 0);
+      if (!wrapper) {
         delete counted;
+        self->account_->Freed(bytes - wrapped);
         av_frame_unref(frame);
         return AVERROR(ENOMEM);
       }
-      held.bytes += counted->bytes;
-      if (first) ++held.pictures;
-      first = false;
-      buffer = wrapped;
+      wrapped += own;
+      buffer = wrapper;
     }
     return 0;
   }
 
-  void Refuse(int pictures, const AVCodecContext* codec) {
-    refused_ = "the camera's stream needs more than " + std::to_string(pictures) + " pictures of " +
-               std::to_string(codec->width) + " x " + std::to_string(codec->height) +
-               " at once to decode, more than the " +
-               std::to_string(kMaxDecoderPictureBytes >> 20) + " MB a pane may hold";
-    if (codec->refs > 1)
-      refused_ += " (it keeps " + std::to_string(codec->refs) + " pictures for reference)";
+  void Refuse(std::size_t needs, const std::string& pictures) {
+    const std::size_t taken = PictureMemoryTaken();
+    const std::size_t free = kCameraPictureBudget - std::min(taken, kCameraPictureBudget);
+    refused_ =
+        "the camera's stream needs " + Megabytes(needs) + " MB to decode (" + pictures +
+        (parameters_.refs > 1 ? ", keeping " + std::to_string(parameters_.refs) + " for reference"
+                              : std::string()) +
+        "), more than the " + Megabytes(free) + " MB free of the " +
+        Megabytes(kCameraPictureBudget) + " MB all cameras' pictures share";
   }
 
-  std::shared_ptr<PictureBytes> held_ = std::make_shared<PictureBytes>();
+  std::shared_ptr<PictureAccount> account_ = std::make_shared<PictureAccount>();
+  VideoCodec codecId_ = VideoCodec::kH264;
+  StreamParameters parameters_;
   std::string refused_;
   AVCodecContext* codec_ = nullptr;
   AVFrame* frame_ = nullptr;

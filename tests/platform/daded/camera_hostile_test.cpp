@@ -2,12 +2,17 @@
 // for is refused with its reason, its credentials go nowhere else, what it
 // sends is bounded, and no stop waits for it.
 #include <arpa/inet.h>
+#include <dlfcn.h>
+#include <link.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdarg>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -84,8 +89,9 @@ class UdpListener {
 // What the camera answers at the login is refused with its reason: the
 // login answers 103 (104 for credentials that cannot be sent) and says why.
 // A redirect to another port is not followed: the credentials go nowhere
-// else (its trap received nothing), and neither does RTP a SETUP's answer
-// asks for elsewhere; a redirect on the same camera is followed.
+// else (its trap got no connection and no byte), and neither does RTP a
+// SETUP's answer asks for elsewhere, whichever of its sources FFmpeg would
+// take; a redirect on the same camera is followed.
 TEST_F(CameraDeviceTest, WhatTheCameraAnswersAtTheLoginIsToldWithItsReason) {
   TempFolder dir;
   const std::string trap = dir / "trap";
@@ -111,6 +117,13 @@ TEST_F(CameraDeviceTest, WhatTheCameraAnswersAtTheLoginIsToldWithItsReason) {
   config["paths"]["/tcp"] = Status("setup", 461);
   config["paths"]["/elsewhere"] = Path("source");
   config["paths"]["/elsewhere"]["source"] = "127.0.0.2";
+  // FFmpeg takes a Transport's last source, and a name only when it is whole.
+  config["paths"]["/last"] = Path("source");
+  config["paths"]["/last"]["source"] = "127.0.0.1;source=127.0.0.2";
+  config["paths"]["/xsource"] = Path("source");
+  config["paths"]["/xsource"]["params"] = ";xsource=127.0.0.1;source=127.0.0.2";
+  config["paths"]["/xonly"] = Path("source");
+  config["paths"]["/xonly"]["params"] = ";xsource=127.0.0.2; source =127.0.0.2";
   HostileCamera camera(config);
   ASSERT_GT(camera.Port(), 0);
   // Where the camera asks RTP and RTCP to go.
@@ -138,6 +151,11 @@ TEST_F(CameraDeviceTest, WhatTheCameraAnswersAtTheLoginIsToldWithItsReason) {
        R"(the camera refuses RTP over TCP, set "transport": "udp" (461))"},
       {camera.Port(), "/elsewhere", "admin", DADED_STATUS_UNREACHABLE,
        "the camera asks for its RTP to go to 127.0.0.2, which the profile does not name", "udp"},
+      {camera.Port(), "/last", "admin", DADED_STATUS_UNREACHABLE,
+       "the camera asks for its RTP to go to 127.0.0.2, which the profile does not name", "udp"},
+      {camera.Port(), "/xsource", "admin", DADED_STATUS_UNREACHABLE,
+       "the camera asks for its RTP to go to 127.0.0.2, which the profile does not name", "udp"},
+      {camera.Port(), "/xonly", "admin", DADED_STATUS_LOGGED_IN, "", "udp"},
       {camera.Port(), "/here", "admin", DADED_STATUS_LOGGED_IN, ""},
       {camera.Port(), "/ok", "ad:min", DADED_STATUS_LOGIN_REFUSED,
        "a user name with ':' cannot be sent"},
@@ -161,6 +179,145 @@ TEST_F(CameraDeviceTest, WhatTheCameraAnswersAtTheLoginIsToldWithItsReason) {
   EXPECT_EQ(ReadWholeFile(trap), "");
   ASSERT_TRUE(rtp.Bound() && rtcp.Bound());
   EXPECT_FALSE(rtp.Received() || rtcp.Received());
+}
+
+// A camera knows the password it was sent (Basic) and may put it, or
+// addresses with user information of its own, into its answers: FFmpeg's
+// lines in the log and the reasons said keep neither (the password in any
+// escaping, the user information of any address).
+TEST_F(CameraDeviceTest, WhatTheCameraSaysNeverCarriesTheCredentials) {
+  Json::Value config;
+  config["auth"] = "basic";
+  config["user"] = "camuser7";
+  config["password"] = "pa:ss77x";
+  config["paths"]["/echo"] = Status("status", 404);
+  config["paths"]["/echo"]["reason"] = "no pa:ss77x here";
+  config["paths"]["/address"] = Status("status", 500);
+  config["paths"]["/address"]["reason"] = "see rtsp://someone:pa%3ass77x@10.9.9.9/x";
+  HostileCamera camera(config);
+  ASSERT_GT(camera.Port(), 0);
+  for (const char* path : {"/echo", "/address"}) {
+    SCOPED_TRACE(path);
+    AddProfile(CameraProfile("cam", Template(camera.Port(), path)));
+    DiagLogFile log;
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(LoginStatus("camuser7", "pa:ss77x"), DADED_STATUS_UNREACHABLE);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    const std::string text = log.Text();
+    // FFmpeg's own line of the refusal, and the reason of the login.
+    EXPECT_NE(
+        text.find(std::string("method DESCRIBE failed: ") +
+                  (path == std::string("/echo") ? "404 no *** here" : "500 see rtsp://10.9.9.9/x")),
+        std::string::npos)
+        << text;
+    for (const char* secret : {"pa:ss77x", "pa%3ass77x", "pa%3Ass77x", "someone"}) {
+      EXPECT_EQ(text.find(secret), std::string::npos) << text;
+      EXPECT_EQ(err.find(secret), std::string::npos) << err;
+    }
+  }
+}
+
+// Something else in the process (GStreamer's libav plugin, in the browser
+// engine's web process) installs its own callback for FFmpeg's log, before a
+// login or while the camera answers: the guards that read FFmpeg's lines
+// hold all the same (RTP is sent nowhere else, a body too large is refused),
+// and the other callback still gets FFmpeg's lines that are not a camera's.
+namespace other_log {
+
+using Callback = void (*)(void*, int, const char*, va_list);
+constexpr char kOwn[] = "the other user's own line %d\n";
+std::atomic<int> own{0};
+std::atomic<int> all{0};
+
+void Other(void*, int, const char* format, va_list) {
+  ++all;
+  if (std::strcmp(format, kOwn) == 0) ++own;
+}
+
+// FFmpeg's libavutil as the video module loaded it.
+void* Avutil() {
+  std::string path;
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, std::size_t, void* data) {
+        if (std::strstr(info->dlpi_name, "/libavutil.so")) {
+          *static_cast<std::string*>(data) = info->dlpi_name;
+          return 1;
+        }
+        return 0;
+      },
+      &path);
+  return path.empty() ? nullptr : dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+}
+
+}  // namespace other_log
+
+TEST_F(CameraDeviceTest, GuardsHoldWhateverElseTakesFfmpegsLog) {
+  Json::Value config;
+  config["paths"]["/ok"] = Path("play");
+  config["paths"]["/elsewhere"] = Path("source");
+  config["paths"]["/elsewhere"]["source"] = "127.0.0.2";
+  config["paths"]["/late"] = Path("source");
+  config["paths"]["/late"]["source"] = "127.0.0.2";
+  config["paths"]["/late"]["setup_delay"] = 1.0;
+  config["paths"]["/body"] = Path("body");
+  config["paths"]["/body"]["length"] = 50000000;
+  HostileCamera camera(config);
+  ASSERT_GT(camera.Port(), 0);
+  UdpListener rtp("127.0.0.2", 40000);
+  UdpListener rtcp("127.0.0.2", 40001);
+  ASSERT_TRUE(rtp.Bound() && rtcp.Bound());
+  // A login loads the video module, and FFmpeg with it.
+  AddProfile(CameraProfile("cam", Template(camera.Port(), "/ok")));
+  EXPECT_EQ(LoginStatus("admin", "admin"), DADED_STATUS_LOGGED_IN);
+  void* avutil = other_log::Avutil();
+  ASSERT_NE(avutil, nullptr);
+  const auto install =
+      reinterpret_cast<void (*)(other_log::Callback)>(dlsym(avutil, "av_log_set_callback"));
+  const auto log =
+      reinterpret_cast<void (*)(void*, int, const char*, ...)>(dlsym(avutil, "av_log"));
+  ASSERT_TRUE(install && log);
+
+  // Installed before the logins.
+  install(&other_log::Other);
+  const struct {
+    const char* path;
+    const char* transport;
+    const char* reason;
+  } cases[] = {
+      {"/elsewhere", "udp", "the camera asks for its RTP to go to 127.0.0.2"},
+      {"/body", "tcp", "declares a body of 50000000 bytes"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    AddProfile(CameraProfile("cam", Template(camera.Port(), c.path), "", c.transport));
+    DiagLogFile diag;
+    EXPECT_EQ(LoginStatus("admin", "admin"), DADED_STATUS_UNREACHABLE);
+    EXPECT_EQ(TimesSaid(diag.Text(), c.reason), 1u) << diag.Text();
+  }
+  // Its own lines still reach it.
+  log(nullptr, 16 /* AV_LOG_ERROR */, other_log::kOwn, 1);
+  EXPECT_EQ(other_log::own.load(), 1);
+
+  // Installed while the camera waits with its SETUP answer.
+  AddProfile(CameraProfile("cam", Template(camera.Port(), "/late"), "", "udp"));
+  DiagLogFile diag;
+  daded_test::Recorder r;
+  daded_test::LoginFields fields;
+  fields.port = camera_test::kLoginPort;
+  fields.user = "admin";
+  fields.password = "admin";
+  DaDedHandle login = daded_test::Login(&r, fields);
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  const int before = other_log::all.load();
+  install(&other_log::Other);
+  ASSERT_TRUE(r.WaitStatuses(1));
+  EXPECT_EQ(r.Statuses()[0], DADED_STATUS_UNREACHABLE);
+  DaDedConnectionStop(&login);
+  EXPECT_GT(other_log::all.load(), before);  // it did take lines of the camera's session
+  EXPECT_EQ(TimesSaid(diag.Text(), "the camera asks for its RTP to go to 127.0.0.2"), 1u)
+      << diag.Text();
+  EXPECT_FALSE(rtp.Received() || rtcp.Received());
+  dlclose(avutil);
 }
 
 // What a camera sends once it plays is bounded: a picture larger than 8K, a

@@ -81,6 +81,21 @@ void SkipHrd(Bits& b) {
   b.Skip(20);
 }
 
+// A cropping window (H.264's frame cropping, H.265's conformance window):
+// left, right, top and bottom, in units of that many samples.
+void Crop(Bits& b, int unitX, int unitY, StreamParameters* out) {
+  const std::uint32_t left = b.Ue();
+  const std::uint32_t right = b.Ue();
+  const std::uint32_t top = b.Ue();
+  const std::uint32_t bottom = b.Ue();
+  const std::int64_t w = out->width - std::int64_t{unitX} * (left + right);
+  const std::int64_t h = out->height - std::int64_t{unitY} * (top + bottom);
+  if (w > 0 && h > 0) {
+    out->width = static_cast<int>(w);
+    out->height = static_cast<int>(h);
+  }
+}
+
 bool ReadH264Sps(Bits& b, StreamParameters* out) {
   const std::uint32_t profile = b.U(8);
   b.Skip(8);  // constraint flags
@@ -149,18 +164,8 @@ bool ReadH264Sps(Bits& b, StreamParameters* out) {
   out->width = static_cast<int>(widthMbs * 16);
   out->height = static_cast<int>(heightUnits * 16 * (framesOnly ? 1 : 2));
   if (b.U(1)) {  // cropping, in chroma samples
-    const int cropX = chromaFormat == 1 || chromaFormat == 2 ? 2 : 1;
-    const int cropY = (chromaFormat == 1 ? 2 : 1) * (framesOnly ? 1 : 2);
-    const std::uint32_t left = b.Ue();
-    const std::uint32_t right = b.Ue();
-    const std::uint32_t top = b.Ue();
-    const std::uint32_t bottom = b.Ue();
-    const std::int64_t w = out->width - std::int64_t{cropX} * (left + right);
-    const std::int64_t h = out->height - std::int64_t{cropY} * (top + bottom);
-    if (w > 0 && h > 0) {
-      out->width = static_cast<int>(w);
-      out->height = static_cast<int>(h);
-    }
+    Crop(b, chromaFormat == 1 || chromaFormat == 2 ? 2 : 1,
+         (chromaFormat == 1 ? 2 : 1) * (framesOnly ? 1 : 2), out);
   }
   out->refs = static_cast<int>(std::min<std::uint32_t>(refs, 16));
   out->chromaFormat = chromaFormat;
@@ -230,18 +235,7 @@ bool ReadHevcSps(Bits& b, StreamParameters* out) {
   out->width = static_cast<int>(width);
   out->height = static_cast<int>(height);
   if (b.U(1)) {  // conformance window, in chroma samples
-    const int unitX = chromaFormat == 1 || chromaFormat == 2 ? 2 : 1;
-    const int unitY = chromaFormat == 1 ? 2 : 1;
-    const std::uint32_t left = b.Ue();
-    const std::uint32_t right = b.Ue();
-    const std::uint32_t top = b.Ue();
-    const std::uint32_t bottom = b.Ue();
-    const std::int64_t w = out->width - std::int64_t{unitX} * (left + right);
-    const std::int64_t h = out->height - std::int64_t{unitY} * (top + bottom);
-    if (w > 0 && h > 0) {
-      out->width = static_cast<int>(w);
-      out->height = static_cast<int>(h);
-    }
+    Crop(b, chromaFormat == 1 || chromaFormat == 2 ? 2 : 1, chromaFormat == 1 ? 2 : 1, out);
   }
   out->bitDepth = 8 + static_cast<int>(b.Ue());
   b.Ue();

@@ -56,6 +56,26 @@ std::string Profile(const std::string& address, const std::string& main, const s
          sub + R"("}})";
 }
 
+// A login to the camera by its name.
+daded_test::LoginFields ByName() {
+  daded_test::LoginFields fields;
+  fields.address = kName;
+  fields.port = 554;
+  fields.user = "admin";
+  fields.password = "admin";
+  return fields;
+}
+
+// A library started anew with the profile of the camera named, its streams
+// at `at`; empty, or what went wrong.
+std::string StartWithNamedCamera(const std::string& at) {
+  DaDedTestReset();
+  if (DaDedInit() == 0) return "no library";
+  char error[256] = {};
+  if (!DaDedTestAddProfile(Profile(kName, at, at).c_str(), error, sizeof error)) return error;
+  return "";
+}
+
 // Fails with what went wrong when the call took a second or more.
 std::string WithinASecond(const char* what, const std::function<void()>& call) {
   const auto before = Clock::now();
@@ -78,16 +98,10 @@ std::string NamesNeverHold() {
   if (camera.Port() == 0) return "no camera";
   const std::string at = "rtsp://{address}:" + std::to_string(camera.Port()) + "/ch1";
   const std::string named = "rtsp://" + std::string(kName) + ":" + std::to_string(camera.Port());
-  DaDedTestReset();
-  if (DaDedInit() == 0) return "no library";
+  if (failed = StartWithNamedCamera(at); !failed.empty()) return failed;
   DiagLogFile log;
   char error[256] = {};
-  if (!DaDedTestAddProfile(Profile(kName, at, at).c_str(), error, sizeof error)) return error;
-  daded_test::LoginFields fields;
-  fields.address = kName;
-  fields.port = 554;
-  fields.user = "admin";
-  fields.password = "admin";
+  daded_test::LoginFields fields = ByName();
 
   // The login: 103 once the camera had its five seconds, and why.
   daded_test::Recorder r;
@@ -152,16 +166,8 @@ std::string OneLookUpAName() {
   int server = -1;
   std::string failed = WithSilentNameServer(folder, &server);
   if (!failed.empty()) return failed;
-  DaDedTestReset();
-  if (DaDedInit() == 0) return "no library";
-  char error[256] = {};
-  const std::string at = std::string("rtsp://{address}:554/ch1");
-  if (!DaDedTestAddProfile(Profile(kName, at, at).c_str(), error, sizeof error)) return error;
-  daded_test::LoginFields fields;
-  fields.address = kName;
-  fields.port = 554;
-  fields.user = "admin";
-  fields.password = "admin";
+  if (failed = StartWithNamedCamera("rtsp://{address}:554/ch1"); !failed.empty()) return failed;
+  const daded_test::LoginFields fields = ByName();
   const int before = Threads();
   constexpr int kLogins = 100;
   std::vector<daded_test::Recorder> recorders(kLogins);
@@ -202,18 +208,11 @@ std::string EveryAddressIsTried() {
   config["paths"]["/ch1"]["do"] = "play";
   HostileCamera camera(config);
   if (camera.Port() == 0) return "no camera";
-  DaDedTestReset();
-  if (DaDedInit() == 0) return "no library";
+  std::string failed =
+      StartWithNamedCamera("rtsp://{address}:" + std::to_string(camera.Port()) + "/ch1");
+  if (!failed.empty()) return failed;
   DiagLogFile log;
-  char error[256] = {};
-  const std::string at = "rtsp://{address}:" + std::to_string(camera.Port()) + "/ch1";
-  if (!DaDedTestAddProfile(Profile(kName, at, at).c_str(), error, sizeof error)) return error;
-  daded_test::LoginFields fields;
-  fields.address = kName;
-  fields.port = 554;
-  fields.user = "admin";
-  fields.password = "admin";
-  std::string failed;
+  const daded_test::LoginFields fields = ByName();
   // [::1] on the camera's port: nothing there, then a queue that is full.
   int full = -1;
   int waiting = -1;

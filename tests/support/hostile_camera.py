@@ -33,10 +33,11 @@ Each path's object says what the camera does there ("do"):
                                                 that never ends
     {"do": "redirect", "to": "rtsp://..."}      DESCRIBE answers 302 there ("{port}":
                                                 its own port)
-    {"do": "source", "source": "127.0.0.2", "params": ";xsource=..."}
-                                                SETUP over UDP names that source
+    {"do": "source", "source": "127.0.0.2", "params": ";xsource=...",
+     "server_port": 40000}                      SETUP over UDP names that source
                                                 (when given), then the parameters
-                                                given as they are
+                                                given as they are; RTP and RTCP
+                                                at that port and the next
     {"do": "silent"}                            plays, then stops sending (its
                                                 connection stays open)
 
@@ -317,7 +318,9 @@ class Connection:
                     transport = headers.get("transport", "")
                     if "interleaved" not in transport:
                         client = transport.split("client_port=")[-1].split(";")[0]
-                        transport = "RTP/AVP;unicast;client_port=%s;server_port=40000-40001" % client
+                        port = int(behaviour.get("server_port", 40000))
+                        transport = "RTP/AVP;unicast;client_port=%s;server_port=%d-%d" % (
+                            client, port, port + 1)
                         if do == "source":
                             if "source" in behaviour:
                                 transport += ";source=" + behaviour["source"]

@@ -58,33 +58,67 @@ Json::Value OnePath(const char* path, const Json::Value& what) {
   return config;
 }
 
-// A UDP port that counts what reaches it.
-class UdpListener {
+// The RTP and RTCP ports of an address (one after the other, free ones of
+// this machine), each counting what reaches it.
+class UdpPair {
  public:
-  UdpListener(const char* address, int port) {
-    fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  explicit UdpPair(const char* address) {
+    for (int tries = 0; tries < 50 && !Bound(); ++tries) {
+      Close();
+      fds_[0] = Bind(address, 0);
+      sockaddr_in at{};
+      socklen_t size = sizeof at;
+      if (fds_[0] < 0 || ::getsockname(fds_[0], reinterpret_cast<sockaddr*>(&at), &size) != 0)
+        continue;
+      port_ = ntohs(at.sin_port);
+      if (port_ < 65535) fds_[1] = Bind(address, port_ + 1);
+    }
+  }
+  ~UdpPair() { Close(); }
+  UdpPair(const UdpPair&) = delete;
+  UdpPair& operator=(const UdpPair&) = delete;
+
+  bool Bound() const { return fds_[0] >= 0 && fds_[1] >= 0; }
+  int RtpPort() const { return port_; }
+  bool Received() const {
+    for (const int fd : fds_) {
+      pollfd p{fd, POLLIN, 0};
+      if (::poll(&p, 1, 0) > 0) return true;
+    }
+    return false;
+  }
+
+ private:
+  static int Bind(const char* address, int port) {
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     sockaddr_in at{};
     at.sin_family = AF_INET;
     at.sin_port = htons(static_cast<std::uint16_t>(port));
     ::inet_pton(AF_INET, address, &at.sin_addr);
-    bound_ = fd_ >= 0 && ::bind(fd_, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0;
+    if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0) return fd;
+    if (fd >= 0) ::close(fd);
+    return -1;
   }
-  ~UdpListener() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  UdpListener(const UdpListener&) = delete;
-  UdpListener& operator=(const UdpListener&) = delete;
-
-  bool Bound() const { return bound_; }
-  bool Received() const {
-    pollfd p{fd_, POLLIN, 0};
-    return ::poll(&p, 1, 0) > 0;
+  void Close() {
+    for (int& fd : fds_) {
+      if (fd >= 0) ::close(fd);
+      fd = -1;
+    }
   }
 
- private:
-  int fd_ = -1;
-  bool bound_ = false;
+  int fds_[2] = {-1, -1};
+  int port_ = 0;
 };
+
+// A path whose SETUP answer over UDP names these sources (with source) or
+// these parameters, and RTP ports of the test's own.
+Json::Value Sources(const UdpPair& ports, const char* source, const char* params = "") {
+  Json::Value v = Path("source");
+  if (*source) v["source"] = source;
+  v["params"] = params;
+  v["server_port"] = ports.RtpPort();
+  return v;
+}
 
 // What the camera answers at the login is refused with its reason: the
 // login answers 103 (104 for credentials that cannot be sent) and says why.
@@ -115,20 +149,16 @@ TEST_F(CameraDeviceTest, WhatTheCameraAnswersAtTheLoginIsToldWithItsReason) {
   config["paths"]["/here"] = Path("redirect");
   config["paths"]["/here"]["to"] = "rtsp://127.0.0.1:{port}/ok";
   config["paths"]["/tcp"] = Status("setup", 461);
-  config["paths"]["/elsewhere"] = Path("source");
-  config["paths"]["/elsewhere"]["source"] = "127.0.0.2";
+  // Where the camera asks RTP and RTCP to go.
+  UdpPair elsewhere("127.0.0.2");
+  ASSERT_TRUE(elsewhere.Bound());
+  config["paths"]["/elsewhere"] = Sources(elsewhere, "127.0.0.2");
   // FFmpeg takes a Transport's last source, and a name only when it is whole.
-  config["paths"]["/last"] = Path("source");
-  config["paths"]["/last"]["source"] = "127.0.0.1;source=127.0.0.2";
-  config["paths"]["/xsource"] = Path("source");
-  config["paths"]["/xsource"]["params"] = ";xsource=127.0.0.1;source=127.0.0.2";
-  config["paths"]["/xonly"] = Path("source");
-  config["paths"]["/xonly"]["params"] = ";xsource=127.0.0.2; source =127.0.0.2";
+  config["paths"]["/last"] = Sources(elsewhere, "127.0.0.1;source=127.0.0.2");
+  config["paths"]["/xsource"] = Sources(elsewhere, "", ";xsource=127.0.0.1;source=127.0.0.2");
+  config["paths"]["/xonly"] = Sources(elsewhere, "", ";xsource=127.0.0.2; source =127.0.0.2");
   HostileCamera camera(config);
   ASSERT_GT(camera.Port(), 0);
-  // Where the camera asks RTP and RTCP to go.
-  UdpListener rtp("127.0.0.2", 40000);
-  UdpListener rtcp("127.0.0.2", 40001);
   const struct {
     int port;
     const char* path;
@@ -177,8 +207,7 @@ TEST_F(CameraDeviceTest, WhatTheCameraAnswersAtTheLoginIsToldWithItsReason) {
     EXPECT_EQ(text.find("secret77"), std::string::npos) << text;
   }
   EXPECT_EQ(ReadWholeFile(trap), "");
-  ASSERT_TRUE(rtp.Bound() && rtcp.Bound());
-  EXPECT_FALSE(rtp.Received() || rtcp.Received());
+  EXPECT_FALSE(elsewhere.Received());
 }
 
 // A camera knows the password it was sent (Basic) and may put it, or
@@ -252,20 +281,17 @@ void* Avutil() {
 }  // namespace other_log
 
 TEST_F(CameraDeviceTest, GuardsHoldWhateverElseTakesFfmpegsLog) {
+  UdpPair elsewhere("127.0.0.2");
+  ASSERT_TRUE(elsewhere.Bound());
   Json::Value config;
   config["paths"]["/ok"] = Path("play");
-  config["paths"]["/elsewhere"] = Path("source");
-  config["paths"]["/elsewhere"]["source"] = "127.0.0.2";
-  config["paths"]["/late"] = Path("source");
-  config["paths"]["/late"]["source"] = "127.0.0.2";
+  config["paths"]["/elsewhere"] = Sources(elsewhere, "127.0.0.2");
+  config["paths"]["/late"] = Sources(elsewhere, "127.0.0.2");
   config["paths"]["/late"]["setup_delay"] = 1.0;
   config["paths"]["/body"] = Path("body");
   config["paths"]["/body"]["length"] = 50000000;
   HostileCamera camera(config);
   ASSERT_GT(camera.Port(), 0);
-  UdpListener rtp("127.0.0.2", 40000);
-  UdpListener rtcp("127.0.0.2", 40001);
-  ASSERT_TRUE(rtp.Bound() && rtcp.Bound());
   // A login loads the video module, and FFmpeg with it.
   AddProfile(CameraProfile("cam", Template(camera.Port(), "/ok")));
   EXPECT_EQ(LoginStatus("admin", "admin"), DADED_STATUS_LOGGED_IN);
@@ -316,7 +342,7 @@ TEST_F(CameraDeviceTest, GuardsHoldWhateverElseTakesFfmpegsLog) {
   EXPECT_GT(other_log::all.load(), before);  // it did take lines of the camera's session
   EXPECT_EQ(TimesSaid(diag.Text(), "the camera asks for its RTP to go to 127.0.0.2"), 1u)
       << diag.Text();
-  EXPECT_FALSE(rtp.Received() || rtcp.Received());
+  EXPECT_FALSE(elsewhere.Received());
   dlclose(avutil);
 }
 

@@ -169,13 +169,15 @@ inline bool PictureTooLarge(int width, int height) {
 // The bytes every camera decoder of the process may hold at once, together:
 // their pictures (the references, those waiting for their turn, those the
 // player shows), the tables FFmpeg keeps beside each (H.264's motion
-// vectors: about a third as much again) and its own. A decoder reserves what
-// its stream's parameter sets say it needs at the least before it decodes
-// (its reference pictures and the one it decodes), then counts what FFmpeg
+// vectors: about a third as much again) and its own. When FFmpeg's decoder
+// asks for its first picture of a size (it has read the stream's parameter
+// sets then), the decoder reserves what they say it needs at the least (its
+// reference pictures and the one it decodes), then counts what FFmpeg
 // allocates, as long as its pools keep it; a stream that does not fit in
 // what is left is refused (VideoDecoder::Refused), whatever the number of
-// cameras and panes. Nothing else of FFmpeg decodes a camera's pictures:
-// the look at a stream before it plays decodes none.
+// cameras and panes. What FFmpeg holds of a frame while it comes takes from
+// the same budget. Nothing else of FFmpeg decodes a camera's pictures: the
+// look at a stream before it plays decodes none.
 constexpr std::size_t kCameraPictureBudget = 640u << 20;
 
 struct CameraAddress {

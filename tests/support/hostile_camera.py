@@ -21,7 +21,8 @@ Each path's object says what the camera does there ("do"):
         with "refs" above 1, a stream that asks its decoder to keep that
         many reference pictures (up to 16): the intra picture every 50,
         between them pictures that copy the one before (every macroblock
-        skipped), each kept for reference
+        skipped), each kept for reference; with "pad": N, a filler unit of
+        N bytes in the first picture
     {"do": "status", "status": 404, "reason": "Not Found"}
                                                 DESCRIBE answers that status, with
                                                 that reason phrase
@@ -364,6 +365,7 @@ class Connection:
             height = int(behaviour.get("height", 144))
             refs = int(behaviour.get("refs", 1))
             nals = self.server.picture(width, height, refs)
+            pad = int(behaviour.get("pad", 0))
             frame = 0
             start = time.monotonic()
             while True:
@@ -373,7 +375,8 @@ class Connection:
                 if refs > 1 and frame % 50:
                     pieces = packets(h264_copy(width, height, frame % 50))
                 else:
-                    pieces = [p for nal in nals for p in packets(nal)]
+                    units = nals + ([b"\x0c" + b"\xff" * pad + b"\x80"] if pad and not frame else [])
+                    pieces = [p for nal in units for p in packets(nal)]
                 for i, piece in enumerate(pieces):
                     self.interleaved(rtp(seq, stamp, piece, i == len(pieces) - 1))
                     seq += 1

@@ -25,10 +25,10 @@
 #include "platform/sim/codecs/codecs_module.h"
 
 extern "C" {
+#include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/avstring.h>
 #include <libavutil/dict.h>
-#include <libavutil/pixfmt.h>
 }
 
 namespace kysim {
@@ -158,6 +158,9 @@ constexpr long long kMaxAnswerBody = 1 << 20;
 // The largest frame a camera may send (an 8K picture's key frame in MJPEG
 // at its best quality takes about half of it).
 constexpr int kMaxFrameBytes = 40 << 20;
+// What FFmpeg's RTP/JPEG depacketiser may gather of one frame, where nothing
+// but FFmpeg sees it: its fragments' offsets have 24 bits.
+constexpr std::size_t kMjpegFrameBytes = (16u << 20) + (1u << 20);
 // Redirects to the same host and port followed in a row.
 constexpr int kMaxRedirects = 3;
 
@@ -219,6 +222,42 @@ std::vector<std::string> TransportSources(const char* p) {
   return sources;
 }
 
+// What FFmpeg's decoder for the codec reads in a stream's parameter sets,
+// given them as its configuration (the pictures among them are skipped, none
+// is decoded): the pictures its B-frames reorder (H.265's parameter sets
+// always say it, H.264's when they carry their bitstream restriction;
+// otherwise 0), and H.265's size.
+struct DecoderWord {
+  int reorder = 0;
+  int width = 0;
+  int height = 0;
+};
+DecoderWord AskDecoder(AVCodecID id, const std::vector<std::uint8_t>& config,
+                       const AVPacket* frame) {
+  DecoderWord word;
+  const AVCodec* decoder = avcodec_find_decoder(id);
+  AVCodecContext* codec = decoder ? avcodec_alloc_context3(decoder) : nullptr;
+  const std::size_t size = config.size() + (frame ? static_cast<std::size_t>(frame->size) : 0);
+  if (!codec || size == 0 || size > static_cast<std::size_t>(kMaxFrameBytes)) {
+    avcodec_free_context(&codec);
+    return word;
+  }
+  codec->extradata = static_cast<std::uint8_t*>(av_mallocz(size + AV_INPUT_BUFFER_PADDING_SIZE));
+  if (codec->extradata) {
+    std::copy(config.begin(), config.end(), codec->extradata);
+    if (frame) std::copy(frame->data, frame->data + frame->size, codec->extradata + config.size());
+    codec->extradata_size = static_cast<int>(size);
+    codec->thread_count = 1;
+    if (avcodec_open2(codec, decoder, nullptr) >= 0) {
+      word.reorder = codec->has_b_frames;
+      word.width = codec->width;
+      word.height = codec->height;
+    }
+  }
+  avcodec_free_context(&codec);
+  return word;
+}
+
 // Errors of a connection that was never made: the next address may answer.
 bool NotConnected(int error) {
   for (const int e :
@@ -241,8 +280,11 @@ class FfmpegCameraSession final : public CameraSession, private FfmpegLogWatcher
     av_packet_free(&held_);
     av_packet_free(&ready_);
     av_packet_free(&out_);
+    av_packet_free(&input_);
+    ClosePictures();
     if (format_) avformat_close_input(&format_);
     av_free(firstWhitelist_);
+    GivePictureMemory(frameTaken_);
   }
   FfmpegCameraSession(const FfmpegCameraSession&) = delete;
   FfmpegCameraSession& operator=(const FfmpegCameraSession&) = delete;
@@ -282,7 +324,27 @@ class FfmpegCameraSession final : public CameraSession, private FfmpegLogWatcher
   }
   bool Stopped() const { return stop_ && stop_(); }
   std::int64_t DecodeTime(std::int64_t ptsUs);
-  void TakeParameters(const std::uint8_t* data, std::size_t size);
+  // What FFmpeg's decoder and parser say of the stream (see Connect).
+  void AskReorder(const AVPacket* frame);
+  void TakeParsed();
+  // The next frame into packet_: FFmpeg's MJPEG depacketiser hands them
+  // out whole, FFmpeg's parser puts the others together here. An AVERROR
+  // when there is none (why_ set when it is ours).
+  int NextFrame();
+  bool OpenPictures(const AVCodecParameters& parameters);
+  void ClosePictures() {
+    av_parser_close(parser_);
+    parser_ = nullptr;
+    avcodec_free_context(&parseCodec_);
+  }
+  // Takes what the frames take from the budget of every camera's pictures
+  // up to `bytes`; false when it does not fit.
+  bool TakeFrameMemory(std::size_t bytes) {
+    if (bytes <= frameTaken_) return true;
+    if (!TakePictureMemory(bytes - frameTaken_)) return false;
+    frameTaken_ = bytes;
+    return true;
+  }
   CameraRefusal Connect(const CameraAddress& address, bool describeOnly);
   CameraRefusal Failed(int error, const CameraAddress& address);
   // The next piece of the video from FFmpeg into packet_; false at the end.
@@ -312,6 +374,7 @@ class FfmpegCameraSession final : public CameraSession, private FfmpegLogWatcher
   void Watch(void* context, int level, const char* format, va_list args) override;
   // A new try of the open, on the same or the next address.
   void Reset() {
+    ClosePictures();
     if (format_) avformat_close_input(&format_);
     av_freep(&firstWhitelist_);
     status_ = 0;
@@ -360,6 +423,20 @@ class FfmpegCameraSession final : public CameraSession, private FfmpegLogWatcher
   AVPacket* ready_ = nullptr;  // a whole picture to hand out before reading on
   AVPacket* out_ = nullptr;    // the picture handed out last
   bool ended_ = false;         // FFmpeg's reading ended; what is held goes out first
+  // FFmpeg's parser putting H.264's and H.265's frames together from what
+  // its depacketiser hands out, on a context of its own; the piece it is
+  // given, its bytes left, and the bytes it holds of a frame not yet whole.
+  AVCodecParserContext* parser_ = nullptr;
+  AVCodecContext* parseCodec_ = nullptr;
+  AVPacket* input_ = nullptr;
+  int inputAt_ = 0;
+  bool inputTimed_ = false;  // its times went to the parser
+  std::size_t parsing_ = 0;
+  bool flushed_ = false;
+  // Taken from the budget of every camera's pictures for the frames FFmpeg
+  // holds while they come (its parser's buffer at its largest, or what
+  // RTP/JPEG may gather); given back when the session ends.
+  std::size_t frameTaken_ = 0;
   // Pictures whose pieces FFmpeg handed over apart: key pictures are held
   // for their rest until the first one showed that they come whole.
   bool holdKeys_ = true;
@@ -371,7 +448,7 @@ class FfmpegCameraSession final : public CameraSession, private FfmpegLogWatcher
   AVRational timeBase_{1, 90000};
   CameraStreamInfo info_;
   int reorder_ = 0;
-  bool parametersKnown_ = false;
+  bool reorderAsked_ = false;
   bool timed_ = false;
   std::int64_t ptsWindow_[kMaxReorder + 1] = {};
   std::int64_t lastDts_ = 0;
@@ -389,9 +466,20 @@ std::int64_t FfmpegCameraSession::DecodeTime(std::int64_t ptsUs) {
     lastDts_ = ptsUs - (reorder_ + 1) * step;
     timed_ = true;
   }
-  ptsWindow_[0] = ptsUs;
-  for (int i = 0; i < reorder_ && ptsWindow_[i] > ptsWindow_[i + 1]; ++i)
-    std::swap(ptsWindow_[i], ptsWindow_[i + 1]);
+  // A picture before the decode time given last: the stream reorders
+  // deeper than it said (or said nothing), and the window grows by one, as
+  // FFmpeg's decoder grows its reordering; this picture's time moves.
+  if (ptsUs < lastDts_ && reorder_ < kMaxReorder) {
+    ++reorder_;
+    info_.reorder = reorder_;
+    ptsWindow_[reorder_] = ptsUs;
+    for (int i = reorder_; i > 0 && ptsWindow_[i - 1] > ptsWindow_[i]; --i)
+      std::swap(ptsWindow_[i - 1], ptsWindow_[i]);
+  } else {
+    ptsWindow_[0] = ptsUs;
+    for (int i = 0; i < reorder_ && ptsWindow_[i] > ptsWindow_[i + 1]; ++i)
+      std::swap(ptsWindow_[i], ptsWindow_[i + 1]);
+  }
   // Times that repeat or go back (a camera's clock) still move forward.
   lastDts_ = std::max(ptsWindow_[0], lastDts_ + 1);
   return lastDts_;
@@ -576,22 +664,39 @@ CameraRefusal FfmpegCameraSession::Connect(const CameraAddress& address, bool de
     return Refuse(CameraRefusal::kCodec, std::string("the camera sends ") + ffmpegName +
                                              " video, which is not played (H.264, H.265 or MJPEG)");
   info_.codec = codec->codec;
+  if (stream->codecpar->extradata_size > 0) {
+    info_.config.assign(stream->codecpar->extradata,
+                        stream->codecpar->extradata + stream->codecpar->extradata_size);
+  }
   // Nothing of a stream is decoded before the pane's decoder, whose memory
   // is counted: FFmpeg's look at the first frames would decode up to seven
-  // pictures outside that count. H.264 and H.265 say their size, references
-  // and reordering in their parameter sets (the description's, or the first
-  // key frame's), and H.264 its rate; FFmpeg's look at H.264 cannot end
-  // without decoding. MJPEG's decoder and H.265's fill in the size without
-  // decoding a picture (H.265's from the description's parameter sets, or
-  // from stand-ins until the first key frame brings them); the rate is
-  // FFmpeg's from the first frames' times.
-  if (info_.codec != VideoCodec::kH264) {
-    AVCodecParameters* described = stream->codecpar;
-    bool standIn = false;
-    if (info_.codec == VideoCodec::kHevc && described->extradata_size <= 0) {
-      described->width = described->height = 16;
-      described->format = AV_PIX_FMT_YUV420P;
-      standIn = true;
+  // pictures outside that count. H.264's and H.265's frames are put
+  // together by FFmpeg's parser here, which says their size and rate as
+  // they come (TakeParsed); FFmpeg's decoder, given their parameter sets,
+  // says their reordering (AskReorder). MJPEG's decoder fills in the size
+  // without decoding a picture (skip_frame); the rate is FFmpeg's from the
+  // first frames' times.
+  if (info_.codec != VideoCodec::kMjpeg) {
+    // FFmpeg's parser puts the frames together here (NextFrame), where what
+    // it holds is counted, not inside libavformat; libavformat's guesses of
+    // the times go with its parser.
+    format_->flags |= AVFMT_FLAG_NOPARSE | AVFMT_FLAG_NOFILLIN;
+    if (!OpenPictures(*stream->codecpar))
+      return Refuse(CameraRefusal::kUnreachable, "out of memory");
+    if (!info_.config.empty()) AskReorder(nullptr);
+  } else {
+    // FFmpeg's RTP/JPEG depacketiser gathers each frame where nothing else
+    // sees it: what it may gather is taken from the budget while the
+    // stream plays.
+    if (!TakeFrameMemory(kMjpegFrameBytes)) {
+      const std::size_t taken = PictureMemoryTaken();
+      return Refuse(
+          CameraRefusal::kRefused,
+          "the camera's MJPEG stream needs " + std::to_string(kMjpegFrameBytes >> 20) +
+              " MB for its frames, more than the " +
+              std::to_string((kCameraPictureBudget - std::min(taken, kCameraPictureBudget)) >> 20) +
+              " MB free of the " + std::to_string(kCameraPictureBudget >> 20) +
+              " MB all cameras' pictures share");
     }
     // The decoder that reads the first frame refuses a picture larger than
     // any a camera may send before it allocates it.
@@ -612,15 +717,8 @@ CameraRefusal FfmpegCameraSession::Connect(const CameraAddress& address, bool de
     // A rate above any camera's is FFmpeg's guess from the time base.
     if (rate.num > 0 && rate.den > 0 && av_q2d(rate) <= 240)
       info_.frameRateMilli = static_cast<std::uint32_t>(av_rescale(rate.num, 1000, rate.den));
-    if (!standIn) {
-      info_.width = described->width;
-      info_.height = described->height;
-    }
-  }
-  if (stream->codecpar->extradata_size > 0) {
-    info_.config.assign(stream->codecpar->extradata,
-                        stream->codecpar->extradata + stream->codecpar->extradata_size);
-    TakeParameters(info_.config.data(), info_.config.size());
+    info_.width = stream->codecpar->width;
+    info_.height = stream->codecpar->height;
   }
   if (PictureTooLarge(info_.width, info_.height))
     return Refuse(CameraRefusal::kRefused, "the camera sends pictures of " +
@@ -634,18 +732,46 @@ CameraRefusal FfmpegCameraSession::Connect(const CameraAddress& address, bool de
   return CameraRefusal::kNone;
 }
 
-// What the stream's parameter sets say: its size, and before its first
-// frame went out, its reordering and rate.
-void FfmpegCameraSession::TakeParameters(const std::uint8_t* data, std::size_t size) {
-  StreamParameters said;
-  if (!ReadStreamParameters(info_.codec, data, size, &said)) return;
-  parametersKnown_ = true;
-  info_.width = said.width;
-  info_.height = said.height;
-  if (timed_) return;
-  reorder_ = std::clamp(said.reorder, 0, kMaxReorder);
+// FFmpeg's parser on a context of its own with the stream's parameters
+// (H.264's time base counts fields, as its decoder sets it).
+bool FfmpegCameraSession::OpenPictures(const AVCodecParameters& parameters) {
+  parser_ = av_parser_init(parameters.codec_id);
+  parseCodec_ = avcodec_alloc_context3(nullptr);
+  if (!input_) input_ = av_packet_alloc();
+  if (!parser_ || !parseCodec_ || !input_ ||
+      avcodec_parameters_to_context(parseCodec_, &parameters) < 0)
+    return false;
+  if (parameters.codec_id == AV_CODEC_ID_H264) parseCodec_->ticks_per_frame = 2;
+  return true;
+}
+
+// Before the first frame went out, the reordering FFmpeg's decoder reads in
+// the parameter sets of the description (and of the frame, when given).
+void FfmpegCameraSession::AskReorder(const AVPacket* frame) {
+  if (timed_ || !format_ || stream_ < 0) return;
+  const DecoderWord word =
+      AskDecoder(format_->streams[stream_]->codecpar->codec_id, info_.config, frame);
+  reorder_ = std::clamp(word.reorder, 0, kMaxReorder);
   info_.reorder = reorder_;
-  if (said.frameRateMilli != 0) info_.frameRateMilli = said.frameRateMilli;
+  reorderAsked_ = frame != nullptr || word.reorder > 0;
+  if (word.width > 0 && word.height > 0) {
+    info_.width = word.width;
+    info_.height = word.height;
+  }
+}
+
+// What FFmpeg's parser read in the frame it put together: the picture's
+// size, and before the first frame went out the stream's rate (which the
+// stream's parameter sets may not say: then it follows the frames' times).
+void FfmpegCameraSession::TakeParsed() {
+  if (parser_->width > 0 && parser_->height > 0) {
+    info_.width = parser_->width;
+    info_.height = parser_->height;
+  }
+  if (timed_) return;
+  const AVRational rate = parseCodec_->framerate;
+  if (rate.num > 0 && rate.den > 0 && av_q2d(rate) <= 240)
+    info_.frameRateMilli = static_cast<std::uint32_t>(av_rescale(rate.num, 1000, rate.den));
   times_.emplace(info_.frameRateMilli != 0 ? 1000000000LL / info_.frameRateMilli : 0, reorder_);
 }
 
@@ -693,6 +819,85 @@ CameraRefusal FfmpegCameraSession::Failed(int error, const CameraAddress& addres
   return Refuse(CameraRefusal::kUnreachable, std::string("the camera cannot be reached: ") + text);
 }
 
+// Why a frame is not read: said in why_.
+constexpr int kFrameRefused = FFERRTAG('K', 'Y', 'F', 'R');
+
+int FfmpegCameraSession::NextFrame() {
+  if (!parser_) return av_read_frame(format_, packet_);
+  for (;;) {
+    if (inputAt_ < input_->size || (flushed_ && input_->size == 0 && inputAt_ == 0)) {
+      // The times of a piece go to the parser with its first bytes only.
+      const bool first = !inputTimed_;
+      inputTimed_ = true;
+      std::uint8_t* data = nullptr;
+      int size = 0;
+      const int used = av_parser_parse2(
+          parser_, parseCodec_, &data, &size, input_->data ? input_->data + inputAt_ : nullptr,
+          input_->size - inputAt_, first ? input_->pts : AV_NOPTS_VALUE,
+          first ? input_->dts : AV_NOPTS_VALUE, first ? input_->pos : -1);
+      inputAt_ += used;
+      parsing_ += static_cast<std::size_t>(used);
+      if (size <= 0) {
+        if (flushed_ && input_->size == 0) return AVERROR_EOF;
+        continue;
+      }
+      parsing_ -= std::min(parsing_, static_cast<std::size_t>(size));
+      if (av_new_packet(packet_, size) < 0) return AVERROR(ENOMEM);
+      std::memcpy(packet_->data, data, static_cast<std::size_t>(size));
+      packet_->pts = parser_->pts;
+      packet_->dts = parser_->dts;
+      packet_->stream_index = stream_;
+      // The key pictures as libavformat marks them after its parser.
+      if (parser_->key_frame == 1 ||
+          (parser_->key_frame == -1 && parser_->pict_type == AV_PICTURE_TYPE_I) ||
+          (parser_->key_frame == -1 && parser_->pict_type == AV_PICTURE_TYPE_NONE &&
+           (input_->flags & AV_PKT_FLAG_KEY) != 0))
+        packet_->flags |= AV_PKT_FLAG_KEY;
+      TakeParsed();
+      return 0;
+    }
+    av_packet_unref(input_);
+    inputAt_ = 0;
+    inputTimed_ = false;
+    if (flushed_) return AVERROR_EOF;
+    const int read = av_read_frame(format_, input_);
+    if (read == AVERROR_EOF) {
+      flushed_ = true;  // what the parser holds comes out
+      continue;
+    }
+    if (read < 0) return read;
+    if (input_->stream_index != stream_ || input_->size <= 0) {
+      av_packet_unref(input_);
+      continue;
+    }
+    std::size_t extraSize = 0;
+    if (const std::uint8_t* extra =
+            av_packet_get_side_data(input_, AV_PKT_DATA_NEW_EXTRADATA, &extraSize);
+        extra && extraSize > 0)
+      info_.config.assign(extra, extra + extraSize);
+    // FFmpeg's parser holds what came of a frame until it ends, in a buffer
+    // it grows by a sixteenth: bounded, and taken from the budget of every
+    // camera's pictures (it keeps its largest until the session ends).
+    const std::size_t holding = parsing_ + static_cast<std::size_t>(input_->size);
+    if (holding > static_cast<std::size_t>(kMaxFrameBytes)) {
+      why_ = "the camera sent more than " + std::to_string(kMaxFrameBytes >> 20) +
+             " MB without ending a frame, more than a frame may be";
+      return kFrameRefused;
+    }
+    constexpr std::size_t kStep = 1u << 20;
+    const std::size_t buffer = (2 * holding + (64u << 10) + kStep - 1) / kStep * kStep;
+    if (!TakeFrameMemory(buffer)) {
+      const std::size_t taken = PictureMemoryTaken();
+      why_ = "the camera sent " + std::to_string(holding >> 20) +
+             " MB of a frame without its end, more than the " +
+             std::to_string((kCameraPictureBudget - std::min(taken, kCameraPictureBudget)) >> 20) +
+             " MB free of the " + std::to_string(kCameraPictureBudget >> 20) +
+             " MB all cameras' pictures share";
+      return kFrameRefused;
+    }
+  }
+}
+
 bool FfmpegCameraSession::ReadPiece() {
   for (;;) {
     av_packet_unref(packet_);
@@ -704,7 +909,8 @@ bool FfmpegCameraSession::ReadPiece() {
       return false;
     }
     Arm();
-    if (const int read = av_read_frame(format_, packet_); read < 0) {
+    if (const int read = NextFrame(); read < 0) {
+      if (read == kFrameRefused) return false;
       char text[AV_ERROR_MAX_STRING_SIZE] = "";
       av_strerror(read, text, sizeof text);
       if (expired_) continue;  // said above
@@ -733,11 +939,9 @@ bool FfmpegCameraSession::ReadPiece() {
             av_packet_get_side_data(packet_, AV_PKT_DATA_NEW_EXTRADATA, &extraSize);
         extra && extraSize > 0) {
       info_.config.assign(extra, extra + extraSize);
-      TakeParameters(extra, extraSize);
     }
-    // Parameter sets only in the stream: its first key frame's.
-    if (!parametersKnown_ && (packet_->flags & AV_PKT_FLAG_KEY) != 0)
-      TakeParameters(packet_->data, static_cast<std::size_t>(packet_->size));
+    // Parameter sets only in the stream: the first frame's.
+    if (parser_ && !reorderAsked_ && !timed_) AskReorder(packet_);
     return true;
   }
 }

@@ -38,11 +38,13 @@ void RouteFfmpegLog();
 // FFmpeg has one log callback for the whole process, and anything else in it
 // may install its own (GStreamer's libav plugin does when it loads, in the
 // browser engine's web process where the control lives). A camera session
-// claims it at each open: ours goes back in when it is not there (the other
-// one then gets the messages that are not a camera session's). The claim's
-// number is then checked whenever the session's guards may judge what FFmpeg
-// said: FfmpegLogIntact is false once a message of this thread since that
-// claim may have gone elsewhere, and the session gives up.
+// claims it at each open: ours goes back in when it is not there, and the
+// other one no longer gets FFmpeg's messages (FFmpeg cannot hand back the
+// callback it had; those that are no camera session's go to the diagnostic
+// log). The claim's number is then checked whenever the session's guards
+// may judge what FFmpeg said: FfmpegLogIntact is false once a message of
+// this thread since that claim may have gone elsewhere, and the session
+// gives up.
 unsigned ClaimFfmpegLog();
 bool FfmpegLogIntact(unsigned claim);
 
@@ -67,34 +69,16 @@ class WatchFfmpegLog {
   FfmpegLogWatcher* const previous_;
 };
 
-// What a stream's sequence parameter set (H.264, H.265) says, read from
-// Annex B data (its configuration or a key frame) before anything decodes.
-struct StreamParameters {
-  int width = 0;
-  int height = 0;
-  int refs = 0;          // reference pictures its decoder keeps
-  int reorder = 0;       // pictures waiting for their turn at most
-  int chromaFormat = 1;  // 0 grey, 1 4:2:0, 2 4:2:2, 3 4:4:4
-  int bitDepth = 8;
-  int blockSize = 16;                // H.265's coding tree blocks
-  std::uint32_t frameRateMilli = 0;  // frames per 1000 s, when H.264's says
-};
-bool ReadStreamParameters(VideoCodec codec, const std::uint8_t* data, std::size_t size,
-                          StreamParameters* out);
-
 // The budget of every camera decoder of the process (kCameraPictureBudget).
 // Take answers false, taking nothing, when the bytes do not fit.
 bool TakePictureMemory(std::size_t bytes);
 void GivePictureMemory(std::size_t bytes);
 std::size_t PictureMemoryTaken();
-// The tables FFmpeg's decoder keeps beside each picture of that size.
-std::size_t PictureTableBytes(VideoCodec codec, int width, int height, int blockSize);
-// One decoded picture of the stream with its tables.
-std::size_t DecodedPictureBytes(const StreamParameters& stream, VideoCodec codec);
-// A decoder's own tables for pictures of that size.
-std::size_t DecoderTableBytes(int width, int height);
-// The pictures a decoder of the stream holds at once at the least.
-int DecodedPictures(const StreamParameters& stream);
+// The tables FFmpeg's decoder keeps beside each picture of that size, and
+// its own for pictures of that size: as FFmpeg allocates them, at their most
+// where the stream's block sizes decide (FFmpeg does not say them).
+std::size_t PictureTableBytes(VideoCodec codec, int width, int height);
+std::size_t DecoderTableBytes(VideoCodec codec, int width, int height);
 
 // The text without the user information of the addresses in it, and with
 // each secret (of three characters or more) replaced.

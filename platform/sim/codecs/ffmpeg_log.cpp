@@ -1,13 +1,8 @@
 // FFmpeg's messages into the diagnostic log, and the cap on its allocations.
-#include <dlfcn.h>
-#include <link.h>
-
 #include <atomic>
 #include <chrono>
-#include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -22,8 +17,6 @@ extern "C" {
 namespace kysim {
 namespace {
 
-using LogCallback = void (*)(void*, int, const char*, va_list);
-
 thread_local FfmpegLogWatcher* tWatcher = nullptr;
 
 // A message only ours knows: when it reaches ours, ours is FFmpeg's callback.
@@ -32,9 +25,6 @@ thread_local bool tMarkerSeen = false;
 
 // Times ours went back in after something else had taken FFmpeg's log.
 std::atomic<unsigned> gClaims{0};
-// The callback ours took the place of last (not FFmpeg's default): it gets
-// the messages that are no camera session's.
-std::atomic<LogCallback> gDisplaced{nullptr};
 
 // A broken stream can make a decoder complain at every frame: the log takes
 // a few lines a second and counts the rest.
@@ -77,13 +67,6 @@ void OnFfmpegLog(void* context, int level, const char* format, va_list args) {
     va_copy(copy, args);
     tWatcher->Watch(context, level, format, copy);
     va_end(copy);
-  } else if (const LogCallback other = gDisplaced.load()) {
-    // Not a camera session's (FFmpeg used by another part of the process):
-    // its own callback still gets it.
-    va_list copy;
-    va_copy(copy, args);
-    other(context, level, format, copy);
-    va_end(copy);
   }
   if (level > AV_LOG_WARNING) return;
   const bool error = level <= AV_LOG_ERROR;
@@ -115,86 +98,6 @@ bool OursNow() {
   return tMarkerSeen;
 }
 
-// FFmpeg offers no way to read its callback back. Where it keeps it is found
-// once, by the one word of libavutil's writable data that takes the value
-// av_log_set_callback is given (and keeps ours after it); nullptr when it is
-// not found, and the callback ours replaces is then not known.
-std::atomic<const std::uintptr_t*> gCallbackWord{nullptr};
-
-void Sentinel(void* context, int level, const char* format, va_list args) {
-  OnFfmpegLog(context, level, format, args);
-}
-
-struct Ranges {
-  std::uintptr_t base;
-  std::vector<std::pair<std::uintptr_t, std::uintptr_t>> writable;
-};
-
-int CollectWritable(dl_phdr_info* info, std::size_t, void* data) {
-  auto* ranges = static_cast<Ranges*>(data);
-  if (info->dlpi_addr != ranges->base) return 0;
-  for (int i = 0; i < info->dlpi_phnum; ++i) {
-    const ElfW(Phdr)& segment = info->dlpi_phdr[i];
-    if (segment.p_type != PT_LOAD || (segment.p_flags & PF_W) == 0) continue;
-    const std::uintptr_t begin = info->dlpi_addr + segment.p_vaddr;
-    ranges->writable.emplace_back(begin, begin + segment.p_memsz);
-  }
-  return 1;
-}
-
-// Called with the claim's lock held, ours not in place; installs ours and
-// answers the callback it replaced, when known.
-LogCallback InstallOurs() {
-  if (const std::uintptr_t* word = gCallbackWord.load()) {
-    const auto replaced = reinterpret_cast<LogCallback>(__atomic_load_n(word, __ATOMIC_RELAXED));
-    av_log_set_callback(&OnFfmpegLog);
-    return replaced;
-  }
-  static bool searched = false;
-  Dl_info library{};
-  if (searched || !dladdr(reinterpret_cast<void*>(&av_log_set_callback), &library)) {
-    av_log_set_callback(&OnFfmpegLog);
-    return nullptr;
-  }
-  searched = true;
-  Ranges ranges{reinterpret_cast<std::uintptr_t>(library.dli_fbase), {}};
-  dl_iterate_phdr(&CollectWritable, &ranges);
-  std::vector<std::uintptr_t> before;
-  const auto words = [&](const std::function<void(const std::uintptr_t*)>& each) {
-    for (const auto& [begin, end] : ranges.writable) {
-      for (std::uintptr_t at = (begin + 7) / 8 * 8; at + 8 <= end; at += 8)
-        each(reinterpret_cast<const std::uintptr_t*>(at));
-    }
-  };
-  words([&](const std::uintptr_t* word) {
-    before.push_back(__atomic_load_n(word, __ATOMIC_RELAXED));
-  });
-  av_log_set_callback(&Sentinel);
-  const auto sentinel = reinterpret_cast<std::uintptr_t>(&Sentinel);
-  const std::uintptr_t* found = nullptr;
-  int candidates = 0;
-  std::size_t index = 0;
-  std::uintptr_t replaced = 0;
-  words([&](const std::uintptr_t* word) {
-    if (__atomic_load_n(word, __ATOMIC_RELAXED) == sentinel && before[index] != sentinel) {
-      found = word;
-      replaced = before[index];
-      ++candidates;
-    }
-    ++index;
-  });
-  av_log_set_callback(&OnFfmpegLog);
-  if (candidates != 1 ||
-      __atomic_load_n(found, __ATOMIC_RELAXED) != reinterpret_cast<std::uintptr_t>(&OnFfmpegLog)) {
-    KY_LOG(kInfo, "ffmpeg",
-           "FFmpeg's log callback cannot be read: another one ours replaces "
-           "no longer gets FFmpeg's messages");
-    return nullptr;
-  }
-  gCallbackWord = found;
-  return reinterpret_cast<LogCallback>(replaced);
-}
-
 }  // namespace
 
 void RouteFfmpegLog() {
@@ -213,12 +116,11 @@ unsigned ClaimFfmpegLog() {
   // Counted before ours is back: a session that sees ours again then also
   // sees that it was gone (FfmpegLogIntact).
   const unsigned claim = ++gClaims;
-  const LogCallback replaced = InstallOurs();
-  if (replaced && replaced != &OnFfmpegLog && replaced != &Sentinel &&
-      replaced != &av_log_default_callback)
-    gDisplaced = replaced;
+  av_log_set_callback(&OnFfmpegLog);
   if (claim > 1)
-    KY_LOG(kInfo, "ffmpeg", "FFmpeg's log was taken by something else in this process: taken back");
+    KY_LOG(kInfo, "ffmpeg",
+           "FFmpeg's log was taken by something else in this process: taken back (FFmpeg's "
+           "messages come here, not to that other callback)");
   return claim;
 }
 

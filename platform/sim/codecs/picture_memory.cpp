@@ -1,6 +1,6 @@
 // The memory of every camera decoder of the process, in one budget: what a
-// decoder needs is reserved from the stream's parameters before it decodes,
-// and what it then holds is counted as FFmpeg allocates it.
+// decoder needs is reserved when FFmpeg asks for its first picture, and what
+// it then holds is counted as FFmpeg allocates it.
 #include <algorithm>
 #include <atomic>
 
@@ -11,7 +11,12 @@ namespace {
 
 std::atomic<std::size_t> gTaken{0};
 
-std::size_t Align(std::size_t value, std::size_t to) { return (value + to - 1) / to * to; }
+// Blocks of that many samples a side over a picture, rounded up.
+std::size_t Blocks(int width, int height, std::size_t side) {
+  const auto w = static_cast<std::size_t>(std::max(width, 1));
+  const auto h = static_cast<std::size_t>(std::max(height, 1));
+  return ((w + side - 1) / side) * ((h + side - 1) / side);
+}
 
 }  // namespace
 
@@ -27,7 +32,7 @@ void GivePictureMemory(std::size_t bytes) { gTaken -= bytes; }
 
 std::size_t PictureMemoryTaken() { return gTaken.load(); }
 
-std::size_t PictureTableBytes(VideoCodec codec, int width, int height, int blockSize) {
+std::size_t PictureTableBytes(VideoCodec codec, int width, int height) {
   const std::size_t w = static_cast<std::size_t>(std::max(width, 1));
   const std::size_t h = static_cast<std::size_t>(std::max(height, 1));
   if (codec == VideoCodec::kH264) {
@@ -42,39 +47,22 @@ std::size_t PictureTableBytes(VideoCodec codec, int width, int height, int block
   }
   if (codec == VideoCodec::kHevc) {
     // H.265's: a motion field per 4 x 4 block (12 bytes) and reference
-    // lists per coding tree block (528 bytes).
-    const std::size_t ctb = static_cast<std::size_t>(std::clamp(blockSize, 16, 64));
-    return (w / 4 + 1) * (h / 4 + 1) * 12 + ((w + ctb - 1) / ctb) * ((h + ctb - 1) / ctb) * 528;
+    // lists per coding tree block (528 bytes), whose size only the stream's
+    // parameter sets say: the smallest, 16 x 16, the most.
+    return (w / 4 + 1) * (h / 4 + 1) * 12 + Blocks(width, height, 16) * 528;
   }
   return 0;
 }
 
-std::size_t DecodedPictureBytes(const StreamParameters& stream, VideoCodec codec) {
-  // FFmpeg's planes: rows padded to 64 bytes, a few rows more, the chroma
-  // planes after the format; 16-bit samples above 8 bits.
-  const std::size_t w = Align(static_cast<std::size_t>(std::max(stream.width, 1)), 64) + 64;
-  const std::size_t h = Align(static_cast<std::size_t>(std::max(stream.height, 1)), 32) + 2;
-  const std::size_t luma = w * h;
-  std::size_t chroma = luma / 2;  // 4:2:0
-  if (stream.chromaFormat == 2) chroma = luma;
-  if (stream.chromaFormat == 3) chroma = 2 * luma;
-  const std::size_t sample = stream.bitDepth > 8 ? 2 : 1;
-  return (luma + chroma) * sample +
-         PictureTableBytes(codec, stream.width, stream.height, stream.blockSize);
-}
-
-std::size_t DecoderTableBytes(int width, int height) {
-  // The decoder's own tables for a picture size (H.264's: about 90 bytes a
-  // macroblock with its error concealment; H.265's less).
-  const std::size_t mbs = (static_cast<std::size_t>(std::max(width, 1)) + 15) / 16 *
-                          ((static_cast<std::size_t>(std::max(height, 1)) + 15) / 16 + 1);
-  return mbs * 96 + (1u << 20);
-}
-
-int DecodedPictures(const StreamParameters& stream) {
-  // At least its references (or the pictures waiting for their turn) and
-  // the one it decodes; what it holds beyond is counted as it comes.
-  return std::max(std::clamp(stream.refs, 0, 16), std::clamp(stream.reorder, 0, 16)) + 1;
+std::size_t DecoderTableBytes(VideoCodec codec, int width, int height) {
+  // The decoder's own tables for a picture size: H.264's about 96 bytes a
+  // macroblock with its error concealment; H.265's up to about 480 a block of
+  // 16 x 16 (its filters' parameters and edges, with 16 x 16 coding tree
+  // blocks and samples above 8 bits); MJPEG's next to none.
+  const std::size_t perBlock = codec == VideoCodec::kH264   ? 96
+                               : codec == VideoCodec::kHevc ? 480
+                                                            : 0;
+  return Blocks(width, height, 16) * perBlock + (1u << 20);
 }
 
 }  // namespace kysim

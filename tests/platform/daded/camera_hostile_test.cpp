@@ -17,6 +17,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/sim/codecs.h"
 #include "tests/platform/daded/camera_test_support.h"
 #include "tests/support/diag_log_file.h"
 #include "tests/support/hostile_camera.h"
@@ -249,8 +250,9 @@ TEST_F(CameraDeviceTest, WhatTheCameraSaysNeverCarriesTheCredentials) {
 // Something else in the process (GStreamer's libav plugin, in the browser
 // engine's web process) installs its own callback for FFmpeg's log, before a
 // login or while the camera answers: the guards that read FFmpeg's lines
-// hold all the same (RTP is sent nowhere else, a body too large is refused),
-// and the other callback still gets FFmpeg's lines that are not a camera's.
+// hold all the same (RTP is sent nowhere else, a body too large is refused).
+// FFmpeg's lines that are no camera's then go to the diagnostic log, not to
+// the other callback, which the camera's open replaced.
 namespace other_log {
 
 using Callback = void (*)(void*, int, const char*, va_list);
@@ -320,9 +322,13 @@ TEST_F(CameraDeviceTest, GuardsHoldWhateverElseTakesFfmpegsLog) {
     EXPECT_EQ(LoginStatus("admin", "admin"), DADED_STATUS_UNREACHABLE);
     EXPECT_EQ(TimesSaid(diag.Text(), c.reason), 1u) << diag.Text();
   }
-  // Its own lines still reach it.
-  log(nullptr, 16 /* AV_LOG_ERROR */, other_log::kOwn, 1);
-  EXPECT_EQ(other_log::own.load(), 1);
+  // Its own lines come to the diagnostic log.
+  {
+    DiagLogFile diag;
+    log(nullptr, 16 /* AV_LOG_ERROR */, other_log::kOwn, 1);
+    EXPECT_EQ(other_log::own.load(), 0);
+    EXPECT_EQ(TimesSaid(diag.Text(), "the other user's own line 1"), 1u) << diag.Text();
+  }
 
   // Installed while the camera waits with its SETUP answer.
   AddProfile(CameraProfile("cam", Template(camera.Port(), "/late"), "", "udp"));
@@ -397,6 +403,44 @@ TEST_F(CameraDeviceTest, WhatTheCameraSendsIsBoundedAndToldWithItsReason) {
     const auto before = Clock::now();
     DaDedConnectionStop(&login);
     EXPECT_LT(Clock::now() - before, std::chrono::seconds(1));
+  }
+}
+
+// What FFmpeg holds of a frame while it comes is in the budget of every
+// camera's pictures as long as the session lives: an H.264 frame that never
+// ends (FFmpeg's parser holds it), and what FFmpeg's RTP/JPEG depacketiser
+// may gather of an MJPEG frame, which nothing else sees. All of it goes back
+// when the streams stop.
+TEST_F(CameraDeviceTest, WhatFfmpegHoldsOfAFrameIsInTheBudget) {
+  HostileCamera hostile(OnePath("/endless", Path("fragment")));
+  ASSERT_GT(hostile.Port(), 0);
+  RtspCamera gstreamer({RtspCamera::Stream("/mjpeg").Codec("mjpeg").Size(160, 120)});
+  ASSERT_GT(gstreamer.Port(), 0);
+  const struct {
+    int port;
+    const char* path;
+    std::size_t least;
+  } cases[] = {
+      {hostile.Port(), "/endless", 4u << 20},
+      {gstreamer.Port(), "/mjpeg", 16u << 20},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    AddProfile(CameraProfile("cam", Template(c.port, c.path)));
+    DaDedHandle login = LoggedIn();
+    // The library loaded the video module, which this finds again.
+    const kysim::Codecs* codecs = kysim::LoadCodecs();
+    ASSERT_NE(codecs, nullptr);
+    CameraFrames frames;
+    ASSERT_NE(StartStream(login, &frames, 0), 0u);
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (Clock::now() < deadline && codecs->pictureMemory() < c.least)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_GE(codecs->pictureMemory(), c.least);
+    EXPECT_LE(codecs->pictureMemory(), kysim::kCameraPictureBudget);
+    DaDedConnectionStop(&login);
+    EXPECT_EQ(DaDedTestWaitThreads(0, 5000), 1);
+    EXPECT_EQ(codecs->pictureMemory(), 0u);
   }
 }
 

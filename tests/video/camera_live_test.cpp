@@ -59,6 +59,28 @@ class CameraLiveTest : public PreviewGridTest {
     DaDedTestSetManualPacing(0);
   }
 
+  // Logs in to the hostile camera, its channels at /ch1, /ch2, ...; a grid
+  // of four panes.
+  int LoginHostile(const HostileCamera& camera, int channels) {
+    EXPECT_GT(camera.Port(), 0);
+    AddCamera(camera.Port(), "/ch{channel}", "", channels);
+    const int id = LoginCamera();
+    CreateGrid(R"({"showMode":1,"StreamType":0})");
+    return id;
+  }
+
+  // Closes the panes and expects every byte their decoders took back in the
+  // budget of every camera's pictures.
+  void CloseAndExpectBudgetBack(const kysim::Codecs* codecs, const std::string& chnArr) {
+    Preview(7, R"({"chnArr":)" + chnArr + "}");
+    const auto closed = Clock::now() + std::chrono::seconds(10);
+    while (Clock::now() < closed && codecs->pictureMemory() != 0) {
+      kyplat::PumpUntilIdle();
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(codecs->pictureMemory(), 0u);
+  }
+
   // The camera's profile: its login at 127.0.0.1:554, its streams at the
   // server's port.
   void AddCamera(const RtspCamera& camera, const std::string& main, const std::string& sub = "",
@@ -588,13 +610,10 @@ TEST_F(CameraLiveTest, AllCamerasShareOneMemoryBudget) {
     path["refs"] = 4;
   }
   HostileCamera camera(config);
-  ASSERT_GT(camera.Port(), 0);
-  AddCamera(camera.Port(), "/ch{channel}", "", 3);
   const kysim::Codecs* codecs = kysim::LoadCodecs();
   ASSERT_NE(codecs, nullptr);
   DiagLogFile log;
-  const int id = LoginCamera();
-  CreateGrid(R"({"showMode":1,"StreamType":0})");
+  const int id = LoginHostile(camera, 3);
   ASSERT_NE(Open(id, "[0,1,2]").find(R"("Code":0)"), std::string::npos);
   std::vector<int> lost;
   for (int i = 0; i < 2; ++i) {
@@ -616,13 +635,7 @@ TEST_F(CameraLiveTest, AllCamerasShareOneMemoryBudget) {
   EXPECT_GE(info.framesRendered, 10u);
   EXPECT_FALSE(WaitEvent(1, 203, playing, std::chrono::milliseconds(0)));
   EXPECT_EQ(TimesSaid(log.Text(), "MB all cameras' pictures share"), 2u) << log.Text();
-  Preview(7, R"({"chnArr":[0,1,2]})");
-  const auto closed = Clock::now() + std::chrono::seconds(10);
-  while (Clock::now() < closed && codecs->pictureMemory() != 0) {
-    kyplat::PumpUntilIdle();
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  EXPECT_EQ(codecs->pictureMemory(), 0u);
+  CloseAndExpectBudgetBack(codecs, "[0,1,2]");
 }
 
 // A frame that never ends takes from the same budget as the decoders'
@@ -644,13 +657,10 @@ TEST_F(CameraLiveTest, AFrameThatNeverEndsTakesFromTheSameBudget) {
   config["paths"]["/ch2"]["refs"] = 6;
   config["paths"]["/ch3"]["do"] = "fragment";
   HostileCamera camera(config);
-  ASSERT_GT(camera.Port(), 0);
-  AddCamera(camera.Port(), "/ch{channel}", "", 3);
   const kysim::Codecs* codecs = kysim::LoadCodecs();
   ASSERT_NE(codecs, nullptr);
   DiagLogFile log;
-  const int id = LoginCamera();
-  CreateGrid(R"({"showMode":1,"StreamType":0})");
+  const int id = LoginHostile(camera, 3);
   // Each holds what it reserved once its first picture showed.
   std::size_t least = 500u << 20;
   for (const char* pane : {"[0]", "[1]"}) {
@@ -685,13 +695,7 @@ TEST_F(CameraLiveTest, AFrameThatNeverEndsTakesFromTheSameBudget) {
   EXPECT_GE(info.framesRendered, before + 2);
   EXPECT_FALSE(WaitEvent(1, 203, 0, std::chrono::milliseconds(0)));
   EXPECT_FALSE(WaitEvent(1, 203, 1, std::chrono::milliseconds(0)));
-  Preview(7, R"({"chnArr":[0,1,2]})");
-  const auto closed = Clock::now() + std::chrono::seconds(10);
-  while (Clock::now() < closed && codecs->pictureMemory() != 0) {
-    kyplat::PumpUntilIdle();
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  EXPECT_EQ(codecs->pictureMemory(), 0u);
+  CloseAndExpectBudgetBack(codecs, "[0,1,2]");
 }
 
 // A large frame is counted where FFmpeg keeps it while the stream plays:
@@ -704,25 +708,16 @@ TEST_F(CameraLiveTest, ALargeFrameIsCountedWhereFfmpegKeepsIt) {
   config["paths"]["/ch1"]["do"] = "play";
   config["paths"]["/ch1"]["pad"] = static_cast<Json::UInt64>(kPad);
   HostileCamera camera(config);
-  ASSERT_GT(camera.Port(), 0);
-  AddCamera(camera.Port(), "/ch{channel}", "", 1);
   const kysim::Codecs* codecs = kysim::LoadCodecs();
   ASSERT_NE(codecs, nullptr);
-  const int id = LoginCamera();
-  CreateGrid(R"({"showMode":1,"StreamType":0})");
+  const int id = LoginHostile(camera, 1);
   ASSERT_NE(Open(id, "[0]").find(R"("Code":0)"), std::string::npos);
   ASSERT_TRUE(WaitEvent(1, 202, 0, std::chrono::seconds(40)));
   const auto deadline = Clock::now() + std::chrono::seconds(10);
   while (Clock::now() < deadline && codecs->pictureMemory() < 3 * kPad)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_GE(codecs->pictureMemory(), 3 * kPad);
-  Preview(7, R"({"chnArr":[0]})");
-  const auto closed = Clock::now() + std::chrono::seconds(10);
-  while (Clock::now() < closed && codecs->pictureMemory() != 0) {
-    kyplat::PumpUntilIdle();
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  EXPECT_EQ(codecs->pictureMemory(), 0u);
+  CloseAndExpectBudgetBack(codecs, "[0]");
 }
 
 }  // namespace

@@ -248,7 +248,6 @@ struct CBrowserWindow::Engine {
   ~Engine() {
     if (view) PageFolders().erase(webkit_web_view_get_page_id(View()));
     if (settleId) g_source_remove(settleId);
-    if (placeId) g_source_remove(placeId);
     if (cancel) {
       g_cancellable_cancel(cancel);
       g_object_unref(cancel);
@@ -499,31 +498,25 @@ struct CBrowserWindow::Engine {
   // ---- the controls' windows, moved as the view shows the page's frames ----
 
   // Where the page's process wants the windows of its controls' boxes for
-  // the frame it just painted: they move when the view shows that frame.
+  // the frame it is painting: they move when the view shows that frame.
+  // Then it says that it painted its frames: the picture of one that
+  // changed any came before (the engine paints without compositing, in the
+  // frame's own turn, and its messages keep their order), so what still
+  // waits belongs to a frame that changed nothing of the picture, and goes
+  // at once.
   static gboolean OnUserMessage(WebKitWebView*, WebKitUserMessage* message, Engine* self) {
-    if (g_strcmp0(webkit_user_message_get_name(message), "KyVideo.Windows") != 0) return FALSE;
-    if (!self->placer.Take(webkit_user_message_get_parameters(message))) return TRUE;
-    // Those sent outside a frame of the page have no picture to wait for.
-    if (!self->placer.Waiting()) {
-      self->PlaceWindows();
+    const char* name = webkit_user_message_get_name(message);
+    if (g_strcmp0(name, "KyVideo.FrameEnd") == 0) {
+      if (self->placer.Waiting()) {
+        self->placer.FramesEnded();
+        self->PlaceWindows();
+      }
       return TRUE;
     }
-    // The frame they belong to follows; a view that shows none for a while
-    // (nothing of the page's picture changed) gets them all the same. The
-    // while counts from the last frame: one that arrives takes what waited,
-    // and what comes after it waits for its own, however busy the machine;
-    // it is longer while pictures come late.
-    if (!self->placeId) {
-      self->placeId = g_timeout_add(
-          self->placer.NoFrameWaitMs(),
-          [](gpointer data) -> gboolean {
-            auto* e = static_cast<Engine*>(data);
-            e->placeId = 0;
-            e->placer.NoFrame();
-            e->PlaceWindows();
-            return G_SOURCE_REMOVE;
-          },
-          self);
+    if (g_strcmp0(name, "KyVideo.Windows") != 0) return FALSE;
+    // Those sent outside a frame of the page have no picture to wait for.
+    if (self->placer.Take(webkit_user_message_get_parameters(message)) && !self->placer.Waiting()) {
+      self->PlaceWindows();
     }
     return TRUE;
   }
@@ -533,10 +526,6 @@ struct CBrowserWindow::Engine {
   static void OnInvalidate(GdkWindow* window, cairo_region_t*) {
     if (auto* self = static_cast<Engine*>(g_object_get_data(G_OBJECT(window), kEngineKey))) {
       self->placer.FrameArrived();
-      if (self->placeId) {
-        g_source_remove(self->placeId);
-        self->placeId = 0;
-      }
     }
   }
 
@@ -581,7 +570,6 @@ struct CBrowserWindow::Engine {
   bool fullScreen = false;  // an element of the page is full screen
   WindowPlacer placer;
   bool framesSeen = false;  // the view's window tells when a frame's picture arrived
-  guint placeId = 0;
 
   guint settleId = 0;
   GCancellable* cancel = nullptr;

@@ -413,6 +413,36 @@ TEST_F(PageFollowTest, ABoxThePageDoesNotPaintHasNoWindow) {
   }
 }
 
+// A bare object on a plain page moved by a style rule the script edits: the
+// page's picture does not change, no picture of it comes to wait for, and
+// the window stands at the new place when the page reports the frame (the
+// program draws nothing meanwhile); the display shows the control there.
+TEST_F(PageFollowTest, AMoveThatChangesNothingOfThePicturesIsFollowedAtOnce) {
+  ASSERT_NO_FATAL_FAILURE(Open(R"(<style id="rules">
+      #ocx { position: absolute; left: 0; top: 100px }
+    </style>)",
+                               std::string(kObject) + "<script>show(ocx);</script>"));
+  ASSERT_TRUE(WindowComesTo(Box{0, 100, 320, 280}));
+  m_drawOnReport = false;
+  for (const int left : {600, 0, 900}) {
+    const Reported seen =
+        WhenReported("rules.sheet.cssRules[0].style.left = '" + std::to_string(left) +
+                     "px'; after(3, () => report(box(ocx)))");
+    ASSERT_EQ(seen.boxes.size(), 1u);
+    EXPECT_EQ(seen.boxes[0].left, left);
+    EXPECT_TRUE(HasControlAt(seen, seen.boxes[0]))
+        << "the box at " << seen.boxes[0] << ", the windows " << Describe(seen.controls);
+    // What the display showed then, along the row through the box: the
+    // control's colour from its left edge on, none before it.
+    int first = -1;
+    for (int x = 0; x < seen.screen.width && first < 0; ++x) {
+      if (seen.screen.ColorAt(x, 190) == RGB(20, 180, 60)) first = x;
+    }
+    EXPECT_GE(first, left) << "the control's picture left of its box";
+    EXPECT_LE(first, left + 4) << "no control's picture at its box";
+  }
+}
+
 // A page zoomed: the box's page pixels are more display pixels each, and
 // the control's window is that many, placed and sized on the display.
 TEST_F(PageFollowTest, AZoomedPagePlacesTheWindowInDisplayPixels) {

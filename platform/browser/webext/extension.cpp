@@ -15,6 +15,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "platform/browser/message_source.h"
@@ -420,6 +421,35 @@ void StackPageSoon(std::uint64_t page) {
       reinterpret_cast<gpointer>(static_cast<guintptr>(page)), nullptr);
 }
 
+namespace {
+
+void SayFrameEndSoon(WebKitWebExtension* extension, std::uint64_t pageId) {
+  // The frame whose placements went is painted before the loop turns (its
+  // picture, when it changed any, goes to the view first): the program
+  // learns that no picture follows for a frame that changed none.
+  static auto* pending = new std::set<std::uint64_t>;  // main thread only
+  if (!pending->insert(pageId).second) return;
+  struct Due {
+    WebKitWebExtension* extension;
+    std::uint64_t page;
+  };
+  g_idle_add_full(
+      G_PRIORITY_HIGH,
+      [](gpointer data) -> gboolean {
+        const auto* due = static_cast<const Due*>(data);
+        pending->erase(due->page);
+        if (WebKitWebPage* page = webkit_web_extension_get_page(due->extension, due->page)) {
+          webkit_web_page_send_message_to_view(page,
+                                               webkit_user_message_new("KyVideo.FrameEnd", nullptr),
+                                               nullptr, nullptr, nullptr);
+        }
+        return G_SOURCE_REMOVE;
+      },
+      new Due{extension, pageId}, [](gpointer data) { delete static_cast<Due*>(data); });
+}
+
+}  // namespace
+
 void ScheduleReleaseAtExit() {
   // Registered after the control's module started, so it runs before the
   // module's own teardown at exit.
@@ -456,6 +486,7 @@ extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(
             "KyVideo.Windows",
             g_variant_new("(a(uiiiibba(iiii))@aub)", &placed, stacked, withFrame ? TRUE : FALSE)),
         nullptr, nullptr, nullptr);
+    if (withFrame) SayFrameEndSoon(extension, pageId);
   });
   TakeStartFolders(const_cast<GVariant*>(folders));
   CoInitialize(nullptr);

@@ -19,6 +19,7 @@
 #include <utility>
 
 #include "platform/browser/browser_install.h"
+#include "platform/browser/page_dialog.h"
 #include "platform/browser/page_source.h"
 #include "platform/browser/window_placer.h"
 #include "platform/sys/diag_log.h"
@@ -246,6 +247,7 @@ struct CBrowserWindow::Engine {
   gint64 loadedAt = 0;      // when the page last finished loading (monotonic)
 
   ~Engine() {
+    CloseDialog();  // the page's script waits for its answer
     if (view) PageFolders().erase(webkit_web_view_get_page_id(View()));
     if (settleId) g_source_remove(settleId);
     if (cancel) {
@@ -253,6 +255,7 @@ struct CBrowserWindow::Engine {
       g_object_unref(cancel);
     }
     if (view) {
+      g_object_set_data(G_OBJECT(view), kEngineKey, nullptr);
       if (gtk_widget_get_realized(view)) OnUnrealize(view, this);
       g_signal_handlers_disconnect_by_data(view, this);
       if (!ownWindow) gtk_widget_destroy(view);
@@ -392,6 +395,7 @@ struct CBrowserWindow::Engine {
   static void OnWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
                                      Engine* self) {
     self->placer.Forget();  // the display may give its windows' ids to others
+    self->CloseDialog();    // nothing waits for its answer
     if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;  // asked for
     const char* why = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT
                           ? "it used more memory than allowed"
@@ -563,13 +567,67 @@ struct CBrowserWindow::Engine {
     // A window the page's process destroyed meanwhile costs its request only.
     gdk_x11_display_error_trap_push(gdk);
     placer.Place(gdk_x11_display_get_xdisplay(gdk), top);
+    if (shield) XRaiseWindow(gdk_x11_display_get_xdisplay(gdk), shield);
     gdk_x11_display_error_trap_pop_ignored(gdk);
+  }
+
+  // ---- the page's own dialogs ----
+
+  // The engine's default shows a page's dialog inside the view, under the
+  // controls' windows, where the program's window keeps Return and Esc: it
+  // shows in a window of its own instead. A handler connected to the view
+  // (a test's) still comes first.
+  static gboolean OnScriptDialog(WebKitWebView* view, WebKitScriptDialog* dialog) {
+    auto* self = static_cast<Engine*>(g_object_get_data(G_OBJECT(view), kEngineKey));
+    if (!self) {
+      gboolean handled = FALSE;
+      g_signal_chain_from_overridden_handler(view, dialog, &handled);
+      return handled;
+    }
+    // Answered: the page goes on, its controls take the mouse again.
+    self->dialog =
+        std::make_unique<PageDialog>(self->view, dialog, [self] { self->CloseDialog(); });
+    self->Shield();
+    return TRUE;
+  }
+
+  // While a dialog waits, the controls' windows take no mouse: what a
+  // person clicks there would reach the controls only after the answer,
+  // when the page's process reads it. A window that takes the mouse and
+  // shows nothing lies over them (over the whole program's window: the
+  // toolkit's modal dialog already keeps the mouse from the page).
+  void Shield() {
+    GdkDisplay* gdk = gtk_widget_get_display(view);
+    RECT where{};
+    const unsigned long top = owner->DisplayWindow(&where);
+    if (shield || !top || !GDK_IS_X11_DISPLAY(gdk)) return;
+    Display* display = gdk_x11_display_get_xdisplay(gdk);
+    XSetWindowAttributes attributes{};
+    shield = XCreateWindow(display, top, 0, 0, 32767, 32767, 0, 0, InputOnly, CopyFromParent, 0,
+                           &attributes);
+    XMapRaised(display, shield);
+    XFlush(display);
+  }
+
+  void CloseDialog() {
+    dialog.reset();
+    if (shield) {
+      GdkDisplay* gdk = gtk_widget_get_display(view);
+      if (GDK_IS_X11_DISPLAY(gdk)) {
+        gdk_x11_display_error_trap_push(gdk);
+        XDestroyWindow(gdk_x11_display_get_xdisplay(gdk), shield);
+        gdk_x11_display_error_trap_pop_ignored(gdk);
+      }
+      shield = 0;
+    }
   }
 
   static constexpr char kEngineKey[] = "kyvideo-engine";
   bool fullScreen = false;  // an element of the page is full screen
   WindowPlacer placer;
-  bool framesSeen = false;  // the view's window tells when a frame's picture arrived
+  bool framesSeen = false;             // the view's window tells when a frame's picture arrived
+  std::unique_ptr<PageDialog> dialog;  // a dialog of the page that waits for its answer
+  unsigned long shield = 0;            // the window over the controls' windows meanwhile
 
   guint settleId = 0;
   GCancellable* cancel = nullptr;
@@ -629,6 +687,14 @@ BOOL CBrowserWindow::Create(HWND parent, const RECT& rect) {
   auto engine = std::make_unique<Engine>();
   engine->owner = this;
   engine->view = webkit_web_view_new_with_context(Context());
+  // Once the view's class has its signals.
+  static const bool dialogsOwn = [] {
+    g_signal_override_class_handler("script-dialog", WEBKIT_TYPE_WEB_VIEW,
+                                    G_CALLBACK(Engine::OnScriptDialog));
+    return true;
+  }();
+  (void)dialogsOwn;
+  g_object_set_data(G_OBJECT(engine->view), Engine::kEngineKey, engine.get());
   ConfineSettings(webkit_web_view_get_settings(engine->View()));
   StyleControlBoxes(engine->View());
   g_signal_connect(engine->view, "load-changed", G_CALLBACK(Engine::OnLoadChanged), engine.get());

@@ -248,6 +248,8 @@ struct CBrowserWindow::Engine {
 
   ~Engine() {
     CloseDialog();  // the page's script waits for its answer
+    if (view) g_signal_handlers_disconnect_by_data(webkit_web_view_get_inspector(View()), this);
+    CloseInspectorWindow();
     if (view) PageFolders().erase(webkit_web_view_get_page_id(View()));
     if (settleId) g_source_remove(settleId);
     if (cancel) {
@@ -571,6 +573,54 @@ struct CBrowserWindow::Engine {
     gdk_x11_display_error_trap_pop_ignored(gdk);
   }
 
+  // ---- the engine's inspector ----
+
+  // Attached, it would lie in the view, under the controls' windows: it
+  // lies in a window of its own instead (its own detached window, which
+  // the person may choose in it, lies there too).
+  static gboolean OnInspectorAttach(WebKitWebInspector* inspector, Engine* self) {
+    GtkWidget* tools = GTK_WIDGET(webkit_web_inspector_get_web_view(inspector));
+    if (!tools) return FALSE;
+    if (!self->inspectorWindow) {
+      self->inspectorWindow = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+      const char* uri = webkit_web_inspector_get_inspected_uri(inspector);
+      gchar* title = g_strdup_printf("Web Inspector - %s", uri ? uri : "");
+      gtk_window_set_title(GTK_WINDOW(self->inspectorWindow), title);
+      g_free(title);
+      gtk_window_set_default_size(GTK_WINDOW(self->inspectorWindow), 1000, 640);
+      // Closed, it goes as the inspector closes.
+      g_signal_connect(
+          self->inspectorWindow, "delete-event",
+          G_CALLBACK(+[](GtkWidget*, GdkEvent*, WebKitWebInspector* shown) -> gboolean {
+            webkit_web_inspector_close(shown);
+            return TRUE;
+          }),
+          inspector);
+    }
+    if (!gtk_widget_get_parent(tools))
+      gtk_container_add(GTK_CONTAINER(self->inspectorWindow), tools);
+    gtk_widget_show_all(self->inspectorWindow);
+    gtk_window_present(GTK_WINDOW(self->inspectorWindow));
+    return TRUE;
+  }
+
+  static gboolean OnInspectorDetach(WebKitWebInspector* inspector, Engine* self) {
+    GtkWidget* tools = GTK_WIDGET(webkit_web_inspector_get_web_view(inspector));
+    if (tools && self->inspectorWindow && gtk_widget_get_parent(tools) == self->inspectorWindow) {
+      gtk_container_remove(GTK_CONTAINER(self->inspectorWindow), tools);
+    }
+    self->CloseInspectorWindow();
+    return TRUE;
+  }
+
+  static void OnInspectorClosed(WebKitWebInspector* inspector, Engine* self) {
+    OnInspectorDetach(inspector, self);
+  }
+
+  void CloseInspectorWindow() {
+    if (inspectorWindow) gtk_widget_destroy(std::exchange(inspectorWindow, nullptr));
+  }
+
   // ---- the page's own dialogs ----
 
   // The engine's default shows a page's dialog inside the view, under the
@@ -625,9 +675,10 @@ struct CBrowserWindow::Engine {
   static constexpr char kEngineKey[] = "kyvideo-engine";
   bool fullScreen = false;  // an element of the page is full screen
   WindowPlacer placer;
-  bool framesSeen = false;             // the view's window tells when a frame's picture arrived
-  std::unique_ptr<PageDialog> dialog;  // a dialog of the page that waits for its answer
-  unsigned long shield = 0;            // the window over the controls' windows meanwhile
+  bool framesSeen = false;               // the view's window tells when a frame's picture arrived
+  std::unique_ptr<PageDialog> dialog;    // a dialog of the page that waits for its answer
+  unsigned long shield = 0;              // the window over the controls' windows meanwhile
+  GtkWidget* inspectorWindow = nullptr;  // the engine's inspector's, when shown
 
   guint settleId = 0;
   GCancellable* cancel = nullptr;
@@ -719,6 +770,10 @@ BOOL CBrowserWindow::Create(HWND parent, const RECT& rect) {
                    engine.get());
   g_signal_connect(engine->view, "leave-fullscreen", G_CALLBACK(Engine::OnLeaveFullScreen),
                    engine.get());
+  WebKitWebInspector* inspector = webkit_web_view_get_inspector(engine->View());
+  g_signal_connect(inspector, "attach", G_CALLBACK(Engine::OnInspectorAttach), engine.get());
+  g_signal_connect(inspector, "detach", G_CALLBACK(Engine::OnInspectorDetach), engine.get());
+  g_signal_connect(inspector, "closed", G_CALLBACK(Engine::OnInspectorClosed), engine.get());
   auto* host = static_cast<GtkWidget*>(EngineHostOf(parent));
   if (!host) {
     engine->ownWindow = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -1061,6 +1116,23 @@ void CBrowserWindow::ForwardKey(UINT virtualKey, bool down) {
       webkit_user_message_new("KyVideo.Key",
                               g_variant_new("(ub)", virtualKey, down ? TRUE : FALSE)),
       nullptr, nullptr, nullptr);
+}
+
+void CBrowserWindow::AllowInspector(bool allowed) {
+  if (m_engine) {
+    webkit_settings_set_enable_developer_extras(webkit_web_view_get_settings(m_engine->View()),
+                                                allowed ? TRUE : FALSE);
+  }
+}
+
+bool CBrowserWindow::InspectorAllowed() const {
+  return m_engine && webkit_settings_get_enable_developer_extras(
+                         webkit_web_view_get_settings(m_engine->View()));
+}
+
+void CBrowserWindow::ShowInspector() {
+  if (InspectorAllowed())
+    webkit_web_inspector_show(webkit_web_view_get_inspector(m_engine->View()));
 }
 
 bool CBrowserWindow::PageFullScreen() const { return m_engine && m_engine->fullScreen; }

@@ -223,7 +223,8 @@ TEST(TesseraProgram, RefusesAPageItCannotOpen) {
       {"file:index.html",
        "Tessera: file:index.html: a file: URL names a full path of this "
        "machine (file:///folder/page.html)\n"},
-      {"folder/index.html folder/index.html", "usage: Tessera [--shot FILE] [PAGE]\n"},
+      {"folder/index.html folder/index.html",
+       "usage: Tessera [--shot FILE] [--inspector] [PAGE]\n"},
   };
   for (const auto& c : cases) {
     const std::string command = "cd " + Quote(dir.Path()) + " && '" KY_BIN_DIR "/Tessera' " +

@@ -20,6 +20,7 @@
 
 #include "platform/browser/browser_install.h"
 #include "platform/browser/page_dialog.h"
+#include "platform/browser/page_report.h"
 #include "platform/browser/page_source.h"
 #include "platform/browser/window_placer.h"
 #include "platform/sys/diag_log.h"
@@ -493,8 +494,15 @@ struct CBrowserWindow::Engine {
     WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
         WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     WebKitURIRequest* request = webkit_navigation_action_get_request(action);
-    if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION ||
-        !self->Allows(webkit_uri_request_get_uri(request))) {
+    const char* uri = webkit_uri_request_get_uri(request);
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+      webkit_policy_decision_ignore(decision);
+      return TRUE;
+    }
+    if (!self->Allows(uri)) {
+      // The page (or its frame) stays where it is: its author reads why.
+      const char* page = webkit_web_view_get_uri(self->View());
+      TellRefusedLoad(page ? page : "", uri ? uri : "", self->folder);
       webkit_policy_decision_ignore(decision);
       return TRUE;
     }

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/com/activation.h"
 #include "platform/com/registry.h"
@@ -295,6 +296,100 @@ TEST(TesseraProgram, AStopByKillEndsItQuietly) {
   ::setenv("DISPLAY", before.c_str(), 1);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   EXPECT_EQ(said.find("lost its display connection"), std::string::npos) << said;
+}
+
+// A page's faults are said where its author looks, on standard error and
+// in the log: its uncaught errors (a misspelt method), its console's
+// warnings and errors (not its other lines), with the file of the folder
+// and the line; and each load refused to it (a script, a frame, a picture,
+// a fetch) with what and why, once each.
+TEST(TesseraProgram, APagesErrorsAndRefusedLoadsAreSaidOnStandardErrorAndInTheLog) {
+  TempFolder dir;
+  dir.Write("other/lib.js", "var x = 1;\n");
+  dir.Write("other/frame.html", "<html></html>\n");
+  dir.Write("other/data.json", "{}\n");
+  dir.Write("www/js/app.js", "function start() {\n  missing();\n}\nstart();\n");
+  dir.Write("www/index.html", R"(<!DOCTYPE html>
+<title>errors</title>
+<object id="ocx" classid="clsid:6B1E52A0-8C3D-4E71-A45F-219C7D30E801" width="320" height="180"></object>
+<script src="../other/lib.js"></script>
+<iframe src="../other/frame.html"></iframe>
+<img src="../other/pic.png">
+<script src="js/app.js"></script>
+<script>
+  console.warn("watch out");
+  console.error("bad \u001b[31mred");
+  console.log("just a log line");
+  fetch("../other/data.json").catch(() => {});
+  ocx.SendMsgToPlugn("{}");
+</script>
+)");
+  RegisterControlIn(dir);
+  const std::string folder = dir.Path().string();
+  const std::string refused = "page: index.html: refused to load file://" + folder + "/other/";
+  const std::string why = ": outside the page's folder " + folder + "/www\n";
+  const std::vector<std::string> said = {
+      "page: index.html:13: error: TypeError: ocx.SendMsgToPlugn is not a function.",
+      "page: index.html:9: warning: watch out\n",
+      "page: index.html:10: error: bad ?[31mred\n",
+      "page: js/app.js:2: error: ReferenceError: Can't find variable: missing\n",
+      refused + "lib.js" + why,
+      refused + "frame.html" + why,
+      refused + "pic.png" + why,
+      refused + "data.json" + why,
+      "page: index.html:12: error: Fetch API cannot load file://" + folder + "/other/data.json",
+  };
+  int err[2];
+  ASSERT_EQ(::pipe(err), 0);
+  const std::string command = "cd " + Quote(dir.Path()) +
+                              " && KYVIDEO_REGISTRY=" + Quote(dir.Path() / "registry.json") +
+                              " KYVIDEO_LOG=" + Quote(dir.Path() / "ky.log") +
+                              " exec '" KY_BIN_DIR "/Tessera' www/index.html";
+  const pid_t tessera = ::fork();
+  ASSERT_GE(tessera, 0);
+  if (tessera == 0) {
+    ::dup2(err[1], 2);
+    ::close(err[0]);
+    ::close(err[1]);
+    ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(err[1]);
+  std::string text;
+  const auto all = [&] {
+    return std::all_of(said.begin(), said.end(), [&](const std::string& line) {
+      return text.find(line) != std::string::npos;
+    });
+  };
+  const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  pollfd reader{err[0], POLLIN, 0};
+  char chunk[4096];
+  while (!all() && std::chrono::steady_clock::now() < bound) {
+    if (::poll(&reader, 1, 100) <= 0 || (reader.revents & (POLLIN | POLLHUP)) == 0) continue;
+    const ssize_t n = ::read(err[0], chunk, sizeof chunk);
+    if (n <= 0) break;
+    text.append(chunk, static_cast<size_t>(n));
+  }
+  ::kill(tessera, SIGTERM);
+  int status = -1;
+  ::waitpid(tessera, &status, 0);
+  ::close(err[0]);
+  for (const std::string& line : said) {
+    EXPECT_NE(text.find(line), std::string::npos) << line << "\nin:\n" << text;
+  }
+  EXPECT_EQ(text.find("just a log line"), std::string::npos);
+  // Each refused load once (the engine asks for a picture twice).
+  const std::string picture = refused + "pic.png";
+  EXPECT_EQ(text.find(picture), text.rfind(picture));
+  // The log holds the same lines, at their levels.
+  const std::string log = dir.Read("ky.log");
+  EXPECT_NE(log.find(" E page: index.html:13: error: TypeError: ocx.SendMsgToPlugn"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find(" W page: index.html:9: warning: watch out"), std::string::npos) << log;
+  EXPECT_NE(log.find(" E page: index.html: refused to load file://" + folder + "/other/lib.js"),
+            std::string::npos)
+      << log;
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include "platform/browser/webext/page_confinement.h"
 #include "platform/browser/webext/page_input.h"
 #include "platform/browser/webext/page_menu.h"
+#include "platform/browser/webext/page_messages.h"
 #include "platform/browser/webext/presenter.h"
 #include "platform/com/activation.h"
 #include "platform/com/class_registration.h"
@@ -328,6 +329,7 @@ gboolean OnUserMessage(WebKitWebPage* page, WebKitUserMessage* message, gpointer
 void OnPageGone(gpointer pageId, GObject*) {
   const auto page = static_cast<guint64>(reinterpret_cast<guintptr>(pageId));
   ForgetPage(page);
+  ForgetPageMessages(page);
   ForgetPageHost(page);
   Stacks().erase(page);
   Frames& frames = TheFrames();
@@ -340,6 +342,7 @@ void OnPageGone(gpointer pageId, GObject*) {
 
 void OnPageCreated(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
   ConfinePage(page);
+  ReportPageMessages(page);
   g_signal_connect(page, "user-message-received", G_CALLBACK(OnUserMessage), nullptr);
   g_object_weak_ref(
       G_OBJECT(page), OnPageGone,

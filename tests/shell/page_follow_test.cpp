@@ -413,6 +413,52 @@ TEST_F(PageFollowTest, ABoxThePageDoesNotPaintHasNoWindow) {
   }
 }
 
+// An object turned edge-on to the view (a quarter turn about the vertical
+// or the horizontal axis, with perspective), of which the page paints
+// nothing but its edge, shows no window over the text beside it; one turned
+// less shows its window over what the page paints of it.
+TEST_F(PageFollowTest, AnObjectTurnedEdgeOnShowsNoWindow) {
+  ASSERT_NO_FATAL_FAILURE(Open("", std::string(R"(<p style="font: 40px/48px sans-serif; margin: 0;
+      position: absolute; left: 0; top: 0; width: 700px">)") +
+                                       std::string(40, 'W') + R"(</p>
+      <div style="position: absolute; left: 100px; top: 40px">)" +
+                                       kObject + "</div><script>show(ocx);</script>"));
+  const struct {
+    const char* transform;
+    bool shown;
+  } cases[] = {
+      {"perspective(500px) rotateY(90deg)", false},
+      {"perspective(500px) rotateX(90deg)", false},
+      {"rotateY(90deg)", false},
+      {"perspective(500px) rotateY(60deg)", true},
+      {"perspective(500px) rotateY(89deg)", true},
+      {"none", true},
+  };
+  const COLORREF pane = RGB(20, 180, 60);
+  for (const auto& c : cases) {
+    ASSERT_EQ(Eval(std::string("ocx.style.transform = '") + c.transform + "'; true"), "true");
+    EXPECT_TRUE(WaitFor([&] { return ShownWindows("KyVideo box") == (c.shown ? 1 : 0); }))
+        << c.transform;
+    // What the display shows there: the control's picture, or the page's text.
+    const kyplat::Pixels shot = Browser().Snapshot();
+    int seen = 0;
+    int text = 0;
+    for (int y = 0; y < 400; ++y) {
+      for (int x = 0; x < 700; ++x) {
+        const COLORREF p = shot.ColorAt(x, y);
+        seen += p == pane;
+        text += GetRValue(p) + GetGValue(p) + GetBValue(p) < 3 * 96;
+      }
+    }
+    if (c.shown) {
+      EXPECT_GT(seen, 100) << c.transform;
+    } else {
+      EXPECT_EQ(seen, 0) << c.transform;
+    }
+    EXPECT_GT(text, 1000) << c.transform << ": the page's text shows";
+  }
+}
+
 // A bare object on a plain page moved by a style rule the script edits: the
 // page's picture does not change, no picture of it comes to wait for, and
 // the window stands at the new place when the page reports the frame (the

@@ -245,6 +245,7 @@ struct CBrowserWindow::Engine {
   std::string folder;       // the folder its pages are confined to
   unsigned navigation = 0;  // the host's navigations so far
   int restarts = 0;         // pages loaded again in a row after their process ended
+  bool gaveUp = false;      // the page is not loaded again until the host opens one
   gint64 loadedAt = 0;      // when the page last finished loading (monotonic)
 
   ~Engine() {
@@ -400,6 +401,13 @@ struct CBrowserWindow::Engine {
     self->placer.Forget();  // the display may give its windows' ids to others
     self->CloseDialog();    // nothing waits for its answer
     if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;  // asked for
+    // Said once: the process that shows the message may end at its load too
+    // (as every one does where the engine cannot start it), and loading the
+    // message again would only end again, without end.
+    if (self->gaveUp) {
+      self->loading = false;
+      return;
+    }
     const char* why = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT
                           ? "it used more memory than allowed"
                           : "it crashed or was killed";
@@ -415,6 +423,7 @@ struct CBrowserWindow::Engine {
                    why, times);
       KY_LOG(kError, "browser",
              "the page's process ended (%s), %d times in a row: not loaded again", why, times);
+      self->gaveUp = true;
       self->owner->m_error = INET_E_DOWNLOAD_FAILURE;
       self->owner->m_title.clear();
       ++self->navigation;  // a load still waiting for its folder is over
@@ -832,6 +841,7 @@ BOOL CBrowserWindow::Navigate(const std::u16string& url) {
   }
   m_engine->path = path.value_or("");
   m_engine->restarts = 0;  // a page the host opens starts anew
+  m_engine->gaveUp = false;
   // Its pages reach the folder Tessera opened them from, and nothing else.
   m_engine->folder = path ? FolderOfPage(*path) : std::string();
   if (m_error) {

@@ -1204,6 +1204,13 @@ std::optional<WebProcessState> CBrowserWindow::QueryWebProcess(unsigned timeoutM
   return s;
 }
 
+void CBrowserWindow::CollectWebProcessGarbage(unsigned timeoutMs) {
+  if (!m_engine) return;
+  if (GVariant* answer = AskPage(m_engine->View(), "KyVideo.Collect", nullptr, timeoutMs)) {
+    g_variant_unref(answer);
+  }
+}
+
 UINT VirtualKeyOfKeyval(unsigned keyval) {
   if (keyval >= GDK_KEY_a && keyval <= GDK_KEY_z) return 'A' + (keyval - GDK_KEY_a);
   if (keyval >= GDK_KEY_A && keyval <= GDK_KEY_Z) return 'A' + (keyval - GDK_KEY_A);

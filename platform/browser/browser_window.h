@@ -112,6 +112,10 @@ class CBrowserWindow : public CWnd {
   void ShowInspector();
   // Asks the page's process what is left of its controls.
   std::optional<WebProcessState> QueryWebProcess(unsigned timeoutMs = 20000);
+  // Has the page's process collect its script heap whole now and hand the
+  // memory freed back, as it does on its own some time later; for checks
+  // of what a page leaves behind.
+  void CollectWebProcessGarbage(unsigned timeoutMs = 20000);
 
   struct Engine;  // the view and its signals
   Engine* GetEngine() { return m_engine.get(); }

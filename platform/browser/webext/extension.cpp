@@ -5,6 +5,9 @@
 // (where its view shows the page, keys) arrive here.
 #include "platform/browser/webext/extension.h"
 
+#include <JavaScriptCore/JSBase.h>
+#include <dlfcn.h>
+#include <malloc.h>
 #include <unistd.h>
 #include <webkit2/webkit-web-extension.h>
 
@@ -224,6 +227,28 @@ GVariant* ShownPictures(guint64 pageId) {
   return g_variant_builder_end(&layers);
 }
 
+// A whole collection of the pages' script heap now (one for all the
+// process's pages), as the engine makes on its own some time later, and
+// the memory freed handed back to the system: what a page no longer holds
+// is then gone, for the browser's checks.
+void CollectGarbage(WebKitWebPage* page) {
+  using Collect = void (*)(JSContextRef);
+  // The engine's own whole collection; without it, a hint that one is due.
+  static const auto collect =
+      reinterpret_cast<Collect>(::dlsym(RTLD_DEFAULT, "JSSynchronousGarbageCollectForDebugging"));
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  JSGlobalContextRef context =
+      webkit_frame_get_javascript_global_context(webkit_web_page_get_main_frame(page));
+  G_GNUC_END_IGNORE_DEPRECATIONS
+  if (!context) return;
+  if (collect) {
+    collect(context);
+  } else {
+    JSGarbageCollect(context);
+  }
+  ::malloc_trim(0);
+}
+
 // Where the browser's view shows the page: the display, Tessera's window
 // and the view's place in it.
 void TakeHost(WebKitWebPage* page, GVariant* params) {
@@ -301,6 +326,11 @@ gboolean OnUserMessage(WebKitWebPage* page, WebKitUserMessage* message, gpointer
     }
     if (!pictures) pictures = g_variant_new_array(G_VARIANT_TYPE("(iiiia(iiii)ay)"), nullptr, 0);
     webkit_user_message_send_reply(message, webkit_user_message_new("KyVideo.Pictures", pictures));
+    return TRUE;
+  }
+  if (g_strcmp0(name, "KyVideo.Collect") == 0) {
+    CollectGarbage(page);
+    webkit_user_message_send_reply(message, webkit_user_message_new("KyVideo.Collect", nullptr));
     return TRUE;
   }
   if (g_strcmp0(name, "KyVideo.State") == 0) {

@@ -533,6 +533,15 @@ struct CBrowserWindow::Engine {
       if (self->placer.Waiting()) {
         self->placer.FramesEnded();
         self->PlaceWindows();
+        // Nothing else paints the view now: it paints where the windows
+        // left at once, or their old places would show until the display's
+        // expose came round on a busy machine.
+        gtk_widget_queue_draw(self->view);
+        G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+        if (GdkWindow* window = gtk_widget_get_window(self->view)) {
+          gdk_window_process_updates(window, TRUE);
+        }
+        G_GNUC_END_IGNORE_DEPRECATIONS
       }
       return TRUE;
     }

@@ -237,6 +237,33 @@ TEST(TesseraProgram, RefusesAPageItCannotOpen) {
   }
 }
 
+// Starts Tessera on `page` in `dir` (whose registry holds the control),
+// with `env` before it; `err` reads its standard error (and its page's
+// processes'). A negative id when it could not start.
+pid_t StartTessera(const TempFolder& dir, const std::string& env, const std::string& page,
+                   int* err) {
+  int pipeEnds[2];
+  if (::pipe(pipeEnds) != 0) return -1;
+  const std::string command = "cd " + Quote(dir.Path()) +
+                              " && KYVIDEO_REGISTRY=" + Quote(dir.Path() / "registry.json") + " " +
+                              env + " exec '" KY_BIN_DIR "/Tessera' " + page;
+  const pid_t tessera = ::fork();
+  if (tessera == 0) {
+    ::dup2(pipeEnds[1], 2);
+    ::close(pipeEnds[0]);
+    ::close(pipeEnds[1]);
+    ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(pipeEnds[1]);
+  if (tessera < 0) {
+    ::close(pipeEnds[0]);
+    return -1;
+  }
+  *err = pipeEnds[0];
+  return tessera;
+}
+
 // Whether a window of that name shows on the display DISPLAY names.
 bool DisplayShows(const std::string& name) {
   FILE* tree = popen("xwininfo -root -tree 2>/dev/null", "r");
@@ -262,21 +289,9 @@ TEST(TesseraProgram, AStopByKillEndsItQuietly) {
   TempFolder dir;
   dir.Write("page.html", GridPage("{showMode: 0}"));
   RegisterControlIn(dir);
-  int err[2];
-  ASSERT_EQ(::pipe(err), 0);
-  const std::string command = "cd " + Quote(dir.Path()) +
-                              " && KYVIDEO_REGISTRY=" + Quote(dir.Path() / "registry.json") +
-                              " KY_UNSEEN_DISPLAY=1 exec '" KY_BIN_DIR "/Tessera' page.html";
-  const pid_t tessera = ::fork();
+  int err = -1;
+  const pid_t tessera = StartTessera(dir, "KY_UNSEEN_DISPLAY=1", "page.html", &err);
   ASSERT_GE(tessera, 0);
-  if (tessera == 0) {
-    ::dup2(err[1], 2);
-    ::close(err[0]);
-    ::close(err[1]);
-    ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  ::close(err[1]);
   const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (!DisplayShows("KyVideo control") && std::chrono::steady_clock::now() < bound)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -288,15 +303,15 @@ TEST(TesseraProgram, AStopByKillEndsItQuietly) {
   server.Stop();
   // All it and its page's processes said, once the last of them ended.
   std::string said;
-  pollfd reader{err[0], POLLIN, 0};
+  pollfd reader{err, POLLIN, 0};
   char chunk[4096];
   while (std::chrono::steady_clock::now() < bound && ::poll(&reader, 1, 1000) >= 0) {
     if ((reader.revents & (POLLIN | POLLHUP)) == 0) continue;
-    const ssize_t n = ::read(err[0], chunk, sizeof chunk);
+    const ssize_t n = ::read(err, chunk, sizeof chunk);
     if (n <= 0) break;
     said.append(chunk, static_cast<size_t>(n));
   }
-  ::close(err[0]);
+  ::close(err);
   ::setenv("DISPLAY", before.c_str(), 1);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   EXPECT_EQ(said.find("lost its display connection"), std::string::npos) << said;
@@ -348,22 +363,10 @@ TEST(TesseraProgram, APagesErrorsAndRefusedLoadsAreSaidOnStandardErrorAndInTheLo
       refused + "data.json" + why,
       "page: index.html:12: error: Fetch API cannot load file://" + folder + "/other/data.json",
   };
-  int err[2];
-  ASSERT_EQ(::pipe(err), 0);
-  const std::string command = "cd " + Quote(dir.Path()) +
-                              " && KYVIDEO_REGISTRY=" + Quote(dir.Path() / "registry.json") +
-                              " KYVIDEO_LOG=" + Quote(dir.Path() / "ky.log") +
-                              " exec '" KY_BIN_DIR "/Tessera' www/index.html";
-  const pid_t tessera = ::fork();
+  int err = -1;
+  const pid_t tessera =
+      StartTessera(dir, "KYVIDEO_LOG=" + Quote(dir.Path() / "ky.log"), "www/index.html", &err);
   ASSERT_GE(tessera, 0);
-  if (tessera == 0) {
-    ::dup2(err[1], 2);
-    ::close(err[0]);
-    ::close(err[1]);
-    ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  ::close(err[1]);
   std::string text;
   const auto all = [&] {
     return std::all_of(said.begin(), said.end(), [&](const std::string& line) {
@@ -371,18 +374,18 @@ TEST(TesseraProgram, APagesErrorsAndRefusedLoadsAreSaidOnStandardErrorAndInTheLo
     });
   };
   const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  pollfd reader{err[0], POLLIN, 0};
+  pollfd reader{err, POLLIN, 0};
   char chunk[4096];
   while (!all() && std::chrono::steady_clock::now() < bound) {
     if (::poll(&reader, 1, 100) <= 0 || (reader.revents & (POLLIN | POLLHUP)) == 0) continue;
-    const ssize_t n = ::read(err[0], chunk, sizeof chunk);
+    const ssize_t n = ::read(err, chunk, sizeof chunk);
     if (n <= 0) break;
     text.append(chunk, static_cast<size_t>(n));
   }
   ::kill(tessera, SIGTERM);
   int status = -1;
   ::waitpid(tessera, &status, 0);
-  ::close(err[0]);
+  ::close(err);
   for (const std::string& line : said) {
     EXPECT_NE(text.find(line), std::string::npos) << line << "\nin:\n" << text;
   }

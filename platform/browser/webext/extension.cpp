@@ -394,9 +394,17 @@ ElementInBridgeWorld ElementsOf(WebKitFrame* frame) {
     // The engine's only way between worlds is its DOM binding.
     G_GNUC_BEGIN_IGNORE_DEPRECATIONS
     WebKitDOMNode* node = webkit_dom_node_for_js_value(pageElement);
-    if (!node || !WEBKIT_DOM_IS_ELEMENT(node)) return nullptr;
-    return webkit_frame_get_js_value_for_dom_object_in_script_world(
-        held.get(), WEBKIT_DOM_OBJECT(node), BridgeWorld());
+    if (!node) return nullptr;
+    JSCValue* element = WEBKIT_DOM_IS_ELEMENT(node)
+                            ? webkit_frame_get_js_value_for_dom_object_in_script_world(
+                                  held.get(), WEBKIT_DOM_OBJECT(node), BridgeWorld())
+                            : nullptr;
+    // The engine's cache of wrappers holds each one it hands out, and with
+    // it the element, until the document goes: a page that makes and
+    // removes objects would keep every one. Given back, the wrapper goes
+    // and the element is the page's alone again.
+    g_object_unref(node);
+    return element;
     G_GNUC_END_IGNORE_DEPRECATIONS
   };
 }

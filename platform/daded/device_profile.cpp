@@ -10,6 +10,7 @@
 #include <json/reader.h>
 
 #include "platform/daded/record_fields.h"
+#include "platform/daded/refusal.h"
 
 namespace daded_standin {
 namespace {
@@ -20,11 +21,6 @@ constexpr const char* kKnownKeys[] = {
     "name",       "description",  "address",   "port",       "userName", "password",
     "deviceInfo", "statusReport", "channels",  "streams",    "params",   "recordings",
     "log",        "ptz",          "ipCameras", "ipChannels", "rtsp"};
-
-bool Fail(std::string* error, const std::string& text) {
-  if (error) *error = text;
-  return false;
-}
 
 // The reader's "* Line 3, Column 5\n  Missing ...\n" as one line of the log:
 // "line 3, column 5: Missing ...".

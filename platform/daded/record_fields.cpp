@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "platform/daded/DaDed.h"
+#include "platform/daded/refusal.h"
 
 namespace daded_standin {
 namespace {
@@ -212,11 +213,6 @@ std::size_t FieldBytes(const FieldDesc& f) {
       return 8;
   }
   return 0;
-}
-
-bool Fail(std::string* error, const std::string& text) {
-  if (error) *error = text;
-  return false;
 }
 
 // Numbers may be written as JSON numbers, booleans or texts ("0x600", "42").

@@ -22,7 +22,7 @@ struct DriveState {
   std::map<char16_t, kyplat::DriveEntry> drives;
 };
 
-DriveState& State() {
+DriveState& Drives() {
   static DriveState* state = new DriveState;  // outlives every caller at exit
   return *state;
 }
@@ -98,7 +98,7 @@ void LoadLocked(DriveState& s) {
 }
 
 std::optional<kyplat::DriveEntry> FindDrive(char16_t letter) {
-  DriveState& s = State();
+  DriveState& s = Drives();
   std::lock_guard<std::mutex> guard(s.lock);
   LoadLocked(s);
   auto it = s.drives.find(UpperLetter(letter));
@@ -302,20 +302,20 @@ std::vector<DriveEntry> ParseDriveTable(std::string_view text,
 }
 
 void SetDriveTable(std::vector<DriveEntry> drives) {
-  DriveState& s = State();
+  DriveState& s = Drives();
   std::lock_guard<std::mutex> guard(s.lock);
   StoreLocked(s, std::move(drives));
 }
 
 void ResetDriveTable() {
-  DriveState& s = State();
+  DriveState& s = Drives();
   std::lock_guard<std::mutex> guard(s.lock);
   s.loaded = false;
   s.drives.clear();
 }
 
 std::vector<DriveEntry> CurrentDriveTable() {
-  DriveState& s = State();
+  DriveState& s = Drives();
   std::lock_guard<std::mutex> guard(s.lock);
   LoadLocked(s);
   std::vector<DriveEntry> out;

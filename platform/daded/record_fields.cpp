@@ -13,16 +13,9 @@ namespace {
 
 using K = FieldKind;
 
-constexpr FieldDesc Num(const char* key, std::uint16_t offset, FieldKind kind) {
-  return {key, nullptr, offset, kind, 1, 0, 0};
-}
 constexpr FieldDesc Bits(const char* key, std::uint16_t offset, std::uint8_t shift,
                          std::uint8_t width) {
   return {key, nullptr, offset, K::kBits, 1, shift, width};
-}
-constexpr FieldDesc Many(const char* key, std::uint16_t offset, FieldKind kind,
-                         std::uint16_t count) {
-  return {key, nullptr, offset, kind, count, 0, 0};
 }
 constexpr FieldDesc In(const char* group, const char* key, std::uint16_t offset, FieldKind kind) {
   return {key, group, offset, kind, 1, 0, 0};

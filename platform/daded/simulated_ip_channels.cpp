@@ -60,14 +60,6 @@ constexpr std::size_t kSearchGateway = 12;
 constexpr std::size_t kSearchDns1 = 16;
 constexpr std::size_t kSearchDns2 = 20;
 
-constexpr FieldDesc Num(const char* key, std::uint16_t offset, FieldKind kind) {
-  return {key, nullptr, offset, kind, 1, 0, 0};
-}
-constexpr FieldDesc Many(const char* key, std::uint16_t offset, FieldKind kind,
-                         std::uint16_t count) {
-  return {key, nullptr, offset, kind, count, 0, 0};
-}
-
 // A camera by the keys of the search result ("IPAddr" and "name" apart).
 constexpr FieldDesc kCameraFields[] = {
     Many("Netmask", 8, K::kU8Array, 4),

@@ -21,6 +21,7 @@
 #include "control/spreadsheet_export.h"
 #include "control/talk_commands.h"
 #include "params/core/param_manager.h"
+#include "platform/sys/device_why.h"
 #include "platform/sys/diag_log.h"
 #include "platform/sys/drives.h"
 #include "video/playback_dlg.h"
@@ -176,6 +177,7 @@ const char* CodeMeaning(int32_t code) {
 void LogOutcome(int32_t mainType, const Json::Value& root, std::u16string_view reply) {
   const RequestNote note = TakeRequestNote();
   const std::string path = kyplat::TakePathRefusal();
+  const std::string device = kyplat::TakeDeviceWhy();
   if (!kyplat::TellOn(kyplat::LogLevel::kInfo)) return;
   if (mainType == kReqLogin || mainType == kReqSavePasswordLogin) return;
   const int32_t code = ReplyCodeOf(reply);
@@ -186,7 +188,10 @@ void LogOutcome(int32_t mainType, const Json::Value& root, std::u16string_view r
     KY_LOG(kInfo, "request", "%s done (it answers Code %d whatever it did)", name.c_str(), code);
     return;
   }
-  std::string reason = !note.reason.empty() ? note.reason : !path.empty() ? path : meaning;
+  std::string reason = !note.reason.empty() ? note.reason
+                       : !path.empty()      ? path
+                       : !device.empty()    ? device
+                                            : meaning;
   const Json::Value& subType = root["SubType"];
   if (!subType.isNull() && !subType.isNumeric() && !subType.isBool())
     reason += "; SubType is not a number and counts as 0";
@@ -207,6 +212,7 @@ std::u16string Dispatch(CKyVideoCtrl& control, Json::Value& root) {
   Json::Value* data = root.isObject() && root.isMember("Data") ? &root["Data"] : nullptr;
   // Notes made before are not this request's.
   kyplat::TakePathRefusal();
+  kyplat::TakeDeviceWhy();
   TakeRequestNote();
   std::u16string reply =
       data == nullptr

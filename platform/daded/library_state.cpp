@@ -52,8 +52,15 @@ DaDedHandle LibraryState::StartConnection(const LoginRequest& request) {
       camera = CameraLogin{match.profile->name, request.address,
                            request.userName ? *request.userName : std::string(), request.password};
     }
-    connection = std::make_shared<SimulatedConnection>(handle, request.callbacks, match.profile,
-                                                       match.status, std::move(camera));
+    // A login to the address of a refused profile says so, not that no
+    // device answers there.
+    std::string why;
+    if (!match.refusedProfile.empty()) {
+      why = "login to " + request.address + ":" + std::to_string(request.port) + ": its " +
+            match.refusedProfile + "; the login answers " + std::to_string(match.status);
+    }
+    connection = std::make_shared<SimulatedConnection>(
+        handle, request.callbacks, match.profile, match.status, std::move(camera), std::move(why));
     open_[handle] = connection;
   }
   if (connection->Start()) return connection->handle();

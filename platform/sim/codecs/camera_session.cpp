@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -24,6 +25,7 @@
 #include "platform/sim/codecs/codecs_module.h"
 
 extern "C" {
+#include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/avstring.h>
 #include <libavutil/dict.h>
@@ -34,15 +36,18 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The user information of an address: everything but RFC 3986's unreserved
-// characters percent-encoded, so that a ':' or '@' of a password cannot move
-// the host; FFmpeg decodes it again before it answers the camera's challenge.
+// The user information of an address: the characters FFmpeg's address
+// parsing or its decoding of the user information would read as something
+// else ('%', '@', the ends of a host: '/', '?', '#'), a quote, a backslash,
+// spaces, control and non-ASCII bytes percent-encoded, so that a ':' or '@'
+// of a password cannot move the host; FFmpeg decodes it again before it
+// answers the camera's challenge. Everything else stays as it is: FFmpeg
+// keeps at most kMaxUserInfo bytes of it.
 std::string Escaped(const std::string& text) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out;
   for (const unsigned char c : text) {
-    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-        c == '.' || c == '_' || c == '~') {
+    if (c > ' ' && c < 0x7F && std::strchr("%@/?#\"\\", c) == nullptr) {
       out += static_cast<char>(c);
     } else {
       out += '%';
@@ -53,6 +58,15 @@ std::string Escaped(const std::string& text) {
   return out;
 }
 
+// The user information FFmpeg's RTSP client keeps of an address (its buffer
+// of 128 bytes): longer, it would send a part of the password.
+constexpr std::size_t kMaxUserInfo = 127;
+
+std::string UserInfo(const CameraAddress& address) {
+  if (address.user.empty() && address.password.empty()) return "";
+  return Escaped(address.user) + ":" + Escaped(address.password);
+}
+
 // The address FFmpeg is handed: the camera's host (by its address, looked
 // up beforehand), its port and path, with the credentials as user
 // information, the only place its RTSP client takes them from. Never logged,
@@ -60,8 +74,7 @@ std::string Escaped(const std::string& text) {
 std::string FfmpegUrl(const CameraAddress& address, const std::string& host, int port,
                       const std::string& path) {
   std::string url = "rtsp://";
-  if (!address.user.empty() || !address.password.empty())
-    url += Escaped(address.user) + ":" + Escaped(address.password) + "@";
+  if (const std::string user = UserInfo(address); !user.empty()) url += user + "@";
   url += host.find(':') != std::string::npos ? "[" + host + "]" : host;
   return url + ":" + std::to_string(port) + path;
 }
@@ -155,6 +168,86 @@ constexpr int kMaxFrameBytes = 40 << 20;
 // Redirects to the same host and port followed in a row.
 constexpr int kMaxRedirects = 3;
 
+// The encoding name of the first video a description lists
+// ("a=rtpmap:96 H264/90000" gives "H264"); empty when it names none. Only
+// the letters, digits, '-', '_' and '.' of a short name: the camera's text
+// goes to the log.
+std::string SdpVideoCodec(const char* sdp) {
+  const char* video = std::strstr(sdp, "m=video ");
+  if (!video) return "";
+  const char* map = std::strstr(video, "a=rtpmap:");
+  const char* next = std::strstr(video + 1, "\nm=");
+  if (!map || (next && map > next)) return "";
+  const char* name = std::strchr(map, ' ');
+  if (!name) return "";
+  std::string out;
+  for (++name; *name && *name != '/' && *name != '\r' && *name != '\n' && out.size() < 32; ++name) {
+    const char c = *name;
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_' && c != '.') return "";
+    out += c;
+  }
+  return out;
+}
+
+// The size a JPEG's frame header gives; false when it has none before its
+// scan.
+bool JpegSize(const std::uint8_t* data, int size, int* width, int* height) {
+  int at = 0;
+  while (at + 3 < size) {
+    if (data[at] != 0xFF) return false;
+    const std::uint8_t marker = data[at + 1];
+    if (marker == 0xFF) {  // fill
+      ++at;
+      continue;
+    }
+    if (marker == 0xD8 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+      at += 2;
+      continue;
+    }
+    if (marker == 0xDA || marker == 0xD9) return false;
+    const int length = (data[at + 2] << 8) | data[at + 3];
+    const bool frame =
+        marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+    if (frame) {
+      if (at + 9 > size) return false;
+      *height = (data[at + 5] << 8) | data[at + 6];
+      *width = (data[at + 7] << 8) | data[at + 8];
+      return true;
+    }
+    at += 2 + length;
+  }
+  return false;
+}
+
+// The parameter sets (H.264's SPS and PPS; H.265's VPS, SPS and PPS) a key
+// picture carries before its first slice, each after a start code.
+std::vector<std::uint8_t> ParameterSets(const std::uint8_t* data, int size, bool hevc) {
+  std::vector<std::uint8_t> sets;
+  int start = -1;  // of the unit being read
+  bool keep = false;
+  const auto end = [&](int at) {
+    if (start >= 0 && keep) {
+      static constexpr std::uint8_t kStart[] = {0, 0, 0, 1};
+      sets.insert(sets.end(), std::begin(kStart), std::end(kStart));
+      // Without the zeros of the next start code.
+      while (at > start && data[at - 1] == 0) --at;
+      sets.insert(sets.end(), data + start, data + at);
+    }
+  };
+  for (int i = 0; i + 3 < size; ++i) {
+    if (data[i] != 0 || data[i + 1] != 0 || data[i + 2] != 1) continue;
+    end(i);
+    start = i + 3;
+    const int type = hevc ? (data[start] >> 1) & 0x3F : data[start] & 0x1F;
+    const bool slice = hevc ? type < 32 : type >= 1 && type <= 5;
+    if (slice) return sets;
+    keep = hevc ? type >= 32 && type <= 34 : type == 7 || type == 8;
+    i = start;
+  }
+  end(size);
+  return sets;
+}
+
 bool SameHost(const std::string& a, const std::string& b) {
   return av_strcasecmp(a.c_str(), b.c_str()) == 0;
 }
@@ -175,6 +268,8 @@ class FfmpegCameraSession final : public CameraSession, private FfmpegLogWatcher
     av_packet_free(&out_);
     if (format_) avformat_close_input(&format_);
     av_free(firstWhitelist_);
+    if (keyParser_) av_parser_close(keyParser_);
+    avcodec_free_context(&keyContext_);
   }
   FfmpegCameraSession(const FfmpegCameraSession&) = delete;
   FfmpegCameraSession& operator=(const FfmpegCameraSession&) = delete;
@@ -188,6 +283,10 @@ class FfmpegCameraSession final : public CameraSession, private FfmpegLogWatcher
   static int Interrupted(void* opaque) {
     auto* self = static_cast<FfmpegCameraSession*>(opaque);
     self->OnlyTheFirstConnection();
+    // A login's check needs the description alone: once FFmpeg has read it
+    // (it made the stream the description lists), the SETUP it would send
+    // next, and the PLAY and TEARDOWN after it, are not sent.
+    if (self->describeOnly_ && self->Described()) return 1;
     if (Clock::now() > self->deadline_.load()) {
       self->expired_ = true;
       return 1;
@@ -208,7 +307,19 @@ class FfmpegCameraSession final : public CameraSession, private FfmpegLogWatcher
   // Whether packet_ holds the rest of the picture in held_ (see Read).
   bool Continues() const;
   // Hands out a whole picture (its packet moves to out_).
-  void HandOut(AVPacket** picture, CameraPacket* out);
+  // False, with the reason, for a key picture whose size is refused.
+  bool HandOut(AVPacket** picture, CameraPacket* out);
+  // The size and parameter sets of a key picture, which the description
+  // gives only for the stream's start: a camera may change its picture's
+  // size mid-stream. False, with the reason, for a size that is refused.
+  bool FollowKeyPicture(const AVPacket& picture);
+  // Whether FFmpeg has read the description (a login's check); it keeps
+  // the codec of the video it lists.
+  bool Described();
+  // The login's answer to the description's video.
+  CameraRefusal DescribedCodec();
+  // Why the video of that codec is not played.
+  std::string NotPlayed(AVCodecID codec) const;
   CameraRefusal Refuse(CameraRefusal refusal, std::string why) {
     why_ = std::move(why);
     return refusal;
@@ -231,6 +342,10 @@ class FfmpegCameraSession final : public CameraSession, private FfmpegLogWatcher
 
   const std::function<bool()> stop_;
   const Clock::duration limit_;
+  bool describeOnly_ = false;
+  bool described_ = false;
+  AVCodecID describedCodec_ = AV_CODEC_ID_NONE;
+  std::string sdpCodec_;  // the description's name of its first video's codec
   std::atomic<Clock::time_point> deadline_{Clock::time_point::max()};
   bool closing_ = false;
   std::string why_;
@@ -265,6 +380,9 @@ class FfmpegCameraSession final : public CameraSession, private FfmpegLogWatcher
   int stream_ = -1;
   AVRational timeBase_{1, 90000};
   CameraStreamInfo info_;
+  // Reads the size of key pictures (H.264, H.265).
+  AVCodecParserContext* keyParser_ = nullptr;
+  AVCodecContext* keyContext_ = nullptr;
   int reorder_ = 0;
   bool timed_ = false;
   std::int64_t ptsWindow_[kMaxReorder + 1] = {};
@@ -304,6 +422,10 @@ void FfmpegCameraSession::Watch(void* context, int level, const char* format, va
     (void)va_arg(args, int);
     const char* to = va_arg(args, const char*);
     redirect_ = to && *to ? to : "(nowhere)";
+  } else if (std::strcmp(format, "SDP:\n%s\n") == 0) {
+    // The codec's name as the description gives it, for a codec FFmpeg does
+    // not know (its own name then says "none").
+    if (const char* sdp = va_arg(args, const char*)) sdpCodec_ = SdpVideoCodec(sdp);
   } else if (level == AV_LOG_TRACE && std::strcmp(format, "ret=%d c=%02x [%c]\n") == 0) {
     sawData_ = true;  // a byte of the connection, interleaved RTP's first among them
   } else if (level == AV_LOG_TRACE && std::strcmp(format, "line='%s'\n") == 0) {
@@ -341,6 +463,13 @@ CameraRefusal FfmpegCameraSession::Open(const CameraAddress& address, bool descr
     return Refuse(CameraRefusal::kCredentials,
                   "a user name with ':' cannot be sent over RTSP (Basic and FFmpeg's Digest "
                   "take the first ':' for the end of the user name)");
+  if (const std::size_t length = UserInfo(address).size(); length > kMaxUserInfo)
+    return Refuse(CameraRefusal::kCredentials,
+                  "the user name and password take " + std::to_string(length) +
+                      " bytes in the address with their escapes, more than FFmpeg's RTSP client "
+                      "carries (" +
+                      std::to_string(kMaxUserInfo) + "): nothing was sent");
+  describeOnly_ = describeOnly;
   Arm();
   reached_ = named_.host;
   if (!IsNumericHost(named_.host)) {
@@ -421,9 +550,13 @@ CameraRefusal FfmpegCameraSession::Connect(const CameraAddress& address, bool de
   av_dict_free(&options);
   if (opened < 0) {
     format_ = nullptr;  // freed by the failed open
+    if (describeOnly && described_ && !Stopped()) return DescribedCodec();
     return Failed(opened, address);
   }
-  if (describeOnly) return CameraRefusal::kNone;
+  if (describeOnly) {
+    // Opened whole: the description listed no video.
+    return Refuse(CameraRefusal::kNoStream, "the camera has no video there");
+  }
   Arm();
   // The decoder that reads the first frames refuses a picture larger than
   // any a camera may send before it allocates it.
@@ -441,20 +574,13 @@ CameraRefusal FfmpegCameraSession::Connect(const CameraAddress& address, bool de
     if (static_cast<int>(i) != stream_) format_->streams[i]->discard = AVDISCARD_ALL;
   }
   const AVStream* stream = format_->streams[stream_];
-  const char* ffmpegName = avcodec_get_name(stream->codecpar->codec_id);
-  const CodecEntry* codec = CameraCodecOfFfmpegName(ffmpegName);
-  if (!codec)
-    return Refuse(CameraRefusal::kCodec, std::string("the camera sends ") + ffmpegName +
-                                             " video, which is not played (H.264, H.265 or MJPEG)");
+  const CodecEntry* codec = CameraCodecOfFfmpegName(avcodec_get_name(stream->codecpar->codec_id));
+  if (!codec) return Refuse(CameraRefusal::kCodec, NotPlayed(stream->codecpar->codec_id));
   info_.codec = codec->codec;
   info_.width = stream->codecpar->width;
   info_.height = stream->codecpar->height;
   if (PictureTooLarge(info_.width, info_.height))
-    return Refuse(CameraRefusal::kRefused, "the camera sends pictures of " +
-                                               std::to_string(info_.width) + " x " +
-                                               std::to_string(info_.height) + ", larger than " +
-                                               std::to_string(kMaxPictureLongSide) + " x " +
-                                               std::to_string(kMaxPictureShortSide));
+    return Refuse(CameraRefusal::kRefused, TooLargeWhy(info_.width, info_.height));
   const AVRational rate =
       stream->avg_frame_rate.num > 0 ? stream->avg_frame_rate : stream->r_frame_rate;
   // A rate above any camera's is FFmpeg's guess from the time base.
@@ -469,6 +595,28 @@ CameraRefusal FfmpegCameraSession::Connect(const CameraAddress& address, bool de
   info_.reorder = reorder_;
   times_.emplace(info_.frameRateMilli != 0 ? 1000000000LL / info_.frameRateMilli : 0, reorder_);
   return CameraRefusal::kNone;
+}
+
+bool FfmpegCameraSession::Described() {
+  if (!format_ || format_->nb_streams == 0) return false;
+  if (!described_) {
+    described_ = true;
+    describedCodec_ = format_->streams[0]->codecpar->codec_id;
+  }
+  return true;
+}
+
+CameraRefusal FfmpegCameraSession::DescribedCodec() {
+  if (CameraCodecOfFfmpegName(avcodec_get_name(describedCodec_))) return CameraRefusal::kNone;
+  return Refuse(CameraRefusal::kCodec, NotPlayed(describedCodec_));
+}
+
+std::string FfmpegCameraSession::NotPlayed(AVCodecID codec) const {
+  const std::string what =
+      codec != AV_CODEC_ID_NONE ? std::string(avcodec_get_name(codec)) + " video"
+      : !sdpCodec_.empty()      ? sdpCodec_ + " video (a codec FFmpeg does not know)"
+                                : "video in a codec FFmpeg does not know";
+  return "the camera sends " + what + ", which is not played (H.264, H.265 or MJPEG)";
 }
 
 // Why an open failed, from FFmpeg's answer and what the camera said.
@@ -569,9 +717,12 @@ bool FfmpegCameraSession::Continues() const {
   return false;
 }
 
-void FfmpegCameraSession::HandOut(AVPacket** picture, CameraPacket* out) {
+bool FfmpegCameraSession::HandOut(AVPacket** picture, CameraPacket* out) {
   av_packet_unref(out_);
   std::swap(*picture, out_);
+  if (((out_->flags & AV_PKT_FLAG_KEY) != 0 || info_.codec == VideoCodec::kMjpeg) &&
+      !FollowKeyPicture(*out_))
+    return false;
   constexpr AVRational kUs{1, 1000000};
   const std::int64_t pts = out_->pts != AV_NOPTS_VALUE ? out_->pts : out_->dts;
   const std::int64_t arrivalUs =
@@ -587,6 +738,50 @@ void FfmpegCameraSession::HandOut(AVPacket** picture, CameraPacket* out) {
   // A time that goes back further than the reordering allows (a stream's
   // first frames) moves to its decode time.
   out->ptsUs = std::max(out->ptsUs, out->dtsUs);
+  return true;
+}
+
+bool FfmpegCameraSession::FollowKeyPicture(const AVPacket& picture) {
+  int width = 0;
+  int height = 0;
+  if (info_.codec == VideoCodec::kMjpeg) {
+    // RTP/JPEG gives a picture's width and height in units of 8 pixels in a
+    // byte each: a camera puts 0 for a larger one, which FFmpeg's frame
+    // header then says.
+    if (JpegSize(picture.data, picture.size, &width, &height) && (width == 0 || height == 0)) {
+      why_ =
+          "the camera sends MJPEG pictures larger than 2040 x 2040, whose size RTP/JPEG "
+          "cannot carry (they read " +
+          std::to_string(width) + " x " + std::to_string(height) + ")";
+      return false;
+    }
+  } else {
+    const bool hevc = info_.codec == VideoCodec::kHevc;
+    std::vector<std::uint8_t> sets = ParameterSets(picture.data, picture.size, hevc);
+    if (!sets.empty() && sets != info_.config) info_.config = std::move(sets);
+    if (!keyParser_) {
+      keyParser_ = av_parser_init(hevc ? AV_CODEC_ID_HEVC : AV_CODEC_ID_H264);
+      keyContext_ = avcodec_alloc_context3(nullptr);
+      if (keyParser_) keyParser_->flags |= PARSER_FLAG_COMPLETE_FRAMES;
+    }
+    if (keyParser_ && keyContext_) {
+      std::uint8_t* parsed = nullptr;
+      int parsedSize = 0;
+      av_parser_parse2(keyParser_, keyContext_, &parsed, &parsedSize, picture.data, picture.size,
+                       AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
+      width = keyParser_->width;
+      height = keyParser_->height;
+    }
+  }
+  if (width > 0 && height > 0) {
+    info_.width = width;
+    info_.height = height;
+  }
+  if (PictureTooLarge(info_.width, info_.height)) {
+    why_ = TooLargeWhy(info_.width, info_.height);
+    return false;
+  }
+  return true;
 }
 
 // A picture FFmpeg handed over in pieces is joined before it goes out:
@@ -595,10 +790,7 @@ void FfmpegCameraSession::HandOut(AVPacket** picture, CameraPacket* out) {
 // piece of one came after it had gone.
 bool FfmpegCameraSession::Read(CameraPacket* out) {
   WatchFfmpegLog watching(this);
-  if (ready_->size > 0) {
-    HandOut(&ready_, out);
-    return true;
-  }
+  if (ready_->size > 0) return HandOut(&ready_, out);
   while (!ended_) {
     if (!ReadPiece()) {
       ended_ = true;
@@ -631,12 +823,10 @@ bool FfmpegCameraSession::Read(CameraPacket* out) {
       if (key ? holdKeys_ : holdOthers_) {
         av_packet_move_ref(ready_, held_);
         av_packet_move_ref(held_, packet_);
-        HandOut(&ready_, out);
-      } else {
-        av_packet_move_ref(ready_, packet_);
-        HandOut(&held_, out);
+        return HandOut(&ready_, out);
       }
-      return true;
+      av_packet_move_ref(ready_, packet_);
+      return HandOut(&held_, out);
     }
     if (continues) {
       // The rest of a picture that went out: it goes out alone, and pictures
@@ -646,13 +836,9 @@ bool FfmpegCameraSession::Read(CameraPacket* out) {
       av_packet_move_ref(held_, packet_);
       continue;
     }
-    HandOut(&packet_, out);
-    return true;
+    return HandOut(&packet_, out);
   }
-  if (held_->size > 0) {
-    HandOut(&held_, out);
-    return true;
-  }
+  if (held_->size > 0) return HandOut(&held_, out);
   return false;
 }
 

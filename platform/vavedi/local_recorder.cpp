@@ -103,13 +103,13 @@ std::uint64_t RecordingsClosing::Number() {
   return number;
 }
 
-void RecordingsClosing::Closed(std::uint64_t number, bool whole) {
+void RecordingsClosing::Closed(std::uint64_t number, int result) {
   Impl& d = impl();
   {
     std::lock_guard lock(d.mu);
     auto it = d.results.find(number);
     if (it == d.results.end()) return;
-    it->second = whole ? VAVEDI_OK : VAVEDI_E_WRITE;
+    it->second = result;
     d.closedOrder.push_back(number);
     while (d.closedOrder.size() > kMaxUnaskedResults) {
       d.results.erase(d.closedOrder.front());
@@ -230,11 +230,11 @@ void RecordingsClosing::SetStuckAfter(unsigned ms) {
   d.stuckMs = ms == 0 ? kDefaultStuckMs : ms;
 }
 
-int OpenRecordFile(const char* pathUtf8) {
-  if (!pathUtf8 || !*pathUtf8) return -1;
+kyplat::NewFile OpenRecordFile(const char* pathUtf8) {
+  if (!pathUtf8 || !*pathUtf8) return {};
   // A new file, never one already there or a link planted at the name; open
   // for reading as well: an AVI cut short is mended from its own header.
-  return kyplat::CreateNewFile(kyplat::Utf8ToUtf16(pathUtf8)).Release();
+  return kyplat::CreateNewFile(kyplat::Utf8ToUtf16(pathUtf8));
 }
 
 RecordOutput::~RecordOutput() { Close(); }
@@ -295,6 +295,11 @@ bool RecordOutput::Close() {
   return closed;
 }
 
+bool RecordOutput::Remove() {
+  Close();
+  return file_.Remove();
+}
+
 void LocalRecorder::SetSpaceLeft(std::int64_t bytes) {
   g_spaceLeft = std::max<std::int64_t>(bytes, -1);
 }
@@ -325,9 +330,9 @@ LocalRecorder::~LocalRecorder() { End(false); }
 
 bool LocalRecorder::Start(const char* pathUtf8) {
   End(false);
-  const int fd = OpenRecordFile(pathUtf8);
-  if (fd < 0) return false;
-  auto output = std::make_unique<RecordOutput>(fd);
+  kyplat::NewFile file = OpenRecordFile(pathUtf8);
+  if (!file.IsOpen()) return false;
+  auto output = std::make_unique<RecordOutput>(std::move(file));
   // Any other name: the player's own format, the frames as received.
   std::optional<kysim::VideoContainer> container;
   if (kysim::VideoContainer named; kysim::ContainerOfName(pathUtf8, &named)) container = named;
@@ -336,7 +341,17 @@ bool LocalRecorder::Start(const char* pathUtf8) {
   if (!video->Start()) return false;
   std::lock_guard lock(mu_);
   streamEnded_.reset();
+  resized_ = false;
+  pictureSize_.reset();
   video_ = std::move(video);
+  // The preroll begins with a key frame: its size is the recording's.
+  DaDedCameraFrameHeader first;
+  if (!preroll_.frames().empty() &&
+      DaDedCameraFrameParse(preroll_.frames().front().data(),
+                            static_cast<unsigned>(preroll_.frames().front().size()), &first) &&
+      first.width != 0 && first.height != 0) {
+    pictureSize_.emplace(first.width, first.height);
+  }
   for (const auto& frame : preroll_.frames()) video_->Take(frame.data(), frame.size());
   return true;
 }
@@ -346,6 +361,7 @@ LocalRecorder::Ended LocalRecorder::End(bool numbered) {
   if (streamEnded_) {
     const Ended ended = *streamEnded_;
     streamEnded_.reset();
+    resized_ = false;
     return ended;
   }
   return EndLocked(numbered);
@@ -375,9 +391,22 @@ LocalRecorder::Written LocalRecorder::Write(const void* data, std::size_t length
       if (!video_) return Written::kOn;
       // Ended whole, as a stop ends it; the next stop answers for it.
       streamEnded_ = EndLocked(true);
+      resized_ = false;
       return Written::kStreamEnded;
     }
     preroll_.Add(data, length, camera.keyFrame != 0);
+    if (video_ && camera.keyFrame != 0 && camera.width != 0 && camera.height != 0) {
+      const std::pair<int, int> size{camera.width, camera.height};
+      if (!pictureSize_) {
+        pictureSize_ = size;
+      } else if (*pictureSize_ != size) {
+        // A file's header holds one picture size: the recording ends before
+        // this key frame, which the preroll keeps for the next piece.
+        streamEnded_ = EndLocked(true);
+        resized_ = true;
+        return Written::kSizeChanged;
+      }
+    }
   }
   if (video_) video_->Take(data, length);
   return Written::kOn;
@@ -390,7 +419,7 @@ int LocalRecorder::error() {
 
 LocalRecorder::State LocalRecorder::state() {
   std::lock_guard lock(mu_);
-  if (streamEnded_) return State::kStreamEnded;
+  if (streamEnded_) return resized_ ? State::kSizeChanged : State::kStreamEnded;
   if (video_ && video_->failed()) return State::kFailed;
   return video_ ? State::kRecording : State::kNone;
 }

@@ -24,10 +24,12 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/sim/callback_thread.h"
 #include "platform/sim/video_muxer.h"
+#include "platform/sys/new_file.h"
 #include "platform/win/win32.h"
 
 namespace vavedi_standin {
@@ -52,16 +54,16 @@ class NoticeSink {
   std::atomic<std::uint64_t> posted_{0};
 };
 
-// Creates the file of a recording, new, at a Windows path (UTF-8); its
-// descriptor, or -1.
-int OpenRecordFile(const char* pathUtf8);
+// Creates the file of a recording, new, at a Windows path (UTF-8); not
+// open when it could not be made.
+kyplat::NewFile OpenRecordFile(const char* pathUtf8);
 
 // The bytes of a recording's file on the recordings' disk: what would grow
 // the file past the space left (LocalRecorder::SetSpaceLeft) is refused as
 // on a full disk, after what still fits.
 class RecordOutput final : public kysim::ReadableMuxOutput {
  public:
-  explicit RecordOutput(int fd) : fd_(fd) {}
+  explicit RecordOutput(kyplat::NewFile file) : file_(std::move(file)), fd_(file_.Release()) {}
   ~RecordOutput() override;
   RecordOutput(const RecordOutput&) = delete;
   RecordOutput& operator=(const RecordOutput&) = delete;
@@ -74,11 +76,14 @@ class RecordOutput final : public kysim::ReadableMuxOutput {
   void Cut(std::int64_t size);
   // False when the file could not be closed as written.
   bool Close();
+  // Closes the file and removes it, as long as its name still leads to it.
+  bool Remove();
   // The system's reason (an errno value) of the last failed write or close;
   // 0 when none failed, or the disk's own accounting refused (in tests).
   int error() const { return error_.load(std::memory_order_relaxed); }
 
  private:
+  kyplat::NewFile file_;  // its name, for Remove
   int fd_;
   std::atomic<int> error_{0};
   std::int64_t pos_ = 0;
@@ -93,11 +98,12 @@ class RecordingsClosing {
 
   // A new number (never 0) for a recording whose file is being finished.
   std::uint64_t Number();
-  // The file of that number is closed: whole, or after a failed write.
-  void Closed(std::uint64_t number, bool whole);
-  // VAVEDI_RECORD_WRITING still being written; VAVEDI_OK closed whole;
-  // VAVEDI_E_WRITE closed after a failed write; VAVEDI_E_FAIL unknown. Told
-  // once: a closed number is forgotten once answered.
+  // The file of that number is closed (VAVEDI_OK whole, VAVEDI_E_WRITE after
+  // a failed write) or removed (VAVEDI_RECORD_EMPTY).
+  void Closed(std::uint64_t number, int result);
+  // VAVEDI_RECORD_WRITING still being written; else what Closed said;
+  // VAVEDI_E_FAIL unknown. Told once: a closed number is forgotten once
+  // answered.
   int Result(std::uint64_t number);
   // Keeps an ended video recording until its thread has finished the file;
   // those that have are let go here.
@@ -148,9 +154,9 @@ class CameraPreroll {
 
 class LocalRecorder {
  public:
-  enum class State : std::uint8_t { kNone, kRecording, kFailed, kStreamEnded };
+  enum class State : std::uint8_t { kNone, kRecording, kFailed, kStreamEnded, kSizeChanged };
   // What a frame written did to the recording.
-  enum class Written : std::uint8_t { kOn, kStreamEnded };
+  enum class Written : std::uint8_t { kOn, kStreamEnded, kSizeChanged };
 
   // recordedCards: the frames are recorded ones (the player's cards say
   // "Playback"). Notices go to the instance's sink.
@@ -177,7 +183,9 @@ class LocalRecorder {
   Ended End(bool numbered = true);
   // The frame the instance took, handed to the recording's thread (which
   // reports a failed write with its notice). kStreamEnded when it was a
-  // camera's loss notice that ended the recording.
+  // camera's loss notice that ended the recording; kSizeChanged when it was
+  // a camera's key frame of another size than the recording's, which ended
+  // it (as a stop does) and begins the frames a new start records.
   Written Write(const void* data, std::size_t length);
   State state();
   // The system's reason (an errno value) of the write that ended the
@@ -199,7 +207,10 @@ class LocalRecorder {
   const std::shared_ptr<NoticeSink> notices_;
   std::mutex mu_;
   CameraPreroll preroll_;
-  std::optional<Ended> streamEnded_;  // the recording the stream's loss ended
+  std::optional<Ended> streamEnded_;  // the recording the stream's loss or its new size ended
+  bool resized_ = false;              // it was the size
+  // The running recording's picture size (a camera's first key frame in it).
+  std::optional<std::pair<int, int>> pictureSize_;
   // The running recording.
   std::shared_ptr<VideoRecording> video_;
 };

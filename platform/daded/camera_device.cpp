@@ -241,7 +241,8 @@ bool CameraStream::TakeNext(Clock::time_point*) {
         [reader = reader_,
          stream = std::weak_ptr<CameraStream>(
              std::static_pointer_cast<CameraStream>(shared_from_this())),
-         start = start_] { ReadCamera(reader, stream, start); });
+         start = start_] { ReadCamera(reader, stream, start); },
+        true);
     if (!started) items_.push_back({Event::kLost, {}, false, "no thread could be started", false});
   }
   if (!statuses_.empty()) {

@@ -50,6 +50,8 @@ int CheckCameraLogin(const CameraProfile& camera, const CameraLogin& login,
 constexpr unsigned kCameraAnswerMs = 5000;
 // The longest wait between two tries of a lost stream.
 constexpr std::chrono::seconds kCameraRetryMax{30};
+// How long the library's end waits for the readers of stopped streams.
+constexpr unsigned kCameraReaderEndMs = 500;
 
 // The requests a real camera does not offer through RTSP are refused at
 // once; each is said once per connection, with its reason, in the log.

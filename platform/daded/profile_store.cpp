@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <memory>
 #include <system_error>
@@ -27,16 +28,21 @@ void SayRefused(const std::filesystem::path& path, std::string reason,
   while (!reason.empty() && reason.back() == ' ') reason.pop_back();
   std::fprintf(stderr, "kyvideo: device profile %s refused: %s\n", path.c_str(), reason.c_str());
   KY_LOG(kWarn, "device-profile", "%s refused: %s", path.c_str(), reason.c_str());
-  // The address it names, as far as the text reads as JSON at all.
-  Json::Value root;
-  std::string ignored;
-  std::unique_ptr<Json::CharReader> reader(Json::CharReaderBuilder().newCharReader());
-  if (text.empty() || !reader->parse(text.data(), text.data() + text.size(), &root, &ignored) ||
-      !root.isObject() || !root["address"].isString())
-    return;
-  const Json::Value& port = root["port"];
-  refused->push_back(
-      {path.string(), reason, root["address"].asString(), port.isUInt() ? port.asUInt() : 0u});
+  // The address it names, as far as the text reads as JSON at all (the
+  // reader throws on a text nested too deep).
+  try {
+    Json::Value root;
+    std::string ignored;
+    std::unique_ptr<Json::CharReader> reader(Json::CharReaderBuilder().newCharReader());
+    if (text.empty() || !reader->parse(text.data(), text.data() + text.size(), &root, &ignored) ||
+        !root.isObject() || !root["address"].isString())
+      return;
+    const Json::Value& port = root["port"];
+    refused->push_back(
+        {path.string(), reason, root["address"].asString(), port.isUInt() ? port.asUInt() : 0u});
+  } catch (const std::exception&) {
+    // Said without its address.
+  }
 }
 
 // A folder that gives no profiles at all is said too: its logins would

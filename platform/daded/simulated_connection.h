@@ -60,6 +60,8 @@ class SimulatedConnection : public kysim::CallbackThread {
   // A login that reached no device with these credentials can never log in:
   // it keeps a thread only while it has callbacks to deliver.
   bool EndsWhenIdle() const override { return profile_ == nullptr || refused_; }
+  // Nothing follows its callbacks: a logout waits for none to end.
+  bool StopLeavesThread() const override { return true; }
   void RunTaken() override;
 
  private:

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 #include "platform/sim/sim_frame.h"
@@ -128,6 +129,14 @@ std::atomic<bool>& MovingFlag() {
 }  // namespace
 
 void SetMovingPictures(bool on) { MovingFlag().store(on, std::memory_order_relaxed); }
+
+namespace {
+
+std::atomic<unsigned> g_slowPicturesMs{0};
+
+}  // namespace
+
+void SetSlowPictures(unsigned ms) { g_slowPicturesMs = ms; }
 
 bool WaitRenderThreads(unsigned timeoutMs) {
   RenderThreads& t = TheRenderThreads();
@@ -670,6 +679,8 @@ bool PlayInstance::DecodeCamera(const FrameQueue::Frame& frame, HWND window,
 
 bool PlayInstance::Render(const FrameQueue::Frame& frame, const Settings& settings,
                           Canvases& canvases) {
+  if (const unsigned ms = g_slowPicturesMs.load())
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
   DaDedSimFrameHeader header;
   std::shared_ptr<const kysim::Picture> picture;
   if (frame.size() >= sizeof(std::uint32_t) &&

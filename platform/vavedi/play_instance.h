@@ -46,6 +46,8 @@ bool HoldsPaintOpen();
 // passed: a stopped instance's thread may still finish the picture it was
 // decoding.
 bool WaitRenderThreads(unsigned timeoutMs);
+// Test control: each picture's decoding takes at least ms more (0: no longer).
+void SetSlowPictures(unsigned ms);
 
 class PlayInstance : public std::enable_shared_from_this<PlayInstance> {
  public:

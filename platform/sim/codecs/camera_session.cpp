@@ -167,6 +167,9 @@ constexpr long long kMaxAnswerBody = 1 << 20;
 constexpr int kMaxFrameBytes = 40 << 20;
 // Redirects to the same host and port followed in a row.
 constexpr int kMaxRedirects = 3;
+// How long a camera that said it is busy (503) is given before it is asked
+// once more.
+constexpr auto kBusyAgain = std::chrono::milliseconds(200);
 
 // The encoding name of the first video a description lists
 // ("a=rtpmap:96 H264/90000" gives "H264"); empty when it names none. Only
@@ -491,10 +494,27 @@ CameraRefusal FfmpegCameraSession::Open(const CameraAddress& address, bool descr
     reached_ = lookup->address;
   }
   std::string path = named_.path;
+  bool askedAgain = false;
   for (int redirects = 0;; ++redirects) {
     CameraAddress at = address;
     at.url = FfmpegUrl(address, reached_, named_.port, path);
     const CameraRefusal result = Connect(at, describeOnly);
+    // A camera busy for a moment (503) is asked once more a little later:
+    // GStreamer's server answers so while it shuts a stream a client just
+    // left, as a login's check (which asks for the description alone) does
+    // right before the first stream's open.
+    if (result == CameraRefusal::kNoStream && status_ == 503 && !askedAgain) {
+      askedAgain = true;
+      const auto again = Clock::now() + kBusyAgain;
+      while (Clock::now() < again) {
+        if (Stopped()) return CameraRefusal::kStopped;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+      status_ = 0;
+      statusText_.clear();
+      --redirects;
+      continue;
+    }
     if (redirect_.empty()) return result;
     // Followed here, to the address already reached, when it stays on the
     // camera the profile names; FFmpeg follows none itself.

@@ -241,14 +241,15 @@ TEST_F(CameraDeviceTest, APictureOfANewSizeComesWithItsSizeAndParameterSets) {
   DaDedHandle login = LoggedIn();
   CameraFrames frames;
   ASSERT_NE(StartStream(login, &frames), 0u);
-  ASSERT_TRUE(frames.Wait(
+  const bool resized = frames.Wait(
       [&] {
-        const auto resized = std::find_if(frames.frames.begin(), frames.frames.end(),
-                                          [](const auto& f) { return f.width == 320; });
-        return frames.frames.end() - resized >= 8;
+        const auto first = std::find_if(frames.frames.begin(), frames.frames.end(),
+                                        [](const auto& f) { return f.width == 320; });
+        return frames.frames.end() - first >= 8;
       },
-      std::chrono::seconds(15)));
-  DaDedConnectionStop(&login);
+      std::chrono::seconds(15));
+  DaDedConnectionStop(&login);  // no callback after it
+  ASSERT_TRUE(resized);
   std::lock_guard lock(frames.mu);
   std::size_t first = 0;
   while (frames.frames[first].width != 320) ++first;

@@ -210,10 +210,10 @@ TEST_F(CameraDeviceTest, TheLoginAsksForTheDescriptionAlone) {
   EXPECT_EQ(ReadWholeFile(requests), "OPTIONS\nDESCRIBE\nDESCRIBE\n");
   CameraFrames frames;
   ASSERT_NE(StartStream(login, &frames), 0u);
-  ASSERT_TRUE(frames.Wait([&] { return !frames.frames.empty(); }, std::chrono::seconds(10)));
+  EXPECT_TRUE(frames.Wait([&] { return !frames.frames.empty(); }, std::chrono::seconds(10)));
+  DaDedConnectionStop(&login);
   const std::string streamed = ReadWholeFile(requests);
   EXPECT_NE(streamed.find("SETUP\nPLAY\n"), std::string::npos) << streamed;
-  DaDedConnectionStop(&login);
 }
 
 // FFmpeg keeps at most 127 bytes of an address's user information: the
@@ -268,7 +268,7 @@ TEST_F(CameraDeviceTest, AStreamInACodecNoneOfOursIsNotTriedAgain) {
   DaDedHandle login = LoggedIn();
   CameraFrames frames;
   ASSERT_NE(StartStream(login, &frames, 1), 0u);
-  ASSERT_TRUE(
+  EXPECT_TRUE(
       frames.Wait([&] { return frames.Count("status 203") == 1; }, std::chrono::seconds(10)));
   const std::string asked = ReadWholeFile(requests);
   // A try again would come after 1 s.
@@ -421,16 +421,45 @@ TEST_F(CameraDeviceTest, AStallOverUdpIsToldWithinFiveSeconds) {
       << log.Text();
 }
 
-// The library's end during a frame that never ends waits for no camera.
+// A camera's reader still at work after its stream's stop (FFmpeg busy with
+// what the camera sent) holds the library's end a bounded time, then ends
+// by itself; the log says so.
+TEST_F(CameraDeviceTest, TheEndWaitsForACamerasReaderABoundedTime) {
+  HostileCamera camera(OnePath("/ch1", Path("play")));
+  ASSERT_GT(camera.Port(), 0);
+  AddProfile(CameraProfile("cam", Template(camera.Port(), "/ch1")));
+  DaDedTestSetThreadEndDelays(0, 4000);
+  DaDedHandle login = LoggedIn();
+  CameraFrames frames;
+  ASSERT_NE(StartStream(login, &frames), 0u);
+  EXPECT_TRUE(frames.Wait([&] { return !frames.frames.empty(); }, std::chrono::seconds(10)));
+  DiagLogFile log;
+  const auto before = Clock::now();
+  EXPECT_EQ(DaDedRelease(), 1);
+  EXPECT_LT(Clock::now() - before, std::chrono::milliseconds(2500));
+  EXPECT_EQ(TimesSaid(log.Text(),
+                      "a camera's reader did not end within 500 ms of the library's "
+                      "end"),
+            1u)
+      << log.Text();
+  EXPECT_EQ(DaDedTestWaitThreads(0, 20000), 1);
+  DaDedTestSetThreadEndDelays(0, 0);
+}
+
+// The library's end while four streams receive a frame that never ends
+// waits for no camera: a reader still at work in FFmpeg on what it received
+// (the frame is decoded when its reading is cut) is left to end by itself,
+// and does soon after.
 TEST_F(CameraDeviceTest, TheEndWaitsForNoEndlessFrame) {
   HostileCamera camera(OnePath("/endless", Path("fragment")));
   ASSERT_GT(camera.Port(), 0);
   AddProfile(CameraProfile("cam", Template(camera.Port(), "/endless")));
   DaDedHandle login = LoggedIn();
-  CameraFrames frames;
-  ASSERT_NE(StartStream(login, &frames, 0), 0u);
-  ASSERT_TRUE(
-      frames.Wait([&] { return frames.Count("status 201") == 1; }, std::chrono::seconds(5)));
+  CameraFrames frames[4];
+  for (CameraFrames& f : frames) {
+    ASSERT_NE(StartStream(login, &f, 0), 0u);
+    ASSERT_TRUE(f.Wait([&] { return f.Count("status 201") == 1; }, std::chrono::seconds(5)));
+  }
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   const auto before = Clock::now();
   EXPECT_EQ(DaDedRelease(), 1);
@@ -442,7 +471,7 @@ TEST_F(CameraDeviceTest, TheEndWaitsForNoEndlessFrame) {
 #else
   EXPECT_LT(Clock::now() - before, std::chrono::seconds(1));
 #endif
-  EXPECT_EQ(DaDedTestWaitThreads(0, 0), 1);
+  EXPECT_EQ(DaDedTestWaitThreads(0, 30000), 1);
 }
 
 }  // namespace

@@ -60,6 +60,14 @@ class CameraLiveTest : public PreviewGridTest {
     DaDedTestSetManualPacing(0);
   }
 
+  // Streams "/ch1" to "/ch16" of that size and rate, a key frame a second.
+  static std::vector<Stream> SixteenChannels(int width, int height, int fps) {
+    std::vector<Stream> streams;
+    for (int c = 1; c <= 16; ++c)
+      streams.push_back(Stream("/ch" + std::to_string(c)).Size(width, height).Rate(fps, fps));
+    return streams;
+  }
+
   // The camera's profile: its login at 127.0.0.1:554, its streams at the
   // server's port.
   void AddCamera(const RtspCamera& camera, const std::string& main, const std::string& sub = "",
@@ -166,10 +174,7 @@ class CameraLiveTest : public PreviewGridTest {
 
 // One pane, then sixteen: each pane shows its channel's camera pictures.
 TEST_F(CameraLiveTest, OneAndSixteenPanesShowTheCamerasPictures) {
-  std::vector<Stream> streams;
-  for (int c = 1; c <= 16; ++c)
-    streams.push_back(Stream("/ch" + std::to_string(c)).Size(160, 120).Rate(5, 5));
-  RtspCamera camera(streams);
+  RtspCamera camera(SixteenChannels(160, 120, 5));
   AddCamera(camera, "/ch{channel}", "", 16);
   const int id = LoginCamera();
   CreateGrid(R"({"showMode":0,"videoNums":16,"StreamType":0})");
@@ -574,10 +579,7 @@ TEST_F(CameraLiveTest, AStreamWhosePicturesTakeTooMuchIsLostWithItsReason) {
 // thread a short time: nothing of a pane's end waits for a picture being
 // decoded, a stream's or the connection's thread to end.
 TEST_F(CameraLiveTest, ALogoutOfSixteenBusyPanesHoldsThePagesThreadBriefly) {
-  std::vector<Stream> streams;
-  for (int c = 1; c <= 16; ++c)
-    streams.push_back(Stream("/ch" + std::to_string(c)).Size(640, 360).Rate(25, 25));
-  RtspCamera camera(streams);
+  RtspCamera camera(SixteenChannels(640, 360, 25));
   AddCamera(camera, "/ch{channel}", "", 16);
   const int id = LoginCamera();
   CreateGrid(R"({"showMode":11,"videoNums":16,"StreamType":0})");

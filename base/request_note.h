@@ -10,10 +10,14 @@
 void NoteRequestDone();
 // Words and the names a person needs (a key, a folder), never a secret.
 void NoteRequestRefused(std::string reason);
+// A field the request needs that is missing or of another type, in words
+// (base/request_fields.h notes them): the first one noted is kept.
+void NoteRequestField(std::string problem);
 
 struct RequestNote {
   bool done = false;
   std::string reason;  // empty: none given
+  std::string field;   // empty: every field it needed was there
 };
 // The note of the request handled last on this thread, cleared.
 RequestNote TakeRequestNote();

@@ -13,6 +13,7 @@
 #include "base/globals.h"
 #include "base/json_text.h"
 #include "base/protocol.h"
+#include "base/request_fields.h"
 #include "base/request_note.h"
 #include "control/customer_table.h"
 #include "platform/sys/diag_log.h"
@@ -207,9 +208,8 @@ std::u16string RefuseSettings(std::string why) {
 }
 
 // A key missing or of another type, and what the request needs.
-std::string KeyProblem(const Json::Value& data, const char* key, const char* kind) {
-  return "\"" + std::string(key) + "\" " +
-         (JsonIsPresent(data, key) ? "is not " + std::string(kind) : std::string("is missing")) +
+std::string KeyProblem(const Json::Value& data, const char* key, FieldType takes) {
+  return FieldProblem(data, key, takes) +
          "; it needs all five keys: \"RecPath\", \"CapPath\" and \"PlayBackDownloadPath\" "
          "(folders), \"RecFileType\" and \"SwitchTime\" (whole numbers)";
 }
@@ -219,13 +219,14 @@ std::u16string SetSettings(const Json::Value& data) {
   // cannot be read counts as missing.
   const char* const pathKeys[] = {"RecPath", "CapPath", "PlayBackDownloadPath"};
   for (const char* key : pathKeys) {
-    if (!JsonMember(data, key).isString()) return RefuseSettings(KeyProblem(data, key, "a text"));
+    if (!JsonMember(data, key).isString())
+      return RefuseSettings(KeyProblem(data, key, FieldType::kText));
   }
   int32_t recFileType = 0;
   int32_t switchTime = 0;
   for (auto [key, value] : {std::pair{"RecFileType", &recFileType}, {"SwitchTime", &switchTime}}) {
     if (!JsonTryReadInt(data, key, value))
-      return RefuseSettings(KeyProblem(data, key, "a whole number"));
+      return RefuseSettings(KeyProblem(data, key, FieldType::kWholeNumber));
   }
   // Folders a Windows program could not use are refused as a whole.
   std::u16string folders[3];
@@ -273,9 +274,12 @@ std::u16string InitClient(const Request& request) {
     int32_t row = -1;
     JsonTryReadInt(data, "ClientIndex", &row);
     std::optional<std::u16string> name = CustomerName(row);
-    if (!name) return MakeResultCode(kReplyInvalid);
+    if (!name) {
+      NoteRequestRefused("no client has \"ClientIndex\" " + std::to_string(row));
+      return MakeResultCode(kReplyInvalid);
+    }
     g_clientName = *name;
-  } else if (JsonMember(data, "ClientName").isString()) {
+  } else if (NeedText(data, "ClientName")) {
     g_clientName = Utf8ToWString(JsonReadString(data, "ClientName", ""));
   } else {
     return MakeResultCode(kReplyInvalid);

@@ -5,6 +5,7 @@
 
 #include "base/json_text.h"
 #include "base/protocol.h"
+#include "base/request_fields.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ std::u16string GetDdnsLists(const Request& request) {
   switch (request.subType) {
     case kDdnsProviderList: {
       uint32_t index = 0;
-      if (!JsonIsPresent(data, "index")) return MakeResultCode(kReplyInvalid);
+      if (!NeedKey(data, "index", FieldType::kCount)) return MakeResultCode(kReplyInvalid);
       // An index that is no unsigned number names no list.
       if (!JsonTryReadUInt(data, "index", &index)) return ListReply({});
       if (index == 0) return ListReply(kProviderIds);

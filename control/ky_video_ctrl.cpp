@@ -7,6 +7,7 @@
 #include "base/event_path.h"
 #include "base/json_text.h"
 #include "base/protocol.h"
+#include "base/request_fields.h"
 #include "control/keyboard_hook.h"
 #include "control/login.h"
 #include "control/ptz_queue.h"
@@ -188,13 +189,13 @@ std::u16string CKyVideoCtrl::ParamVideoRequest(const Request& request) {
       break;
     }
     case kEditorGetParam:
-      if (JsonIsPresent(data, "PageType") &&
+      if (NeedKey(data, "PageType", FieldType::kCount) &&
           JsonReadUInt(data, "PageType", 0) == m_paramVideo->PageType()) {
         return m_paramVideo->GetParam();
       }
       break;
     case kEditorSetParam:
-      if (JsonIsPresent(data, "PageType") &&
+      if (NeedKey(data, "PageType", FieldType::kCount) &&
           JsonReadUInt(data, "PageType", 0) == m_paramVideo->PageType()) {
         m_paramVideo->SetParam(data);
       }
@@ -209,7 +210,7 @@ std::u16string CKyVideoCtrl::ParamVideoRequest(const Request& request) {
 }
 
 std::u16string CKyVideoCtrl::SetSupportFull(const Request& request) {
-  if (m_paramVideo && JsonIsPresent(request.data, "bSupportFull")) {
+  if (m_paramVideo && NeedKey(request.data, "bSupportFull", FieldType::kTrueOrFalse)) {
     m_paramVideo->SetSupportFull(JsonReadBool(request.data, "bSupportFull", false));
   }
   return NoReply();

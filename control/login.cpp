@@ -6,8 +6,9 @@
 #include "base/json_text.h"
 #include "base/password_crypto.h"
 #include "base/protocol.h"
+#include "base/request_fields.h"
+#include "base/request_note.h"
 #include "platform/daded/DaDed.h"
-#include "platform/sys/diag_log.h"
 
 namespace {
 
@@ -28,20 +29,22 @@ struct LoginFields {
 
 // Required fields that are missing, null or of another JSON type refuse the
 // login; so do a port outside 0..65535 and a text too long for the login.
+// The request entry says which.
 bool ReadAddressFields(const Json::Value& data, LoginFields* out) {
-  for (const char* key : {"IP", "Port", "UserName", "Password"}) {
-    if (!JsonIsPresent(data, key)) return false;
-  }
+  uint32_t port = 0;
+  if (!NeedText(data, "IP") || !NeedUInt(data, "Port", &port, 65535) ||
+      !NeedText(data, "UserName") || !NeedText(data, "Password"))
+    return false;
   for (const char* key : {"IP", "UserName", "Password"}) {
-    const Json::Value& text = JsonMember(data, key);
     const char* begin = nullptr;
     const char* end = nullptr;
-    if (!text.isString() || !text.getString(&begin, &end) ||
-        static_cast<size_t>(end - begin) > kMaxLoginText)
+    if (!JsonMember(data, key).getString(&begin, &end) ||
+        static_cast<size_t>(end - begin) > kMaxLoginText) {
+      NoteRequestRefused("\"" + std::string(key) + "\" is longer than the " +
+                         std::to_string(kMaxLoginText) + " bytes a login takes");
       return false;
+    }
   }
-  uint32_t port = 0;
-  if (!JsonTryReadUInt(data, "Port", &port) || port > 65535) return false;
   out->address = JsonReadString(data, "IP", "");
   out->user = JsonReadString(data, "UserName", "");
   out->password = JsonReadString(data, "Password", "");
@@ -63,19 +66,18 @@ std::shared_ptr<CDeviceConnection> CreateAttached(ConnectionSubscriber* control,
 std::u16string Login(ConnectionSubscriber* control, const Request& request) {
   const Json::Value& data = request.data;
   LoginFields fields;
-  if (!ReadAddressFields(data, &fields) || !JsonTryReadInt(data, "Lan", &fields.lan)) {
-    KY_LOG(kInfo, "login", "refused: address, port, user, password or Lan missing or unusable");
+  if (!ReadAddressFields(data, &fields) || !NeedInt(data, "Lan", &fields.lan))
     return MakeResultCode(kReplyLogin);
-  }
   if (JsonReadBool(data, "bEncryPsw", false)) {
     // Only a well-formed stored form is accepted, and only with the key.
     if (!PasswordKeyUsable()) {
-      KY_LOG(kInfo, "login", "refused: stored passwords are off (%s malformed)", kPasswordKeyEnv);
+      NoteRequestRefused(std::string("stored passwords are off (") + kPasswordKeyEnv +
+                         " malformed)");
       return MakeResultCode(kReplyLogin);
     }
     std::string plain;
     if (!DecodeStoredPassword(fields.password, &plain)) {
-      KY_LOG(kInfo, "login", "refused: stored password form unreadable");
+      NoteRequestRefused("the stored password's form is unreadable");
       return MakeResultCode(kReplyLogin);
     }
     fields.password = std::move(plain);
@@ -94,16 +96,11 @@ std::u16string SavePasswordLoginRequest(ConnectionSubscriber* control, const Req
   LoginFields fields;
   if (ReadAddressFields(request.data, &fields))
     CreateAttached(control, fields)->StartSavePasswordLogin();
-  else
-    KY_LOG(kInfo, "login", "refused: address, port, user or password missing or unusable");
   return MakeResultCode(kReplyLogin);
 }
 
 std::u16string Logout(ConnectionSubscriber* control, const Request& request) {
-  if (!JsonIsPresent(request.data, "ID")) {
-    KY_LOG(kInfo, "logout", "refused: no ID");
-    return IntReply(-1);
-  }
+  if (!NeedKey(request.data, "ID", FieldType::kWholeNumber)) return IntReply(-1);
   GetDeviceConnectionTable().Release(control, JsonReadInt(request.data, "ID", 0));
   return IntReply(0);
 }

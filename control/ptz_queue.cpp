@@ -7,6 +7,7 @@
 #include "base/event_path.h"
 #include "base/json_text.h"
 #include "base/protocol.h"
+#include "base/request_fields.h"
 #include "control/ptz_record.h"
 #include "platform/sys/diag_log.h"
 #include "platform/sys/said_once.h"
@@ -29,7 +30,7 @@ void PtzQueue::Stop() {
 }
 
 std::u16string PtzQueue::PostCommand(const Json::Value& data, int32_t subType) {
-  const auto id = static_cast<int32_t>(JsonReadUInt(data, "ID", 0));
+  const auto id = NeedConnectionId(data);
   std::shared_ptr<CDeviceConnection> connection = GetDeviceConnectionTable().FindById(id);
   if (!connection) return MakeResultCode(kReplyFailed);
 

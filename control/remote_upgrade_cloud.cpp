@@ -9,6 +9,7 @@
 #include "base/globals.h"
 #include "base/json_text.h"
 #include "base/protocol.h"
+#include "base/request_fields.h"
 #include "control/cloud_cert_record.h"
 #include "params/system/param_remote_test.h"
 #include "params/system/param_remote_upgrade.h"
@@ -51,7 +52,7 @@ std::u16string FileChoiceReply(const std::u16string& requestedFilter) {
 
 std::u16string StartUpgrade(CParamRemoteUpgrade* upgradePart, const Json::Value& data) {
   int32_t id = 0;
-  if (!upgradePart || !JsonTryReadInt(data, "ID", &id) || !JsonIsPresent(data, "FilePath"))
+  if (!upgradePart || !NeedInt(data, "ID", &id) || !NeedKey(data, "FilePath", FieldType::kText))
     return CodeOnly(kReplyFailed);
   const std::u16string path = JsonPathText(JsonMember(data, "FilePath"));
   // Only a file inside the drives goes to the device.
@@ -99,7 +100,7 @@ std::string ActivationValue(const std::string& line) {
 }
 
 std::u16string ReadActivationFile(const Json::Value& data) {
-  if (!JsonIsPresent(data, "FilePath") || !JsonIsPresent(data, "Data"))
+  if (!NeedKey(data, "FilePath", FieldType::kText) || !NeedKey(data, "Data", FieldType::kObject))
     return CodeOnly(kReplyFailed);
   const std::u16string path = JsonPathText(JsonMember(data, "FilePath"));
   if (path.empty()) return CodeOnly(kReplyOk);
@@ -123,7 +124,7 @@ std::u16string ReadActivationFile(const Json::Value& data) {
 
 std::u16string SendCloudCertificate(const Json::Value& data) {
   int32_t id = 0;
-  if (!JsonTryReadInt(data, "ID", &id) || !JsonIsPresent(data, "Data"))
+  if (!NeedInt(data, "ID", &id) || !NeedKey(data, "Data", FieldType::kObject))
     return CodeOnly(kReplyFailed);
   const CloudCertRecord record = MakeCloudCertRecord(JsonMember(data, "Data"));
   const std::shared_ptr<CDeviceConnection> connection = GetDeviceConnectionTable().FindById(id);
@@ -183,7 +184,7 @@ std::u16string RemoteUpgradeAndCloud(CParamRemoteUpgrade* upgrade, const Request
 
 std::u16string RemoteTestRequest(CParamRemoteTest* test, const Request& request) {
   int32_t id = 0;
-  if (!JsonTryReadInt(request.data, "ID", &id) || !test) return IntReply(-1);
+  if (!NeedInt(request.data, "ID", &id) || !test) return IntReply(-1);
   return IntReply(test->StartTest(MakeRemoteDevice(GetDeviceConnectionTable().FindById(id)),
                                   JsonMember(request.data, "RemoteTestData"), request.subType));
 }

@@ -170,32 +170,48 @@ const char* CodeMeaning(int32_t code) {
   }
 }
 
+// How a reply that is no object with a "Code" reads, for the log.
+std::string AnswerOf(std::u16string_view reply) {
+  std::string text;
+  for (const char16_t c : reply.substr(0, 24)) {
+    if (c == u'\n') break;
+    text += c >= 0x20 && c < 0x7F ? static_cast<char>(c) : '?';
+  }
+  return text.empty() ? "it answers nothing" : "it answers " + text;
+}
+
 // What became of the request, for the log: done, though the reply reads
-// like a refusal, or refused with its reason (the handler's, the path rule's
-// or the code's meaning). Both login requests answer 1 in every case and
-// log their own refusals.
+// like a refusal, or refused with its reason (the handler's, the path
+// rule's, the field it needs, the device library's words or the code's
+// meaning). A request whose reply always reads alike (both logins answer
+// Code 1, some answer a bare -1 or 0 whatever they did) is refused when a
+// reason or a field was noted.
 void LogOutcome(int32_t mainType, const Json::Value& root, std::u16string_view reply) {
   const RequestNote note = TakeRequestNote();
   const std::string path = kyplat::TakePathRefusal();
   const std::string device = kyplat::TakeDeviceWhy();
   if (!kyplat::TellOn(kyplat::LogLevel::kInfo)) return;
-  if (mainType == kReqLogin || mainType == kReqSavePasswordLogin) return;
+  const bool login = mainType == kReqLogin || mainType == kReqSavePasswordLogin;
   const int32_t code = ReplyCodeOf(reply);
-  const char* meaning = CodeMeaning(code);
-  if (meaning == nullptr) return;
+  const char* meaning = login ? nullptr : CodeMeaning(code);
+  const bool noted = !note.reason.empty() || !note.field.empty();
+  if (meaning == nullptr && !noted) return;
   const std::string name = NameOf(root);
   if (note.done) {
-    KY_LOG(kInfo, "request", "%s done (it answers Code %d whatever it did)", name.c_str(), code);
+    if (meaning != nullptr)
+      KY_LOG(kInfo, "request", "%s done (it answers Code %d whatever it did)", name.c_str(), code);
     return;
   }
-  std::string reason = !note.reason.empty() ? note.reason
-                       : !path.empty()      ? path
-                       : !device.empty()    ? device
-                                            : meaning;
+  std::string reason = !note.reason.empty()  ? note.reason
+                       : !path.empty()       ? path
+                       : !note.field.empty() ? note.field
+                       : !device.empty()     ? device
+                                             : meaning;
   const Json::Value& subType = root["SubType"];
   if (!subType.isNull() && !subType.isNumeric() && !subType.isBool())
     reason += "; SubType is not a number and counts as 0";
-  KY_TELL(kInfo, "request", "%s refused (Code %d): %s", name.c_str(), code, reason.c_str());
+  const std::string answer = code >= 0 ? "Code " + std::to_string(code) : AnswerOf(reply);
+  KY_TELL(kInfo, "request", "%s refused (%s): %s", name.c_str(), answer.c_str(), reason.c_str());
 }
 
 std::u16string Dispatch(CKyVideoCtrl& control, Json::Value& root) {

@@ -6,6 +6,7 @@
 #include "base/globals.h"
 #include "base/json_text.h"
 #include "base/protocol.h"
+#include "base/request_fields.h"
 #include "platform/sys/locale_info.h"
 #include "platform/sys/path_walk.h"
 #include "platform/sys/version_info.h"
@@ -52,7 +53,7 @@ std::u16string OpenPictureOrFolder(const Request& request) {
   const Json::Value& data = request.data;
   if (subType != kOpenPicture && subType != kOpenFolder) return u"";
   const char* key = subType == kOpenPicture ? "PicPath" : "DirPath";
-  if (!JsonMember(data, key).isString()) return MakeResultCode(kReplyInvalid);
+  if (!NeedText(data, key)) return MakeResultCode(kReplyInvalid);
   // The shell is handed only a path of the drives, in its full form.
   const std::optional<std::u16string> path =
       kyplat::FullWindowsPath(JsonPathText(JsonMember(data, key)));

@@ -6,6 +6,8 @@
 
 #include "base/json_text.h"
 #include "base/protocol.h"
+#include "base/request_fields.h"
+#include "base/request_note.h"
 #include "platform/com/activation.h"
 #include "platform/com/com_ptr.h"
 #include "platform/sys/path_walk.h"
@@ -112,17 +114,25 @@ HRESULT InvokeDispatch(WORD kind, VARIANT* result, IDispatch* object, std::u16st
 
 std::u16string ExportExcel(const Request& request) {
   const Json::Value& data = request.data;
-  if (!JsonIsPresent(data, "Path") || !JsonIsPresent(data, "FileName") ||
-      !JsonIsPresent(data, "FileData"))
+  if (!NeedKey(data, "Path", FieldType::kText) || !NeedKey(data, "FileName", FieldType::kText) ||
+      !NeedKey(data, "FileData", FieldType::kArray))
     return MakeResultCode(kReplyInvalid);
   const Json::Value& rows = JsonMember(data, "FileData");
-  const int32_t rowCount = JsonReadInt(data, "FileRow", 0);
-  const int32_t columns = JsonReadInt(data, "FileCol", 0);
+  if (!rows.isArray()) {
+    NoteRequestField(FieldProblem(data, "FileData", FieldType::kArray));
+    return MakeResultCode(kReplyInvalid);
+  }
+  int32_t rowCount = 0;
+  int32_t columns = 0;
+  if (!NeedInt(data, "FileRow", &rowCount) || !NeedInt(data, "FileCol", &columns))
+    return MakeResultCode(kReplyInvalid);
   // Sizes that name no valid range, and paths the application cannot take,
   // are refused before anything starts.
-  if (!rows.isArray() || rowCount < 1 || rowCount > kMaxRows || columns < 1 ||
-      columns > kMaxColumns)
+  if (rowCount < 1 || rowCount > kMaxRows || columns < 1 || columns > kMaxColumns) {
+    NoteRequestRefused("\"FileRow\" takes 1 to " + std::to_string(kMaxRows) +
+                       " rows and \"FileCol\" 1 to " + std::to_string(kMaxColumns) + " columns");
     return MakeResultCode(kReplyInvalid);
+  }
   const std::u16string filePath =
       JsonPathText(JsonMember(data, "Path")) + u"\\" + JsonPathText(JsonMember(data, "FileName"));
   if (WideToUtf8(filePath).size() > kMaxFilePathBytes) return MakeResultCode(kReplyInvalid);

@@ -3,14 +3,15 @@
 #include "base/device_connection_table.h"
 #include "base/json_text.h"
 #include "base/protocol.h"
+#include "base/request_fields.h"
 #include "platform/daded/DaDed.h"
 #include "platform/vavedi/VaVedi.h"
 
 namespace {
 
 // The device's answer is not looked at: these requests report nothing.
-void SendSimpleCommand(uint32_t deviceId, uint32_t mainCmd, uint32_t subCmd) {
-  auto connection = GetDeviceConnectionTable().FindById(static_cast<int32_t>(deviceId));
+void SendSimpleCommand(int32_t deviceId, uint32_t mainCmd, uint32_t subCmd) {
+  auto connection = GetDeviceConnectionTable().FindById(deviceId);
   if (!connection) return;
   DaDedSimpleCmdRequest cmd{};
   cmd.mainCmd = mainCmd;
@@ -24,7 +25,7 @@ std::u16string TalkRequest(const Request& request) {
   const int32_t subType = request.subType;
   const Json::Value& data = request.data;
   if (subType != kTalkSwitch && subType != kTalkVolume) return MakeResultCode(kReplyOk);
-  auto connection = GetDeviceConnectionTable().FindById(JsonReadInt(data, "ID", 0));
+  auto connection = GetDeviceConnectionTable().FindById(NeedConnectionId(data));
   if (!connection) return MakeResultCode(kReplyFailed);
   if (subType == kTalkSwitch) {
     if (JsonReadInt(data, "Switch", 0) != 0) {
@@ -54,13 +55,13 @@ std::u16string DeviceCommandRequest(const Request& request) {
     default:
       break;
   }
-  SendSimpleCommand(JsonReadUInt(data, "ID", 0), mainCmd, subCmd);
+  SendSimpleCommand(NeedConnectionId(data), mainCmd, subCmd);
   return NoReply();
 }
 
 std::u16string SimpleCommandRequest(const Request& request) {
   const Json::Value& data = request.data;
-  SendSimpleCommand(JsonReadUInt(data, "ID", 0),
+  SendSimpleCommand(NeedConnectionId(data),
                     static_cast<uint32_t>(JsonReadInt(data, "CmdMainType", 0)),
                     static_cast<uint32_t>(JsonReadInt(data, "CmdSubType", 0)));
   return NoReply();

@@ -19,23 +19,13 @@ if [ -n "${DISPLAY:-}" ]; then
   if timeout 10 xdpyinfo >/dev/null 2>&1; then
     exec "$bin/Tessera" "$@"
   fi
-  echo "tessera.sh: the display $DISPLAY does not answer; Tessera runs on an Xvfb display of its own" >&2
+  echo "tessera.sh: the display $DISPLAY does not answer: Tessera starts on an Xvfb display of its own" >&2
 fi
 if ! command -v xvfb-run >/dev/null; then
   echo "tessera.sh: xvfb-run is missing: install the Debian package xvfb (scripts/install-deps.sh does)," \
     "or run with a DISPLAY that answers" >&2
   exit 1
 fi
-shot=0
-for arg in "$@"; do
-  if [ "$arg" = --shot ]; then shot=1; fi
-done
-# Without --shot Tessera stays until it is closed, on a display nobody sees:
-# say so, and how to stop it, once the display is known.
-exec xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" bash -c '
-  if [ "$0" = 0 ]; then
-    echo "tessera.sh: Tessera runs on the Xvfb display $DISPLAY, which no screen shows, until it is" \
-      "stopped (Ctrl+C, or kill $$); to see it, run with a DISPLAY that answers; for a picture" \
-      "of the page, pass --shot FILE" >&2
-  fi
-  exec "$@"' "$shot" "$bin/Tessera" "$@"
+# Tessera says, once it has accepted the page, that it runs on a display
+# nobody sees, and how to stop it (a page it refuses ends it first).
+exec xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" env KY_UNSEEN_DISPLAY=1 "$bin/Tessera" "$@"

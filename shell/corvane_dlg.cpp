@@ -1,6 +1,7 @@
 #include "shell/corvane_dlg.h"
 
 #include "shell/browser_emulation.h"
+#include "shell/offered_devices.h"
 #include "shell/program_path.h"
 #include "shell/window_title.h"
 
@@ -63,5 +64,6 @@ std::u16string LoginPageUrl(const std::u16string& programFolder) {
 
 void NavigateToLoginPage(CCorvaneDlg& dlg) {
   // The same full path as the dialog's folder: no shorter buffer to cut it.
-  dlg.Navigate(LoginPageUrl(FolderOfPath(ProgramFilePath())));
+  // The devices of KYVIDEO_DEVICES go with it, for its login fields.
+  dlg.Navigate(LoginPageUrl(FolderOfPath(ProgramFilePath())) + OfferedDevicesQuery());
 }

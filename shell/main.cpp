@@ -2,6 +2,7 @@
 // "--shot FILE" starts it, writes the window as a PNG and ends; a PAGE
 // named opens in place of the start page beside the program.
 #include <glib-unix.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdlib>
@@ -22,8 +23,10 @@ int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
   CCorvaneApp app;
   bool pageNamed = false;
+  bool shot = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--shot") == 0 && i + 1 < argc) {
+      shot = true;
       app.SetScreenshotFile(argv[++i]);
     } else if (argv[i][0] != '-' && !pageNamed) {
       pageNamed = true;
@@ -49,6 +52,17 @@ int main(int argc, char** argv) {
                  "xvfb-run -a Tessera\n";
     return 1;
   }
+  // scripts/tessera.sh, finding no display that answers, starts it on an
+  // Xvfb display of its own: once the page is accepted and that display
+  // answers, where it runs, that nobody sees it and how to stop it are said.
+  if (const char* unseen = std::getenv("KY_UNSEEN_DISPLAY"); unseen && *unseen && !shot) {
+    const char* display = std::getenv("DISPLAY");
+    std::cerr << "Tessera runs on the Xvfb display " << (display ? display : "") << ", which no "
+              << "screen shows, until it is stopped (Ctrl+C, or kill " << ::getpid()
+              << "); to see it, run with a DISPLAY that answers; for a picture of the page, pass "
+                 "--shot FILE\n";
+  }
+  ::unsetenv("KY_UNSEEN_DISPLAY");
   // A stop asked for by a signal (kill PID, Ctrl+C, the terminal going)
   // closes the window as its close button does: the page leaves and its
   // controls are released in order before the program ends.

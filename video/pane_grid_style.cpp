@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/json_text.h"
+#include "base/request_fields.h"
 
 std::vector<int32_t> ReadStyleFlags(const Json::Value& json, const char* key, int32_t count,
                                     int32_t absent) {
@@ -53,6 +54,6 @@ std::optional<uint32_t> ReadPaneGridStyle(const Json::Value& json, PaneGridStyle
 
   if (!JsonIsPresent(json, "showMode")) return defaults.showMode;
   uint32_t showMode = 0;
-  if (!JsonTryReadUInt(json, "showMode", &showMode) || showMode > 14) return std::nullopt;
+  if (!NeedUInt(json, "showMode", &showMode, 14)) return std::nullopt;
   return showMode;
 }

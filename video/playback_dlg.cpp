@@ -3,6 +3,7 @@
 #include "base/control_host.h"
 #include "base/json_text.h"
 #include "base/protocol.h"
+#include "base/request_fields.h"
 #include "platform/win/input.h"
 #include "video/pane_grid_helpers.h"
 #include "video/record_search.h"
@@ -61,7 +62,7 @@ HWND CPlayBackDlg::EventTarget() const {
 std::u16string CPlayBackDlg::SetShowModeCmd(const Json::Value& data) {
   if (!m_hWnd) return MakeResultCode(kReplyNoPanes);
   uint32_t showMode = 0;
-  if (!JsonTryReadUInt(data, "ShowMode", &showMode)) return MakeResultCode(kReplyInvalid);
+  if (!NeedUInt(data, "ShowMode", &showMode)) return MakeResultCode(kReplyInvalid);
   ApplyShowMode(showMode);
   ShowFirstPage();
   return MakeResultCode(kReplyOk);

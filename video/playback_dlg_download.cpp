@@ -9,6 +9,7 @@
 #include "base/globals.h"
 #include "base/json_text.h"
 #include "base/protocol.h"
+#include "base/request_fields.h"
 #include "platform/sys/diag_log.h"
 #include "platform/sys/path_walk.h"
 #include "platform/sys/utf16.h"
@@ -104,7 +105,7 @@ void CPlayBackDlg::AddDownloads(const Json::Value& data) {
     PostDownloadStatus(statuses);
     return;
   }
-  const int32_t deviceId = static_cast<int32_t>(JsonReadUInt(data, "ID", 0));
+  const int32_t deviceId = NeedConnectionId(data);
   m_deviceId = deviceId;
   if (m_downloadTimer == 0) m_downloadTimer = SetTimer(kTimerDownloadQueue, kDownloadTickMs);
   std::string password = JsonReadString(data, "downPsw", "");

@@ -10,6 +10,7 @@
 #include "base/json_read.h"
 #include "base/json_text.h"
 #include "base/protocol.h"
+#include "base/request_fields.h"
 #include "video/dialog_helpers.h"
 #include "video/pane_grid_helpers.h"
 #include "video/playback_dlg.h"
@@ -35,7 +36,7 @@ RecordClock ReadClock(const Json::Value& obj) {
 std::u16string CPlayBackDlg::StartPlayback(const Json::Value& data) {
   if (PoolSize() == 0) return MakeResultCode(kReplyNoPanes);
   uint32_t deviceId = 0;
-  if (!JsonTryReadUInt(data, "ID", &deviceId) || !JsonIsPresent(data, "chnArr")) {
+  if (!NeedUInt(data, "ID", &deviceId) || !NeedKey(data, "chnArr", FieldType::kArray)) {
     return MakeResultCode(kReplyInvalid);
   }
   // Pane i of the list plays channel i of the day search: a longer list
@@ -227,7 +228,7 @@ void CPlayBackDlg::OnPlayNotify(WPARAM notice) {
 }
 
 std::u16string CPlayBackDlg::SnapshotCmd(const Json::Value& data) {
-  if (!JsonIsPresent(data, "chArr")) return MakeResultCode(kReplyInvalid);
+  if (!NeedKey(data, "chArr", FieldType::kArray)) return MakeResultCode(kReplyInvalid);
   if (!FitsPool(JsonArrayMember(data, "chArr"))) return MakeResultCode(kReplyNoPanes);
   Json::Value results(Json::arrayValue);
   for (const Json::Value& element : JsonArrayMember(data, "chArr")) {
@@ -243,7 +244,8 @@ std::u16string CPlayBackDlg::SnapshotCmd(const Json::Value& data) {
 }
 
 std::u16string CPlayBackDlg::LocalRecordCmd(const Json::Value& data) {
-  if (!JsonIsPresent(data, "Record") || !JsonIsPresent(data, "chArr")) {
+  if (!NeedKey(data, "Record", FieldType::kTrueOrFalse) ||
+      !NeedKey(data, "chArr", FieldType::kArray)) {
     return MakeResultCode(kReplyInvalid);
   }
   if (!FitsPool(JsonArrayMember(data, "chArr"))) return MakeResultCode(kReplyNoPanes);
@@ -287,7 +289,7 @@ std::u16string CPlayBackDlg::SetFishEyeMode(const Json::Value& data) {
 
 std::u16string CPlayBackDlg::SetRatioTypeCmd(const Json::Value& data) {
   int32_t ratio = 0;
-  if (!JsonIsPresent(data, "ID") || !JsonTryReadInt(data, "RatioType", &ratio)) {
+  if (!NeedKey(data, "ID", FieldType::kCount) || !NeedInt(data, "RatioType", &ratio)) {
     return MakeResultCode(kReplyInvalid);
   }
   ApplyRatioType(-1, static_cast<uint8_t>(ratio));

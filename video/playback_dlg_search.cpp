@@ -8,6 +8,7 @@
 #include "base/event_path.h"
 #include "base/json_text.h"
 #include "base/protocol.h"
+#include "base/request_fields.h"
 #include "platform/sys/diag_log.h"
 #include "video/playback_dlg.h"
 #include "video/record_search.h"
@@ -23,8 +24,7 @@ uint8_t ReadByte(const Json::Value& obj, const char* key) {
 std::u16string CPlayBackDlg::QueryMonthRecords(const Json::Value& data) {
   // Without the window there is no owner to post the days to.
   if (!m_hWnd || !EventTarget()) return MakeResultCode(kReplyNoPanes);
-  auto connection =
-      GetDeviceConnectionTable().FindById(static_cast<int32_t>(JsonReadUInt(data, "ID", 0)));
+  auto connection = GetDeviceConnectionTable().FindById(NeedConnectionId(data));
   if (!connection) return MakeResultCode(kReplyFailed);
   const Json::Value& time = JsonMember(data, "RecordTime");
   const Json::Value& begin = JsonMember(time, "Begin");
@@ -86,7 +86,7 @@ std::u16string CPlayBackDlg::QueryDayRecords(const Json::Value& data) {
   // Pane i plays channel i: more channels than panes have nowhere to go.
   if (channels.size() > PoolSize()) return MakeResultCode(kReplyNoPanes);
 
-  const int32_t deviceId = static_cast<int32_t>(JsonReadUInt(data, "ID", 0));
+  const int32_t deviceId = NeedConnectionId(data);
   const uint32_t mode = JsonReadUInt(data, "RecMode", 0);
   const uint32_t recordType = JsonReadUInt(data, "RecordType", 0);
   uint32_t streamType = 0;

@@ -1,6 +1,8 @@
 // MainType 75: the page's playback requests, routed by SubType.
 #include "base/json_text.h"
 #include "base/protocol.h"
+#include "base/request_fields.h"
+#include "base/request_note.h"
 #include "platform/sys/diag_log.h"
 #include "video/playback_dlg.h"
 
@@ -9,7 +11,10 @@ std::optional<uint32_t> ReadPaneIndex(const Json::Value& data, const char* key) 
   if (value.isNull()) return 0u;
   uint32_t index = 0;
   // -1, "1" or 1.5 name no pane: never pane 0.
-  if (!value.isIntegral() || !JsonToUInt(value, &index)) return std::nullopt;
+  if (!value.isIntegral() || !JsonToUInt(value, &index)) {
+    NoteRequestField(FieldProblem(data, key, FieldType::kCount));
+    return std::nullopt;
+  }
   return index;
 }
 

@@ -4,6 +4,7 @@
 #include "base/globals.h"
 #include "base/json_text.h"
 #include "base/protocol.h"
+#include "base/request_fields.h"
 #include "video/pane_grid_helpers.h"
 
 namespace {
@@ -111,7 +112,7 @@ std::unique_ptr<CBasicVideoDlg> CPreViewDlg::MakePane(size_t index, bool filler)
 std::u16string CPreViewDlg::SetShowModeCmd(const Json::Value& data) {
   if (!m_hWnd) return MakeResultCode(kReplyNoPanes);
   uint32_t showMode = 0;
-  if (!JsonTryReadUInt(data, "ShowMode", &showMode)) return MakeResultCode(kReplyInvalid);
+  if (!NeedUInt(data, "ShowMode", &showMode)) return MakeResultCode(kReplyInvalid);
   ApplyShowMode(showMode);
   ShowFirstPage();
   return MakeResultCode(kReplyOk);

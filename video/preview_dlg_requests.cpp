@@ -9,6 +9,7 @@
 #include "base/json_read.h"
 #include "base/json_text.h"
 #include "base/protocol.h"
+#include "base/request_fields.h"
 #include "base/request_note.h"
 #include "video/dialog_helpers.h"
 #include "video/pane_grid_helpers.h"
@@ -17,7 +18,7 @@
 std::u16string CPreViewDlg::OpenPreview(const Json::Value& data) {
   if (PoolSize() == 0) return MakeResultCode(kReplyNoPanes);
   uint32_t deviceId = 0;
-  if (!JsonTryReadUInt(data, "ID", &deviceId) || !JsonIsPresent(data, "chnArr")) {
+  if (!NeedUInt(data, "ID", &deviceId) || !NeedKey(data, "chnArr", FieldType::kArray)) {
     return MakeResultCode(kReplyInvalid);
   }
   const Json::Value& channels = JsonArrayMember(data, "chnArr");
@@ -59,7 +60,7 @@ std::u16string CPreViewDlg::ClosePreview(const Json::Value& data) {
 }
 
 std::u16string CPreViewDlg::SwitchStreamType(const Json::Value& data) {
-  if (!JsonIsPresent(data, "ID")) return u"-1";
+  if (!NeedKey(data, "ID", FieldType::kCount)) return u"-1";
   const Json::Value& channels = JsonArrayMember(data, "chnArr");
   if (!FitsPool(channels)) return u"-1";
   const Json::Value& types = JsonArrayMember(data, "StreamTypeArr");
@@ -75,7 +76,8 @@ std::u16string CPreViewDlg::SwitchStreamType(const Json::Value& data) {
 
 std::u16string CPreViewDlg::SnapshotCmd(const Json::Value& data) {
   const Json::Value& channels = JsonArrayMember(data, "chArr");
-  if (!JsonIsPresent(data, "chArr") || !FitsPool(channels)) return MakeResultCode(kReplyInvalid);
+  if (!NeedKey(data, "chArr", FieldType::kArray) || !FitsPool(channels))
+    return MakeResultCode(kReplyInvalid);
   Json::Value results(Json::arrayValue);
   for (const Json::Value& element : channels) {
     uint32_t c = 0;
@@ -94,7 +96,8 @@ std::u16string CPreViewDlg::SnapshotCmd(const Json::Value& data) {
 
 std::u16string CPreViewDlg::LocalRecordCmd(const Json::Value& data) {
   const Json::Value& channels = JsonArrayMember(data, "chArr");
-  if (!JsonIsPresent(data, "Record") || !JsonIsPresent(data, "chArr") || !FitsPool(channels))
+  if (!NeedKey(data, "Record", FieldType::kTrueOrFalse) ||
+      !NeedKey(data, "chArr", FieldType::kArray) || !FitsPool(channels))
     return MakeResultCode(kReplyInvalid);
   const bool record = JsonReadBool(data, "Record", false);
   Json::Value results(Json::arrayValue);
@@ -130,7 +133,7 @@ void CPreViewDlg::ApplyRatioType(CBasicVideoDlg& pane, bool zeroChannelPane) {
 
 std::u16string CPreViewDlg::SetRatioTypeCmd(const Json::Value& data) {
   int32_t ratio = 0;
-  if (!JsonIsPresent(data, "ID") || !JsonTryReadInt(data, "RatioType", &ratio)) {
+  if (!NeedKey(data, "ID", FieldType::kCount) || !NeedInt(data, "RatioType", &ratio)) {
     return MakeResultCode(kReplyInvalid);
   }
   m_keepAspect = static_cast<uint8_t>(ratio);
@@ -215,7 +218,7 @@ void CPreViewDlg::SetCushionRange(const Json::Value& data) {
 
 std::u16string CPreViewDlg::SetAutoConnect(const Json::Value& data) {
   if (PoolSize() == 0) return MakeResultCode(kReplyNoPanes);
-  if (!JsonIsPresent(data, "arrAutoConn")) return MakeResultCode(kReplyInvalid);
+  if (!NeedKey(data, "arrAutoConn", FieldType::kArray)) return MakeResultCode(kReplyInvalid);
   const Json::Value& flags = JsonArrayMember(data, "arrAutoConn");
   // Entries beyond the channel count and the pool have nothing to change.
   const size_t used =
@@ -283,8 +286,7 @@ std::optional<std::vector<uint32_t>> OsdChannels(const Json::Value& data, size_t
 int CPreViewDlg::ShowBitrateOsd(const Json::Value& data) {
   int32_t flag = 0;
   int32_t interval = 0;
-  if (!JsonTryReadInt(data, "Flag", &flag) || !JsonTryReadInt(data, "Interval", &interval))
-    return kReplyFailed;
+  if (!NeedInt(data, "Flag", &flag) || !NeedInt(data, "Interval", &interval)) return kReplyFailed;
   const std::optional<std::vector<uint32_t>> list = OsdChannels(data, PoolSize());
   if (!list) return kReplyFailed;
   const std::vector<uint32_t>& channels = *list;
@@ -307,8 +309,7 @@ int CPreViewDlg::ShowBitrateOsd(const Json::Value& data) {
 int CPreViewDlg::ShowResolutionOsd(const Json::Value& data) {
   int32_t flag = 0;
   int32_t interval = 0;
-  if (!JsonTryReadInt(data, "Flag", &flag) || !JsonTryReadInt(data, "Interval", &interval))
-    return kReplyFailed;
+  if (!NeedInt(data, "Flag", &flag) || !NeedInt(data, "Interval", &interval)) return kReplyFailed;
   const std::optional<std::vector<uint32_t>> list = OsdChannels(data, PoolSize());
   if (!list) return kReplyFailed;
   const std::vector<uint32_t>& channels = *list;
@@ -328,9 +329,8 @@ std::u16string CPreViewDlg::SetChannelOsd(int32_t osdKind, const Json::Value& da
   uint32_t red = 0;
   uint32_t green = 0;
   uint32_t blue = 0;
-  if (!JsonTryReadUInt(data, "Channel", &channel) || !JsonIsPresent(data, "bshow") ||
-      !JsonTryReadUInt(data, "r", &red) || !JsonTryReadUInt(data, "g", &green) ||
-      !JsonTryReadUInt(data, "b", &blue)) {
+  if (!NeedUInt(data, "Channel", &channel) || !NeedKey(data, "bshow", FieldType::kTrueOrFalse) ||
+      !NeedUInt(data, "r", &red) || !NeedUInt(data, "g", &green) || !NeedUInt(data, "b", &blue)) {
     return MakeResultCode(kReplyFailed);
   }
   CBasicVideoDlg* pane = PaneAt(channel);

@@ -9,6 +9,7 @@
 #include "base/event_path.h"
 #include "base/json_text.h"
 #include "base/protocol.h"
+#include "base/request_fields.h"
 #include "platform/sys/diag_log.h"
 #include "platform/win/input.h"
 #include "video/preview_style.h"
@@ -248,9 +249,8 @@ void CTimeline::ZoomCmd(const Json::Value& data) {
 }
 
 void CTimeline::SetTypeColor(const Json::Value& data) {
-  if (!JsonIsPresent(data, "type") || !JsonIsPresent(data, "color")) return;
   int32_t type = 0;
-  if (!JsonTryReadInt(data, "type", &type)) return;
+  if (!NeedInt(data, "type", &type) || !NeedKey(data, "color", FieldType::kObject)) return;
   const COLORREF colour = JsonReadRgb(JsonMember(data, "color"));
   const size_t n = std::min(m_recordTypes.size(), m_typeColours.size());
   for (size_t i = 0; i < n; ++i) {

@@ -126,6 +126,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/bench_clock.h"
 #include "platform/browser/browser_window.h"
 #include "platform/browser/message_source.h"
 #include "platform/com/activation.h"
@@ -239,19 +240,6 @@ std::string Folder() {
   const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
   std::string path(self, n > 0 ? static_cast<size_t>(n) : 0);
   return path.substr(0, path.find_last_of('/') + 1);
-}
-
-// CPU time of a process in seconds (user and system).
-double CpuSeconds(std::uint32_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string text;
-  std::getline(in, text);
-  std::istringstream fields(text.substr(text.rfind(')') + 2));
-  std::string skip;
-  for (int i = 0; i < 11; ++i) fields >> skip;  // state .. cmajflt
-  unsigned long long user = 0, system = 0;
-  fields >> user >> system;
-  return static_cast<double>(user + system) / static_cast<double>(::sysconf(_SC_CLK_TCK));
 }
 
 // One display for every run of the program: the toolkit keeps its connection.
@@ -460,16 +448,16 @@ bool MeasureShown(benchmark::State& state, EnginePage& page, int panes) {
   }
   const auto pid = static_cast<std::uint32_t>(::getpid());
   const auto display = static_cast<std::uint32_t>(Xvfb().Pid());
-  const double webBefore = CpuSeconds(before->pid);
-  const double uiBefore = CpuSeconds(pid);
-  const double displayBefore = CpuSeconds(display);
+  const double webBefore = bench::ProcessCpuSeconds(before->pid);
+  const double uiBefore = bench::ProcessCpuSeconds(pid);
+  const double displayBefore = bench::ProcessCpuSeconds(display);
   const auto start = std::chrono::steady_clock::now();
   page.Run(std::chrono::seconds(Seconds()));
   const double wall =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  const double web = (CpuSeconds(before->pid) - webBefore) / wall;
-  const double ui = (CpuSeconds(pid) - uiBefore) / wall;
-  const double server = (CpuSeconds(display) - displayBefore) / wall;
+  const double web = (bench::ProcessCpuSeconds(before->pid) - webBefore) / wall;
+  const double ui = (bench::ProcessCpuSeconds(pid) - uiBefore) / wall;
+  const double server = (bench::ProcessCpuSeconds(display) - displayBefore) / wall;
   const auto after = page.State();
   if (!after || after->shown <= before->shown) {
     state.SkipWithError("no pictures reached the display");
@@ -939,7 +927,7 @@ void BM_Follow(benchmark::State& state, Mover mover) {
       state.SkipWithError("no window to follow");
       return;
     }
-    Wheel wheel{samples.display};
+    Wheel wheel{samples.display, {}, 0};
     guint turning = 0;
     if (scrolled) {
       // Beside the object, in the view; for nested frames first beside the

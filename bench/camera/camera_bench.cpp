@@ -15,12 +15,25 @@
 //     cpu_cores       the process's CPU time over the wall time: receiving,
 //                     decoding, scaling and drawing every picture into its
 //                     pane, and this thread handling the windows
-//     ffmpeg_cores    in the same run, FFmpeg alone on the same streams: its
+//     host_ms         the process's CPU time per picture drawn into a pane
+//                     (pictures not drawn cost what they cost, and count
+//                     for nothing)
+//     decoding_ms     right after, FFmpeg alone on the same streams: its
 //                     RTSP client and decoder (the same settings, the same
-//                     slice threads) reading and decoding to nothing
-//     ratio           cpu_cores / ffmpeg_cores (goal: at most 1.3)
+//                     slice threads) reading and decoding to nothing, CPU
+//                     time per picture decoded (ffmpeg_cores: its cores)
+//     vs_decoding     host_ms / decoding_ms (goal on the zone plate: at most 1.3)
+//     key_decode_ms   FFmpeg alone: a key frame's decoding, the CPU time of
+//                     its one thread (a picture of one slice): the least
+//                     its picture can take from arrival to the screen
+//     player_ms       then FFmpeg's player (ffplay), one per stream, each
+//                     showing it in a window of the pane's size on an Xvfb
+//                     display: its processes' CPU time per picture put on
+//                     the screen (player_display_ms: the display server's)
+//     vs_player       host_ms / player_ms (goal: at most 1.0)
 //     shown           pictures drawn into the panes / frames the panes were
-//                     handed (goal: 1)
+//                     handed (goal: 1); player_shown: the player's pictures
+//                     shown / the frames the streams sent meanwhile
 //     latency_mean_ms, latency_p99_ms
 //                     from a frame's arrival (the time the device library
 //                     stamped it with) to its picture drawn into the pane's
@@ -41,12 +54,17 @@
 //     hostile camera), the control's release and the two libraries' ends,
 //     as a program's exit: exit_ms (goal: within 1 s).
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <json/json.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -64,6 +82,7 @@
 #include "tests/support/heap_in_use.h"
 #include "tests/support/hostile_camera.h"
 #include "tests/support/rtsp_camera.h"
+#include "tests/support/xvfb_server.h"
 #include "video/basic_video_dlg.h"
 #include "video/preview_dlg.h"
 
@@ -152,13 +171,11 @@ bool AddProfile(int picture = 0) {
   return DaDedTestAddProfile(json.c_str(), nullptr, 0) == 1;
 }
 
-// Pumps this thread's windows for a while, as a page's thread does.
+// Runs this thread's windows for a while, as a page's thread does: waiting
+// for their messages and handling them.
 void Pump(Clock::duration span) {
-  const auto end = Clock::now() + span;
-  while (Clock::now() < end) {
-    kyplat::PumpUntilIdle();
-    std::this_thread::sleep_for(std::chrono::milliseconds(4));
-  }
+  kyplat::PumpFor(
+      static_cast<DWORD>(std::chrono::duration_cast<std::chrono::milliseconds>(span).count()));
 }
 
 struct PaneCounts {
@@ -182,6 +199,9 @@ PaneCounts Counts(const std::vector<VaVediHandle>& instances) {
 // stream took.
 struct Ffmpeg {
   double cores = 0;
+  double cpuSeconds = 0;
+  std::uint64_t pictures = 0;  // decoded in the measured span
+  double keyDecodeMs = 0;      // one key frame's decoding, CPU time of its thread
   double heapPerStream = 0;
 };
 
@@ -190,6 +210,10 @@ Ffmpeg FfmpegAlone(int panes, bool hd, int picture) {
   if (!codecs) return {};
   const std::size_t heapBefore = HeapInUse();
   std::atomic<bool> stop{false};
+  std::atomic<std::uint64_t> pictures{0};
+  std::atomic<bool> measuring{false};
+  std::atomic<std::int64_t> keyNs{0};
+  std::atomic<int> keys{0};
   std::vector<std::thread> threads;
   const int decoderThreads =
       hd ? static_cast<int>(std::min(4u, std::thread::hardware_concurrency())) : 1;
@@ -206,19 +230,197 @@ Ffmpeg FfmpegAlone(int panes, bool hd, int picture) {
           codecs->newDecoder(info.codec, info.config.data(), info.config.size(), decoderThreads));
       kysim::CameraPacket packet;
       std::shared_ptr<const kysim::Picture> picture;
-      while (!stop && session->Read(&packet))
-        decoder->Decode(packet.data, packet.size, packet.ptsUs, &picture);
+      while (!stop && session->Read(&packet)) {
+        picture.reset();
+        const std::int64_t cpu = bench::ThreadCpuNs();
+        if (decoder->Decode(packet.data, packet.size, packet.ptsUs, &picture) && picture)
+          ++pictures;
+        if (packet.key && measuring) {
+          keyNs += bench::ThreadCpuNs() - cpu;
+          ++keys;
+        }
+      }
     });
   }
   std::this_thread::sleep_for(kWarmUp);
   const bench::Span span;
+  const std::uint64_t picturesBefore = pictures;
+  measuring = true;
   std::this_thread::sleep_for(kMeasured);
+  measuring = false;
   Ffmpeg result;
-  result.cores = span.CpuSeconds() / span.WallSeconds();
+  result.cpuSeconds = span.CpuSeconds();
+  result.cores = result.cpuSeconds / span.WallSeconds();
+  result.pictures = pictures - picturesBefore;
+  result.keyDecodeMs = keys > 0 ? static_cast<double>(keyNs) / keys / 1e6 : 0;
   const std::size_t heap = HeapInUse();
   result.heapPerStream = static_cast<double>(heap > heapBefore ? heap - heapBefore : 0) / panes;
   stop = true;
   for (auto& t : threads) t.join();
+  return result;
+}
+
+// The player a user would pick instead: FFmpeg's own (ffplay, package
+// ffmpeg), one per stream, each in a window of the pane's size on an Xvfb
+// display of the bench's own, scaling and showing every picture as it comes
+// (-sync video: a stream without sound is otherwise timed by a clock of its
+// own, and pictures late for it are left out), over TCP as the control's
+// camera profiles by default. Its SDL renderer is the software one, drawing
+// through shared memory (SDL_FRAMEBUFFER_ACCELERATION 0): its cheapest here;
+// the default, OpenGL on Mesa's llvmpipe, costs about twice as much a
+// picture. present_count.c counts each picture put on the screen.
+struct Player {
+  bool ran = false;
+  double cpuSeconds = 0;      // the players' processes
+  double displaySeconds = 0;  // the display server's, showing their pictures
+  double wallSeconds = 0;
+  std::uint64_t shown = 0;
+};
+
+std::string FfplayPath() {
+  for (const char* at : {"/usr/bin/ffplay", "/usr/local/bin/ffplay"})
+    if (::access(at, X_OK) == 0) return at;
+  return {};
+}
+
+XvfbServer* PlayerDisplay() {
+  static XvfbServer* display = [] {
+    auto* server = new XvfbServer;
+    if (!server->Start()) {
+      std::fprintf(stderr, "camera_bench: Xvfb did not start: no player\n");
+      delete server;
+      return static_cast<XvfbServer*>(nullptr);
+    }
+    static XvfbServer* const made = server;
+    std::atexit([] { made->Stop(); });
+    return server;
+  }();
+  return display;
+}
+
+std::uint64_t ReadCount(const std::string& file) {
+  std::uint64_t count = 0;
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  if (::pread(fd, &count, sizeof count, 0) != sizeof count) count = 0;
+  ::close(fd);
+  return count;
+}
+
+Player PlayerAlone(int panes, bool hd, int picture, int paneWidth, int paneHeight) {
+  Player result;
+  const std::string ffplay = FfplayPath();
+  if (ffplay.empty()) {
+    static bool said = false;
+    if (!said)
+      std::fprintf(stderr, "camera_bench: ffplay (package ffmpeg) is missing: no player\n");
+    said = true;
+    return result;
+  }
+  XvfbServer* display = PlayerDisplay();
+  if (!display || paneWidth <= 0 || paneHeight <= 0) return result;
+  struct Running {
+    pid_t pid = -1;
+    std::string counter;
+  };
+  std::vector<Running> players;
+  const int columns = panes == 16 ? 4 : 2;
+  for (int p = 0; p < panes; ++p) {
+    Running running;
+    running.counter = (Served().folder / ("shown-" + std::to_string(p))).string();
+    {
+      const int fd = ::open(running.counter.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+      if (fd < 0 || ::ftruncate(fd, sizeof(std::uint64_t)) != 0) {
+        if (fd >= 0) ::close(fd);
+        continue;
+      }
+      ::close(fd);
+    }
+    const std::string url = Served().camera->Url(StreamPath(hd, picture) + std::to_string(p + 1));
+    const std::string left = std::to_string((p % columns) * paneWidth);
+    const std::string top = std::to_string((p / columns) * paneHeight);
+    const std::string width = std::to_string(paneWidth);
+    const std::string height = std::to_string(paneHeight);
+    std::vector<std::string> args = {ffplay,
+                                     "-hide_banner",
+                                     "-loglevel",
+                                     "quiet",
+                                     "-nostats",
+                                     "-an",
+                                     "-sync",
+                                     "video",
+                                     "-rtsp_transport",
+                                     "tcp",
+                                     "-noborder",
+                                     "-left",
+                                     left,
+                                     "-top",
+                                     top,
+                                     "-x",
+                                     width,
+                                     "-y",
+                                     height,
+                                     url};
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+      const std::string_view entry(*e);
+      if (entry.rfind("LD_PRELOAD=", 0) != 0 && entry.rfind("SDL_", 0) != 0) env.emplace_back(*e);
+    }
+    env.push_back(std::string("LD_PRELOAD=") + KY_PRESENT_COUNT_MODULE);
+    env.push_back("KY_PRESENT_COUNT=" + running.counter);
+    env.push_back("SDL_RENDER_DRIVER=software");
+    env.push_back("SDL_FRAMEBUFFER_ACCELERATION=0");
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    for (int fd = 0; fd <= 2; ++fd)
+      posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", O_RDWR, 0);
+    if (posix_spawn(&running.pid, ffplay.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0)
+      players.push_back(running);
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  const auto shown = [&] {
+    std::uint64_t sum = 0;
+    for (const Running& r : players) sum += ReadCount(r.counter);
+    return sum;
+  };
+  const auto cpu = [&] {
+    double sum = 0;
+    for (const Running& r : players) sum += bench::ProcessCpuSeconds(r.pid);
+    return sum;
+  };
+  // Each shows its first second of pictures (the player probes its stream
+  // for a few seconds first), then the same warm-up as the control's.
+  const auto playing = [&] {
+    for (const Running& r : players)
+      if (ReadCount(r.counter) < kFps) return false;
+    return true;
+  };
+  for (int i = 0; i < 300 && !playing(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  if (static_cast<int>(players.size()) == panes && playing()) {
+    std::this_thread::sleep_for(kWarmUp);
+    const std::uint64_t shownBefore = shown();
+    const double cpuBefore = cpu();
+    const double displayBefore = bench::ProcessCpuSeconds(display->Pid());
+    const bench::Span span;
+    std::this_thread::sleep_for(kMeasured);
+    result.wallSeconds = span.WallSeconds();
+    result.cpuSeconds = cpu() - cpuBefore;
+    result.displaySeconds = bench::ProcessCpuSeconds(display->Pid()) - displayBefore;
+    result.shown = shown() - shownBefore;
+    result.ran = true;
+  }
+  for (const Running& r : players) ::kill(r.pid, SIGKILL);
+  for (const Running& r : players) {
+    ::waitpid(r.pid, nullptr, 0);
+    std::filesystem::remove(r.counter);
+  }
   return result;
 }
 
@@ -239,6 +441,8 @@ void Live(benchmark::State& state) {
   }
   for (auto _ : state) {
     auto control = std::make_unique<TestControl>(1920, 1080);
+    // A page's thread on the real clock, waiting for its messages.
+    kyplat::UseManualClock(false);
     Json::Value login;
     Json::Reader().parse(control->Send(R"({"MainType":3,"Data":{"IP":"127.0.0.1","Port":554,)"
                                        R"("UserName":"admin","Password":"admin","Lan":1}})"),
@@ -288,7 +492,7 @@ void Live(benchmark::State& state) {
     const bench::Span span;
     Pump(kMeasured);
     const double wall = span.WallSeconds();
-    const double cores = span.CpuSeconds() / wall;
+    const double cpu = span.CpuSeconds();
     const PaneCounts after = Counts(instances);
     const std::size_t heapPlaying = HeapInUse();
     double meanUs = 0;
@@ -301,17 +505,34 @@ void Live(benchmark::State& state) {
     }
     control->Send(R"({"MainType":5,"SubType":7,"Data":{"chnArr":[)" + channels + "]}}");
     control.reset();
+    // The others in turn, right after, on the same streams.
     const Ffmpeg alone = FfmpegAlone(panes, hd, picture);
-    const double ffmpeg = alone.cores;
+    const Player player = PlayerAlone(panes, hd, picture, paneWidth, paneHeight);
     const int w = hd ? 1920 : 704;
     const int h = hd ? 1080 : 576;
-    state.counters["cpu_cores"] = cores;
-    state.counters["ffmpeg_cores"] = ffmpeg;
-    state.counters["ratio"] = ffmpeg > 0 ? cores / ffmpeg : 0;
+    const std::uint64_t drawn = after.drawn - before.drawn;
+    const double hostMs = drawn > 0 ? cpu * 1000 / static_cast<double>(drawn) : 0;
+    const double decodingMs =
+        alone.pictures > 0 ? alone.cpuSeconds * 1000 / static_cast<double>(alone.pictures) : 0;
+    state.counters["cpu_cores"] = cpu / wall;
+    state.counters["ffmpeg_cores"] = alone.cores;
+    state.counters["host_ms"] = hostMs;
+    state.counters["decoding_ms"] = decodingMs;
+    state.counters["vs_decoding"] = decodingMs > 0 ? hostMs / decodingMs : 0;
+    state.counters["key_decode_ms"] = alone.keyDecodeMs;
     state.counters["shown"] =
-        static_cast<double>(after.drawn - before.drawn) /
+        static_cast<double>(drawn) /
         static_cast<double>(std::max<std::uint64_t>(after.handed - before.handed, 1));
     state.counters["frames_per_s"] = static_cast<double>(after.handed - before.handed) / wall;
+    if (player.ran && player.shown > 0) {
+      const double playerMs = player.cpuSeconds * 1000 / static_cast<double>(player.shown);
+      state.counters["player_ms"] = playerMs;
+      state.counters["player_display_ms"] =
+          player.displaySeconds * 1000 / static_cast<double>(player.shown);
+      state.counters["vs_player"] = hostMs / playerMs;
+      state.counters["player_shown"] =
+          static_cast<double>(player.shown) / (panes * kFps * player.wallSeconds);
+    }
     state.counters["latency_mean_ms"] = meanUs / 1000;
     state.counters["latency_p99_ms"] = static_cast<double>(p99Us) / 1000;
     state.counters["heap_per_pane_mb"] =

@@ -4,8 +4,12 @@
 #pragma once
 
 #include <time.h>
+#include <unistd.h>
 
 #include <cstdint>
+#include <fstream>
+#include <sstream>
+#include <string>
 
 namespace bench {
 
@@ -27,5 +31,20 @@ struct Span {
   double WallSeconds() const { return static_cast<double>(WallNs() - wall) * 1e-9; }
   double CpuSeconds() const { return static_cast<double>(ProcessCpuNs() - cpu) * 1e-9; }
 };
+
+// CPU time of another process in seconds (user and system, all its threads;
+// 0 once it is gone).
+inline double ProcessCpuSeconds(long pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string text;
+  std::getline(in, text);
+  if (text.rfind(')') == std::string::npos) return 0;
+  std::istringstream fields(text.substr(text.rfind(')') + 2));
+  std::string skip;
+  for (int i = 0; i < 11; ++i) fields >> skip;  // state .. cmajflt
+  unsigned long long user = 0, system = 0;
+  fields >> user >> system;
+  return static_cast<double>(user + system) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
 
 }  // namespace bench

@@ -5,6 +5,7 @@
 #include "base/device_connection.h"
 #include "base/json_text.h"
 #include "base/protocol.h"
+#include "base/request_fields.h"
 #include "params/core/param_base.h"
 #include "params/core/param_json.h"
 #include "params/core/param_operations.h"
@@ -195,11 +196,9 @@ std::u16string PostParamRequest(ParamManager* manager, const Request& request) {
   uint32_t page = 0;
   int32_t type = 0;
   int32_t operation = 0;
-  if (!JsonTryReadUInt(data, "Page", &page) || !JsonTryReadInt(data, "Type", &type) ||
-      !JsonTryReadInt(data, "SubType", &operation)) {
-    KY_LOG(kInfo, "param-request", "refused: Page, Type or SubType missing or unusable");
+  if (!NeedUInt(data, "Page", &page) || !NeedInt(data, "Type", &type) ||
+      !NeedInt(data, "SubType", &operation))
     return IntReply(-1);
-  }
   if (!manager) return IntReply(-1);
   // "Param" goes to the worker as it was parsed: taken out of the router's
   // request where the router allows it, else copied.
@@ -219,14 +218,14 @@ std::u16string SaveParamSync(ParamManager* manager, const Request& request) {
   uint32_t operation = 0;
   uint32_t page = 0;
   // Absent reads 0; a value of a type that cannot be read fails the save.
-  if (JsonIsPresent(data, "saveType") && !JsonTryReadUInt(data, "saveType", &operation)) {
+  if (JsonIsPresent(data, "saveType") && !NeedUInt(data, "saveType", &operation)) {
     return MakeResultCode(kReplyInvalid);
   }
-  if (JsonIsPresent(data, "nPage") && !JsonTryReadUInt(data, "nPage", &page)) {
+  if (JsonIsPresent(data, "nPage") && !NeedUInt(data, "nPage", &page)) {
     return MakeResultCode(kReplyInvalid);
   }
+  if (!NeedText(data, "pswVal")) return MakeResultCode(kReplyInvalid);
   const Json::Value& text = JsonMember(data, "pswVal");
-  if (!text.isString()) return MakeResultCode(kReplyInvalid);
   int n = 0;
   try {
     n = manager->RunSetResult(page, static_cast<int32_t>(operation), text.asString());

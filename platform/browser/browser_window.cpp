@@ -731,7 +731,7 @@ BOOL CBrowserWindow::Navigate(const std::u16string& url) {
     return FALSE;
   }
   m_engine->loading = true;
-  m_engine->Load(uri);
+  m_engine->Load(uri + QueryOfUrl(url));
   g_free(uri);
   return TRUE;
 }

@@ -139,9 +139,19 @@ std::optional<std::string> RealPath(const std::string& path) {
 
 std::optional<std::string> LocalPathOfUrl(std::u16string_view url) {
   const std::string bytes = kyplat::Utf16ToUtf8(url);
-  const std::string_view rest = AfterFileScheme(bytes).value_or(bytes);
+  const std::optional<std::string_view> afterScheme = AfterFileScheme(bytes);
+  std::string_view rest = afterScheme.value_or(bytes);
+  if (afterScheme) rest = rest.substr(0, rest.find_first_of("?#"));
   if (rest.empty() || rest[0] != '/') return std::nullopt;
   return Unescape(rest);
+}
+
+std::string QueryOfUrl(std::u16string_view url) {
+  const std::string bytes = kyplat::Utf16ToUtf8(url);
+  const std::optional<std::string_view> rest = AfterFileScheme(bytes);
+  if (!rest) return {};
+  const size_t at = rest->find_first_of("?#");
+  return at == std::string_view::npos ? std::string() : std::string(rest->substr(at));
 }
 
 std::string NormalPath(std::string_view absolutePath) {

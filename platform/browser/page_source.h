@@ -11,9 +11,13 @@
 namespace kybrowser {
 
 // The local file a URL names: "file://" followed by an absolute path (its
-// %XX escapes decoded), or an absolute path itself. Nothing for any other
-// scheme, a relative path or an escape that decodes to a NUL.
+// %XX escapes decoded, up to its query or fragment), or an absolute path
+// itself. Nothing for any other scheme, a relative path or an escape that
+// decodes to a NUL.
 std::optional<std::string> LocalPathOfUrl(std::u16string_view url);
+// The query and fragment of a "file://" URL as written ("?a=1#b"), which
+// the page reads from its address; empty for a path.
+std::string QueryOfUrl(std::u16string_view url);
 
 // The path with "." and ".." resolved and repeated slashes made one, as the
 // system resolves them; ".." at the root stays there. An absolute path in,

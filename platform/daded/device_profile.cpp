@@ -7,9 +7,8 @@
 #include <span>
 #include <string>
 
-#include <json/reader.h>
-
 #include "platform/daded/record_fields.h"
+#include "platform/sys/strict_json.h"
 
 namespace daded_standin {
 namespace {
@@ -24,56 +23,6 @@ constexpr const char* kKnownKeys[] = {
 bool Fail(std::string* error, const std::string& text) {
   if (error) *error = text;
   return false;
-}
-
-// The reader's "* Line 3, Column 5\n  Missing ...\n" as one line of the log:
-// "line 3, column 5: Missing ...".
-std::string OneLineErrors(const std::string& text) {
-  std::string out;
-  size_t at = 0;
-  while (at < text.size()) {
-    size_t end = text.find('\n', at);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(at, end - at);
-    at = end + 1;
-    if (line.rfind("* Line ", 0) == 0) {
-      line = "line " + line.substr(7);
-      if (const size_t column = line.find(", Column "); column != std::string::npos)
-        line.replace(column, 9, ", column ");
-      out += out.empty() ? line : "; " + line;
-    } else if (const size_t first = line.find_first_not_of(' '); first != std::string::npos) {
-      out += (out.empty() ? "" : ": ") + line.substr(first);
-    }
-  }
-  return out;
-}
-
-// Where the first comment of a JSON text begins ("line 2, column 1"), which
-// the reader would skip without a word in some places; nothing when it has
-// none. Comments inside texts are text.
-std::optional<std::string> CommentIn(const std::string& text) {
-  bool inText = false;
-  int line = 1;
-  size_t lineStart = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (inText) {
-      if (c == '\\') {
-        ++i;
-      } else if (c == '"') {
-        inText = false;
-      }
-    } else if (c == '"') {
-      inText = true;
-    } else if (c == '/' && i + 1 < text.size() && (text[i + 1] == '/' || text[i + 1] == '*')) {
-      return "line " + std::to_string(line) + ", column " + std::to_string(i - lineStart + 1);
-    }
-    if (c == '\n') {
-      ++line;
-      lineStart = i + 1;
-    }
-  }
-  return std::nullopt;
 }
 
 template <class T>
@@ -221,28 +170,12 @@ std::shared_ptr<const DeviceProfile> ParseDeviceProfile(const std::string& jsonT
                                                         const std::string& fallbackName,
                                                         std::string* error) {
   try {
-    // JSON as written, nothing more: a comment, a trailing comma, a key
-    // given twice or text after the value is refused with its place, never
-    // read one way here and another way by the next tool.
-    Json::CharReaderBuilder builder;
-    Json::CharReaderBuilder::strictMode(&builder.settings_);
-    builder["collectComments"] = false;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    // JSON as written, nothing more: never read one way here and another
+    // way by the next tool.
     auto profile = std::make_shared<DeviceProfile>();
-    std::string parseErrors;
-    bool parsed = false;
-    try {
-      parsed = reader->parse(jsonText.data(), jsonText.data() + jsonText.size(), &profile->json,
-                             &parseErrors);
-    } catch (const std::exception& e) {
-      parseErrors = e.what();  // nesting deeper than the reader's limit
-    }
-    if (!parsed) {
-      Fail(error, "not JSON: " + OneLineErrors(parseErrors));
-      return nullptr;
-    }
-    if (const std::optional<std::string> comment = CommentIn(jsonText)) {
-      Fail(error, "not JSON: " + *comment + ": a comment (JSON has none)");
+    std::string why;
+    if (!kyplat::ReadStrictJson(jsonText, &profile->json, &why)) {
+      Fail(error, "not JSON: " + why);
       return nullptr;
     }
     if (!Fill(profile->json, profile.get(), error)) return nullptr;

@@ -55,8 +55,12 @@ TEST_F(DiagLogRequestTest, EachRefusedRequestWritesOneLine) {
       {R"({"SubType":6})", " I request: no such request: the request has no MainType"},
       {R"([5,6])", " I request: no such request: the request is not a JSON object"},
       {R"({"MainType":106,"Data":{"saveType":"x","pswVal":"secret"}})",
-       " I request: MainType 106 refused (Code 1): a field it needs is missing or not of its "
-       "type"},
+       " I request: MainType 106 refused (Code 1): \"saveType\" is a text, not a whole number, 0 "
+       "or more"},
+      // A refusal that names no field says what its code means.
+      {R"({"MainType":30,"SubType":1,"Data":{"ID":77}})",
+       " I request: MainType 30 SubType 1 refused (Code 3): it failed: no such device connection, "
+       "a field it cannot use, or a SubType it does not know"},
       {R"({"MainType":5,"SubType":99999})",
        " I request: MainType 5 SubType 99999 refused (Code 3): MainType 5 has no SubType 99999"},
       {R"({"MainType":18,"SubType":"21","Data":{}})",
@@ -64,10 +68,12 @@ TEST_F(DiagLogRequestTest, EachRefusedRequestWritesOneLine) {
        "connection, a field it cannot use, or a SubType it does not know; SubType is not a number "
        "and counts as 0"},
       {R"({"MainType":33,"Data":{"Page":"x","Type":0,"SubType":0}})",
-       " I param-request: refused: Page, Type or SubType missing or unusable"},
-      {R"({"MainType":46,"Data":{}})", " I logout: refused: no ID"},
+       " I request: MainType 33 refused (it answers -1): \"Page\" is a text, not a whole number, "
+       "0 or more"},
+      {R"({"MainType":46,"Data":{}})",
+       " I request: MainType 46 refused (it answers -1): \"ID\" is missing (a whole number)"},
       {R"({"MainType":3,"Data":{"IP":"127.0.0.1","Port":9000,"UserName":"admin","Lan":1}})",
-       " I login: refused: address, port, user, password or Lan missing or unusable"},
+       " I request: MainType 3 refused (Code 1): \"Password\" is missing (a text)"},
   };
   TestControl control;
   DiagLogFile log;
@@ -76,6 +82,77 @@ TEST_F(DiagLogRequestTest, EachRefusedRequestWritesOneLine) {
     EXPECT_TRUE(line.ends_with(c.line)) << c.request << "\n" << line;
   }
   EXPECT_EQ(log.Text().find("secret"), std::string::npos);
+}
+
+// Every request names the field it needs that is missing or of another
+// type, and what that field takes, whatever its reply reads like (both
+// logins answer Code 1 in every case, some requests a bare -1); the reply
+// stays the protocol's.
+TEST_F(DiagLogRequestTest, ARefusedRequestNamesTheFieldItNeeds) {
+  const TempDrives drives;
+  TestControl control;
+  control.Send(
+      R"({"MainType":62,"SubType":69,"Data":{"Preview":{"showMode":1},"Playback":{"showMode":1}}})");
+  control.Send(R"({"MainType":32,"SubType":1})");
+  DiagLogFile log;
+  constexpr char kCode1[] = "{\"Code\":1,\"Data\":\"null\"}\n";
+  constexpr char kCode3[] = "{\"Code\":3,\"Data\":\"null\"}\n";
+  const struct {
+    const char* request;
+    const char* reply;
+    const char* line;
+  } cases[] = {
+      {R"({"MainType":3,"Data":{"IP":"127.0.0.1","UserName":"admin","Password":"s3cret-pw","Lan":1}})",
+       kCode1, "MainType 3 refused (Code 1): \"Port\" is missing (a whole number from 0 to 65535)"},
+      // What a page's input field gives.
+      {R"({"MainType":3,"Data":{"IP":"127.0.0.1","Port":"9000","UserName":"admin",)"
+       R"("Password":"s3cret-pw","Lan":1}})",
+       kCode1,
+       "MainType 3 refused (Code 1): \"Port\" is a text, not a whole number from 0 to 65535"},
+      {R"({"MainType":3,"Data":{"IP":"127.0.0.1","Port":9000,"UserName":"admin","Password":"s3cret-pw"}})",
+       kCode1, "MainType 3 refused (Code 1): \"Lan\" is missing (a whole number)"},
+      {R"({"MainType":112,"Data":{"IP":["127.0.0.1"],"Port":9000}})", kCode1,
+       "MainType 112 refused (Code 1): \"IP\" is an array, not a text"},
+      {R"({"MainType":5,"SubType":6,"Data":{"chnArr":[0]}})", kCode1,
+       "MainType 5 SubType 6 refused (Code 1): \"ID\" is missing (a whole number, 0 or more)"},
+      {R"({"MainType":5,"SubType":6,"Data":{"ID":-1,"chnArr":[0]}})", kCode1,
+       "MainType 5 SubType 6 refused (Code 1): \"ID\" is -1, not a whole number, 0 or more"},
+      {R"({"MainType":5,"SubType":6,"Data":{"ID":1,"chnArr":null}})", kCode1,
+       "MainType 5 SubType 6 refused (Code 1): \"chnArr\" is null (an array)"},
+      {R"({"MainType":5,"SubType":8,"Data":{"chnArr":[0]}})", "-1",
+       "MainType 5 SubType 8 refused (it answers -1): \"ID\" is missing (a whole number, 0 or "
+       "more)"},
+      {R"({"MainType":5,"SubType":9,"Data":{}})", kCode1,
+       "MainType 5 SubType 9 refused (Code 1): \"chArr\" is missing (an array)"},
+      {R"({"MainType":5,"SubType":10,"Data":{"chArr":[0]}})", kCode1,
+       "MainType 5 SubType 10 refused (Code 1): \"Record\" is missing (true or false)"},
+      {R"({"MainType":5,"SubType":58,"Data":{"ShowMode":"4"}})", kCode1,
+       "MainType 5 SubType 58 refused (Code 1): \"ShowMode\" is a text, not a whole number, 0 or "
+       "more"},
+      {R"({"MainType":1,"Data":{"Path":{}}})", kCode1,
+       "MainType 1 refused (Code 1): \"ClientName\" is missing (a text)"},
+      {R"({"MainType":25,"SubType":26,"Data":{"PicPath":7}})", kCode1,
+       "MainType 25 SubType 26 refused (Code 1): \"PicPath\" is 7, not a text"},
+      {R"({"MainType":30,"SubType":1,"Data":{"Speed":3}})", kCode3,
+       "MainType 30 SubType 1 refused (Code 3): \"ID\" is missing (a whole number, 0 or more)"},
+      {R"({"MainType":44,"Data":{"Flag":1,"chnArr":[0]}})", "-1",
+       "MainType 44 refused (it answers -1): \"Interval\" is missing (a whole number)"},
+      {R"({"MainType":75,"SubType":83,"Data":{"Channel":1.5}})", kCode3,
+       "MainType 75 SubType 83 refused (Code 3): \"Channel\" is 1.5, not a whole number, 0 or "
+       "more"},
+      {R"({"MainType":109,"Data":{"Path":"D:\\x","FileName":"a.xls","FileData":[]}})", kCode1,
+       "MainType 109 refused (Code 1): \"FileRow\" is missing (a whole number)"},
+      {R"({"MainType":610,"SubType":1,"Data":{"Channel":0,"bshow":true,"r":1,"g":2}})", kCode3,
+       "MainType 610 SubType 1 refused (Code 3): \"b\" is missing (a whole number, 0 or more)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.request);
+    std::string reply;
+    const std::string line = LineOf(control, log, c.request, &reply);
+    EXPECT_EQ(reply, c.reply);
+    EXPECT_TRUE(line.ends_with(std::string(" I request: ") + c.line)) << line;
+  }
+  EXPECT_EQ(log.Text().find("s3cret"), std::string::npos);
 }
 
 // The local settings need all five keys: the line names the first one
@@ -89,15 +166,15 @@ TEST_F(DiagLogRequestTest, LocalSettingsSayWhichKeyIsWrong) {
     const char* data;
     std::string reason;
   } cases[] = {
-      {R"({"CapPath":"D:\\Cap"})", "\"RecPath\" is missing"},
-      {R"({"RecPath":"D:\\Rec","CapPath":5})", "\"CapPath\" is not a text"},
+      {R"({"CapPath":"D:\\Cap"})", "\"RecPath\" is missing (a text)"},
+      {R"({"RecPath":"D:\\Rec","CapPath":5})", "\"CapPath\" is 5, not a text"},
       {R"({"RecPath":"D:\\R","CapPath":"D:\\C","PlayBackDownloadPath":"D:\\D","SwitchTime":1})",
-       "\"RecFileType\" is missing"},
+       "\"RecFileType\" is missing (a whole number)"},
       {R"({"RecPath":"D:\\R","CapPath":"D:\\C","PlayBackDownloadPath":"D:\\D","RecFileType":"4",)"
        R"("SwitchTime":1})",
-       "\"RecFileType\" is not a whole number"},
+       "\"RecFileType\" is a text, not a whole number"},
       {R"({"RecPath":"D:\\R","CapPath":"D:\\C","PlayBackDownloadPath":"D:\\D","RecFileType":4})",
-       "\"SwitchTime\" is missing"},
+       "\"SwitchTime\" is missing (a whole number)"},
   };
   TestControl control;
   DiagLogFile log;
@@ -195,7 +272,10 @@ TEST_F(DiagLogRequestTest, FailedLoginsAreLoggedWithoutTheirPassword) {
   // Refused by the control: the port is out of range.
   EXPECT_EQ(DeviceIdOf(control.Send(Login(kPassword, "70000"))), -1);
   ASSERT_EQ(log.Lines().size(), 1u);
-  EXPECT_NE(log.Lines()[0].find(" I login: refused:"), std::string::npos);
+  EXPECT_NE(log.Lines()[0].find(" I request: MainType 3 refused (Code 1): \"Port\" is 70000, not "
+                                "a whole number from 0 to 65535"),
+            std::string::npos)
+      << log.Lines()[0];
   // Refused by the device: the password is wrong.
   const int id = LoginAndWait(control, Login(kPassword));
   ASSERT_GT(id, 0);

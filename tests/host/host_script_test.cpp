@@ -549,7 +549,8 @@ TEST(HostScript, RightClickMenuAndKeys) {
 // What went wrong is said on standard error in words, with what to check,
 // while the page's answers stay the protocol's: a wrong port, a wrong
 // password, an unknown MainType, broken JSON, local settings without their
-// keys, a snapshot whose folder cannot be made.
+// keys, a login whose port is a text, a snapshot whose folder cannot be
+// made.
 TEST(HostScript, WhatWentWrongIsSaidOnStandardError) {
   TempFolder drive;
   drive.Write("Cap", "a file where the folder should be");
@@ -560,7 +561,8 @@ TEST(HostScript, WhatWentWrongIsSaidOnStandardError) {
   const std::string script =
       login("9001", "admin123") + ":until 0 103\n" + login("9000", "wrong") + ":until 0 104\n" +
       "{\"MainType\":611}\n{\"MainType\":1\n"
-      "{\"MainType\":18,\"SubType\":21,\"Data\":{\"CapPath\":\"D:\\\\Cap\"}}\n"
+      "{\"MainType\":18,\"SubType\":21,\"Data\":{\"CapPath\":\"D:\\\\Cap\"}}\n" +
+      login("\"9000\"", "admin123") +
       "{\"MainType\":18,\"SubType\":21,\"Data\":{\"RecPath\":\"D:\\\\Rec\",\"CapPath\":"
       "\"D:\\\\Cap\",\"PlayBackDownloadPath\":\"D:\\\\Down\",\"RecFileType\":2,"
       "\"SwitchTime\":0,\"CapFileType\":1}}\n" +
@@ -574,17 +576,18 @@ TEST(HostScript, WhatWentWrongIsSaidOnStandardError) {
       RunHostScriptWith(script, "", "KYVIDEO_DRIVES='D:=fixed:" + drive.Path().string() + "'");
   EXPECT_EQ(run.status, 0) << run.out << run.err;
   const std::vector<std::string> replies = Replies(run.out);
-  ASSERT_EQ(replies.size(), 11u) << run.out;
+  ASSERT_EQ(replies.size(), 12u) << run.out;
   EXPECT_EQ(replies[2], "{\"reply\":\"-1\"}");
   EXPECT_EQ(replies[3], "{\"reply\":null}");
   EXPECT_EQ(replies[4], "{\"reply\":\"{\\\"Code\\\":3,\\\"Data\\\":\\\"null\\\"}\\n\"}");
+  EXPECT_EQ(replies[5], "{\"reply\":\"{\\\"Code\\\":1,\\\"Data\\\":\\\"null\\\"}\\n\"}");
   EXPECT_EQ(
-      replies[10],
+      replies[11],
       "{\"reply\":\"{\\\"Code\\\":0,\\\"Data\\\":[{\\\"Code\\\":3}],\\\"Path\\\":\\\"\\\"}\\n\"}");
   std::vector<std::string> said;
   std::istringstream err(run.err);
   for (std::string line; std::getline(err, line);) said.push_back(line);
-  ASSERT_EQ(said.size(), 6u) << run.err;
+  ASSERT_EQ(said.size(), 7u) << run.err;
   EXPECT_EQ(said[0], "kyvideo-host: login to 127.0.0.1:9001: no device answers there (103)");
   EXPECT_EQ(said[1],
             "kyvideo-host: login to 127.0.0.1:9000 as admin: user name or password refused (104)");
@@ -595,18 +598,21 @@ TEST(HostScript, WhatWentWrongIsSaidOnStandardError) {
       "of the text (character 14)");
   EXPECT_EQ(
       said[4],
-      "kyvideo-host: MainType 18 SubType 21 refused (Code 3): \"RecPath\" is missing; it needs "
-      "all five keys: \"RecPath\", \"CapPath\" and \"PlayBackDownloadPath\" (folders), "
+      "kyvideo-host: MainType 18 SubType 21 refused (Code 3): \"RecPath\" is missing (a text); it "
+      "needs all five keys: \"RecPath\", \"CapPath\" and \"PlayBackDownloadPath\" (folders), "
       "\"RecFileType\" and \"SwitchTime\" (whole numbers)");
+  EXPECT_EQ(said[5],
+            "kyvideo-host: MainType 3 refused (Code 1): \"Port\" is a text, not a whole number "
+            "from 0 to 65535");
   // The file, the folder and why.
   const std::string suffix = ": " + drive.Path().string() + "/Cap is not a folder";
-  ASSERT_GT(said[5].size(), suffix.size());
-  EXPECT_EQ(said[5].substr(said[5].size() - suffix.size()), suffix) << said[5];
+  ASSERT_GT(said[6].size(), suffix.size());
+  EXPECT_EQ(said[6].substr(said[6].size() - suffix.size()), suffix) << said[6];
   EXPECT_TRUE(std::regex_match(
-      said[5].substr(0, said[5].size() - suffix.size()),
+      said[6].substr(0, said[6].size() - suffix.size()),
       std::regex(R"(kyvideo-host: snapshot of pane 0 not written: )"
                  R"(D:\\Cap\\Preview\\127\.0\.0\.1\\[0-9]{8}\\CH01[0-9]{6}\.png)")))
-      << said[5];
+      << said[6];
 }
 
 }  // namespace

@@ -10,11 +10,20 @@
 // after it ("... prints:"). The blocks named here by a text only they hold
 // are checked further against what their document says; every other block
 // runs with the checks every block must pass.
+#include <arpa/inet.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -24,11 +33,11 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/host/host_runner.h"
 #include "tests/host/playback_script_support.h"
-#include "tests/support/rtsp_camera.h"
 #include "tests/support/temp_folder.h"
 
 extern char** environ;
@@ -586,28 +595,111 @@ std::string OnDriveD(const fs::path& data, const std::string& windowsPath) {
   return OnDrive(data, windowsPath);
 }
 
-// The picture size a BMP file's header gives.
-std::pair<int, int> BmpSize(const std::string& file) {
-  const std::string bytes = ReadWholeFile(file);
-  if (bytes.size() < 26 || bytes.compare(0, 2, "BM") != 0) return {0, 0};
-  auto at = [&](size_t offset) {
-    int32_t v = 0;
-    std::memcpy(&v, bytes.data() + offset, sizeof v);
-    return v;
-  };
-  return {at(18), std::abs(at(22))};
+// The test camera of scripts/test-camera.sh, as a person starts it, on a
+// free port (the script's 0), in a checkout of its own where the package
+// installer is stood in for: the documents' camera blocks run against it.
+// It ends when this ends (the script is killed, as its line says).
+class TestCamera {
+ public:
+  TestCamera() {
+    const fs::path checkout = m_root.Path() / "work";
+    fs::create_directories(checkout / "scripts");
+    fs::create_directories(checkout / "tests/support");
+    fs::copy_file(fs::path(KY_SOURCE_DIR) / "scripts/test-camera.sh",
+                  checkout / "scripts/test-camera.sh");
+    fs::copy_file(fs::path(KY_SOURCE_DIR) / "tests/support/rtsp_camera.py",
+                  checkout / "tests/support/rtsp_camera.py");
+    const fs::path installer = m_root.Write("work/scripts/install-deps.sh", "#!/bin/sh\nexit 0\n");
+    fs::permissions(installer, fs::perms::owner_exec, fs::perm_options::add);
+    int out[2];
+    if (::pipe2(out, O_CLOEXEC) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    const std::string err = (m_root.Path() / "err").string();
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT, 0600);
+    const std::string script = (checkout / "scripts/test-camera.sh").string();
+    const char* argv[] = {"/bin/bash", script.c_str(), "0", nullptr};
+    const int spawned =
+        posix_spawn(&m_pid, argv[0], &actions, nullptr, const_cast<char* const*>(argv), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    if (spawned != 0) m_pid = -1;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (spawned == 0 && m_said.find('\n') == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline) {
+      pollfd p{out[0], POLLIN, 0};
+      if (::poll(&p, 1, 100) <= 0) continue;
+      char buffer[512];
+      const ssize_t n = ::read(out[0], buffer, sizeof buffer);
+      if (n <= 0) break;
+      m_said.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(out[0]);
+    std::smatch port;
+    if (std::regex_search(m_said, port, std::regex("RTSP_PORT=([0-9]+)\n$")))
+      m_port = std::stoi(port[1]);
+  }
+  ~TestCamera() { Stop(); }
+  TestCamera(const TestCamera&) = delete;
+  TestCamera& operator=(const TestCamera&) = delete;
+
+  void Stop() {
+    if (m_pid <= 0) return;
+    ::kill(m_pid, SIGTERM);
+    int status = 0;
+    ::waitpid(m_pid, &status, 0);
+    m_pid = -1;
+  }
+
+  int Port() const { return m_port; }
+  pid_t Pid() const { return m_pid; }
+  const std::string& Said() const { return m_said; }
+  std::string Err() const { return m_root.Read("err"); }
+  // The assignments the camera blocks read.
+  std::string At() const { return "CAMERA=127.0.0.1 RTSP_PORT=" + std::to_string(m_port); }
+
+ private:
+  TempFolder m_root;
+  pid_t m_pid = -1;
+  int m_port = 0;
+  std::string m_said;
+};
+
+// Whether something accepts connections on that port of 127.0.0.1.
+bool Listens(int port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const bool connected =
+      ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  ::close(fd);
+  return connected;
 }
 
-// The tests' camera as the documents' camera blocks expect a person's: its
-// main and sub streams at the paths they name, behind the user name and
-// password they give; and the address and port the blocks read.
-RtspCamera::Config DocumentsCamera() {
-  return RtspCamera::Config({RtspCamera::Stream("/live/ch1/main").Size(320, 240),
-                             RtspCamera::Stream("/live/ch1/sub")})
-      .Auth("basic", "admin", "camera-password");
-}
-std::string CameraAt(const RtspCamera& camera) {
-  return "CAMERA=127.0.0.1 RTSP_PORT=" + std::to_string(camera.Port());
+// The one command a person without a camera runs: it says where its camera
+// is, with the user name and password of the camera blocks, serves there,
+// and ends with the process the line names.
+TEST(ReadmeTestCamera, SaysWhereItServesUntilItIsKilled) {
+  TestCamera camera;
+  ASSERT_NE(camera.Port(), 0) << camera.Said() << camera.Err();
+  const std::string at = "rtsp://127.0.0.1:" + std::to_string(camera.Port()) + "/live/ch1/";
+  EXPECT_EQ(camera.Said(), "test-camera.sh: a test camera at " + at + "main (640 x 360) and " + at +
+                               "sub (320 x 180), user admin, password camera-password, until it "
+                               "is stopped (Ctrl+C, or kill " +
+                               std::to_string(camera.Pid()) +
+                               "); the README's camera block reaches it with " + camera.At() +
+                               "\n");
+  EXPECT_TRUE(Listens(camera.Port()));
+  camera.Stop();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (Listens(camera.Port()) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_FALSE(Listens(camera.Port())) << "the camera outlived the script";
+  EXPECT_EQ(camera.Err(), "");
 }
 
 // Four live panes, a snapshot of pane 0 on the sub stream and one on the
@@ -736,15 +828,15 @@ TEST_F(ReadmeExample, TourPlaybackAndDownload) {
 // live video, a snapshot at the camera's size and three seconds recorded
 // as MP4.
 TEST_F(ReadmeExample, TourWithACameraOfYourOwn) {
-  RtspCamera camera(DocumentsCamera());
-  ASSERT_NE(camera.Port(), 0);
-  const std::vector<Line> lines = Run(kTourCameraBlock, CameraAt(camera));
+  TestCamera camera;
+  ASSERT_NE(camera.Port(), 0) << camera.Said() << camera.Err();
+  const std::vector<Line> lines = Run(kTourCameraBlock, camera.At());
   const std::vector<Json::Value> replies = Of(lines, "reply");
   // Set-up, settings, login, style, show, open, snapshot, start, stop.
   ASSERT_EQ(replies.size(), 9u);
   EXPECT_EQ(Events(lines, 0, 101).size(), 1u);
   const std::string snapshot = replies[6]["Data"][0]["Url"].asString();
-  EXPECT_EQ(ReadPngPixels(OnDriveD(Data(), snapshot)).width, 320) << replies[6];
+  EXPECT_EQ(ReadPngPixels(OnDriveD(Data(), snapshot)).width, 640) << replies[6];
   const Json::Value& stop = replies[8];
   ASSERT_EQ(stop["Code"], 0) << stop;
   const std::string recording = stop["Data"][0]["Url"].asString();
@@ -754,20 +846,25 @@ TEST_F(ReadmeExample, TourWithACameraOfYourOwn) {
   EXPECT_LT(seconds, 10) << recording;
 }
 
-// docs/devices.md's ready camera block: the pane on the sub stream, then on
-// the main one, each snapshot at its stream's size (in C:, no folder set).
+// docs/devices.md's ready camera block: the client set up and the folders
+// set as the README's blocks do, the pane on the sub stream, then on the
+// main one, each snapshot in D: at its stream's size.
 TEST_F(ReadmeExample, CameraOnItsSubThenItsMainStream) {
-  RtspCamera camera(DocumentsCamera());
-  ASSERT_NE(camera.Port(), 0);
-  const std::vector<Json::Value> replies = Of(Run(kCameraStreamsBlock, CameraAt(camera)), "reply");
-  // Login, style, show, open, snapshot, stream, snapshot.
-  ASSERT_EQ(replies.size(), 7u);
+  TestCamera camera;
+  ASSERT_NE(camera.Port(), 0) << camera.Said() << camera.Err();
+  const std::vector<Json::Value> replies = Of(Run(kCameraStreamsBlock, camera.At()), "reply");
+  // Set-up, settings, login, style, show, open, snapshot, stream, snapshot.
+  ASSERT_EQ(replies.size(), 9u);
+  EXPECT_EQ(replies[0]["Code"], 0);
+  EXPECT_EQ(replies[1]["Code"], 0);
   std::vector<std::pair<int, int>> sizes;
-  for (size_t i : {4u, 6u}) {
+  for (size_t i : {6u, 8u}) {
     ASSERT_EQ(replies[i]["Code"], 0) << replies[i];
-    sizes.push_back(BmpSize(OnDrive(Data(), replies[i]["Data"][0]["Url"].asString())));
+    const kyplat::Pixels picture =
+        ReadPngPixels(OnDriveD(Data(), replies[i]["Data"][0]["Url"].asString()));
+    sizes.emplace_back(picture.width, picture.height);
   }
-  EXPECT_EQ(sizes, (std::vector<std::pair<int, int>>{{176, 144}, {320, 240}}));
+  EXPECT_EQ(sizes, (std::vector<std::pair<int, int>>{{320, 180}, {640, 360}}));
 }
 
 }  // namespace

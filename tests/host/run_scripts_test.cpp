@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <regex>
 #include <string>
 
 #include "tests/support/temp_folder.h"
@@ -172,8 +171,12 @@ class TesseraScript : public RunScripts {
     const std::string log = Quoted(m_root / "started.log");
     MakeExecutable(m_root.Write("checkout/build/release/bin/kyvideo-host",
                                 "#!/bin/sh\necho \"host $*\" >> " + log + "\n"));
-    MakeExecutable(m_root.Write("checkout/build/release/bin/Tessera",
-                                "#!/bin/sh\necho \"Tessera $$ on $DISPLAY: $*\" >> " + log + "\n"));
+    // Tessera notes the display it got, and whether it was told that nobody
+    // sees it (it then says so itself, once it accepted the page).
+    MakeExecutable(m_root.Write(
+        "checkout/build/release/bin/Tessera",
+        "#!/bin/sh\necho \"Tessera on $DISPLAY${KY_UNSEEN_DISPLAY:+ unseen}: $*\" >> " + log +
+            "\n"));
     // xvfb-run gives its program a display of its own.
     MakeExecutable(m_root.Write("stubs/xvfb-run",
                                 "#!/bin/bash\n"
@@ -192,46 +195,34 @@ TEST_F(TesseraScript, ADisplayThatAnswersIsUsed) {
   const ScriptRun run = Run(Tessera() + " --shot p.png", "DISPLAY=" + display);
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, "");
-  EXPECT_TRUE(std::regex_match(
-      Started(), std::regex("host --register\nTessera [0-9]+ on " + display + ": --shot p.png\n")))
-      << Started();
+  EXPECT_EQ(Started(), "host --register\nTessera on " + display + ": --shot p.png\n");
 }
 
 // A display left from an earlier login that no longer answers once failed
 // without a word: now Tessera runs on an Xvfb display of its own, and that
-// is said; without --shot, also that nobody sees it and how to stop it.
+// is said; Tessera is told that nobody sees its display, which it says
+// itself once it accepted the page (TesseraProgram.AStopByKillEndsItQuietly).
 TEST_F(TesseraScript, WithoutADisplayThatAnswersXvfbServesAndItIsSaid) {
-  const char* gone =
-      "the display :7913 does not answer; Tessera runs on an Xvfb display of its own";
-  const char* unseen = "Tessera runs on the Xvfb display :xvfb, which no screen shows";
+  const std::string gone =
+      "tessera.sh: the display :7913 does not answer: Tessera starts on an Xvfb display of its "
+      "own\n";
   struct Case {
     const char* env;
     const char* args;
     bool saysGone;
-    bool saysUnseen;
   };
   const Case cases[] = {
-      {"DISPLAY=:7913", "--shot p.png", true, false},
-      {"DISPLAY=:7913", "", true, true},
-      {"", "", false, true},
+      {"DISPLAY=:7913", "--shot p.png", true},
+      {"DISPLAY=:7913", "", true},
+      {"", "missing.html", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.env) + " " + c.args);
     fs::remove(m_root.Path() / "started.log");
     const ScriptRun run = Run(Tessera() + " " + c.args, c.env);
     EXPECT_EQ(run.status, 0) << run.err;
-    std::smatch started;
-    const std::string log = Started();
-    ASSERT_TRUE(std::regex_match(
-        log, started,
-        std::regex("host --register\nTessera ([0-9]+) on :xvfb: " + std::string(c.args) + "\n")))
-        << log;
-    EXPECT_EQ(run.err.find(gone) != std::string::npos, c.saysGone) << run.err;
-    EXPECT_EQ(run.err.find(unseen) != std::string::npos, c.saysUnseen) << run.err;
-    if (c.saysUnseen) {
-      EXPECT_NE(run.err.find("(Ctrl+C, or kill " + started[1].str() + ")"), std::string::npos)
-          << run.err;
-    }
+    EXPECT_EQ(Started(), "host --register\nTessera on :xvfb unseen: " + std::string(c.args) + "\n");
+    EXPECT_EQ(run.err, c.saysGone ? gone : "");
   }
 }
 

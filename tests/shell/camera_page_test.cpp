@@ -50,6 +50,22 @@ class CameraPageTest : public PageControlTest {
   std::unique_ptr<RtspCamera> m_camera;
 };
 
+// The page's login fields hold the camera its profile names (Tessera
+// offers the profiles of KYVIDEO_DEVICES), and its menu the simulated
+// device beside it.
+TEST_F(CameraPageTest, TheSamplePageHoldsTheProfilesDevice) {
+  const std::string fields =
+      "['deviceChoice', 'ip', 'port', 'user', 'password'].map(id => { const e = "
+      "document.getElementById(id); return id === 'deviceChoice' ? e.hidden : e.value; }).join()";
+  EXPECT_EQ(Eval(fields), "\"false,127.0.0.1,554,,\"");
+  EXPECT_EQ(Eval("[...document.getElementById('device').options].map(o => o.textContent).join()"),
+            "\"camera (127.0.0.1:554, camera),simulated recorder (127.0.0.1:9000)\"");
+  Eval(
+      "const menu = document.getElementById('device'); menu.value = '1';"
+      "menu.dispatchEvent(new Event('change'))");
+  EXPECT_EQ(Eval(fields), "\"false,127.0.0.1,9000,admin,admin123\"");
+}
+
 TEST_F(CameraPageTest, TheSamplePageLogsInToACameraAndShowsItsVideo) {
   Eval(
       "document.getElementById('ip').value = '127.0.0.1';"

@@ -135,6 +135,9 @@ TEST_F(SamplePageTest, PlaysADayBackSeeksFromTheTimeBarAndDownloadsToTheDrive) {
 }
 
 TEST_F(SamplePageTest, FoldersLieOnTheDrivesAndRequestsAreJudgedByTheirWork) {
+  // Without device profiles the fields hold the simulated device, and no
+  // menu offers others.
+  EXPECT_EQ(Eval("document.getElementById('deviceChoice').hidden"), "true");
   LogIn();
   for (const char* key : {"RecPath", "CapPath", "PlayBackDownloadPath"}) {
     EXPECT_EQ(Eval(std::string("JSON.parse(send({MainType: 18, SubType: 19})).Data.") + key +
@@ -159,9 +162,13 @@ TEST_F(SamplePageTest, FoldersLieOnTheDrivesAndRequestsAreJudgedByTheirWork) {
     Eval(std::string("send(") + c.request + ")");
     EXPECT_EQ(LastVerdict(), c.verdict) << c.request;
   }
-  // A snapshot lands in the drive's folder.
+  // A snapshot lands in the drive's folder; the Events name its file.
   Eval("selected = 0");
   EXPECT_TRUE(WaitUntil("JSON.parse(snapshot()).Path.startsWith('D:\\\\KyVideo\\\\Capture')"));
+  EXPECT_EQ(Eval("(url => /\\.(bmp|png|jpg)$/.test(url) && [...document.querySelectorAll("
+                 "'#events li')].some(li => li.dataset.text === 'snapshot in ' + url))("
+                 "JSON.parse(snapshot()).Data[0].Url)"),
+            "true");
 }
 
 TEST_F(SamplePageTest, DeviceReportsShowAsOneLineAndOneEscPressAsOneEvent) {
@@ -299,6 +306,11 @@ TEST_F(SamplePageTest, TheRecordButtonFollowsTheRecordingTheControlReports) {
   EXPECT_EQ(Eval("document.getElementById('requests').lastChild.textContent.includes("
                  "'stop recording pane 0')"),
             "true");
+  // The Events name the file the stop answered, not its folder.
+  EXPECT_EQ(
+      Eval("[...document.querySelectorAll('#events li')].some(li => "
+           "/^recording in D:\\\\KyVideo\\\\Record\\\\.+\\.[a-z0-9]+$/.test(li.dataset.text))"),
+      "true");
 }
 
 // The control loaded from a folder whose player has no video module beside

@@ -1,14 +1,20 @@
-// The ini title rules and the browser document-mode value.
+// The ini title rules, the browser document-mode value and the devices
+// offered to the sample page.
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <glib.h>
 #include <gtest/gtest.h>
+#include <json/json.h>
 
 #include <optional>
 
 #include "platform/com/registry.h"
+#include "platform/sys/utf16.h"
 #include "shell/browser_emulation.h"
+#include "shell/offered_devices.h"
 #include "shell/window_title.h"
+#include "tests/support/diag_log_file.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -24,10 +30,14 @@ TEST(WindowTitle, MissingFileGivesClientAndIsWritten) {
   EXPECT_EQ(ReadWindowTitle(FolderOf(dir)), u"Client");
 }
 
+// Nothing makes the folder, and nothing is said about the file either: the
+// program starts so every time.
 TEST(WindowTitle, MissingFolderGivesClientAndWritesNothing) {
   TempFolder dir;
+  DiagLogFile log;
   EXPECT_EQ(ReadWindowTitle(FolderOf(dir)), u"Client");
   EXPECT_FALSE(std::filesystem::exists(dir.Path() / "cfg"));
+  EXPECT_EQ(log.Text(), "");
 }
 
 TEST(WindowTitle, ExistingFileIsReadAndLeftAsItIs) {
@@ -61,6 +71,7 @@ TEST(WindowTitle, LongTitleIsCutToTheBuffer) {
 // root every file is writable, so a folder takes the file's place; a
 // read-only file is tried as well when the tests do not run as root.
 TEST(WindowTitle, UnwritableFileGivesClientAndStaysUnwritten) {
+  DiagLogFile log;
   {
     TempFolder dir;
     std::filesystem::create_directories(dir.Path() / "cfg/execfg.ini");
@@ -74,6 +85,44 @@ TEST(WindowTitle, UnwritableFileGivesClientAndStaysUnwritten) {
     EXPECT_EQ(ReadWindowTitle(FolderOf(dir)), u"Client");
     EXPECT_EQ(dir.Read("cfg/execfg.ini"), "[MAIN]\r\nWindowText=Station A\r\n");
   }
+  EXPECT_EQ(log.Text(), "");
+}
+
+// The devices of KYVIDEO_DEVICES that the sample page's address names: the
+// profiles that name an address and a port, in the order of their files,
+// without their passwords; the page reads the query as URLSearchParams does.
+TEST(OfferedDevices, TheProfilesAddressesAndPortsWithoutTheirSecrets) {
+  TempFolder dir;
+  dir.Write("a-camera.json", R"({"name":"gate","address":"192.168.1.64","port":554,)"
+                             R"("rtsp":{"main":"rtsp://{address}:554/live"}})");
+  dir.Write("b-recorder.json",
+            R"({"address":"10.0.0.5","port":9100,"userName":"op","password":"n0t-in-the-url"})");
+  dir.Write("c-comment.json", "{\"address\":\"10.0.0.6\",\"port\":1 // no JSON\n}");
+  dir.Write("d-no-port.json", R"({"name":"x","address":"10.0.0.7"})");
+  dir.Write("e-port-as-text.json", R"({"name":"x","address":"10.0.0.8","port":"554"})");
+  dir.Write("notes.txt", R"({"address":"10.0.0.9","port":1})");
+  ::setenv("KYVIDEO_DEVICES", dir.Path().c_str(), 1);
+  const std::string query = kyplat::Utf16ToUtf8(OfferedDevicesQuery());
+  ::unsetenv("KYVIDEO_DEVICES");
+  ASSERT_EQ(query.rfind("?devices=", 0), 0u) << query;
+  gchar* json = g_uri_unescape_string(query.c_str() + 9, nullptr);
+  ASSERT_NE(json, nullptr);
+  Json::Value devices;
+  ASSERT_TRUE(Json::Reader().parse(json, devices)) << json;
+  g_free(json);
+  Json::Value expected;
+  ASSERT_TRUE(Json::Reader().parse(
+      R"([{"name":"gate","address":"192.168.1.64","port":554,"camera":true},)"
+      R"({"name":"b-recorder","address":"10.0.0.5","port":9100,"userName":"op"}])",
+      expected));
+  EXPECT_EQ(devices, expected);
+  EXPECT_EQ(query.find("n0t-in-the-url"), std::string::npos);
+  // No folder, or none with a profile: the page's address has no query.
+  EXPECT_EQ(OfferedDevicesQuery(), u"");
+  TempFolder empty;
+  ::setenv("KYVIDEO_DEVICES", empty.Path().c_str(), 1);
+  EXPECT_EQ(OfferedDevicesQuery(), u"");
+  ::unsetenv("KYVIDEO_DEVICES");
 }
 
 class BrowserEmulationTest : public ::testing::Test {

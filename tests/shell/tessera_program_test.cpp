@@ -207,7 +207,8 @@ TEST(TesseraProgram, OpensThePageItIsGiven) {
 }
 
 // A page that is not a local file Tessera can read is refused before
-// anything starts, with its reason on one line.
+// anything starts, with its reason on one line: also where scripts/tessera.sh
+// started it on a display nobody sees, which it would say once it runs.
 TEST(TesseraProgram, RefusesAPageItCannotOpen) {
   TempFolder dir;
   dir.Write("folder/index.html", "<html></html>");
@@ -226,8 +227,9 @@ TEST(TesseraProgram, RefusesAPageItCannotOpen) {
       {"folder/index.html folder/index.html", "usage: Tessera [--shot FILE] [PAGE]\n"},
   };
   for (const auto& c : cases) {
-    const std::string command = "cd " + Quote(dir.Path()) + " && '" KY_BIN_DIR "/Tessera' " +
-                                c.arguments + " 2>err </dev/null";
+    const std::string command = "cd " + Quote(dir.Path()) +
+                                " && KY_UNSEEN_DISPLAY=1 '" KY_BIN_DIR "/Tessera' " + c.arguments +
+                                " 2>err </dev/null";
     EXPECT_EQ(RunCommand(command), 2) << c.arguments;
     EXPECT_EQ(dir.Read("err"), c.says) << c.arguments;
   }
@@ -244,15 +246,17 @@ bool DisplayShows(const std::string& name) {
   return found;
 }
 
-// Tessera stopped as scripts/tessera.sh says (kill PID) closes its window
-// as its close button does and ends with status 0; the display of its own
-// going after it, as xvfb-run stops it then, is no fault the page's process
-// reports ("the presenter lost its display connection" it once said).
+// Tessera started by scripts/tessera.sh on a display of its own says so, and
+// how to stop it; stopped so (kill PID) it closes its window as its close
+// button does and ends with status 0; the display of its own going after
+// it, as xvfb-run stops it then, is no fault the page's process reports
+// ("the presenter lost its display connection" it once said).
 TEST(TesseraProgram, AStopByKillEndsItQuietly) {
   const char* shared = std::getenv("DISPLAY");
   const std::string before = shared ? shared : "";
   XvfbServer server;
   ASSERT_TRUE(server.Start());
+  const std::string display = std::getenv("DISPLAY");
   TempFolder dir;
   dir.Write("page.html", GridPage("{showMode: 0}"));
   RegisterControlIn(dir);
@@ -260,7 +264,7 @@ TEST(TesseraProgram, AStopByKillEndsItQuietly) {
   ASSERT_EQ(::pipe(err), 0);
   const std::string command = "cd " + Quote(dir.Path()) +
                               " && KYVIDEO_REGISTRY=" + Quote(dir.Path() / "registry.json") +
-                              " exec '" KY_BIN_DIR "/Tessera' page.html";
+                              " KY_UNSEEN_DISPLAY=1 exec '" KY_BIN_DIR "/Tessera' page.html";
   const pid_t tessera = ::fork();
   ASSERT_GE(tessera, 0);
   if (tessera == 0) {
@@ -294,6 +298,11 @@ TEST(TesseraProgram, AStopByKillEndsItQuietly) {
   ::setenv("DISPLAY", before.c_str(), 1);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   EXPECT_EQ(said.find("lost its display connection"), std::string::npos) << said;
+  EXPECT_EQ(said.find("Tessera runs on the Xvfb display " + display +
+                      ", which no screen shows, until it is stopped (Ctrl+C, or kill " +
+                      std::to_string(tessera) + ")"),
+            0u)
+      << said;
 }
 
 }  // namespace

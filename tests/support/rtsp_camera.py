@@ -17,7 +17,7 @@ otherwise it serves:
      "streams": [{"path": "/ch1/main", "codec": "h264" | "h265" | "mjpeg",
                   "width": 176, "height": 144, "fps": 10, "gop": 10,
                   "bframes": 0, "pattern": "smpte100", "slices": 1,
-                  "clock": "running" | "standing",
+                  "clock": "running" | "standing", "timeText": false,
                   "resize": {"after": 1.0, "width": 320, "height": 240},
                   "file": "/tmp/a.h264"}]}
 
@@ -27,13 +27,17 @@ the times of that rate. "slices" cuts each H.264 or H.265 picture into that
 many slices (x264's sliced threads, x265's slices); the payloader sends
 the parameter sets again before each slice of a key picture. "clock":
 "standing" gives every picture of the live stream the same RTP time, as a
-camera whose clock stands still. "resize" changes the picture's size once,
-"after" seconds into the stream. Prints "port N" once it listens, then
-serves until standard input closes or the process is told to end.
+camera whose clock stands still. "timeText" writes the running time over
+the pattern, so that the picture moves whatever the pattern. "resize" changes the picture's size once,
+"after" seconds into the stream. Prints "port N" once it listens (or "no port"
+when it cannot listen there), then serves until the process is told to end
+(SIGTERM, SIGINT) or, when standard input is a pipe, until that closes.
 """
 
 import json
+import os
 import signal
+import stat
 import sys
 
 import gi
@@ -76,9 +80,10 @@ def launch_line(stream):
         profile="main" if bframes else "constrained-baseline")
     return ("( videotestsrc is-live=true pattern={pattern} ! "
             "capsfilter name=size caps=video/x-raw,width={w},height={h},framerate={fps}/1 ! "
-            "videoconvert ! video/x-raw,format=I420 ! {encoder} )").format(
+            "{text}videoconvert ! video/x-raw,format=I420 ! {encoder} )").format(
                 pattern=stream.get("pattern", "smpte100"), w=int(stream.get("width", 176)),
-                h=int(stream.get("height", 144)), fps=fps, encoder=encoder)
+                h=int(stream.get("height", 144)), fps=fps, encoder=encoder,
+                text="timeoverlay font-desc=\"Sans 24\" ! " if stream.get("timeText") else "")
 
 
 class Factory(GstRtspServer.RTSPMediaFactory):
@@ -208,8 +213,12 @@ def main():
         loop.quit()
         return False
 
-    GLib.io_add_watch(sys.stdin.fileno(), GLib.IO_IN | GLib.IO_HUP | GLib.IO_ERR, stdin_closed)
-    GLib.unix_signal_add(GLib.PRIORITY_DEFAULT, signal.SIGTERM, loop.quit)
+    # A pipe from the process that started it: it ends with that process,
+    # however that ends. A terminal or /dev/null says nothing of the kind.
+    if stat.S_ISFIFO(os.fstat(sys.stdin.fileno()).st_mode):
+        GLib.io_add_watch(sys.stdin.fileno(), GLib.IO_IN | GLib.IO_HUP | GLib.IO_ERR, stdin_closed)
+    for stop in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+        GLib.unix_signal_add(GLib.PRIORITY_DEFAULT, stop, loop.quit)
     loop.run()
     return 0
 

@@ -35,13 +35,20 @@ TEST(PageSource, TitleOfPages) {
   }
 }
 
+// The file a URL names, and the query and fragment the page reads from its
+// address (a path's '?' and '#' are part of the file's name).
 TEST(PageSource, LocalPathsOfUrls) {
   struct Case {
     std::u16string url;
     std::optional<std::string> path;
+    std::string query = "";
   };
   const Case cases[] = {
       {u"file:///opt/app/www/login.html", "/opt/app/www/login.html"},
+      {u"file:///opt/www/login.html?devices=%5B%5D#top", "/opt/www/login.html",
+       "?devices=%5B%5D#top"},
+      {u"file:///opt/www/a%3Fb.html#x", "/opt/www/a?b.html", "#x"},
+      {u"/plain/what?#.html", "/plain/what?#.html"},
       {u"FILE:///a%20b/c.html", "/a b/c.html"},
       {u"/plain/path.html", "/plain/path.html"},
       {u"file:///bad%zzescape", "/bad%zzescape"},
@@ -52,6 +59,7 @@ TEST(PageSource, LocalPathsOfUrls) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(LocalPathOfUrl(c.url), c.path);
+    EXPECT_EQ(kybrowser::QueryOfUrl(c.url), c.query);
   }
 }
 

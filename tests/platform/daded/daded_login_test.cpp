@@ -168,6 +168,9 @@ TEST_F(DaDedTest, RefusedProfilesOfTheFolderAreSaid) {
        "not JSON: line 2, column 1: a comment (JSON has none)"},
       {"g3.json", "{" + login + ",\"name\":\"a\",\"name\":\"b\"}",
        "not JSON: line 1, column 75: Duplicate key: 'name'"},
+      // Said in words, not in the reader's.
+      {"g4.json", "{" + login + "}\n}\n",
+       "not JSON: line 2, column 1: text after the end of the value"},
   };
   for (const Case& c : cases) folder.Write(c.file, c.text);
   ASSERT_EQ(mkdir((folder / "h.json").c_str(), 0700), 0);

@@ -151,7 +151,10 @@ void CBasicVideoDlg::ReleasePlaySide() {
   VaVediDestroyPlayInstance(instance);
   m_fishActive = false;
   m_stream.reset();
-  m_awaitPicture = false;
+  {
+    std::lock_guard lock(m_statusMu);
+    m_awaitPicture = false;
+  }
   m_playInstance.store(0, std::memory_order_release);
   // The player's last picture stays in the render child until it paints
   // again: without video the pane shows its idle look, not a frozen picture.
@@ -324,18 +327,33 @@ LRESULT CBasicVideoDlg::OnPlayMessage(WPARAM wParam, LPARAM /*lParam*/) {
 }
 
 void CBasicVideoDlg::OnStreamStatusCode(int code) {
-  m_awaitPicture = code == kStatusConnected;
-  TellPlaying();
+  // Only 202 comes here; the others are told from the stream's thread.
+  if (code == kStatusConnected) TellPlaying();
+}
+
+void CBasicVideoDlg::OnStreamStatusFromStream(int code) {
+  // Under the lock a 202 told with a picture cannot follow the stream's
+  // later 201 or 203 to the page.
+  {
+    std::lock_guard lock(m_statusMu);
+    m_awaitPicture = code == kStatusConnected;
+    if (code != kStatusConnected) PostPaneEvent(Json::Value(Json::objectValue), code);
+  }
+  if (code == kStatusConnected)
+    ::PostMessageW(m_hWnd, WM_PANE_STREAM, static_cast<WPARAM>(code), 0);
 }
 
 void CBasicVideoDlg::TellPlaying() {
   const VaVediHandle instance = PlayInstance();
   int width = 0;
   int height = 0;
-  if (!m_awaitPicture || instance == 0 || VaVediGetPlayPicSize(instance, &width, &height) != 0)
-    return;
-  m_awaitPicture = false;
-  PostPaneEvent(Json::Value(Json::objectValue), kStatusConnected);
+  if (instance == 0 || VaVediGetPlayPicSize(instance, &width, &height) != 0) return;
+  {
+    std::lock_guard lock(m_statusMu);
+    if (!m_awaitPicture) return;
+    m_awaitPicture = false;
+    PostPaneEvent(Json::Value(Json::objectValue), kStatusConnected);
+  }
   OnStreamPlaying();
 }
 
@@ -351,8 +369,7 @@ void OnStreamStatus(int code, void* user) {
   if (!pane) return;
   try {
     // 202 waits for the player's first picture, on the pane's thread.
-    if (code != kStatusConnected) pane->PostPaneEvent(Json::Value(Json::objectValue), code);
-    ::PostMessageW(pane->m_hWnd, WM_PANE_STREAM, static_cast<WPARAM>(code), 0);
+    pane->OnStreamStatusFromStream(code);
   } catch (...) {
     kyplat::LogCaught("stream-callback");
     // Never unwind into the device library's thread.

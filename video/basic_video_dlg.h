@@ -377,8 +377,11 @@ class CBasicVideoDlg : public CWnd {
   // picture is back (ResumeLocalRecord).
   void OnLocalRecordStreamEnded();
   // The stream's status (on the pane's thread): 202 is told to the page
-  // with the player's first picture (TellPlaying), the others reset that.
+  // with the player's first picture (TellPlaying).
   void OnStreamStatusCode(int code);
+  // On the stream's thread: 201 and 203 go to the page at once and cancel a
+  // 202 still waiting for its picture; 202 waits for it.
+  void OnStreamStatusFromStream(int code);
   // Tells 202 (the loading picture goes, the video shows) once the stream
   // said so and the player has its picture: a snapshot then finds it.
   void TellPlaying();
@@ -429,7 +432,10 @@ class CBasicVideoDlg : public CWnd {
   int32_t m_pictureWidth = 0;
   int32_t m_pictureHeight = 0;
   uint8_t m_splitting = 0;
-  bool m_awaitPicture = false;  // the stream said 202; the page hears it with the picture
+  // The stream said 202; the page hears it with the picture. Guarded by
+  // m_statusMu, which also keeps the stream's events in order with it.
+  std::mutex m_statusMu;
+  bool m_awaitPicture = false;
   RecordDate m_playDate;
   RecordClock m_playClock;
   DaDedRecordPlayStartInfo m_recordRequest{};

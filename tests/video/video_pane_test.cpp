@@ -214,6 +214,27 @@ TEST_F(VideoPane, StreamStatusArrivesAsPaneEventsAndDrivesTheLoadingPicture) {
   EXPECT_FALSE(pane.RenderChild().IsPictureShown());
 }
 
+// A stream lost (203) while its first picture's notice still waits for the
+// pane's thread: the page never hears 202 after that 203.
+TEST_F(VideoPane, AStreamLostBeforeItsPictureWasToldIsNotToldPlaying) {
+  CBasicVideoDlg& pane = MakePane(kPaneLive, 2);
+  ASSERT_EQ(pane.StartPreview(deviceId, 0), 0);
+  DaDedTestWaitIdle(pane.PreviewHandle(), 5000);
+  DaDedTestStepStreams(pane.PreviewHandle(), 1);  // 202, then a frame
+  DaDedTestWaitIdle(pane.PreviewHandle(), 5000);
+  ASSERT_EQ(VaVediTestWaitFramesDone(pane.PlayInstance(), 1, 5000), 1);
+  ASSERT_EQ(DaDedTestInjectStatus(pane.PreviewHandle(), 203), 1);
+  DaDedTestWaitIdle(pane.PreviewHandle(), 5000);
+  kyplat::PumpUntilIdle();
+  std::vector<std::string> codes;
+  for (const std::string& e : control->TakeEvents()) {
+    Json::Value event;
+    Json::Reader().parse(e, event);
+    if (event["MainType"].asInt() == 1) codes.push_back(event["SubType"].asString());
+  }
+  EXPECT_EQ(codes, (std::vector<std::string>{"201", "203"}));
+}
+
 // A recorded stream as record play opens one: the device's side is not
 // the test's business, its handle is what notice 1 asks for more data on.
 class HeldRecording : public PaneStream {

@@ -579,13 +579,16 @@ TEST_F(CameraLiveTest, AStreamWhosePicturesTakeTooMuchIsLostWithItsReason) {
 // thread a short time: nothing of a pane's end waits for a picture being
 // decoded, a stream's or the connection's thread to end.
 TEST_F(CameraLiveTest, ALogoutOfSixteenBusyPanesHoldsThePagesThreadBriefly) {
-  RtspCamera camera(SixteenChannels(640, 360, 25));
+  // Small pictures: sixteen encoders of a busy machine's test still start
+  // in time; the slow decoding below makes the panes busy.
+  RtspCamera camera(SixteenChannels(320, 180, 10));
   AddCamera(camera, "/ch{channel}", "", 16);
   const int id = LoginCamera();
   CreateGrid(R"({"showMode":11,"videoNums":16,"StreamType":0})");
   ASSERT_NE(Open(id, "[0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15]").find(R"("Code":0)"),
             std::string::npos);
-  for (std::size_t pane = 0; pane < 16; ++pane) ASSERT_TRUE(WaitPane(pane, Bars)) << pane;
+  for (std::size_t pane = 0; pane < 16; ++pane)
+    ASSERT_TRUE(WaitPane(pane, Bars, std::chrono::seconds(30))) << pane;
   // Each pane's picture takes a while to decode, as large pictures on a busy
   // machine do.
   VaVediTestSlowPictures(300);

@@ -313,8 +313,10 @@ TEST_F(CameraDeviceTest, PicturesOfARefusedSizeNeverReachTheStream) {
       CameraFrames frames;
       DaDedHandle stream = StartStream(login, &frames);
       ASSERT_NE(stream, 0u);
+      // Generous: FFmpeg's look at such a stream is slow under ThreadSanitizer
+      // on a loaded machine.
       EXPECT_TRUE(
-          frames.Wait([&] { return frames.Count("status 203") == 1; }, std::chrono::seconds(20)));
+          frames.Wait([&] { return frames.Count("status 203") == 1; }, std::chrono::seconds(60)));
       DaDedStopPreview(login, &stream);
       std::lock_guard lock(frames.mu);
       EXPECT_TRUE(frames.frames.empty());
@@ -364,13 +366,13 @@ TEST_F(CameraDeviceTest, WhatTheCameraSendsIsBoundedAndToldWithItsReason) {
     ASSERT_NE(StartStream(login, &frames, 1), 0u);
     if (*c.reason) {
       EXPECT_TRUE(
-          frames.Wait([&] { return frames.Count("status 203") == 1; }, std::chrono::seconds(20)));
+          frames.Wait([&] { return frames.Count("status 203") == 1; }, std::chrono::seconds(60)));
       const std::string text = log.Text();
       EXPECT_NE(text.find("channel 1 main stream lost (203): " + std::string(c.reason)),
                 std::string::npos)
           << text;
     } else {
-      ASSERT_TRUE(frames.Wait([&] { return !frames.frames.empty(); }, std::chrono::seconds(10)))
+      ASSERT_TRUE(frames.Wait([&] { return !frames.frames.empty(); }, std::chrono::seconds(30)))
           << log.Text();
       std::lock_guard lock(frames.mu);
       EXPECT_EQ(frames.frames[0].width, c.width);

@@ -629,6 +629,8 @@ double ThreadCpuMs() {
 // that many panes playing those channels' streams.
 std::unique_ptr<TestControl> Playing(int panes, bool hd, std::string* id) {
   auto control = std::make_unique<TestControl>(1920, 1080);
+  // A page's thread on the real clock, waiting for its messages.
+  kyplat::UseManualClock(false);
   Json::Value login;
   Json::Reader().parse(control->Send(R"({"MainType":3,"Data":{"IP":"127.0.0.1","Port":554,)"
                                      R"("UserName":"admin","Password":"admin","Lan":1}})"),

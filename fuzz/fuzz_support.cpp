@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <linux/landlock.h>
+#include <signal.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -132,6 +133,39 @@ bool ConfineWrites(const std::vector<std::string>& folders) {
        syscall(SYS_landlock_restrict_self, fd, 0) == 0;
   close(fd);
   return ok && !CanWriteOutside();
+}
+
+// The folder goes once this process has gone, however it ends (an exit, a
+// crash, libFuzzer's own _Exit): a process of its own, started before the
+// writes are confined (the confinement would refuse the removal of the
+// folder itself, which lies outside it), waits for the end of a pipe only
+// this process holds, then removes it. Without one it goes at the exit.
+void RemoveWhenGone(const std::string& folder) {
+  int ends[2];
+  if (pipe2(ends, O_CLOEXEC) == 0) {
+    const pid_t cleaner = fork();
+    if (cleaner == 0) {
+      // Only calls a forked child of a threaded process may make, then rm.
+      close(ends[1]);
+      signal(SIGINT, SIG_IGN);
+      signal(SIGTERM, SIG_IGN);
+      signal(SIGHUP, SIG_IGN);
+      char c;
+      while (read(ends[0], &c, 1) != 0) {
+      }
+      execl("/bin/rm", "rm", "-rf", "--", folder.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(ends[0]);
+    if (cleaner > 0) return;  // the write end stays, in this process alone
+    close(ends[1]);
+  }
+  static std::string atExit;
+  atExit = folder;
+  std::atexit([] {
+    std::error_code ignored;
+    fs::remove_all(atExit, ignored);
+  });
 }
 
 LRESULT FrameProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
@@ -290,10 +324,7 @@ void Init(int* argc, char*** argv) {
          1);
   unsetenv("KYVIDEO_DEVICES");
   if (chdir(g_sandbox.c_str()) != 0) std::exit(1);
-  std::atexit([] {
-    std::error_code ignored;
-    fs::remove_all(g_sandbox, ignored);
-  });
+  RemoveWhenGone(g_sandbox);
   writable.push_back(g_sandbox);
   writable.push_back("/dev");
   g_confined = ConfineWrites(writable);

@@ -21,8 +21,9 @@ namespace kyfuzz {
 // the module folder, the home, the temporary folder and the home of drives C:
 // and D:; turns the relative paths in argv into absolute ones; then, where
 // the kernel offers Landlock, confines every write of the process to that
-// folder, /dev and the corpus and artifact folders named in argv. Starts
-// VaVedi and DaDed (manual pacing) under the manual clock.
+// folder, /dev and the corpus and artifact folders named in argv. The folder
+// goes once the process has ended, however it ends. Starts VaVedi and DaDed
+// (manual pacing) under the manual clock.
 void Init(int* argc, char*** argv);
 // Whether writes are confined. Without it, targets leave out the requests
 // that name folders of this machine.

@@ -24,7 +24,8 @@ build() {
   cmake --build --preset fuzz -j "${FUZZ_BUILD_JOBS:-$(nproc)}"
 }
 
-# run TARGET SECONDS [options...]
+# run TARGET SECONDS [options...]: the target in a temporary folder of its
+# own, which must be empty again once it has ended (its sandbox goes with it).
 run() {
   local target=$1 seconds=$2
   shift 2
@@ -35,12 +36,26 @@ run() {
     page_answer_fuzz) extra=(-max_len=16384) ;;
     device_profile_fuzz) extra=(-max_len=32768) ;;
   esac
+  local tmp status=0
+  tmp=$(mktemp -d "${TMPDIR:-/tmp}/kyvideo-fuzz-run-XXXXXX")
+  TMPDIR=$tmp \
   ASAN_OPTIONS="${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1}" \
   LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$root/fuzz/lsan.supp:print_suppressions=0}" \
   UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}" \
     "$root/build/fuzz/bin/$target" -max_total_time="$seconds" -timeout=30 -print_final_stats=1 \
       -dict="$root/fuzz/kyvideo.dict" -artifact_prefix="$artifacts/$target-" "${extra[@]}" "$@" \
-      "$work" "$root/fuzz/corpus/$target"
+      "$work" "$root/fuzz/corpus/$target" || status=$?
+  # The sandbox's cleaner removes it right after the target's end.
+  for _ in $(seq 50); do
+    [[ -z $(ls -A "$tmp") ]] && break
+    sleep 0.1
+  done
+  if [[ -n $(ls -A "$tmp") ]]; then
+    echo "fuzz $target: left in the temporary folder: $(ls -A "$tmp" | tr '\n' ' ')" >&2
+    status=1
+  fi
+  rm -rf "$tmp"
+  return $status
 }
 
 # run_logged TARGET SECONDS: one line of figures, or the end of the log and

@@ -268,11 +268,14 @@ Json::Value CBasicVideoDlg::CapturePicture() {
   int error = 0;
   const std::string url = WriteUnderFreeName(base, extension, [&](const std::string& name) {
     tried = name;
-    return Attempt(name, [&] {
+    const NameAttempt attempt = Attempt(name, [&] {
       const bool written = VaVediCapturePicture(instance, name.c_str()) == 0;
       error = written ? 0 : errno;
       return written;
     });
+    // A disk that did not answer in time holds the player's own file under
+    // the name: no other name is tried, each would wait as long.
+    return attempt == NameAttempt::kTaken && error == ETIMEDOUT ? NameAttempt::kFailed : attempt;
   });
   if (url.empty()) {
     TellNotWritten("snapshot", m_channel, "not written", tried,

@@ -177,10 +177,12 @@ class CPlayBackDlg : public CPaneGrid {
   DaDedHandle StartDeviceDownload(DownloadSlot& slot, const CDeviceConnection& connection,
                                   const std::string& path);
   void OnDaySearchAnswered(uintptr_t ticket);
-  // Channel `index` of the search ended with these segments (none: Code 3).
-  void EndSearchChannel(size_t index, std::vector<DaDedRecordSegment> segments);
+  // Channel `index` of the search ended with these segments (none: Code 3);
+  // answered: the device's own end (or its refusal), not a cut.
+  void EndSearchChannel(size_t index, std::vector<DaDedRecordSegment> segments, bool answered);
   // Ends the day search now: an answer already in takes its place, every
-  // other channel ends with Code 3 and its late answer is dropped.
+  // other channel ends with Code 3 and its late answer is dropped; its pane
+  // keeps the channel.
   void EndDaySearch();
   // The month searches past their time limit are dropped.
   void ExpireMonthSearches();

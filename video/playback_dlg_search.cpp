@@ -144,7 +144,7 @@ std::u16string CPlayBackDlg::QueryDayRecords(const Json::Value& data) {
     anySent = anySent || sent;
     // A channel the device will not answer is answered now, so the search
     // still ends with its event.
-    if (!sent) EndSearchChannel(i, {});
+    if (!sent) EndSearchChannel(i, {}, true);
   }
   // A device that never answers does not keep the page waiting.
   if (anySent) SetTimer(kTimerDaySearchLimit, kSearchTimeLimitMs);
@@ -157,13 +157,17 @@ std::u16string CPlayBackDlg::QueryDayRecords(const Json::Value& data) {
 void CPlayBackDlg::OnDaySearchAnswered(uintptr_t ticket) {
   std::optional<DayChannelAnswer> answer = record_search::TakeDayAnswer(ticket);
   if (!answer || answer->search != m_daySearch.tag) return;
-  EndSearchChannel(answer->index, std::move(answer->segments));
+  EndSearchChannel(answer->index, std::move(answer->segments), true);
 }
 
-void CPlayBackDlg::EndSearchChannel(size_t index, std::vector<DaDedRecordSegment> segments) {
+void CPlayBackDlg::EndSearchChannel(size_t index, std::vector<DaDedRecordSegment> segments,
+                                    bool answered) {
   if (index >= m_daySearch.answers.size() || m_daySearch.answers[index]) return;
-  // A channel without recordings leaves its pane nothing to play.
-  if (segments.empty() && index < m_paneChannels.size()) m_paneChannels[index] = -1;
+  // A channel the device said has no recordings leaves its pane nothing to
+  // play. One cut off before its answer (a logout, the time limit) keeps its
+  // pane's channel: what it holds is unknown, not nothing, and a play of it
+  // must not hang on whether the answer came before the cut.
+  if (answered && segments.empty() && index < m_paneChannels.size()) m_paneChannels[index] = -1;
   m_daySearch.answers[index] = std::move(segments);
   m_daySearch.tickets[index] = nullptr;
   if (++m_daySearch.answered < m_daySearch.channels.size()) return;
@@ -182,6 +186,7 @@ void CPlayBackDlg::EndDaySearch() {
   for (size_t i = 0; i < m_daySearch.answers.size(); ++i) {
     if (m_daySearch.answers[i]) continue;
     std::vector<DaDedRecordSegment> segments;
+    bool answered = false;
     if (void* ticket = m_daySearch.tickets[i]) {
       // The device's end may already wait in the queue; a channel still
       // out is cut off and its late answer dropped.
@@ -189,10 +194,11 @@ void CPlayBackDlg::EndDaySearch() {
           record_search::TakeDayAnswer(reinterpret_cast<uintptr_t>(ticket));
       if (answer) {
         segments = std::move(answer->segments);
+        answered = true;
       } else {
         record_search::DropTicket(ticket);
       }
     }
-    EndSearchChannel(i, std::move(segments));
+    EndSearchChannel(i, std::move(segments), answered);
   }
 }

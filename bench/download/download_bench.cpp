@@ -10,8 +10,9 @@
 //                   the waiter's wake-up included)
 //   plain_write_MBps the same bytes (the file's content, from memory) written
 //                   into a new file of the same folder with one plain write()
-//                   loop of 1 MiB blocks (open, loop, close; no fsync on
-//                   either side; each side starts with the folder empty)
+//                   loop of 1 MiB blocks (open, loop, fdatasync, close: both
+//                   sides put the data on the disk; each side starts with
+//                   the folder empty)
 //   plain_write_64KiB_MBps the same with 64 KiB blocks (a slower baseline)
 // ratio_to_plain_write is download_MBps over plain_write_MBps (goal: at
 // least 0.8). Every figure is the median over the iterations, each of which

@@ -1,6 +1,7 @@
 // The download benchmarks' baseline: the same bytes written into a new file
-// of the same folder with one plain write() loop (open, loop, close; no
-// fsync, as the download does none), and the medians they report.
+// of the same folder with one plain write() loop (open, loop, fdatasync,
+// close: the data on the disk, as the download puts it before its name),
+// and the medians they report.
 #pragma once
 
 #include <fcntl.h>
@@ -30,7 +31,10 @@ inline double PlainWriteSeconds(const std::string& path, const std::vector<char>
     if (::write(fd, bytes.data() + at, n) != static_cast<ssize_t>(n)) break;
     at += n;
   }
-  if (fd >= 0) ::close(fd);
+  if (fd >= 0) {
+    ::fdatasync(fd);
+    ::close(fd);
+  }
   const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::remove(path.c_str());
   return s;

@@ -321,7 +321,7 @@ bool SaveTree(const std::string& file, const Json::Value& root) {
       path.has_parent_path() ? path.parent_path().string() : std::string(".");
   const kyplat::UniqueFd folder(::open(folderName.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
   return folder && path.has_filename() &&
-         kyplat::ReplaceWhole(folder.get(), path.filename().string(), text, 0600, true) == 0;
+         kyplat::ReplaceWhole(folder.get(), path.filename().string(), text, 0600) == 0;
 }
 
 // Runs fn(root, changed) under the exclusive lock and saves when it changed

@@ -271,10 +271,11 @@ DADED_API int DaDedTestResumeDownload(DaDedHandle download);  // 1 when it was s
 // to 64 KiB per step. handle: a download, a login or 0 (every download).
 DADED_API int DaDedTestStepDownloads(DaDedHandle handle, int chunks);
 DADED_API int DaDedTestOpenDownloadCount(void);
-// How long a stop (also the logout's and the library's end) waits for a
-// download whose disk got no further before it leaves its writer, naming the
-// unfinished file in the diagnostic log; 0: the default, 5000 ms, as after
-// DaDedTestReset.
+// A stop (also the logout's and the library's end) never waits for a
+// download's disk: its writer is left to end the file on its own. How long
+// such a writer may get no further before its unfinished file is named in
+// the diagnostic log and the library's end waits for it no more; 0: the
+// default, 5000 ms, as after DaDedTestReset.
 DADED_API void DaDedTestSetDownloadEndWait(unsigned ms);
 // Downloads are encoded and written by the video module beside the library,
 // loaded by the first one. From now on the module at path (a file of this

@@ -25,11 +25,9 @@ constexpr auto kProgressEvery = std::chrono::milliseconds(50);
 SimulatedDownload::SimulatedDownload(const DownloadStart& start)
     : start_(start), manual_(start.manualPacing) {}
 
-SimulatedDownload::~SimulatedDownload() {
-  // Whatever did not become the file goes: no half file under any name.
-  writer_.Abandon();
-  part_.Remove();
-}
+// Its file was ended by its own thread (OnEnd): nothing of a download's
+// file is ever done on the thread that frees it.
+SimulatedDownload::~SimulatedDownload() = default;
 
 bool SimulatedDownload::HasPending() const {
   if (connectionLost_ && phase_ != Phase::Done) return true;
@@ -146,19 +144,26 @@ void SimulatedDownload::ReportReached() {
 
 void SimulatedDownload::EndWithFailure(int notice, int error) {
   ReportReached();
-  {
-    DiskWork disk(*this);
-    writer_.Abandon();
-    fileOpen_ = false;
-    part_.Remove();
-  }
+  // Told first: a logout waits for the end's notices, never for the disk.
+  if (notice != 0) Notify(notice, notice == DADED_DOWNLOAD_WRITE_ERROR ? error : 0);
+  Notify(DADED_DOWNLOAD_FAILED, 0);
   {
     std::lock_guard lock(mu_);
     phase_ = Phase::Done;
   }
-  if (notice != 0) Notify(notice, notice == DADED_DOWNLOAD_WRITE_ERROR ? error : 0);
-  Notify(DADED_DOWNLOAD_FAILED, 0);
+  RemovePart();
 }
+
+void SimulatedDownload::RemovePart() {
+  if (!fileOpen_ && !part_.HasName()) return;
+  // Whatever did not become the file goes: no half file under any name.
+  DiskWork disk(*this);
+  writer_.Abandon();
+  fileOpen_ = false;
+  part_.Remove();
+}
+
+void SimulatedDownload::OnEnd() { RemovePart(); }
 
 void SimulatedDownload::RunTaken() {
   switch (taken_.kind) {
@@ -265,9 +270,10 @@ void SimulatedDownload::RunTaken() {
     percent = last ? 100 : std::min(99, Percent());
     manual = manual_;
   }
-  if (percent > lastPercent_) {
+  // 100 says the file is whole: only once it is, on the disk under its name.
+  if (!last && percent > lastPercent_) {
     const Clock::time_point now = Clock::now();
-    if (last || manual || now - lastReportAt_ >= kProgressEvery) {
+    if (manual || now - lastReportAt_ >= kProgressEvery) {
       lastPercent_ = percent;
       lastReportAt_ = now;
       Notify(DADED_DOWNLOAD_PROGRESS, percent);
@@ -291,23 +297,26 @@ void SimulatedDownload::RunTaken() {
     }
     named = whole && !stopped && part_.MoveTo(start_.path);
     if (whole) error = part_.error();
+    if (named) part_ = kyplat::NewFile();  // the file is complete: nothing more to remove
   }
   if (stopped) {
-    DiskWork disk(*this);
-    part_.Remove();
-    std::lock_guard lock(mu_);
-    phase_ = Phase::Done;
+    {
+      std::lock_guard lock(mu_);
+      phase_ = Phase::Done;
+    }
+    RemovePart();
     return;
   }
   if (!named) {
     EndWithFailure(DADED_DOWNLOAD_WRITE_ERROR, error);
     return;
   }
-  part_ = kyplat::NewFile();  // the file is complete: nothing more to remove
   {
     std::lock_guard lock(mu_);
     phase_ = Phase::Done;
   }
+  lastPercent_ = 100;
+  Notify(DADED_DOWNLOAD_PROGRESS, 100);
   Notify(DADED_DOWNLOAD_DONE, 0);
 }
 
@@ -323,8 +332,8 @@ void SimulatedDownload::LoseConnection() {
       left = !WaitUntilLocked(lock, [&] { return phase_ == Phase::Done; });
     }
   }
-  // Its writer was left on a disk that stopped answering, before it could
-  // tell the end: told here, as the download's end must be.
+  // Its writer was left at its disk before it could tell the end: told
+  // here, as the download's end must be.
   if (left) {
     CallBack(DADED_DOWNLOAD_DEVICE_LOST, 0);
     CallBack(DADED_DOWNLOAD_FAILED, 0);

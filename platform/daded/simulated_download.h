@@ -2,10 +2,13 @@
 // test cards, encoded once), then transfers it at the device's rate into a
 // video file under a temporary name ("<path>.part", made new), reporting
 // progress through the download callback, and renames the file to its path
-// only when it is complete, never over anything there. A stop, a failure or
-// the end of the process leaves no file under the path. A stop waits for a
-// disk that stops answering only so long (the library's disk wait): the
-// unfinished file is said in the log, and it goes once the disk answers.
+// only when it is complete, its data on the disk first, never over anything
+// there. A stop, a failure or the end of the process leaves no file under
+// the path. Everything of the file (writes, its end, its name, its removal)
+// is done on the download's own thread, and a stop never waits for it: a
+// thread stopped at its disk is left to finish on its own, its unfinished
+// file is said in the log once it got no further for the library's disk
+// wait, and its part file goes once the disk answers.
 #pragma once
 
 #include <cstdint>
@@ -45,8 +48,8 @@ class SimulatedDownload : public kysim::CallbackThread {
 
   // The download's connection was stopped: it ends as when the device is
   // lost (DEVICE_LOST, then FAILED, on its own thread; on the caller's when
-  // its writer was left on a disk that stopped answering), then stops.
-  // Returns once no callback can run.
+  // its writer was at its disk), then stops. Returns once no callback can
+  // run, without waiting for the disk.
   void LoseConnection();
   void Step(int chunks);
   void SetManualPacing(bool manual);
@@ -57,6 +60,7 @@ class SimulatedDownload : public kysim::CallbackThread {
   bool HasPending() const override;
   void OnStopping() override;
   void RunTaken() override;
+  void OnEnd() override;
   void OnLeft() override;
 
  private:
@@ -72,6 +76,8 @@ class SimulatedDownload : public kysim::CallbackThread {
   // On the thread; error: the system's reason of a failed write, told with
   // DADED_DOWNLOAD_WRITE_ERROR.
   void EndWithFailure(int notice, int error = 0);
+  // On the thread: closes and removes the part file, if any.
+  void RemovePart();
   int Percent() const;               // mu_ held
   Clock::duration SentTime() const;  // mu_ held: the time the bytes sent take at the rate
 

@@ -17,6 +17,7 @@
 #include "platform/sim/card_encoder.h"
 #include "platform/sim/codecs.h"
 #include "platform/sim/video_muxer.h"
+#include "platform/sys/new_file.h"
 
 namespace daded_standin {
 namespace {
@@ -291,6 +292,11 @@ bool VideoFileWriter::Finish() {
   if (!impl_) return false;
   bool ok = impl_->muxer.Finish();
   ok = ok && impl_->WriteAll() && !impl_->failed;
+  // On the disk before the file takes its name.
+  if (ok) {
+    impl_->error = kyplat::SyncData(impl_->fd);
+    ok = impl_->error == 0;
+  }
   if (::close(impl_->fd) != 0 && ok) {
     impl_->error = errno;
     ok = false;

@@ -59,7 +59,7 @@ class VideoFileWriter {
   // frames not yet written wait in it.
   bool Open(int fd, const std::string& format, std::shared_ptr<const EncodedRecording> recording);
   bool Write(std::size_t index);  // frame index of the recording
-  bool Finish();                  // trailer and close
+  bool Finish();                  // trailer, its data on the disk, and close
   void Abandon();                 // closes an unfinished file as it is
   // The system's reason (an errno value) of the write or close that failed;
   // 0 when none did.

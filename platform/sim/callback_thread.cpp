@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 namespace kysim {
 namespace {
@@ -21,12 +23,17 @@ struct Threads {
   std::mutex mu;
   std::condition_variable changed;
   int live = 0;       // from before the start to the thread's very end
-  int detached = 0;   // of those, the ones nobody joins
+  int detached = 0;   // of those, the ones nobody joins (the watcher too)
   int lingering = 0;  // of those, the ones StartDetached started lingering
   int failStarts = 0;
   unsigned diskWaitMs = CallbackThread::kDefaultDiskWaitMs;
   std::atomic<unsigned> handleEndMs{0};
   std::atomic<unsigned> lingeringEndMs{0};
+  // Threads a stop left at their disk work, watched until they end or get
+  // no further; the watcher runs while there are any.
+  std::vector<std::shared_ptr<CallbackThread>> left;
+  bool watching = false;
+  std::uint64_t ends = 0;  // threads ended and threads left, for the watcher's wait
 };
 
 Threads& Registry() {
@@ -78,7 +85,8 @@ bool CallbackThread::SpawnLocked() {
       std::lock_guard lock(threads.mu);
       --threads.live;
       if (ending == Ending::kDetached) --threads.detached;
-      threads.changed.notify_all();
+      ++threads.ends;
+      threads.changed.notify_all();  // the watcher of left threads too
     });
   } catch (...) {
     // No thread: nothing may wait for one.
@@ -136,9 +144,18 @@ CallbackThread::Ending CallbackThread::Run() {
     // so a waiter for idleness never sees the gap between two callbacks.
     changed_.notify_all();
   }
+  if (stopping_) {
+    // The handle's last work, which a stop does not wait for once it is on
+    // its disk.
+    lock.unlock();
+    OnEnd();
+    lock.lock();
+  }
   running_ = false;
   changed_.notify_all();
-  return left_ ? Ending::kLeft : detached_ ? Ending::kDetached : Ending::kJoined;
+  // A detached thread counts as one until its end, also when a stop left it
+  // at its disk work meanwhile.
+  return detached_ ? Ending::kDetached : left_ ? Ending::kLeft : Ending::kJoined;
 }
 
 void CallbackThread::Stop() {
@@ -161,7 +178,7 @@ void CallbackThread::Stop() {
   ++stopWaiters_;
   changed_.notify_all();
   if (StopLeavesThread() && !joining_) {
-    WaitOnDiskLocked(lock, [&] { return !inCallback_ || !running_; });
+    WaitOffDiskLocked(lock, [&] { return !inCallback_ || !running_; });
     if (!detached_ && !left_ && thread_.joinable()) {
       if (running_) {
         // Still in its loop, it ends as a detached thread.
@@ -176,32 +193,27 @@ void CallbackThread::Stop() {
     }
   } else if (!joining_ && !detached_ && thread_.joinable()) {
     joining_ = true;
-    if (WaitOnDiskLocked(lock, [&] { return !running_; }) && thread_.joinable()) {
+    if (WaitOffDiskLocked(lock, [&] { return !running_; }) && thread_.joinable()) {
       lock.unlock();
       thread_.join();
       lock.lock();
     }
   } else {
-    WaitOnDiskLocked(lock, [&] { return !running_; });
+    WaitOffDiskLocked(lock, [&] { return !running_; });
   }
   --stopWaiters_;
 }
 
-bool CallbackThread::WaitOnDiskLocked(std::unique_lock<std::mutex>& lock,
-                                      const std::function<bool()>& ended) {
+bool CallbackThread::WaitOffDiskLocked(std::unique_lock<std::mutex>& lock,
+                                       const std::function<bool()>& ended) {
   for (;;) {
     if (ended()) return true;
     if (left_) return false;
-    if (!onDisk_) {
-      changed_.wait(lock);
-      continue;
-    }
-    const auto giveUp = diskSince_ + std::chrono::milliseconds(DiskWait());
-    if (Clock::now() >= giveUp) {
+    if (onDisk_) {
       LeaveLocked(lock);
       return false;
     }
-    changed_.wait_until(lock, giveUp);
+    changed_.wait(lock);
   }
 }
 
@@ -210,9 +222,118 @@ void CallbackThread::LeaveLocked(std::unique_lock<std::mutex>& lock) {
   if (thread_.joinable()) thread_.detach();
   changed_.notify_all();
   lock.unlock();
+  // It still runs this library's code, whoever closes the library.
   KeepLibraryLoaded();
-  OnLeft();
+  Watch(shared_from_this());
   lock.lock();
+}
+
+bool CallbackThread::EndedOrStuck(Clock::time_point now, Clock::time_point* until, bool* stuck) {
+  std::lock_guard lock(mu_);
+  if (!running_) return true;
+  *until = diskSince_ + std::chrono::milliseconds(DiskWait());
+  *stuck = now >= *until;
+  return false;
+}
+
+void CallbackThread::Watch(std::shared_ptr<CallbackThread> thread) {
+  Threads& t = Registry();
+  {
+    std::lock_guard lock(t.mu);
+    t.left.push_back(thread);
+    ++t.ends;
+    if (t.watching) {
+      t.changed.notify_all();
+      return;
+    }
+    t.watching = true;
+    ++t.live;
+    ++t.detached;
+  }
+  try {
+    // Not counted among the starts a test plans to fail: those are the
+    // handles' own.
+    std::thread([] {
+      t_onLibraryThread = true;
+      WatchLeft();
+    }).detach();
+  } catch (...) {
+    // Nobody can watch it: its file is named now.
+    {
+      std::lock_guard lock(t.mu);
+      t.watching = false;
+      t.left.clear();
+      --t.live;
+      --t.detached;
+      t.changed.notify_all();
+    }
+    thread->OnLeft();
+  }
+}
+
+void CallbackThread::WatchLeft() {
+  Threads& t = Registry();
+  for (;;) {
+    std::vector<std::shared_ptr<CallbackThread>> left;
+    std::uint64_t seen = 0;
+    {
+      std::lock_guard lock(t.mu);
+      left = t.left;
+      seen = t.ends;
+    }
+    // Each thread's own state is read without the registry's lock, which a
+    // thread takes under its own.
+    const Clock::time_point now = Clock::now();
+    Clock::time_point next = Clock::time_point::max();
+    std::vector<CallbackThread*> done;
+    std::vector<std::shared_ptr<CallbackThread>> stuck;
+    for (const auto& thread : left) {
+      Clock::time_point until;
+      bool isStuck = false;
+      if (thread->EndedOrStuck(now, &until, &isStuck)) {
+        done.push_back(thread.get());
+      } else if (isStuck) {
+        done.push_back(thread.get());
+        stuck.push_back(thread);
+      } else {
+        next = std::min(next, until);
+      }
+    }
+    for (const auto& thread : stuck) thread->OnLeft();
+    {
+      std::vector<std::shared_ptr<CallbackThread>> gone;
+      {
+        std::lock_guard lock(t.mu);
+        for (auto it = t.left.begin(); it != t.left.end();) {
+          if (std::find(done.begin(), done.end(), it->get()) == done.end()) {
+            ++it;
+            continue;
+          }
+          gone.push_back(std::move(*it));
+          it = t.left.erase(it);
+        }
+      }
+      // Freed outside the registry's lock: the last holder frees the handle.
+      stuck.clear();
+      left.clear();
+    }
+    std::unique_lock lock(t.mu);
+    if (t.left.empty()) {
+      t.watching = false;
+      --t.live;
+      --t.detached;
+      t.changed.notify_all();
+      return;
+    }
+    // Woken by a thread's end or a new one left; otherwise at the first
+    // moment one may have got no further for the disk wait.
+    const auto changed = [&] { return t.ends != seen; };
+    if (next == Clock::time_point::max()) {
+      t.changed.wait(lock, changed);
+    } else {
+      t.changed.wait_until(lock, next, changed);
+    }
+  }
 }
 
 CallbackThread::DiskWork::DiskWork(CallbackThread& thread) : thread_(thread) {
@@ -221,7 +342,7 @@ CallbackThread::DiskWork::DiskWork(CallbackThread& thread) : thread_(thread) {
     thread_.onDisk_ = true;
     thread_.diskSince_ = Clock::now();
   }
-  // A stop waiting for the thread now waits a bounded time.
+  // A stop waiting for the thread leaves it now.
   thread_.changed_.notify_all();
 }
 

@@ -2,10 +2,12 @@
 // VaVedi microphone): it runs the handle's callbacks one at a time and keeps
 // the stop rule of both libraries: a stop waits for a callback in progress,
 // except when it comes from inside that callback (then it returns at once and
-// no further callback follows). Work of the handle's on a disk (a file it
-// writes) is waited for only while it gets on: a disk that stops answering
-// holds a stop for the disk wait at most (SetDiskWait), then the thread is
-// left to end once the disk answers, and no callback of it follows.
+// no further callback follows). A stop never waits for the handle's work on
+// a disk (a file it writes, flushes, closes, names or removes): a thread at
+// such work is left to finish it on its own, and no callback of it follows.
+// Its file is named in the log once its work got no further for the disk
+// wait (SetDiskWait), and the library's end waits for left threads only
+// while they get on, at most the disk wait without progress.
 #pragma once
 
 #include <chrono>
@@ -31,7 +33,8 @@ class CallbackThread : public std::enable_shared_from_this<CallbackThread> {
   bool Start();
   // No callback runs after this returns, except when it is called on this
   // handle's own thread (inside a callback): then it returns at once and
-  // that callback is the last one.
+  // that callback is the last one. It waits for a callback in progress, never
+  // for work on a disk (see above).
   void Stop();
 
   // Test control.
@@ -44,13 +47,15 @@ class CallbackThread : public std::enable_shared_from_this<CallbackThread> {
 
   // Waits until every thread that a stop from inside its own callback, an
   // idle end, StartDetached or a stop of a handle that leaves its thread
-  // (StopLeavesThread) left running has ended (not those left on a disk that
-  // stopped answering); those StartDetached started as lingering at most
-  // lingerMs, then they are left to end by themselves (false). No-op on a
-  // library thread.
+  // (StopLeavesThread) left running has ended, and every thread a stop left
+  // at its disk work has ended or got no further for the disk wait (then its
+  // file is named in the log and it is waited for no more); those
+  // StartDetached started as lingering at most lingerMs, then they are left
+  // to end by themselves (false). No-op on a library thread.
   static bool WaitForDetachedThreads(unsigned lingerMs = 0);
-  // How long a stop waits for work on a disk that gets no further before it
-  // leaves the thread (0: the default, kDefaultDiskWaitMs). Per library.
+  // How long work on a disk may get no further before its file is named in
+  // the log and the library's end waits for it no more (0: the default,
+  // kDefaultDiskWaitMs). Per library.
   static void SetDiskWait(unsigned ms);
   static constexpr unsigned kDefaultDiskWaitMs = 5000;
   static unsigned DiskWait();
@@ -101,23 +106,27 @@ class CallbackThread : public std::enable_shared_from_this<CallbackThread> {
   virtual bool StopLeavesThread() const { return false; }
   // On the thread, without mu_: runs the callback TakeNext took.
   virtual void RunTaken() = 0;
+  // On the thread, without mu_, once its loop ended for a stop: the handle's
+  // last work (a file's end on its disk, inside DiskWork). No callback
+  // follows, nor may it call back.
+  virtual void OnEnd() {}
   // With mu_ held (by lock): waits until no callback runs, so that a change
   // made next cannot race with one in progress. Returns at once on the
   // handle's own thread.
   void WaitNotInCallback(std::unique_lock<std::mutex>& lock);
 
   // With mu_ held (by lock): waits until done() holds or no thread runs any
-  // more, or until its work on a disk got no further for the disk wait
-  // (false: the thread is then left as a stop leaves it, and the stop that
-  // follows waits no more). Returns at once on the handle's own thread.
+  // more, or until the thread is at work on a disk (false: the thread is
+  // then left as a stop leaves it, and the stop that follows waits no
+  // more). Returns at once on the handle's own thread.
   template <class Done>
   bool WaitUntilLocked(std::unique_lock<std::mutex>& lock, Done done) {
     if (std::this_thread::get_id() == threadId_) return true;
-    return WaitOnDiskLocked(lock, [&] { return done() || !running_; });
+    return WaitOffDiskLocked(lock, [&] { return done() || !running_; });
   }
 
-  // Work on a disk, on the handle's thread (see above); each one that ends
-  // counts as progress.
+  // Work on a disk, on the handle's thread (see above); each one that begins
+  // or ends counts as progress.
   class DiskWork {
    public:
     explicit DiskWork(CallbackThread& thread);
@@ -130,8 +139,9 @@ class CallbackThread : public std::enable_shared_from_this<CallbackThread> {
   };
   // Whether the thread may still call back: false once it was left.
   bool MayCallBack();
-  // A stop left the thread on its disk work (called on the stopping thread,
-  // without mu_): say what it leaves unfinished.
+  // The thread was left at its disk work, which then got no further for the
+  // disk wait (called on another of the library's threads, without mu_):
+  // say what it leaves unfinished.
   virtual void OnLeft() {}
 
   // With mu_ held, after queuing work: when the thread ended for being idle,
@@ -147,10 +157,16 @@ class CallbackThread : public std::enable_shared_from_this<CallbackThread> {
   enum class Ending { kJoined, kDetached, kLeft };
   // The loop; answers how this thread ends.
   Ending Run();
-  // Waits until ended(), or until the disk work got no further for the disk
-  // wait: then the thread is left (false).
-  bool WaitOnDiskLocked(std::unique_lock<std::mutex>& lock, const std::function<bool()>& ended);
+  // Waits until ended(), or until the thread is at its disk work: then it
+  // is left (false).
+  bool WaitOffDiskLocked(std::unique_lock<std::mutex>& lock, const std::function<bool()>& ended);
   void LeaveLocked(std::unique_lock<std::mutex>& lock);
+  // On the watcher of left threads: true once the thread has ended;
+  // otherwise *until is when its work will have got no further for the disk
+  // wait, and *stuck whether that is past.
+  bool EndedOrStuck(Clock::time_point now, Clock::time_point* until, bool* stuck);
+  static void Watch(std::shared_ptr<CallbackThread> thread);
+  static void WatchLeft();
 
   bool started_ = false;   // Start succeeded once
   bool running_ = false;   // a thread is inside its loop
@@ -158,7 +174,7 @@ class CallbackThread : public std::enable_shared_from_this<CallbackThread> {
   bool detached_ = false;  // the running thread ends on its own (stopped from inside, or idle)
   bool inCallback_ = false;
   bool onDisk_ = false;
-  bool left_ = false;            // left on a disk that stopped answering
+  bool left_ = false;            // a stop left it at its disk work
   Clock::time_point diskSince_;  // the disk work's last progress
   int holdArmed_ = 0;
   bool held_ = false;

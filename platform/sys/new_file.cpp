@@ -89,6 +89,27 @@ UniqueFd MakeNamed(int folder, const std::string& name, mode_t mode) {
                O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode));
 }
 
+void (*g_beforeThirdWayRename)(int folder, const std::string& name) = nullptr;
+
+// The file named is whole on the disk whatever its folder's sync answers;
+// only its name might not be: said, the file stays.
+void SyncFolderOrSay(int folder, const std::string& name) {
+  const int why = SyncFolder(folder);
+  if (why != 0) {
+    KY_LOG(kWarn, "files", "the folder of %s could not be synced: %s", name.c_str(),
+           std::strerror(why));
+  }
+}
+
+// The name still leads to the empty file of ours (identity `ours`), and it
+// is empty still: a program that opened the name for writing meanwhile
+// (without asking for a new file) wrote into ours, and its bytes stay.
+bool StillOurEmptyFile(int folder, const std::string& name, const struct stat& ours) {
+  struct stat now {};
+  return folder >= 0 && ::fstatat(folder, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+         now.st_dev == ours.st_dev && now.st_ino == ours.st_ino && now.st_size == 0;
+}
+
 // Gives the file `from` of one folder the name `to` of another, never over
 // anything there: 0, or the system's reason.
 int MoveNoReplace(int fromFolder, const std::string& from, int toFolder, const std::string& to) {
@@ -101,24 +122,28 @@ int MoveNoReplace(int fromFolder, const std::string& from, int toFolder, const s
     return 0;
   }
   if (!NoHardLinks(errno)) return errno;
-  // Neither (exFAT, FAT): the name is made ours, new and empty, and the file
-  // renamed over that file of ours, as long as the name still leads to it.
+  // Neither (exFAT, FAT through FUSE): the name is made ours, new and empty,
+  // and the file renamed over that empty file of ours, as long as the name
+  // still leads to it and it is still empty. Nothing else lies between that
+  // check and the rename: a file another program puts under the name in
+  // that instant is the one thing this cannot keep.
+  const UniqueFd placeholder = MakeNamed(toFolder, to, 0600);
+  if (!placeholder) return errno;
   struct stat ours {};
-  {
-    const UniqueFd placeholder = MakeNamed(toFolder, to, 0600);
-    if (!placeholder) return errno;
-    if (::fstat(placeholder.get(), &ours) != 0) {
-      const int why = errno;
-      ::unlinkat(toFolder, to.c_str(), 0);
-      return why;
-    }
+  if (::fstat(placeholder.get(), &ours) != 0) {
+    const int why = errno;
+    ::unlinkat(toFolder, to.c_str(), 0);
+    return why;
   }
-  // Closed first: a file system that keeps an open file replaced under a
-  // hidden name would keep it.
-  if (!StillNames(toFolder, to, ours)) return EEXIST;
+  if (g_beforeThirdWayRename) g_beforeThirdWayRename(toFolder, to);
+  // Held open through the rename: a file another program makes after
+  // deleting ours cannot take its inode number (as a local file system
+  // would give it) and pass for ours. A file system that keeps an open
+  // file replaced under a hidden name lets it go at the close, right after.
+  if (!StillOurEmptyFile(toFolder, to, ours)) return EEXIST;
   if (::renameat(fromFolder, from.c_str(), toFolder, to.c_str()) == 0) return 0;
   const int why = errno;
-  if (StillNames(toFolder, to, ours)) ::unlinkat(toFolder, to.c_str(), 0);
+  if (StillOurEmptyFile(toFolder, to, ours)) ::unlinkat(toFolder, to.c_str(), 0);
   return why;
 }
 
@@ -198,13 +223,13 @@ bool RandomPartName(const std::string& name, std::string* part) {
   return true;
 }
 
-// Writes the bytes of a new file and gives it its permissions: 0, or the
-// system's reason.
-int WriteWhole(int fd, std::string_view bytes, mode_t mode, bool sync) {
+// Writes the bytes of a new file, gives it its permissions and puts it on
+// its disk: 0, or the system's reason.
+int WriteWhole(int fd, std::string_view bytes, mode_t mode) {
   errno = 0;
   if (!WriteAll(fd, bytes)) return errno != 0 ? errno : EIO;
   // The permissions asked for, whatever the process's mask took away.
-  if (::fchmod(fd, mode) != 0 || (sync && ::fsync(fd) != 0)) return errno;
+  if (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0) return errno;
   return 0;
 }
 
@@ -272,6 +297,9 @@ bool NewFile::MoveTo(std::u16string_view windowsPath) {
     return false;
   }
   error_ = MoveNoReplace(folder_, name_, target.folder.get(), target.leaf);
+  // The name on the disk, as the data was before it: a power cut leaves
+  // the whole file under its name or none.
+  if (error_ == 0) SyncFolderOrSay(target.folder.get(), target.leaf);
   if (error_ != 0) {
     if (error_ == EEXIST) error_ = 0;  // taken meanwhile: no failure of the disk's
     // Unmarked, a part file left by a writer that dies is never taken for ours.
@@ -285,6 +313,10 @@ bool NewFile::MoveTo(std::u16string_view windowsPath) {
   folder_ = target.folder.Release();
   name_ = target.leaf;
   return true;
+}
+
+void NewFile::SyncName() const {
+  if (folder_ >= 0) SyncFolderOrSay(folder_, name_);
 }
 
 bool NewFile::Remove() {
@@ -362,8 +394,7 @@ NewFile CreatePartFile(std::u16string_view windowsPath) {
   return file;
 }
 
-int ReplaceWhole(int folder, const std::string& name, std::string_view bytes, mode_t mode,
-                 bool sync) {
+int ReplaceWhole(int folder, const std::string& name, std::string_view bytes, mode_t mode) {
   UniqueFd fd = MakeUnnamed(folder, mode);
   const bool unnamed = static_cast<bool>(fd);
   if (!unnamed && !NoUnnamedFiles(errno)) return errno;
@@ -378,7 +409,7 @@ int ReplaceWhole(int folder, const std::string& name, std::string_view bytes, mo
   }
   if (!fd) return why;
   struct stat made {};
-  why = ::fstat(fd.get(), &made) == 0 ? WriteWhole(fd.get(), bytes, mode, sync) : errno;
+  why = ::fstat(fd.get(), &made) == 0 ? WriteWhole(fd.get(), bytes, mode) : errno;
   // Whole: only now does a name lead to it, one that never takes anything's
   // place.
   if (unnamed && why == 0) {
@@ -397,13 +428,33 @@ int ReplaceWhole(int folder, const std::string& name, std::string_view bytes, mo
   if (::close(fd.Release()) != 0 && why == 0) why = errno;
   if (why == 0) {
     if (!StillNames(folder, partName, made)) return EEXIST;  // not ours any more: left alone
-    if (::renameat(folder, partName.c_str(), folder, name.c_str()) == 0) return 0;
+    if (::renameat(folder, partName.c_str(), folder, name.c_str()) == 0) {
+      // The new name on the disk too, or a power cut may bring the old file
+      // back (or none).
+      SyncFolderOrSay(folder, name);
+      return 0;
+    }
     why = errno;
   }
   if (!partName.empty() && StillNames(folder, partName, made)) {
     ::unlinkat(folder, partName.c_str(), 0);
   }
   return why;
+}
+
+int SyncData(int fd) { return ::fdatasync(fd) == 0 ? 0 : errno; }
+
+int SyncFolder(int folder) {
+  // Folders are held as paths alone (O_PATH), which cannot be synced.
+  const UniqueFd readable(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!readable) return errno;
+  if (::fsync(readable.get()) == 0) return 0;
+  // A file system that keeps its folders on the disk by itself.
+  return errno == EINVAL || errno == EROFS ? 0 : errno;
+}
+
+void SetBeforeThirdWayRename(void (*hook)(int folder, const std::string& name)) {
+  g_beforeThirdWayRename = hook;
 }
 
 bool WriteAll(int fd, std::string_view bytes) {

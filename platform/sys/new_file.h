@@ -53,6 +53,9 @@ class NewFile {
   // failed; 0 when none did, or for a name taken or a path refused.
   int error() const { return error_; }
   bool IsOpen() const { return fd_ >= 0; }
+  // A file was made and is held here by its name (also once its descriptor
+  // was released).
+  bool HasName() const { return folder_ >= 0; }
   // Open for reading and writing, blocking as any regular file.
   int fd() const { return fd_; }
   // The descriptor, the caller's from here on; -1 when none is held.
@@ -62,13 +65,18 @@ class NewFile {
   std::FILE* ReleaseAsStream();
 
   // Gives the file another Windows path (whose folders exist), never over
-  // anything there: false when that name is taken or the path refused. The
-  // descriptor may have been released or closed before. A part file so
-  // named is one no more. Where the file system has neither a rename that
-  // refuses to replace nor hard links (exFAT, FAT, many FUSE and network
-  // file systems), the name is first made ours, new and empty, and the file
-  // renamed over that empty file of ours.
+  // anything there, and puts the new name on the disk (its folder synced;
+  // the data is the writer's to sync before): false when that name is taken
+  // or the path refused. The descriptor may have been released or closed
+  // before. A part file so named is one no more. Where the file system has
+  // neither a rename that refuses to replace nor hard links (exFAT, FAT,
+  // many FUSE and network file systems), the name is first made ours, new
+  // and empty, and the file renamed over that empty file of ours, held open,
+  // as long as the name still leads to it and it is still empty.
   bool MoveTo(std::u16string_view windowsPath);
+  // Puts the file's name on its disk (its folder synced), once its data is
+  // (SyncData); a failure is said in the diagnostic log, the file stays.
+  void SyncName() const;
   // Removes the file's name, as long as it still names this file, and lets
   // go of what is held (a file system that keeps the data of an open file
   // removed under a hidden name lets it go then).
@@ -107,16 +115,28 @@ NewFile CreateNewFile(std::u16string_view windowsPath);
 NewFile CreatePartFile(std::u16string_view windowsPath);
 
 // Writes `bytes` as the file `name` of an open folder in place of what has
-// that name, once they are all written (and, with `sync`, on the disk): a
-// new file with the permissions `mode`, written whole without a name, then
-// named "<name>.<random>.part" beside it and renamed to `name`. Where the
-// file system cannot make a file without a name, it is made under that
-// temporary name (which a write cut short by the process's end leaves).
-// The settings files and the registry are saved so. 0 when done, otherwise
-// the system's reason (an errno value), and the file under the name stays
-// as it was.
-int ReplaceWhole(int folder, const std::string& name, std::string_view bytes, mode_t mode,
-                 bool sync);
+// that name, once they are all written and on the disk: a new file with the
+// permissions `mode`, written whole without a name and synced, then named
+// "<name>.<random>.part" beside it and renamed to `name`, and the folder
+// synced. Where the file system cannot make a file without a name, it is
+// made under that temporary name (which a write cut short by the process's
+// end leaves). The settings files and the registry are saved so. 0 when
+// done, otherwise the system's reason (an errno value), and the file under
+// the name stays as it was.
+int ReplaceWhole(int folder, const std::string& name, std::string_view bytes, mode_t mode);
+
+// Puts a file's data on its disk (fdatasync): 0, or the system's reason.
+// Before a file is given its name or said whole, on its writer's thread.
+int SyncData(int fd);
+// Puts the names of an open folder on its disk, after a file was made or
+// renamed in it: 0, or the system's reason (0 where the file system syncs
+// no folders).
+int SyncFolder(int folder);
+
+// Test control: runs where a move without a rename that refuses to replace
+// and without hard links has made the name ours, new and empty, right
+// before its check that the name still leads there (null: nothing).
+void SetBeforeThirdWayRename(void (*hook)(int folder, const std::string& name));
 
 // Writes all the bytes to a descriptor (again after an interruption); false
 // when the file took them not all.

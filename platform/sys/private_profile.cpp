@@ -176,7 +176,7 @@ int Write(const ProfileFile& path, const Profile& profile, bool* fileRefused) {
     *fileRefused = errno == EACCES || errno == EPERM;
     return errno;
   }
-  return kyplat::ReplaceWhole(folder, name, bytes, profile.mode, false);
+  return kyplat::ReplaceWhole(folder, name, bytes, profile.mode);
 }
 
 // Writes the file; one that cannot be written is said in the log, with its

@@ -40,20 +40,38 @@ std::string WhyNotWritten(const std::string& file, int error, bool makesFolders)
   if (!makesFolders && !missing.empty()) return "folder " + missing + " does not exist";
   struct statvfs disk {};
   const bool measured = ::statvfs(folder.c_str(), &disk) == 0;
-  if (error == ENOSPC || error == EDQUOT || (measured && disk.f_bavail == 0)) {
-    return "no space left on the disk of folder " + folder;
+  const bool noFileRoom = measured && disk.f_files != 0 && disk.f_favail == 0;
+  // The system's own reason when it gave one: the folder's state only
+  // refines it (a full disk may refuse a folder's writer for its permissions
+  // all the same, and freeing space would not help it).
+  switch (error) {
+    case 0:
+      break;
+    case ENOSPC:
+    case EDQUOT:
+      if (noFileRoom && disk.f_bavail != 0) {
+        return "no room for another file on the disk of folder " + folder;
+      }
+      return "no space left on the disk of folder " + folder;
+    case EROFS:
+      return "folder " + folder + " is on a read-only disk";
+    case EACCES:
+    case EPERM:
+      return "no permission to write in folder " + folder;
+    case ETIMEDOUT:
+      return "the disk of folder " + folder + " did not answer in time";
+    default:
+      return std::strerror(error);
   }
-  if (error == EROFS || (measured && (disk.f_flag & ST_RDONLY) != 0)) {
+  // Nothing said: what the folder shows.
+  if (measured && disk.f_bavail == 0) return "no space left on the disk of folder " + folder;
+  if (measured && (disk.f_flag & ST_RDONLY) != 0) {
     return "folder " + folder + " is on a read-only disk";
   }
-  if (error == EACCES || error == EPERM ||
-      ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+  if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
     return "no permission to write in folder " + folder;
   }
-  if (measured && disk.f_files != 0 && disk.f_favail == 0) {
-    return "no room for another file on the disk of folder " + folder;
-  }
-  if (error != 0) return std::strerror(error);
+  if (noFileRoom) return "no room for another file on the disk of folder " + folder;
   return {};
 }
 

@@ -11,7 +11,9 @@
 namespace kyplat {
 
 // A file of this machine. error is what the failed call left in errno, 0
-// when the caller does not know it; the folders are looked at for the rest.
+// when the caller does not know it: the reason is the system's own when it
+// gave one (the folders only refine it), and what the folders show when it
+// did not.
 // makesFolders: the writer makes missing folders itself, so a missing
 // folder is no reason, the folder it would be made in may be. Empty when
 // nothing explains it (a writer that failed for reasons of its own).

@@ -180,6 +180,11 @@ VAVEDI_API void VaVediTestSlowPictures(unsigned int ms);
 // when it can, its file said in the diagnostic log. 0 (also VaVediTestReset):
 // the default, 5000.
 VAVEDI_API void VaVediTestSetRecordEndWait(unsigned int ms);
+// VaVediCapturePicture writes its file on a thread of its own and waits for
+// it at most ms milliseconds (as for a disk that does not answer), then
+// fails with errno ETIMEDOUT; the file, once written, is removed. 0 (also
+// VaVediTestReset): the default, 5000.
+VAVEDI_API void VaVediTestSetSnapshotWait(unsigned int ms);
 // Video recordings are encoded and written by the video module beside the
 // library, loaded by the first one. From now on the module at path (a file
 // of this machine) is loaded in its place; null: the one beside the library

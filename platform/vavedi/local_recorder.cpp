@@ -289,10 +289,16 @@ std::size_t RecordOutput::ReadAt(std::int64_t at, std::uint8_t* data, std::size_
 
 bool RecordOutput::Close() {
   if (fd_ < 0) return true;
-  const bool closed = ::close(fd_) == 0;
-  if (!closed) error_.store(errno, std::memory_order_relaxed);
+  // Its frames on the disk before its notice says the file is whole.
+  int why = kyplat::SyncData(fd_);
+  if (::close(fd_) != 0 && why == 0) why = errno;
   fd_ = -1;
-  return closed;
+  if (why != 0) {
+    error_.store(why, std::memory_order_relaxed);
+    return false;
+  }
+  file_.SyncName();
+  return true;
 }
 
 bool RecordOutput::Remove() {

@@ -54,8 +54,8 @@ class NoticeSink {
   std::atomic<std::uint64_t> posted_{0};
 };
 
-// Creates the file of a recording, new, at a Windows path (UTF-8); not
-// open when it could not be made.
+// Creates the file of a recording, new, at a Windows path (UTF-8); not open
+// when it could not be made.
 kyplat::NewFile OpenRecordFile(const char* pathUtf8);
 
 // The bytes of a recording's file on the recordings' disk: what would grow
@@ -74,7 +74,9 @@ class RecordOutput final : public kysim::ReadableMuxOutput {
   std::size_t ReadAt(std::int64_t at, std::uint8_t* data, std::size_t size) override;
   // Cuts the file back to size bytes (where its last whole frame ends).
   void Cut(std::int64_t size);
-  // False when the file could not be closed as written.
+  // Puts the file on its disk (its data, then its name) and closes it; on
+  // its writer's thread, before the file is told whole. False when it could
+  // not be synced or closed as written.
   bool Close();
   // Closes the file and removes it, as long as its name still leads to it.
   bool Remove();
@@ -83,7 +85,7 @@ class RecordOutput final : public kysim::ReadableMuxOutput {
   int error() const { return error_.load(std::memory_order_relaxed); }
 
  private:
-  kyplat::NewFile file_;  // its name, for Remove
+  kyplat::NewFile file_;  // its folder and name, once the descriptor is fd_; for Remove
   int fd_;
   std::atomic<int> error_{0};
   std::int64_t pos_ = 0;

@@ -7,13 +7,21 @@
 
 #include <cairo.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <csetjmp>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <vector>
 
+#include "platform/sim/callback_thread.h"
 #include "platform/sys/new_file.h"
 
 namespace vavedi_standin {
@@ -156,7 +164,7 @@ std::optional<PictureFormat> PictureFormatOf(const std::string& path) {
 }
 
 bool WritePictureFile(const kyplat::Pixels& pixels, std::u16string_view windowsPath,
-                      PictureFormat format) {
+                      PictureFormat format, kyplat::NewFile* made) {
   if (pixels.width <= 0 || pixels.height <= 0 ||
       pixels.argb.size() !=
           static_cast<std::size_t>(pixels.width) * static_cast<std::size_t>(pixels.height)) {
@@ -178,13 +186,80 @@ bool WritePictureFile(const kyplat::Pixels& pixels, std::u16string_view windowsP
       ok = WritePng(pixels, file);
       break;
   }
+  // On the disk before it is said whole.
+  if (ok && std::fflush(file) == 0) {
+    const int why = kyplat::SyncData(::fileno(file));
+    ok = why == 0;
+    if (!ok) errno = why;
+  } else {
+    ok = false;
+  }
   ok = std::fclose(file) == 0 && ok;
-  if (ok) return true;
+  if (ok) {
+    created.SyncName();
+    if (made) *made = std::move(created);
+    return true;
+  }
   // The system's reason outlives the removal, for the caller to tell.
   const int error = errno;
   created.Remove();
   errno = error;
   return false;
+}
+
+namespace {
+
+std::atomic<unsigned> g_snapshotWaitMs{kDefaultSnapshotWaitMs};
+
+// One snapshot handed to its writer; the caller may give up on it.
+struct SnapshotJob {
+  std::mutex mu;
+  std::condition_variable changed;
+  bool done = false;
+  bool wanted = true;
+  bool written = false;
+  int error = 0;
+};
+
+}  // namespace
+
+void SetSnapshotWait(unsigned ms) { g_snapshotWaitMs = ms == 0 ? kDefaultSnapshotWaitMs : ms; }
+
+bool WritePictureFileOffThread(kyplat::Pixels pixels, std::u16string windowsPath,
+                               PictureFormat format) {
+  auto job = std::make_shared<SnapshotJob>();
+  const bool started = kysim::CallbackThread::StartDetached(
+      [job, pixels = std::move(pixels), path = std::move(windowsPath), format] {
+        kyplat::NewFile made;
+        errno = 0;
+        const bool written = WritePictureFile(pixels, path, format, &made);
+        const int error = written ? 0 : errno;
+        {
+          std::lock_guard lock(job->mu);
+          if (job->wanted) {
+            job->done = true;
+            job->written = written;
+            job->error = error;
+            job->changed.notify_all();
+            return;
+          }
+        }
+        // Its caller gave up and answered that it failed.
+        if (written) made.Remove();
+      });
+  if (!started) {
+    errno = EAGAIN;
+    return false;
+  }
+  std::unique_lock lock(job->mu);
+  if (!job->changed.wait_for(lock, std::chrono::milliseconds(g_snapshotWaitMs.load()),
+                             [&] { return job->done; })) {
+    job->wanted = false;
+    errno = ETIMEDOUT;
+    return false;
+  }
+  errno = job->error;
+  return job->written;
 }
 
 }  // namespace vavedi_standin

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/gdi/wingdi.h"
+#include "platform/sys/new_file.h"
 
 namespace vavedi_standin {
 
@@ -18,10 +19,21 @@ enum class PictureFormat { kBmp, kJpeg, kPng };
 std::optional<PictureFormat> PictureFormatOf(const std::string& path);
 
 // Writes the picture (opaque pixels; alpha is dropped) into a new file of
-// that Windows path (kyplat::CreateNewFile). False when the name is taken or
-// refused, or the file cannot be written; a half-written file is removed,
-// and errno is left the system's reason for it.
+// that Windows path (kyplat::CreateNewFile), its data and its name on the
+// disk when it answers. False when the name is taken or refused, or the file
+// cannot be written; a half-written file is removed, and errno is left the
+// system's reason for it. *made: the file written, when it was.
 bool WritePictureFile(const kyplat::Pixels& pixels, std::u16string_view windowsPath,
-                      PictureFormat format);
+                      PictureFormat format, kyplat::NewFile* made = nullptr);
+
+// The same on a thread of the library's own: the caller waits for it at
+// most the snapshot wait, then answers false with errno ETIMEDOUT (a disk
+// that stops answering holds it no longer), and the file, once written, is
+// removed: it was never said whole.
+bool WritePictureFileOffThread(kyplat::Pixels pixels, std::u16string windowsPath,
+                               PictureFormat format);
+// The snapshot wait (0: the default, kDefaultSnapshotWaitMs).
+void SetSnapshotWait(unsigned ms);
+constexpr unsigned kDefaultSnapshotWaitMs = 5000;
 
 }  // namespace vavedi_standin

@@ -9,7 +9,8 @@
 namespace vavedi_standin {
 
 // False when nothing was decoded yet, there is no play window, the extension
-// names none of the three formats, or the file cannot be written.
+// names none of the three formats, or the file cannot be written (errno
+// says why; ETIMEDOUT: its disk did not answer within the snapshot wait).
 bool WriteSnapshot(PlayInstance& instance, const char* pathUtf8);
 
 }  // namespace vavedi_standin

@@ -7,6 +7,7 @@
 #include "platform/sim/callback_thread.h"
 #include "platform/sim/codecs.h"
 #include "platform/sim/test_card.h"
+#include "platform/vavedi/picture_file.h"
 #include "platform/vavedi/play_library.h"
 #include "platform/vavedi/talk_registry.h"
 #include "platform/vavedi/video_recording.h"
@@ -20,6 +21,7 @@ void VaVediTestReset(void) {
   kysim::CallbackThread::FailNextStarts(0);
   vavedi_standin::SetSlowPictures(0);
   vavedi_standin::LocalRecorder::SetSpaceLeft(-1);
+  vavedi_standin::SetSnapshotWait(0);
   kysim::SetCodecsPath("");
   PlayLibrary::Get().Reset();
   vavedi_standin::TalkRegistry::Get().Reset();
@@ -44,6 +46,8 @@ int VaVediTestGetInitFolder(char* buffer, unsigned int size) {
 }
 
 void VaVediTestFailThreadStarts(int count) { kysim::CallbackThread::FailNextStarts(count); }
+
+void VaVediTestSetSnapshotWait(unsigned int ms) { vavedi_standin::SetSnapshotWait(ms); }
 
 void VaVediTestFailNext(const char* function, int count) {
   try {

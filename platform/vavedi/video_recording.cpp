@@ -93,22 +93,27 @@ void VideoRecording::Take(const void* data, std::size_t length) {
   DaDedCameraFrameHeader camera;
   const bool isCamera = DaDedCameraFrameParse(data, static_cast<unsigned>(length), &camera) &&
                         (camera.flags & DADED_CAMERA_LOST) == 0;
+  const bool isCard =
+      !isCamera && DaDedSimFrameParse(data, static_cast<unsigned>(length), &taken.card);
   if (isCamera || ownFormat_) {
     const auto* bytes = static_cast<const std::uint8_t*>(data);
     taken.camera.assign(bytes, bytes + length);
-  } else if (!DaDedSimFrameParse(data, static_cast<unsigned>(length), &taken.card)) {
+  } else if (!isCard) {
     return;
   }
   {
     std::lock_guard lock(mu_);
     if (failed_ || finishing_) return;
     if (isCamera || ownFormat_) {
-      // Nothing is left out one by one: a camera's frames need those
-      // before them up to a key frame, as a file read back needs every one.
-      if (cameraSkipping_ && isCamera && !camera.keyFrame) return;
-      cameraSkipping_ = waiting_.size() >= kMaxCameraWaiting ||
-                        (ownFormat_ && waitingBytes_ + length > kMaxOwnFormatWaitingBytes);
-      if (cameraSkipping_) return;
+      // Nothing is left out one by one: the frames of a group of pictures
+      // need those before them up to its key frame, as a file read back
+      // needs every one. Whole groups are left out, a camera's and the
+      // device's own alike; a frame of no kind known stands alone.
+      const bool key = isCamera ? camera.keyFrame != 0 : !isCard || taken.card.keyFrame != 0;
+      if (groupSkipping_ && !key) return;
+      groupSkipping_ = waiting_.size() >= kMaxCameraWaiting ||
+                       (ownFormat_ && waitingBytes_ + length > kMaxOwnFormatWaitingBytes);
+      if (groupSkipping_) return;
       if (ownFormat_) waitingBytes_ += length;
     } else if (waiting_.size() >= kMaxWaiting) {
       waiting_.back() = std::move(taken);

@@ -40,11 +40,12 @@ class VideoRecording {
   static constexpr std::size_t kMaxWaiting = 50;
   // A camera's frames cannot be left out one by one (the next ones need
   // them): beyond this many waiting, those that come are left out up to the
-  // next key frame.
+  // next key frame, a whole group of pictures at a time.
   static constexpr std::size_t kMaxCameraWaiting = 250;
 
-  // Frames in the player's own format, written as received, may wait up to
-  // this many bytes; beyond, those that come are left out as a camera's are.
+  // Frames in the player's own format, written as received, may wait as
+  // many as a camera's and up to this many bytes; beyond, those that come
+  // are left out as a camera's are, by whole groups of pictures.
   static constexpr std::size_t kMaxOwnFormatWaitingBytes = 64u << 20;
 
   // path: the file's Windows path, as the recording was started with it.
@@ -135,7 +136,7 @@ class VideoRecording {
   std::condition_variable work_;
   std::condition_variable written_;
   std::deque<Taken> waiting_;
-  bool cameraSkipping_ = false;   // camera frames left out up to the next key frame
+  bool groupSkipping_ = false;    // frames left out up to the next key frame
   std::size_t waitingBytes_ = 0;  // the player's own format: of the frames waiting
   bool finishing_ = false;
   std::uint64_t number_ = 0;  // given by End

@@ -1,8 +1,12 @@
 // A disk that stops answering, for tests: a FUSE file system that passes
 // everything through to a folder, except that while the file FREEZE exists
-// every write waits (and, while FREEZE.all exists, every call), as on a
-// network share gone or a disk that hangs. The first call held makes
-// FREEZE.held, so that a test knows a writer is stuck.
+// every write, flush (a close) and sync waits (and, while FREEZE.all
+// exists, every call), as on a network share gone or a disk that hangs. The
+// first call held makes FREEZE.held, so that a test knows a writer is stuck.
+// Each sync of a file or a folder and each rename is told, a line each, in
+// FREEZE.calls ("fsync PATH", "fdatasync PATH", "fsyncdir PATH",
+// "rename FROM TO"). While FREEZE.exfat exists it has, as exFAT through FUSE
+// has, neither hard links nor a rename that refuses to replace.
 //
 //   frozen_disk_fs FOLDER FREEZE MOUNTPOINT [FUSE options]
 //
@@ -28,6 +32,8 @@ static int g_root = -1;
 static char g_freeze[PATH_MAX];
 static char g_freezeAll[PATH_MAX];
 static char g_held[PATH_MAX];
+static char g_calls[PATH_MAX];
+static char g_exfat[PATH_MAX];
 
 static int Exists(const char* file) { return access(file, F_OK) == 0; }
 
@@ -42,6 +48,17 @@ static void WaitWhileHeld(int write) {
     }
     nanosleep(&tick, NULL);
   }
+}
+
+// One line of FREEZE.calls.
+static void Tell(const char* what, const char* path, const char* to) {
+  char line[2 * PATH_MAX + 32];
+  const int n = snprintf(line, sizeof line, "%s %s%s%s\n", what, path, to ? " " : "", to ? to : "");
+  const int fd = open(g_calls, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  if (fd < 0) return;
+  if (n > 0 && write(fd, line, (size_t)n) != n) {
+  }
+  close(fd);
 }
 
 // The path inside the folder.
@@ -100,11 +117,15 @@ static int SymLink(const char* target, const char* path) {
 
 static int Rename(const char* from, const char* to, unsigned int flags) {
   WaitWhileHeld(0);
-  return Result(renameat2(g_root, In(from), g_root, In(to), flags) == 0);
+  if (flags != 0 && Exists(g_exfat)) return -EINVAL;
+  const int result = Result(renameat2(g_root, In(from), g_root, In(to), flags) == 0);
+  if (result == 0) Tell("rename", from, to);
+  return result;
 }
 
 static int Link(const char* from, const char* to) {
   WaitWhileHeld(0);
+  if (Exists(g_exfat)) return -EPERM;
   return Result(linkat(g_root, In(from), g_root, In(to), 0) == 0);
 }
 
@@ -167,6 +188,15 @@ static int StatFs(const char* path, struct statvfs* st) {
   return Result(fstatvfs(g_root, st) == 0);
 }
 
+// Every close of a descriptor: it waits as a write does (a network file
+// system writes what it held back then).
+static int Flush(const char* path, struct fuse_file_info* fi) {
+  (void)path;
+  (void)fi;
+  WaitWhileHeld(1);
+  return 0;
+}
+
 static int Release(const char* path, struct fuse_file_info* fi) {
   (void)path;
   close((int)fi->fh);
@@ -174,9 +204,10 @@ static int Release(const char* path, struct fuse_file_info* fi) {
 }
 
 static int Sync(const char* path, int dataOnly, struct fuse_file_info* fi) {
-  (void)path;
   WaitWhileHeld(1);
-  return Result((dataOnly ? fdatasync((int)fi->fh) : fsync((int)fi->fh)) == 0);
+  const int result = Result((dataOnly ? fdatasync((int)fi->fh) : fsync((int)fi->fh)) == 0);
+  if (result == 0) Tell(dataOnly ? "fdatasync" : "fsync", path ? path : "?", NULL);
+  return result;
 }
 
 // The attributes of a name, through a descriptor of its own (user
@@ -254,6 +285,14 @@ static int ReadDir(const char* path, void* buffer, fuse_fill_dir_t fill, off_t a
   return 0;
 }
 
+static int SyncDir(const char* path, int dataOnly, struct fuse_file_info* fi) {
+  (void)dataOnly;
+  WaitWhileHeld(1);
+  const int result = Result(fsync(dirfd((DIR*)(uintptr_t)fi->fh)) == 0);
+  if (result == 0) Tell("fsyncdir", path ? path : "?", NULL);
+  return result;
+}
+
 static int ReleaseDir(const char* path, struct fuse_file_info* fi) {
   (void)path;
   closedir((DIR*)(uintptr_t)fi->fh);
@@ -283,6 +322,7 @@ static const struct fuse_operations kOperations = {
     .read = Read,
     .write = Write,
     .statfs = StatFs,
+    .flush = Flush,
     .release = Release,
     .fsync = Sync,
     .setxattr = SetXattr,
@@ -292,6 +332,7 @@ static const struct fuse_operations kOperations = {
     .opendir = OpenDir,
     .readdir = ReadDir,
     .releasedir = ReleaseDir,
+    .fsyncdir = SyncDir,
     .init = Init,
     .create = Create,
     .utimens = SetTimes,
@@ -310,6 +351,8 @@ int main(int argc, char** argv) {
   snprintf(g_freeze, sizeof g_freeze, "%s", argv[2]);
   snprintf(g_freezeAll, sizeof g_freezeAll, "%s.all", argv[2]);
   snprintf(g_held, sizeof g_held, "%s.held", argv[2]);
+  snprintf(g_calls, sizeof g_calls, "%s.calls", argv[2]);
+  snprintf(g_exfat, sizeof g_exfat, "%s.exfat", argv[2]);
   // The program's name, then the mount point and the options, in the
   // foreground.
   char** args = calloc((size_t)argc + 2, sizeof *args);

@@ -351,6 +351,24 @@ bool OwnMount::ThawedByTimeout() const {
   return thawedByTimeout_;
 }
 
+std::string OwnMount::TakeCalls() {
+  const std::string calls = freeze_ + ".calls";
+  const std::string taken = calls + ".taken";
+  // Moved aside first: a line the daemon adds meanwhile goes to a new file.
+  if (::rename(calls.c_str(), taken.c_str()) != 0) return {};
+  std::string text = ReadWholeFile(taken);
+  ::unlink(taken.c_str());
+  return text;
+}
+
+void OwnMount::LikeExFat(bool on) {
+  if (on) {
+    WriteWholeFile(freeze_ + ".exfat", "");
+  } else {
+    ::unlink((freeze_ + ".exfat").c_str());
+  }
+}
+
 bool OwnMount::WaitHeld(unsigned timeoutMs) const {
   const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   while (::access((freeze_ + ".held").c_str(), F_OK) != 0) {

@@ -52,6 +52,13 @@ class OwnMount {
   bool ThawedByTimeout() const;
   // Until a call waits for the disk (true), or the timeout passed.
   bool WaitHeld(unsigned timeoutMs) const;
+  // The frozen disk's syncs and renames since the last TakeCalls, in order,
+  // a line each: "fsync PATH", "fdatasync PATH", "fsyncdir PATH", "rename
+  // FROM TO" (paths from the disk's root, "/Down/a.avi").
+  std::string TakeCalls();
+  // The frozen disk has, as exFAT through FUSE has, neither hard links nor
+  // a rename that refuses to replace (false: it has both again).
+  void LikeExFat(bool on);
 
  private:
   bool Command(char command);

@@ -5,6 +5,7 @@
 // names and extensions of downloaded files.
 #include <sys/stat.h>
 
+#include <chrono>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +15,7 @@
 #include "base/protocol.h"
 #include "platform/sys/path_walk.h"
 #include "tests/support/diag_log_file.h"
+#include "tests/support/eventually.h"
 #include "tests/support/own_mount.h"
 #include "tests/support/temp_drives.h"
 #include "tests/support/temp_folder.h"
@@ -340,7 +342,8 @@ TEST_F(DownloadQueue, EmptiedByThePage) {
   for (int i = 0; i < 3; ++i) expected.append(Status(i, 101)[0]);
   EXPECT_EQ(stopped[0], expected);
   EXPECT_EQ(DaDedTestOpenDownloadCount(), 0);
-  EXPECT_FALSE(fs::exists(part));
+  // Removed by the download's own thread, right after.
+  EXPECT_TRUE(Eventually([&] { return !fs::exists(part); }));
   for (const DownloadSlot& slot : Dialog().DownloadQueue()) EXPECT_EQ(slot.file.used, 0u);
   EXPECT_FALSE(Dialog().DownloadRunning());
   // An empty queue posts nothing; the slots take new entries.
@@ -349,6 +352,64 @@ TEST_F(DownloadQueue, EmptiedByThePage) {
   ASSERT_EQ(Queue(id, Segment(0, 0, 10, 0)), "0");
   EXPECT_EQ(DataOf(Events(), 89)[0][0]["Status"], 102);
   EXPECT_EQ(DataOf(Tick(), 89).front(), Status(0, 103));
+}
+
+// The disk of the running download stops answering (a network share gone)
+// while its writer holds what it has not written yet: the page's stop of
+// the queue and a logout answer at once, closing nothing themselves (a
+// logout still tells the download's end); the unfinished file is named in
+// the log once its writer got no further for the disk wait, and its part
+// file goes once the disk answers.
+TEST_F(DownloadQueue, TheQueuesStopAndALogoutAnswerAtOnceWhileItsDiskHangs) {
+  OwnMount disk(OwnMount::Kind::kFrozen);
+  if (!disk.ok()) GTEST_SKIP() << "no disk that stops answering here: " << disk.why();
+  kyplat::SetDriveTable({{u'D', DRIVE_FIXED, disk.path()}});
+  DaDedTestSetDownloadEndWait(2000);
+  CreatePlayback(R"({"videoNums":1})");
+  for (bool logout : {false, true}) {
+    SCOPED_TRACE(logout ? "logout" : "the queue's stop");
+    const int id = Login();
+    DiagLogFile log;
+    const int index = logout ? 1 : 0;
+    ASSERT_EQ(Queue(id, Segment(index, 0, 10, 0)), "0");
+    ASSERT_EQ(DataOf(Tick(), 89).front(), Status(index, 103));
+    const std::string name = Dialog().DownloadQueue()[index].path;
+    const std::string part = Native(name) + ".part";
+    ASSERT_EQ(DaDedTestWaitIdle(Running(index), kWaitMs), 1);
+    ASSERT_TRUE(fs::exists(part));
+    disk.Freeze();
+    // A chunk waits in the writer, short of what it writes at once.
+    ASSERT_EQ(DaDedTestStepDownloads(Running(index), 1), 1);
+    ASSERT_EQ(DaDedTestWaitIdle(Running(index), kWaitMs), 1);
+    Events();
+    const auto began = std::chrono::steady_clock::now();
+    if (logout) {
+      EXPECT_EQ(Send("{\"MainType\":46,\"Data\":{\"ID\":" + std::to_string(id) + "}}"), "0");
+    } else {
+      EXPECT_EQ(Playback(88), "0");
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::milliseconds(1000));
+    EXPECT_FALSE(disk.ThawedByTimeout()) << "the page's thread waited for the disk";
+    const std::vector<Json::Value> events = Events();
+    if (logout) {
+      const std::vector<Json::Value> notices = DataOf(events, 126);
+      ASSERT_EQ(notices.size(), 1u);
+      EXPECT_EQ(notices[0]["pbMsgID"], 307);
+      EXPECT_EQ(DataOf(events, 89).back(), Status(index, 104));
+    } else {
+      EXPECT_EQ(DataOf(events, 89), std::vector<Json::Value>{Status(index, 101)});
+    }
+    const std::string said =
+        "W download: " + name + ".part not finished: its writer got no further for 2000 ms";
+    EXPECT_TRUE(Eventually([&] { return TimesSaid(log.Text(), said) == 1; })) << log.Text();
+    disk.Thaw();
+    EXPECT_TRUE(Eventually([&] { return !fs::exists(part); }));
+    EXPECT_FALSE(fs::exists(Native(name)));
+    if (!logout) {
+      EXPECT_EQ(Send("{\"MainType\":46,\"Data\":{\"ID\":" + std::to_string(id) + "}}"), "0");
+    }
+  }
+  DaDedTestSetDownloadEndWait(0);
 }
 
 TEST_F(DownloadQueue, TroubleOfTheDevice) {
@@ -683,7 +744,8 @@ TEST_F(DownloadQueue, TheReleaseStopsTheDownloads) {
   ASSERT_EQ(DaDedTestWaitIdle(handle, kWaitMs), 1);
   EXPECT_EQ(Send("{\"MainType\":4,\"Data\":{\"ID\":" + std::to_string(id) + "}}"), "0");
   EXPECT_EQ(DaDedTestOpenDownloadCount(), 0);
-  EXPECT_FALSE(fs::exists(part));
+  // Removed by the download's own thread, right after.
+  EXPECT_TRUE(Eventually([&] { return !fs::exists(part); }));
   // Nothing of the download reaches what is gone.
   EXPECT_EQ(DaDedTestStepDownloads(0, 100000), 0);
   kyplat::PumpFor(2 * kDownloadTickMs);
@@ -706,7 +768,7 @@ TEST_F(DownloadQueue, ALogoutEndsTheRunningDownloadAndTheQueueGoesOn) {
   ASSERT_EQ(notices.size(), 1u);
   EXPECT_EQ(notices[0]["pbMsgID"], 307);
   EXPECT_EQ(DataOf(events, 89).back(), Status(0, 104));
-  EXPECT_FALSE(fs::exists(part));
+  EXPECT_TRUE(Eventually([&] { return !fs::exists(part); }));
   EXPECT_EQ(DaDedTestOpenDownloadCount(), 0);
   // The entry is gone and the queue moves on: the one of the old login
   // cannot start, the one of the new login does.

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -24,6 +25,8 @@
 #include "platform/sys/drives.h"
 #include "platform/sys/path_walk.h"
 #include "tests/support/diag_log_file.h"
+#include "tests/support/eventually.h"
+#include "tests/support/own_mount.h"
 #include "tests/support/played_video.h"
 #include "tests/video/preview_grid_fixture.h"
 #include "video/png_resource.h"
@@ -116,6 +119,23 @@ class GridWiring : public PreviewGridTest {
               std::vector<std::string>{"{\"Data\":{\"Channel\":0,\"Record\":0},\"MainType\":1,"
                                        "\"SubType\":50002}\n"});
     EXPECT_FALSE(Grid().PaneAt(0)->IsLocalRecording());
+  }
+  // The one line a snapshot of pane 0 that failed left in the log, whose
+  // start names it; empty when there is not one such line.
+  static std::string SnapshotFailure(const DiagLogFile& log) {
+    const std::vector<std::string> lines = log.Lines();
+    EXPECT_EQ(lines.size(), 1u) << log.Text();
+    if (lines.size() != 1) return {};
+    EXPECT_NE(lines[0].find(" W files: snapshot of pane 0 not written: D:\\Cap\\Preview\\"),
+              std::string::npos)
+        << lines[0];
+    return lines[0];
+  }
+  static size_t FilesUnder(const std::filesystem::path& folder) {
+    size_t files = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+      files += entry.is_regular_file();
+    return files;
   }
   std::filesystem::path drive;
 };
@@ -364,6 +384,36 @@ TEST_F(GridWiring, ASnapshotOrRecordingThatCannotBeMadeSaysWhy) {
   Preview(7, R"({"chnArr":[0]})");
 }
 
+// A snapshot whose disk stops answering (a network share gone) fails after
+// the snapshot wait, saying why, and tries no other name (each would wait
+// as long); its file, never said whole, goes once the disk answers.
+TEST_F(GridWiring, ASnapshotOnADiskThatHangsFailsOnceAfterTheSnapshotWait) {
+  OwnMount disk(OwnMount::Kind::kFrozen);
+  if (!disk.ok()) GTEST_SKIP() << "no disk that stops answering here: " << disk.why();
+  kyplat::SetDriveTable({{u'D', DRIVE_FIXED, disk.path()}});
+  g_capturePath = u"D:\\Cap";
+  g_capFileType = 1;
+  LoginAndOpen("[0]");
+  StepFrames({0}, 1);
+  VaVediTestSetSnapshotWait(300);
+  DiagLogFile log;
+  disk.Freeze();
+  const auto began = std::chrono::steady_clock::now();
+  const Json::Value reply = Parse(Preview(9, R"({"chArr":[0]})"));
+  EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(3));
+  EXPECT_FALSE(disk.ThawedByTimeout()) << "the page's thread waited for the disk";
+  EXPECT_EQ(reply["Data"][0]["Code"].asInt(), 3);
+  const std::string line = SnapshotFailure(log);
+  EXPECT_NE(line.find(".png: the disk of folder " + disk.path() + "/Cap/Preview/"),
+            std::string::npos)
+      << line;
+  EXPECT_NE(line.find(" did not answer in time"), std::string::npos) << line;
+  disk.Thaw();
+  EXPECT_TRUE(Eventually([&] { return FilesUnder(disk.path() + "/Cap") == 0; }));
+  VaVediTestSetSnapshotWait(0);
+  Preview(7, R"({"chnArr":[0]})");
+}
+
 // While it lives, files of this process take no byte beyond `bytes` (a
 // write there fails with EFBIG, as one fails with ENOSPC on a full disk).
 class FileSizeLimit {
@@ -403,17 +453,10 @@ TEST_F(GridWiring, ASnapshotOrRecordingWhoseWriteFailsSaysTheSystemsReason) {
       reply = Parse(Preview(9, R"({"chArr":[0]})"));
     }
     EXPECT_EQ(reply["Data"][0]["Code"].asInt(), 3);
-    const std::vector<std::string> lines = log.Lines();
-    ASSERT_EQ(lines.size(), 1u) << log.Text();
-    EXPECT_NE(lines[0].find(" W files: snapshot of pane 0 not written: D:\\Cap\\Preview\\"),
-              std::string::npos)
-        << lines[0];
-    EXPECT_TRUE(lines[0].ends_with(".bmp" + why)) << lines[0];
+    const std::string line = SnapshotFailure(log);
+    EXPECT_TRUE(line.ends_with(".bmp" + why)) << line;
     // Nothing half-written is left.
-    size_t files = 0;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(drive / "Cap"))
-      files += entry.is_regular_file();
-    EXPECT_EQ(files, 0u);
+    EXPECT_EQ(FilesUnder(drive / "Cap"), 0u);
   }
   const struct {
     const char* label;

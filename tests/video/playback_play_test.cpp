@@ -476,6 +476,42 @@ TEST_F(PlaybackPlay, ALogoutFreesThePanesThatPlayedFromIt) {
   }
 }
 
+// A logout while the day search is out: whether the device's answers came
+// before it or the logout cut the search, the panes keep the channels the
+// search gave them (a cut channel is unknown, not empty), so a play on the
+// next login plays them both ways and its played time answers. Each order
+// is made sure of by holding the device's answers.
+TEST_F(PlaybackPlay, APlayOnTheNextLoginDoesNotHangOnWhetherTheLogoutCutTheSearch) {
+  CreatePlayback(R"({"videoNums":2})");
+  for (bool cut : {false, true}) {
+    SCOPED_TRACE(cut ? "cut by the logout" : "answered before the logout");
+    const int first = Login();
+    DaDedTestHoldSearches(1);
+    ASSERT_EQ(Playback(13, "{\"ID\":" + std::to_string(first) + ",\"RecordTime\":{" + DayFields() +
+                               "},\"chnArr\":[0,1]}"),
+              "{\"Code\":0,\"Data\":\"null\"}\n");
+    DaDedTestHoldSearches(0);
+    if (!cut) {
+      ASSERT_EQ(DaDedTestReleaseSearch(0), 1);
+      ASSERT_EQ(DaDedTestReleaseSearch(0), 1);
+      ASSERT_NE(WaitEvent(2, 13).find("{\"Channel\":1,\"Code\":0"), std::string::npos);
+    }
+    EXPECT_EQ(Send("{\"MainType\":46,\"Data\":{\"ID\":" + std::to_string(first) + "}}"), "0");
+    if (cut) {
+      EXPECT_EQ(WaitEvent(2, 13),
+                "{\"Data\":[{\"Channel\":0,\"Code\":3,\"Data\":null},{\"Channel\":1,"
+                "\"Code\":3,\"Data\":null}],\"MainType\":2,\"SubType\":13}\n");
+    }
+    EXPECT_EQ(Dialog().PaneChannels(), (std::vector<int32_t>{0, 1}));
+    const int second = Login();
+    EXPECT_EQ(Start(second, "[0,1]", 15, 0, 0),
+              "{\"Code\":0,\"Data\":[{\"Channel\":0,\"Code\":0},{\"Channel\":1,\"Code\":0}]}\n");
+    Play(0, 3, 200);
+    EXPECT_EQ(PlayedTime(0), PlayedReply(0, 15, 0, 0));
+    EXPECT_EQ(Send("{\"MainType\":46,\"Data\":{\"ID\":" + std::to_string(second) + "}}"), "0");
+  }
+}
+
 TEST_F(PlaybackPlay, ASpeedChangeAfterASeekToAnotherDayStaysOnThatDay) {
   const int id = Login();  // the built-in device has levelled speed control
   CreatePlayback(R"({"videoNums":1})");

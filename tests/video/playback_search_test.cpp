@@ -483,7 +483,8 @@ TEST_F(PlaybackSearch, ALogoutEndsTheDaySearchWithWhatItHas) {
   std::vector<std::pair<int, std::vector<DaDedRecordSegment>>> expected{{0, first}};
   for (int c = 1; c < 8; ++c) expected.push_back({c, {}});
   EXPECT_EQ(WaitEvent(2, 13), ExpectedDayEvent(expected));
-  EXPECT_EQ(Dialog().PaneChannels(), (std::vector<int32_t>{0, -1, -1, -1, -1, -1, -1, -1}));
+  // The panes of the channels cut off keep them: what they hold is unknown.
+  EXPECT_EQ(Dialog().PaneChannels(), (std::vector<int32_t>{0, 1, 2, 3, 4, 5, 6, 7}));
   EXPECT_EQ(record_search::OpenTicketCount(), 0u);
   // It ended once.
   kyplat::PumpFor(kSearchTimeLimitMs);
@@ -508,7 +509,7 @@ TEST_F(PlaybackSearch, ASearchTheDeviceNeverAnswersEndsAtItsTimeLimit) {
   EXPECT_EQ(WaitEvent(2, 13),
             "{\"Data\":[{\"Channel\":0,\"Code\":3,\"Data\":null},{\"Channel\":1,\"Code\":3,"
             "\"Data\":null}],\"MainType\":2,\"SubType\":13}\n");
-  EXPECT_EQ(Dialog().PaneChannels(), (std::vector<int32_t>{-1, -1}));
+  EXPECT_EQ(Dialog().PaneChannels(), (std::vector<int32_t>{0, 1}));
   EXPECT_EQ(record_search::OpenTicketCount(), 0u);
   // What the device says later is dropped: no day of the month, no second
   // end of the day search.

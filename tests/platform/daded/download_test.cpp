@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -19,6 +21,7 @@
 #include "platform/vavedi/VaVediTestControl.h"
 #include "tests/platform/daded/records_test_support.h"
 #include "tests/support/diag_log_file.h"
+#include "tests/support/eventually.h"
 #include "tests/support/left_part_file.h"
 #include "tests/support/own_mount.h"
 #include "tests/support/video_reader.h"
@@ -156,6 +159,9 @@ class Download : public RecordsTest {
   fs::path dir_;
   DaDedRecordSegment segment_{};
   DaDedDownloadFileBlock block_{};
+  // Notices of downloads a failed assertion may leave running: they outlive
+  // the test's body, until TearDown has stopped every download.
+  std::deque<Notices> kept_;
 };
 
 struct FileCase {
@@ -319,7 +325,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.label); });
 
 // A stop says nothing more; a logout ends the download as a lost device
-// does, on the download's thread and before the logout returns.
+// does, on the download's thread and before the logout returns. The part
+// file goes right after, removed by the download's own thread.
 TEST_F(Download, AStopOrALogoutMidwayLeavesNothing) {
   DaDedTestSetManualPacing(1);
   for (bool logout : {false, true}) {
@@ -351,8 +358,13 @@ TEST_F(Download, AStopOrALogoutMidwayLeavesNothing) {
                : std::vector<int>{};
     EXPECT_EQ(codes, expected);
     for (const auto& id : n.threads) EXPECT_NE(id, std::this_thread::get_id());
+    EXPECT_TRUE(Eventually([&] { return !fs::exists(path + ".part"); }));
     EXPECT_FALSE(fs::exists(path));
-    EXPECT_FALSE(fs::exists(path + ".part"));
+    if (logout) {
+      login_ = Login(&rec);
+      ASSERT_NE(login_, 0u);
+      ASSERT_EQ(DaDedTestWaitIdle(login_, kWaitMs), 1);
+    }
   }
 }
 
@@ -501,71 +513,131 @@ TEST_F(Download, WithoutTheVideoModuleAWriteError) {
 }
 
 // A download into a disk that stops answering (a network share gone, a USB
-// stick pulled): a stop, a logout and the library's end each wait for its
-// writer only a bounded time, name the unfinished file in the log and go
-// on; a logout still tells the download's end. No notice follows, and once
-// the disk answers the part file goes: the file is never named.
+// stick pulled), its writer held in a write, or holding what it has not
+// written yet (then the close of its file waits, as on a network file
+// system): a stop and a logout answer at once, and nothing of the file is
+// done on their thread; a logout still tells the download's end. The
+// unfinished file is named in the log once its writer got no further for
+// the disk wait, and the library's end waits for it that long. No notice
+// follows, and once the disk answers the part file goes: the file is never
+// named.
 TEST_F(Download, AStopALogoutOrTheEndLeaveAWriterOnADiskThatStopsAnswering) {
   OwnMount disk(OwnMount::Kind::kFrozen);
   if (!disk.ok()) GTEST_SKIP() << "no disk that stops answering here: " << disk.why();
   kyplat::SetDriveTable({{u'D', DRIVE_FIXED, disk.path()}});
   DaDedTestSetManualPacing(1);
-  DaDedTestSetDownloadEndWait(200);
+  constexpr unsigned kDiskWaitMs = 2000;
+  DaDedTestSetDownloadEndWait(kDiskWaitMs);
   struct Case {
     const char* name;
+    bool inWrite;           // held in a write; otherwise holding a chunk not written yet
     std::vector<int> told;  // the notices of the end
   };
+  const std::vector<int> lost{DADED_DOWNLOAD_DEVICE_LOST, DADED_DOWNLOAD_FAILED};
   const Case cases[] = {
-      {"stop", {}},
-      {"logout", {DADED_DOWNLOAD_DEVICE_LOST, DADED_DOWNLOAD_FAILED}},
-      {"end", {DADED_DOWNLOAD_DEVICE_LOST, DADED_DOWNLOAD_FAILED}},  // its logins end
+      {"stop", true, {}},           {"stop-idle", false, {}}, {"logout", true, lost},
+      {"logout-idle", false, lost}, {"end", true, lost},  // its logins end
+      {"end-idle", false, lost},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    const std::string kind = std::string(c.name).substr(0, std::string(c.name).find('-'));
     DiagLogFile log;
     const std::string file = std::string("stuck-") + c.name + ".avi";
-    Notices n;
-    DaDedHandle h = StartAt("D:\\" + file, 1, Today(10, 10), Today(10, 12, 30), &n);
+    const std::string said = "W download: D:\\" + file +
+                             ".part not finished: its writer got no further for " +
+                             std::to_string(kDiskWaitMs) + " ms";
+    Notices& n = kept_.emplace_back();
+    DaDedHandle h = StartAt("D:\\" + file, 1, Today(10, 10), Today(10, 11), &n);
     ASSERT_NE(h, 0u);
     ASSERT_EQ(DaDedTestWaitIdle(h, kWaitMs), 1);
     ASSERT_TRUE(fs::exists(disk.path() + "/" + file + ".part"));
     disk.Freeze();
-    DaDedTestStepDownloads(h, 1000);
-    ASSERT_TRUE(disk.WaitHeld(kWaitMs));
+    if (c.inWrite) {
+      DaDedTestStepDownloads(h, 1000);
+      ASSERT_TRUE(disk.WaitHeld(kWaitMs));
+    } else {
+      // One chunk waits in the writer, short of a batch to write.
+      DaDedTestStepDownloads(h, 1);
+      ASSERT_EQ(DaDedTestWaitIdle(h, kWaitMs), 1);
+    }
     const std::size_t before = n.Get().size();
-    if (c.name == std::string("stop")) {
+    const auto began = std::chrono::steady_clock::now();
+    if (kind == "stop") {
       EXPECT_EQ(DaDedStopDownloadRecord(&h), 1);
-    } else if (c.name == std::string("logout")) {
+    } else if (kind == "logout") {
       DaDedHandle login = login_;
       EXPECT_EQ(DaDedConnectionStop(&login), 1);
     } else {
       EXPECT_EQ(DaDedRelease(), 1);
     }
+    const auto took = std::chrono::steady_clock::now() - began;
     EXPECT_FALSE(disk.ThawedByTimeout()) << "it waited for the disk";
+    if (kind == "end") {
+      // The library's end waits for the writer while it may still get on.
+      EXPECT_EQ(TimesSaid(log.Text(), said), 1u) << log.Text();
+    } else {
+      // At once: well within the disk wait, which the old stop waited out.
+      EXPECT_LT(took, std::chrono::milliseconds(kDiskWaitMs / 2));
+      EXPECT_TRUE(Eventually([&] { return TimesSaid(log.Text(), said) == 1; })) << log.Text();
+    }
     const auto notices = n.Get();
     std::vector<int> told;
     for (std::size_t i = before; i < notices.size(); ++i) told.push_back(notices[i].first);
     EXPECT_EQ(told, c.told);
-    EXPECT_EQ(TimesSaid(log.Text(), "W download: D:\\" + file +
-                                        ".part not finished: its writer got no further for 200 ms"),
-              1u)
-        << log.Text();
 
     // The disk answers again: the writer ends and takes its part file along.
     disk.Thaw();
-    const auto until = std::chrono::steady_clock::now() + kWait;
-    while (fs::exists(disk.path() + "/" + file + ".part") &&
-           std::chrono::steady_clock::now() < until)
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    EXPECT_FALSE(fs::exists(disk.path() + "/" + file + ".part"));
+    EXPECT_TRUE(Eventually([&] { return !fs::exists(disk.path() + "/" + file + ".part"); }));
     EXPECT_FALSE(fs::exists(disk.path() + "/" + file));
     EXPECT_EQ(n.Get().size(), notices.size());
-    if (c.name == std::string("logout")) {
+    EXPECT_EQ(TimesSaid(log.Text(), said), 1u) << log.Text();
+    if (kind == "end") {
+      ASSERT_EQ(DaDedInit(), 1);
+    }
+    if (kind != "stop") {
       login_ = Login(&rec);
       ASSERT_NE(login_, 0u);
       ASSERT_EQ(DaDedTestWaitIdle(login_, kWaitMs), 1);
     }
   }
+}
+
+// A download's data is on the disk before the file takes its name, and the
+// name is, before the download says it is done: the part file is synced,
+// renamed, then its folder synced; also where the file system has neither
+// a rename that refuses to replace nor hard links (exFAT through FUSE).
+TEST_F(Download, TheFileIsOnTheDiskBeforeItIsSaidDone) {
+  OwnMount disk(OwnMount::Kind::kFrozen);
+  if (!disk.ok()) GTEST_SKIP() << "no file system of the tests' own here: " << disk.why();
+  kyplat::SetDriveTable({{u'D', DRIVE_FIXED, disk.path()}});
+  DaDedTestSetManualPacing(1);
+  for (bool exfat : {false, true}) {
+    SCOPED_TRACE(exfat ? "like exFAT" : "plain");
+    disk.LikeExFat(exfat);
+    const std::string name = exfat ? "exfat.mp4" : "plain.mp4";
+    Notices n;
+    DaDedHandle h = StartAt("D:\\Down\\" + name, 1, Today(10, 10), Today(10, 10, 20), &n);
+    ASSERT_NE(h, 0u);
+    ASSERT_EQ(DaDedTestWaitIdle(h, kWaitMs), 1);
+    disk.TakeCalls();
+    RunToEnd(h, &n);
+    ASSERT_EQ(n.Codes(), std::vector<int>{DADED_DOWNLOAD_DONE});
+    const std::string calls = disk.TakeCalls();
+    const std::string part = "/Down/" + name + ".part";
+    const std::string synced = "fdatasync " + part + "\n";
+    const std::string renamed = "rename " + part + " /Down/" + name + "\n";
+    const std::string folder = "fsyncdir /Down\n";
+    const std::size_t s = calls.find(synced), r = calls.find(renamed), f = calls.rfind(folder);
+    ASSERT_NE(s, std::string::npos) << calls;
+    ASSERT_NE(r, std::string::npos) << calls;
+    ASSERT_NE(f, std::string::npos) << calls;
+    EXPECT_LT(s, r) << calls;
+    EXPECT_LT(r, f) << calls;
+    EXPECT_EQ(DaDedStopDownloadRecord(&h), 1);
+    EXPECT_TRUE(fs::is_regular_file(disk.path() + "/Down/" + name));
+  }
+  disk.LikeExFat(false);
 }
 
 // A USB stick or cloud drive mounted as exFAT through FUSE has neither a

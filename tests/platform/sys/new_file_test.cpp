@@ -210,6 +210,88 @@ TEST_F(NewFile, APartFileTakesItsNameOnExFatThroughFuse) {
   EXPECT_EQ(names, (std::vector<std::string>{"B.AVI", "a.avi", "t.ini"}));
 }
 
+// Where the file system has neither a rename that refuses to replace nor
+// hard links (exFAT through FUSE), the complete file is renamed over an
+// empty file of ours made under its name. Another program that, before the
+// rename, writes into that empty file (a program opening the name for
+// writing without asking for a new file does) or deletes it and makes its
+// own (which the disk below, ext4 or the like, often gives the inode number
+// ours had, unless ours is still held) keeps its file: the move fails, as
+// for a name taken.
+TEST_F(NewFile, WithoutAnAtomicMoveTheNameTakenMeanwhileStays) {
+  OwnMount disk(OwnMount::Kind::kFrozen);
+  if (!disk.ok()) GTEST_SKIP() << "no file system of the tests' own here: " << disk.why();
+  kyplat::SetDriveTable({{u'D', DRIVE_FIXED, disk.path()}});
+  disk.LikeExFat(true);
+  using Takeover = void (*)(int folder, const std::string& name);
+  struct Case {
+    const char* label;
+    Takeover takeover;  // what the other program does meanwhile (null: nothing)
+    bool moved;
+  };
+  static const auto writeInto = [](int folder, const std::string& name) {
+    const int fd = ::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, "theirs", 6), 6);
+    ::close(fd);
+  };
+  static const auto replace = [](int folder, const std::string& name) {
+    ASSERT_EQ(::unlinkat(folder, name.c_str(), 0), 0);
+    const int fd = ::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    ::close(fd);  // empty, as ours was
+  };
+  const Case cases[] = {
+      {"nobody", nullptr, true},
+      {"written into", +writeInto, false},
+      {"deleted and made anew", +replace, false},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::u16string name = u"D:\\Down\\" + kyplat::Utf8ToUtf16(std::to_string(++n));
+    kyplat::NewFile part = kyplat::CreatePartFile(name + u".avi");
+    ASSERT_TRUE(Write(part, "video")) << part.error();
+    ::close(part.Release());
+    kyplat::SetBeforeThirdWayRename(c.takeover);
+    EXPECT_EQ(part.MoveTo(name + u".avi"), c.moved);
+    kyplat::SetBeforeThirdWayRename(nullptr);
+    const std::string file = disk.path() + "/Down/" + std::to_string(n) + ".avi";
+    if (c.moved) {
+      EXPECT_EQ(ReadWholeFile(file), "video");
+    } else {
+      EXPECT_EQ(part.error(), 0);  // no failure of the disk's: the name is taken
+      EXPECT_EQ(ReadWholeFile(file), c.takeover == +writeInto ? "theirs" : "");
+      EXPECT_TRUE(fs::exists(file));
+      EXPECT_TRUE(part.Remove());
+    }
+  }
+  disk.LikeExFat(false);
+}
+
+// A whole file's data is on the disk before a name leads to it, and its new
+// name is before the save answers: the settings files and the registry,
+// saved whole.
+TEST_F(NewFile, AWholeFileIsSyncedBeforeItsNameAndItsFolderAfter) {
+  OwnMount disk(OwnMount::Kind::kFrozen);
+  if (!disk.ok()) GTEST_SKIP() << "no file system of the tests' own here: " << disk.why();
+  ASSERT_TRUE(kyplat::WriteOwnProfileString(u"A", u"k", u"1", disk.path() + "/t.ini"));
+  disk.TakeCalls();
+  ASSERT_TRUE(kyplat::WriteOwnProfileString(u"A", u"k", u"2", disk.path() + "/t.ini"));
+  const std::string calls = disk.TakeCalls();
+  // Made under its temporary name at once: FUSE makes no unnamed files.
+  const std::size_t synced = calls.find("fsync /t.ini.");
+  const std::size_t renamed = calls.find("rename /t.ini.");
+  const std::size_t folder = calls.find("fsyncdir /\n");
+  ASSERT_NE(synced, std::string::npos) << calls;
+  ASSERT_NE(renamed, std::string::npos) << calls;
+  ASSERT_NE(folder, std::string::npos) << calls;
+  EXPECT_LT(synced, renamed) << calls;
+  EXPECT_LT(renamed, folder) << calls;
+  EXPECT_NE(calls.find(" /t.ini\n", renamed), std::string::npos) << calls;
+  EXPECT_EQ(ReadWholeFile(disk.path() + "/t.ini"), "[A]\r\nk=2\r\n");
+}
+
 // A download killed at work leaves its part file; the next part file made
 // in that folder removes it, and every part file of ours left there by a
 // writer that died, but nothing a live writer holds (also once it closed the

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/sys/drives.h"
+#include "tests/support/own_mount.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -55,6 +56,25 @@ TEST(WriteFailure, AFolderWithoutWritePermission) {
   EXPECT_EQ(kyplat::WhyNotWritten((root.Path() / "ro/sub/a.png").string(), 0, true),
             "no permission to write in folder " + (root.Path() / "ro").string());
   std::filesystem::permissions(root.Path() / "ro", std::filesystem::perms::owner_all);
+}
+
+// The system's own reason is said, whatever else the folder shows: a folder
+// refused for its permissions on a full disk is no full disk (freeing space
+// would not help), and a full disk is said as such whatever its folder's
+// permissions. What the folder shows counts only when no reason is known.
+TEST(WriteFailure, TheSystemsReasonBeforeWhatTheFolderShows) {
+  OwnMount disk(OwnMount::Kind::kTmpfs, 64 << 10);
+  if (!disk.ok()) GTEST_SKIP() << "no disk of its own here: " << disk.why();
+  disk.Fill();
+  const std::string file = disk.path() + "/a.ini";
+  EXPECT_EQ(kyplat::WhyNotWritten(file, EACCES, false),
+            "no permission to write in folder " + disk.path());
+  EXPECT_EQ(kyplat::WhyNotWritten(file, ENOSPC, false),
+            "no space left on the disk of folder " + disk.path());
+  EXPECT_EQ(kyplat::WhyNotWritten(file, 0, false),
+            "no space left on the disk of folder " + disk.path());
+  EXPECT_EQ(kyplat::WhyNotWritten(file, ETIMEDOUT, false),
+            "the disk of folder " + disk.path() + " did not answer in time");
 }
 
 // A Windows path is looked at where its drive lies; one the drive table does

@@ -3,6 +3,7 @@
 // before, which the recording's thread still writes; the file is told whole
 // by its notice and its number, and the library's end waits for every file.
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <future>
 #include <optional>
@@ -321,6 +322,71 @@ TEST_F(RecordEndTest, ACameraPictureOfANewSizeBeginsTheNextPiece) {
   using Frames = std::vector<std::pair<uint32_t, uint16_t>>;
   EXPECT_EQ(frames("first.264"), (Frames{{0, 176}, {1, 176}, {2, 176}}));
   EXPECT_EQ(frames("second.264"), (Frames{{3, 320}, {4, 320}, {5, 320}}));
+  EXPECT_EQ(VaVediDestroyPlayInstance(instance), VAVEDI_OK);
+}
+
+// A recording's frames and its name are on the disk before its notice says
+// the file is whole: its data synced, then its folder, by its own thread.
+TEST_F(RecordEndTest, AFileIsOnTheDiskBeforeItIsToldWhole) {
+  OwnMount disk(OwnMount::Kind::kFrozen);
+  if (!disk.ok()) GTEST_SKIP() << "no file system of the tests' own here: " << disk.why();
+  kyplat::SetDriveTable({{u'D', DRIVE_FIXED, disk.path()}});
+  for (const char* name : {"synced.mp4", "synced.avi", "synced.264"}) {
+    SCOPED_TRACE(name);
+    const VaVediHandle instance = Recording(name);
+    Feed(instance, 0, 5);
+    disk.TakeCalls();
+    uint64_t number = 0;
+    uint64_t out2 = 0;
+    ASSERT_EQ(VaVediStoplocalrecord(instance, &number, &out2), VAVEDI_OK);
+    ASSERT_EQ(VaVediTestWaitRecordsClosed(kWaitMs), 1);
+    EXPECT_EQ(ClosedNotices(), 1u);
+    EXPECT_EQ(VaVediGetLocalRecordResult(number), VAVEDI_OK);
+    const std::string calls = disk.TakeCalls();
+    const std::size_t synced = calls.find("fdatasync /" + std::string(name) + "\n");
+    const std::size_t folder = calls.find("fsyncdir /\n");
+    ASSERT_NE(synced, std::string::npos) << calls;
+    ASSERT_NE(folder, std::string::npos) << calls;
+    EXPECT_LT(synced, folder) << calls;
+    EXPECT_EQ(VaVediDestroyPlayInstance(instance), VAVEDI_OK);
+    window.Clear();
+  }
+}
+
+// Frames in the player's own format wait for a writer that is behind up to
+// a bound, as a camera's do; beyond it they are left out by whole groups of
+// pictures, never one by one: every frame in the file follows the one
+// before it, or is a key frame.
+TEST_F(RecordEndTest, FramesInThePlayersOwnFormatAreLeftOutByWholeGroups) {
+  const VaVediHandle instance = Recording("groups.264");
+  // Key frames every 25 (MakeFrame). 260 come while the writer is behind:
+  // 250 wait, then 250 to 259 are left out; the writer catches up, and the
+  // rest of that group (260 to 274) is left out too.
+  VaVediTestHoldRecordWriters(kWaitMs);
+  Feed(instance, 0, 260);
+  VaVediTestHoldRecordWriters(0);
+  ASSERT_EQ(VaVediTestWaitRecordWritten(instance, kWaitMs), 1);
+  Feed(instance, 260, 40);
+  uint64_t number = 0;
+  uint64_t out2 = 0;
+  ASSERT_EQ(VaVediStoplocalrecord(instance, &number, &out2), VAVEDI_OK);
+  ASSERT_EQ(VaVediTestWaitRecordsClosed(kWaitMs), 1);
+  const std::string bytes = ReadWholeFile(File("groups.264"));
+  const std::size_t frameBytes = DADED_SIM_FRAME_HEADER_SIZE + FrameShape{}.payload;
+  ASSERT_EQ(bytes.size() % frameBytes, 0u);
+  std::vector<uint32_t> numbers;
+  for (std::size_t at = 0; at < bytes.size(); at += frameBytes) {
+    DaDedSimFrameHeader h{};
+    std::memcpy(&h, bytes.data() + at, sizeof h);
+    numbers.push_back(h.frameNumber);
+  }
+  ASSERT_EQ(numbers.size(), 275u);
+  EXPECT_EQ(numbers.front(), 0u);
+  EXPECT_EQ(numbers[250], 275u);
+  for (std::size_t i = 1; i < numbers.size(); ++i) {
+    EXPECT_TRUE(numbers[i] == numbers[i - 1] + 1 || numbers[i] % 25 == 0)
+        << "frame " << numbers[i] << " after " << numbers[i - 1];
+  }
   EXPECT_EQ(VaVediDestroyPlayInstance(instance), VAVEDI_OK);
 }
 

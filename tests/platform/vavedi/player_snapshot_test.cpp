@@ -4,11 +4,16 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "platform/sys/drives.h"
 #include "tests/platform/vavedi/render_test_support.h"
+#include "tests/support/eventually.h"
+#include "tests/support/own_mount.h"
 
 namespace vavedi_render_test {
 namespace {
@@ -161,6 +166,44 @@ TEST_F(SnapshotTest, AWindowShownNowhereKeepsNoPictureAndItsSnapshotStillShowsTh
   ASSERT_EQ(Input(instance, frame), VAVEDI_OK);
   ASSERT_EQ(VaVediTestWaitFramesDone(instance, 3, kWaitMs), 1);
   EXPECT_TRUE(kyplat::RenderWindowPixels(hwnd).argb == shown.argb);
+  VaVediDestroyPlayInstance(instance);
+}
+
+// A snapshot's data and its name are on the disk before it answers, and
+// its file is written on a thread of its own: on a disk that stops
+// answering the snapshot fails after the snapshot wait (the reason: the
+// disk did not answer in time), and the file, which it never said whole,
+// goes once the disk answers.
+TEST_F(SnapshotTest, ASnapshotIsOnTheDiskWhenItAnswersAndADiskThatHangsHoldsItABoundedTime) {
+  OwnMount disk(OwnMount::Kind::kFrozen);
+  if (!disk.ok()) GTEST_SKIP() << "no disk that stops answering here: " << disk.why();
+  kyplat::SetDriveTable({{u'D', DRIVE_FIXED, disk.path()}});
+  NoticeWindow window(64, 48);
+  const VaVediHandle instance = Playing(window.GetSafeHwnd());
+  ASSERT_EQ(Input(instance, MakeFrame({.frameNumber = 1})), VAVEDI_OK);
+  ASSERT_EQ(VaVediTestWaitFramesDone(instance, 1, kWaitMs), 1);
+
+  disk.TakeCalls();
+  ASSERT_EQ(VaVediCapturePicture(instance, "D:\\Cap\\whole.png"), 0);
+  const std::string calls = disk.TakeCalls();
+  const std::size_t synced = calls.find("fdatasync /Cap/whole.png\n");
+  const std::size_t folder = calls.find("fsyncdir /Cap\n");
+  ASSERT_NE(synced, std::string::npos) << calls;
+  ASSERT_NE(folder, std::string::npos) << calls;
+  EXPECT_LT(synced, folder) << calls;
+
+  VaVediTestSetSnapshotWait(300);
+  disk.Freeze();
+  const auto began = std::chrono::steady_clock::now();
+  errno = 0;
+  EXPECT_NE(VaVediCapturePicture(instance, "D:\\Cap\\hung.png"), 0);
+  EXPECT_EQ(errno, ETIMEDOUT);
+  EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(5));
+  EXPECT_FALSE(disk.ThawedByTimeout()) << "the snapshot waited for the disk";
+  disk.Thaw();
+  EXPECT_TRUE(Eventually([&] { return !std::filesystem::exists(disk.path() + "/Cap/hung.png"); }));
+  EXPECT_TRUE(std::filesystem::exists(disk.path() + "/Cap/whole.png"));
+  VaVediTestSetSnapshotWait(0);
   VaVediDestroyPlayInstance(instance);
 }
 

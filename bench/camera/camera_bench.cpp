@@ -171,6 +171,24 @@ bool AddProfile(int picture = 0) {
   return DaDedTestAddProfile(json.c_str(), nullptr, 0) == 1;
 }
 
+// The control's page thread goes on the real clock, waiting for its
+// messages, and logs in to the camera's profile: true once it answered 101
+// (within 10 s); *id is the device's ID.
+bool LogIn(TestControl& control, std::string* id) {
+  kyplat::UseManualClock(false);
+  Json::Value login;
+  Json::Reader().parse(control.Send(R"({"MainType":3,"Data":{"IP":"127.0.0.1","Port":554,)"
+                                    R"("UserName":"admin","Password":"admin","Lan":1}})"),
+                       login);
+  *id = std::to_string(login["Data"]["DeviceID"].asInt());
+  for (int i = 0; i < 1000; ++i) {
+    for (const std::string& e : control.TakeEvents())
+      if (e.find(R"("SubType":101)") != std::string::npos) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
 // Runs this thread's windows for a while, as a page's thread does: waiting
 // for their messages and handling them.
 void Pump(Clock::duration span) {
@@ -441,20 +459,8 @@ void Live(benchmark::State& state) {
   }
   for (auto _ : state) {
     auto control = std::make_unique<TestControl>(1920, 1080);
-    // A page's thread on the real clock, waiting for its messages.
-    kyplat::UseManualClock(false);
-    Json::Value login;
-    Json::Reader().parse(control->Send(R"({"MainType":3,"Data":{"IP":"127.0.0.1","Port":554,)"
-                                       R"("UserName":"admin","Password":"admin","Lan":1}})"),
-                         login);
-    const std::string id = std::to_string(login["Data"]["DeviceID"].asInt());
-    bool loggedIn = false;
-    for (int i = 0; i < 1000 && !loggedIn; ++i) {
-      for (const std::string& e : control->TakeEvents())
-        loggedIn = loggedIn || e.find(R"("SubType":101)") != std::string::npos;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    if (!loggedIn) state.SkipWithError("the camera did not answer the login");
+    std::string id;
+    if (!LogIn(*control, &id)) state.SkipWithError("the camera did not answer the login");
     control->Send(
         std::string(R"({"MainType":62,"SubType":69,"Data":{"Playback":{},"Preview":{"showMode":)") +
         (panes == 16 ? "11" : "1") + R"(,"videoNums":16,"StreamType":)" + (hd ? "0" : "1") + "}}}");
@@ -629,20 +635,7 @@ double ThreadCpuMs() {
 // that many panes playing those channels' streams.
 std::unique_ptr<TestControl> Playing(int panes, bool hd, std::string* id) {
   auto control = std::make_unique<TestControl>(1920, 1080);
-  // A page's thread on the real clock, waiting for its messages.
-  kyplat::UseManualClock(false);
-  Json::Value login;
-  Json::Reader().parse(control->Send(R"({"MainType":3,"Data":{"IP":"127.0.0.1","Port":554,)"
-                                     R"("UserName":"admin","Password":"admin","Lan":1}})"),
-                       login);
-  *id = std::to_string(login["Data"]["DeviceID"].asInt());
-  bool loggedIn = false;
-  for (int i = 0; i < 1000 && !loggedIn; ++i) {
-    for (const std::string& e : control->TakeEvents())
-      loggedIn = loggedIn || e.find(R"("SubType":101)") != std::string::npos;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  if (!loggedIn) return nullptr;
+  if (!LogIn(*control, id)) return nullptr;
   control->Send(
       std::string(R"({"MainType":62,"SubType":69,"Data":{"Playback":{},"Preview":{"showMode":)") +
       (panes == 16  ? "11"

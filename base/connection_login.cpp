@@ -7,6 +7,7 @@
 #include "base/device_connection.h"
 #include "base/device_reports.h"
 #include "base/protocol.h"
+#include "platform/sys/device_why.h"
 #include "platform/sys/diag_log.h"
 
 namespace {
@@ -32,6 +33,13 @@ void ReportIfNotStarted(CDeviceConnection& connection) {
 // plainly, the rest by their number.
 void TellStatus(const CDeviceConnection& connection, int code) {
   const std::string address = connection.GetAddress();
+  // The device library said precisely why (a camera's answer, a refused
+  // profile): a line of ours would only contradict it.
+  if (!kyplat::TakeDeviceWhy().empty()) {
+    KY_LOG(kInfo, "device", "login to %s:%u: connection status %d, said above", address.c_str(),
+           connection.Port(), code);
+    return;
+  }
   switch (code) {
     case DADED_STATUS_UNREACHABLE:
       KY_TELL(kWarn, "device", "login to %s:%u: no device answers there (103)", address.c_str(),

@@ -21,6 +21,7 @@
 #include "control/spreadsheet_export.h"
 #include "control/talk_commands.h"
 #include "params/core/param_manager.h"
+#include "platform/sys/device_why.h"
 #include "platform/sys/diag_log.h"
 #include "platform/sys/drives.h"
 #include "video/playback_dlg.h"
@@ -181,12 +182,14 @@ std::string AnswerOf(std::u16string_view reply) {
 
 // What became of the request, for the log: done, though the reply reads
 // like a refusal, or refused with its reason (the handler's, the path
-// rule's, the field it needs or the code's meaning). A request whose reply
-// always reads alike (both logins answer Code 1, some answer a bare -1 or 0
-// whatever they did) is refused when a reason or a field was noted.
+// rule's, the field it needs, the device library's words or the code's
+// meaning). A request whose reply always reads alike (both logins answer
+// Code 1, some answer a bare -1 or 0 whatever they did) is refused when a
+// reason or a field was noted.
 void LogOutcome(int32_t mainType, const Json::Value& root, std::u16string_view reply) {
   const RequestNote note = TakeRequestNote();
   const std::string path = kyplat::TakePathRefusal();
+  const std::string device = kyplat::TakeDeviceWhy();
   if (!kyplat::TellOn(kyplat::LogLevel::kInfo)) return;
   const bool login = mainType == kReqLogin || mainType == kReqSavePasswordLogin;
   const int32_t code = ReplyCodeOf(reply);
@@ -202,6 +205,7 @@ void LogOutcome(int32_t mainType, const Json::Value& root, std::u16string_view r
   std::string reason = !note.reason.empty()  ? note.reason
                        : !path.empty()       ? path
                        : !note.field.empty() ? note.field
+                       : !device.empty()     ? device
                                              : meaning;
   const Json::Value& subType = root["SubType"];
   if (!subType.isNull() && !subType.isNumeric() && !subType.isBool())
@@ -224,6 +228,7 @@ std::u16string Dispatch(CKyVideoCtrl& control, Json::Value& root) {
   Json::Value* data = root.isObject() && root.isMember("Data") ? &root["Data"] : nullptr;
   // Notes made before are not this request's.
   kyplat::TakePathRefusal();
+  kyplat::TakeDeviceWhy();
   TakeRequestNote();
   std::u16string reply =
       data == nullptr

@@ -151,6 +151,10 @@ void CBasicVideoDlg::ReleasePlaySide() {
   VaVediDestroyPlayInstance(instance);
   m_fishActive = false;
   m_stream.reset();
+  {
+    std::lock_guard lock(m_statusMu);
+    m_awaitPicture = false;
+  }
   m_playInstance.store(0, std::memory_order_release);
   // The player's last picture stays in the render child until it paints
   // again: without video the pane shows its idle look, not a frozen picture.
@@ -244,8 +248,8 @@ LRESULT CBasicVideoDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
       if (wParam == kStatusConnecting) m_render.ShowPicture(kLoadingPictureId);
       if (wParam == kStatusConnected) m_render.HidePicture();
       break;
-    case WM_PANE_PLAYING:
-      OnStreamPlaying();
+    case WM_PANE_STREAM:
+      OnStreamStatusCode(static_cast<int>(wParam));
       return 0;
     case WM_SIZE:
       OnSize(LOWORD(lParam), HIWORD(lParam));
@@ -300,6 +304,10 @@ LRESULT CBasicVideoDlg::OnPlayMessage(WPARAM wParam, LPARAM /*lParam*/) {
     OnLocalRecordStreamEnded();
     return 0;
   }
+  if (wParam == VAVEDI_NOTICE_PICTURE) {
+    TellPlaying();
+    return 0;
+  }
   auto connection = GetDeviceConnectionTable().FindById(m_deviceId);
   if (!connection || connection->LoginHandle() == 0) return 0;
   switch (wParam) {
@@ -318,6 +326,37 @@ LRESULT CBasicVideoDlg::OnPlayMessage(WPARAM wParam, LPARAM /*lParam*/) {
   return 0;
 }
 
+void CBasicVideoDlg::OnStreamStatusCode(int code) {
+  // Only 202 comes here; the others are told from the stream's thread.
+  if (code == kStatusConnected) TellPlaying();
+}
+
+void CBasicVideoDlg::OnStreamStatusFromStream(int code) {
+  // Under the lock a 202 told with a picture cannot follow the stream's
+  // later 201 or 203 to the page.
+  {
+    std::lock_guard lock(m_statusMu);
+    m_awaitPicture = code == kStatusConnected;
+    if (code != kStatusConnected) PostPaneEvent(Json::Value(Json::objectValue), code);
+  }
+  if (code == kStatusConnected)
+    ::PostMessageW(m_hWnd, WM_PANE_STREAM, static_cast<WPARAM>(code), 0);
+}
+
+void CBasicVideoDlg::TellPlaying() {
+  const VaVediHandle instance = PlayInstance();
+  int width = 0;
+  int height = 0;
+  if (instance == 0 || VaVediGetPlayPicSize(instance, &width, &height) != 0) return;
+  {
+    std::lock_guard lock(m_statusMu);
+    if (!m_awaitPicture) return;
+    m_awaitPicture = false;
+    PostPaneEvent(Json::Value(Json::objectValue), kStatusConnected);
+  }
+  OnStreamPlaying();
+}
+
 int OnPreviewData(const void* data, unsigned int length, void* user) {
   auto* pane = static_cast<CBasicVideoDlg*>(user);
   if (!pane) return 0;
@@ -329,8 +368,8 @@ void OnStreamStatus(int code, void* user) {
   auto* pane = static_cast<CBasicVideoDlg*>(user);
   if (!pane) return;
   try {
-    pane->PostPaneEvent(Json::Value(Json::objectValue), code);
-    if (code == kStatusConnected) ::PostMessageW(pane->m_hWnd, WM_PANE_PLAYING, 0, 0);
+    // 202 waits for the player's first picture, on the pane's thread.
+    pane->OnStreamStatusFromStream(code);
   } catch (...) {
     kyplat::LogCaught("stream-callback");
     // Never unwind into the device library's thread.

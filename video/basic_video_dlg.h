@@ -60,10 +60,10 @@ enum : UINT {
 constexpr DWORD kMenuClickMs = 1000;
 
 // Messages of a pane's window.
-constexpr UINT WM_PLAY_NOTIFY = 1027;           // from its play instance; wParam a notice
-constexpr UINT WM_PANE_STATUS = WM_USER + 11;   // from itself; wParam an event code
-constexpr UINT WM_PANE_PLAYING = WM_USER + 12;  // from its stream: the picture comes (202)
-constexpr UINT WM_PANE_CLICK = WM_USER + 4;     // to its parent; wParam its display channel
+constexpr UINT WM_PLAY_NOTIFY = 1027;          // from its play instance; wParam a notice
+constexpr UINT WM_PANE_STATUS = WM_USER + 11;  // from itself; wParam an event code
+constexpr UINT WM_PANE_STREAM = WM_USER + 12;  // from its stream; wParam its status code
+constexpr UINT WM_PANE_CLICK = WM_USER + 4;    // to its parent; wParam its display channel
 
 // Window modes of a pane: which owner it serves.
 enum : uint8_t { kPaneLive = 1, kPanePlayback = 2, kPaneEditor = 7 };
@@ -234,6 +234,11 @@ class CBasicVideoDlg : public CWnd {
   // file's path, Code 3 when it could not be written.
   Json::Value StartLocalRecord();
   Json::Value StopLocalRecord();
+  // Ends the running recording and goes on in a new file (a "SwitchTime"
+  // split, a picture of a new size): the page hears the new piece's start,
+  // not the end of the one before. False when the recording stays stopped
+  // (its file could not be written, or the new one not be made).
+  bool SplitLocalRecord();
   Json::Value CapturePicture();
   bool IsLocalRecording() const { return m_localRecording != 0; }
   const std::string& RecordFilePath() const { return m_recordFilePath; }
@@ -371,6 +376,15 @@ class CBasicVideoDlg : public CWnd {
   // of it as of a stop, and the recording goes on in a new file once the
   // picture is back (ResumeLocalRecord).
   void OnLocalRecordStreamEnded();
+  // The stream's status (on the pane's thread): 202 is told to the page
+  // with the player's first picture (TellPlaying).
+  void OnStreamStatusCode(int code);
+  // On the stream's thread: 201 and 203 go to the page at once and cancel a
+  // 202 still waiting for its picture; 202 waits for it.
+  void OnStreamStatusFromStream(int code);
+  // Tells 202 (the loading picture goes, the video shows) once the stream
+  // said so and the player has its picture: a snapshot then finds it.
+  void TellPlaying();
   // The stream's picture comes (again).
   void OnStreamPlaying();
   // Starts the new piece of a recording the stream's loss ended, once the
@@ -418,6 +432,10 @@ class CBasicVideoDlg : public CWnd {
   int32_t m_pictureWidth = 0;
   int32_t m_pictureHeight = 0;
   uint8_t m_splitting = 0;
+  // The stream said 202; the page hears it with the picture. Guarded by
+  // m_statusMu, which also keeps the stream's events in order with it.
+  std::mutex m_statusMu;
+  bool m_awaitPicture = false;
   RecordDate m_playDate;
   RecordClock m_playClock;
   DaDedRecordPlayStartInfo m_recordRequest{};
@@ -461,6 +479,7 @@ class CBasicVideoDlg : public CWnd {
   struct ClosingRecord {
     uint64_t number = 0;
     bool tell = false;  // the page hears Record 0 once it is closed
+    std::string path;   // UTF-8
   };
   std::vector<ClosingRecord> m_closingRecords;
   std::string m_recordFilePath;  // UTF-8

@@ -109,14 +109,21 @@ void CBasicVideoDlg::AwaitRecordClosed(int stopResult, uint64_t number, bool tel
     if (tell) PostRecordEvent(0);
     return;
   }
-  m_closingRecords.push_back(ClosingRecord{number, tell});
+  m_closingRecords.push_back(ClosingRecord{number, tell, m_recordFilePath});
 }
 
 void CBasicVideoDlg::OnRecordClosed() {
   for (auto it = m_closingRecords.begin(); it != m_closingRecords.end();) {
-    if (VaVediGetLocalRecordResult(it->number) == VAVEDI_RECORD_WRITING) {
+    const int result = VaVediGetLocalRecordResult(it->number);
+    if (result == VAVEDI_RECORD_WRITING) {
       ++it;
       continue;
+    }
+    if (result == VAVEDI_RECORD_EMPTY) {
+      KY_TELL(kWarn, "files",
+              "local recording of pane %d ended before its first frame: its empty file %s was "
+              "removed",
+              m_channel, it->path.c_str());
     }
     // Whole, or as whole as a failed write left it: the page may use it now.
     if (it->tell) PostRecordEvent(0);
@@ -185,11 +192,34 @@ void CBasicVideoDlg::EndLocalRecordWithVideo() {
   m_recordEnded = result == VAVEDI_E_WRITE ? RecordEnd::kFailed : RecordEnd::kWhole;
 }
 
+bool CBasicVideoDlg::SplitLocalRecord() {
+  SetSplitting(true);
+  const Json::Value stopped = StopLocalRecord();
+  SetSplitting(false);
+  // A recording whose file could not be written stays stopped.
+  if (JsonReadInt(stopped, "Code", kReplyOk) == kReplyFailed) return false;
+  return JsonReadInt(StartLocalRecord(), "Code", kReplyFailed) == kReplyOk;
+}
+
 void CBasicVideoDlg::OnLocalRecordStreamEnded() {
   // A notice of a recording that was stopped since (perhaps started again)
   // finds nothing to do.
   const VaVediHandle instance = PlayInstance();
-  if (instance == 0 || VaVediGetLocalRecordState(instance) != VAVEDI_RECORD_STREAM_ENDED) return;
+  if (instance == 0) return;
+  const int state = VaVediGetLocalRecordState(instance);
+  if (state == VAVEDI_RECORD_SIZE_CHANGED && m_localRecording) {
+    // Each file's header holds its frames' size: the new size goes on in a
+    // new piece, as a split does.
+    const std::string ended = m_recordFilePath;
+    if (SplitLocalRecord()) {
+      KY_LOG(kInfo, "files",
+             "local recording of pane %d goes on in %s: its stream's picture changed size (%s "
+             "holds the size before)",
+             m_channel, m_recordFilePath.c_str(), ended.c_str());
+    }
+    return;
+  }
+  if (state != VAVEDI_RECORD_STREAM_ENDED) return;
   EndLocalRecordWithVideo();
   if (m_recordEnded == RecordEnd::kWhole) {
     m_recordResume = RecordResume::kAwaitPicture;

@@ -29,12 +29,7 @@ void CPreViewDlg::OnRecordSplitTimer() {
   auto connection = GetDeviceConnectionTable().FindById(pane->DeviceId());
   if (!connection || connection->DeviceClass() != 4) return;
   // The stop of a split is not reported: the page sees one start per piece.
-  pane->SetSplitting(true);
-  const Json::Value stopped = pane->StopLocalRecord();
-  pane->SetSplitting(false);
-  // A recording whose file could not be written stays stopped.
-  if (JsonReadInt(stopped, "Code", kReplyOk) == kReplyFailed) return;
-  pane->StartLocalRecord();
+  pane->SplitLocalRecord();
 }
 
 void CPreViewDlg::OnBitRateTimer() {

@@ -46,6 +46,13 @@
 //   Record/1920x1080: one pane's local recording of the main stream as MP4,
 //     the frames handed to the player without drawing: the CPU time with the
 //     recording minus without, as a share of one core (goal: under 2%).
+//   End/logout/panes: 1 or 16 panes of the 1080p zone plate, 6 s after they
+//     opened, the page logs out: page_thread_ms is how long that held the
+//     page's thread (the request and what it left for the thread's next
+//     messages; goal: at most 100 ms, whatever the number of panes).
+//   End/exit/4: 4 panes receiving a frame that never ends (the tests'
+//     hostile camera), the control's release and the two libraries' ends,
+//     as a program's exit: exit_ms (goal: within 1 s).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <json/json.h>
@@ -59,6 +66,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -72,6 +80,7 @@
 #include "platform/vavedi/VaVediTestControl.h"
 #include "tests/support/control_test_support.h"
 #include "tests/support/heap_in_use.h"
+#include "tests/support/hostile_camera.h"
 #include "tests/support/rtsp_camera.h"
 #include "tests/support/xvfb_server.h"
 #include "video/basic_video_dlg.h"
@@ -160,6 +169,24 @@ bool AddProfile(int picture = 0) {
                            at + StreamPath(true, picture) + R"({channel}","sub":")" + at +
                            StreamPath(false, picture) + R"({channel}"}})";
   return DaDedTestAddProfile(json.c_str(), nullptr, 0) == 1;
+}
+
+// The control's page thread goes on the real clock, waiting for its
+// messages, and logs in to the camera's profile: true once it answered 101
+// (within 10 s); *id is the device's ID.
+bool LogIn(TestControl& control, std::string* id) {
+  kyplat::UseManualClock(false);
+  Json::Value login;
+  Json::Reader().parse(control.Send(R"({"MainType":3,"Data":{"IP":"127.0.0.1","Port":554,)"
+                                    R"("UserName":"admin","Password":"admin","Lan":1}})"),
+                       login);
+  *id = std::to_string(login["Data"]["DeviceID"].asInt());
+  for (int i = 0; i < 1000; ++i) {
+    for (const std::string& e : control.TakeEvents())
+      if (e.find(R"("SubType":101)") != std::string::npos) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
 }
 
 // Runs this thread's windows for a while, as a page's thread does: waiting
@@ -432,20 +459,8 @@ void Live(benchmark::State& state) {
   }
   for (auto _ : state) {
     auto control = std::make_unique<TestControl>(1920, 1080);
-    // A page's thread on the real clock, waiting for its messages.
-    kyplat::UseManualClock(false);
-    Json::Value login;
-    Json::Reader().parse(control->Send(R"({"MainType":3,"Data":{"IP":"127.0.0.1","Port":554,)"
-                                       R"("UserName":"admin","Password":"admin","Lan":1}})"),
-                         login);
-    const std::string id = std::to_string(login["Data"]["DeviceID"].asInt());
-    bool loggedIn = false;
-    for (int i = 0; i < 1000 && !loggedIn; ++i) {
-      for (const std::string& e : control->TakeEvents())
-        loggedIn = loggedIn || e.find(R"("SubType":101)") != std::string::npos;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    if (!loggedIn) state.SkipWithError("the camera did not answer the login");
+    std::string id;
+    if (!LogIn(*control, &id)) state.SkipWithError("the camera did not answer the login");
     control->Send(
         std::string(R"({"MainType":62,"SubType":69,"Data":{"Playback":{},"Preview":{"showMode":)") +
         (panes == 16 ? "11" : "1") + R"(,"videoNums":16,"StreamType":)" + (hd ? "0" : "1") + "}}}");
@@ -609,5 +624,108 @@ void Record(benchmark::State& state) {
   std::filesystem::remove_all(folder);
 }
 BENCHMARK(Record)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+double ThreadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// A control logged in to the camera (its profile added first), its grid of
+// that many panes playing those channels' streams.
+std::unique_ptr<TestControl> Playing(int panes, bool hd, std::string* id) {
+  auto control = std::make_unique<TestControl>(1920, 1080);
+  if (!LogIn(*control, id)) return nullptr;
+  control->Send(
+      std::string(R"({"MainType":62,"SubType":69,"Data":{"Playback":{},"Preview":{"showMode":)") +
+      (panes == 16  ? "11"
+       : panes == 4 ? "1"
+                    : "0") +
+      R"(,"videoNums":16,"StreamType":)" + (hd ? "0" : "1") + "}}}");
+  control->Send(R"({"MainType":32,"SubType":1})");
+  std::string channels;
+  for (int p = 0; p < panes; ++p) channels += (p ? "," : "") + std::to_string(p);
+  control->Send(R"({"MainType":5,"SubType":6,"Data":{"ID":)" + *id + R"(,"chnArr":[)" + channels +
+                "]}}");
+  return control;
+}
+
+void End(benchmark::State& state) {
+  const bool exit = state.range(0) == 1;
+  const int panes = static_cast<int>(state.range(1));
+  DaDedTestReset();
+  VaVediTestReset();
+  VaVediInitPlayLib(0, 0, "/tmp/");
+  DaDedInit();
+  Json::Value endless;
+  endless["paths"]["/endless"]["do"] = "fragment";
+  std::unique_ptr<HostileCamera> hostile;
+  if (exit) {
+    hostile = std::make_unique<HostileCamera>(endless);
+    const std::string json = R"({"name":"bench","address":"127.0.0.1","port":554,)"
+                             R"("deviceInfo":{"ChannelNum":16},"rtsp":{"main":"rtsp://{address}:)" +
+                             std::to_string(hostile->Port()) + R"(/endless"}})";
+    if (hostile->Port() == 0 || DaDedTestAddProfile(json.c_str(), nullptr, 0) != 1) {
+      state.SkipWithError("the hostile camera did not start");
+      for (auto _ : state) {
+      }
+      return;
+    }
+  } else if (!AddProfile()) {
+    state.SkipWithError("GStreamer's RTSP server or the files are missing");
+    for (auto _ : state) {
+    }
+    return;
+  }
+  for (auto _ : state) {
+    std::string id;
+    std::unique_ptr<TestControl> control = Playing(panes, true, &id);
+    if (!control) {
+      state.SkipWithError("the camera did not answer the login");
+      break;
+    }
+    Pump(std::chrono::seconds(6));
+    int drawing = 0;
+    for (int p = 0; p < panes; ++p) {
+      CBasicVideoDlg* pane = (*control)->PreviewDlg()->PaneAt(static_cast<std::size_t>(p));
+      VaVediTestInstanceInfo info{};
+      if (pane && VaVediTestGetInstanceInfo(pane->PlayInstance(), &info) == 1 &&
+          info.framesDrawn > 0)
+        ++drawing;
+    }
+    state.counters["panes_drawing"] = drawing;
+    const auto before = Clock::now();
+    if (exit) {
+      control.reset();
+      VaVediDeinitPlayLib();
+      DaDedRelease();
+      state.counters["exit_ms"] =
+          std::chrono::duration<double, std::milli>(Clock::now() - before).count();
+      VaVediInitPlayLib(0, 0, "/tmp/");
+      DaDedInit();
+      continue;
+    }
+    const double cpuBefore = ThreadCpuMs();
+    control->Send(R"({"MainType":46,"Data":{"ID":)" + id + "}}");
+    const double replyMs = std::chrono::duration<double, std::milli>(Clock::now() - before).count();
+    kyplat::PumpUntilIdle();
+    state.counters["logout_reply_ms"] = replyMs;
+    state.counters["page_thread_ms"] =
+        std::chrono::duration<double, std::milli>(Clock::now() - before).count();
+    // Of it, the thread's own work (the rest is waiting, or a busy machine's
+    // other threads on its core).
+    state.counters["page_thread_cpu_ms"] = ThreadCpuMs() - cpuBefore;
+    control.reset();
+  }
+  VaVediDeinitPlayLib();
+  DaDedRelease();
+}
+BENCHMARK(End)
+    ->Args({0, 1})
+    ->Args({0, 16})
+    ->Args({1, 4})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace

@@ -80,6 +80,12 @@ DADED_API void DaDedTestFailThreadStarts(int count);
 // 1 once at most atMost library threads are alive (a thread counts until its
 // very end), 0 when the timeout passed first.
 DADED_API int DaDedTestWaitThreads(int atMost, unsigned int timeoutMs);
+// Each connection's and stream's thread takes at least handleMs to end after
+// its last callback, each camera's reader readerMs after its stream was
+// stopped (as threads that wait for a core on a busy machine, or a reader
+// whose FFmpeg is still at work on what the camera sent). 0 (also
+// DaDedTestReset): no longer.
+DADED_API void DaDedTestSetThreadEndDelays(unsigned int handleMs, unsigned int readerMs);
 
 // ---- call log
 // ---------------------------------------------------------------------------------------

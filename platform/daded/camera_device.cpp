@@ -6,6 +6,7 @@
 #include <exception>
 
 #include "platform/sim/sim_frame.h"
+#include "platform/sys/device_why.h"
 #include "platform/sys/diag_log.h"
 
 namespace daded_standin {
@@ -20,13 +21,14 @@ std::uint64_t WallClockMs() {
 }  // namespace
 
 int CheckCameraLogin(const CameraProfile& camera, const CameraLogin& login,
-                     const std::atomic<bool>& stop) {
+                     const std::atomic<bool>& stop, std::string* said) {
   const char* name = login.deviceName.c_str();
   const char* address = login.address.c_str();
   const kysim::Codecs* codecs = kysim::LoadCodecs();
   if (!codecs) {
-    KY_TELL(kWarn, "camera", "%s (%s): no camera can be played without the video module: %s", name,
-            address, kysim::CodecsError().c_str());
+    *said = std::string(name) + " (" + address +
+            "): no camera can be played without the video module: " + kysim::CodecsError();
+    KY_TELL(kWarn, "camera", "%s", said->c_str());
     return DADED_STATUS_UNREACHABLE;
   }
   kysim::CameraOpen open;
@@ -43,12 +45,17 @@ int CheckCameraLogin(const CameraProfile& camera, const CameraLogin& login,
   const bool credentials = refusal == kysim::CameraRefusal::kCredentials;
   // The address as the profile makes it: it holds no credentials.
   const int status = credentials ? DADED_STATUS_LOGIN_REFUSED : DADED_STATUS_UNREACHABLE;
-  KY_TELL(kWarn, "camera", "%s (%s): %s; the login answers %d (channel 1's main stream, %s)", name,
-          address, why.c_str(), status, open.address.url.c_str());
+  *said = std::string(name) + " (" + address + "): " + why + "; the login answers " +
+          std::to_string(status) + " (channel 1's main stream, " + open.address.url + ")";
+  KY_TELL(kWarn, "camera", "%s", said->c_str());
   return status;
 }
 
 void CameraRefusals::Refuse(const char* what) {
+  // For the caller's word on the request that asked for it.
+  kyplat::NoteDeviceWhy(std::strcmp(what, "record search") == 0
+                            ? "a camera over RTSP has no recordings to search"
+                            : std::string(what) + " refused: a camera over RTSP offers none");
   std::lock_guard lock(mu_);
   if (!said_.insert(what).second) return;
   KY_LOG(kInfo, "camera", "%s (%s): %s refused: a camera over RTSP offers none",
@@ -148,7 +155,7 @@ void ReadCamera(const std::shared_ptr<CameraStream::Reader>& reader,
     }
     if (session) {
       const std::uint32_t number = NextSessionNumber();
-      feed({CameraStream::Event::kOpened, {}, false, ""});
+      feed({CameraStream::Event::kOpened, {}, false, "", true});
       kysim::CameraPacket packet;
       for (;;) {
         if (reader->stop) break;
@@ -158,10 +165,7 @@ void ReadCamera(const std::shared_ptr<CameraStream::Reader>& reader,
         }
         const kysim::CameraStreamInfo& info = session->Info();
         if (kysim::PictureTooLarge(info.width, info.height)) {
-          why = "the camera sends pictures of " + std::to_string(info.width) + " x " +
-                std::to_string(info.height) + ", larger than " +
-                std::to_string(kysim::kMaxPictureLongSide) + " x " +
-                std::to_string(kysim::kMaxPictureShortSide);
+          why = kysim::TooLargeWhy(info.width, info.height);
           break;
         }
         if (!refusedWhy.empty() && !info.config.empty() && info.config == refused.config &&
@@ -176,13 +180,15 @@ void ReadCamera(const std::shared_ptr<CameraStream::Reader>& reader,
         }
         backoff = std::chrono::seconds(1);
         feed({CameraStream::Event::kFrame, CameraFrame(start, info, packet, frames++, number),
-              packet.key, ""});
+              packet.key, "", true});
       }
       session.reset();
     }
     if (reader->stop) break;
-    feed({CameraStream::Event::kLost, {}, false, why});
-    if (!reader->Wait(backoff)) break;
+    // A codec none of ours stays so: said once, not tried again.
+    const bool final = refusal == kysim::CameraRefusal::kCodec;
+    feed({CameraStream::Event::kLost, {}, false, why, !final});
+    if (final || !reader->Wait(backoff)) break;
     backoff = std::min<std::chrono::steady_clock::duration>(backoff * 2, kCameraRetryMax);
   }
 }
@@ -235,8 +241,9 @@ bool CameraStream::TakeNext(Clock::time_point*) {
         [reader = reader_,
          stream = std::weak_ptr<CameraStream>(
              std::static_pointer_cast<CameraStream>(shared_from_this())),
-         start = start_] { ReadCamera(reader, stream, start); });
-    if (!started) items_.push_back({Event::kLost, {}, false, "no thread could be started"});
+         start = start_] { ReadCamera(reader, stream, start); },
+        true);
+    if (!started) items_.push_back({Event::kLost, {}, false, "no thread could be started", false});
   }
   if (!statuses_.empty()) {
     takenStatus_ = true;
@@ -300,8 +307,9 @@ void CameraStream::Deliver(Item& item) {
       // Said once, however often the camera is tried until it is back.
       if (lostReported_) return;
       lostReported_ = true;
-      KY_TELL(kWarn, "camera", "%s (%s): channel %u %s stream lost (203): %s; trying again", name,
-              address, start_.channel + 1, start_.streamName, item.why.c_str());
+      KY_TELL(kWarn, "camera", "%s (%s): channel %u %s stream lost (203): %s; %s", name, address,
+              start_.channel + 1, start_.streamName, item.why.c_str(),
+              item.again ? "trying again" : "not tried again");
       // The player first, in order with the frames, then the page.
       DaDedCameraFrameHeader notice{};
       notice.magic = DADED_CAMERA_FRAME_MAGIC;

@@ -40,15 +40,18 @@ struct CameraLogin {
 // (401, 403, a user name that cannot be sent) or DADED_STATUS_UNREACHABLE
 // (nothing answered in kCameraAnswerMs, no stream there, anything else the
 // camera refused or asked for that it may not have); 0 when stop was raised.
-// Why it did not log in is told on standard error and in the log.
+// Why it did not log in is told on standard error and in the log, and *why
+// gets those words (empty for a login).
 int CheckCameraLogin(const CameraProfile& camera, const CameraLogin& login,
-                     const std::atomic<bool>& stop);
+                     const std::atomic<bool>& stop, std::string* why);
 
 // How long a camera may keep silent: an open or a frame that takes longer
 // counts as the camera not answering, its stream as lost.
 constexpr unsigned kCameraAnswerMs = 5000;
 // The longest wait between two tries of a lost stream.
 constexpr std::chrono::seconds kCameraRetryMax{30};
+// How long the library's end waits for the readers of stopped streams.
+constexpr unsigned kCameraReaderEndMs = 500;
 
 // The requests a real camera does not offer through RTSP are refused at
 // once; each is said once per connection, with its reason, in the log.
@@ -84,8 +87,9 @@ struct CameraStreamStart {
 // and reads the frames and never calls back: a stop waits for no network.
 // When the camera stops sending (the session ends, breaks, or nothing comes
 // for kCameraAnswerMs) the stream sends the loss notice and 203, and the
-// reader tries again by itself at growing intervals up to kCameraRetryMax;
-// once the camera is back the stream reports 201 and 202 again. A stopped
+// reader tries again by itself at growing intervals up to kCameraRetryMax
+// (a stream in a codec none of ours is not tried again); once the camera is
+// back the stream reports 201 and 202 again. A stopped
 // stream's reader ends by itself within a few tenths of a second; the
 // library's release waits for it.
 class CameraStream final : public LiveStream {
@@ -104,7 +108,8 @@ class CameraStream final : public LiveStream {
     Event event = Event::kFrame;
     std::vector<std::uint8_t> frame;  // a whole camera frame
     bool key = false;
-    std::string why;  // of a loss
+    std::string why;    // of a loss
+    bool again = true;  // a loss the reader tries again after
   };
   // Also when stopping (then dropped).
   void Feed(Item item);

@@ -49,11 +49,16 @@ void DaDedTestReset(void) {
     daded_standin::LogStore::Get().Reset();
     kysim::SetCodecsPath("");
     kysim::CallbackThread::SetDiskWait(0);
+    kysim::CallbackThread::SetEndDelays(0, 0);
     return 0;
   });
 }
 
 int DaDedTestIsInitialized(void) { return LibraryState::Get().initialized() ? 1 : 0; }
+
+void DaDedTestSetThreadEndDelays(unsigned int handleMs, unsigned int readerMs) {
+  kysim::CallbackThread::SetEndDelays(handleMs, readerMs);
+}
 
 int DaDedTestOpenHandleCount(void) { return LibraryState::Get().OpenCount(); }
 

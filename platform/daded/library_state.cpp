@@ -1,9 +1,11 @@
 #include "platform/daded/library_state.h"
 
+#include "platform/daded/camera_device.h"
 #include "platform/daded/simulated_records.h"
 #include "platform/daded/simulated_remote_test.h"
 #include "platform/daded/simulated_upgrade.h"
 #include "platform/daded/talk_table.h"
+#include "platform/sys/diag_log.h"
 
 namespace daded_standin {
 
@@ -52,8 +54,15 @@ DaDedHandle LibraryState::StartConnection(const LoginRequest& request) {
       camera = CameraLogin{match.profile->name, request.address,
                            request.userName ? *request.userName : std::string(), request.password};
     }
-    connection = std::make_shared<SimulatedConnection>(handle, request.callbacks, match.profile,
-                                                       match.status, std::move(camera));
+    // A login to the address of a refused profile says so, not that no
+    // device answers there.
+    std::string why;
+    if (!match.refusedProfile.empty()) {
+      why = "login to " + request.address + ":" + std::to_string(request.port) + ": its " +
+            match.refusedProfile + "; the login answers " + std::to_string(match.status);
+    }
+    connection = std::make_shared<SimulatedConnection>(
+        handle, request.callbacks, match.profile, match.status, std::move(camera), std::move(why));
     open_[handle] = connection;
   }
   if (connection->Start()) return connection->handle();
@@ -265,7 +274,18 @@ void LibraryState::StopAll() {
   // Late test answers and upgrades outlive their login, not the library.
   RemoteTestTable::Get().StopAll();
   UpgradeTable::Get().StopAll();
-  kysim::CallbackThread::WaitForDetachedThreads();
+  // A camera's reader ends a few tenths of a second after its stop, unless
+  // FFmpeg is busy with what the camera sent (a frame that never ends is
+  // decoded when its reading is cut, which no stop can shorten): those are
+  // waited for a while, then left to end by themselves, the library kept
+  // loaded for them.
+  if (!kysim::CallbackThread::WaitForDetachedThreads(kCameraReaderEndMs)) {
+    KY_LOG(kWarn, "camera",
+           "a camera's reader did not end within %u ms of the library's end: FFmpeg is still at "
+           "work on what the camera sent; it ends by itself",
+           kCameraReaderEndMs);
+    kysim::CallbackThread::KeepLibraryLoaded();
+  }
 }
 
 void LibraryState::Reset() {

@@ -39,6 +39,10 @@ class LiveStream : public kysim::CallbackThread {
   virtual void Interrupt() {}
 
  protected:
+  // A stream's thread does nothing after its callbacks: a stop (a logout of
+  // many panes) waits for none of them to end.
+  bool StopLeavesThread() const override { return true; }
+
   std::deque<int> statuses_;  // under mu_: the status callbacks waiting
 
  private:

@@ -5,8 +5,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
+#include <memory>
 #include <system_error>
+
+#include <json/reader.h>
 
 #include "platform/sys/diag_log.h"
 #include "platform/sys/regular_file.h"
@@ -15,13 +19,30 @@ namespace daded_standin {
 namespace {
 
 // A refused profile is said, on standard error and in the diagnostic log:
-// its logins would otherwise find no device with no word of why.
-void SayRefused(const std::filesystem::path& path, std::string reason) {
+// its logins would otherwise find no device with no word of why. A login to
+// the address it named says it again (ProfileStore::Match).
+void SayRefused(const std::filesystem::path& path, std::string reason,
+                std::vector<RefusedProfile>* refused, const std::string& text = "") {
   // One line: the JSON reader's report spans several.
   for (char& c : reason) c = c == '\n' || c == '\r' ? ' ' : c;
   while (!reason.empty() && reason.back() == ' ') reason.pop_back();
   std::fprintf(stderr, "kyvideo: device profile %s refused: %s\n", path.c_str(), reason.c_str());
   KY_LOG(kWarn, "device-profile", "%s refused: %s", path.c_str(), reason.c_str());
+  // The address it names, as far as the text reads as JSON at all (the
+  // reader throws on a text nested too deep).
+  try {
+    Json::Value root;
+    std::string ignored;
+    std::unique_ptr<Json::CharReader> reader(Json::CharReaderBuilder().newCharReader());
+    if (text.empty() || !reader->parse(text.data(), text.data() + text.size(), &root, &ignored) ||
+        !root.isObject() || !root["address"].isString())
+      return;
+    const Json::Value& port = root["port"];
+    refused->push_back(
+        {path.string(), reason, root["address"].asString(), port.isUInt() ? port.asUInt() : 0u});
+  } catch (const std::exception&) {
+    // Said without its address.
+  }
 }
 
 // A folder that gives no profiles at all is said too: its logins would
@@ -38,7 +59,8 @@ void SayFolderUnread(const char* named, const std::string& folder, const std::er
 }
 
 std::vector<std::shared_ptr<const DeviceProfile>> ReadFolder(const std::string& folder,
-                                                             const char* named) {
+                                                             const char* named,
+                                                             std::vector<RefusedProfile>* refused) {
   std::vector<std::shared_ptr<const DeviceProfile>> found;
   std::error_code ec;
   std::vector<std::filesystem::path> files;
@@ -53,18 +75,18 @@ std::vector<std::shared_ptr<const DeviceProfile>> ReadFolder(const std::string& 
     kyplat::RegularFile file = kyplat::RegularFile::OpenOwnFile(path.string());
     std::string text;
     if (file.status() != kyplat::RegularFile::Status::kOpened) {
-      SayRefused(path, "not a regular file that can be read");
+      SayRefused(path, "not a regular file that can be read", refused);
       continue;
     }
     if (!file.Read(SIZE_MAX, &text)) {
-      SayRefused(path, "cannot be read");
+      SayRefused(path, "cannot be read", refused);
       continue;
     }
     std::string error;
     if (auto profile = ParseDeviceProfile(text, path.stem().string(), &error)) {
       found.push_back(std::move(profile));
     } else {
-      SayRefused(path, error);
+      SayRefused(path, error, refused, text);
     }
   }
   return found;
@@ -75,6 +97,7 @@ std::vector<std::shared_ptr<const DeviceProfile>> ReadFolder(const std::string& 
 void ProfileStore::ResetToDefaults() {
   std::lock_guard lock(mu_);
   profiles_.clear();
+  refused_.clear();
   loaded_ = false;
   EnsureLoaded();
 }
@@ -85,7 +108,8 @@ void ProfileStore::EnsureLoaded() {
   std::string error;
   if (auto builtIn = ParseDeviceProfile(DefaultProfileJson(), "default", &error)) Insert(builtIn);
   if (const char* folder = std::getenv("KYVIDEO_DEVICES"); folder != nullptr && *folder != '\0') {
-    for (auto& profile : ReadFolder(folder, "KYVIDEO_DEVICES=")) Insert(std::move(profile));
+    for (auto& profile : ReadFolder(folder, "KYVIDEO_DEVICES=", &refused_))
+      Insert(std::move(profile));
   }
 }
 
@@ -111,8 +135,10 @@ bool ProfileStore::Remove(const std::string& name) {
 }
 
 int ProfileStore::LoadFolder(const std::string& folder) {
-  auto found = ReadFolder(folder, "device profile folder ");
+  std::vector<RefusedProfile> refused;
+  auto found = ReadFolder(folder, "device profile folder ", &refused);
   std::lock_guard lock(mu_);
+  refused_.insert(refused_.end(), refused.begin(), refused.end());
   EnsureLoaded();
   const int count = static_cast<int>(found.size());
   for (auto& profile : found) Insert(std::move(profile));
@@ -139,12 +165,19 @@ LoginMatch ProfileStore::Match(const std::string& address, std::uint32_t port,
     if (port != 0 && port != p.port) continue;
     reachable = true;
     // A camera judges the credentials itself: the connection asks it.
-    if (p.camera) return {DADED_STATUS_LOGGED_IN, *it};
+    if (p.camera) return {DADED_STATUS_LOGGED_IN, *it, ""};
     if ((userName == nullptr || *userName == p.userName) && password == p.password) {
-      return {DADED_STATUS_LOGGED_IN, *it};
+      return {DADED_STATUS_LOGGED_IN, *it, ""};
     }
   }
-  return {reachable ? DADED_STATUS_LOGIN_REFUSED : DADED_STATUS_UNREACHABLE, nullptr};
+  if (reachable) return {DADED_STATUS_LOGIN_REFUSED, nullptr, ""};
+  for (auto it = refused_.rbegin(); it != refused_.rend(); ++it) {
+    if (strcasecmp(it->address.c_str(), address.c_str()) == 0 &&
+        (port == 0 || it->port == 0 || it->port == port))
+      return {DADED_STATUS_UNREACHABLE, nullptr,
+              "device profile " + it->path + " was refused: " + it->reason};
+  }
+  return {DADED_STATUS_UNREACHABLE, nullptr, ""};
 }
 
 }  // namespace daded_standin

@@ -16,6 +16,18 @@ namespace daded_standin {
 struct LoginMatch {
   int status = 0;                                // DADED_STATUS_LOGGED_IN or a logged-out code
   std::shared_ptr<const DeviceProfile> profile;  // set when logged in
+  // When no device answers: the refused profile that named the address
+  // ("device profile FILE was refused: REASON"), or empty.
+  std::string refusedProfile;
+};
+
+// A profile file that was refused, with the address and port it named
+// when those could be read (port 0: any).
+struct RefusedProfile {
+  std::string path;
+  std::string reason;
+  std::string address;
+  std::uint32_t port = 0;
 };
 
 class ProfileStore {
@@ -40,6 +52,7 @@ class ProfileStore {
   std::mutex mu_;
   bool loaded_ = false;
   std::vector<std::shared_ptr<const DeviceProfile>> profiles_;  // newest last
+  std::vector<RefusedProfile> refused_;
 };
 
 }  // namespace daded_standin

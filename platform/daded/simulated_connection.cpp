@@ -5,6 +5,9 @@
 #include <exception>
 #include <utility>
 
+#include "platform/sys/device_why.h"
+#include "platform/sys/diag_log.h"
+
 namespace daded_standin {
 namespace {
 
@@ -16,16 +19,17 @@ bool IsLoggedOutCode(int code) {
 
 SimulatedConnection::SimulatedConnection(DaDedHandle handle, ConnectionCallbacks callbacks,
                                          std::shared_ptr<const DeviceProfile> profile,
-                                         int loginStatus, std::optional<CameraLogin> camera)
+                                         int loginStatus, std::optional<CameraLogin> camera,
+                                         std::string loginWhy)
     : handle_(handle),
       callbacks_(callbacks),
       profile_(std::move(profile)),
       camera_(profile_ && profile_->camera ? std::move(camera) : std::nullopt) {
   if (camera_) {
     refusals_ = std::make_unique<CameraRefusals>(*camera_);
-    queue_.push_back(Event{Kind::kCameraCheck, 0, {}});
+    queue_.push_back(Event{Kind::kCameraCheck, 0, {}, {}});
   } else {
-    queue_.push_back(Event{Kind::kStatus, loginStatus, {}});
+    queue_.push_back(Event{Kind::kStatus, loginStatus, {}, std::move(loginWhy)});
   }
 }
 
@@ -42,16 +46,18 @@ void SimulatedConnection::RunTaken() {
     if (taken_.kind == Kind::kCameraCheck) {
       // The camera answers the login; until then the connection is not
       // logged in, and a stop ends the wait.
-      const int code = CheckCameraLogin(*profile_->camera, *camera_, stop_);
+      std::string why;
+      const int code = CheckCameraLogin(*profile_->camera, *camera_, stop_, &why);
       {
         std::lock_guard lock(mu_);
         if (code == 0 || stopping_) return;
         ApplyStatus(code);
         refused_ = code != DADED_STATUS_LOGGED_IN;
       }
-      if (callbacks_.status && !stop_) callbacks_.status(code, callbacks_.user);
+      if (!stop_) CallStatus(code, why);
     } else if (taken_.kind == Kind::kStatus) {
-      if (callbacks_.status) callbacks_.status(taken_.code, callbacks_.user);
+      if (!taken_.why.empty()) KY_TELL(kWarn, "device", "%s", taken_.why.c_str());
+      CallStatus(taken_.code, taken_.why);
     } else if (callbacks_.message) {
       callbacks_.message(taken_.code, taken_.data.empty() ? nullptr : taken_.data.data(),
                          static_cast<unsigned>(taken_.data.size()), callbacks_.user);
@@ -59,6 +65,13 @@ void SimulatedConnection::RunTaken() {
   } catch (...) {
     // A throwing callback must not end the connection's thread.
   }
+}
+
+void SimulatedConnection::CallStatus(int code, const std::string& why) {
+  if (!callbacks_.status) return;
+  kyplat::NoteDeviceWhy(why);
+  callbacks_.status(code, callbacks_.user);
+  kyplat::TakeDeviceWhy();  // not the next callback's
 }
 
 void SimulatedConnection::ApplyStatus(int code) {
@@ -82,7 +95,7 @@ bool SimulatedConnection::Command(std::uint32_t mainCmd, std::uint32_t subCmd) {
   if (mainCmd == DADED_CMD_REPORT_SUBSCRIBE && callbacks_.message != nullptr) {
     auto report = profile_->BuildReport(static_cast<int>(subCmd));
     if (!report.empty()) {
-      queue_.push_back(Event{Kind::kMessage, static_cast<int>(subCmd), std::move(report)});
+      queue_.push_back(Event{Kind::kMessage, static_cast<int>(subCmd), std::move(report), {}});
       changed_.notify_all();
     }
   }
@@ -101,10 +114,10 @@ void SimulatedConnection::Queue(Event event) {
   if (!WakeLocked()) queue_.pop_back();  // no thread to deliver it
 }
 
-void SimulatedConnection::QueueStatus(int code) { Queue(Event{Kind::kStatus, code, {}}); }
+void SimulatedConnection::QueueStatus(int code) { Queue(Event{Kind::kStatus, code, {}, {}}); }
 
 void SimulatedConnection::QueueMessage(int type, std::vector<std::uint8_t> data) {
-  Queue(Event{Kind::kMessage, type, std::move(data)});
+  Queue(Event{Kind::kMessage, type, std::move(data), {}});
 }
 
 bool SimulatedConnection::RefusedByCamera(const char* what) {

@@ -25,12 +25,14 @@ struct ConnectionCallbacks {
 class SimulatedConnection : public kysim::CallbackThread {
  public:
   // profile: the device the login reached with the right credentials, or
-  // null. The thread's first callback reports loginStatus. A camera's
+  // null. The thread's first callback reports loginStatus; loginWhy, when
+  // given, says first why it is no login (on standard error and in the log)
+  // and goes to that callback (kyplat::NoteDeviceWhy). A camera's
   // profile comes with the login (camera): the thread first asks the camera
   // (CheckCameraLogin), and its first callback reports the answer.
   SimulatedConnection(DaDedHandle handle, ConnectionCallbacks callbacks,
                       std::shared_ptr<const DeviceProfile> profile, int loginStatus,
-                      std::optional<CameraLogin> camera = std::nullopt);
+                      std::optional<CameraLogin> camera = std::nullopt, std::string loginWhy = "");
 
   DaDedHandle handle() const { return handle_; }
   bool CopyDeviceInfo(DaDedDeviceInfoRecord* out, unsigned size);
@@ -58,6 +60,8 @@ class SimulatedConnection : public kysim::CallbackThread {
   // A login that reached no device with these credentials can never log in:
   // it keeps a thread only while it has callbacks to deliver.
   bool EndsWhenIdle() const override { return profile_ == nullptr || refused_; }
+  // Nothing follows its callbacks: a logout waits for none to end.
+  bool StopLeavesThread() const override { return true; }
   void RunTaken() override;
 
  private:
@@ -66,9 +70,12 @@ class SimulatedConnection : public kysim::CallbackThread {
     Kind kind = Kind::kStatus;
     int code = 0;  // status code or message type
     std::vector<std::uint8_t> data;
+    std::string why;  // of a status: said before it
   };
 
   void ApplyStatus(int code);  // mu_ held
+  // The status callback, with the words of why (said already) for it.
+  void CallStatus(int code, const std::string& why);
   void Queue(Event event);
 
   const DaDedHandle handle_;

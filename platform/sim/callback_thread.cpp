@@ -3,8 +3,11 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 namespace kysim {
@@ -19,10 +22,13 @@ thread_local bool t_onLibraryThread = false;
 struct Threads {
   std::mutex mu;
   std::condition_variable changed;
-  int live = 0;      // from before the start to the thread's very end
-  int detached = 0;  // of those, the ones nobody joins (the watcher too)
+  int live = 0;       // from before the start to the thread's very end
+  int detached = 0;   // of those, the ones nobody joins (the watcher too)
+  int lingering = 0;  // of those, the ones StartDetached started lingering
   int failStarts = 0;
   unsigned diskWaitMs = CallbackThread::kDefaultDiskWaitMs;
+  std::atomic<unsigned> handleEndMs{0};
+  std::atomic<unsigned> lingeringEndMs{0};
   // Threads a stop left at their disk work, watched until they end or get
   // no further; the watcher runs while there are any.
   std::vector<std::shared_ptr<CallbackThread>> left;
@@ -72,6 +78,8 @@ bool CallbackThread::SpawnLocked() {
     thread_ = std::thread([self = shared_from_this()]() mutable {
       t_onLibraryThread = true;
       const Ending ending = self->Run();
+      if (const unsigned ms = Registry().handleEndMs.load())
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
       self.reset();
       Threads& threads = Registry();
       std::lock_guard lock(threads.mu);
@@ -169,7 +177,21 @@ void CallbackThread::Stop() {
   }
   ++stopWaiters_;
   changed_.notify_all();
-  if (!joining_ && !detached_ && thread_.joinable()) {
+  if (StopLeavesThread() && !joining_) {
+    WaitOffDiskLocked(lock, [&] { return !inCallback_ || !running_; });
+    if (!detached_ && !left_ && thread_.joinable()) {
+      if (running_) {
+        // Still in its loop, it ends as a detached thread.
+        detached_ = true;
+        thread_.detach();
+        CountDetached();
+      } else {
+        lock.unlock();
+        thread_.join();
+        lock.lock();
+      }
+    }
+  } else if (!joining_ && !detached_ && thread_.joinable()) {
     joining_ = true;
     if (WaitOffDiskLocked(lock, [&] { return !running_; }) && thread_.joinable()) {
       lock.unlock();
@@ -401,38 +423,45 @@ bool CallbackThread::WaitStopWaiting(unsigned timeoutMs) {
                            [&] { return stopWaiters_ > 0; });
 }
 
-void CallbackThread::WaitForDetachedThreads() {
-  if (t_onLibraryThread) return;
+bool CallbackThread::WaitForDetachedThreads(unsigned lingerMs) {
+  if (t_onLibraryThread) return true;
   Threads& t = Registry();
   std::unique_lock lock(t.mu);
-  t.changed.wait(lock, [&] { return t.detached == 0; });
+  t.changed.wait(lock, [&] { return t.detached == t.lingering; });
+  return t.changed.wait_for(lock, std::chrono::milliseconds(lingerMs),
+                            [&] { return t.detached == 0; });
 }
 
-bool CallbackThread::StartDetached(std::function<void()> work) {
+bool CallbackThread::StartDetached(std::function<void()> work, bool lingers) {
   Threads& t = Registry();
   {
     std::lock_guard lock(t.mu);
     ++t.live;
     ++t.detached;
+    if (lingers) ++t.lingering;
   }
   try {
     if (PlannedStartFails()) {
       throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
     }
-    std::thread([work = std::move(work)]() mutable {
+    std::thread([work = std::move(work), lingers]() mutable {
       t_onLibraryThread = true;
       work();
+      if (const unsigned ms = lingers ? Registry().lingeringEndMs.load() : 0u)
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
       work = nullptr;  // what it holds goes before the thread counts as ended
       Threads& threads = Registry();
       std::lock_guard lock(threads.mu);
       --threads.live;
       --threads.detached;
+      if (lingers) --threads.lingering;
       threads.changed.notify_all();
     }).detach();
   } catch (...) {
     std::lock_guard lock(t.mu);
     --t.live;
     --t.detached;
+    if (lingers) --t.lingering;
     t.changed.notify_all();
     return false;
   }
@@ -443,6 +472,11 @@ void CallbackThread::FailNextStarts(int count) {
   Threads& t = Registry();
   std::lock_guard lock(t.mu);
   t.failStarts = std::max(count, 0);
+}
+
+void CallbackThread::SetEndDelays(unsigned handleMs, unsigned lingeringMs) {
+  Registry().handleEndMs = handleMs;
+  Registry().lingeringEndMs = lingeringMs;
 }
 
 bool CallbackThread::PlannedStartFails() {

@@ -49,11 +49,13 @@ class CallbackThread : public std::enable_shared_from_this<CallbackThread> {
   bool WaitStopWaiting(unsigned timeoutMs);
 
   // Waits until every thread that a stop from inside its own callback, an
-  // idle end or StartDetached left running has ended, and every thread a
-  // stop left at its disk work has ended or got no further for the disk
-  // wait (then its file is named in the log and it is waited for no more).
-  // No-op on a library thread.
-  static void WaitForDetachedThreads();
+  // idle end, StartDetached or a stop of a handle that leaves its thread
+  // (StopLeavesThread) left running has ended, and every thread a stop left
+  // at its disk work has ended or got no further for the disk wait (then its
+  // file is named in the log and it is waited for no more); those
+  // StartDetached started as lingering at most lingerMs, then they are left
+  // to end by themselves (false). No-op on a library thread.
+  static bool WaitForDetachedThreads(unsigned lingerMs = 0);
   // How long work on a disk may get no further before its file is named in
   // the log and the library's end waits for it no more (0: the default,
   // kDefaultDiskWaitMs). Per library.
@@ -66,14 +68,22 @@ class CallbackThread : public std::enable_shared_from_this<CallbackThread> {
   // Runs work on a thread of the library's that nobody joins (work that
   // waits on something no stop should wait for); it counts among the
   // library's threads until its very end. False when the system refused a
-  // thread (or FailNextStarts planned it).
-  static bool StartDetached(std::function<void()> work);
+  // thread (or FailNextStarts planned it). Lingering work may go on a while
+  // after it was asked to end, through no fault of its own (a camera's
+  // reader inside FFmpeg's work on what the camera sent): the library's end
+  // waits for it a bounded time (WaitForDetachedThreads).
+  static bool StartDetached(std::function<void()> work, bool lingers = false);
   // The next count thread starts fail as when the system has no thread left
   // (std::thread's own exception). Per library, like everything here.
   static void FailNextStarts(int count);
   // For the library's other threads (VaVedi's render threads): true when a
   // failure planned by FailNextStarts is due for this start, which it uses up.
   static bool PlannedStartFails();
+  // Test control: each handle's thread takes at least handleMs to end after
+  // its loop, each lingering thread of StartDetached lingeringMs after its
+  // work (as threads that wait for a core on a busy machine, or FFmpeg still
+  // at work); 0: no longer. Per library.
+  static void SetEndDelays(unsigned handleMs, unsigned lingeringMs);
   // Until at most that many of this library's threads are alive (true), or
   // the timeout passed. A thread counts from its start to its very end.
   static bool WaitLiveThreads(int atMost, unsigned timeoutMs);
@@ -91,6 +101,12 @@ class CallbackThread : public std::enable_shared_from_this<CallbackThread> {
   // Nothing is due and nothing timed: true lets the thread end instead of
   // sleeping. The subclass then calls WakeLocked() for new work.
   virtual bool EndsWhenIdle() const { return false; }
+  // True for a handle whose thread does nothing after its last callback (a
+  // live stream): a stop waits for the callback in progress only, not for
+  // the thread's end, which may wait for a core (stopping many handles
+  // would wait for each in turn); the thread ends by itself, counted among
+  // the detached ones.
+  virtual bool StopLeavesThread() const { return false; }
   // On the thread, without mu_: runs the callback TakeNext took.
   virtual void RunTaken() = 0;
   // On the thread, without mu_, once its loop ended for a stop: the handle's

@@ -165,6 +165,12 @@ inline bool PictureTooLarge(int width, int height) {
   const int shortSide = width > height ? height : width;
   return longSide > kMaxPictureLongSide || shortSide > kMaxPictureShortSide;
 }
+// Why such a picture is refused, in words for the log.
+inline std::string TooLargeWhy(int width, int height) {
+  return "the camera sends pictures of " + std::to_string(width) + " x " + std::to_string(height) +
+         ", larger than " + std::to_string(kMaxPictureLongSide) + " x " +
+         std::to_string(kMaxPictureShortSide);
+}
 
 // The bytes every camera decoder of the process may hold at once, together:
 // their pictures (the references, those waiting for their turn, those the

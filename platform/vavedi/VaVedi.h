@@ -34,6 +34,9 @@ enum {
   VAVEDI_E_WRITE = -2,  // a local recording's file could not be written (the disk is full)
   // VaVediGetLocalRecordResult: the file is still being written.
   VAVEDI_RECORD_WRITING = 1,
+  // VaVediGetLocalRecordResult: the recording ended before its first frame
+  // was written; its empty file was removed.
+  VAVEDI_RECORD_EMPTY = 4,
 
   // Kinds of play instance.
   VAVEDI_KIND_RECORD = 1,
@@ -62,6 +65,15 @@ enum {
   // recording's number).
   VAVEDI_NOTICE_RECORD_ENDED = 33,
   VAVEDI_RECORD_STREAM_ENDED = 2,
+  // The same notice when a camera's picture changed size: the recording
+  // ended at the first frame of the new size, which begins the next piece
+  // (VaVediGetLocalRecordState answers VAVEDI_RECORD_SIZE_CHANGED until the
+  // stop, which answers the ended recording's number).
+  VAVEDI_RECORD_SIZE_CHANGED = 3,
+  // The instance has a picture to show (VaVediCapturePicture takes it): its
+  // first since it started to play, or since it had none (a camera's stream
+  // was lost, a recording's gap showed nothing).
+  VAVEDI_NOTICE_PICTURE = 34,
 
   // Play modes (VaVediSetPlayMode) of record instances and groups. The
   // parameter is kept, not used: the player plays by the frames' times, so a
@@ -216,11 +228,12 @@ VAVEDI_API int VaVediStoplocalrecord(VaVediHandle instance, uint64_t* out1, uint
 // What became of the file of a recording that a stop ended (its number):
 // VAVEDI_RECORD_WRITING still being written; 0 closed, every frame in it; VAVEDI_E_WRITE closed
 // after a write failed (it keeps the whole frames written before);
+// VAVEDI_RECORD_EMPTY removed, no frame came before the end;
 // VAVEDI_E_FAIL an unknown number. A closed answer is given once.
 VAVEDI_API int VaVediGetLocalRecordResult(uint64_t record);
 // 1 recording, VAVEDI_E_WRITE ended by a write failure, VAVEDI_RECORD_STREAM_ENDED
-// ended because the stream was lost (both until the stop or the next start),
-// 0 neither.
+// ended because the stream was lost, VAVEDI_RECORD_SIZE_CHANGED ended at a
+// picture of a new size (each until the stop or the next start), 0 none.
 VAVEDI_API int VaVediGetLocalRecordState(VaVediHandle instance);
 // While the state is VAVEDI_E_WRITE: the system's reason (an errno value)
 // the file took no more; 0 otherwise or when the library cannot tell.

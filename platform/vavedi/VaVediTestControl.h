@@ -170,6 +170,10 @@ VAVEDI_API void VaVediTestHoldRecordWriters(unsigned int ms);
 // Each frame a recording's thread writes takes at least ms milliseconds more,
 // as on a slow disk. 0 (also VaVediTestReset): no longer.
 VAVEDI_API void VaVediTestSlowRecordWriters(unsigned int ms);
+// Each picture a render thread decodes takes at least ms milliseconds more,
+// as a large picture on a busy machine (before it is drawn). 0 (also
+// VaVediTestReset): no longer.
+VAVEDI_API void VaVediTestSlowPictures(unsigned int ms);
 // The library's end (VaVediDeinitPlayLib) waits for the files of ended
 // recordings as long as their writers get on; a writer that got no further
 // for ms milliseconds (as on a disk that does not answer) is left to finish

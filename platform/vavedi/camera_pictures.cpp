@@ -77,10 +77,11 @@ CameraPainter::~CameraPainter() = default;
 void CameraPainter::Release() {
   scaler_.reset();
   bgra_ = {};
+  scaled_ = nullptr;
 }
 
-bool CameraPainter::Draw(HDC dc, const kysim::Picture& picture, const RECT& cut, int width,
-                         int height) {
+bool CameraPainter::Scale(const kysim::Picture& picture, const RECT& cut, int width, int height) {
+  scaled_ = nullptr;
   if (width <= 0 || height <= 0) return false;
   if (!scaler_) {
     const kysim::Codecs* codecs = kysim::LoadCodecs();
@@ -96,9 +97,23 @@ bool CameraPainter::Draw(HDC dc, const kysim::Picture& picture, const RECT& cut,
     w = picture.width();
     h = picture.height();
   }
-  // Scaled first, with no lock held; only the conversion into the window's
-  // picture holds its tree's.
   if (!scaler_->Scale(picture, x, y, w, h, width, height)) return false;
+  scaled_ = &picture;
+  scaledCut_ = cut;
+  scaledWidth_ = width;
+  scaledHeight_ = height;
+  return true;
+}
+
+bool CameraPainter::Draw(HDC dc, const kysim::Picture& picture, const RECT& cut, int width,
+                         int height) {
+  const bool ready = scaled_ == &picture && scaledWidth_ == width && scaledHeight_ == height &&
+                     scaledCut_.left == cut.left && scaledCut_.top == cut.top &&
+                     scaledCut_.right == cut.right && scaledCut_.bottom == cut.bottom;
+  // Scaled first (ahead of a lock, when Scale was called), and only the
+  // conversion into the window's picture holds its tree's lock.
+  if (!ready && !Scale(picture, cut, width, height)) return false;
+  scaled_ = nullptr;  // a later picture may come at the same address
   const kyplat::PixelWriter write = [](void* scaler, std::uint8_t* bgrx, int stride) {
     return static_cast<kysim::PictureScaler*>(scaler)->Write(bgrx, stride);
   };

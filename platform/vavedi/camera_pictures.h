@@ -52,13 +52,21 @@ class CameraPainter {
 
   // The picture's source area (its whole minus the cut, in its pixels;
   // the whole when the cut leaves nothing) over width x height at dc's
-  // origin.
+  // origin. Scaled here unless Scale did it for the same picture and size.
   bool Draw(HDC dc, const kysim::Picture& picture, const RECT& cut, int width, int height);
+  // The scaling of Draw alone, ahead of it (which may then hold a lock a
+  // shorter time).
+  bool Scale(const kysim::Picture& picture, const RECT& cut, int width, int height);
   void Release();
 
  private:
   std::unique_ptr<kysim::PictureScaler> scaler_;  // holds the scaled picture
   std::vector<std::uint8_t> bgra_;
+  // What the scaler holds: a picture, its cut, at a size.
+  const kysim::Picture* scaled_ = nullptr;
+  RECT scaledCut_{};
+  int scaledWidth_ = 0;
+  int scaledHeight_ = 0;
 };
 
 // The whole picture at its own size; empty when it cannot be converted.

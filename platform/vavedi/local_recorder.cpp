@@ -103,13 +103,13 @@ std::uint64_t RecordingsClosing::Number() {
   return number;
 }
 
-void RecordingsClosing::Closed(std::uint64_t number, bool whole) {
+void RecordingsClosing::Closed(std::uint64_t number, int result) {
   Impl& d = impl();
   {
     std::lock_guard lock(d.mu);
     auto it = d.results.find(number);
     if (it == d.results.end()) return;
-    it->second = whole ? VAVEDI_OK : VAVEDI_E_WRITE;
+    it->second = result;
     d.closedOrder.push_back(number);
     while (d.closedOrder.size() > kMaxUnaskedResults) {
       d.results.erase(d.closedOrder.front());
@@ -301,6 +301,11 @@ bool RecordOutput::Close() {
   return true;
 }
 
+bool RecordOutput::Remove() {
+  Close();
+  return file_.Remove();
+}
+
 void LocalRecorder::SetSpaceLeft(std::int64_t bytes) {
   g_spaceLeft = std::max<std::int64_t>(bytes, -1);
 }
@@ -342,7 +347,17 @@ bool LocalRecorder::Start(const char* pathUtf8) {
   if (!video->Start()) return false;
   std::lock_guard lock(mu_);
   streamEnded_.reset();
+  resized_ = false;
+  pictureSize_.reset();
   video_ = std::move(video);
+  // The preroll begins with a key frame: its size is the recording's.
+  DaDedCameraFrameHeader first;
+  if (!preroll_.frames().empty() &&
+      DaDedCameraFrameParse(preroll_.frames().front().data(),
+                            static_cast<unsigned>(preroll_.frames().front().size()), &first) &&
+      first.width != 0 && first.height != 0) {
+    pictureSize_.emplace(first.width, first.height);
+  }
   for (const auto& frame : preroll_.frames()) video_->Take(frame.data(), frame.size());
   return true;
 }
@@ -352,6 +367,7 @@ LocalRecorder::Ended LocalRecorder::End(bool numbered) {
   if (streamEnded_) {
     const Ended ended = *streamEnded_;
     streamEnded_.reset();
+    resized_ = false;
     return ended;
   }
   return EndLocked(numbered);
@@ -381,9 +397,22 @@ LocalRecorder::Written LocalRecorder::Write(const void* data, std::size_t length
       if (!video_) return Written::kOn;
       // Ended whole, as a stop ends it; the next stop answers for it.
       streamEnded_ = EndLocked(true);
+      resized_ = false;
       return Written::kStreamEnded;
     }
     preroll_.Add(data, length, camera.keyFrame != 0);
+    if (video_ && camera.keyFrame != 0 && camera.width != 0 && camera.height != 0) {
+      const std::pair<int, int> size{camera.width, camera.height};
+      if (!pictureSize_) {
+        pictureSize_ = size;
+      } else if (*pictureSize_ != size) {
+        // A file's header holds one picture size: the recording ends before
+        // this key frame, which the preroll keeps for the next piece.
+        streamEnded_ = EndLocked(true);
+        resized_ = true;
+        return Written::kSizeChanged;
+      }
+    }
   }
   if (video_) video_->Take(data, length);
   return Written::kOn;
@@ -396,7 +425,7 @@ int LocalRecorder::error() {
 
 LocalRecorder::State LocalRecorder::state() {
   std::lock_guard lock(mu_);
-  if (streamEnded_) return State::kStreamEnded;
+  if (streamEnded_) return resized_ ? State::kSizeChanged : State::kStreamEnded;
   if (video_ && video_->failed()) return State::kFailed;
   return video_ ? State::kRecording : State::kNone;
 }

@@ -24,6 +24,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/sim/callback_thread.h"
@@ -77,12 +78,14 @@ class RecordOutput final : public kysim::ReadableMuxOutput {
   // its writer's thread, before the file is told whole. False when it could
   // not be synced or closed as written.
   bool Close();
+  // Closes the file and removes it, as long as its name still leads to it.
+  bool Remove();
   // The system's reason (an errno value) of the last failed write or close;
   // 0 when none failed, or the disk's own accounting refused (in tests).
   int error() const { return error_.load(std::memory_order_relaxed); }
 
  private:
-  kyplat::NewFile file_;  // its folder and name, once the descriptor is fd_
+  kyplat::NewFile file_;  // its folder and name, once the descriptor is fd_; for Remove
   int fd_;
   std::atomic<int> error_{0};
   std::int64_t pos_ = 0;
@@ -97,11 +100,12 @@ class RecordingsClosing {
 
   // A new number (never 0) for a recording whose file is being finished.
   std::uint64_t Number();
-  // The file of that number is closed: whole, or after a failed write.
-  void Closed(std::uint64_t number, bool whole);
-  // VAVEDI_RECORD_WRITING still being written; VAVEDI_OK closed whole;
-  // VAVEDI_E_WRITE closed after a failed write; VAVEDI_E_FAIL unknown. Told
-  // once: a closed number is forgotten once answered.
+  // The file of that number is closed (VAVEDI_OK whole, VAVEDI_E_WRITE after
+  // a failed write) or removed (VAVEDI_RECORD_EMPTY).
+  void Closed(std::uint64_t number, int result);
+  // VAVEDI_RECORD_WRITING still being written; else what Closed said;
+  // VAVEDI_E_FAIL unknown. Told once: a closed number is forgotten once
+  // answered.
   int Result(std::uint64_t number);
   // Keeps an ended video recording until its thread has finished the file;
   // those that have are let go here.
@@ -152,9 +156,9 @@ class CameraPreroll {
 
 class LocalRecorder {
  public:
-  enum class State : std::uint8_t { kNone, kRecording, kFailed, kStreamEnded };
+  enum class State : std::uint8_t { kNone, kRecording, kFailed, kStreamEnded, kSizeChanged };
   // What a frame written did to the recording.
-  enum class Written : std::uint8_t { kOn, kStreamEnded };
+  enum class Written : std::uint8_t { kOn, kStreamEnded, kSizeChanged };
 
   // recordedCards: the frames are recorded ones (the player's cards say
   // "Playback"). Notices go to the instance's sink.
@@ -181,7 +185,9 @@ class LocalRecorder {
   Ended End(bool numbered = true);
   // The frame the instance took, handed to the recording's thread (which
   // reports a failed write with its notice). kStreamEnded when it was a
-  // camera's loss notice that ended the recording.
+  // camera's loss notice that ended the recording; kSizeChanged when it was
+  // a camera's key frame of another size than the recording's, which ended
+  // it (as a stop does) and begins the frames a new start records.
   Written Write(const void* data, std::size_t length);
   State state();
   // The system's reason (an errno value) of the write that ended the
@@ -203,7 +209,10 @@ class LocalRecorder {
   const std::shared_ptr<NoticeSink> notices_;
   std::mutex mu_;
   CameraPreroll preroll_;
-  std::optional<Ended> streamEnded_;  // the recording the stream's loss ended
+  std::optional<Ended> streamEnded_;  // the recording the stream's loss or its new size ended
+  bool resized_ = false;              // it was the size
+  // The running recording's picture size (a camera's first key frame in it).
+  std::optional<std::pair<int, int>> pictureSize_;
   // The running recording.
   std::shared_ptr<VideoRecording> video_;
 };

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 #include "platform/sim/sim_frame.h"
@@ -91,6 +92,32 @@ namespace {
 
 constexpr std::uint32_t kCameraMagic = DADED_CAMERA_FRAME_MAGIC;
 
+// The library's render threads, from their start to their very end (what
+// they hold let go): a stop leaves one to finish its picture in progress.
+struct RenderThreads {
+  std::mutex mu;
+  std::condition_variable ended;
+  int live = 0;
+};
+
+RenderThreads& TheRenderThreads() {
+  static auto* threads = new RenderThreads;  // threads may end during exit
+  return *threads;
+}
+
+void RenderThreadStarts() {
+  RenderThreads& t = TheRenderThreads();
+  std::lock_guard lock(t.mu);
+  ++t.live;
+}
+
+void RenderThreadEnded() {
+  RenderThreads& t = TheRenderThreads();
+  std::lock_guard lock(t.mu);
+  --t.live;
+  t.ended.notify_all();
+}
+
 std::atomic<bool>& MovingFlag() {
   static std::atomic<bool> on{[] {
     const char* value = std::getenv("VAVEDI_TEST_MOVING_PICTURES");
@@ -102,6 +129,20 @@ std::atomic<bool>& MovingFlag() {
 }  // namespace
 
 void SetMovingPictures(bool on) { MovingFlag().store(on, std::memory_order_relaxed); }
+
+namespace {
+
+std::atomic<unsigned> g_slowPicturesMs{0};
+
+}  // namespace
+
+void SetSlowPictures(unsigned ms) { g_slowPicturesMs = ms; }
+
+bool WaitRenderThreads(unsigned timeoutMs) {
+  RenderThreads& t = TheRenderThreads();
+  std::unique_lock lock(t.mu);
+  return t.ended.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return t.live == 0; });
+}
 
 bool HoldsPaintOpen() {
   static const bool asked = [] {
@@ -133,8 +174,10 @@ void PlayInstance::InitClock() {
 
 PlayInstance::~PlayInstance() {
   if (!thread_.joinable()) return;
-  // Last owner gone on the render thread itself (the instance was destroyed
-  // from its own draw callback): the thread ends by itself.
+  // Last owner gone on the render thread itself (its stop did not wait for
+  // it, or it was destroyed from its own draw callback): the thread ends by
+  // itself. Elsewhere the thread has ended (it owns the instance while it
+  // runs).
   if (std::this_thread::get_id() == thread_.get_id())
     thread_.detach();
   else
@@ -241,8 +284,8 @@ bool PlayInstance::Start() {
     std::lock_guard lock(mu_);
     if (state_ == State::Playing) return true;
   }
-  // A thread left by a stop from its own callback ends first (its stop was
-  // asked for, so the join returns).
+  // A thread a stop left to end by itself ends first (its stop was asked
+  // for: it ends once its picture in progress is done).
   if (thread_.joinable()) thread_.join();
   // The id is known before the thread can take a frame (it needs mu_), so a
   // stop from its first draw callback is recognised. The thread keeps the
@@ -258,7 +301,18 @@ bool PlayInstance::Start() {
       if (kysim::CallbackThread::PlannedStartFails()) {
         throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
       }
-      thread_ = std::thread([self = shared_from_this()] { self->RenderLoop(); });
+      RenderThreadStarts();
+      try {
+        thread_ = std::thread([self = shared_from_this()]() mutable {
+          self->RenderLoop();
+          self->EndRendering();
+          self.reset();  // the instance may end here, on its own thread
+          RenderThreadEnded();
+        });
+      } catch (...) {
+        RenderThreadEnded();
+        throw;
+      }
       threadId_ = thread_.get_id();
       return true;
     } catch (const std::system_error&) {
@@ -317,10 +371,16 @@ void PlayInstance::Stop() {
     work_.notify_all();
     done_.notify_all();
   }
-  if (thread_.joinable()) thread_.join();
+  // What the render thread shows or says (a drawing with its draw callback,
+  // a notice, a repaint) it does under drawMu_ after a look at the stop: the
+  // stop waits for the one in progress and none follows. It does not wait
+  // for the decoding of a picture, which may take a while (and a logout of
+  // 16 panes would wait for 16 of them): the thread ends after it by itself
+  // and frees its decoder there (EndRendering); the library's end waits for
+  // it (WaitRenderThreads).
+  { std::lock_guard draw(drawMu_); }
   std::lock_guard lock(mu_);
   stopWaiting_ = false;
-  threadId_ = std::thread::id();
   queue_.Clear();
 }
 
@@ -340,13 +400,16 @@ int PlayInstance::Input(const void* data, unsigned int length, bool renderOff) {
     ++taken_;
     recorder_.Write(data, length);
     DaDedSimFrameHeader header;
+    bool first = false;
     if (Decode(scratch_.data(), scratch_.size(), &header)) {
-      KeepLastFrame(header);
+      first = KeepLastFrame(header);
       ++rendered_;
     } else {
       ++dropped_;
     }
     NotifyDone();
+    lock.unlock();
+    if (first) PostNotice(VAVEDI_NOTICE_PICTURE);
     return VAVEDI_OK;
   }
   if (!queue_.Push(data, length)) {
@@ -405,7 +468,7 @@ int PlayInstance::InputCamera(std::unique_lock<std::mutex>& lock, const void* da
 }
 
 void PlayInstance::TellRecorded(LocalRecorder::Written written) {
-  if (written == LocalRecorder::Written::kStreamEnded) PostNotice(VAVEDI_NOTICE_RECORD_ENDED);
+  if (written != LocalRecorder::Written::kOn) PostNotice(VAVEDI_NOTICE_RECORD_ENDED);
 }
 
 bool PlayInstance::Decode(const void* data, std::size_t length, DaDedSimFrameHeader* out) {
@@ -429,9 +492,11 @@ bool PlayInstance::Decode(const void* data, std::size_t length, DaDedSimFrameHea
   return diff == 0;
 }
 
-void PlayInstance::KeepLastFrame(const DaDedSimFrameHeader& header) {
+bool PlayInstance::KeepLastFrame(const DaDedSimFrameHeader& header) {
+  const bool first = !hasFrame_;
   hasFrame_ = true;
   lastFrame_ = header;
+  return first;
 }
 
 void PlayInstance::RenderLoop() {
@@ -462,7 +527,7 @@ void PlayInstance::RenderLoop() {
     }
     // Posted before the frame counts as done, so a test that waited for the
     // count finds the notice queued.
-    if (askMore) PostNotice(VAVEDI_NOTICE_MORE_DATA);
+    if (askMore) Say(VAVEDI_NOTICE_MORE_DATA);
     bool waiters = false;
     {
       std::lock_guard lock(mu_);
@@ -535,14 +600,19 @@ void PlayInstance::DrawPicture(HDC dc, POINT at, int width, int height,
   }
 }
 
-void PlayInstance::DrawFrame(HDC dc, const DaDedSimFrameHeader& header,
-                             const kysim::Picture* picture, const Settings& settings,
-                             const RECT& client, Canvases& canvases) {
+RECT PlayInstance::PictureArea(const DaDedSimFrameHeader& header, const Settings& settings,
+                               const RECT& client) {
   // A zoomed picture is stretched over the window whatever the aspect.
   const bool zoomed =
       (settings.cut.left | settings.cut.top | settings.cut.right | settings.cut.bottom) != 0;
-  const RECT area = kysim::PictureRect(client.right, client.bottom, header.width, header.height,
-                                       settings.keepAspect && !zoomed);
+  return kysim::PictureRect(client.right, client.bottom, header.width, header.height,
+                            settings.keepAspect && !zoomed);
+}
+
+void PlayInstance::DrawFrame(HDC dc, const DaDedSimFrameHeader& header,
+                             const kysim::Picture* picture, const Settings& settings,
+                             const RECT& client, Canvases& canvases) {
+  const RECT area = PictureArea(header, settings, client);
   const int width = area.right - area.left;
   const int height = area.bottom - area.top;
   // Black bars around the picture.
@@ -582,7 +652,7 @@ bool PlayInstance::DecodeCamera(const FrameQueue::Frame& frame, HWND window,
       hasFrame_ = false;
       picture_.reset();
     }
-    if (window) InvalidateRect(window, nullptr, TRUE);
+    Invalidate(window);
     return true;
   }
   if (!camera_.Decode(frame.data(), frame.size(), picture)) return false;
@@ -597,14 +667,20 @@ bool PlayInstance::DecodeCamera(const FrameQueue::Frame& frame, HWND window,
   header->height = static_cast<std::uint16_t>(std::clamp((*picture)->height(), 0, 65535));
   header->timeStampMs = camera.timeStampMs;
   header->frameNumber = camera.frameNumber;
-  std::lock_guard lock(mu_);
-  picture_ = *picture;
-  KeepLastFrame(*header);
+  bool first = false;
+  {
+    std::lock_guard lock(mu_);
+    picture_ = *picture;
+    first = KeepLastFrame(*header);
+  }
+  if (first) Say(VAVEDI_NOTICE_PICTURE);
   return true;
 }
 
 bool PlayInstance::Render(const FrameQueue::Frame& frame, const Settings& settings,
                           Canvases& canvases) {
+  if (const unsigned ms = g_slowPicturesMs.load())
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
   DaDedSimFrameHeader header;
   std::shared_ptr<const kysim::Picture> picture;
   if (frame.size() >= sizeof(std::uint32_t) &&
@@ -613,9 +689,13 @@ bool PlayInstance::Render(const FrameQueue::Frame& frame, const Settings& settin
     if (!picture) return true;
   } else {
     if (!Decode(frame.data(), frame.size(), &header)) return false;
-    std::lock_guard lock(mu_);
-    picture_.reset();
-    KeepLastFrame(header);
+    bool first = false;
+    {
+      std::lock_guard lock(mu_);
+      picture_.reset();
+      first = KeepLastFrame(header);
+    }
+    if (first) Say(VAVEDI_NOTICE_PICTURE);
   }
   RECT client;
   if (!settings.window || !GetClientRect(settings.window, &client) || client.right <= 0 ||
@@ -626,6 +706,13 @@ bool PlayInstance::Render(const FrameQueue::Frame& frame, const Settings& settin
   if (!kyplat::WindowPicturesShown(settings.window)) {
     canvases.Release();
     return true;
+  }
+  if (StopAsked()) return true;
+  // A camera's picture is scaled before the drawing begins, which a stop
+  // waits for.
+  if (picture) {
+    const RECT area = PictureArea(header, settings, client);
+    canvases.painter.Scale(*picture, settings.cut, area.right - area.left, area.bottom - area.top);
   }
   // The frame goes straight into the window: its tree's picture shows no
   // paint half done, so nothing of it shows before the draw callback's
@@ -666,6 +753,14 @@ bool PlayInstance::Render(const FrameQueue::Frame& frame, const Settings& settin
   return true;
 }
 
+void PlayInstance::EndRendering() {
+  // The decoder and its pictures go here, not on the thread that stopped
+  // the instance.
+  camera_.Reset();
+  std::lock_guard lock(mu_);
+  threadId_ = std::thread::id();
+}
+
 bool PlayInstance::StopAsked() {
   std::lock_guard lock(mu_);
   return stopRequested_;
@@ -701,6 +796,16 @@ bool PlayInstance::Redraw() {
 }
 
 bool PlayInstance::PostNotice(int notice) { return notices_->Post(notice); }
+
+void PlayInstance::Say(int notice) {
+  std::lock_guard draw(drawMu_);
+  if (!StopAsked()) PostNotice(notice);
+}
+
+void PlayInstance::Invalidate(HWND window) {
+  std::lock_guard draw(drawMu_);
+  if (window && !StopAsked()) InvalidateRect(window, nullptr, TRUE);
+}
 
 kyplat::Pixels PlayInstance::PictureNow() {
   Settings settings;
@@ -920,7 +1025,7 @@ void PlayInstance::RecordLoop() {
           const HWND window = settings_.window;
           NotifyDone();
           lock.unlock();
-          if (window) InvalidateRect(window, nullptr, TRUE);
+          Invalidate(window);
           continue;
         }
         if (skipped > 0) NotifyDone();
@@ -938,9 +1043,9 @@ void PlayInstance::RecordLoop() {
     }
     // Posted before the frame counts as done, so a test that waited for the
     // count finds the notice queued.
-    if (askMore) PostNotice(VAVEDI_NOTICE_MORE_DATA);
+    if (askMore) Say(VAVEDI_NOTICE_MORE_DATA);
     const bool decoded = haveShow ? Render(show, settings, canvases) : true;
-    if (reachedEnd) PostNotice(VAVEDI_NOTICE_PLAY_ENDED);
+    if (reachedEnd) Say(VAVEDI_NOTICE_PLAY_ENDED);
     std::lock_guard lock(mu_);
     if (haveShow) {
       if (decoded)

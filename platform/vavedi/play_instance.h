@@ -42,6 +42,12 @@ bool MovingPictures();
 // drawing, until its render thread ends, as a context that was never
 // released would; it plays on meanwhile. True once, for that instance.
 bool HoldsPaintOpen();
+// Until every render thread of the library has ended (true), or the timeout
+// passed: a stopped instance's thread may still finish the picture it was
+// decoding.
+bool WaitRenderThreads(unsigned timeoutMs);
+// Test control: each picture's decoding takes at least ms more (0: no longer).
+void SetSlowPictures(unsigned ms);
 
 class PlayInstance : public std::enable_shared_from_this<PlayInstance> {
  public:
@@ -75,10 +81,11 @@ class PlayInstance : public std::enable_shared_from_this<PlayInstance> {
   // whose member's thread could not start stops all its members.
   bool Start();
   // Ends playing: frames are refused from here on, the buffer is emptied, and
-  // the call returns once the render thread has ended, so no render and no
-  // draw callback of the instance can run any more. From the instance's own
-  // draw callback (on the render thread, or on the thread of a repaint or a
-  // snapshot) it only asks the thread to end.
+  // the call returns once no drawing, draw callback or notice of the
+  // instance can come any more: it waits for one in progress, not for the
+  // decoding of a picture, after which the render thread ends by itself.
+  // From the instance's own draw callback (on the render thread, or on the
+  // thread of a repaint or a snapshot) it only asks the thread to end.
   void Stop();
 
   // The player's copy of a frame: VAVEDI_OK, VAVEDI_E_BUFFER_FULL, or
@@ -160,6 +167,8 @@ class PlayInstance : public std::enable_shared_from_this<PlayInstance> {
   struct Canvases;
 
   void RenderLoop();
+  // The render thread's last work once its loop ended.
+  void EndRendering();
   void RecordLoop();
   // The front frame's time, and whether it is the end of the stream.
   bool FrontTime(std::int64_t* ms, bool* isEnd) const;  // mu_ held
@@ -173,6 +182,9 @@ class PlayInstance : public std::enable_shared_from_this<PlayInstance> {
   // not decode. The loss notice forgets the picture.
   bool DecodeCamera(const FrameQueue::Frame& frame, HWND window, DaDedSimFrameHeader* header,
                     std::shared_ptr<const kysim::Picture>* picture);
+  // Where the picture goes in a window's client area (between bars).
+  static RECT PictureArea(const DaDedSimFrameHeader& header, const Settings& settings,
+                          const RECT& client);
   // Draws the frame as its window shows it (bars, the picture, the on-screen
   // texts) into dc, a target of the client's size; drawMu_ held. picture:
   // a camera's, drawn in place of the card.
@@ -186,13 +198,18 @@ class PlayInstance : public std::enable_shared_from_this<PlayInstance> {
   // A camera's frame or loss notice taken (mu_ held by lock).
   int InputCamera(std::unique_lock<std::mutex>& lock, const void* data, unsigned int length,
                   const DaDedCameraFrameHeader& camera, bool renderOff);
+  // On the render thread: a notice, and the window's repaint, unless the
+  // instance was stopped (the stop waits for one in progress: none follows).
+  void Say(int notice);
+  void Invalidate(HWND window);
   // What writing a frame to the recording did, told to the window.
   void TellRecorded(LocalRecorder::Written written);
   bool StopAsked();
   // Checks that the data is one whole frame; touches no member.
   static bool Decode(const void* data, std::size_t length, DaDedSimFrameHeader* out);
-  void KeepLastFrame(const DaDedSimFrameHeader& header);  // mu_ held
-  void NotifyDone();                                      // mu_ held
+  // mu_ held; true for the first picture after none (VAVEDI_NOTICE_PICTURE).
+  bool KeepLastFrame(const DaDedSimFrameHeader& header);
+  void NotifyDone();  // mu_ held
   template <class Pred>
   bool WaitDone(std::unique_lock<std::mutex>& lock, unsigned timeoutMs, Pred pred);
 

@@ -4,9 +4,18 @@
 #include <algorithm>
 #include <atomic>
 
+#include "platform/sim/callback_thread.h"
+#include "platform/sys/diag_log.h"
+#include "platform/vavedi/play_instance.h"
 #include "platform/vavedi/video_recording.h"
 
 namespace vavedi_standin {
+namespace {
+
+// How long the library's end waits for render threads finishing a picture.
+constexpr unsigned kRenderEndMs = 5000;
+
+}  // namespace
 
 std::uint64_t NextSequence() {
   using SequenceFn = std::uint64_t (*)();
@@ -108,11 +117,22 @@ bool PlayLibrary::Deinit() {
     initialized_ = false;
     gone = TakeAllLocked();
   }
-  for (auto& instance : gone) instance->Stop();
-  // Their recordings end with them; the files are whole before the library
-  // stops (the process may end next), unless a disk does not answer.
+  // Their recordings end with them (not when the last of the instance goes,
+  // which may be its render thread's end); the files are whole before the
+  // library stops (the process may end next), unless a disk does not answer.
+  for (auto& instance : gone) {
+    instance->Stop();
+    instance->recorder().End(false);
+  }
   gone.clear();
   RecordingsClosing::Get().FinishAll();
+  // The render threads end once the picture each was decoding is done;
+  // one that does not (a decoder that never returns) is left, and the
+  // library with it.
+  if (!WaitRenderThreads(kRenderEndMs)) {
+    KY_LOG(kWarn, "player", "a render thread did not end within %u ms of its stop", kRenderEndMs);
+    kysim::CallbackThread::KeepLibraryLoaded();
+  }
   return true;
 }
 
@@ -149,6 +169,9 @@ bool PlayLibrary::Destroy(VaVediHandle instance) {
     dying_[instance] = gone;
   }
   gone->Stop();
+  // The recording ends with the destroy, whenever the last of the instance
+  // goes.
+  gone->recorder().End(false);
   gone->Detach();
   std::lock_guard lock(mu_);
   dying_.erase(instance);

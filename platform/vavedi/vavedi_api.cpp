@@ -82,6 +82,7 @@ int RecordResult(vavedi_standin::LocalRecorder::State state, int recording, int 
   using State = vavedi_standin::LocalRecorder::State;
   if (state == State::kRecording) return recording;
   if (state == State::kStreamEnded) return VAVEDI_RECORD_STREAM_ENDED;
+  if (state == State::kSizeChanged) return VAVEDI_RECORD_SIZE_CHANGED;
   return state == State::kFailed ? static_cast<int>(VAVEDI_E_WRITE) : none;
 }
 

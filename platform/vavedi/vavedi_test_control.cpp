@@ -19,6 +19,7 @@ extern "C" {
 
 void VaVediTestReset(void) {
   kysim::CallbackThread::FailNextStarts(0);
+  vavedi_standin::SetSlowPictures(0);
   vavedi_standin::LocalRecorder::SetSpaceLeft(-1);
   vavedi_standin::SetSnapshotWait(0);
   kysim::SetCodecsPath("");
@@ -89,6 +90,8 @@ void VaVediTestHoldRecordWriters(unsigned int ms) {
 void VaVediTestSlowRecordWriters(unsigned int ms) {
   vavedi_standin::VideoRecording::SlowWriters(ms);
 }
+
+void VaVediTestSlowPictures(unsigned int ms) { vavedi_standin::SetSlowPictures(ms); }
 
 void VaVediTestSetRecordEndWait(unsigned int ms) {
   vavedi_standin::RecordingsClosing::Get().SetStuckAfter(ms);

@@ -139,8 +139,8 @@ bool VideoRecording::Finish() {
   End(0);
   if (thread_.joinable()) thread_.join();
   // Without a thread (it never started) the file is ended here.
-  if (!ended_) endedWell_ = EndFile();
-  return endedWell_;
+  if (!ended_) endResult_ = EndFile();
+  return endResult_ != VAVEDI_E_WRITE;
 }
 
 bool VideoRecording::done() const {
@@ -188,14 +188,14 @@ void VideoRecording::Run() {
     written_.notify_all();
     RecordingsClosing::Get().WriterProgressed();
   }
-  endedWell_ = EndFile();
+  endResult_ = EndFile();
   std::uint64_t number = 0;
   {
     std::lock_guard lock(mu_);
     number = number_;
   }
   // The result first: the notice's receiver asks for it.
-  if (number != 0) RecordingsClosing::Get().Closed(number, endedWell_);
+  if (number != 0) RecordingsClosing::Get().Closed(number, endResult_);
   notices_->Post(VAVEDI_NOTICE_RECORD_CLOSED);
   {
     std::lock_guard lock(mu_);
@@ -240,6 +240,7 @@ bool VideoRecording::Record(const DaDedSimFrameHeader& frame) {
 bool VideoRecording::RecordAsReceived(const std::vector<std::uint8_t>& data) {
   if (!output_->Write(data.data(), data.size())) return false;
   whole_ = output_->Size();
+  ++framesInFile_;
   return true;
 }
 
@@ -287,6 +288,7 @@ bool VideoRecording::WriteHeld(std::int64_t durationMs) {
   whole_ = output_->Size();
   lastSlot_ = pts;
   held_.reset();
+  ++framesInFile_;
   return true;
 }
 
@@ -371,10 +373,11 @@ bool VideoRecording::WriteHeldCamera(std::int64_t durationUs) {
   whole_ = output_->Size();
   lastSlot_ = packet.dts;
   heldCamera_.reset();
+  ++framesInFile_;
   return true;
 }
 
-bool VideoRecording::EndFile() {
+int VideoRecording::EndFile() {
   ended_ = true;
   bool ok = true;
   bool failedBefore = false;
@@ -382,15 +385,22 @@ bool VideoRecording::EndFile() {
     std::lock_guard lock(mu_);
     failedBefore = failed_;
   }
-  if (failedBefore) return false;
+  if (failedBefore) return VAVEDI_E_WRITE;
   // The last frame lasts one frame of the stream.
   if (held_) ok = WriteHeld(periodMs_);
   if (ok && heldCamera_) ok = WriteHeldCamera(cameraPeriodUs_);
+  if (ok && framesInFile_ == 0) {
+    // Ended before its first frame (a stop at once, a camera whose pictures
+    // were refused): a file without a frame plays nowhere.
+    muxer_.Abandon();
+    muxerOpen_ = false;
+    if (output_->Remove()) return VAVEDI_RECORD_EMPTY;
+  }
   if (ok && muxerOpen_) ok = muxer_.Finish();
   // A trailer that did not fit: the frames before it still play.
   if (!ok) Cut();
   muxerOpen_ = false;
-  return output_->Close() && ok;
+  return output_->Close() && ok ? VAVEDI_OK : VAVEDI_E_WRITE;
 }
 
 void VideoRecording::Cut() {

@@ -26,6 +26,7 @@
 #include "platform/sim/card_encoder.h"
 #include "platform/sim/sim_frame.h"
 #include "platform/sim/video_muxer.h"
+#include "platform/vavedi/VaVedi.h"
 #include "platform/vavedi/local_recorder.h"
 
 namespace vavedi_standin {
@@ -62,8 +63,9 @@ class VideoRecording {
   // not one whole frame is not recorded.
   void Take(const void* data, std::size_t length);
   // Ends the recording: frames taken from now on are left out. Its thread
-  // writes those that wait, closes the file, gives number (when not 0) its
-  // result (RecordingsClosing) and posts VAVEDI_NOTICE_RECORD_CLOSED.
+  // writes those that wait, closes the file (or removes it when no frame
+  // went into it), gives number (when not 0) its result (RecordingsClosing)
+  // and posts VAVEDI_NOTICE_RECORD_CLOSED.
   void End(std::uint64_t number);
   // Ends it (when End was not called) and waits until the file is closed.
   // False when it could not be written, now or before.
@@ -117,7 +119,9 @@ class VideoRecording {
   bool OpenMuxer();
   // The file's header, the muxer's options of every recording.
   bool StartFile(kysim::VideoContainer container, const kysim::VideoStreamInfo& stream);
-  bool EndFile();
+  // VAVEDI_OK, VAVEDI_E_WRITE, or VAVEDI_RECORD_EMPTY: no frame went into
+  // the file, which is removed (an empty file plays nowhere).
+  int EndFile();
   // Back to the end of the last whole frame, a file that still plays.
   void Cut();
   void Fail();
@@ -158,7 +162,8 @@ class VideoRecording {
   std::unique_ptr<Held> held_;
   std::int64_t whole_ = 0;  // file bytes up to the end of the last whole frame
   bool ended_ = false;
-  bool endedWell_ = false;
+  int endResult_ = VAVEDI_E_WRITE;
+  std::uint64_t framesInFile_ = 0;
   std::vector<kysim::VideoPacket> packets_;
   // A camera's recording.
   bool camera_ = false;

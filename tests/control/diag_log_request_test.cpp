@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "tests/support/page_end_to_end_test.h"
 #include "tests/support/simulated_device_test.h"
 #include "tests/support/temp_drives.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -295,6 +297,31 @@ TEST_F(DiagLogRequestTest, FailedLoginsAreLoggedWithoutTheirPassword) {
   // A login that succeeds writes nothing.
   LoginAndWait(control);
   EXPECT_EQ(log.Lines().size(), 3u);
+}
+
+// A login to the address of a profile that was refused says that, once,
+// not that no device answers there.
+TEST_F(DiagLogRequestTest, ALoginToARefusedProfilesAddressSaysWhyOnce) {
+  const TempFolder folder;
+  const std::string file = folder / "gate.json";
+  {
+    std::ofstream out(file);
+    out << R"({"name":"gate","address":"127.0.0.9","port":9100,"userName":"admin",)"
+           R"("password":"admin123","deviceInfo":{"ChannelNum":0},"rtsp":{"main":"rtsp://x/y"}})";
+  }
+  ASSERT_EQ(DaDedTestLoadProfileFolder(folder.Path().c_str()), 0);
+  TestControl control;
+  DiagLogFile log;
+  ASSERT_GT(LoginAndWait(control, R"({"MainType":3,"Data":{"IP":"127.0.0.9","Port":9100,)"
+                                  R"("UserName":"admin","Password":"admin123","Lan":1}})"),
+            0);
+  const std::string text = log.Text();
+  EXPECT_EQ(TimesSaid(text, " W device: login to 127.0.0.9:9100: its device profile " + file +
+                                " was refused: deviceInfo: a camera's ChannelNum must be 1 or "
+                                "more; the login answers 103"),
+            1u)
+      << text;
+  EXPECT_EQ(text.find("no device answers there"), std::string::npos) << text;
 }
 
 TEST_F(DiagLogRequestTest, WithTheVariableUnsetNothingIsWritten) {

@@ -11,6 +11,7 @@ CONFIG is a JSON object:
                                      # Basic and writes "<connection>" for each
                                      # connection it accepts and every byte it
                                      # receives to this file (printed as "trap N")
+     "requests": "/tmp/requests.log",  # each request's method, a line each
      "paths": {"/x": {...}, ...}}
 
 Each path's object says what the camera does there ("do"):
@@ -22,7 +23,8 @@ Each path's object says what the camera does there ("do"):
         many reference pictures (up to 16): the intra picture every 50,
         between them pictures that copy the one before (every macroblock
         skipped), each kept for reference; with "pad": N, a filler unit of
-        N bytes in the first picture
+        N bytes in the first picture; with "codec", its description names
+        that codec ("H264" otherwise) for the same pictures
     {"do": "status", "status": 404, "reason": "Not Found"}
                                                 DESCRIBE answers that status, with
                                                 that reason phrase
@@ -263,11 +265,12 @@ class Connection:
         height = int(behaviour.get("height", 144))
         nals = self.server.picture(width, height, int(behaviour.get("refs", 1)))
         sprop = ",".join(base64.b64encode(n).decode() for n in nals[:2])
+        codec = behaviour.get("codec", "H264")
         text = ("v=0\r\no=- 1 1 IN IP4 127.0.0.1\r\ns=hostile\r\nc=IN IP4 0.0.0.0\r\nt=0 0\r\n")
         for i in range(count):
-            text += ("m=video 0 RTP/AVP 96\r\na=rtpmap:96 H264/90000\r\n"
+            text += ("m=video 0 RTP/AVP 96\r\na=rtpmap:96 %s/90000\r\n"
                      "a=fmtp:96 packetization-mode=1;sprop-parameter-sets=%s\r\n"
-                     "a=control:track%d\r\n") % (sprop, i)
+                     "a=control:track%d\r\n") % (codec, sprop, i)
         return text.encode()
 
     def serve(self):
@@ -279,6 +282,9 @@ class Connection:
                     return
                 method, url, headers = request
                 cseq = headers.get("cseq", "0")
+                if self.server.config.get("requests"):
+                    with open(self.server.config["requests"], "a") as log:
+                        log.write(method + "\n")
                 if method == "OPTIONS":
                     self.answer(cseq, 200, headers=[
                         "Public: OPTIONS, DESCRIBE, SETUP, PLAY, TEARDOWN, GET_PARAMETER"])

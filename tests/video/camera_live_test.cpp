@@ -7,11 +7,13 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <json/json.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -79,6 +81,14 @@ class CameraLiveTest : public PreviewGridTest {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     EXPECT_EQ(codecs->pictureMemory(), 0u);
+  }
+
+  // Streams "/ch1" to "/ch16" of that size and rate, a key frame a second.
+  static std::vector<Stream> SixteenChannels(int width, int height, int fps) {
+    std::vector<Stream> streams;
+    for (int c = 1; c <= 16; ++c)
+      streams.push_back(Stream("/ch" + std::to_string(c)).Size(width, height).Rate(fps, fps));
+    return streams;
   }
 
   // The camera's profile: its login at 127.0.0.1:554, its streams at the
@@ -187,10 +197,7 @@ class CameraLiveTest : public PreviewGridTest {
 
 // One pane, then sixteen: each pane shows its channel's camera pictures.
 TEST_F(CameraLiveTest, OneAndSixteenPanesShowTheCamerasPictures) {
-  std::vector<Stream> streams;
-  for (int c = 1; c <= 16; ++c)
-    streams.push_back(Stream("/ch" + std::to_string(c)).Size(160, 120).Rate(5, 5));
-  RtspCamera camera(streams);
+  RtspCamera camera(SixteenChannels(160, 120, 5));
   AddCamera(camera, "/ch{channel}", "", 16);
   const int id = LoginCamera();
   CreateGrid(R"({"showMode":0,"videoNums":16,"StreamType":0})");
@@ -544,7 +551,8 @@ TEST_F(CameraLiveTest, ALostCameraEndsItsRecordingWholeAndItGoesOnWhenThePicture
 
 // A stream whose pictures would take more than every camera's decoders may
 // hold (8K asking its decoder to keep 16 reference pictures, 1.2 GB or more) is
-// lost with its reason before it decodes: the page hears 203, the log says
+// lost with its reason before it decodes: the page hears 203 (and no 202:
+// no picture showed), the log says
 // why, and the stream is not taken up again while the camera sends the same.
 // One of a few references at the same size plays on.
 TEST_F(CameraLiveTest, AStreamWhosePicturesTakeTooMuchIsLostWithItsReason) {
@@ -564,8 +572,9 @@ TEST_F(CameraLiveTest, AStreamWhosePicturesTakeTooMuchIsLostWithItsReason) {
   const int id = LoginCamera();
   CreateGrid(R"({"showMode":1,"StreamType":0,"videoColor":{"r":0,"g":0,"b":160,"a":255}})");
   ASSERT_NE(Open(id, "[0]").find(R"("Code":0)"), std::string::npos);
-  ASSERT_TRUE(WaitEvent(1, 202, 0));
+  // No picture: no 202.
   ASSERT_TRUE(WaitEvent(1, 203, 0));
+  EXPECT_FALSE(WaitEvent(1, 202, 0, std::chrono::milliseconds(0)));
   const std::string reason =
       "to decode (17 pictures of 7680 x 4320, keeping 16 for reference), more than the ";
   EXPECT_TRUE(WaitPane(0, Filled(RGB(0, 0, 160))));
@@ -718,6 +727,172 @@ TEST_F(CameraLiveTest, ALargeFrameIsCountedWhereFfmpegKeepsIt) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_GE(codecs->pictureMemory(), 3 * kPad);
   CloseAndExpectBudgetBack(codecs, "[0]");
+}
+
+// A logout while sixteen panes decode a camera's pictures holds the page's
+// thread a short time: nothing of a pane's end waits for a picture being
+// decoded, a stream's or the connection's thread to end.
+TEST_F(CameraLiveTest, ALogoutOfSixteenBusyPanesHoldsThePagesThreadBriefly) {
+  // Small pictures: sixteen encoders of a busy machine's test still start
+  // in time; the slow decoding below makes the panes busy.
+  RtspCamera camera(SixteenChannels(320, 180, 10));
+  AddCamera(camera, "/ch{channel}", "", 16);
+  const int id = LoginCamera();
+  CreateGrid(R"({"showMode":11,"videoNums":16,"StreamType":0})");
+  ASSERT_NE(Open(id, "[0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15]").find(R"("Code":0)"),
+            std::string::npos);
+  for (std::size_t pane = 0; pane < 16; ++pane)
+    ASSERT_TRUE(WaitPane(pane, Bars, std::chrono::seconds(30))) << pane;
+  // Each pane's picture takes a while to decode, as large pictures on a busy
+  // machine do.
+  VaVediTestSlowPictures(300);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  const auto before = Clock::now();
+  ASSERT_EQ(Send(R"({"MainType":46,"Data":{"ID":)" + std::to_string(id) + "}}"), "0");
+  kyplat::PumpUntilIdle();
+  EXPECT_LT(Clock::now() - before, std::chrono::seconds(1));
+  VaVediTestSlowPictures(0);
+  for (std::size_t pane = 0; pane < 16; ++pane) EXPECT_FALSE(Grid().PaneAt(pane)->HasStream());
+}
+
+// A snapshot sent as soon as 202 arrives has the picture: 202 comes with
+// the player's first picture, from a camera and from the simulated device.
+TEST_F(CameraLiveTest, ASnapshotWhen202ArrivesHasItsPicture) {
+  RtspCamera camera({Stream("/ch1").Size(320, 180).Rate(25, 25)});
+  AddCamera(camera, "/ch{channel}");
+  const int cameraId = LoginCamera();
+  const int simulatedId = Login();
+  CreateGrid(R"({"showMode":1,"StreamType":0})");
+  ASSERT_NE(Settings(4, 1).find(R"("Code":0)"), std::string::npos);
+  for (const int id : {cameraId, simulatedId}) {
+    for (int i = 0; i < 4; ++i) {
+      SCOPED_TRACE(std::to_string(id) + " " + std::to_string(i));
+      ASSERT_NE(Open(id, "[0]").find(R"("Code":0)"), std::string::npos);
+      ASSERT_TRUE(WaitEvent(1, 202, 0));
+      Json::Value shot;
+      Json::Reader().parse(Preview(9, R"({"chArr":[0]})"), shot);
+      EXPECT_EQ(shot["Data"][0]["Code"].asInt(), 0) << shot;
+      Preview(7, R"({"chnArr":[0]})");
+    }
+  }
+}
+
+// A picture that changes size while it is recorded goes on in a new file,
+// as a split does (the page hears the new piece's start, not the end of the
+// one before): each file's header says the size of every picture in it.
+TEST_F(CameraLiveTest, ARecordingGoesOnInANewFileWhenThePictureChangesSize) {
+  DiagLogFile log;
+  RtspCamera camera({Stream("/ch1").Size(320, 180).Resize(4.0, 640, 360).Rate(10, 10)});
+  AddCamera(camera, "/ch{channel}");
+  const int id = LoginCamera();
+  CreateGrid(R"({"showMode":1,"StreamType":0})");
+  ASSERT_NE(Settings(4, 1).find(R"("Code":0)"), std::string::npos);
+  ASSERT_NE(Open(id, "[0]").find(R"("Code":0)"), std::string::npos);
+  ASSERT_TRUE(WaitEvent(1, 202, 0));
+  ASSERT_NE(Preview(10, R"({"Record":true,"chArr":[0]})").find(R"("Code":0)"), std::string::npos);
+  const auto started = [](const Json::Value& e) { return e["Data"]["Record"].asInt() == 1; };
+  ASSERT_TRUE(WaitEvent(1, 50002, 0, std::chrono::seconds(5), started));
+  ASSERT_TRUE(WaitEvent(1, 50002, 0, std::chrono::seconds(20), started));
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  EXPECT_FALSE(WaitRecordEnd(0, std::chrono::milliseconds(0)));
+  Json::Value stopped;
+  Json::Reader().parse(Preview(10, R"({"Record":false,"chArr":[0]})"), stopped);
+  ASSERT_TRUE(WaitRecordEnd(0));
+  std::vector<int> widths;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(
+           std::filesystem::path(FileOf(stopped["Data"][0]["Url"].asString())).parent_path())) {
+    SCOPED_TRACE(entry.path().string());
+    int pictures = 0;
+    int otherSize = 0;
+    int width = 0;
+    int height = 0;
+    video_reader::Options options;
+    options.pictures = [&](const std::uint32_t*, int w, int h) {
+      if (pictures++ == 0) {
+        width = w;
+        height = h;
+      }
+      otherSize += w != width || h != height;
+      return true;
+    };
+    const auto file = video_reader::Read(entry.path().string(), options);
+    ASSERT_TRUE(file);
+    EXPECT_GT(pictures, 5);
+    EXPECT_EQ(otherSize, 0);
+    EXPECT_EQ(file->width, width);
+    EXPECT_EQ(file->height, height);
+    widths.push_back(file->width);
+  }
+  std::sort(widths.begin(), widths.end());
+  EXPECT_EQ(widths, (std::vector<int>{320, 640}));
+  EXPECT_EQ(TimesSaid(log.Text(), "its stream's picture changed size"), 1u) << log.Text();
+  Preview(7, R"({"chnArr":[0]})");
+}
+
+// MJPEG wider than RTP/JPEG carries (GStreamer's server sends width 0): the
+// page hears 203 and no 202, the reason is the picture's size, and a
+// recording started meanwhile leaves no empty file and blames no disk.
+TEST_F(CameraLiveTest, MjpegTooWideForRtpIsToldAndItsRecordingLeavesNoFile) {
+  DiagLogFile log;
+  RtspCamera camera({Stream("/ch1").Codec("mjpeg").Size(2048, 1152).Rate(5, 5)});
+  AddCamera(camera, "/ch{channel}");
+  const int id = LoginCamera();
+  CreateGrid(R"({"showMode":1,"StreamType":0})");
+  ASSERT_NE(Settings(4, 1).find(R"("Code":0)"), std::string::npos);
+  ASSERT_NE(Open(id, "[0]").find(R"("Code":0)"), std::string::npos);
+  ASSERT_NE(Preview(10, R"({"Record":true,"chArr":[0]})").find(R"("Code":0)"), std::string::npos);
+  ASSERT_TRUE(WaitEvent(1, 203, 0));
+  ASSERT_TRUE(WaitRecordEnd(0));
+  Preview(10, R"({"Record":false,"chArr":[0]})");
+  Preview(7, R"({"chnArr":[0]})");
+  EXPECT_FALSE(WaitEvent(1, 202, 0, std::chrono::milliseconds(0)));
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(drives.Native("Rec")))
+    EXPECT_FALSE(entry.is_regular_file()) << entry.path();
+  const std::string text = log.Text();
+  EXPECT_EQ(TimesSaid(text,
+                      "channel 1 main stream lost (203): the camera sends MJPEG pictures larger "
+                      "than 2040 x 2040, whose size RTP/JPEG cannot carry"),
+            1u)
+      << text;
+  EXPECT_NE(text.find("ended before its first frame: its empty file"), std::string::npos) << text;
+  EXPECT_EQ(text.find("full disk"), std::string::npos) << text;
+}
+
+// What the camera refused at the login is said once, in its own words, and
+// nothing contradicts it; a search of a camera's recordings says that it
+// has none.
+TEST_F(CameraLiveTest, WhatACameraRefusesIsSaidOnceInItsOwnWords) {
+  Json::Value config;
+  config["paths"]["/missing"]["do"] = "status";
+  config["paths"]["/missing"]["status"] = 404;
+  config["paths"]["/ok"]["do"] = "play";
+  HostileCamera camera(config);
+  ASSERT_GT(camera.Port(), 0);
+  DiagLogFile log;
+  AddCamera(camera.Port(), "/missing");
+  ASSERT_GT(DeviceIdOf(Send(R"({"MainType":3,"Data":{"IP":"127.0.0.1","Port":554,)"
+                            R"("UserName":"admin","Password":"admin","Lan":1}})")),
+            0);
+  ASSERT_TRUE(WaitEvent(0, 103));
+  std::string text = log.Text();
+  EXPECT_EQ(TimesSaid(text, "no such stream at that address (404); the login answers 103"), 1u)
+      << text;
+  EXPECT_EQ(text.find("no device answers there"), std::string::npos) << text;
+
+  AddCamera(camera.Port(), "/ok");
+  const int id = LoginCamera();
+  ASSERT_EQ(
+      Send(R"({"MainType":62,"SubType":69,"Data":{"Playback":{"videoNums":4,"showMode":1}}})"),
+      "0");
+  ASSERT_EQ(Send(R"({"MainType":32,"SubType":2})"), "0");
+  Send(R"({"MainType":75,"SubType":13,"Data":{"ID":)" + std::to_string(id) +
+       R"(,"RecordTime":{"Year":2026,"Month":1,"Day":1},"chnArr":[0]}})");
+  text = log.Text();
+  EXPECT_EQ(TimesSaid(text,
+                      "MainType 75 SubType 13 refused (Code 3): a camera over RTSP has no "
+                      "recordings to search"),
+            1u)
+      << text;
 }
 
 }  // namespace

@@ -215,6 +215,7 @@ TEST_F(PaneRecord, MediaLandsInsideTheDrives) {
     }
     ASSERT_EQ(shot["Code"].asInt(), 0);
     ASSERT_EQ(record["Code"].asInt(), 0);
+    StepFrames(pane, 1);  // a recording without a frame leaves no file
     pane.StopLocalRecord();
     RecordEvents();
     for (const std::string& url : {shot["Url"].asString(), pane.RecordFilePath()}) {
@@ -257,6 +258,7 @@ TEST_F(PaneRecord, FoldersLeadingOutOfTheDriveAreRefused) {
     g_recordPath = c.folder;
     EXPECT_EQ(pane.CapturePicture()["Code"].asInt(), c.code);
     EXPECT_EQ(pane.StartLocalRecord()["Code"].asInt(), c.code);
+    StepFrames(pane, 1);  // a recording without a frame leaves no file
     pane.StopLocalRecord();
   }
   RecordEvents();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <json/json.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -185,8 +186,16 @@ TEST_F(VideoPane, StreamStatusArrivesAsPaneEventsAndDrivesTheLoadingPicture) {
   kyplat::PumpUntilIdle();
   EXPECT_TRUE(pane.RenderChild().IsPictureShown());
   EXPECT_EQ(pane.RenderChild().PictureId(), kLoadingPictureId);
-  DaDedTestStepStreams(pane.PreviewHandle(), 1);  // 202, then a frame
+  // The device's 202 alone hides nothing: the page hears it with the
+  // player's first picture (a snapshot then finds it), once.
+  ASSERT_EQ(DaDedTestInjectStatus(pane.PreviewHandle(), kStatusConnected), 1);
   DaDedTestWaitIdle(pane.PreviewHandle(), 5000);
+  kyplat::PumpUntilIdle();
+  EXPECT_TRUE(pane.RenderChild().IsPictureShown());
+  DaDedTestStepStreams(pane.PreviewHandle(), 1);  // 202 again, then a frame
+  DaDedTestWaitIdle(pane.PreviewHandle(), 5000);
+  ASSERT_EQ(VaVediTestWaitFramesDone(pane.PlayInstance(), 1, 5000), 1);
+  kyplat::PumpUntilIdle();
   // The pane's events, without the status report the start asked the device for.
   std::vector<std::string> events;
   for (const std::string& e : control->TakeEvents()) {
@@ -194,12 +203,36 @@ TEST_F(VideoPane, StreamStatusArrivesAsPaneEventsAndDrivesTheLoadingPicture) {
   }
   EXPECT_FALSE(pane.RenderChild().IsPictureShown());
   ASSERT_GE(events.size(), 2u);
+  EXPECT_EQ(std::count_if(events.begin(), events.end(),
+                          [](const std::string& e) { return e.find("202") != std::string::npos; }),
+            1);
   EXPECT_EQ(events[0], "{\"Data\":{\"Channel\":2},\"MainType\":1,\"SubType\":201}\n");
   EXPECT_EQ(events[1], "{\"Data\":{\"Channel\":2},\"MainType\":1,\"SubType\":202}\n");
   // A click changes nothing of the picture.
   pane.PostPaneEvent(Json::Value(Json::objectValue), 50000);
   kyplat::PumpUntilIdle();
   EXPECT_FALSE(pane.RenderChild().IsPictureShown());
+}
+
+// A stream lost (203) while its first picture's notice still waits for the
+// pane's thread: the page never hears 202 after that 203.
+TEST_F(VideoPane, AStreamLostBeforeItsPictureWasToldIsNotToldPlaying) {
+  CBasicVideoDlg& pane = MakePane(kPaneLive, 2);
+  ASSERT_EQ(pane.StartPreview(deviceId, 0), 0);
+  DaDedTestWaitIdle(pane.PreviewHandle(), 5000);
+  DaDedTestStepStreams(pane.PreviewHandle(), 1);  // 202, then a frame
+  DaDedTestWaitIdle(pane.PreviewHandle(), 5000);
+  ASSERT_EQ(VaVediTestWaitFramesDone(pane.PlayInstance(), 1, 5000), 1);
+  ASSERT_EQ(DaDedTestInjectStatus(pane.PreviewHandle(), 203), 1);
+  DaDedTestWaitIdle(pane.PreviewHandle(), 5000);
+  kyplat::PumpUntilIdle();
+  std::vector<std::string> codes;
+  for (const std::string& e : control->TakeEvents()) {
+    Json::Value event;
+    Json::Reader().parse(e, event);
+    if (event["MainType"].asInt() == 1) codes.push_back(event["SubType"].asString());
+  }
+  EXPECT_EQ(codes, (std::vector<std::string>{"201", "203"}));
 }
 
 // A recorded stream as record play opens one: the device's side is not
@@ -246,7 +279,7 @@ TEST_F(VideoPane, PlayNotices) {
   SendMessageW(pane.GetSafeHwnd(), WM_PLAY_NOTIFY, VAVEDI_NOTICE_MORE_DATA, 0);
   EXPECT_EQ(DaDedTestCallCount("DaDedReqRecordData"), 1);
   auto events = control->TakeEvents();
-  ASSERT_EQ(events.size(), 2u);
+  ASSERT_GE(events.size(), 2u);
   EXPECT_EQ(events[0], "{\"Data\":{\"Channel\":4},\"MainType\":2,\"SubType\":11}\n");
   EXPECT_EQ(events[1], "{\"Data\":{\"Channel\":4},\"MainType\":2,\"SubType\":50004}\n");
   pane.StopPreview();

@@ -8,9 +8,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -36,15 +38,18 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The user information of an address: everything but RFC 3986's unreserved
-// characters percent-encoded, so that a ':' or '@' of a password cannot move
-// the host; FFmpeg decodes it again before it answers the camera's challenge.
+// The user information of an address: the characters FFmpeg's address
+// parsing or its decoding of the user information would read as something
+// else ('%', '@', the ends of a host: '/', '?', '#'), a quote, a backslash,
+// spaces, control and non-ASCII bytes percent-encoded, so that a ':' or '@'
+// of a password cannot move the host; FFmpeg decodes it again before it
+// answers the camera's challenge. Everything else stays as it is: FFmpeg
+// keeps at most kMaxUserInfo bytes of it.
 std::string Escaped(const std::string& text) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out;
   for (const unsigned char c : text) {
-    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-        c == '.' || c == '_' || c == '~') {
+    if (c > ' ' && c < 0x7F && std::strchr("%@/?#\"\\", c) == nullptr) {
       out += static_cast<char>(c);
     } else {
       out += '%';
@@ -55,6 +60,15 @@ std::string Escaped(const std::string& text) {
   return out;
 }
 
+// The user information FFmpeg's RTSP client keeps of an address (its buffer
+// of 128 bytes): longer, it would send a part of the password.
+constexpr std::size_t kMaxUserInfo = 127;
+
+std::string UserInfo(const CameraAddress& address) {
+  if (address.user.empty() && address.password.empty()) return "";
+  return Escaped(address.user) + ":" + Escaped(address.password);
+}
+
 // The address FFmpeg is handed: the camera's host (by its address, looked
 // up beforehand), its port and path, with the credentials as user
 // information, the only place its RTSP client takes them from. Never logged,
@@ -62,8 +76,7 @@ std::string Escaped(const std::string& text) {
 std::string FfmpegUrl(const CameraAddress& address, const std::string& host, int port,
                       const std::string& path) {
   std::string url = "rtsp://";
-  if (!address.user.empty() || !address.password.empty())
-    url += Escaped(address.user) + ":" + Escaped(address.password) + "@";
+  if (const std::string user = UserInfo(address); !user.empty()) url += user + "@";
   url += host.find(':') != std::string::npos ? "[" + host + "]" : host;
   return url + ":" + std::to_string(port) + path;
 }
@@ -163,6 +176,97 @@ constexpr int kMaxFrameBytes = 40 << 20;
 constexpr std::size_t kMjpegFrameBytes = (16u << 20) + (1u << 20);
 // Redirects to the same host and port followed in a row.
 constexpr int kMaxRedirects = 3;
+// How long a camera that said it is busy (503) is given before it is asked
+// once more.
+constexpr auto kBusyAgain = std::chrono::milliseconds(200);
+
+// The encoding name of the first video a description lists
+// ("a=rtpmap:96 H264/90000" gives "H264"); empty when it names none. Only
+// the letters, digits, '-', '_' and '.' of a short name: the camera's text
+// goes to the log.
+std::string SdpVideoCodec(const char* sdp) {
+  const char* video = std::strstr(sdp, "m=video ");
+  if (!video) return "";
+  const char* map = std::strstr(video, "a=rtpmap:");
+  const char* next = std::strstr(video + 1, "\nm=");
+  if (!map || (next && map > next)) return "";
+  const char* name = std::strchr(map, ' ');
+  if (!name) return "";
+  std::string out;
+  for (++name; *name && *name != '/' && *name != '\r' && *name != '\n' && out.size() < 32; ++name) {
+    const char c = *name;
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_' && c != '.') return "";
+    out += c;
+  }
+  return out;
+}
+
+// The size a JPEG's frame header gives; false when it has none before its
+// scan.
+bool JpegSize(const std::uint8_t* data, int size, int* width, int* height) {
+  int at = 0;
+  while (at + 3 < size) {
+    if (data[at] != 0xFF) return false;
+    const std::uint8_t marker = data[at + 1];
+    if (marker == 0xFF) {  // fill
+      ++at;
+      continue;
+    }
+    if (marker == 0xD8 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+      at += 2;
+      continue;
+    }
+    if (marker == 0xDA || marker == 0xD9) return false;
+    const int length = (data[at + 2] << 8) | data[at + 3];
+    const bool frame =
+        marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+    if (frame) {
+      if (at + 9 > size) return false;
+      *height = (data[at + 5] << 8) | data[at + 6];
+      *width = (data[at + 7] << 8) | data[at + 8];
+      return true;
+    }
+    at += 2 + length;
+  }
+  return false;
+}
+
+// Where the first slice of a picture in start codes begins (its unit's
+// header; -1 without one), each unit before it handed to `unit`: from its
+// header to the start code after it, with its type.
+template <typename Unit>
+int FirstSlice(const std::uint8_t* data, int size, bool hevc, Unit&& unit) {
+  int start = -1;
+  int type = 0;
+  const auto ended = [&](int at) {
+    if (start < 0) return;
+    while (at > start && data[at - 1] == 0) --at;  // the zeros of the next start code
+    unit(start, at, type);
+  };
+  for (int i = 0; i + 3 < size; ++i) {
+    if (data[i] != 0 || data[i + 1] != 0 || data[i + 2] != 1) continue;
+    ended(i);
+    start = i + 3;
+    type = hevc ? (data[start] >> 1) & 0x3F : data[start] & 0x1F;
+    if (hevc ? type < 32 : type >= 1 && type <= 5) return start;
+    i = start;
+  }
+  ended(size);
+  return -1;
+}
+
+// The parameter sets (H.264's SPS and PPS; H.265's VPS, SPS and PPS) a key
+// picture carries before its first slice, each after a start code.
+std::vector<std::uint8_t> ParameterSets(const std::uint8_t* data, int size, bool hevc) {
+  std::vector<std::uint8_t> sets;
+  FirstSlice(data, size, hevc, [&](int start, int end, int type) {
+    if (hevc ? type < 32 || type > 34 : type != 7 && type != 8) return;
+    static constexpr std::uint8_t kStart[] = {0, 0, 0, 1};
+    sets.insert(sets.end(), std::begin(kStart), std::end(kStart));
+    sets.insert(sets.end(), data + start, data + end);
+  });
+  return sets;
+}
 
 bool SameHost(const std::string& a, const std::string& b) {
   if (av_strcasecmp(a.c_str(), b.c_str()) == 0) return true;
@@ -266,6 +370,18 @@ bool NotConnected(int error) {
   return false;
 }
 
+// The size FFmpeg's parser read in a picture, carried in its packet's
+// opaque field (16 bits each; a larger one is refused all the same).
+void StampParsedSize(AVPacket* packet, int width, int height) {
+  const auto side = [](int v) { return static_cast<std::uintptr_t>(std::clamp(v, 0, 0xFFFF)); };
+  packet->opaque = reinterpret_cast<void*>(side(width) << 16 | side(height));
+}
+void ParsedSize(const AVPacket& packet, int* width, int* height) {
+  const auto stamp = reinterpret_cast<std::uintptr_t>(packet.opaque);
+  *width = static_cast<int>(stamp >> 16 & 0xFFFF);
+  *height = static_cast<int>(stamp & 0xFFFF);
+}
+
 class FfmpegCameraSession final : public CameraSession, private FfmpegLogWatcher {
  public:
   FfmpegCameraSession(std::function<bool()> stop, unsigned limitMs)
@@ -304,6 +420,10 @@ class FfmpegCameraSession final : public CameraSession, private FfmpegLogWatcher
       self->logLost_ = true;
       return 1;
     }
+    // A login's check needs the description alone: once FFmpeg has read it
+    // (it made the stream the description lists), the SETUP it would send
+    // next, and the PLAY and TEARDOWN after it, are not sent.
+    if (self->describeOnly_ && self->Described()) return 1;
     const Clock::time_point now = Clock::now();
     if (now > self->deadline_.load()) {
       self->expired_ = true;
@@ -352,7 +472,20 @@ class FfmpegCameraSession final : public CameraSession, private FfmpegLogWatcher
   // Whether packet_ holds the rest of the picture in held_ (see Read).
   bool Continues() const;
   // Hands out a whole picture (its packet moves to out_).
-  void HandOut(AVPacket** picture, CameraPacket* out);
+  // False, with the reason, for a key picture whose size is refused.
+  bool HandOut(AVPacket** picture, CameraPacket* out);
+  // The parameter sets of a key picture and its size (FFmpeg's parser's,
+  // or MJPEG's frame header), which the description gives only for the
+  // stream's start: a camera may change its picture's size mid-stream.
+  // False, with the reason, for a size that is refused.
+  bool FollowKeyPicture(const AVPacket& picture);
+  // Whether FFmpeg has read the description (a login's check); it keeps
+  // the codec of the video it lists.
+  bool Described();
+  // The login's answer to the description's video.
+  CameraRefusal DescribedCodec();
+  // Why the video of that codec is not played.
+  std::string NotPlayed(AVCodecID codec) const;
   CameraRefusal Refuse(CameraRefusal refusal, std::string why) {
     why_ = std::move(why);
     return refusal;
@@ -380,7 +513,9 @@ class FfmpegCameraSession final : public CameraSession, private FfmpegLogWatcher
     status_ = 0;
     statusText_.clear();
     redirect_.clear();
-    expired_ = connected_ = connectExpired_ = logLost_ = false;
+    expired_ = connected_ = connectExpired_ = logLost_ = described_ = false;
+    describedCodec_ = AV_CODEC_ID_NONE;
+    sdpCodec_.clear();
   }
   const std::vector<std::string>& Secrets() const override { return secrets_; }
 
@@ -389,6 +524,10 @@ class FfmpegCameraSession final : public CameraSession, private FfmpegLogWatcher
 
   const std::function<bool()> stop_;
   const Clock::duration limit_;
+  bool describeOnly_ = false;
+  bool described_ = false;
+  AVCodecID describedCodec_ = AV_CODEC_ID_NONE;
+  std::string sdpCodec_;  // the description's name of its first video's codec
   std::atomic<Clock::time_point> deadline_{Clock::time_point::max()};
   bool closing_ = false;
   std::string why_;
@@ -502,6 +641,10 @@ void FfmpegCameraSession::Watch(void* context, int level, const char* format, va
     (void)va_arg(args, int);
     const char* to = va_arg(args, const char*);
     redirect_ = to && *to ? to : "(nowhere)";
+  } else if (std::strcmp(format, "SDP:\n%s\n") == 0) {
+    // The codec's name as the description gives it, for a codec FFmpeg does
+    // not know (its own name then says "none").
+    if (const char* sdp = va_arg(args, const char*)) sdpCodec_ = SdpVideoCodec(sdp);
   } else if (level == AV_LOG_TRACE && std::strcmp(format, "ret=%d c=%02x [%c]\n") == 0) {
     sawData_ = true;  // a byte of the connection, interleaved RTP's first among them
     connected_ = true;
@@ -540,6 +683,13 @@ CameraRefusal FfmpegCameraSession::Open(const CameraAddress& address, bool descr
     return Refuse(CameraRefusal::kCredentials,
                   "a user name with ':' cannot be sent over RTSP (Basic and FFmpeg's Digest "
                   "take the first ':' for the end of the user name)");
+  if (const std::size_t length = UserInfo(address).size(); length > kMaxUserInfo)
+    return Refuse(CameraRefusal::kCredentials,
+                  "the user name and password take " + std::to_string(length) +
+                      " bytes in the address with their escapes, more than FFmpeg's RTSP client "
+                      "carries (" +
+                      std::to_string(kMaxUserInfo) + "): nothing was sent");
+  describeOnly_ = describeOnly;
   Arm();
   // Every address of a name, in the resolver's order, within the same time.
   std::vector<std::string> addresses{named_.host};
@@ -562,6 +712,7 @@ CameraRefusal FfmpegCameraSession::Open(const CameraAddress& address, bool descr
     addresses = lookup->addresses;
   }
   std::string path = named_.path;
+  bool askedAgain = false;
   for (int redirects = 0, claims = 1;;) {
     CameraRefusal result = CameraRefusal::kNone;
     std::string tried;
@@ -585,6 +736,22 @@ CameraRefusal FfmpegCameraSession::Open(const CameraAddress& address, bool descr
     // claimed anew.
     if (logLost_ && claims < 3 && !Stopped() && Clock::now() < deadline_.load()) {
       ++claims;
+      Reset();
+      why_.clear();
+      addresses = {reached_};
+      continue;
+    }
+    // A camera busy for a moment (503) is asked once more a little later:
+    // GStreamer's server answers so while it shuts a stream a client just
+    // left, as a login's check (which asks for the description alone) does
+    // right before the first stream's open.
+    if (result == CameraRefusal::kNoStream && status_ == 503 && !askedAgain) {
+      askedAgain = true;
+      const auto again = Clock::now() + kBusyAgain;
+      while (Clock::now() < again) {
+        if (Stopped()) return CameraRefusal::kStopped;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
       Reset();
       why_.clear();
       addresses = {reached_};
@@ -646,11 +813,19 @@ CameraRefusal FfmpegCameraSession::Connect(const CameraAddress& address, bool de
   av_dict_free(&options);
   if (opened < 0) {
     format_ = nullptr;  // freed by the failed open
+    // Cut short once the description was read; what was read is judged as
+    // every answer is.
+    if (describeOnly && described_ && !Stopped() && !logLost_ && FfmpegLogIntact(claim_) &&
+        refused_.empty())
+      return DescribedCodec();
     return Failed(opened, address);
   }
   if (!FfmpegLogIntact(claim_)) logLost_ = true;
   if (logLost_) return Failed(0, address);
-  if (describeOnly) return CameraRefusal::kNone;
+  if (describeOnly) {
+    // Opened whole: the description listed no video.
+    return Refuse(CameraRefusal::kNoStream, "the camera has no video there");
+  }
   Arm();
   stream_ = av_find_best_stream(format_, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
   if (stream_ < 0) return Refuse(CameraRefusal::kNoStream, "the camera has no video there");
@@ -658,11 +833,8 @@ CameraRefusal FfmpegCameraSession::Connect(const CameraAddress& address, bool de
     if (static_cast<int>(i) != stream_) format_->streams[i]->discard = AVDISCARD_ALL;
   }
   AVStream* stream = format_->streams[stream_];
-  const char* ffmpegName = avcodec_get_name(stream->codecpar->codec_id);
-  const CodecEntry* codec = CameraCodecOfFfmpegName(ffmpegName);
-  if (!codec)
-    return Refuse(CameraRefusal::kCodec, std::string("the camera sends ") + ffmpegName +
-                                             " video, which is not played (H.264, H.265 or MJPEG)");
+  const CodecEntry* codec = CameraCodecOfFfmpegName(avcodec_get_name(stream->codecpar->codec_id));
+  if (!codec) return Refuse(CameraRefusal::kCodec, NotPlayed(stream->codecpar->codec_id));
   info_.codec = codec->codec;
   if (stream->codecpar->extradata_size > 0) {
     info_.config.assign(stream->codecpar->extradata,
@@ -721,11 +893,7 @@ CameraRefusal FfmpegCameraSession::Connect(const CameraAddress& address, bool de
     info_.height = stream->codecpar->height;
   }
   if (PictureTooLarge(info_.width, info_.height))
-    return Refuse(CameraRefusal::kRefused, "the camera sends pictures of " +
-                                               std::to_string(info_.width) + " x " +
-                                               std::to_string(info_.height) + ", larger than " +
-                                               std::to_string(kMaxPictureLongSide) + " x " +
-                                               std::to_string(kMaxPictureShortSide));
+    return Refuse(CameraRefusal::kRefused, TooLargeWhy(info_.width, info_.height));
   timeBase_ = stream->time_base;
   info_.reorder = reorder_;
   times_.emplace(info_.frameRateMilli != 0 ? 1000000000LL / info_.frameRateMilli : 0, reorder_);
@@ -761,18 +929,39 @@ void FfmpegCameraSession::AskReorder(const AVPacket* frame) {
 }
 
 // What FFmpeg's parser read in the frame it put together: the picture's
-// size, and before the first frame went out the stream's rate (which the
-// stream's parameter sets may not say: then it follows the frames' times).
+// size, which goes out with it (HandOut), and before the first frame went
+// out the stream's rate (which the stream's parameter sets may not say:
+// then it follows the frames' times).
 void FfmpegCameraSession::TakeParsed() {
-  if (parser_->width > 0 && parser_->height > 0) {
-    info_.width = parser_->width;
-    info_.height = parser_->height;
-  }
+  // A picture held back may go out after the parser read the next one's.
+  StampParsedSize(packet_, parser_->width, parser_->height);
   if (timed_) return;
   const AVRational rate = parseCodec_->framerate;
   if (rate.num > 0 && rate.den > 0 && av_q2d(rate) <= 240)
     info_.frameRateMilli = static_cast<std::uint32_t>(av_rescale(rate.num, 1000, rate.den));
   times_.emplace(info_.frameRateMilli != 0 ? 1000000000LL / info_.frameRateMilli : 0, reorder_);
+}
+
+bool FfmpegCameraSession::Described() {
+  if (!format_ || format_->nb_streams == 0) return false;
+  if (!described_) {
+    described_ = true;
+    describedCodec_ = format_->streams[0]->codecpar->codec_id;
+  }
+  return true;
+}
+
+CameraRefusal FfmpegCameraSession::DescribedCodec() {
+  if (CameraCodecOfFfmpegName(avcodec_get_name(describedCodec_))) return CameraRefusal::kNone;
+  return Refuse(CameraRefusal::kCodec, NotPlayed(describedCodec_));
+}
+
+std::string FfmpegCameraSession::NotPlayed(AVCodecID codec) const {
+  const std::string what =
+      codec != AV_CODEC_ID_NONE ? std::string(avcodec_get_name(codec)) + " video"
+      : !sdpCodec_.empty()      ? sdpCodec_ + " video (a codec FFmpeg does not know)"
+                                : "video in a codec FFmpeg does not know";
+  return "the camera sends " + what + ", which is not played (H.264, H.265 or MJPEG)";
 }
 
 // Why an open failed, from FFmpeg's answer and what the camera said.
@@ -955,23 +1144,25 @@ bool FfmpegCameraSession::ReadPiece() {
 bool FfmpegCameraSession::Continues() const {
   const bool hevc = info_.codec == VideoCodec::kHevc;
   if (!hevc && info_.codec != VideoCodec::kH264) return false;
-  const std::uint8_t* data = packet_->data;
-  const int size = packet_->size;
-  for (int i = 0; i + 3 < size; ++i) {
-    if (data[i] != 0 || data[i + 1] != 0 || data[i + 2] != 1) continue;
-    const int nal = i + 3;
-    const int type = hevc ? (data[nal] >> 1) & 0x3F : data[nal] & 0x1F;
-    const bool slice = hevc ? type < 32 : type >= 1 && type <= 5;
-    if (!slice) continue;
-    const int first = nal + (hevc ? 2 : 1);
-    return first < size && (data[first] & 0x80) == 0;
-  }
-  return false;
+  const int slice = FirstSlice(packet_->data, packet_->size, hevc, [](int, int, int) {});
+  const int first = slice + (hevc ? 2 : 1);
+  return slice >= 0 && first < packet_->size && (packet_->data[first] & 0x80) == 0;
 }
 
-void FfmpegCameraSession::HandOut(AVPacket** picture, CameraPacket* out) {
+bool FfmpegCameraSession::HandOut(AVPacket** picture, CameraPacket* out) {
   av_packet_unref(out_);
   std::swap(*picture, out_);
+  // The size FFmpeg's parser read in this picture (NextFrame).
+  int width = 0;
+  int height = 0;
+  ParsedSize(*out_, &width, &height);
+  if (width > 0 && height > 0) {
+    info_.width = width;
+    info_.height = height;
+  }
+  if (((out_->flags & AV_PKT_FLAG_KEY) != 0 || info_.codec == VideoCodec::kMjpeg) &&
+      !FollowKeyPicture(*out_))
+    return false;
   constexpr AVRational kUs{1, 1000000};
   const std::int64_t pts = out_->pts != AV_NOPTS_VALUE ? out_->pts : out_->dts;
   const std::int64_t arrivalUs =
@@ -987,6 +1178,37 @@ void FfmpegCameraSession::HandOut(AVPacket** picture, CameraPacket* out) {
   // A time that goes back further than the reordering allows (a stream's
   // first frames) moves to its decode time.
   out->ptsUs = std::max(out->ptsUs, out->dtsUs);
+  return true;
+}
+
+bool FfmpegCameraSession::FollowKeyPicture(const AVPacket& picture) {
+  int width = 0;
+  int height = 0;
+  if (info_.codec == VideoCodec::kMjpeg) {
+    // RTP/JPEG gives a picture's width and height in units of 8 pixels in a
+    // byte each: a camera puts 0 for a larger one, which FFmpeg's frame
+    // header then says.
+    if (JpegSize(picture.data, picture.size, &width, &height) && (width == 0 || height == 0)) {
+      why_ =
+          "the camera sends MJPEG pictures larger than 2040 x 2040, whose size RTP/JPEG "
+          "cannot carry (they read " +
+          std::to_string(width) + " x " + std::to_string(height) + ")";
+      return false;
+    }
+  } else {
+    std::vector<std::uint8_t> sets =
+        ParameterSets(picture.data, picture.size, info_.codec == VideoCodec::kHevc);
+    if (!sets.empty() && sets != info_.config) info_.config = std::move(sets);
+  }
+  if (width > 0 && height > 0) {
+    info_.width = width;
+    info_.height = height;
+  }
+  if (PictureTooLarge(info_.width, info_.height)) {
+    why_ = TooLargeWhy(info_.width, info_.height);
+    return false;
+  }
+  return true;
 }
 
 // A picture FFmpeg handed over in pieces is joined before it goes out:
@@ -995,10 +1217,7 @@ void FfmpegCameraSession::HandOut(AVPacket** picture, CameraPacket* out) {
 // piece of one came after it had gone.
 bool FfmpegCameraSession::Read(CameraPacket* out) {
   WatchFfmpegLog watching(this);
-  if (ready_->size > 0) {
-    HandOut(&ready_, out);
-    return true;
-  }
+  if (ready_->size > 0) return HandOut(&ready_, out);
   while (!ended_) {
     if (!ReadPiece()) {
       ended_ = true;
@@ -1031,12 +1250,10 @@ bool FfmpegCameraSession::Read(CameraPacket* out) {
       if (key ? holdKeys_ : holdOthers_) {
         av_packet_move_ref(ready_, held_);
         av_packet_move_ref(held_, packet_);
-        HandOut(&ready_, out);
-      } else {
-        av_packet_move_ref(ready_, packet_);
-        HandOut(&held_, out);
+        return HandOut(&ready_, out);
       }
-      return true;
+      av_packet_move_ref(ready_, packet_);
+      return HandOut(&held_, out);
     }
     if (continues) {
       // The rest of a picture that went out: it goes out alone, and pictures
@@ -1046,13 +1263,9 @@ bool FfmpegCameraSession::Read(CameraPacket* out) {
       av_packet_move_ref(held_, packet_);
       continue;
     }
-    HandOut(&packet_, out);
-    return true;
+    return HandOut(&packet_, out);
   }
-  if (held_->size > 0) {
-    HandOut(&held_, out);
-    return true;
-  }
+  if (held_->size > 0) return HandOut(&held_, out);
   return false;
 }
 

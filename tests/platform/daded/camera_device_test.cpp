@@ -231,6 +231,38 @@ TEST_F(CameraDeviceTest, FramesComeAsTheCameraSentThem) {
   }
 }
 
+// A camera whose picture changes size mid-stream: each frame's header says
+// the size of its picture, and the key frame of the new size carries the
+// parameter sets it came with (a recording's new piece is made from them).
+TEST_F(CameraDeviceTest, APictureOfANewSizeComesWithItsSizeAndParameterSets) {
+  RtspCamera camera({Stream("/ch1").Size(176, 144).Resize(1.0, 320, 240).Rate(10, 5)});
+  ASSERT_GT(camera.Port(), 0);
+  AddProfile(CameraProfile("cam", Template(camera.Port(), "/ch1")));
+  DaDedHandle login = LoggedIn();
+  CameraFrames frames;
+  ASSERT_NE(StartStream(login, &frames), 0u);
+  const bool resized = frames.Wait(
+      [&] {
+        const auto first = std::find_if(frames.frames.begin(), frames.frames.end(),
+                                        [](const auto& f) { return f.width == 320; });
+        return frames.frames.end() - first >= 8;
+      },
+      std::chrono::seconds(15));
+  DaDedConnectionStop(&login);  // no callback after it
+  ASSERT_TRUE(resized);
+  std::lock_guard lock(frames.mu);
+  std::size_t first = 0;
+  while (frames.frames[first].width != 320) ++first;
+  ASSERT_GT(first, 0u);
+  EXPECT_EQ(frames.frames[first].keyFrame, 1);
+  for (std::size_t i = 0; i < frames.frames.size(); ++i) {
+    EXPECT_EQ(frames.frames[i].width, i < first ? 176 : 320) << i;
+    EXPECT_EQ(frames.frames[i].height, i < first ? 144 : 240) << i;
+  }
+  ASSERT_FALSE(frames.configs[first].empty());
+  EXPECT_NE(frames.configs[first], frames.configs[0]);
+}
+
 // A picture sent in several slices comes as one frame (the payloader sends
 // the parameter sets again before each slice of a key picture, which
 // FFmpeg's parsers take for the start of a picture), and a camera whose

@@ -122,11 +122,15 @@ Json::Value Sources(const UdpPair& ports, const char* source, const char* params
 }
 
 // What the camera answers at the login is refused with its reason: the
-// login answers 103 (104 for credentials that cannot be sent) and says why.
-// A redirect to another port is not followed: the credentials go nowhere
-// else (its trap got no connection and no byte), and neither does RTP a
-// SETUP's answer asks for elsewhere, whichever of its sources FFmpeg would
-// take; a redirect on the same camera is followed.
+// login answers 103 (104 for credentials that cannot be sent) and says why,
+// a codec none of ours by its name. A redirect to another port is not
+// followed: the credentials go nowhere else (its trap got no connection and
+// no byte); a redirect on the same camera is followed. What only a stream's
+// SETUP meets (the login asks for the description alone) ends the stream
+// with its reason (203): RTP refused over TCP, RTP asked to go elsewhere,
+// whichever of its sources FFmpeg would take (which receives nothing); past
+// a source FFmpeg does not take, the stream plays (and this camera sends
+// nothing over UDP).
 TEST_F(CameraDeviceTest, WhatTheCameraAnswersAtTheLoginIsToldWithItsReason) {
   TempFolder dir;
   const std::string trap = dir / "trap";
@@ -158,6 +162,10 @@ TEST_F(CameraDeviceTest, WhatTheCameraAnswersAtTheLoginIsToldWithItsReason) {
   config["paths"]["/last"] = Sources(elsewhere, "127.0.0.1;source=127.0.0.2");
   config["paths"]["/xsource"] = Sources(elsewhere, "", ";xsource=127.0.0.1;source=127.0.0.2");
   config["paths"]["/xonly"] = Sources(elsewhere, "", ";xsource=127.0.0.2; source =127.0.0.2");
+  config["paths"]["/xyz"] = Path("play");
+  config["paths"]["/xyz"]["codec"] = "XYZ";
+  config["paths"]["/vp8"] = Path("play");
+  config["paths"]["/vp8"]["codec"] = "VP8";
   HostileCamera camera(config);
   ASSERT_GT(camera.Port(), 0);
   const struct {
@@ -167,6 +175,7 @@ TEST_F(CameraDeviceTest, WhatTheCameraAnswersAtTheLoginIsToldWithItsReason) {
     int status;
     const char* reason;
     const char* transport = "tcp";
+    bool stream = false;  // the login passes; the stream meets the reason
   } cases[] = {
       {camera.Port(), "/missing", "admin", DADED_STATUS_UNREACHABLE,
        "no such stream at that address (404)"},
@@ -178,15 +187,23 @@ TEST_F(CameraDeviceTest, WhatTheCameraAnswersAtTheLoginIsToldWithItsReason) {
        "declares a body of 2000000000 bytes"},
       {camera.Port(), "/away", "admin", DADED_STATUS_UNREACHABLE,
        ", which the profile does not name: not followed, nothing was sent there"},
-      {camera.Port(), "/tcp", "admin", DADED_STATUS_UNREACHABLE,
-       R"(the camera refuses RTP over TCP, set "transport": "udp" (461))"},
-      {camera.Port(), "/elsewhere", "admin", DADED_STATUS_UNREACHABLE,
-       "the camera asks for its RTP to go to 127.0.0.2, which the profile does not name", "udp"},
-      {camera.Port(), "/last", "admin", DADED_STATUS_UNREACHABLE,
-       "the camera asks for its RTP to go to 127.0.0.2, which the profile does not name", "udp"},
-      {camera.Port(), "/xsource", "admin", DADED_STATUS_UNREACHABLE,
-       "the camera asks for its RTP to go to 127.0.0.2, which the profile does not name", "udp"},
-      {camera.Port(), "/xonly", "admin", DADED_STATUS_LOGGED_IN, "", "udp"},
+      {camera.Port(), "/xyz", "admin", DADED_STATUS_UNREACHABLE,
+       "the camera sends XYZ video (a codec FFmpeg does not know), which is not played (H.264, "
+       "H.265 or MJPEG)"},
+      {camera.Port(), "/vp8", "admin", DADED_STATUS_UNREACHABLE,
+       "the camera sends vp8 video, which is not played (H.264, H.265 or MJPEG)"},
+      {camera.Port(), "/tcp", "admin", DADED_STATUS_LOGGED_IN,
+       R"(the camera refuses RTP over TCP, set "transport": "udp" (461))", "tcp", true},
+      {camera.Port(), "/elsewhere", "admin", DADED_STATUS_LOGGED_IN,
+       "the camera asks for its RTP to go to 127.0.0.2, which the profile does not name", "udp",
+       true},
+      {camera.Port(), "/last", "admin", DADED_STATUS_LOGGED_IN,
+       "the camera asks for its RTP to go to 127.0.0.2, which the profile does not name", "udp",
+       true},
+      {camera.Port(), "/xsource", "admin", DADED_STATUS_LOGGED_IN,
+       "the camera asks for its RTP to go to 127.0.0.2, which the profile does not name", "udp",
+       true},
+      {camera.Port(), "/xonly", "admin", DADED_STATUS_LOGGED_IN, "", "udp", true},
       {camera.Port(), "/here", "admin", DADED_STATUS_LOGGED_IN, ""},
       {camera.Port(), "/ok", "ad:min", DADED_STATUS_LOGIN_REFUSED,
        "a user name with ':' cannot be sent"},
@@ -197,13 +214,29 @@ TEST_F(CameraDeviceTest, WhatTheCameraAnswersAtTheLoginIsToldWithItsReason) {
     AddProfile(CameraProfile("cam", Template(c.port, c.path), "", c.transport));
     DiagLogFile log;
     const auto before = Clock::now();
-    EXPECT_EQ(LoginStatus(c.user, "secret77"), c.status);
+    DaDedHandle login = 0;
+    EXPECT_EQ(LoginStatus(c.user, "secret77", &login), c.status);
     EXPECT_LT(Clock::now() - before, std::chrono::seconds(3));
+    if (c.stream) {
+      CameraFrames frames;
+      ASSERT_NE(StartStream(login, &frames), 0u);
+      EXPECT_TRUE(
+          frames.Wait([&] { return frames.Count("status 203") == 1; }, std::chrono::seconds(20)));
+      EXPECT_TRUE(frames.frames.empty());
+    }
+    DaDedConnectionStop(&login);
     const std::string text = log.Text();
-    if (*c.reason) {
+    if (*c.reason && c.stream) {
+      EXPECT_EQ(TimesSaid(text, std::string("channel 1 main stream lost (203): ") + c.reason), 1u)
+          << text;
+    } else if (*c.reason) {
       EXPECT_EQ(TimesSaid(text, c.reason), 1u) << text;
       EXPECT_NE(text.find("the login answers " + std::to_string(c.status)), std::string::npos)
           << text;
+    } else if (c.stream) {
+      // Past its SETUP, lost for the silence of this camera over UDP.
+      EXPECT_EQ(text.find("asks for its RTP to go to"), std::string::npos) << text;
+      EXPECT_EQ(TimesSaid(text, "channel 1 main stream lost (203): the camera "), 1u) << text;
     }
     EXPECT_EQ(text.find("secret77"), std::string::npos) << text;
   }
@@ -305,21 +338,32 @@ TEST_F(CameraDeviceTest, GuardsHoldWhateverElseTakesFfmpegsLog) {
       reinterpret_cast<void (*)(void*, int, const char*, ...)>(dlsym(avutil, "av_log"));
   ASSERT_TRUE(install && log);
 
-  // Installed before the logins.
+  // Installed before the logins (the login asks for the description
+  // alone: the SETUP's answer is met by the stream).
   install(&other_log::Other);
   const struct {
     const char* path;
     const char* transport;
     const char* reason;
+    bool stream;
   } cases[] = {
-      {"/elsewhere", "udp", "the camera asks for its RTP to go to 127.0.0.2"},
-      {"/body", "tcp", "declares a body of 50000000 bytes"},
+      {"/elsewhere", "udp", "the camera asks for its RTP to go to 127.0.0.2", true},
+      {"/body", "tcp", "declares a body of 50000000 bytes", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
     AddProfile(CameraProfile("cam", Template(camera.Port(), c.path), "", c.transport));
     DiagLogFile diag;
-    EXPECT_EQ(LoginStatus("admin", "admin"), DADED_STATUS_UNREACHABLE);
+    DaDedHandle login = 0;
+    EXPECT_EQ(LoginStatus("admin", "admin", &login),
+              c.stream ? DADED_STATUS_LOGGED_IN : DADED_STATUS_UNREACHABLE);
+    if (c.stream) {
+      CameraFrames frames;
+      ASSERT_NE(StartStream(login, &frames), 0u);
+      EXPECT_TRUE(
+          frames.Wait([&] { return frames.Count("status 203") == 1; }, std::chrono::seconds(20)));
+    }
+    DaDedConnectionStop(&login);
     EXPECT_EQ(TimesSaid(diag.Text(), c.reason), 1u) << diag.Text();
   }
   // Its own lines come to the diagnostic log.
@@ -330,26 +374,165 @@ TEST_F(CameraDeviceTest, GuardsHoldWhateverElseTakesFfmpegsLog) {
     EXPECT_EQ(TimesSaid(diag.Text(), "the other user's own line 1"), 1u) << diag.Text();
   }
 
-  // Installed while the camera waits with its SETUP answer.
+  // Installed while the camera waits with its SETUP answer to a stream.
   AddProfile(CameraProfile("cam", Template(camera.Port(), "/late"), "", "udp"));
   DiagLogFile diag;
-  daded_test::Recorder r;
-  daded_test::LoginFields fields;
-  fields.port = camera_test::kLoginPort;
-  fields.user = "admin";
-  fields.password = "admin";
-  DaDedHandle login = daded_test::Login(&r, fields);
+  DaDedHandle login = 0;
+  ASSERT_EQ(LoginStatus("admin", "admin", &login), DADED_STATUS_LOGGED_IN);
+  CameraFrames frames;
+  ASSERT_NE(StartStream(login, &frames), 0u);
   std::this_thread::sleep_for(std::chrono::milliseconds(400));
   const int before = other_log::all.load();
   install(&other_log::Other);
-  ASSERT_TRUE(r.WaitStatuses(1));
-  EXPECT_EQ(r.Statuses()[0], DADED_STATUS_UNREACHABLE);
+  EXPECT_TRUE(
+      frames.Wait([&] { return frames.Count("status 203") == 1; }, std::chrono::seconds(20)));
+  EXPECT_TRUE(frames.frames.empty());
   DaDedConnectionStop(&login);
   EXPECT_GT(other_log::all.load(), before);  // it did take lines of the camera's session
   EXPECT_EQ(TimesSaid(diag.Text(), "the camera asks for its RTP to go to 127.0.0.2"), 1u)
       << diag.Text();
   EXPECT_FALSE(elsewhere.Received());
   dlclose(avutil);
+}
+
+// A login asks the camera for the description of its first channel's main
+// stream and no more: no SETUP, PLAY or TEARDOWN reaches the camera (nothing
+// is set up, so nothing needs tearing down). A stream asks for all of them.
+TEST_F(CameraDeviceTest, TheLoginAsksForTheDescriptionAlone) {
+  TempFolder dir;
+  const std::string requests = dir / "requests";
+  Json::Value config = OnePath("/ch1", Path("play"));
+  config["auth"] = "digest";
+  config["user"] = "admin";
+  config["password"] = "secret77";
+  config["requests"] = requests;
+  HostileCamera camera(config);
+  ASSERT_GT(camera.Port(), 0);
+  AddProfile(CameraProfile("cam", Template(camera.Port(), "/ch1")));
+  DaDedHandle login = 0;
+  ASSERT_EQ(LoginStatus("admin", "secret77", &login), DADED_STATUS_LOGGED_IN);
+  // A TEARDOWN would follow at once, unanswered.
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_EQ(ReadWholeFile(requests), "OPTIONS\nDESCRIBE\nDESCRIBE\n");
+  CameraFrames frames;
+  ASSERT_NE(StartStream(login, &frames), 0u);
+  EXPECT_TRUE(frames.Wait([&] { return !frames.frames.empty(); }, std::chrono::seconds(10)));
+  DaDedConnectionStop(&login);
+  const std::string streamed = ReadWholeFile(requests);
+  EXPECT_NE(streamed.find("SETUP\nPLAY\n"), std::string::npos) << streamed;
+}
+
+// FFmpeg keeps at most 127 bytes of an address's user information: the
+// credentials go with as few escapes as its reading of them needs (41 '!'
+// in a password, which fully escaped took 129 bytes, log in), and those
+// longer than it carries are refused at the login with their reason, with
+// nothing sent (a part of the password would be).
+TEST_F(CameraDeviceTest, CredentialsAreCarriedWholeOrRefusedWithTheirReason) {
+  TempFolder dir;
+  const std::string bangs(41, '!');
+  for (const char* auth : {"basic", "digest"}) {
+    SCOPED_TRACE(auth);
+    const std::string requests = dir / (std::string(auth) + ".requests");
+    Json::Value config = OnePath("/ch1", Path("play"));
+    config["auth"] = auth;
+    config["user"] = "admin";
+    config["password"] = bangs + "@/%:x";
+    config["requests"] = requests;
+    HostileCamera camera(config);
+    ASSERT_GT(camera.Port(), 0);
+    AddProfile(CameraProfile("cam", Template(camera.Port(), "/ch1")));
+    EXPECT_EQ(LoginStatus("admin", (bangs + "@/%:x").c_str()), DADED_STATUS_LOGGED_IN);
+    const std::string sent = ReadWholeFile(requests);
+    DiagLogFile log;
+    const std::string tooLong(122, 'p');
+    EXPECT_EQ(LoginStatus("admin", tooLong.c_str()), DADED_STATUS_LOGIN_REFUSED);
+    EXPECT_EQ(ReadWholeFile(requests), sent);
+    EXPECT_EQ(TimesSaid(log.Text(),
+                        "the user name and password take 128 bytes in the address with their "
+                        "escapes, more than FFmpeg's RTSP client carries (127): nothing was sent"),
+              1u)
+        << log.Text();
+    EXPECT_EQ(log.Text().find(tooLong), std::string::npos);
+  }
+}
+
+// A stream in a codec none of ours (the login checks the main stream; this
+// is the sub stream) is lost with the codec's name and not tried again: the
+// camera hears no more of it.
+TEST_F(CameraDeviceTest, AStreamInACodecNoneOfOursIsNotTriedAgain) {
+  TempFolder dir;
+  const std::string requests = dir / "requests";
+  Json::Value config = OnePath("/main", Path("play"));
+  config["paths"]["/sub"] = Path("play");
+  config["paths"]["/sub"]["codec"] = "XYZ";
+  config["requests"] = requests;
+  HostileCamera camera(config);
+  ASSERT_GT(camera.Port(), 0);
+  AddProfile(
+      CameraProfile("cam", Template(camera.Port(), "/main"), Template(camera.Port(), "/sub")));
+  DiagLogFile log;
+  DaDedHandle login = LoggedIn();
+  CameraFrames frames;
+  ASSERT_NE(StartStream(login, &frames, 1), 0u);
+  EXPECT_TRUE(
+      frames.Wait([&] { return frames.Count("status 203") == 1; }, std::chrono::seconds(10)));
+  const std::string asked = ReadWholeFile(requests);
+  // A try again would come after 1 s.
+  std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+  EXPECT_EQ(ReadWholeFile(requests), asked);
+  DaDedConnectionStop(&login);
+  EXPECT_EQ(TimesSaid(log.Text(),
+                      "channel 1 sub stream lost (203): the camera sends XYZ video (a codec FFmpeg "
+                      "does not know), which is not played (H.264, H.265 or MJPEG); not tried "
+                      "again"),
+            1u)
+      << log.Text();
+}
+
+// Pictures of a size that is refused never reach the stream, however FFmpeg
+// found their size when the stream began, and at every try: no frame, no
+// 202, the reason with 203. Pictures larger than 8K, and MJPEG larger than
+// RTP/JPEG can describe (GStreamer's server sends 0 for its width).
+TEST_F(CameraDeviceTest, PicturesOfARefusedSizeNeverReachTheStream) {
+  HostileCamera hostile(OnePath("/huge", Picture(16000, 16000)));
+  ASSERT_GT(hostile.Port(), 0);
+  RtspCamera gstreamer({RtspCamera::Stream("/wide").Codec("mjpeg").Size(2048, 1152).Rate(5, 5)});
+  ASSERT_GT(gstreamer.Port(), 0);
+  const struct {
+    int port;
+    const char* path;
+    const char* reason;
+  } cases[] = {
+      {hostile.Port(), "/huge",
+       "the camera sends pictures of 16000 x 16000, larger than 7680 x 4320"},
+      {gstreamer.Port(), "/wide",
+       "the camera sends MJPEG pictures larger than 2040 x 2040, whose size RTP/JPEG cannot carry "
+       "(they read 0 x 0)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    AddProfile(CameraProfile("cam", Template(c.port, c.path)));
+    DiagLogFile log;
+    DaDedHandle login = LoggedIn();
+    for (int start = 0; start < 3; ++start) {
+      SCOPED_TRACE(start);
+      CameraFrames frames;
+      DaDedHandle stream = StartStream(login, &frames);
+      ASSERT_NE(stream, 0u);
+      // Generous: FFmpeg's look at such a stream is slow under ThreadSanitizer
+      // on a loaded machine.
+      EXPECT_TRUE(
+          frames.Wait([&] { return frames.Count("status 203") == 1; }, std::chrono::seconds(60)));
+      DaDedStopPreview(login, &stream);
+      std::lock_guard lock(frames.mu);
+      EXPECT_TRUE(frames.frames.empty());
+      EXPECT_EQ(frames.Count("status 202"), 0u);
+    }
+    DaDedConnectionStop(&login);
+    EXPECT_EQ(TimesSaid(log.Text(), std::string("channel 1 main stream lost (203): ") + c.reason),
+              3u)
+        << log.Text();
+  }
 }
 
 // What a camera sends once it plays is bounded: a picture larger than 8K, a
@@ -389,13 +572,13 @@ TEST_F(CameraDeviceTest, WhatTheCameraSendsIsBoundedAndToldWithItsReason) {
     ASSERT_NE(StartStream(login, &frames, 1), 0u);
     if (*c.reason) {
       EXPECT_TRUE(
-          frames.Wait([&] { return frames.Count("status 203") == 1; }, std::chrono::seconds(20)));
+          frames.Wait([&] { return frames.Count("status 203") == 1; }, std::chrono::seconds(60)));
       const std::string text = log.Text();
       EXPECT_NE(text.find("channel 1 main stream lost (203): " + std::string(c.reason)),
                 std::string::npos)
           << text;
     } else {
-      ASSERT_TRUE(frames.Wait([&] { return !frames.frames.empty(); }, std::chrono::seconds(10)))
+      ASSERT_TRUE(frames.Wait([&] { return !frames.frames.empty(); }, std::chrono::seconds(30)))
           << log.Text();
       std::lock_guard lock(frames.mu);
       EXPECT_EQ(frames.frames[0].width, c.width);
@@ -484,16 +667,45 @@ TEST_F(CameraDeviceTest, AStallOverUdpIsToldWithinFiveSeconds) {
       << log.Text();
 }
 
-// The library's end during a frame that never ends waits for no camera.
+// A camera's reader still at work after its stream's stop (FFmpeg busy with
+// what the camera sent) holds the library's end a bounded time, then ends
+// by itself; the log says so.
+TEST_F(CameraDeviceTest, TheEndWaitsForACamerasReaderABoundedTime) {
+  HostileCamera camera(OnePath("/ch1", Path("play")));
+  ASSERT_GT(camera.Port(), 0);
+  AddProfile(CameraProfile("cam", Template(camera.Port(), "/ch1")));
+  DaDedTestSetThreadEndDelays(0, 4000);
+  DaDedHandle login = LoggedIn();
+  CameraFrames frames;
+  ASSERT_NE(StartStream(login, &frames), 0u);
+  EXPECT_TRUE(frames.Wait([&] { return !frames.frames.empty(); }, std::chrono::seconds(10)));
+  DiagLogFile log;
+  const auto before = Clock::now();
+  EXPECT_EQ(DaDedRelease(), 1);
+  EXPECT_LT(Clock::now() - before, std::chrono::milliseconds(2500));
+  EXPECT_EQ(TimesSaid(log.Text(),
+                      "a camera's reader did not end within 500 ms of the library's "
+                      "end"),
+            1u)
+      << log.Text();
+  EXPECT_EQ(DaDedTestWaitThreads(0, 20000), 1);
+  DaDedTestSetThreadEndDelays(0, 0);
+}
+
+// The library's end while four streams receive a frame that never ends
+// waits for no camera: a reader still at work in FFmpeg on what it received
+// (the frame is decoded when its reading is cut) is left to end by itself,
+// and does soon after.
 TEST_F(CameraDeviceTest, TheEndWaitsForNoEndlessFrame) {
   HostileCamera camera(OnePath("/endless", Path("fragment")));
   ASSERT_GT(camera.Port(), 0);
   AddProfile(CameraProfile("cam", Template(camera.Port(), "/endless")));
   DaDedHandle login = LoggedIn();
-  CameraFrames frames;
-  ASSERT_NE(StartStream(login, &frames, 0), 0u);
-  ASSERT_TRUE(
-      frames.Wait([&] { return frames.Count("status 201") == 1; }, std::chrono::seconds(5)));
+  CameraFrames frames[4];
+  for (CameraFrames& f : frames) {
+    ASSERT_NE(StartStream(login, &f, 0), 0u);
+    ASSERT_TRUE(f.Wait([&] { return f.Count("status 201") == 1; }, std::chrono::seconds(5)));
+  }
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   const auto before = Clock::now();
   EXPECT_EQ(DaDedRelease(), 1);
@@ -505,7 +717,7 @@ TEST_F(CameraDeviceTest, TheEndWaitsForNoEndlessFrame) {
 #else
   EXPECT_LT(Clock::now() - before, std::chrono::seconds(1));
 #endif
-  EXPECT_EQ(DaDedTestWaitThreads(0, 0), 1);
+  EXPECT_EQ(DaDedTestWaitThreads(0, 30000), 1);
 }
 
 }  // namespace

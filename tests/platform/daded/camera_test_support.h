@@ -44,7 +44,8 @@ struct CameraFrames {
   std::condition_variable changed;
   std::vector<std::string> events;  // "status 201", "frame", "lost"
   std::vector<DaDedCameraFrameHeader> frames;
-  std::vector<bool> configLeads;  // each frame's payload begins with its configuration
+  std::vector<bool> configLeads;     // each frame's payload begins with its configuration
+  std::vector<std::string> configs;  // of each frame: its configuration, empty on most
 
   bool Wait(const std::function<bool()>& done, std::chrono::milliseconds limit) {
     std::unique_lock lock(mu);
@@ -66,6 +67,7 @@ inline int OnFrame(const void* data, unsigned length, void* user) {
   } else {
     r->events.push_back("frame");
     r->frames.push_back(h);
+    r->configs.emplace_back(static_cast<const char*>(data) + h.headerSize, h.configLength);
   }
   r->changed.notify_all();
   return 1;

@@ -2,6 +2,7 @@
 // a callback in progress, a stop from inside the stream's own callback
 // returns at once, and stopping the connection or the library stops its
 // streams the same way.
+#include <chrono>
 #include <future>
 #include <string>
 
@@ -121,6 +122,30 @@ TEST_F(StreamTest, ConnectionStopAndReleaseStopTheirStreams) {
   EXPECT_EQ(DaDedTestOpenHandleCount(), 0);
   EXPECT_EQ(b.Events().size(), afterStop);
   EXPECT_EQ(DaDedStopPreview(other, &pc), 0);
+}
+
+// A connection's stop waits for the callbacks in progress of its streams and
+// its own, not for their threads' ends: on a busy machine each of those may
+// wait for a core, and a logout of many panes would wait for all in turn.
+// The threads end by themselves, and no callback follows the stop.
+TEST_F(StreamTest, AConnectionsStopWaitsForNoThreadsEnd) {
+  DaDedTestSetThreadEndDelays(400, 0);
+  StreamRecorder recorders[6];
+  for (std::uint32_t c = 0; c < 6; ++c) {
+    const DaDedHandle stream = Start(c, DADED_STREAM_MAIN, &recorders[c]);
+    ASSERT_NE(stream, 0u);
+    DaDedTestStepStreams(stream, 1);
+    ASSERT_TRUE(recorders[c].WaitFrames(1));
+  }
+  const auto before = std::chrono::steady_clock::now();
+  EXPECT_EQ(DaDedConnectionStop(&login_), 1);
+  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(1000));
+  EXPECT_EQ(DaDedTestWaitThreads(0, kWaitMs), 1);
+  for (StreamRecorder& r : recorders) {
+    std::lock_guard lock(r.mu);
+    EXPECT_EQ(r.frames.size(), 1u);
+  }
+  DaDedTestSetThreadEndDelays(0, 0);
 }
 
 struct Watched {

@@ -3,7 +3,11 @@
 // jumped, a resync takes the next frames' time, the end of the stream is
 // told; a group keeps its members within a frame interval of each other.
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/platform/vavedi/render_test_support.h"
@@ -151,6 +155,53 @@ TEST_F(Playback, MoreDataWhenHalfEmptyAfterARefusalAndTheEndOnce) {
   EXPECT_EQ(CountNotices(window, VAVEDI_NOTICE_MORE_DATA), 1);
   EXPECT_EQ(Info(play).ended, 1);
   EXPECT_EQ(Played(play), static_cast<int64_t>(kBase) + 160);
+}
+
+// A draw callback that waits until the test lets it go.
+struct HeldPicture {
+  std::mutex mu;
+  std::condition_variable cv;
+  bool entered = false;
+  bool open = false;
+};
+
+int HoldPicture(void*, int, int, void* user, int, int) {
+  auto* held = static_cast<HeldPicture*>(user);
+  std::unique_lock lock(held->mu);
+  held->entered = true;
+  held->cv.notify_all();
+  held->cv.wait(lock, [&] { return held->open; });
+  return 0;
+}
+
+// A stop that comes while a picture is drawn waits for the drawing and not
+// for the render thread's end; nothing the thread would have said after the
+// picture (here the end of the recording it showed) is said any more.
+TEST_F(Playback, NothingIsSaidAfterAStopThatCameDuringAPicture) {
+  NoticeWindow window(176, 144);
+  const VaVediHandle play = Record(window);
+  HeldPicture held;
+  VaVediRegisterDrawFun(play, HoldPicture, &held);
+  ASSERT_EQ(Input(play, At(kBase, 0)), VAVEDI_OK);
+  ASSERT_EQ(Input(play, EndAt(kBase)), VAVEDI_OK);
+  ASSERT_EQ(VaVediStartPlay(play), VAVEDI_OK);
+  {
+    std::unique_lock lock(held.mu);
+    ASSERT_TRUE(
+        held.cv.wait_for(lock, std::chrono::milliseconds(kWaitMs), [&] { return held.entered; }));
+  }
+  std::thread stopper([&] { VaVediStopPlay(play); });
+  ASSERT_EQ(VaVediTestWaitStopWaiting(play, kWaitMs), 1);
+  {
+    std::lock_guard lock(held.mu);
+    held.open = true;
+  }
+  held.cv.notify_all();
+  stopper.join();
+  // The render thread goes on after the picture by itself.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(CountNotices(window, VAVEDI_NOTICE_PLAY_ENDED), 0);
+  VaVediDestroyPlayInstance(play);
 }
 
 TEST_F(Playback, ARecordedCardCarriesItsTimeInPixels) {

@@ -250,6 +250,81 @@ TEST_F(RecordEndTest, AStopAnswersAtOnceWhileTheDiskOfARecordInThePlayersOwnForm
             std::uintmax_t{7} * (DADED_SIM_FRAME_HEADER_SIZE + FrameShape{}.payload));
 }
 
+// A recording that ends before its first frame (a stop at once, a camera
+// whose pictures never came) leaves no file: an empty one plays nowhere. Its
+// number says so. One frame is a file.
+TEST_F(RecordEndTest, ARecordingWithoutAFrameLeavesNoFile) {
+  for (const char* name : {"none.mp4", "none.avi", "none.264"}) {
+    SCOPED_TRACE(name);
+    const VaVediHandle instance = Recording(name);
+    uint64_t number = 0;
+    uint64_t out2 = 0;
+    ASSERT_EQ(VaVediStoplocalrecord(instance, &number, &out2), VAVEDI_OK);
+    ASSERT_EQ(VaVediTestWaitRecordsClosed(kWaitMs), 1);
+    EXPECT_EQ(VaVediGetLocalRecordResult(number), VAVEDI_RECORD_EMPTY);
+    EXPECT_FALSE(std::filesystem::exists(File(name)));
+    EXPECT_EQ(VaVediDestroyPlayInstance(instance), VAVEDI_OK);
+  }
+  const VaVediHandle instance = Recording("one.mp4");
+  Feed(instance, 0, 1);
+  uint64_t number = 0;
+  uint64_t out2 = 0;
+  ASSERT_EQ(VaVediStoplocalrecord(instance, &number, &out2), VAVEDI_OK);
+  ASSERT_EQ(VaVediTestWaitRecordsClosed(kWaitMs), 1);
+  EXPECT_EQ(VaVediGetLocalRecordResult(number), VAVEDI_OK);
+  EXPECT_GT(std::filesystem::file_size(File("one.mp4")), 0u);
+  EXPECT_EQ(VaVediDestroyPlayInstance(instance), VAVEDI_OK);
+}
+
+// A camera's key frame of another size than the recording's ends it at
+// that frame, as a stop would (the notice says so, and the stop answers its
+// number); the next start begins with that frame: each file holds pictures
+// of one size.
+TEST_F(RecordEndTest, ACameraPictureOfANewSizeBeginsTheNextPiece) {
+  const VaVediHandle instance = Recording("first.264");
+  const auto camera = [&](uint32_t n, bool key, uint16_t width, uint16_t height) {
+    return Input(instance,
+                 MakeCameraFrame({.key = key, .width = width, .height = height, .frameNumber = n},
+                                 std::vector<uint8_t>(100, static_cast<uint8_t>(n))));
+  };
+  ASSERT_EQ(camera(0, true, 176, 144), VAVEDI_OK);
+  ASSERT_EQ(camera(1, false, 176, 144), VAVEDI_OK);
+  ASSERT_EQ(camera(2, true, 176, 144), VAVEDI_OK);
+  EXPECT_EQ(VaVediGetLocalRecordState(instance), 1);
+  ASSERT_EQ(camera(3, true, 320, 240), VAVEDI_OK);
+  EXPECT_EQ(VaVediGetLocalRecordState(instance), VAVEDI_RECORD_SIZE_CHANGED);
+  ASSERT_EQ(camera(4, false, 320, 240), VAVEDI_OK);
+  kyplat::PumpUntilIdle();
+  size_t ended = 0;
+  for (const Notice& n : window.Notices()) ended += n.wParam == VAVEDI_NOTICE_RECORD_ENDED;
+  EXPECT_EQ(ended, 1u);
+  uint64_t number = 0;
+  uint64_t out2 = 0;
+  ASSERT_EQ(VaVediStoplocalrecord(instance, &number, &out2), VAVEDI_OK);
+  EXPECT_NE(number, 0u);
+  EXPECT_EQ(VaVediGetLocalRecordState(instance), 0);
+  ASSERT_EQ(VaVediStartlocalrecord(instance, "D:\\second.264", 0, 1), VAVEDI_OK);
+  ASSERT_EQ(camera(5, false, 320, 240), VAVEDI_OK);
+  ASSERT_EQ(VaVediStoplocalrecord(instance, &number, &out2), VAVEDI_OK);
+  ASSERT_EQ(VaVediTestWaitRecordsClosed(kWaitMs), 1);
+  // Each file's frames, by number and size.
+  const auto frames = [&](const std::string& name) {
+    const std::string bytes = ReadWholeFile(File(name));
+    std::vector<std::pair<uint32_t, uint16_t>> found;
+    for (std::size_t at = 0; at + sizeof(DaDedCameraFrameHeader) <= bytes.size();) {
+      DaDedCameraFrameHeader h;
+      std::memcpy(&h, bytes.data() + at, sizeof h);
+      found.emplace_back(h.frameNumber, h.width);
+      at += sizeof h + h.payloadLength;
+    }
+    return found;
+  };
+  using Frames = std::vector<std::pair<uint32_t, uint16_t>>;
+  EXPECT_EQ(frames("first.264"), (Frames{{0, 176}, {1, 176}, {2, 176}}));
+  EXPECT_EQ(frames("second.264"), (Frames{{3, 320}, {4, 320}, {5, 320}}));
+  EXPECT_EQ(VaVediDestroyPlayInstance(instance), VAVEDI_OK);
+}
+
 // A recording's frames and its name are on the disk before its notice says
 // the file is whole: its data synced, then its folder, by its own thread.
 TEST_F(RecordEndTest, AFileIsOnTheDiskBeforeItIsToldWhole) {

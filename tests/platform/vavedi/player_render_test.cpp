@@ -469,9 +469,11 @@ TEST_F(RenderTest, NoticesArePostedToTheCallbackWindow) {
             VAVEDI_OK);
   EXPECT_EQ(VaVediTestPostNotice(live, VAVEDI_NOTICE_PLAY_ENDED), 1);
   EXPECT_EQ(VaVediTestPostNotice(live, VAVEDI_NOTICE_OTHER), 1);
-  // A live instance does not ask for data when its buffer runs dry.
+  // A live instance does not ask for data when its buffer runs dry; it says
+  // when it has its first picture, once.
   ASSERT_EQ(Input(live, MakeFrame({})), VAVEDI_OK);
-  ASSERT_EQ(VaVediTestWaitFramesDone(live, 1, kWaitMs), 1);
+  ASSERT_EQ(Input(live, MakeFrame({.frameNumber = 1})), VAVEDI_OK);
+  ASSERT_EQ(VaVediTestWaitFramesDone(live, 2, kWaitMs), 1);
 
   // A record instance asks for more once its buffer ran dry.
   const VaVediHandle record = Playing(window.GetSafeHwnd(), VAVEDI_KIND_RECORD);
@@ -481,14 +483,35 @@ TEST_F(RenderTest, NoticesArePostedToTheCallbackWindow) {
   kyplat::PumpUntilIdle();
 
   const std::vector<Notice> notices = window.Notices();
-  ASSERT_EQ(notices.size(), 3u);
-  const WPARAM expected[] = {VAVEDI_NOTICE_PLAY_ENDED, VAVEDI_NOTICE_OTHER,
-                             VAVEDI_NOTICE_MORE_DATA};
+  ASSERT_EQ(notices.size(), 5u);
+  const WPARAM expected[] = {VAVEDI_NOTICE_PLAY_ENDED, VAVEDI_NOTICE_OTHER, VAVEDI_NOTICE_PICTURE,
+                             VAVEDI_NOTICE_MORE_DATA, VAVEDI_NOTICE_PICTURE};
   for (size_t i = 0; i < notices.size(); ++i) {
     EXPECT_EQ(notices[i].wParam, expected[i]) << i;
     EXPECT_EQ(notices[i].lParam, reinterpret_cast<LPARAM>(&user)) << i;
   }
-  EXPECT_EQ(Info(record).noticesPosted, 1u);
+  EXPECT_EQ(Info(record).noticesPosted, 2u);
+
+  // A camera's picture after a loss of its stream is a first picture again.
+  window.Clear();
+  const VaVediHandle camera = Playing(window.GetSafeHwnd());
+  VaVediSetCallbackMessage(camera, window.GetSafeHwnd(), NoticeWindow::kMessage, &user);
+  DaDedCameraFrameHeader lost{};
+  lost.magic = DADED_CAMERA_FRAME_MAGIC;
+  lost.headerSize = DADED_CAMERA_FRAME_HEADER_SIZE;
+  lost.flags = DADED_CAMERA_LOST;
+  ASSERT_EQ(Input(camera, MakeFrame({})), VAVEDI_OK);
+  ASSERT_EQ(VaVediTestWaitFramesDone(camera, 1, kWaitMs), 1);
+  ASSERT_EQ(VaVediInputNetFrame(camera, &lost, sizeof lost), VAVEDI_OK);
+  ASSERT_EQ(VaVediTestWaitFramesDone(camera, 2, kWaitMs), 1);
+  EXPECT_EQ(Info(camera).hasFrame, 0);
+  ASSERT_EQ(Input(camera, MakeFrame({.frameNumber = 1})), VAVEDI_OK);
+  ASSERT_EQ(VaVediTestWaitFramesDone(camera, 3, kWaitMs), 1);
+  kyplat::PumpUntilIdle();
+  const std::vector<Notice> again = window.Notices();
+  ASSERT_EQ(again.size(), 2u);
+  EXPECT_EQ(again[0].wParam, VAVEDI_NOTICE_PICTURE);
+  EXPECT_EQ(again[1].wParam, VAVEDI_NOTICE_PICTURE);
 
   // Without a callback window nothing is posted.
   const VaVediHandle silent = VaVediCreatePlayInstance(VAVEDI_KIND_LIVE);

@@ -48,10 +48,6 @@ void ReadPosition(const Json::Value& data, const char* key, LONG* out) {
   if (JsonTryReadUInt(data, key, &value) && value <= INT_MAX) *out = static_cast<LONG>(value);
 }
 
-bool Holds(const RECT& r, POINT p) {
-  return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
-}
-
 // Days since 1970-01-01 to year, month (1-12) and day (1-31).
 void CivilFromDays(int64_t days, int64_t* year, unsigned* month, unsigned* day) {
   days += 719468;
@@ -288,7 +284,7 @@ void CLiveParamVideo::OnLButtonDown(UINT /*flags*/, POINT point) {
   m_nGrabBox = 0;
   m_ptLast = POINT{-1, -1};
   for (int n = 1; n <= kBoxes; ++n) {
-    if (Draggable(n) && Holds(m_rcBox[n - 1], point)) {
+    if (Draggable(n) && PtInRect(&m_rcBox[n - 1], point)) {
       m_nGrabBox = static_cast<uint8_t>(n);
       m_ptLast = point;
       return;

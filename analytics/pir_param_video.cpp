@@ -11,12 +11,6 @@
 
 namespace {
 
-bool Holds(const RECT& r, POINT p) {
-  return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
-}
-
-RECT HandleBox(LONG x, LONG y) { return RECT{x - 7, y - 7, x + 8, y + 8}; }
-
 // The area as the page gives it: six points, each unset at (0, 0), and the
 // selection of element 0 of "Select"; an area short of a point is empty.
 // False, with *out untouched, when the points are no list or the page gave
@@ -85,7 +79,7 @@ std::u16string CPIRParamVideo::GetParam() {
 }
 
 bool CPIRParamVideo::SelectAreaByLabel(POINT client) {
-  if (!m_area.AllPlaced() || !Holds(m_area.rcLabel, client)) return false;
+  if (!m_area.AllPlaced() || !PtInRect(&m_area.rcLabel, client)) return false;
   m_area.bSelect = m_area.bSelect ? 0 : 1;
   m_state.m_nActiveRule = 0;
   return true;
@@ -102,7 +96,8 @@ bool CPIRParamVideo::PointInAreaBounds(const DetectAreaRule& area, POINT ref) {
     minY = std::min<LONG>(minY, p.y);
     maxY = std::max<LONG>(maxY, p.y);
   }
-  return Holds(RECT{minX + 8, minY + 8, maxX - 8, maxY - 8}, ref);
+  const RECT inner{minX + 8, minY + 8, maxX - 8, maxY - 8};
+  return PtInRect(&inner, ref);
 }
 
 void CPIRParamVideo::OnLButtonDown(UINT flags, POINT point) {
@@ -168,7 +163,7 @@ void CPIRParamVideo::OnMouseMove(UINT flags, POINT point) {
       for (int k = 0; k < DetectAreaRule::kPoints; ++k) {
         RulePoint& p = m_area.points[k];
         p.rcHandle = HandleBox(p.x, p.y);
-        if (Holds(p.rcHandle, ref)) {
+        if (PtInRect(&p.rcHandle, ref)) {
           cursor = EditorCursor::kHandle;
           st.m_bPointDrag = 1;
           st.m_bRuleDrag = 0;

@@ -39,8 +39,6 @@ POINT ToClient(const RulePoint& p, const OverlayFrame& frame) {
   return frame.space.ToPixels(POINT{p.x, p.y}, frame.client);
 }
 
-RECT HandleBox(POINT p) { return RECT{p.x - 7, p.y - 7, p.x + 8, p.y + 8}; }
-
 }  // namespace
 
 void DrawOverlayLine(HDC dc, COLORREF colour, int x1, int y1, int x2, int y2) {
@@ -139,7 +137,7 @@ bool DrawQuadRule(HDC dc, const OverlayFrame& frame, int index, const QuadRule& 
                                : PlaceRuleLabelBox(client[0].x, client[0].y, cw, ch);
   DrawRedFrame(dc, boxes.label);
   if (rule.bSelect) {
-    for (const POINT& p : client) DrawOverlayPoint(HandleBox(p), dc);
+    for (const POINT& p : client) DrawOverlayPoint(HandleBox(p.x, p.y), dc);
     DrawOverlayTick(dc, boxes.label);
   }
   if (labelBox) *labelBox = boxes.label;
@@ -180,8 +178,8 @@ bool DrawLineRule(HDC dc, const OverlayFrame& frame, int index, const LineRule& 
   const LabelBoxes boxes = PlaceLabelBox(a.x, a.y, frame.client.cx, frame.client.cy);
   DrawRedFrame(dc, boxes.label);
   if (rule.bSelect) {
-    DrawOverlayPoint(HandleBox(a), dc);
-    DrawOverlayPoint(HandleBox(b), dc);
+    DrawOverlayPoint(HandleBox(a.x, a.y), dc);
+    DrawOverlayPoint(HandleBox(b.x, b.y), dc);
     DrawOverlayTick(dc, boxes.label);
   }
   if (labelBox) *labelBox = boxes.label;

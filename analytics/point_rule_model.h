@@ -9,6 +9,9 @@
 #include "platform/win/win32.h"
 
 // One corner or line end.
+// The box of a point's handle: what the mouse takes and what is drawn.
+inline RECT HandleBox(LONG x, LONG y) { return RECT{x - 7, y - 7, x + 8, y + 8}; }
+
 struct RulePoint {
   int16_t x = 0;
   int16_t y = 0;

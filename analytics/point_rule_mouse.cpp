@@ -6,13 +6,7 @@
 
 namespace {
 
-bool Holds(const RECT& r, POINT p) {
-  return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
-}
-
 bool InReference(int x, int y) { return x >= 1 && x <= kRefWidth && y >= 1 && y <= kRefHeight; }
-
-RECT HandleBox(const RulePoint& p) { return RECT{p.x - 7, p.y - 7, p.x + 8, p.y + 8}; }
 
 void Place(RulePoint& p, POINT at) {
   p.x = static_cast<int16_t>(at.x);
@@ -51,8 +45,8 @@ Hover HoverPoints(State& st, RulePoint* const* points, int count, POINT ref, boo
                   MouseEffect& fx) {
   for (int k = 0; k < count; ++k) {
     RulePoint& p = *points[k];
-    p.rcHandle = HandleBox(p);
-    if (Holds(p.rcHandle, ref)) {
+    p.rcHandle = HandleBox(p.x, p.y);
+    if (PtInRect(&p.rcHandle, ref)) {
       st.m_bOwnCursor = 1;
       fx.cursor = EditorCursor::kHandle;
       st.m_bPointDrag = 1;
@@ -126,7 +120,7 @@ bool SelectRuleByLabel(const QuadRuleSet& set, QuadEditState& st, POINT client) 
   const int points = std::max(PointsOf(set), 1);
   for (int r = 0; r < set.count; ++r) {
     QuadRule& rule = set.rules[r];
-    if (!rule.AllPlaced(points) || !Holds(rule.rcLabel, client)) continue;
+    if (!rule.AllPlaced(points) || !PtInRect(&rule.rcLabel, client)) continue;
     rule.bSelect = !rule.bSelect;
     if (set.regionForm) return true;
     // A rejected fourth point keeps its rule: the next press places it
@@ -272,7 +266,7 @@ bool SelectLineByLabel(LineRule* rules, LineEditState& st, POINT client) {
   for (int r = 0; r < kLineRules; ++r) {
     LineRule& rule = rules[r];
     const LineRule::Line& line = rule.lines[0];
-    if (!line.a.valid || !line.b.valid || !Holds(rule.rcLabel, client)) continue;
+    if (!line.a.valid || !line.b.valid || !PtInRect(&rule.rcLabel, client)) continue;
     rule.bSelect = !rule.bSelect;
     for (int o = 0; o < kLineRules; ++o) {
       if (o != r && rules[o].bSelect) {

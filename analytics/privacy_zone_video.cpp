@@ -7,14 +7,6 @@
 #include "analytics/resize_zones.h"
 #include "base/json_text.h"
 
-namespace {
-
-bool Holds(const RECT& r, POINT p) {
-  return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
-}
-
-}  // namespace
-
 void CPrivacyZoneVideo::SetParam(const Json::Value& data) {
   std::lock_guard lock(m_modelMu);
   uint32_t value = 0;
@@ -84,7 +76,7 @@ void CPrivacyZoneVideo::OnLButtonDown(UINT /*flags*/, POINT point) {
     return;
   }
   for (int i = 0; i < m_byCoverNum; ++i) {
-    if (m_bCoverSwitch[i] && Holds(m_masks[i].rc, ref)) {
+    if (m_bCoverSwitch[i] && PtInRect(&m_masks[i].rc, ref)) {
       m_nMoveRect = i;
       m_masks[i].Select = m_masks[i].Select ? 0 : 1;
       m_ptMoveAnchor = ref;

@@ -12,10 +12,6 @@ namespace {
 
 bool IsEmptyRect(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
 
-bool Holds(const RECT& r, POINT p) {
-  return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
-}
-
 // A positive size the page gave, as an int; false for anything else.
 bool ReadSize(const Json::Value& data, const char* key, int* out) {
   uint32_t value = 0;
@@ -62,7 +58,7 @@ void CRectParamVideo::OnLButtonDown(UINT /*flags*/, POINT point) {
     m_rect = RECT{p.x, p.y, p.x, p.y};
     m_bFixed = 0;
   }
-  if (!Holds(m_rect, p)) m_bGrab = 0;
+  if (!PtInRect(&m_rect, p)) m_bGrab = 0;
 }
 
 void CRectParamVideo::OnMouseMove(UINT flags, POINT point) {
@@ -199,7 +195,7 @@ void CClipParamVideo::OnLButtonDown(UINT /*flags*/, POINT point) {
   POINT p;
   if (!Reference().FromPixels(point, page, &p)) return;
   m_ptCur = m_ptPrev = p;
-  if (Holds(m_rect, p)) m_bGrab = 1;
+  if (PtInRect(&m_rect, p)) m_bGrab = 1;
 }
 
 void CClipParamVideo::OnMouseMove(UINT flags, POINT point) {

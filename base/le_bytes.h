@@ -23,6 +23,14 @@ inline void StoreLe32(uint8_t* p, uint32_t v) {
   p[3] = static_cast<uint8_t>(v >> 24);
 }
 
+// Whether any byte of `word` is `byte` (no false answer; a rare true one
+// only sends the caller to its byte loop).
+inline bool HasByte(uint64_t word, uint8_t byte) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull;
+  const uint64_t v = word ^ (kOnes * byte);
+  return ((v - kOnes) & ~v & (kOnes << 7)) != 0;
+}
+
 // Loads/stores the low `width` bytes (1, 2 or 4).
 inline uint32_t LoadLe(const uint8_t* p, unsigned width) {
   return width == 1 ? p[0] : width == 2 ? LoadLe16(p) : LoadLe32(p);

@@ -14,11 +14,6 @@ FieldAbsent AbsentRule(const FieldDesc& f, const RecordTable& table) {
   return f.absent == FieldAbsent::kTableRule ? table.absent : f.absent;
 }
 
-uint32_t ElementCount(const FieldDesc& f, const FieldContext& ctx) {
-  if (f.countSlot < 0 || f.countSlot >= kFieldCountSlots) return f.count;
-  return std::min(f.count, ctx.counts[static_cast<size_t>(f.countSlot)]);
-}
-
 bool ObjectToJson(const RecordTable& table, const uint8_t* record, Json::Value& object,
                   const FieldContext& ctx);
 bool ObjectFromJson(const RecordTable& table, const Json::Value& object, uint8_t* record,

@@ -41,6 +41,7 @@
 
 #include <json/value.h>
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstddef>
@@ -184,6 +185,13 @@ struct FieldDesc {
     return WithMember(*this, &FieldDesc::setIf, condition);
   }
 };
+
+// The elements a field converts: its own count, or less when it counts from
+// a run-time count.
+inline uint32_t ElementCount(const FieldDesc& f, const FieldContext& ctx) {
+  if (f.countSlot < 0 || f.countSlot >= kFieldCountSlots) return f.count;
+  return std::min(f.count, ctx.counts[static_cast<size_t>(f.countSlot)]);
+}
 
 struct RecordTable {
   const FieldDesc* fields = nullptr;

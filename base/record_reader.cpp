@@ -55,14 +55,6 @@ bool IsPlainUnicodeEscape(const char* p, const char* end) {
   return unit >= 0 && (unit < 0xD800 || unit > 0xDBFF);
 }
 
-// Whether any byte of `word` is `byte` (no false answer; a rare true one
-// only sends the caller to its byte loop).
-bool HasByte(uint64_t word, char byte) {
-  constexpr uint64_t kOnes = 0x0101010101010101ull;
-  const uint64_t v = word ^ (kOnes * static_cast<uint8_t>(byte));
-  return ((v - kOnes) & ~v & (kOnes << 7)) != 0;
-}
-
 // `p` is past the opening quote. Answers past the closing quote, or null.
 const char* ReadString(const char* p, const char* end, Span& out) {
   out.kind = Kind::kString;
@@ -362,11 +354,6 @@ bool WriteText(const Span& v, uint8_t* p, uint32_t size) {
     }
   }
   return true;
-}
-
-uint32_t ElementCount(const FieldDesc& f, const FieldContext& ctx) {
-  if (f.countSlot < 0 || f.countSlot >= kFieldCountSlots) return f.count;
-  return std::min(f.count, ctx.counts[static_cast<size_t>(f.countSlot)]);
 }
 
 struct Reader {

@@ -53,18 +53,18 @@ struct TablePlan {
 
 void AppendString(std::string& out, std::string_view text);
 
-bool NeedsTree(const RecordTable& table) {
+bool TextNeedsTree(const RecordTable& table) {
   for (uint32_t i = 0; i < table.fieldCount; ++i) {
     const FieldDesc& f = table.fields[i];
     if (f.kind == FieldKind::kCustom) return true;
-    if (f.kind == FieldKind::kObject && NeedsTree(*f.sub)) return true;
+    if (f.kind == FieldKind::kObject && TextNeedsTree(*f.sub)) return true;
   }
   return false;
 }
 
 std::unique_ptr<TablePlan> MakePlan(const RecordTable& table) {
   auto plan = std::make_unique<TablePlan>();
-  plan->viaTree = NeedsTree(table);
+  plan->viaTree = TextNeedsTree(table);
   for (uint32_t i = 0; i < table.fieldCount; ++i) {
     const FieldDesc& f = table.fields[i];
     if (f.access == FieldAccess::kSetOnly) continue;
@@ -139,12 +139,6 @@ bool IsPlain(char c) {
   return u >= 0x20 && u < 0x7F && c != '"' && c != '\\';
 }
 
-bool HasByte(uint64_t word, uint8_t byte) {
-  constexpr uint64_t kOnes = 0x0101010101010101ull;
-  const uint64_t v = word ^ (kOnes * byte);
-  return ((v - kOnes) & ~v & (kOnes << 7)) != 0;
-}
-
 // Eight bytes of printable ASCII, none a quote or backslash.
 bool IsPlainWord(uint64_t word) {
   constexpr uint64_t kOnes = 0x0101010101010101ull;
@@ -186,11 +180,6 @@ void AppendString(std::string& out, std::string_view text) {
 bool AppendObject(const RecordTable& table, const uint8_t* record, const FieldContext& ctx,
                   std::string& out, std::span<const ExtraMember> leading,
                   std::span<const ExtraMember> trailing);
-
-uint32_t ElementCount(const FieldDesc& f, const FieldContext& ctx) {
-  if (f.countSlot < 0 || f.countSlot >= kFieldCountSlots) return f.count;
-  return std::min(f.count, ctx.counts[static_cast<size_t>(f.countSlot)]);
-}
 
 void AppendElement(const FieldDesc& f, const uint8_t* p, const FieldContext& ctx,
                    std::string& out) {

@@ -1,6 +1,30 @@
 # Build cost. Compiling is almost all of what a build and test run costs, and
-# most of a source file's compile is the system headers it includes.
+# most of a source file's compile is the system headers it includes and the
+# standard library, jsoncpp and GoogleTest code it instantiates.
 #
+# Unity builds: every library and program compiles its sources in batches,
+# one compiler run per batch, so that all of that is compiled once per batch
+# (a third of the processor time of one run per file). A name that a source
+# file keeps for itself (static, or in its anonymous namespace) must be
+# unique in its library or program.
+option(KY_UNITY "Compile each library's and program's sources in batches" ON)
+set(KY_UNITY_BATCH 16 CACHE STRING "Sources compiled together in one unit (0: all of a target)")
+if(KY_UNITY)
+  set(CMAKE_UNITY_BUILD ON)
+  set(CMAKE_UNITY_BUILD_BATCH_SIZE ${KY_UNITY_BATCH})
+  # GCC takes a source file included by the batch for a header, where a
+  # type that uses a file-local one would break the one-definition rule.
+  add_compile_options($<$<COMPILE_LANG_AND_ID:CXX,GNU>:-Wno-subobject-linkage>)
+endif()
+
+# The linker: lld links the sanitizers' large programs in half the time of
+# the system's default one.
+include(CheckLinkerFlag)
+check_linker_flag(CXX -fuse-ld=lld KY_HAVE_LLD)
+if(KY_HAVE_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()
+
 # Precompiled headers: jsoncpp and the standard library are compiled once per
 # configuration for all our libraries (they share one precompiled header, as
 # they share their flags), and once more, with GoogleTest, for the test

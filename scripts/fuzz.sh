@@ -8,6 +8,8 @@
 #   scripts/fuzz.sh --all SECONDS
 #       every target for SECONDS each on its seeds alone, two at a time (the
 #       CI stage); fails when any target finds something.
+#   scripts/fuzz.sh --build
+#       builds the fuzz targets and runs none.
 #   scripts/fuzz.sh --list
 #
 # Targets: request_fuzz, page_answer_fuzz, page_set_fuzz, timeline_fuzz,
@@ -79,6 +81,9 @@ case "${1:-}" in
     ;;
   --list)
     printf '%s\n' "${targets[@]}"
+    ;;
+  --build)
+    build
     ;;
   --all)
     seconds=${2:?seconds}

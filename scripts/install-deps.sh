@@ -6,7 +6,7 @@
 set -euo pipefail
 packages=(g++ cmake ninja-build pkg-config libjsoncpp-dev libgtest-dev libgmock-dev
           libbenchmark-dev libcairo2-dev libpixman-1-dev libjpeg62-turbo-dev libgdk-pixbuf-2.0-dev
-          fonts-dejavu-core binutils clang-format
+          fonts-dejavu-core binutils lld clang-format
           libavformat-dev libavcodec-dev libswscale-dev libavutil-dev libyuv-dev
           libwebkit2gtk-4.1-dev xvfb xauth x11-utils
           libx11-dev libxext-dev libxcb1-dev libxcb-shm0-dev libxcb-xfixes0-dev libxcb-shape0-dev

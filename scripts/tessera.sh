@@ -7,7 +7,7 @@
 # control first. It runs on the display DISPLAY names when that display
 # answers, otherwise on an Xvfb display of its own, which no screen shows;
 # pass --shot FILE to write the page as a PNG and end, e.g.
-#   scripts/tessera.sh [--shot /tmp/tessera.png] [mypage/index.html]
+#   scripts/tessera.sh [--shot /tmp/tessera.png] [--inspector] [mypage/index.html]
 # KY_JOBS sets the parallel jobs of the build (default: all processors).
 set -euo pipefail
 source "$(dirname "$0")/common.sh"

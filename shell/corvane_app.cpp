@@ -10,6 +10,7 @@ BOOL CCorvaneApp::InitInstance() {
 
   CCorvaneDlg dlg;
   dlg.SetStartPage(m_startPage);
+  dlg.SetInspector(m_inspector);
   m_pMainWnd = &dlg;
   if (m_shotFile.empty()) {
     if (dlg.DoModal() == -1) m_exitCode = 1;  // no window was made

@@ -18,8 +18,11 @@ class CCorvaneApp : public CWinAppEx {
   void SetScreenshotFile(std::string path) { m_shotFile = std::move(path); }
   // The page to open in place of the start page beside the program (a URL).
   void SetStartPage(std::u16string url) { m_startPage = std::move(url); }
+  // The engine's inspector offered to the page's author (F12).
+  void SetInspector(bool allowed) { m_inspector = allowed; }
 
  private:
   std::string m_shotFile;
   std::u16string m_startPage;
+  bool m_inspector = false;
 };

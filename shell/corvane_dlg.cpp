@@ -34,6 +34,7 @@ BOOL CCorvaneDlg::OnInitDialog() {
   SetHostFlags(GetHostFlags() | DOCHOSTUIFLAG_NO3DBORDER);
   ModifyStyle(0, WS_THICKFRAME);
   SetWindowText(ReadWindowTitle(m_strPath));
+  if (m_inspector && Browser()) Browser()->AllowInspector(true);
   SendMessage(WM_SYSCOMMAND, SC_MAXIMIZE, 0);
   if (m_startPage.empty()) {
     NavigateToLoginPage(*this);
@@ -45,6 +46,10 @@ BOOL CCorvaneDlg::OnInitDialog() {
 
 BOOL CCorvaneDlg::PreTranslateMessage(MSG* msg) {
   if (msg->message == WM_KEYDOWN && (msg->wParam == VK_RETURN || msg->wParam == VK_ESCAPE)) {
+    return TRUE;
+  }
+  if (msg->message == WM_KEYDOWN && msg->wParam == VK_F12 && m_inspector && Browser()) {
+    Browser()->ShowInspector();
     return TRUE;
   }
   return CDHtmlDialog::PreTranslateMessage(msg);

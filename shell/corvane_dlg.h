@@ -19,7 +19,7 @@ class CCorvaneDlg : public CDHtmlDialog {
 
   BOOL OnInitDialog() override;
   // Swallows Enter and Esc for the dialog and every window inside it, so
-  // that neither closes the dialog.
+  // that neither closes the dialog. With the inspector allowed, F12 opens it.
   BOOL PreTranslateMessage(MSG* msg) override;
 
   // The program folder, with its trailing separator (set in OnInitDialog).
@@ -27,6 +27,9 @@ class CCorvaneDlg : public CDHtmlDialog {
   // A page (URL) to show in place of the start page; set before the window
   // is made. Empty: the start page.
   void SetStartPage(std::u16string url) { m_startPage = std::move(url); }
+  // The engine's inspector for the page's author (set before the window is
+  // made): F12 and the page's context menu open it. Off by default.
+  void SetInspector(bool allowed) { m_inspector = allowed; }
 
  protected:
   void OnGetMinMaxInfo(MINMAXINFO* info) override;
@@ -36,6 +39,7 @@ class CCorvaneDlg : public CDHtmlDialog {
 
   std::u16string m_strPath;
   std::u16string m_startPage;
+  bool m_inspector = false;
 };
 
 // "file://" + program folder + "www/login.html".

@@ -1,6 +1,7 @@
 // Tessera: the desktop program that shows the web client in its own window.
 // "--shot FILE" starts it, writes the window as a PNG and ends; a PAGE
-// named opens in place of the start page beside the program.
+// named opens in place of the start page beside the program; "--inspector"
+// offers the engine's inspector (F12) to the page's author.
 #include <glib-unix.h>
 #include <unistd.h>
 
@@ -28,6 +29,8 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[i], "--shot") == 0 && i + 1 < argc) {
       shot = true;
       app.SetScreenshotFile(argv[++i]);
+    } else if (std::strcmp(argv[i], "--inspector") == 0) {
+      app.SetInspector(true);
     } else if (argv[i][0] != '-' && !pageNamed) {
       pageNamed = true;
       std::string problem;
@@ -38,7 +41,7 @@ int main(int argc, char** argv) {
       }
       app.SetStartPage(*url);
     } else {
-      std::cerr << "usage: Tessera [--shot FILE] [PAGE]\n";
+      std::cerr << "usage: Tessera [--shot FILE] [--inspector] [PAGE]\n";
       return 2;
     }
   }

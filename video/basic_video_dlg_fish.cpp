@@ -130,10 +130,6 @@ static bool MarkBox(const FishMark& mark, int width, int height, RECT* box) {
   return true;
 }
 
-static bool Contains(const RECT& r, POINT p) {
-  return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
-}
-
 bool CBasicVideoDlg::GrabMark(POINT p) {
   if (m_marksActive.load() == 0 || m_channel != 0) return false;
   RECT client{0, 0, 0, 0};
@@ -142,7 +138,7 @@ bool CBasicVideoDlg::GrabMark(POINT p) {
   for (int i = 1; i <= 3; ++i) {
     RECT box;
     if (MarkBox(m_marks[static_cast<size_t>(i)], client.right, client.bottom, &box) &&
-        Contains(box, p)) {
+        PtInRect(&box, p)) {
       hit = true;
     }
   }
@@ -153,7 +149,7 @@ bool CBasicVideoDlg::GrabMark(POINT p) {
     RECT box;
     const FishMark& mark = m_marks[static_cast<size_t>(i)];
     if (mark.shown.load() != 0 && MarkBox(mark, client.right, client.bottom, &box) &&
-        Contains(box, p)) {
+        PtInRect(&box, p)) {
       m_grabbedMark = i;
       break;
     }

@@ -1,5 +1,6 @@
 #include "video/dialog_helpers.h"
 
+#include "base/json_read.h"
 #include "platform/sys/utf16.h"
 
 std::optional<std::string> ExactAnsi(std::u16string_view text) {
@@ -20,6 +21,10 @@ Json::Value ChannelCode(const Json::Value& channel, int code) {
   Json::Value item = CodeOnly(code);
   item["Channel"] = channel;
   return item;
+}
+
+uint8_t ReadByte(const Json::Value& obj, const char* key) {
+  return static_cast<uint8_t>(JsonReadUInt(obj, key, 0));
 }
 
 HFONT CreateDialogFont() {

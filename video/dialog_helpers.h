@@ -1,7 +1,9 @@
-// Small helpers of the video dialogs: per-pane reply items, the ANSI form of
-// a download's path and the pane menu's dialog font.
+// Small helpers of the video dialogs: per-pane reply items, a date's or a
+// time's part read from a request, the ANSI form of a download's path and the
+// pane menu's dialog font.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +16,9 @@
 // {"Channel":channel,"Code":code}.
 Json::Value CodeOnly(int code);
 Json::Value ChannelCode(const Json::Value& channel, int code);
+
+// A date's or a time's part ("Month", "Hour"...): its low byte, 0 when absent.
+uint8_t ReadByte(const Json::Value& obj, const char* key);
 
 // The ANSI form of a text, or nothing when the code page cannot spell it
 // exactly (a character it lacks would become '?' or a look-alike) or it

@@ -5,14 +5,6 @@
 #include "video/pane_grid_helpers.h"
 #include "video/split_layout.h"
 
-namespace {
-
-bool Contains(const RECT& r, POINT p) {
-  return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
-}
-
-}  // namespace
-
 CPaneGrid::~CPaneGrid() {
   DestroyGrid();
   if (m_background) DeleteObject(m_background);
@@ -226,7 +218,7 @@ int CPaneGrid::HitTestPane(POINT screenPoint) {
   if (!::ScreenToClient(m_hWnd, &clientPoint)) return -1;
   const std::vector<RECT> slots = SlotRects();
   for (size_t k = 0; k < slots.size(); ++k) {
-    if (!Contains(slots[k], clientPoint)) continue;
+    if (!PtInRect(&slots[k], clientPoint)) continue;
     const int64_t position =
         static_cast<int64_t>(m_currentPage) * m_panesPerPage + static_cast<int64_t>(k);
     return position >= 0 && static_cast<size_t>(position) < m_panes.size()
@@ -309,7 +301,7 @@ void CPaneGrid::OnLButtonUp() {
   ::ScreenToClient(m_hWnd, &client);
   RECT area;
   GetClientRect(&area);
-  if (Contains(area, client)) {
+  if (PtInRect(&area, client)) {
     PostMessage(WM_PANE_DROP, static_cast<WPARAM>(static_cast<intptr_t>(HitTestPane(cursor))));
   } else {
     m_dragging = false;

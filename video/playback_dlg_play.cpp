@@ -18,10 +18,6 @@
 
 namespace {
 
-uint8_t ReadByte(const Json::Value& obj, const char* key) {
-  return static_cast<uint8_t>(JsonReadUInt(obj, key, 0));
-}
-
 RecordDate ReadDate(const Json::Value& obj) {
   return RecordDate{static_cast<uint16_t>(JsonReadUInt(obj, "Year", 0)), ReadByte(obj, "Month"),
                     ReadByte(obj, "Day")};

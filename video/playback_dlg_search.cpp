@@ -10,16 +10,9 @@
 #include "base/protocol.h"
 #include "base/request_fields.h"
 #include "platform/sys/diag_log.h"
+#include "video/dialog_helpers.h"
 #include "video/playback_dlg.h"
 #include "video/record_search.h"
-
-namespace {
-
-uint8_t ReadByte(const Json::Value& obj, const char* key) {
-  return static_cast<uint8_t>(JsonReadUInt(obj, key, 0));
-}
-
-}  // namespace
 
 std::u16string CPlayBackDlg::QueryMonthRecords(const Json::Value& data) {
   // Without the window there is no owner to post the days to.

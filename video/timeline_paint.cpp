@@ -20,7 +20,7 @@ void Line(HDC dc, int x0, int y0, int x1, int y1) {
   LineTo(dc, x1, y1);
 }
 
-std::u16string Ascii(const char* text) {
+std::u16string AsciiLabel(const char* text) {
   return std::u16string(text, text + std::char_traits<char>::length(text));
 }
 
@@ -159,7 +159,7 @@ void CTimeline::DrawScale(HDC dc) {
     if (hours == 24 && !m_hour24) hours = 0;
     char text[32];
     std::snprintf(text, sizeof text, "%02d:%02d", hours, value % 60);
-    const std::u16string label = Ascii(text);
+    const std::u16string label = AsciiLabel(text);
     RECT box{x - 14, top - 18, x + 14, top};
     DrawTextW(dc, label.c_str(), static_cast<int>(label.size()), &box, DT_SINGLELINE);
     value += minutesPerUnit;
@@ -208,7 +208,7 @@ void CTimeline::DrawSelectedRow(HDC dc) {
   for (int r = 0; r < m_markerCount; ++r) {
     char text[32];
     std::snprintf(text, sizeof text, "Window%02d", r + 1);
-    const std::u16string label = Ascii(text);
+    const std::u16string label = AsciiLabel(text);
     SetTextColor(dc, r == m_selectedRow ? 0xFF : 0x808080);
     RECT box{20, Trunc(m_top + r * m_rowHeight + 5), Trunc(m_leftMargin),
              Trunc(m_top + (r + 1) * m_rowHeight)};
@@ -227,7 +227,7 @@ void CTimeline::DrawHoverTime(HDC dc) {
   if (hours == 24) hours = 0;
   char text[32];
   std::snprintf(text, sizeof text, "%02d:%02d:%02d", hours, seconds % 3600 / 60, seconds % 60);
-  const std::u16string label = Ascii(text);
+  const std::u16string label = AsciiLabel(text);
   HFONT font = ArialFont(12, 0);
   HGDIOBJ oldFont = SelectObject(dc, font);
   SetBkMode(dc, TRANSPARENT);

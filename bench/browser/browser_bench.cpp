@@ -18,6 +18,9 @@
 //   Follow/nested_frames   the same wheel over a frame in a frame, both
 //                          scrolled, the object in the inner one: first
 //                          over the outer frame, then over the inner one
+//   Follow/still_picture   a style rule edited by script moves a bare object
+//                          600 pixels to and fro on a plain page, whose
+//                          picture thus does not change
 //   TopLayer/dialog        a modal dialog that a CSS animation moves across
 //                          a 640 x 360 object playing live video; at each
 //                          frame the program painted, where the page painted
@@ -63,6 +66,13 @@
 //                        shares with the display: RssAnon and RssShmem)
 //   picture_mb           of it, what the windows' images hold
 //   machine_load         as above
+// and Memory/create_remove/objects (divs: the same with plain divs, what the
+// engine itself keeps): a script makes four boxes of 320 x 180 and removes
+// them two frames later, over and over
+//   start_mb             the web process's own pages (RssAnon) after 20
+//                        cycles and a whole collection of its script heap
+//   growth_200_mb, growth_1000_mb  that after 200 and 1,000 cycles, less
+//                        start_mb (goal: growth_1000_mb at most 10)
 //
 // The follow runs report
 //   follow_frames_late   the largest distance between where the page painted
@@ -84,6 +94,10 @@
 //                        the box in which the page's own paint of the box's
 //                        content (a colour of its own) showed: no window
 //                        over it there, in percent
+//   follow_still_ms_mean, follow_still_ms_max  in Follow/still_picture, the
+//                        time from the page's frame that moved the box (its
+//                        animation frame callback) to the window standing at
+//                        the new place, in ms (goal: within a frame or two)
 // and the insert run
 //   insert_1_s, insert_1000_s   the time from the insertion to the page's first
 //                        timer after the frame that placed the objects (goal:
@@ -116,6 +130,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -969,6 +984,93 @@ BENCHMARK_CAPTURE(BM_Follow, nested_frames, Mover::kNestedFrames)
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
 
+// A style rule edited by script moves a bare object 600 pixels (to and fro,
+// every 400 ms) on a plain page: the page's picture does not change. The
+// time from the page's frame (its animation frame callback's time) to the
+// control's window standing at the new place on the display.
+void BM_FollowStill(benchmark::State& state) {
+  UsePictures(false);
+  for (auto _ : state) {
+    EnginePage page;
+    if (!page.OpenPage(R"(<!DOCTYPE html><html><head><style id="rules">
+  #ocx { position: absolute; left: 100px; top: 100px }
+</style></head><body style="margin:0">
+<object id="ocx" classid="clsid:6B1E52A0-8C3D-4E71-A45F-219C7D30E801" width="320" height="180"></object>
+<script>
+  window.moves = [];
+  let left = 100;
+  setInterval(() => {
+    left = left === 100 ? 700 : 100;
+    rules.sheet.cssRules[0].style.left = left + "px";
+    const to = left;
+    requestAnimationFrame(() => moves.push([performance.timeOrigin + performance.now(), to]));
+  }, 400);
+  window.ready = true;
+</script></body></html>)")) {
+      state.SkipWithError("the engine page did not start");
+      return;
+    }
+    page.Run(std::chrono::milliseconds(500));
+    FollowSamples where;
+    Watch(page, "KyVideo control", &where);
+    if (!where.control) {
+      state.SkipWithError("no window to follow");
+      return;
+    }
+    // Where the window stood, every millisecond or so: (real time in ms, left in the view).
+    struct Seen {
+      FollowSamples* where;
+      std::vector<std::pair<double, int>> at;
+    } seen{&where, {}};
+    const guint sampling = g_timeout_add(
+        1,
+        [](gpointer data) -> gboolean {
+          auto* s = static_cast<Seen*>(data);
+          int x = 0;
+          int y = 0;
+          Window child = 0;
+          if (XTranslateCoordinates(s->where->display, s->where->control, s->where->top, 0, 0, &x,
+                                    &y, &child)) {
+            s->at.emplace_back(g_get_real_time() / 1000.0, x - s->where->view.left);
+          }
+          return G_SOURCE_CONTINUE;
+        },
+        &seen);
+    page.Eval("moves.length = 0; true");
+    page.Run(std::chrono::seconds(Seconds()));
+    g_source_remove(sampling);
+    // "time,left time,left ..."
+    std::istringstream moves(page.Eval("moves.map(m => m.join(',')).join(' ')").value_or(""));
+    std::vector<double> late;
+    for (std::string move; moves >> move;) {
+      double at = 0;
+      int to = 0;
+      if (std::sscanf(move.c_str(), "\"%lf,%d", &at, &to) != 2 &&
+          std::sscanf(move.c_str(), "%lf,%d", &at, &to) != 2) {
+        continue;
+      }
+      for (const auto& [when, x] : seen.at) {
+        if (when >= at - 50 && x == to) {
+          late.push_back(std::max(0.0, when - at));
+          break;
+        }
+      }
+    }
+    if (late.size() < 3) {
+      state.SkipWithError("the window was not seen moving");
+      return;
+    }
+    std::sort(late.begin(), late.end());
+    double sum = 0;
+    for (const double l : late) sum += l;
+    state.counters["follow_still_ms_mean"] = sum / static_cast<double>(late.size());
+    state.counters["follow_still_ms_max"] = late.back();
+    state.counters["moves_seen"] = static_cast<double>(late.size());
+    state.counters["machine_load"] = MachineLoad();
+  }
+}
+BENCHMARK(BM_FollowStill)->Name("Follow/still_picture")->Iterations(1)->Unit(benchmark::kSecond);
+
 // A modal dialog with a border of 8 pixels in a colour of its own, which a
 // CSS animation moves across an object playing live video from the built-in
 // device.
@@ -1033,6 +1135,104 @@ void BM_TopLayer(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_TopLayer)->Name("TopLayer/dialog")->Iterations(1)->Unit(benchmark::kSecond);
+
+// ---- objects made and removed -----------------------------------------------------------
+
+// The web process's own pages (RssAnon), in MB.
+double AnonMb(std::uint32_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("RssAnon:", 0) == 0) return std::atof(line.c_str() + 8) / 1024;
+  }
+  return 0;
+}
+// The same after a whole collection of its script heap and a moment for the
+// engine to hand back what it freed.
+double CollectedMb(EnginePage& page, std::uint32_t pid) {
+  page.Browser().CollectWebProcessGarbage();
+  page.Run(std::chrono::seconds(2));
+  page.Browser().CollectWebProcessGarbage();
+  page.Run(std::chrono::milliseconds(500));
+  return AnonMb(pid);
+}
+
+// A script makes four boxes of 320 x 180 in sight and removes them two
+// frames later, over and over: the web process's memory after 200 and
+// 1,000 such cycles against before them (goal: within 10 MB after 1,000).
+// Objects are each asked one request; plain divs show what the engine
+// itself keeps.
+void BM_CreateRemove(benchmark::State& state, bool objects) {
+  UsePictures(false);
+  for (auto _ : state) {
+    EnginePage page;
+    if (!page.OpenPage(
+            std::string(R"(<!DOCTYPE html><html><body style="margin:0"><div id="box"></div>
+<script>
+  window.objects = )") +
+            (objects ? "true" : "false") + R"(;
+  window.cycles = 0;
+  window.run = (count) => {
+    const end = cycles + count;
+    (function next() {
+      if (objects) {
+        box.innerHTML = '<object classid="clsid:6B1E52A0-8C3D-4E71-A45F-219C7D30E801" width="320" height="180"></object>'.repeat(4);
+        for (const o of box.children) o.SendMsgToPlugin(JSON.stringify({MainType: 91}));
+      } else {
+        box.innerHTML = '<div style="display:inline-block;width:320px;height:180px"></div>'.repeat(4);
+      }
+      requestAnimationFrame(() => requestAnimationFrame(() => {
+        box.textContent = "";
+        if (++cycles < end) setTimeout(next);
+      }));
+    })();
+  };
+  window.ready = true;
+</script></body></html>)")) {
+      state.SkipWithError("the engine page did not start");
+      return;
+    }
+    const auto Cycles = [&](int count) {
+      const int end = std::atoi(page.Eval("cycles").value_or("0").c_str()) + count;
+      page.Eval("run(" + std::to_string(count) + "); true");
+      // Asked seldom: each question is a script of the page's process too.
+      for (int waited = 0; waited < 1200; ++waited) {
+        if (std::atoi(page.Eval("cycles").value_or("0").c_str()) >= end) return true;
+        page.Run(std::chrono::milliseconds(500));
+      }
+      return false;
+    };
+    // The control's module, its libraries and the presenter start with the
+    // first objects, not counted.
+    const auto fresh = page.State();
+    if (!fresh || !Cycles(20)) {
+      state.SkipWithError("the page did not make its boxes");
+      return;
+    }
+    const double start = CollectedMb(page, fresh->pid);
+    if (!Cycles(200)) {
+      state.SkipWithError("the page did not make its boxes");
+      return;
+    }
+    const double after200 = CollectedMb(page, fresh->pid);
+    if (!Cycles(800)) {
+      state.SkipWithError("the page did not make its boxes");
+      return;
+    }
+    const double after1000 = CollectedMb(page, fresh->pid);
+    state.counters["start_mb"] = start;
+    state.counters["growth_200_mb"] = after200 - start;
+    state.counters["growth_1000_mb"] = after1000 - start;
+    state.counters["machine_load"] = MachineLoad();
+  }
+}
+BENCHMARK_CAPTURE(BM_CreateRemove, objects, true)
+    ->Name("Memory/create_remove/objects")
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(BM_CreateRemove, divs, false)
+    ->Name("Memory/create_remove/divs")
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 
 // ---- inserting objects ---------------------------------------------------------------
 

@@ -15,7 +15,7 @@ using namespace fields;
 // The six settings are read as signed integers, the alarm output entries as
 // unsigned ones; absent keys and entries write 0. 4 to 7 and 14 to 15 are
 // reserved and sent back as they came.
-constexpr FieldDesc kFields[] = {
+constexpr FieldDesc kAlarmAbnormityFields[] = {
     U32("StructSize", 0).GetOnly(),
     U8("AlarmOut", 12),
     U8("AlarmOutTime", 13),
@@ -34,14 +34,15 @@ constexpr FieldDesc kFields[] = {
         .SetIf(MoreThanOneAlarmOutput),
     U8("AlarmOutManagerEx", 32).Array(32).Rows(3).Read(FieldRead::kAsUInt),
 };
-constexpr RecordTable kItem = RecordOf(kFields, AlarmAbnormity::kItemSize);
+constexpr RecordTable kAlarmAbnormityItem =
+    RecordOf(kAlarmAbnormityFields, AlarmAbnormity::kItemSize);
 
 // Element e shows item m(e): 0 and 2 swap places, the others keep theirs.
 constexpr size_t ShownItem(size_t element) { return element == 0 ? 2 : element == 2 ? 0 : element; }
 
 ElementPlace PlaceItem(size_t element, size_t itemCount) {
   if (element >= itemCount) return {};
-  return {&kItem, ShownItem(element)};
+  return {&kAlarmAbnormityItem, ShownItem(element)};
 }
 
 }  // namespace
@@ -59,7 +60,7 @@ std::string AlarmAbnormity::GetAll(bool defaults) {
     const std::span<const uint8_t> item(m_items.data() + ShownItem(e) * kItemSize, kItemSize);
     m_scratch = Json::Value(Json::objectValue);
     m_scratch["ch"] = static_cast<Json::Int>(e);
-    if (!FieldsToJson(kItem, item, m_scratch, ctx)) return "err";
+    if (!FieldsToJson(kAlarmAbnormityItem, item, m_scratch, ctx)) return "err";
     all.append(m_scratch);
   }
   m_haveDeviceItems = true;

@@ -12,7 +12,7 @@ using namespace fields;
 
 // Numbers are read as unsigned ones; absent keys and entries write 0. 4 to 7
 // and 13 to 15 are reserved and sent back as they came.
-constexpr FieldDesc kItemFields[] = {
+constexpr FieldDesc kAlarmPtzItemFields[] = {
     U8("ChnSwitch", 8).Read(FieldRead::kAsUInt),
     U8("MotionLinkage", 9).Read(FieldRead::kAsUInt),
     U8("IOLinkage", 10).Read(FieldRead::kAsUInt),
@@ -22,13 +22,14 @@ constexpr FieldDesc kItemFields[] = {
     U8("LinkagePtzPointIndex", 48).Array(32).Read(FieldRead::kAsUInt),
     U8("AlarmLinkPtzEnable", 80).Array(32).Read(FieldRead::kAsUInt),
 };
-constexpr RecordTable kItem = RecordOf(kItemFields, AlarmPtz::kItemSize);
+constexpr RecordTable kAlarmPtzItem = RecordOf(kAlarmPtzItemFields, AlarmPtz::kItemSize);
 // A set sends the items only: the page text is the "AllChData" array.
-constexpr ListPageLayout kLayout{AlarmPtz::kPageCode, kItem, NullTextRule::kExactNullOnly};
+constexpr ListPageLayout kAlarmPtzLayout{AlarmPtz::kPageCode, kAlarmPtzItem,
+                                         NullTextRule::kExactNullOnly};
 
 // 256 rows of 256 bytes after an 8-byte header that is not read.
-constexpr FieldDesc kBlockFields[] = {U8("NoChData", 8).Array(256).Rows(256).GetOnly()};
-constexpr RecordTable kBlock = StructOf(kBlockFields, AlarmPtz::kBlockSize);
+constexpr FieldDesc kAlarmPtzBlockFields[] = {U8("NoChData", 8).Array(256).Rows(256).GetOnly()};
+constexpr RecordTable kAlarmPtzBlock = StructOf(kAlarmPtzBlockFields, AlarmPtz::kBlockSize);
 
 }  // namespace
 
@@ -41,10 +42,10 @@ std::string AlarmPtz::GetAll(bool defaults) {
   // Written straight as text: the block alone is 65,536 numbers, too many
   // for a tree of values on every get. Keys in the writer's order.
   std::string text = R"({"AllChData":)";
-  if (!RecordsToJsonText(kItem, m_items, {}, true, text)) return "err";
+  if (!RecordsToJsonText(kAlarmPtzItem, m_items, {}, true, text)) return "err";
   text.pop_back();    // the array's line feed
   std::string block;  // {"NoChData":[...]}
-  if (!FieldsToJsonText(kBlock, m_block, {}, block) || block.size() < 2) return "err";
+  if (!FieldsToJsonText(kAlarmPtzBlock, m_block, {}, block) || block.size() < 2) return "err";
   text += ',';
   text.append(block, 1);
   text += '\n';
@@ -52,5 +53,5 @@ std::string AlarmPtz::GetAll(bool defaults) {
 }
 
 int AlarmPtz::SetAll(const ParamText& text) {
-  return ListSetAll(LoginHandle(), kLayout, m_items, text);
+  return ListSetAll(LoginHandle(), kAlarmPtzLayout, m_items, text);
 }

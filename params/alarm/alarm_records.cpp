@@ -24,13 +24,14 @@ constexpr uint32_t kAreaBytes = 200;
 constexpr uint8_t kFirstRectMbRow = 200;
 constexpr uint8_t kLastRectMbRow = 202;
 
-constexpr FieldDesc kRectFields[] = {I16("x", 0), I16("y", 2), I16("w", 4), I16("h", 6)};
-constexpr RecordTable kRect = StructOf(kRectFields, 8);
+constexpr FieldDesc kAlarmRecordsRectFields[] = {I16("x", 0), I16("y", 2), I16("w", 4),
+                                                 I16("h", 6)};
+constexpr RecordTable kAlarmRecordsRect = StructOf(kAlarmRecordsRectFields, 8);
 
 // Missing entries and values write 0.
 constexpr FieldDesc kRectRegionFields[] = {
     U8("MotionNum", 0).Array(4),
-    Object("Rect", 4, kRect).Array(4),
+    Object("Rect", 4, kAlarmRecordsRect).Array(4),
     U8("Sensitivities", 36).Array(4),
 };
 constexpr RecordTable kRectRegion = StructOf(kRectRegionFields, 40);
@@ -94,9 +95,9 @@ constexpr std::array kMotionOwn{
 };
 constexpr auto kMotionFields = JoinFields(kMotionLinkage, kMotionOwn);
 
-constexpr FieldDesc kPointFields[] = {U16("x", 0).Read(FieldRead::kAsUInt),
-                                      U16("y", 2).Read(FieldRead::kAsUInt)};
-constexpr RecordTable kPoint = StructOf(kPointFields, 4);
+constexpr FieldDesc kAlarmRecordsPointFields[] = {U16("x", 0).Read(FieldRead::kAsUInt),
+                                                  U16("y", 2).Read(FieldRead::kAsUInt)};
+constexpr RecordTable kAlarmRecordsPoint = StructOf(kAlarmRecordsPointFields, 4);
 
 // 281, 282 and 286 to 311 are reserved here.
 constexpr std::array kPirOwn{
@@ -105,7 +106,7 @@ constexpr std::array kPirOwn{
     U8("LoudSpeaker", 284),
     U8("FtpVideoLink", 285),
     // As many points as the array holds.
-    Object("DetectArea", 440, kPoint).Array(8).KeepAbsent(),
+    Object("DetectArea", 440, kAlarmRecordsPoint).Array(8).KeepAbsent(),
 };
 constexpr auto kPirFields = JoinFields(kMotionLinkage, kPirOwn);
 

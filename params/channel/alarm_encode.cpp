@@ -10,8 +10,9 @@
 
 namespace {
 
-constexpr auto kFields = encode_fields::MainStreamFields();
-constexpr RecordTable kRecord = RecordOf(kFields, encode_fields::kEncodeRecordSize);
+constexpr auto kAlarmEncodeFields = encode_fields::MainStreamFields();
+constexpr RecordTable kAlarmEncodeRecord =
+    RecordOf(kAlarmEncodeFields, encode_fields::kEncodeRecordSize);
 
 }  // namespace
 
@@ -31,14 +32,14 @@ std::string AlarmEncode::GetAll(bool defaults) {
   for (size_t i = 0; i < m_mainRecords.Count(); ++i) {
     Json::Value element(Json::objectValue);
     element["ch"] = static_cast<Json::Int>(i);
-    if (!FieldsToJson(kRecord, m_mainRecords.At(i), element)) return "err";
+    if (!FieldsToJson(kAlarmEncodeRecord, m_mainRecords.At(i), element)) return "err";
     // A device that delivers fewer alarm-stream records leaves the element
     // without one rather than answering another channel's or made-up values.
     if (i < m_alarmRecords.Count()) {
       Json::Value& alarm = element["AlarmStream"];
       alarm = Json::Value(Json::objectValue);
       alarm["ch"] = static_cast<Json::Int>(i);
-      if (!FieldsToJson(kRecord, m_alarmRecords.At(i), alarm)) return "err";
+      if (!FieldsToJson(kAlarmEncodeRecord, m_alarmRecords.At(i), alarm)) return "err";
     }
     all.append(element);
   }
@@ -56,9 +57,10 @@ int AlarmEncode::SetAll(const ParamText& text) {
     RecordList alarm = m_alarmRecords;
     for (Json::ArrayIndex i = 0; i < plan.elements.size(); ++i) {
       const Json::Value& element = plan.elements[i];
-      if (!JsonToFields(kRecord, element, main.At(i))) return 0;
+      if (!JsonToFields(kAlarmEncodeRecord, element, main.At(i))) return 0;
       // A missing or null "AlarmStream" zeroes the alarm record's fields.
-      if (!JsonToFields(kRecord, JsonMember(element, "AlarmStream"), alarm.At(i))) return 0;
+      if (!JsonToFields(kAlarmEncodeRecord, JsonMember(element, "AlarmStream"), alarm.At(i)))
+        return 0;
     }
     m_mainRecords = std::move(main);
     m_alarmRecords = std::move(alarm);

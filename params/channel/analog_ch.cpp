@@ -13,17 +13,17 @@ namespace {
 
 using namespace fields;
 
-constexpr int32_t kParamType = 597;
+constexpr int32_t kAnalogChParamType = 597;
 
 // The status is the only field a set writes; sizes and channel words go
 // back as the query delivered them (no size word written).
-constexpr FieldDesc kFields[] = {
+constexpr FieldDesc kAnalogChFields[] = {
     Text("ChnName", 8, 20).GetOnly(),
     U8("Status", 28),
     U8("NewNameFlag", 31).GetOnly(),
     Text("ExtendChnNameMask", 32, 64).GetOnly(),
 };
-constexpr RecordTable kRecord = StructOf(kFields, AnalogCh::kRecordSize);
+constexpr RecordTable kAnalogChRecord = StructOf(kAnalogChFields, AnalogCh::kRecordSize);
 
 }  // namespace
 
@@ -36,14 +36,14 @@ size_t AnalogCh::AnalogChannels() const {
 
 std::string AnalogCh::GetAll(bool defaults) {
   const ParamValues values = defaults ? ParamValues::kFactoryDefaults : ParamValues::kCurrent;
-  if (!QueryParamRecords(LoginHandle(), kParamType, m_records, {}, values)) return "err";
+  if (!QueryParamRecords(LoginHandle(), kAnalogChParamType, m_records, {}, values)) return "err";
   const size_t shown = std::min(m_records.Count(), AnalogChannels());
   try {
     Json::Value all(Json::arrayValue);
     for (size_t i = 0; i < shown; ++i) {
       m_scratch = Json::Value(Json::objectValue);
       m_scratch["ch"] = static_cast<Json::Int>(i);
-      if (!FieldsToJson(kRecord, m_records.At(i), m_scratch)) return "err";
+      if (!FieldsToJson(kAnalogChRecord, m_records.At(i), m_scratch)) return "err";
       all.append(m_scratch);
     }
     return WriteParamJson(all);
@@ -65,7 +65,7 @@ int AnalogCh::SetAll(const ParamText& text) {
     if (used > m_records.Count()) return 0;
     Json::Value elements(Json::arrayValue);
     for (Json::ArrayIndex i = 0; i < used; ++i) elements.append(value[i]);
-    if (!ApplyJsonArray(kRecord, elements, m_records)) return 0;
+    if (!ApplyJsonArray(kAnalogChRecord, elements, m_records)) return 0;
   }
-  return SetParamRecords(LoginHandle(), kParamType, {}, &m_records) ? 1 : 0;
+  return SetParamRecords(LoginHandle(), kAnalogChParamType, {}, &m_records) ? 1 : 0;
 }

@@ -13,7 +13,7 @@ namespace {
 
 using namespace fields;
 
-constexpr int32_t kParamType = 573;
+constexpr int32_t kChLiveParamType = 573;
 constexpr int kSharedPreviewTimeClass = 6;
 constexpr uint32_t kPreviewTimeAt = 57;
 constexpr char kPreviewTimeKey[] = "PreviewTimeFlag";
@@ -21,7 +21,7 @@ constexpr char kPreviewTimeKey[] = "PreviewTimeFlag";
 // Numbers are read as signed integers and cut to the field; a missing key
 // writes 0 or clears the text. 69-71, 204-207, 209-215, 971-975 and
 // 1568-1695 are reserved and go back as they came.
-constexpr FieldDesc kFields[] = {
+constexpr FieldDesc kChLiveFields[] = {
     U16("ChnNamePos_X", 8),
     U16("ChnNamePos_Y", 10),
     U16("DateTimePos_X", 12),
@@ -57,7 +57,7 @@ constexpr FieldDesc kFields[] = {
     // Four colours of four bytes, in record order.
     U8("ColorArr", 1552).Array(4).Rows(4),
 };
-constexpr RecordTable kRecord = RecordOf(kFields, ChLive::kRecordSize);
+constexpr RecordTable kChLiveRecord = RecordOf(kChLiveFields, ChLive::kRecordSize);
 
 // Every element takes element 0's preview-time switch (absent in element 0:
 // absent everywhere, which writes 0).
@@ -90,14 +90,14 @@ bool ChLive::AppendRecordText(size_t i, std::string& out) {
   const ExtraMember ch{"ch", static_cast<int64_t>(i)};
   // A shared preview time answers the first channel's.
   const ExtraMember preview{kPreviewTimeKey, m_records.At(0)[kPreviewTimeAt]};
-  return FieldsToJsonText(kRecord, record, {}, out, {&ch, 1},
+  return FieldsToJsonText(kChLiveRecord, record, {}, out, {&ch, 1},
                           SharesPreviewTime() ? std::span<const ExtraMember>(&preview, 1)
                                               : std::span<const ExtraMember>());
 }
 
 std::string ChLive::GetAll(bool defaults) {
   const ParamValues values = defaults ? ParamValues::kFactoryDefaults : ParamValues::kCurrent;
-  if (!QueryParamRecords(LoginHandle(), kParamType, m_records, {}, values)) return "err";
+  if (!QueryParamRecords(LoginHandle(), kChLiveParamType, m_records, {}, values)) return "err";
   try {
     std::string answer = "[";
     for (size_t i = 0; i < m_records.Count(); ++i) {
@@ -113,7 +113,7 @@ std::string ChLive::GetAll(bool defaults) {
 }
 
 std::string ChLive::GetChannel(int channel) {
-  if (channel < 0 || !QueryParamChannel(LoginHandle(), kParamType, channel, m_records)) {
+  if (channel < 0 || !QueryParamChannel(LoginHandle(), kChLiveParamType, channel, m_records)) {
     return "err";
   }
   try {
@@ -137,7 +137,7 @@ int ChLive::SetAll(const ParamText& text) {
       kyplat::LogCaught("ch-live");
       return 0;
     }
-    if (!ApplyJsonArray(kRecord, plan.elements, m_records)) return 0;
+    if (!ApplyJsonArray(kChLiveRecord, plan.elements, m_records)) return 0;
   }
-  return SetParamRecords(LoginHandle(), kParamType, {}, &m_records) ? 1 : 0;
+  return SetParamRecords(LoginHandle(), kChLiveParamType, {}, &m_records) ? 1 : 0;
 }

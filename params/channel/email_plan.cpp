@@ -8,7 +8,7 @@ namespace {
 
 using namespace fields;
 
-constexpr int32_t kParamType = 578;
+constexpr int32_t kEmailPlanParamType = 578;
 
 // Several kinds share the "Alarm" keys; bit 5 is reported twice but written
 // from "Pir" alone. Rebuilt in this order, so bit 7 is cleared by every set.
@@ -20,16 +20,16 @@ constexpr ScheduleKind kKinds[] = {
 };
 constexpr ScheduleLayout kSchedule =
     MakeScheduleLayout(SlotWidth::kByte, kKinds, ScheduleWrite::kRebuild);
-constexpr FieldDesc kItemFields[] = {Schedule(8, kSchedule)};
-constexpr RecordTable kItem = RecordOf(kItemFields, EmailPlan::kRecordSize);
+constexpr FieldDesc kEmailPlanItemFields[] = {Schedule(8, kSchedule)};
+constexpr RecordTable kEmailPlanItem = RecordOf(kEmailPlanItemFields, EmailPlan::kRecordSize);
 
 // Each slot byte is written as 0 or 1; 340 on is the device's and goes back
 // as received.
 constexpr ScheduleKind kEventKinds[] = {{"Event", "EventLo", "EventHi", 0}};
 constexpr ScheduleLayout kEventSchedule =
     MakeScheduleLayout(SlotWidth::kByte, kEventKinds, ScheduleWrite::kAssign);
-constexpr FieldDesc kBlockFields[] = {Schedule(4, kEventSchedule)};
-constexpr RecordTable kBlock = RecordOf(kBlockFields, EmailPlan::kBlockSize);
+constexpr FieldDesc kEmailPlanBlockFields[] = {Schedule(4, kEventSchedule)};
+constexpr RecordTable kEmailPlanBlock = RecordOf(kEmailPlanBlockFields, EmailPlan::kBlockSize);
 
 }  // namespace
 
@@ -38,15 +38,15 @@ EmailPlan::EmailPlan() : m_records(kRecordSize) {}
 std::string EmailPlan::GetAll(bool defaults) {
   m_block.fill(0);
   const ParamValues values = defaults ? ParamValues::kFactoryDefaults : ParamValues::kCurrent;
-  if (!QueryParamRecords(LoginHandle(), kParamType, m_records, m_block, values)) {
+  if (!QueryParamRecords(LoginHandle(), kEmailPlanParamType, m_records, m_block, values)) {
     m_block.fill(0);
     m_records.Clear();
     return "err";
   }
   Json::Value all;
-  if (!RecordsToJsonArray(kItem, m_records, {}, all)) return "err";
+  if (!RecordsToJsonArray(kEmailPlanItem, m_records, {}, all)) return "err";
   for (Json::Value& element : all) {
-    if (!FieldsToJson(kBlock, m_block, element)) return "err";
+    if (!FieldsToJson(kEmailPlanBlock, m_block, element)) return "err";
   }
   return WriteParamJson(all);
 }
@@ -57,10 +57,11 @@ int EmailPlan::SetAll(const ParamText& text) {
   std::array<uint8_t, kBlockSize> block = m_block;
   if (plan.action == SetAction::kApply) {
     // Without elements the table stays as the last get received it.
-    if (plan.elements.size() > 0 && !JsonToFields(kBlock, plan.elements[0], block)) return 0;
-    if (!ApplyJsonArray(kItem, plan.elements, m_records)) return 0;
+    if (plan.elements.size() > 0 && !JsonToFields(kEmailPlanBlock, plan.elements[0], block))
+      return 0;
+    if (!ApplyJsonArray(kEmailPlanItem, plan.elements, m_records)) return 0;
   }
   StoreLe32(block.data(), kBlockSize);
   m_block = block;
-  return SetParamRecords(LoginHandle(), kParamType, m_block, &m_records) ? 1 : 0;
+  return SetParamRecords(LoginHandle(), kEmailPlanParamType, m_block, &m_records) ? 1 : 0;
 }

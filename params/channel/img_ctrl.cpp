@@ -9,8 +9,8 @@ namespace {
 
 using namespace fields;
 
-constexpr FieldDesc kTimeFields[] = {U8("Hour", 0), U8("Minute", 1), U8("Second", 2)};
-constexpr RecordTable kTime = StructOf(kTimeFields, 3);
+constexpr FieldDesc kImgCtrlTimeFields[] = {U8("Hour", 0), U8("Minute", 1), U8("Second", 2)};
+constexpr RecordTable kImgCtrlTime = StructOf(kImgCtrlTimeFields, 3);
 // A profile's times have no seconds (their bytes go back as received).
 constexpr FieldDesc kProfileTimeFields[] = {U8("Hour", 0), U8("Minute", 1)};
 constexpr RecordTable kProfileTime = StructOf(kProfileTimeFields, 3);
@@ -56,9 +56,10 @@ constexpr std::array<FieldDesc, 32> ImageFields(const RecordTable& time) {
 
 // 26, 41, 45, 52, 53 and 55 to 103 are reserved; the channel word at 4 is
 // the device's and never written.
-constexpr auto kImageFields = JoinFields(
-    ImageFields(kTime), std::array<FieldDesc, 3>{U8("AgcMode", 27).GetOnly(), U8("HideRotate", 46),
-                                                 U8("BackLightZone", 54)});
+constexpr auto kImageFields =
+    JoinFields(ImageFields(kImgCtrlTime),
+               std::array<FieldDesc, 3>{U8("AgcMode", 27).GetOnly(), U8("HideRotate", 46),
+                                        U8("BackLightZone", 54)});
 constexpr RecordTable kImage = RecordOf(kImageFields, ImgCtrl::kRecordSize);
 
 // A profile: its own first eight bytes go back as received.
@@ -73,7 +74,7 @@ constexpr FieldDesc kProfileFields[] = {
 constexpr RecordTable kProfile = RecordOf(kProfileFields, ImgCtrl::kProfileRecordSize);
 
 // "ch" of a set element, read as asInt and taken unsigned.
-bool ReadIndex(const Json::Value& element, size_t& index) {
+bool ReadImgIndex(const Json::Value& element, size_t& index) {
   uint32_t bits = 0;
   if (!ReadFieldNumber(JsonMember(element, "ch"), FieldRead::kAsInt, bits)) return false;
   index = bits;
@@ -133,7 +134,7 @@ int ImgCtrl::SetAll(const ParamText& text) {
   if (!JsonMember(first, "mode").isNull()) {
     // One channel's profiles: only that record is sent.
     size_t b = 0;
-    if (!ReadIndex(first, b) || b >= m_profiles.Count()) return 0;
+    if (!ReadImgIndex(first, b) || b >= m_profiles.Count()) return 0;
     if (!JsonToFields(kProfile, first, m_profiles.At(b))) return 0;
     return SetParamItems(LoginHandle(), kProfileType, m_profiles.At(b), m_profiles.RecordSize())
                ? 1
@@ -144,7 +145,7 @@ int ImgCtrl::SetAll(const ParamText& text) {
     return SetParamRecords(LoginHandle(), static_cast<int32_t>(kPageCode), {}, &m_records) ? 1 : 0;
   }
   size_t b = 0;
-  if (!ReadIndex(first, b) || b >= m_records.Count()) return 0;
+  if (!ReadImgIndex(first, b) || b >= m_records.Count()) return 0;
   if (!JsonToFields(kImage, first, m_records.At(b))) return 0;
   return SetParamItems(LoginHandle(), static_cast<int32_t>(kPageCode), m_records.At(b),
                        m_records.RecordSize())

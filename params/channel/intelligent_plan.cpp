@@ -12,18 +12,22 @@ constexpr uint8_t kUiTypeWordTable = '2';
 constexpr int32_t kByteTableClass = 6;
 
 // "IntelligentLow", unlike the record schedule page's "IntelligentLo".
-constexpr ScheduleKind kByteKinds[] = {{"Intelligent", "IntelligentLow", "IntelligentHi", 3}};
-constexpr ScheduleLayout kByteSchedule =
-    MakeScheduleLayout(SlotWidth::kByte, kByteKinds, ScheduleWrite::kMerge);
-constexpr ScheduleKind kWordKinds[] = {{"Intelligent", "IntelligentLow", "IntelligentHi", 0}};
-constexpr ScheduleLayout kWordSchedule =
-    MakeScheduleLayout(SlotWidth::kWord, kWordKinds, ScheduleWrite::kMerge);
+constexpr ScheduleKind kIntelligentPlanByteKinds[] = {
+    {"Intelligent", "IntelligentLow", "IntelligentHi", 3}};
+constexpr ScheduleLayout kIntelligentPlanByteSchedule =
+    MakeScheduleLayout(SlotWidth::kByte, kIntelligentPlanByteKinds, ScheduleWrite::kMerge);
+constexpr ScheduleKind kIntelligentPlanWordKinds[] = {
+    {"Intelligent", "IntelligentLow", "IntelligentHi", 0}};
+constexpr ScheduleLayout kIntelligentPlanWordSchedule =
+    MakeScheduleLayout(SlotWidth::kWord, kIntelligentPlanWordKinds, ScheduleWrite::kMerge);
 
-constexpr FieldDesc kByteFields[] = {Schedule(rec_plan::kSlotBytesAt, kByteSchedule)};
+constexpr FieldDesc kByteFields[] = {
+    Schedule(rec_plan::kSlotBytesAt, kIntelligentPlanByteSchedule)};
 constexpr RecordTable kByteRecord = RecordOf(kByteFields, rec_plan::kRecordSize);
 constexpr ListPageLayout kByteLayout{rec_plan::kParamType, kByteRecord, NullTextRule::kAnyNull};
 
-constexpr FieldDesc kWordFields[] = {Schedule(rec_plan::kSlotWordsAt, kWordSchedule)};
+constexpr FieldDesc kWordFields[] = {
+    Schedule(rec_plan::kSlotWordsAt, kIntelligentPlanWordSchedule)};
 constexpr RecordTable kWordRecord = RecordOf(kWordFields, rec_plan::kRecordSize);
 constexpr ListPageLayout kWordLayout{rec_plan::kParamType, kWordRecord, NullTextRule::kAnyNull};
 

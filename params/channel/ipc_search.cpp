@@ -16,16 +16,16 @@ namespace {
 using namespace fields;
 
 constexpr uint32_t kSearchType = 310;
-constexpr uint32_t kAddressAt = 4;
-constexpr uint32_t kPortAt = 24;
+constexpr uint32_t kIpcSearchAddressAt = 4;
+constexpr uint32_t kIpcSearchPortAt = 24;
 constexpr uint32_t kKindAt = 32;
 constexpr char kRecorderKind[] = "NVR";
 
-constexpr CustomField kDotted{ipc_fields::DottedToJson, nullptr};
+constexpr CustomField kIpcSearchDotted{ipc_fields::DottedToJson, nullptr};
 
 // The mask, gateway and DNS servers come twice: as an array and as four keys.
 constexpr FieldDesc kResultFields[] = {
-    Custom("IPAddr", 4, 4, kDotted),
+    Custom("IPAddr", 4, 4, kIpcSearchDotted),
     U8("Netmask", 8).Array(4),
     U8("Netmask_0", 8),
     U8("Netmask_1", 9),
@@ -102,11 +102,11 @@ std::string IPCSet::GetAux() {
     Json::Value found(Json::arrayValue);
     const size_t n = m_found.Count();
     // A lone answer without an address is the recorder saying it found nothing.
-    if (n == 0 || (n == 1 && m_found.At(0)[kAddressAt] == 0)) return WriteParamJson(found);
+    if (n == 0 || (n == 1 && m_found.At(0)[kIpcSearchAddressAt] == 0)) return WriteParamJson(found);
     for (size_t i = 0; i < n; ++i) {
       const auto record = m_found.At(i);
-      const std::string address =
-          ipc_fields::AddressAndPort(record.data() + kAddressAt, LoadLe32(record.data() + kPortAt));
+      const std::string address = ipc_fields::AddressAndPort(
+          record.data() + kIpcSearchAddressAt, LoadLe32(record.data() + kIpcSearchPortAt));
       if (m_bound.count(address) != 0 || IsRecorder(record)) continue;
       Json::Value object(Json::objectValue);
       if (!FieldsToJson(kResult, record, object)) return "err";

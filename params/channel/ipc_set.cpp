@@ -19,8 +19,8 @@ using namespace fields;
 constexpr int32_t kChannelType = 530;
 constexpr int32_t kReaddressType = 848;
 constexpr uint32_t kChannelWordAt = 4;
-constexpr uint32_t kAddressAt = 8;
-constexpr uint32_t kPortAt = 12;
+constexpr uint32_t kIpcSetAddressAt = 8;
+constexpr uint32_t kIpcSetPortAt = 12;
 constexpr uint32_t kEnableAt = 90;
 
 // The hooks of the bind: groups of keys that the page sends together.
@@ -144,7 +144,7 @@ constexpr FieldDesc kReaddressFields[] = {
 };
 constexpr RecordTable kReaddress = RecordOf(kReaddressFields, IPCSet::kReaddressRecordSize);
 
-constexpr CustomField kDotted{ipc_fields::DottedToJson, nullptr};
+constexpr CustomField kIpcSetDotted{ipc_fields::DottedToJson, nullptr};
 
 // The list: every key as the recorder holds it ("ch" comes first).
 constexpr FieldDesc kListFields[] = {
@@ -169,7 +169,7 @@ constexpr FieldDesc kListFields[] = {
     Text("DevType2", 176, 36),
     Text("Manufacturer", 212, 36),
     Text("SoftVersion", 248, 36),
-    Custom("mask", 284, 4, kDotted),
+    Custom("mask", 284, 4, kIpcSetDotted),
     Text("DevAlias", 288, 36),
     U8("AliasPos", 324),
     Text("sIPAddr", 328, 64),
@@ -190,7 +190,7 @@ bool ReadIndex(const Json::Value& element, const char* key, int64_t& index) {
   return true;
 }
 
-bool InRange(int64_t index, size_t count) {
+bool InPortRange(int64_t index, size_t count) {
   return index >= 0 && static_cast<uint64_t>(index) < count;
 }
 
@@ -236,8 +236,8 @@ std::string IPCSet::GetExtra() {
       if (!FieldsToJson(kList, record, m_scratch)) return "err";
       list.append(m_scratch);
       if (record[kEnableAt] != 0) {
-        m_bound.insert(ipc_fields::AddressAndPort(record.data() + kAddressAt,
-                                                  LoadLe32(record.data() + kPortAt)));
+        m_bound.insert(ipc_fields::AddressAndPort(record.data() + kIpcSetAddressAt,
+                                                  LoadLe32(record.data() + kIpcSetPortAt)));
       }
     }
     m_listText = WriteParamJson(list);
@@ -281,7 +281,7 @@ int IPCSet::Bind(const Json::Value& data) {
   for (const Json::Value& given : data) {
     if (!given.isObject()) return 0;
     int64_t k = 0;
-    if (!ReadIndex(given, "boundchannel", k) || !InRange(k, edited.Count())) return 0;
+    if (!ReadIndex(given, "boundchannel", k) || !InPortRange(k, edited.Count())) return 0;
     Json::Value element = given;
     if (JsonMember(element, "Enable").isNull()) element["Enable"] = 1;
     const auto record = edited.At(static_cast<size_t>(k));
@@ -296,7 +296,7 @@ int IPCSet::Bind(const Json::Value& data) {
 int IPCSet::EditOne(const Json::Value& data) {
   if (!data.isObject()) return 0;
   int64_t k = 0;
-  if (!ReadIndex(data, "boundchannel", k) || !InRange(k, m_channels.Count())) return 0;
+  if (!ReadIndex(data, "boundchannel", k) || !InPortRange(k, m_channels.Count())) return 0;
   const auto record = m_channels.At(static_cast<size_t>(k));
   if (!JsonToFields(kEdit, data, record)) return 0;
   StoreLe32(record.data() + kChannelWordAt, MakeChannelMaskWord(static_cast<int>(k)));
@@ -312,7 +312,7 @@ int IPCSet::Unbind(const Json::Value& data) {
   for (Json::ArrayIndex i = 0; i < data.size() && i < edited.Count(); ++i) {
     if (!data[i].isObject()) return 0;
     int64_t k = 0;
-    if (!ReadIndex(data[i], "deleteindex", k) || !InRange(k, edited.Count())) return 0;
+    if (!ReadIndex(data[i], "deleteindex", k) || !InPortRange(k, edited.Count())) return 0;
     // Sent with the channel word the recorder delivered (the set writes the
     // record's own size).
     const auto record = edited.At(static_cast<size_t>(k));

@@ -13,10 +13,10 @@ namespace {
 
 using namespace fields;
 
-constexpr int32_t kParamType = 715;
+constexpr int32_t kLiveParamParamType = 715;
 
 // 18-63 are reserved and sent as held.
-constexpr FieldDesc kFields[] = {
+constexpr FieldDesc kLiveParamFields[] = {
     // Answered unsigned: read so that every answered value goes back.
     U32("IntCrossSwitch", 8).Read(FieldRead::kLow32OfReal),
     U8("PreviewAudioEnable", 12).GetOnly(),
@@ -26,7 +26,7 @@ constexpr FieldDesc kFields[] = {
     U8("FlashLight", 16),
     U8("LineOutVolume", 17),
 };
-constexpr RecordTable kRecord = RecordOf(kFields, LiveParam::kRecordSize);
+constexpr RecordTable kLiveParamRecord = RecordOf(kLiveParamFields, LiveParam::kRecordSize);
 
 }  // namespace
 
@@ -42,7 +42,7 @@ std::string LiveParam::GetChannel(int channel) {
   m_record.fill(0);
   const ChannelMask mask = MakeChannelMask(channel);
   QueryParamRequest request{};
-  request.type = kParamType;
+  request.type = kLiveParamParamType;
   request.channelMask = &mask;
   request.itemSize = static_cast<int32_t>(kRecordSize);
   request.itemCallback = OnLiveParamRecord;
@@ -52,7 +52,7 @@ std::string LiveParam::GetChannel(int channel) {
   try {
     m_scratch = Json::Value(Json::objectValue);
     m_scratch["chn"] = channel;
-    if (!FieldsToJson(kRecord, m_record, m_scratch)) return "err";
+    if (!FieldsToJson(kLiveParamRecord, m_record, m_scratch)) return "err";
     return WriteParamJson(m_scratch);
   } catch (...) {
     kyplat::LogCaught("live-param");
@@ -65,6 +65,6 @@ int LiveParam::SetChannel(int channel, const ParamText& text) {
   if (channel < 0 || !ParseSetText(text, NullTextRule::kAnyNull, value)) return 0;
   if (!m_haveRecord || !value.isObject()) return 0;
   // All or nothing: the record changes only when every key converted.
-  if (!JsonToFields(kRecord, value, m_record)) return 0;
-  return SetParamChannel(LoginHandle(), kParamType, m_record, channel) ? 1 : 0;
+  if (!JsonToFields(kLiveParamRecord, value, m_record)) return 0;
+  return SetParamChannel(LoginHandle(), kLiveParamParamType, m_record, channel) ? 1 : 0;
 }

@@ -13,26 +13,29 @@ constexpr std::array<FieldDesc, 2> MobileExtras(uint32_t base) {
   return {U8("AudioEncType", base + 117), U8("VideoSwitch", base + 116)};
 }
 
-constexpr auto kFields = JoinFields(encode_fields::CommonEncodeFields(0), MobileExtras(0));
-constexpr RecordTable kRecord = RecordOf(kFields, encode_fields::kEncodeRecordSize);
-constexpr ListPageLayout kLayout{
-    .type = MobileEncode::kPageCode, .table = kRecord, .nullRule = NullTextRule::kAnyNull};
+constexpr auto kMobileEncodeFields =
+    JoinFields(encode_fields::CommonEncodeFields(0), MobileExtras(0));
+constexpr RecordTable kMobileEncodeRecord =
+    RecordOf(kMobileEncodeFields, encode_fields::kEncodeRecordSize);
+constexpr ListPageLayout kMobileEncodeLayout{.type = MobileEncode::kPageCode,
+                                             .table = kMobileEncodeRecord,
+                                             .nullRule = NullTextRule::kAnyNull};
 
 // Negative members are refused: they are read as unsigned.
-constexpr FieldDesc kRectFields[] = {
+constexpr FieldDesc kMobileEncodeRectFields[] = {
     U16("x", 0).Read(FieldRead::kAsUInt),
     U16("y", 2).Read(FieldRead::kAsUInt),
     U16("w", 4).Read(FieldRead::kAsUInt),
     U16("h", 6).Read(FieldRead::kAsUInt),
 };
-constexpr RecordTable kRect = StructOf(kRectFields, 8);
+constexpr RecordTable kMobileEncodeRect = StructOf(kMobileEncodeRectFields, 8);
 
 // The encoding record lies at 20 (its own size word is left as received);
 // 4 to 7 and 153 to 159 are reserved.
-constexpr auto kAreaFields =
-    JoinFields(JoinFields(encode_fields::CommonEncodeFields(20), MobileExtras(20)),
-               std::array<FieldDesc, 4>{U16("res_w", 8).GetOnly(), U16("res_h", 10).GetOnly(),
-                                        Object("rect", 12, kRect), U8("areaSwitch", 152)});
+constexpr auto kAreaFields = JoinFields(
+    JoinFields(encode_fields::CommonEncodeFields(20), MobileExtras(20)),
+    std::array<FieldDesc, 4>{U16("res_w", 8).GetOnly(), U16("res_h", 10).GetOnly(),
+                             Object("rect", 12, kMobileEncodeRect), U8("areaSwitch", 152)});
 constexpr RecordTable kAreaRecord = RecordOf(kAreaFields, MobileEncode::kAreaRecordSize);
 constexpr ListPageLayout kAreaLayout{.type = MobileEncode::kAreaType,
                                      .table = kAreaRecord,
@@ -48,7 +51,7 @@ std::string MobileEncode::GetAll(bool defaults) {
   DeviceInfoRecord info{};
   if (const CDeviceConnection* connection = Connection()) info = connection->DeviceInfo();
   m_areaRecord = (info.pageControl & kPageControlAreaBit) != 0 ? 1 : 0;
-  const ListPageLayout& layout = m_areaRecord != 0 ? kAreaLayout : kLayout;
+  const ListPageLayout& layout = m_areaRecord != 0 ? kAreaLayout : kMobileEncodeLayout;
   RecordList& records = m_areaRecord != 0 ? m_areaRecords : m_records;
 
   const bool askDefaults = defaults && layout.defaults == DefaultsRule::kHonour;
@@ -64,5 +67,5 @@ std::string MobileEncode::GetAll(bool defaults) {
 
 int MobileEncode::SetAll(const ParamText& text) {
   if (m_areaRecord != 0) return ListSetAll(LoginHandle(), kAreaLayout, m_areaRecords, text);
-  return ListSetAll(LoginHandle(), kLayout, m_records, text);
+  return ListSetAll(LoginHandle(), kMobileEncodeLayout, m_records, text);
 }

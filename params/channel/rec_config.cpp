@@ -8,21 +8,21 @@ namespace {
 
 using namespace fields;
 
-constexpr int32_t kParamType = 519;
+constexpr int32_t kRecConfigParamType = 519;
 
-constexpr FieldDesc kBlockFields[] = {
+constexpr FieldDesc kRecConfigBlockFields[] = {
     U8("RecordMode", 4),
     U8("PackTime", 5),
     U8("PreRecordTime", 6),
     U8("RedundanceRec", 7),
 };
-constexpr RecordTable kBlock = RecordOf(kBlockFields, RecConfig::kBlockSize);
+constexpr RecordTable kRecConfigBlock = RecordOf(kRecConfigBlockFields, RecConfig::kBlockSize);
 
 // Eight 12-byte resolution capabilities from 12; 4 to 7, 110 and 112 to 115
 // are reserved and go back as received.
 constexpr uint32_t kCapsAt = 12;
 constexpr uint32_t kCapStride = 12;
-constexpr FieldDesc kItemFields[] = {
+constexpr FieldDesc kRecConfigItemFields[] = {
     U8("ChnCloseOrOpen", 8),
     U8("RecordStreamMode", 9),
     U8("PreRecSwitch", 10),
@@ -36,7 +36,7 @@ constexpr FieldDesc kItemFields[] = {
     U8("ResolutionIndex", 109),
     U8("OffLineRecSwitch", 111),
 };
-constexpr RecordTable kItem = RecordOf(kItemFields, RecConfig::kRecordSize);
+constexpr RecordTable kRecConfigItem = RecordOf(kRecConfigItemFields, RecConfig::kRecordSize);
 
 }  // namespace
 
@@ -45,15 +45,15 @@ RecConfig::RecConfig() : m_records(kRecordSize) {}
 std::string RecConfig::GetAll(bool defaults) {
   m_block.fill(0);
   const ParamValues values = defaults ? ParamValues::kFactoryDefaults : ParamValues::kCurrent;
-  if (!QueryParamRecords(LoginHandle(), kParamType, m_records, m_block, values)) {
+  if (!QueryParamRecords(LoginHandle(), kRecConfigParamType, m_records, m_block, values)) {
     m_block.fill(0);
     m_records.Clear();
     return "err";
   }
   Json::Value all;
-  if (!RecordsToJsonArray(kItem, m_records, {}, all)) return "err";
+  if (!RecordsToJsonArray(kRecConfigItem, m_records, {}, all)) return "err";
   for (Json::Value& element : all) {
-    if (!FieldsToJson(kBlock, m_block, element)) return "err";
+    if (!FieldsToJson(kRecConfigBlock, m_block, element)) return "err";
   }
   return WriteParamJson(all);
 }
@@ -67,10 +67,11 @@ int RecConfig::SetAll(const ParamText& text) {
   if (!ReadFieldNumber(chosen, FieldRead::kAsUInt, blockFrom)) return 0;
   if (blockFrom >= plan.elements.size()) return 0;
   std::array<uint8_t, kBlockSize> block = m_block;
-  if (!JsonToFields(kBlock, plan.elements[static_cast<Json::ArrayIndex>(blockFrom)], block)) {
+  if (!JsonToFields(kRecConfigBlock, plan.elements[static_cast<Json::ArrayIndex>(blockFrom)],
+                    block)) {
     return 0;
   }
-  if (!ApplyJsonArray(kItem, plan.elements, m_records)) return 0;
+  if (!ApplyJsonArray(kRecConfigItem, plan.elements, m_records)) return 0;
   m_block = block;
-  return SetParamRecords(LoginHandle(), kParamType, m_block, &m_records) ? 1 : 0;
+  return SetParamRecords(LoginHandle(), kRecConfigParamType, m_block, &m_records) ? 1 : 0;
 }

@@ -34,21 +34,21 @@ bool SetSmartSwitch(const FieldDesc&, const Json::Value&, std::span<uint8_t> byt
 }
 constexpr CustomField kSmartSwitch{GetSmartSwitch, SetSmartSwitch};
 
-constexpr ScheduleKind kByteKinds[] = {
+constexpr ScheduleKind kRecPlanByteKinds[] = {
     {"Normal", "NormalLo", "NormalHi", 0},
     {"Motion", "MotionLo", "MotionHi", 1},
     {"Alarm", "AlarmLo", "AlarmHi", 2},
     {"Pir", "PirLo", "PirHi", 7},
 };
-constexpr ScheduleLayout kByteSchedule =
-    MakeScheduleLayout(SlotWidth::kByte, kByteKinds, ScheduleWrite::kMerge);
-constexpr ScheduleKind kWordKinds[] = {{"Intelligent", "IntelligentLo", "IntelligentHi", 0}};
-constexpr ScheduleLayout kWordSchedule =
-    MakeScheduleLayout(SlotWidth::kWord, kWordKinds, ScheduleWrite::kMerge);
+constexpr ScheduleLayout kRecPlanByteSchedule =
+    MakeScheduleLayout(SlotWidth::kByte, kRecPlanByteKinds, ScheduleWrite::kMerge);
+constexpr ScheduleKind kRecPlanWordKinds[] = {{"Intelligent", "IntelligentLo", "IntelligentHi", 0}};
+constexpr ScheduleLayout kRecPlanWordSchedule =
+    MakeScheduleLayout(SlotWidth::kWord, kRecPlanWordKinds, ScheduleWrite::kMerge);
 
 // Reserved bytes (4 to 135, 147, 155, 184, 216, 248, 280 to 347, 684 to 731,
 // 2076 on) go back as the last get received them.
-constexpr FieldDesc kFields[] = {
+constexpr FieldDesc kRecPlanFields[] = {
     Custom("SmartScheduleEnable", kSmartSwitchAt, 1, kSmartSwitch),
     U8("ScheduleMode", kScheduleModeAt),
     U8("onlySDexit", 138).GetOnly(),
@@ -59,11 +59,12 @@ constexpr FieldDesc kFields[] = {
     I32("SmartAlarmHour", 188).Array(7).Items().GetIf(SmartShown).SetIf(SmartWritten),
     I32("SubNormalHour", 220).Array(7).Items(),
     I32("SubMotionHour", 252).Array(7).Items(),
-    Schedule(rec_plan::kSlotBytesAt, kByteSchedule),
-    Schedule(rec_plan::kSlotWordsAt, kWordSchedule),
+    Schedule(rec_plan::kSlotBytesAt, kRecPlanByteSchedule),
+    Schedule(rec_plan::kSlotWordsAt, kRecPlanWordSchedule),
 };
-constexpr RecordTable kRecord = RecordOf(kFields, rec_plan::kRecordSize);
-constexpr ListPageLayout kLayout{rec_plan::kParamType, kRecord, NullTextRule::kAnyNull};
+constexpr RecordTable kRecPlanRecord = RecordOf(kRecPlanFields, rec_plan::kRecordSize);
+constexpr ListPageLayout kRecPlanLayout{rec_plan::kParamType, kRecPlanRecord,
+                                        NullTextRule::kAnyNull};
 
 }  // namespace
 
@@ -72,7 +73,7 @@ RecPlan::RecPlan() : m_records(rec_plan::kRecordSize) {}
 std::string RecPlan::GetAll(bool defaults) {
   FieldContext ctx;
   ctx.page = this;
-  std::string answer = ListGetAll(LoginHandle(), kLayout, m_records, defaults, ctx);
+  std::string answer = ListGetAll(LoginHandle(), kRecPlanLayout, m_records, defaults, ctx);
   if (answer == "err") {
     m_records.Clear();
     return answer;
@@ -86,5 +87,5 @@ std::string RecPlan::GetAll(bool defaults) {
 int RecPlan::SetAll(const ParamText& text) {
   FieldContext ctx;
   ctx.page = this;
-  return ListSetAll(LoginHandle(), kLayout, m_records, text, ctx);
+  return ListSetAll(LoginHandle(), kRecPlanLayout, m_records, text, ctx);
 }

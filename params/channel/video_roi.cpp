@@ -10,7 +10,7 @@ namespace {
 
 using namespace fields;
 
-constexpr int32_t kParamType = 591;
+constexpr int32_t kVideoRoiParamType = 591;
 constexpr uint32_t kRegionsAt = 8;
 constexpr uint32_t kRegionSize = 24;
 constexpr uint32_t kRegionCount = 8;
@@ -30,12 +30,12 @@ constexpr FieldDesc kRegionFields[] = {
 constexpr RecordTable kRegion = StructOf(kRegionFields, kRegionSize);
 
 // 201 to 207 are reserved and go back as received.
-constexpr FieldDesc kFields[] = {
+constexpr FieldDesc kVideoRoiFields[] = {
     U32("StreamType", 4).Read(FieldRead::kLow32OfReal),
     Object("roi", kRegionsAt, kRegion).Array(kRegionCount),
     U8("Maxfps", 200),
 };
-constexpr RecordTable kRecord = RecordOf(kFields, VideoRoi::kRecordSize);
+constexpr RecordTable kVideoRoiRecord = RecordOf(kVideoRoiFields, VideoRoi::kRecordSize);
 
 }  // namespace
 
@@ -48,7 +48,7 @@ std::string VideoRoi::GetAll(bool) {
   mask.bits[0] = 0x07;  // channels 0, 1 and 2
   ParamSink sink{&m_records, {}, false};
   QueryParamRequest request{};
-  request.type = kParamType;
+  request.type = kVideoRoiParamType;
   request.channelMask = &mask;
   request.itemSize = static_cast<int32_t>(kRecordSize);
   request.itemCallback = ParamItemCallback;
@@ -62,7 +62,7 @@ std::string VideoRoi::GetAll(bool) {
   data = Json::Value(Json::arrayValue);
   for (size_t i = 0; i < m_records.Count(); ++i) {
     Json::Value element(Json::objectValue);
-    if (!FieldsToJson(kRecord, m_records.At(i), element)) return "err";
+    if (!FieldsToJson(kVideoRoiRecord, m_records.At(i), element)) return "err";
     data.append(element);
   }
   return WriteParamJson(m_scratch);
@@ -79,11 +79,11 @@ int VideoRoi::SetAll(const ParamText& text) {
   for (size_t i = 0; i < edited.Count(); ++i) {
     const bool present = data.isArray() && i < data.size();
     const Json::Value& element = present ? data[static_cast<Json::ArrayIndex>(i)] : kNone;
-    if (!JsonToFields(kRecord, element, edited.At(i))) return 0;
+    if (!JsonToFields(kVideoRoiRecord, element, edited.At(i))) return 0;
     for (uint32_t k = 0; k < kRegionCount; ++k) {
       edited.At(i)[kRegionsAt + k * kRegionSize] = static_cast<uint8_t>(k);
     }
   }
   m_records = edited;
-  return SetParamRecords(LoginHandle(), kParamType, {}, &m_records) ? 1 : 0;
+  return SetParamRecords(LoginHandle(), kVideoRoiParamType, {}, &m_records) ? 1 : 0;
 }

@@ -14,12 +14,13 @@ namespace {
 using namespace fields;
 
 // Seconds are reported but never written.
-constexpr FieldDesc kTimeFields[] = {U8("Hour", 0), U8("Minute", 1), U8("Second", 2).GetOnly()};
-constexpr RecordTable kTime = StructOf(kTimeFields, 3);
+constexpr FieldDesc kVideoSetTimeFields[] = {U8("Hour", 0), U8("Minute", 1),
+                                             U8("Second", 2).GetOnly()};
+constexpr RecordTable kVideoSetTime = StructOf(kVideoSetTimeFields, 3);
 
 // 12 and 15 are only touched by the one-channel set; 22 to 87, 91 and 95 are
 // reserved.
-constexpr FieldDesc kFields[] = {
+constexpr FieldDesc kVideoSetFields[] = {
     U8("Chroma", 8),
     U8("Brightness", 9),
     U8("contrast", 10),
@@ -33,16 +34,16 @@ constexpr FieldDesc kFields[] = {
     U8("contrast2", 19),
     U8("saturation2", 20),
     U8("Sharpness2", 21),
-    Object("SunRiseTime", 88, kTime),
-    Object("SunSetTime", 92, kTime),
+    Object("SunRiseTime", 88, kVideoSetTime),
+    Object("SunSetTime", 92, kVideoSetTime),
 };
-constexpr RecordTable kRecord = RecordOf(kFields, VideoSet::kRecordSize);
+constexpr RecordTable kVideoSetRecord = RecordOf(kVideoSetFields, VideoSet::kRecordSize);
 // Objects carry no "ch"; a defaults request answers the current values.
 constexpr PageRow kRow =
-    page_row::List(kRecord, NullTextRule::kAnyNull).NoChannelKey().IgnoreDefaults();
+    page_row::List(kVideoSetRecord, NullTextRule::kAnyNull).NoChannelKey().IgnoreDefaults();
 
 // The one-channel answer ("sound" is added from the player).
-constexpr FieldDesc kChannelFields[] = {
+constexpr FieldDesc kVideoSetChannelFields[] = {
     U8("Chroma", 8),
     U8("Brightness", 9),
     U8("contrast", 10),
@@ -53,11 +54,11 @@ constexpr FieldDesc kChannelFields[] = {
     Bits("ColorMode", 14, 1, 0x03),
     U8("Gamma", 16),
 };
-constexpr RecordTable kChannelRecord = StructOf(kChannelFields, VideoSet::kRecordSize);
+constexpr RecordTable kChannelRecord = StructOf(kVideoSetChannelFields, VideoSet::kRecordSize);
 
 // Every one-channel set writes the hours and minutes of both times.
-constexpr FieldDesc kTimesFields[] = {Object("SunRiseTime", 88, kTime),
-                                      Object("SunSetTime", 92, kTime)};
+constexpr FieldDesc kTimesFields[] = {Object("SunRiseTime", 88, kVideoSetTime),
+                                      Object("SunSetTime", 92, kVideoSetTime)};
 constexpr RecordTable kTimes = StructOf(kTimesFields, VideoSet::kRecordSize);
 
 constexpr uint32_t kSizeOffset = 0;

@@ -10,9 +10,9 @@ namespace {
 
 using namespace fields;
 
-constexpr int32_t kParamType = 805;
+constexpr int32_t kBirkoCloStoParamType = 805;
 
-constexpr FieldDesc kBlockFields[] = {
+constexpr FieldDesc kBirkoCloStoBlockFields[] = {
     U8("CloudType", 4).Read(FieldRead::kAsUInt),
     Text("Dropboxtoken", 5, 128),
     U8("cloudEnable", 133).Read(FieldRead::kAsUInt),
@@ -21,9 +21,10 @@ constexpr FieldDesc kBlockFields[] = {
     U8("MaxChnRecNum", 136).GetOnly(),
     U32("ChnRecordEnable", 164).Array(8).Read(FieldRead::kLow32OfReal),
 };
-constexpr RecordTable kBlock = RecordOf(kBlockFields, BirkoCloSto::kBlockSize);
+constexpr RecordTable kBirkoCloStoBlock =
+    RecordOf(kBirkoCloStoBlockFields, BirkoCloSto::kBlockSize);
 
-constexpr FieldDesc kItemFields[] = {
+constexpr FieldDesc kBirkoCloStoItemFields[] = {
     U32("ChannelMask", 4).Array(8).Read(FieldRead::kLow32OfReal),
     Text("DriveName", 36, 64),
     U8("MotionEnable", 100).Read(FieldRead::kAsUInt),
@@ -35,7 +36,7 @@ constexpr FieldDesc kItemFields[] = {
     U8("PirRecordEnable", 106).Read(FieldRead::kAsUInt),
     U8("IntelRecordEnable", 107).Read(FieldRead::kAsUInt),
 };
-constexpr RecordTable kItem = RecordOf(kItemFields, BirkoCloSto::kItemSize);
+constexpr RecordTable kBirkoCloStoItem = RecordOf(kBirkoCloStoItemFields, BirkoCloSto::kItemSize);
 
 }  // namespace
 
@@ -44,14 +45,14 @@ BirkoCloSto::BirkoCloSto() : m_items(kItemSize) {}
 bool BirkoCloSto::RecordToJson(size_t index) {
   m_scratch = Json::Value(Json::objectValue);
   m_scratch["ch"] = static_cast<Json::Int>(index);
-  return FieldsToJson(kBlock, m_block, m_scratch) &&
-         FieldsToJson(kItem, m_items.At(index), m_scratch);
+  return FieldsToJson(kBirkoCloStoBlock, m_block, m_scratch) &&
+         FieldsToJson(kBirkoCloStoItem, m_items.At(index), m_scratch);
 }
 
 std::string BirkoCloSto::GetAll(bool defaults) {
   m_block.fill(0);
   const ParamValues values = defaults ? ParamValues::kFactoryDefaults : ParamValues::kCurrent;
-  if (!QueryParamRecords(LoginHandle(), kParamType, m_items, m_block, values)) {
+  if (!QueryParamRecords(LoginHandle(), kBirkoCloStoParamType, m_items, m_block, values)) {
     m_items.Clear();  // a part-delivered list is no base for a set
     return "err";
   }
@@ -81,8 +82,9 @@ int BirkoCloSto::SetAll(const ParamText& text) {
   const int32_t current = static_cast<int32_t>(bits);
   if (current < 0 || static_cast<uint32_t>(current) >= elements.size()) return 0;
   std::array<uint8_t, kBlockSize> block = m_block;
-  if (!JsonToFields(kBlock, elements[static_cast<Json::ArrayIndex>(current)], block)) return 0;
-  if (!ApplyJsonArray(kItem, elements, m_items)) return 0;
+  if (!JsonToFields(kBirkoCloStoBlock, elements[static_cast<Json::ArrayIndex>(current)], block))
+    return 0;
+  if (!ApplyJsonArray(kBirkoCloStoItem, elements, m_items)) return 0;
   m_block = block;
-  return SetParamRecords(LoginHandle(), kParamType, m_block, &m_items) ? 1 : 0;
+  return SetParamRecords(LoginHandle(), kBirkoCloStoParamType, m_block, &m_items) ? 1 : 0;
 }

@@ -45,13 +45,13 @@ void LogTimeToJson(const FieldDesc& desc, std::span<const uint8_t> b, Json::Valu
 }
 constexpr CustomField kLogTime{LogTimeToJson, nullptr};
 
-constexpr FieldDesc kCommonFields[] = {
+constexpr FieldDesc kDevlogCommonFields[] = {
     Custom("time", 0, 8, kLogTime),
     U8("Level", 8),
     U8("MainType", 9),
     U16("Operation", 12),
 };
-constexpr RecordTable kCommon = StructOf(kCommonFields, Devlog::kReadEntryBytes);
+constexpr RecordTable kDevlogCommon = StructOf(kDevlogCommonFields, Devlog::kReadEntryBytes);
 
 // The details of each kind, at their offsets from the start of the entry.
 constexpr FieldDesc kTimeChangeFields[] = {
@@ -73,7 +73,7 @@ constexpr FieldDesc kPlaybackFields[] = {
     Custom("EndTime", 40, 8, kLogTime),
     Text("IPaddr", 48, 16),
 };
-constexpr FieldDesc kDiskFields[] = {
+constexpr FieldDesc kDevlogDiskFields[] = {
     Text("UserName", 16, 12), U32("HddID", 28),       Text("SeriorNo", 32, 15),
     I8("Result", 47),         Text("IPaddr", 48, 16),
 };
@@ -88,7 +88,7 @@ constexpr RecordTable kDetails[] = {
     StructOf(kRecordFields, Devlog::kReadEntryBytes),
     StructOf(kUserFields, Devlog::kReadEntryBytes),
     StructOf(kPlaybackFields, Devlog::kReadEntryBytes),
-    StructOf(kDiskFields, Devlog::kReadEntryBytes),
+    StructOf(kDevlogDiskFields, Devlog::kReadEntryBytes),
     StructOf(kSetupFields, Devlog::kReadEntryBytes),
 };
 constexpr size_t kMainTypeAt = 9;
@@ -154,7 +154,7 @@ std::string Devlog::GetByJson(const ParamText& text) {
       const uint8_t* at = m_entries.data() + size_t{i} * m_size;
       std::copy_n(at, std::min<size_t>(m_size, kReadEntryBytes), entry.begin());
       Json::Value object(Json::objectValue);
-      if (!FieldsToJson(kCommon, entry, object)) return "err";
+      if (!FieldsToJson(kDevlogCommon, entry, object)) return "err";
       Json::Value details(Json::objectValue);
       const uint8_t mainType = entry[kMainTypeAt];
       if (mainType < std::size(kDetails) && !FieldsToJson(kDetails[mainType], entry, details)) {

@@ -16,7 +16,7 @@ using namespace fields;
 
 // The size word goes back as the device sent it; 154, 256 to 287 and 8774 on
 // are reserved.
-constexpr FieldDesc kFields[] = {
+constexpr FieldDesc kFtpPageFields[] = {
     Text("FtpIpAddr", 4, 16),
     Text("FtpLoginName", 20, 64),
     Text("FtpLoginPwd", 84, 64),
@@ -40,11 +40,11 @@ constexpr FieldDesc kFields[] = {
     U8("MaxPackInterval", 8741),
     U8("NormalVideoSwitch", 8742).Array(32),
 };
-constexpr RecordTable kRecord = StructOf(kFields, FTP::kRecordSize);
+constexpr RecordTable kFtpPageRecord = StructOf(kFtpPageFields, FTP::kRecordSize);
 
 // The other bytes of the channel record go back as the device sent them.
-constexpr FieldDesc kChannelFields[] = {U8("ReqTypeMask", 9)};
-constexpr RecordTable kChannel = StructOf(kChannelFields, FTP::kChannelRecordSize);
+constexpr FieldDesc kFtpChannelFields[] = {U8("ReqTypeMask", 9)};
+constexpr RecordTable kChannel = StructOf(kFtpChannelFields, FTP::kChannelRecordSize);
 
 }  // namespace
 
@@ -66,7 +66,8 @@ std::string FTP::GetAll(bool defaults) {
     m_channelArrived = true;
   }
   Json::Value object(Json::objectValue);
-  if (!FieldsToJson(kRecord, m_record, object) || !FieldsToJson(kChannel, m_channel, object)) {
+  if (!FieldsToJson(kFtpPageRecord, m_record, object) ||
+      !FieldsToJson(kChannel, m_channel, object)) {
     return "err";
   }
   m_loaded = true;
@@ -81,7 +82,7 @@ int FTP::SetAll(const ParamText& text) {
   std::vector<uint8_t> record = m_record;
   std::array<uint8_t, kChannelRecordSize> channel;
   std::memcpy(channel.data(), m_channel, kChannelRecordSize);
-  if (!JsonToFieldsInPlace(kRecord, object, record, {}) ||
+  if (!JsonToFieldsInPlace(kFtpPageRecord, object, record, {}) ||
       !JsonToFieldsInPlace(kChannel, object, channel, {})) {
     return 0;
   }

@@ -20,7 +20,7 @@ constexpr uint32_t kCredential = 36;
 // Everything but the credentials and the switch-port addresses, which a set
 // reads only under their conditions. 253, 260, 261, 264, 278, 279, 364 to
 // 367, 385 to 399 and 420 on are reserved.
-constexpr FieldDesc kFields[] = {
+constexpr FieldDesc kNetBaseFields[] = {
     U8("IPAddr", 4).Array(4).Items(),
     U8("NetMask", 8).Array(4).Items(),
     U8("GateWay", 12).Array(4).Items(),
@@ -54,7 +54,7 @@ constexpr FieldDesc kFields[] = {
     U8("ExternMobilePortStatus", 418).GetOnly(),
     U8("ExternRtspPortStatus", 419).GetOnly(),
 };
-constexpr RecordTable kMain = RecordOf(kFields, NetBase::kRecordSize);
+constexpr RecordTable kMain = RecordOf(kNetBaseFields, NetBase::kRecordSize);
 
 constexpr FieldDesc kSwitchFields[] = {
     U8("switchIPAddr", 352).Array(4).Read(FieldRead::kAsUInt),
@@ -75,11 +75,11 @@ constexpr FieldDesc k3gFields[] = {
     Text("User3G", 280, kCredential),       Text("Pwd3G", 316, kCredential),
 };
 constexpr RecordTable k3g = StructOf(k3gFields, NetBase::kRecordSize);
-constexpr FieldDesc kWifiFields[] = {
+constexpr FieldDesc kNetBaseWifiFields[] = {
     Text("WirelessUser", 180, kCredential),
     Text("WirelessPwd", 216, kCredential),
 };
-constexpr RecordTable kWifi = StructOf(kWifiFields, NetBase::kRecordSize);
+constexpr RecordTable kNetBaseWifi = StructOf(kNetBaseWifiFields, NetBase::kRecordSize);
 
 // Only what a get shows; a set adds the credentials and switch addresses.
 constexpr FieldDesc kShownFields[] = {
@@ -101,10 +101,10 @@ constexpr FieldDesc kIpv6Fields[] = {
 constexpr RecordTable kIpv6 = RecordOf(kIpv6Fields, NetBase::kIpv6Size);
 
 // The rest of the RTSP record belongs to the RTSP page.
-constexpr FieldDesc kRtspFields[] = {U32("RtspPort", 4)};
-constexpr RecordTable kRtsp = RecordOf(kRtspFields, NetBase::kRtspSize);
+constexpr FieldDesc kNetBaseRtspFields[] = {U32("RtspPort", 4)};
+constexpr RecordTable kRtsp = RecordOf(kNetBaseRtspFields, NetBase::kRtspSize);
 
-ParamValues ValuesOf(bool defaults) {
+ParamValues NetValuesOf(bool defaults) {
   return defaults ? ParamValues::kFactoryDefaults : ParamValues::kCurrent;
 }
 
@@ -127,7 +127,7 @@ bool CredentialsOf(uint8_t mode, const Json::Value& object, const RecordTable*& 
   } else if (mode == 3 || page == 2) {
     table = &k3g;
   } else if (mode == 4 || page == 3) {
-    table = &kWifi;
+    table = &kNetBaseWifi;
   }
   return true;
 }
@@ -138,7 +138,7 @@ std::string NetBase::GetAll(bool defaults) {
   const DaDedHandle login = LoginHandle();
   m_loaded = false;
   m_rtspLoaded = false;
-  if (!QueryEx(login, static_cast<int32_t>(kPageCode), m_netBase, ValuesOf(defaults))) {
+  if (!QueryEx(login, static_cast<int32_t>(kPageCode), m_netBase, NetValuesOf(defaults))) {
     return "err";
   }
   Json::Value object(Json::objectValue);

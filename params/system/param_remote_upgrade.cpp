@@ -30,7 +30,7 @@ constexpr int32_t kUpgradeEventSubType = 0;
 constexpr int kCameraProgress = 402;
 constexpr int32_t kUnknownStatus = -1;
 
-CallbackTokens<const CParamRemoteUpgrade::Shared>& Tokens() {
+CallbackTokens<const CParamRemoteUpgrade::Shared>& UpgradeTokens() {
   // Never destroyed: library threads may call back during static destruction.
   static auto* tokens = new CallbackTokens<const CParamRemoteUpgrade::Shared>;
   return *tokens;
@@ -48,7 +48,7 @@ int32_t CameraStatus(intptr_t value) {
 // On a library thread.
 void RemoteUpgradeCallback(int code, intptr_t value, void* user) {
   try {
-    const auto shared = Tokens().Find(user);
+    const auto shared = UpgradeTokens().Find(user);
     if (!shared) return;
     int32_t status = static_cast<int32_t>(value);
     if (code == kCameraProgress && shared->ipcUpgrade.load() == 1) status = CameraStatus(value);
@@ -94,10 +94,10 @@ int CParamRemoteUpgrade::Shared::OnStatus(int32_t code, int32_t value) const {
 }
 
 CParamRemoteUpgrade::CParamRemoteUpgrade() : m_shared(std::make_shared<Shared>()) {
-  m_token = Tokens().Add(m_shared);
+  m_token = UpgradeTokens().Add(m_shared);
 }
 
-CParamRemoteUpgrade::~CParamRemoteUpgrade() { Tokens().Remove(m_token); }
+CParamRemoteUpgrade::~CParamRemoteUpgrade() { UpgradeTokens().Remove(m_token); }
 
 void CParamRemoteUpgrade::SetConnection(RemoteDevice device) {
   std::lock_guard<std::mutex> guard(m_shared->lock);

@@ -35,11 +35,11 @@ constexpr FieldDesc kDdnsFields[] = {
 };
 constexpr RecordTable kDdns = StructOf(kDdnsFields, 124);
 
-constexpr FieldDesc kDiskFields[] = {
+constexpr FieldDesc kRemoteTestRecordsDiskFields[] = {
     U32("HddBitmap", 0).Read(FieldRead::kAsUInt),
     U32("ChBitmap", 4).Read(FieldRead::kAsUInt),
 };
-constexpr RecordTable kDisk = StructOf(kDiskFields, 20);
+constexpr RecordTable kRemoteTestRecordsDisk = StructOf(kRemoteTestRecordsDiskFields, 20);
 
 constexpr FieldDesc kFtpFields[] = {
     Text("FtpIpAddr", 0, 36),
@@ -164,7 +164,7 @@ constexpr TestKind kTests[] = {
     {412, &kEmail, 308, 60000, Call::kStopLong},
     {302, &kDdns, 124, 12000, Call::kTest},
     {303, nullptr, 0, 0, Call::kTest},
-    {309, &kDisk, 20, 10000, Call::kTest},
+    {309, &kRemoteTestRecordsDisk, 20, 10000, Call::kTest},
     {312, nullptr, 0, 10000, Call::kTest},
     {321, nullptr, 0, 30000, Call::kTest},
     {323, &kFtp, 128, 60000, Call::kTest},
@@ -216,11 +216,12 @@ constexpr RecordTable kAddressAnswer = StructOf(kAddressAnswerFields, 72);
 constexpr FieldDesc kDiskCheckFields[] = {Text("RetMsg", 0, 36), I32("ErrCode", 36)};
 constexpr RecordTable kDiskCheck = StructOf(kDiskCheckFields, 40);
 
-constexpr FieldDesc kWifiFields[] = {
+constexpr FieldDesc kRemoteTestRecordsWifiFields[] = {
     Text("ssid", 0, 36), Text("mac", 36, 32),       Text("security", 68, 128),
     I32("rssi", 196),    Text("pskValue", 200, 36),
 };
-constexpr RecordTable kWifi = StructOf(kWifiFields, kWifiEntrySize);
+constexpr RecordTable kRemoteTestRecordsWifi =
+    StructOf(kRemoteTestRecordsWifiFields, kWifiEntrySize);
 
 // 64-bit counts as JSON real numbers.
 void U64AsReal(const FieldDesc& desc, std::span<const uint8_t> bytes, Json::Value& object,
@@ -341,8 +342,8 @@ bool RemoteTestResultJson(int32_t code, const uint8_t* data, uint32_t size, Json
     Json::Value& list = result["DATA"] = Json::Value(Json::arrayValue);
     for (uint32_t i = 0; i < count; ++i) {
       Json::Value entry(Json::objectValue);
-      if (!FieldsToJson(kWifi, std::span(data + size_t{i} * kWifiEntrySize, kWifiEntrySize),
-                        entry)) {
+      if (!FieldsToJson(kRemoteTestRecordsWifi,
+                        std::span(data + size_t{i} * kWifiEntrySize, kWifiEntrySize), entry)) {
         return false;
       }
       list.append(entry);

@@ -21,15 +21,15 @@ void SizeInKToJson(const FieldDesc& desc, std::span<const uint8_t> bytes, Json::
 constexpr CustomField kSizeInK{SizeInKToJson, nullptr};
 
 // Offset 6 and 8 on are reserved; "RecordState" is never written.
-constexpr FieldDesc kBlockFields[] = {
+constexpr FieldDesc kSysInfHddBlockFields[] = {
     U8("OverWrite", 4),
     U8("RecordState", 5).GetOnly(),
     U8("ESataRecEnable", 7),
 };
-constexpr RecordTable kBlock = RecordOf(kBlockFields, SysInfHdd::kBlockSize);
+constexpr RecordTable kSysInfHddBlock = RecordOf(kSysInfHddBlockFields, SysInfHdd::kBlockSize);
 
 // Disk records are only shown.
-constexpr FieldDesc kDiskFields[] = {
+constexpr FieldDesc kSysInfHddDiskFields[] = {
     U32("HddState", 8),
     Custom("HddTotalSize", 16, 8, kSizeInK),
     Custom("HddFreeSize", 24, 8, kSizeInK),
@@ -38,7 +38,7 @@ constexpr FieldDesc kDiskFields[] = {
     U8("HddNo", 41),
     U8("HddFreeRecord_Min", 42),
 };
-constexpr RecordTable kDisk = StructOf(kDiskFields, SysInfHdd::kDiskRecordSize);
+constexpr RecordTable kSysInfHddDisk = StructOf(kSysInfHddDiskFields, SysInfHdd::kDiskRecordSize);
 
 }  // namespace
 
@@ -60,7 +60,8 @@ std::string SysInfHdd::GetAll(bool defaults) {
   Json::Value array(Json::arrayValue);
   for (size_t i = 0; i < m_disks.Count(); ++i) {
     Json::Value object(Json::objectValue);
-    if (!FieldsToJson(kBlock, m_block, object) || !FieldsToJson(kDisk, m_disks.At(i), object)) {
+    if (!FieldsToJson(kSysInfHddBlock, m_block, object) ||
+        !FieldsToJson(kSysInfHddDisk, m_disks.At(i), object)) {
       return "err";
     }
     array.append(std::move(object));
@@ -76,6 +77,6 @@ int SysInfHdd::SetAll(const ParamText& text) {
     return 0;
   }
   // Only the first element counts; the table writes the size word.
-  if (!JsonToFields(kBlock, value[0u], m_block)) return 0;
+  if (!JsonToFields(kSysInfHddBlock, value[0u], m_block)) return 0;
   return SetParamRecords(LoginHandle(), static_cast<int32_t>(kPageCode), m_block, nullptr) ? 1 : 0;
 }

@@ -17,7 +17,7 @@ namespace {
 
 using namespace fields;
 
-constexpr int32_t kParamType = 510;
+constexpr int32_t kSysParamPtzParamType = 510;
 constexpr uint32_t kAddressOffset = 16;
 constexpr uint32_t kEnableOffset = 13;
 // Devices of this interface type allow shared addresses.
@@ -39,19 +39,19 @@ constexpr FieldDesc kSerialFields[] = {
     U32("Number", kAddressOffset).Read(FieldRead::kLow32OfReal),
 };
 constexpr RecordTable kSerial = StructOf(kSerialFields, SysParamPTZ::kRecordSize);
-constexpr ListPageLayout kLayout{kParamType, kSerial, NullTextRule::kAnyNull};
+constexpr ListPageLayout kSysParamPtzLayout{kSysParamPtzParamType, kSerial, NullTextRule::kAnyNull};
 
-constexpr FieldDesc kPointFields[] = {
+constexpr FieldDesc kSysParamPtzPointFields[] = {
     U8("preset", 0).Read(FieldRead::kAsUInt),
     U8("speed", 1).Read(FieldRead::kAsUInt),
     U8("delay", 2).Read(FieldRead::kAsUInt),
     U8("reservel", 3).Read(FieldRead::kAsUInt),
 };
-constexpr RecordTable kPoint = StructOf(kPointFields, 4);
+constexpr RecordTable kSysParamPtzPoint = StructOf(kSysParamPtzPointFields, 4);
 
 constexpr FieldDesc kCruiseFields[] = {
     U8("ChnCruiseTime", 20).Array(256).GetOnly(),
-    Object("Tour", 276, kPoint).Array(32).Rows(8),
+    Object("Tour", 276, kSysParamPtzPoint).Array(32).Rows(8),
 };
 constexpr RecordTable kCruise = StructOf(kCruiseFields, SysParamPTZ::kRecordSize);
 
@@ -60,7 +60,7 @@ constexpr RecordTable kCruise = StructOf(kCruiseFields, SysParamPTZ::kRecordSize
 SysParamPTZ::SysParamPTZ() : m_records(kRecordSize) {}
 
 std::string SysParamPTZ::GetAll(bool defaults) {
-  return ListGetAll(LoginHandle(), kLayout, m_records, defaults);
+  return ListGetAll(LoginHandle(), kSysParamPtzLayout, m_records, defaults);
 }
 
 bool SysParamPTZ::HasDuplicateAddress() const {
@@ -90,7 +90,7 @@ int SysParamPTZ::SetAll(const ParamText& text) {
   if (!ApplyJsonArray(kSerial, elements, m_records)) return 0;
   // The list keeps the edit even when refused: the next set starts from it.
   if (HasDuplicateAddress()) return kDuplicateAddress;
-  return SetParamRecords(LoginHandle(), kParamType, {}, &m_records) ? 1 : 0;
+  return SetParamRecords(LoginHandle(), kSysParamPtzParamType, {}, &m_records) ? 1 : 0;
 }
 
 void SysParamPTZ::OnPtzChannelRecord(const void* record, void* user) {
@@ -104,7 +104,7 @@ std::string SysParamPTZ::GetChannel(int channel) {
   StoreLe32(m_channel.data(), kRecordSize);
   const ChannelMask mask = MakeChannelMask(channel);
   DaDedQueryParamRequest request{};
-  request.type = kParamType;
+  request.type = kSysParamPtzParamType;
   request.channelMask = &mask;
   request.itemSize = static_cast<int32_t>(kRecordSize);
   request.itemCallback = OnPtzChannelRecord;
@@ -125,5 +125,5 @@ int SysParamPTZ::SetChannel(int channel, const ParamText& text) {
   }
   if (!JsonToFields(kCruise, object, m_channel)) return 0;
   StoreLe32(m_channel.data(), kRecordSize);
-  return SetParamChannel(LoginHandle(), kParamType, m_channel, channel) ? 1 : 0;
+  return SetParamChannel(LoginHandle(), kSysParamPtzParamType, m_channel, channel) ? 1 : 0;
 }

@@ -22,14 +22,15 @@ constexpr uint32_t kLongPasswordOffset = 80;
 constexpr uint32_t kLongPasswordSize = 32;
 
 // Written for every user. "UserStatus" and the reserved bytes never are.
-constexpr FieldDesc kCommonFields[] = {
+constexpr FieldDesc kSysParamUserCommonFields[] = {
     Text("UserName", 24, 10),
     U8("HaveSwitch", 34).Read(FieldRead::kAsUInt),
     U8("HaveUser", 35).Read(FieldRead::kAsUInt),
     U8("UserStatus", 36).GetOnly(),
     Text("UserName2", 112, 32),
 };
-constexpr RecordTable kCommon = StructOf(kCommonFields, SysParamUSer::kUserRecordSize);
+constexpr RecordTable kSysParamUserCommon =
+    StructOf(kSysParamUserCommonFields, SysParamUSer::kUserRecordSize);
 
 // Never written for the first user.
 constexpr FieldDesc kRightsFields[] = {
@@ -155,7 +156,7 @@ Json::Value SysParamUSer::RecordToJson(size_t index) const {
     FieldsToJson(kShortPasswords, record, object);
     object["c32Password"] = longPassword;
   }
-  FieldsToJson(kCommon, record, object);
+  FieldsToJson(kSysParamUserCommon, record, object);
   FieldsToJson(kRights, record, object);
   return object;
 }
@@ -196,7 +197,7 @@ int SysParamUSer::SetAll(const ParamText& text) {
     const Json::Value& element = elements[i];
     const std::span<uint8_t> record = edited.At(i);
     if (!element.isNull() && !element.isObject()) return 0;
-    if (!JsonToFieldsInPlace(kCommon, element, record, {})) return 0;
+    if (!JsonToFieldsInPlace(kSysParamUserCommon, element, record, {})) return 0;
     if (m_clientCode != kMaskedClient &&
         !JsonToFieldsInPlace(kShortPasswords, element, record, {})) {
       return 0;

@@ -64,7 +64,7 @@ constexpr auto kNewNetEmailFields = EmailFields(8, 128);
 // ---- RTSP service (548) ----
 
 // 83 is reserved and goes back as it came.
-constexpr FieldDesc kRtspFields[] = {
+constexpr FieldDesc kSystemRecordsRtspFields[] = {
     U32("RtspPort", 4),           U32("enAuthMode", 8),         U32("RtspEnable", 12),
     Text("RtspUserName", 16, 32), Text("RtspPassword", 48, 32), U8("Checkflag", 80),
     U8("anonymousLogin", 81),     U8("IpEyeEnable", 82),
@@ -340,7 +340,7 @@ const RecordTable kDefaultParamRecord = RecordOf(kDefaultParamFields, 24);
 const RecordTable kNetDnsBlock = StructOf(kNetDnsFields, 176);
 const RecordTable kNetEmailBlock = StructOf(kNetEmailFields, 264);
 const RecordTable kNewNetEmailBlock = StructOf(kNewNetEmailFields, 912);
-const RecordTable kRtspBlock = RecordOf(kRtspFields, 84);
+const RecordTable kRtspBlock = RecordOf(kSystemRecordsRtspFields, 84);
 const RecordTable kNormalCloStoBlock = StructOf(kNormalCloStoFields, 496);
 const RecordTable kSysParamDstBlock = StructOf(kSysParamDstFields, 160);
 const RecordTable kSysMaintainBlock = StructOf(kSysMaintainFields, 400);

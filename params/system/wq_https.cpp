@@ -17,7 +17,7 @@ namespace {
 
 using namespace fields;
 
-constexpr int32_t kParamType = 827;
+constexpr int32_t kWqHttpsParamType = 827;
 constexpr uint32_t kSwitchOffset = 4;
 constexpr uint32_t kFileTypeOffset = 5;
 constexpr uint32_t kFileExistOffset = 6;
@@ -58,7 +58,7 @@ std::string WqHTTPS::GetAll(bool /*defaults*/) {
   m_loaded = false;
   m_block.fill(0);
   StoreLe32(m_block.data(), kRecordSize);
-  if (!QueryParamBlock(LoginHandle(), kParamType, m_block)) return "err";
+  if (!QueryParamBlock(LoginHandle(), kWqHttpsParamType, m_block)) return "err";
   m_loaded = true;
   m_scratch = Json::Value(Json::objectValue);
   if (!FieldsToJson(kGet, m_block, m_scratch)) return "err";
@@ -123,5 +123,5 @@ int WqHTTPS::SetAll(const ParamText& text) {
     if (loaded != 1) return loaded;
   }
   StoreLe32(m_block.data(), kRecordSize);
-  return SetParamRecords(LoginHandle(), kParamType, m_block, nullptr) ? 1 : 0;
+  return SetParamRecords(LoginHandle(), kWqHttpsParamType, m_block, nullptr) ? 1 : 0;
 }

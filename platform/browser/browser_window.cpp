@@ -19,6 +19,8 @@
 #include <utility>
 
 #include "platform/browser/browser_install.h"
+#include "platform/browser/page_dialog.h"
+#include "platform/browser/page_report.h"
 #include "platform/browser/page_source.h"
 #include "platform/browser/window_placer.h"
 #include "platform/sys/diag_log.h"
@@ -243,17 +245,21 @@ struct CBrowserWindow::Engine {
   std::string folder;       // the folder its pages are confined to
   unsigned navigation = 0;  // the host's navigations so far
   int restarts = 0;         // pages loaded again in a row after their process ended
+  bool gaveUp = false;      // the page is not loaded again until the host opens one
   gint64 loadedAt = 0;      // when the page last finished loading (monotonic)
 
   ~Engine() {
+    CloseDialog();  // the page's script waits for its answer
+    if (view) g_signal_handlers_disconnect_by_data(webkit_web_view_get_inspector(View()), this);
+    CloseInspectorWindow();
     if (view) PageFolders().erase(webkit_web_view_get_page_id(View()));
     if (settleId) g_source_remove(settleId);
-    if (placeId) g_source_remove(placeId);
     if (cancel) {
       g_cancellable_cancel(cancel);
       g_object_unref(cancel);
     }
     if (view) {
+      g_object_set_data(G_OBJECT(view), kEngineKey, nullptr);
       if (gtk_widget_get_realized(view)) OnUnrealize(view, this);
       g_signal_handlers_disconnect_by_data(view, this);
       if (!ownWindow) gtk_widget_destroy(view);
@@ -393,7 +399,15 @@ struct CBrowserWindow::Engine {
   static void OnWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
                                      Engine* self) {
     self->placer.Forget();  // the display may give its windows' ids to others
+    self->CloseDialog();    // nothing waits for its answer
     if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;  // asked for
+    // Said once: the process that shows the message may end at its load too
+    // (as every one does where the engine cannot start it), and loading the
+    // message again would only end again, without end.
+    if (self->gaveUp) {
+      self->loading = false;
+      return;
+    }
     const char* why = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT
                           ? "it used more memory than allowed"
                           : "it crashed or was killed";
@@ -409,6 +423,7 @@ struct CBrowserWindow::Engine {
                    why, times);
       KY_LOG(kError, "browser",
              "the page's process ended (%s), %d times in a row: not loaded again", why, times);
+      self->gaveUp = true;
       self->owner->m_error = INET_E_DOWNLOAD_FAILURE;
       self->owner->m_title.clear();
       ++self->navigation;  // a load still waiting for its folder is over
@@ -488,8 +503,15 @@ struct CBrowserWindow::Engine {
     WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
         WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     WebKitURIRequest* request = webkit_navigation_action_get_request(action);
-    if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION ||
-        !self->Allows(webkit_uri_request_get_uri(request))) {
+    const char* uri = webkit_uri_request_get_uri(request);
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+      webkit_policy_decision_ignore(decision);
+      return TRUE;
+    }
+    if (!self->Allows(uri)) {
+      // The page (or its frame) stays where it is: its author reads why.
+      const char* page = webkit_web_view_get_uri(self->View());
+      TellRefusedLoad(page ? page : "", uri ? uri : "", self->folder);
       webkit_policy_decision_ignore(decision);
       return TRUE;
     }
@@ -499,31 +521,34 @@ struct CBrowserWindow::Engine {
   // ---- the controls' windows, moved as the view shows the page's frames ----
 
   // Where the page's process wants the windows of its controls' boxes for
-  // the frame it just painted: they move when the view shows that frame.
+  // the frame it is painting: they move when the view shows that frame.
+  // Then it says that it painted its frames: the picture of one that
+  // changed any came before (the engine paints without compositing, in the
+  // frame's own turn, and its messages keep their order), so what still
+  // waits belongs to a frame that changed nothing of the picture, and goes
+  // at once.
   static gboolean OnUserMessage(WebKitWebView*, WebKitUserMessage* message, Engine* self) {
-    if (g_strcmp0(webkit_user_message_get_name(message), "KyVideo.Windows") != 0) return FALSE;
-    if (!self->placer.Take(webkit_user_message_get_parameters(message))) return TRUE;
-    // Those sent outside a frame of the page have no picture to wait for.
-    if (!self->placer.Waiting()) {
-      self->PlaceWindows();
+    const char* name = webkit_user_message_get_name(message);
+    if (g_strcmp0(name, "KyVideo.FrameEnd") == 0) {
+      if (self->placer.Waiting()) {
+        self->placer.FramesEnded();
+        self->PlaceWindows();
+        // Nothing else paints the view now: it paints where the windows
+        // left at once, or their old places would show until the display's
+        // expose came round on a busy machine.
+        gtk_widget_queue_draw(self->view);
+        G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+        if (GdkWindow* window = gtk_widget_get_window(self->view)) {
+          gdk_window_process_updates(window, TRUE);
+        }
+        G_GNUC_END_IGNORE_DEPRECATIONS
+      }
       return TRUE;
     }
-    // The frame they belong to follows; a view that shows none for a while
-    // (nothing of the page's picture changed) gets them all the same. The
-    // while counts from the last frame: one that arrives takes what waited,
-    // and what comes after it waits for its own, however busy the machine;
-    // it is longer while pictures come late.
-    if (!self->placeId) {
-      self->placeId = g_timeout_add(
-          self->placer.NoFrameWaitMs(),
-          [](gpointer data) -> gboolean {
-            auto* e = static_cast<Engine*>(data);
-            e->placeId = 0;
-            e->placer.NoFrame();
-            e->PlaceWindows();
-            return G_SOURCE_REMOVE;
-          },
-          self);
+    if (g_strcmp0(name, "KyVideo.Windows") != 0) return FALSE;
+    // Those sent outside a frame of the page have no picture to wait for.
+    if (self->placer.Take(webkit_user_message_get_parameters(message)) && !self->placer.Waiting()) {
+      self->PlaceWindows();
     }
     return TRUE;
   }
@@ -533,10 +558,6 @@ struct CBrowserWindow::Engine {
   static void OnInvalidate(GdkWindow* window, cairo_region_t*) {
     if (auto* self = static_cast<Engine*>(g_object_get_data(G_OBJECT(window), kEngineKey))) {
       self->placer.FrameArrived();
-      if (self->placeId) {
-        g_source_remove(self->placeId);
-        self->placeId = 0;
-      }
     }
   }
 
@@ -574,14 +595,116 @@ struct CBrowserWindow::Engine {
     // A window the page's process destroyed meanwhile costs its request only.
     gdk_x11_display_error_trap_push(gdk);
     placer.Place(gdk_x11_display_get_xdisplay(gdk), top);
+    if (shield) XRaiseWindow(gdk_x11_display_get_xdisplay(gdk), shield);
     gdk_x11_display_error_trap_pop_ignored(gdk);
+  }
+
+  // ---- the engine's inspector ----
+
+  // Attached, it would lie in the view, under the controls' windows: it
+  // lies in a window of its own instead (its own detached window, which
+  // the person may choose in it, lies there too).
+  static gboolean OnInspectorAttach(WebKitWebInspector* inspector, Engine* self) {
+    GtkWidget* tools = GTK_WIDGET(webkit_web_inspector_get_web_view(inspector));
+    if (!tools) return FALSE;
+    if (!self->inspectorWindow) {
+      self->inspectorWindow = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+      const char* uri = webkit_web_inspector_get_inspected_uri(inspector);
+      gchar* title = g_strdup_printf("Web Inspector - %s", uri ? uri : "");
+      gtk_window_set_title(GTK_WINDOW(self->inspectorWindow), title);
+      g_free(title);
+      gtk_window_set_default_size(GTK_WINDOW(self->inspectorWindow), 1000, 640);
+      // Closed, it goes as the inspector closes.
+      g_signal_connect(
+          self->inspectorWindow, "delete-event",
+          G_CALLBACK(+[](GtkWidget*, GdkEvent*, WebKitWebInspector* shown) -> gboolean {
+            webkit_web_inspector_close(shown);
+            return TRUE;
+          }),
+          inspector);
+    }
+    if (!gtk_widget_get_parent(tools))
+      gtk_container_add(GTK_CONTAINER(self->inspectorWindow), tools);
+    gtk_widget_show_all(self->inspectorWindow);
+    gtk_window_present(GTK_WINDOW(self->inspectorWindow));
+    return TRUE;
+  }
+
+  static gboolean OnInspectorDetach(WebKitWebInspector* inspector, Engine* self) {
+    GtkWidget* tools = GTK_WIDGET(webkit_web_inspector_get_web_view(inspector));
+    if (tools && self->inspectorWindow && gtk_widget_get_parent(tools) == self->inspectorWindow) {
+      gtk_container_remove(GTK_CONTAINER(self->inspectorWindow), tools);
+    }
+    self->CloseInspectorWindow();
+    return TRUE;
+  }
+
+  static void OnInspectorClosed(WebKitWebInspector* inspector, Engine* self) {
+    OnInspectorDetach(inspector, self);
+  }
+
+  void CloseInspectorWindow() {
+    if (inspectorWindow) gtk_widget_destroy(std::exchange(inspectorWindow, nullptr));
+  }
+
+  // ---- the page's own dialogs ----
+
+  // The engine's default shows a page's dialog inside the view, under the
+  // controls' windows, where the program's window keeps Return and Esc: it
+  // shows in a window of its own instead. A handler connected to the view
+  // (a test's) still comes first.
+  static gboolean OnScriptDialog(WebKitWebView* view, WebKitScriptDialog* dialog) {
+    auto* self = static_cast<Engine*>(g_object_get_data(G_OBJECT(view), kEngineKey));
+    if (!self) {
+      gboolean handled = FALSE;
+      g_signal_chain_from_overridden_handler(view, dialog, &handled);
+      return handled;
+    }
+    // Answered: the page goes on, its controls take the mouse again.
+    self->dialog =
+        std::make_unique<PageDialog>(self->view, dialog, [self] { self->CloseDialog(); });
+    self->Shield();
+    return TRUE;
+  }
+
+  // While a dialog waits, the controls' windows take no mouse: what a
+  // person clicks there would reach the controls only after the answer,
+  // when the page's process reads it. A window that takes the mouse and
+  // shows nothing lies over them (over the whole program's window: the
+  // toolkit's modal dialog already keeps the mouse from the page).
+  void Shield() {
+    GdkDisplay* gdk = gtk_widget_get_display(view);
+    RECT where{};
+    const unsigned long top = owner->DisplayWindow(&where);
+    if (shield || !top || !GDK_IS_X11_DISPLAY(gdk)) return;
+    Display* display = gdk_x11_display_get_xdisplay(gdk);
+    XSetWindowAttributes attributes{};
+    shield = XCreateWindow(display, top, 0, 0, 32767, 32767, 0, 0, InputOnly, CopyFromParent, 0,
+                           &attributes);
+    XMapRaised(display, shield);
+    XFlush(display);
+  }
+
+  void CloseDialog() {
+    dialog.reset();
+    if (shield) {
+      GdkDisplay* gdk = gtk_widget_get_display(view);
+      if (GDK_IS_X11_DISPLAY(gdk)) {
+        gdk_x11_display_error_trap_push(gdk);
+        XDestroyWindow(gdk_x11_display_get_xdisplay(gdk), shield);
+        gdk_x11_display_error_trap_pop_ignored(gdk);
+      }
+      shield = 0;
+    }
   }
 
   static constexpr char kEngineKey[] = "kyvideo-engine";
   bool fullScreen = false;  // an element of the page is full screen
   WindowPlacer placer;
-  bool framesSeen = false;  // the view's window tells when a frame's picture arrived
-  guint placeId = 0;
+  bool framesSeen = false;               // the view's window tells when a frame's picture arrived
+  std::unique_ptr<PageDialog> dialog;    // a dialog of the page that waits for its answer
+  unsigned long shield = 0;              // the window over the controls' windows meanwhile
+  GtkWidget* inspectorWindow = nullptr;  // the engine's inspector's, when shown
 
   guint settleId = 0;
   GCancellable* cancel = nullptr;
@@ -641,6 +764,14 @@ BOOL CBrowserWindow::Create(HWND parent, const RECT& rect) {
   auto engine = std::make_unique<Engine>();
   engine->owner = this;
   engine->view = webkit_web_view_new_with_context(Context());
+  // Once the view's class has its signals.
+  static const bool dialogsOwn = [] {
+    g_signal_override_class_handler("script-dialog", WEBKIT_TYPE_WEB_VIEW,
+                                    G_CALLBACK(Engine::OnScriptDialog));
+    return true;
+  }();
+  (void)dialogsOwn;
+  g_object_set_data(G_OBJECT(engine->view), Engine::kEngineKey, engine.get());
   ConfineSettings(webkit_web_view_get_settings(engine->View()));
   StyleControlBoxes(engine->View());
   g_signal_connect(engine->view, "load-changed", G_CALLBACK(Engine::OnLoadChanged), engine.get());
@@ -665,6 +796,10 @@ BOOL CBrowserWindow::Create(HWND parent, const RECT& rect) {
                    engine.get());
   g_signal_connect(engine->view, "leave-fullscreen", G_CALLBACK(Engine::OnLeaveFullScreen),
                    engine.get());
+  WebKitWebInspector* inspector = webkit_web_view_get_inspector(engine->View());
+  g_signal_connect(inspector, "attach", G_CALLBACK(Engine::OnInspectorAttach), engine.get());
+  g_signal_connect(inspector, "detach", G_CALLBACK(Engine::OnInspectorDetach), engine.get());
+  g_signal_connect(inspector, "closed", G_CALLBACK(Engine::OnInspectorClosed), engine.get());
   auto* host = static_cast<GtkWidget*>(EngineHostOf(parent));
   if (!host) {
     engine->ownWindow = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -715,6 +850,7 @@ BOOL CBrowserWindow::Navigate(const std::u16string& url) {
   }
   m_engine->path = path.value_or("");
   m_engine->restarts = 0;  // a page the host opens starts anew
+  m_engine->gaveUp = false;
   // Its pages reach the folder Tessera opened them from, and nothing else.
   m_engine->folder = path ? FolderOfPage(*path) : std::string();
   if (m_error) {
@@ -1009,6 +1145,23 @@ void CBrowserWindow::ForwardKey(UINT virtualKey, bool down) {
       nullptr, nullptr, nullptr);
 }
 
+void CBrowserWindow::AllowInspector(bool allowed) {
+  if (m_engine) {
+    webkit_settings_set_enable_developer_extras(webkit_web_view_get_settings(m_engine->View()),
+                                                allowed ? TRUE : FALSE);
+  }
+}
+
+bool CBrowserWindow::InspectorAllowed() const {
+  return m_engine && webkit_settings_get_enable_developer_extras(
+                         webkit_web_view_get_settings(m_engine->View()));
+}
+
+void CBrowserWindow::ShowInspector() {
+  if (InspectorAllowed())
+    webkit_web_inspector_show(webkit_web_view_get_inspector(m_engine->View()));
+}
+
 bool CBrowserWindow::PageFullScreen() const { return m_engine && m_engine->fullScreen; }
 
 void CBrowserWindow::LeavePageFullScreen() {
@@ -1058,6 +1211,13 @@ std::optional<WebProcessState> CBrowserWindow::QueryWebProcess(unsigned timeoutM
   g_variant_unref(latencies);
   g_variant_unref(params);
   return s;
+}
+
+void CBrowserWindow::CollectWebProcessGarbage(unsigned timeoutMs) {
+  if (!m_engine) return;
+  if (GVariant* answer = AskPage(m_engine->View(), "KyVideo.Collect", nullptr, timeoutMs)) {
+    g_variant_unref(answer);
+  }
 }
 
 UINT VirtualKeyOfKeyval(unsigned keyval) {

@@ -103,8 +103,19 @@ class CBrowserWindow : public CWnd {
   bool PageFullScreen() const;
   // Ends the page's full screen as the person's Esc does in browsers.
   void LeavePageFullScreen();
+  // The engine's inspector (its developer tools: the page's elements,
+  // console, scripts and loads) for the person at the program: off unless
+  // allowed; allowed, the page's context menu offers it too.
+  void AllowInspector(bool allowed);
+  bool InspectorAllowed() const;
+  // Opens it in a window of its own (when allowed).
+  void ShowInspector();
   // Asks the page's process what is left of its controls.
   std::optional<WebProcessState> QueryWebProcess(unsigned timeoutMs = 20000);
+  // Has the page's process collect its script heap whole now and hand the
+  // memory freed back, as it does on its own some time later; for checks
+  // of what a page leaves behind.
+  void CollectWebProcessGarbage(unsigned timeoutMs = 20000);
 
   struct Engine;  // the view and its signals
   Engine* GetEngine() { return m_engine.get(); }

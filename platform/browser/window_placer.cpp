@@ -13,9 +13,6 @@ namespace {
 // however many objects a page makes and drops.
 constexpr std::size_t kMostKnown = 4096;
 
-// A frame's picture comes within this while on an idle machine.
-constexpr gint64 kLeastNoFrameWaitMs = 250;
-
 short Coordinate(gint32 v) { return static_cast<short>(std::clamp(v, -32768, 32767)); }
 short Extent(gint32 v) { return static_cast<short>(std::clamp(v, 0, 32767)); }
 
@@ -35,14 +32,13 @@ void WindowPlacer::Batch::Take(Batch& later) {
   later = Batch{};
 }
 
-bool WindowPlacer::Take(GVariant* params, gint64 now) {
+bool WindowPlacer::Take(GVariant* params) {
   if (!params || !g_variant_is_of_type(params, G_VARIANT_TYPE(kPlacementsType))) return false;
   GVariantIter* placed = nullptr;
   GVariant* stacked = nullptr;
   gboolean withFrame = FALSE;
   g_variant_get(params, "(a(uiiiibba(iiii))@aub)", &placed, &stacked, &withFrame);
   const bool alone = !withFrame && m_waiting.Empty();
-  if (withFrame && m_waiting.Empty()) m_waitingSince = now;
   guint32 window = 0;
   gint32 x = 0;
   gint32 y = 0;
@@ -76,23 +72,9 @@ bool WindowPlacer::Take(GVariant* params, gint64 now) {
   return true;
 }
 
-void WindowPlacer::FrameArrived(gint64 now) {
-  if (!m_waiting.Empty() && m_waitingSince != 0) {
-    m_late[m_nextLate] = std::max<gint64>(0, now - m_waitingSince);
-    m_nextLate = (m_nextLate + 1) % m_late.size();
-  }
-  NoFrame();
-}
+void WindowPlacer::FrameArrived() { m_due.Take(m_waiting); }
 
-void WindowPlacer::NoFrame() {
-  m_waitingSince = 0;
-  m_due.Take(m_waiting);
-}
-
-guint WindowPlacer::NoFrameWaitMs() const {
-  const gint64 latest = *std::max_element(m_late.begin(), m_late.end());
-  return static_cast<guint>(std::clamp<gint64>(2 * latest / 1000, kLeastNoFrameWaitMs, 2000));
-}
+void WindowPlacer::FramesEnded() { m_due.Take(m_waiting); }
 
 void WindowPlacer::Forget() {
   m_ours.clear();

@@ -3,14 +3,15 @@
 // stacking), before the frame's picture, and may paint its next frame before
 // the program showed this one. The placements wait until the picture they
 // were sent with reaches the view, then go on the display as the view shows
-// it: window and page reach the display together. Only windows of the
+// it: window and page reach the display together; those of a frame that
+// changed nothing of the picture go once the page's process says it painted
+// that frame. Only windows of the
 // page's process inside the view's window are placed: no other window of
 // the display, another program's included.
 #pragma once
 
 #include <glib.h>
 
-#include <array>
 #include <set>
 #include <vector>
 
@@ -30,21 +31,17 @@ class WindowPlacer {
  public:
   // Placements sent with a frame, or without one (due at once unless others
   // wait for a frame: they go with it); false (nothing taken) for another
-  // form. `now` in microseconds of the monotonic clock, as below.
-  bool Take(GVariant* params, gint64 now = g_get_monotonic_time());
+  // form.
+  bool Take(GVariant* params);
   // Something is due to be placed.
   bool Due() const { return !m_due.Empty(); }
   // A picture of the page reached the view: what was sent before it is due.
-  void FrameArrived(gint64 now = g_get_monotonic_time());
-  // No picture follows (the frame changed nothing of the page's picture):
-  // what waits is due all the same.
-  void NoFrame();
-  // How long placements wait for their frame's picture before they are
-  // taken to have none: twice the longest the last pictures took to come
-  // after their placements, from 250 ms to 2 s. A busy machine brings its
-  // pictures later, and one that came after the wait would find its
-  // windows placed a frame early.
-  guint NoFrameWaitMs() const;
+  void FrameArrived();
+  // The page's process has painted the frames it sent placements with: a
+  // picture of each that changed any came before this, and what still waits
+  // belongs to frames that changed nothing of the page's picture, which no
+  // picture follows. It is due all the same.
+  void FramesEnded();
   bool Waiting() const { return !m_waiting.Empty(); }
   // Puts what is due on the display, for windows inside `top` (the view's
   // window) only; the windows raised go above the others last.
@@ -75,10 +72,7 @@ class WindowPlacer {
   };
   bool Ours(Display* display, unsigned long top, unsigned long window);
 
-  Batch m_waiting;                  // sent with a frame whose picture has not arrived yet
-  gint64 m_waitingSince = 0;        // when the first of them came
-  std::array<gint64, 16> m_late{};  // how long the last pictures came after their placements
-  std::size_t m_nextLate = 0;
+  Batch m_waiting;                 // sent with a frame whose picture has not arrived yet
   Batch m_due;                     // to be placed as the view shows the page next
   std::set<unsigned long> m_ours;  // windows found inside the view's window
 };

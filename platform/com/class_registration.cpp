@@ -10,9 +10,10 @@
 #include "platform/sys/utf16.h"
 
 namespace kycom {
-namespace {
 
 std::u16string ClassKey(const CLSID& clsid) { return u"CLSID\\" + GuidToString(clsid); }
+
+namespace {
 
 std::u16string Decimal(unsigned long value) {
   const std::string text = std::to_string(value);

@@ -76,6 +76,9 @@ HRESULT RegisterTypeLibrary(const TypeLibInfo& info);
 // Removes this version and the interfaces; the library key goes with its last version.
 HRESULT UnregisterTypeLibrary(const TypeLibInfo& info);
 
+// "CLSID\{clsid}", a class's key under HKEY_CLASSES_ROOT.
+std::u16string ClassKey(const CLSID& clsid);
+
 // "major.minor" as the registry writes type-library versions (hexadecimal parts).
 std::u16string TypeLibVersionText(WORD major, WORD minor);
 

@@ -4,6 +4,7 @@
 
 #include "platform/com/activation.h"
 #include "platform/com/bstr.h"
+#include "platform/com/class_registration.h"
 #include "platform/com/com_object.h"
 #include "platform/com/registry.h"
 
@@ -47,8 +48,6 @@ class EventSink final : public ComObject<EventSink, IDispatch> {
   const std::map<DISPID, std::u16string> m_names;
   const ControlSite::EventHandler m_handler;
 };
-
-std::u16string ClassKey(const CLSID& clsid) { return u"CLSID\\" + GuidToString(clsid); }
 
 // The members of a registered interface by DISPID.
 std::map<DISPID, std::u16string> RegisteredMembers(const IID& iid) {

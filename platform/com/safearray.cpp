@@ -29,7 +29,7 @@ std::size_t ElementCount(const SAFEARRAY* array) {
 }
 
 // The element's position, or false outside the bounds.
-bool Offset(const SAFEARRAY* array, const LONG* indices, std::size_t* offset) {
+bool ElementOffset(const SAFEARRAY* array, const LONG* indices, std::size_t* offset) {
   std::size_t at = 0;
   for (UINT d = 0; d < array->cDims; ++d) {
     const SAFEARRAYBOUND& b = array->rgsabound[d];
@@ -115,14 +115,14 @@ HRESULT SafeArrayGetUBound(const SAFEARRAY* array, UINT dim, LONG* bound) {
 HRESULT SafeArrayPutElement(SAFEARRAY* array, const LONG* indices, const void* element) {
   if (!array || !indices || !element) return E_INVALIDARG;
   std::size_t at = 0;
-  if (!Offset(array, indices, &at)) return DISP_E_BADINDEX;
+  if (!ElementOffset(array, indices, &at)) return DISP_E_BADINDEX;
   return VariantCopy(&Elements(array)[at], static_cast<const VARIANT*>(element));
 }
 
 HRESULT SafeArrayGetElement(const SAFEARRAY* array, const LONG* indices, void* element) {
   if (!array || !indices || !element) return E_INVALIDARG;
   std::size_t at = 0;
-  if (!Offset(array, indices, &at)) return DISP_E_BADINDEX;
+  if (!ElementOffset(array, indices, &at)) return DISP_E_BADINDEX;
   auto* out = static_cast<VARIANT*>(element);
   VariantInit(out);
   return VariantCopy(out, &Elements(array)[at]);

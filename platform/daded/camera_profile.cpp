@@ -3,15 +3,12 @@
 #include <algorithm>
 #include <string_view>
 
+#include "platform/daded/refusal.h"
+
 namespace daded_standin {
 namespace {
 
 constexpr std::string_view kScheme = "rtsp://";
-
-bool Fail(std::string* error, const std::string& text) {
-  if (error) *error = text;
-  return false;
-}
 
 bool IsHostCharacter(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||

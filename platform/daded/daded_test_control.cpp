@@ -20,7 +20,7 @@ namespace {
 using daded_standin::CallLog;
 using daded_standin::LibraryState;
 
-void CopyOut(const std::string& text, char* buffer, unsigned size) {
+void CopyText(const std::string& text, char* buffer, unsigned size) {
   if (buffer == nullptr || size == 0) return;
   const std::size_t n = std::min<std::size_t>(text.size(), size - 1);
   std::memcpy(buffer, text.data(), n);
@@ -62,7 +62,7 @@ int DaDedTestAddProfile(const char* jsonText, char* error, unsigned int errorSiz
     std::string message;
     const bool added =
         jsonText != nullptr && LibraryState::Get().profiles().Add(jsonText, "", &message);
-    CopyOut(jsonText == nullptr ? "no text" : message, error, errorSize);
+    CopyText(jsonText == nullptr ? "no text" : message, error, errorSize);
     return added ? 1 : 0;
   });
 }
@@ -79,7 +79,7 @@ int DaDedTestGetProfileJson(const char* name, char* buffer, unsigned int size) {
   return Guarded(-1, [&] {
     const auto text = name ? LibraryState::Get().profiles().JsonOf(name) : std::nullopt;
     if (!text) return -1;
-    CopyOut(*text, buffer, size);
+    CopyText(*text, buffer, size);
     return static_cast<int>(text->size());
   });
 }

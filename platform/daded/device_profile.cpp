@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/daded/record_fields.h"
+#include "platform/daded/refusal.h"
 #include "platform/sys/strict_json.h"
 
 namespace daded_standin {
@@ -19,11 +20,6 @@ constexpr const char* kKnownKeys[] = {
     "name",       "description",  "address",   "port",       "userName", "password",
     "deviceInfo", "statusReport", "channels",  "streams",    "params",   "recordings",
     "log",        "ptz",          "ipCameras", "ipChannels", "rtsp"};
-
-bool Fail(std::string* error, const std::string& text) {
-  if (error) *error = text;
-  return false;
-}
 
 template <class T>
 std::span<std::uint8_t> BytesOf(T& record) {

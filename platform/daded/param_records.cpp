@@ -5,13 +5,10 @@
 #include <cstring>
 #include <limits>
 
+#include "platform/daded/refusal.h"
+
 namespace daded_standin {
 namespace {
-
-bool Fail(std::string* error, const std::string& text) {
-  if (error) *error = text;
-  return false;
-}
 
 void PutLe(std::vector<std::uint8_t>& r, std::size_t at, unsigned width, std::uint64_t v) {
   for (unsigned i = 0; i < width; ++i) r[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
@@ -30,7 +27,7 @@ bool ParseUnsigned(const std::string& text, std::uint64_t* out) {
 
 // A number of `width` bytes: JSON integers (negatives as two's complement),
 // booleans, or texts in decimal or 0x hexadecimal.
-bool ReadNumber(const Json::Value& v, unsigned width, std::uint64_t* out) {
+bool ReadSized(const Json::Value& v, unsigned width, std::uint64_t* out) {
   const std::uint64_t max = width >= 8 ? ~0ull : (1ull << (8 * width)) - 1;
   const std::int64_t min = width >= 8 ? std::numeric_limits<std::int64_t>::min()
                                       : -static_cast<std::int64_t>(1ull << (8 * width - 1));
@@ -97,7 +94,7 @@ bool ReadRecordObject(const Json::Value& v, std::uint32_t defaultSize,
     }
   }
   std::uint64_t size = defaultSize;
-  if (v.isMember("size") && !ReadNumber(v["size"], 4, &size)) return Fail(error, "bad \"size\"");
+  if (v.isMember("size") && !ReadSized(v["size"], 4, &size)) return Fail(error, "bad \"size\"");
   if (size < 4 || size > kMaxParamRecordSize) return Fail(error, "record size out of range");
   std::vector<std::uint8_t> r(static_cast<std::size_t>(size), 0);
   const struct {
@@ -111,7 +108,7 @@ bool ReadRecordObject(const Json::Value& v, std::uint32_t defaultSize,
     for (const std::string& off : map.getMemberNames()) {
       std::size_t at = 0;
       std::uint64_t value = 0;
-      if (!ReadOffset(off, r.size(), n.width, &at) || !ReadNumber(map[off], n.width, &value)) {
+      if (!ReadOffset(off, r.size(), n.width, &at) || !ReadSized(map[off], n.width, &value)) {
         return Fail(error, std::string("bad \"") + n.key + "\" entry \"" + off + "\"");
       }
       PutLe(r, at, n.width, value);
@@ -174,7 +171,7 @@ bool ReadRecordSet(const Json::Value& v, std::uint32_t itemSize, ParamRecordSet*
   }
   if (v.isMember("item")) {
     std::uint64_t count = 0;
-    if (!v.isMember("itemCount") || !ReadNumber(v["itemCount"], 2, &count)) {
+    if (!v.isMember("itemCount") || !ReadSized(v["itemCount"], 2, &count)) {
       return Fail(error, "\"item\" needs \"itemCount\" (0 to 65535)");
     }
     std::vector<std::uint8_t> r;
@@ -203,7 +200,7 @@ bool ReadType(const Json::Value& v, ParamTypeRecords* out, std::string* error) {
     }
   }
   std::uint64_t itemSize = 0;
-  if (v.isMember("itemSize") && !ReadNumber(v["itemSize"], 4, &itemSize)) {
+  if (v.isMember("itemSize") && !ReadSized(v["itemSize"], 4, &itemSize)) {
     return Fail(error, "bad \"itemSize\"");
   }
   ParamTypeRecords t;

@@ -6,22 +6,16 @@
 #include <limits>
 
 #include "platform/daded/DaDed.h"
+#include "platform/daded/refusal.h"
 
 namespace daded_standin {
 namespace {
 
 using K = FieldKind;
 
-constexpr FieldDesc Num(const char* key, std::uint16_t offset, FieldKind kind) {
-  return {key, nullptr, offset, kind, 1, 0, 0};
-}
 constexpr FieldDesc Bits(const char* key, std::uint16_t offset, std::uint8_t shift,
                          std::uint8_t width) {
   return {key, nullptr, offset, K::kBits, 1, shift, width};
-}
-constexpr FieldDesc Many(const char* key, std::uint16_t offset, FieldKind kind,
-                         std::uint16_t count) {
-  return {key, nullptr, offset, kind, count, 0, 0};
 }
 constexpr FieldDesc In(const char* group, const char* key, std::uint16_t offset, FieldKind kind) {
   return {key, group, offset, kind, 1, 0, 0};
@@ -212,11 +206,6 @@ std::size_t FieldBytes(const FieldDesc& f) {
       return 8;
   }
   return 0;
-}
-
-bool Fail(std::string* error, const std::string& text) {
-  if (error) *error = text;
-  return false;
 }
 
 // Numbers may be written as JSON numbers, booleans or texts ("0x600", "42").

@@ -39,6 +39,15 @@ struct FieldDesc {
   std::uint8_t width;
 };
 
+// A field of one number, and one of `count` elements.
+constexpr FieldDesc Num(const char* key, std::uint16_t offset, FieldKind kind) {
+  return {key, nullptr, offset, kind, 1, 0, 0};
+}
+constexpr FieldDesc Many(const char* key, std::uint16_t offset, FieldKind kind,
+                         std::uint16_t count) {
+  return {key, nullptr, offset, kind, count, 0, 0};
+}
+
 std::span<const FieldDesc> DeviceInfoFields();
 std::span<const FieldDesc> StatusReportFields();
 std::span<const FieldDesc> ChannelReportFields();

@@ -6,6 +6,8 @@
 #include <ctime>
 #include <limits>
 
+#include "platform/daded/refusal.h"
+
 namespace daded_standin {
 namespace {
 
@@ -21,11 +23,6 @@ constexpr TypeName kTypes[] = {{"continuous", 0x1},     {"alarm", 0x2},
                                {"vehicle", 0x100},      {"perimeter", 0x200},
                                {"lineCrossing", 0x400}, {"sound", 0x800},
                                {"objectLeft", 0x8000},  {"peopleCounting", 0x10000}};
-
-bool Fail(std::string* error, const std::string& text) {
-  if (error) *error = text;
-  return false;
-}
 
 // "HH:MM:SS" to seconds of the day.
 bool ReadClock(const Json::Value& v, std::int64_t* seconds) {
@@ -59,7 +56,7 @@ bool ReadUnsigned(const Json::Value& v, std::uint64_t low, std::uint64_t high, s
   return true;
 }
 
-bool ReadType(const Json::Value& v, std::uint32_t* type) {
+bool ReadRecordType(const Json::Value& v, std::uint32_t* type) {
   if (v.isString()) {
     if (auto named = RecordTypeByName(v.asString())) {
       *type = *named;
@@ -152,7 +149,7 @@ bool RecordingPlan::Read(const Json::Value& recordings, unsigned channelCount, s
       return Fail(error,
                   where + "\"begin\" and \"end\" must be times \"HH:MM:SS\", end after begin");
     }
-    if (s.isMember("type") && !ReadType(s["type"], &rule.type)) {
+    if (s.isMember("type") && !ReadRecordType(s["type"], &rule.type)) {
       return Fail(error, where + "\"type\" must be a record type name or a number from 1");
     }
     if (s.isMember("channels")) {

@@ -17,7 +17,7 @@ using daded_standin::RecordWork;
 namespace {
 
 template <class T, class Body>
-T Guarded(T failure, Body&& body) {
+T GuardedCall(T failure, Body&& body) {
   try {
     return body();
   } catch (...) {
@@ -40,7 +40,7 @@ void DaDedTestSetDeviceDate(int year, int month, int day) {
 }
 
 void DaDedTestHoldSearches(int on) {
-  Guarded(0, [&] {
+  GuardedCall(0, [&] {
     RecordWork::Get().SetHoldSearches(on != 0);
     return 0;
   });
@@ -49,13 +49,13 @@ void DaDedTestHoldSearches(int on) {
 int DaDedTestHeldSearchCount(void) { return RecordWork::Get().HeldSearchCount(); }
 
 int DaDedTestReleaseSearch(int index) {
-  return Guarded(0, [&] { return RecordWork::Get().ReleaseSearch(index) ? 1 : 0; });
+  return GuardedCall(0, [&] { return RecordWork::Get().ReleaseSearch(index) ? 1 : 0; });
 }
 
 void DaDedTestFailSearches(int count) { RecordWork::Get().FailSearches(count); }
 
 void DaDedTestPlanSearchAnswer(const void* records, unsigned int size) {
-  Guarded(0, [&] {
+  GuardedCall(0, [&] {
     const std::size_t length = records != nullptr ? size : 0;
     std::vector<DaDedRecordSegment> planned((length + sizeof(DaDedRecordSegment) - 1) /
                                             sizeof(DaDedRecordSegment));
@@ -68,7 +68,7 @@ void DaDedTestPlanSearchAnswer(const void* records, unsigned int size) {
 int DaDedTestOpenRecordPlayCount(void) { return RecordWork::Get().OpenPlayCount(); }
 
 int DaDedTestRecordPlayIntervals(DaDedHandle recordPlay, int64_t* pairs, int capacity) {
-  return Guarded(-1, [&] {
+  return GuardedCall(-1, [&] {
     auto play = RecordWork::Get().FindPlay(recordPlay);
     if (!play) return -1;
     const auto intervals = play->Intervals();
@@ -98,14 +98,14 @@ int DaDedTestResumeDownload(DaDedHandle download) {
 }
 
 int DaDedTestStepDownloads(DaDedHandle handle, int chunks) {
-  return Guarded(0,
-                 [&] { return chunks > 0 ? RecordWork::Get().StepDownloads(handle, chunks) : 0; });
+  return GuardedCall(
+      0, [&] { return chunks > 0 ? RecordWork::Get().StepDownloads(handle, chunks) : 0; });
 }
 
 int DaDedTestOpenDownloadCount(void) { return RecordWork::Get().OpenDownloadCount(); }
 
 void DaDedTestSetVideoModule(const char* path) {
-  Guarded(0, [&] {
+  GuardedCall(0, [&] {
     kysim::SetCodecsPath(path ? path : "");
     return 0;
   });

@@ -9,6 +9,7 @@
 
 #include "platform/daded/device_profile.h"
 #include "platform/daded/record_fields.h"
+#include "platform/daded/refusal.h"
 
 namespace daded_standin {
 namespace {
@@ -58,14 +59,6 @@ constexpr std::size_t kSearchMask = 8;
 constexpr std::size_t kSearchGateway = 12;
 constexpr std::size_t kSearchDns1 = 16;
 constexpr std::size_t kSearchDns2 = 20;
-
-constexpr FieldDesc Num(const char* key, std::uint16_t offset, FieldKind kind) {
-  return {key, nullptr, offset, kind, 1, 0, 0};
-}
-constexpr FieldDesc Many(const char* key, std::uint16_t offset, FieldKind kind,
-                         std::uint16_t count) {
-  return {key, nullptr, offset, kind, count, 0, 0};
-}
 
 // A camera by the keys of the search result ("IPAddr" and "name" apart).
 constexpr FieldDesc kCameraFields[] = {
@@ -124,11 +117,6 @@ constexpr FieldDesc kChannelFields[] = {
     Num("poeflag", 442, K::kU8),
 };
 
-bool Fail(std::string* error, const std::string& text) {
-  if (error) *error = text;
-  return false;
-}
-
 std::uint32_t Load32(const std::uint8_t* p) {
   return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
          static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
@@ -138,12 +126,12 @@ void Store32(std::uint8_t* p, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
 
-std::uint32_t ChannelWord(std::size_t channel) {
+std::uint32_t IpChannelWord(std::size_t channel) {
   return channel < 32 ? 1u << channel : 0xFFFF0000u + static_cast<std::uint32_t>(channel);
 }
 
 // The channel a record's channel word names: one low bit, or 0xFFFF0000 + c.
-std::optional<std::size_t> ChannelOfWord(std::uint32_t word) {
+std::optional<std::size_t> IpChannelOfWord(std::uint32_t word) {
   if (word != 0 && (word & (word - 1)) == 0) return static_cast<std::size_t>(__builtin_ctz(word));
   if ((word & 0xFFFF0000u) == 0xFFFF0000u && (word & 0xFFFFu) >= 32) return word & 0xFFFFu;
   return std::nullopt;
@@ -230,7 +218,7 @@ bool IpNetwork::ParseChannels(const Json::Value& channels, unsigned channelCount
   for (unsigned i = 0; i < channelCount; ++i) {
     RecordBytes r(kIpChannelRecordSize, 0);
     Store32(r.data(), kIpChannelRecordSize);
-    Store32(r.data() + kChannelWord, ChannelWord(i));
+    Store32(r.data() + kChannelWord, IpChannelWord(i));
     if (i < channels.size()) {
       const Json::Value& c = channels[i];
       const std::string where = "ipChannels[" + std::to_string(i) + "]: ";
@@ -348,7 +336,7 @@ bool IpNetwork::PlaceChannelRecords(const std::vector<RecordBytes>& sent,
   std::vector<RecordBytes> next = *held;
   for (const RecordBytes& r : sent) {
     if (r.size() < kChannelWord + 4) return false;
-    const auto channel = ChannelOfWord(Load32(r.data() + kChannelWord));
+    const auto channel = IpChannelOfWord(Load32(r.data() + kChannelWord));
     if (!channel || *channel >= next.size()) return false;
     next[*channel] = r;
   }

@@ -6,6 +6,7 @@
 #include <span>
 
 #include "platform/daded/library_state.h"
+#include "platform/daded/refusal.h"
 
 namespace daded_standin {
 namespace {
@@ -70,11 +71,6 @@ std::span<const LogField> DetailsOf(unsigned mainType) {
     default:
       return {};
   }
-}
-
-bool Fail(std::string* error, const std::string& text) {
-  if (error) *error = text;
-  return false;
 }
 
 struct Time {

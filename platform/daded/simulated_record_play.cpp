@@ -15,7 +15,6 @@ namespace {
 // recorded frame rate; the player's flow control holds it back long before.
 constexpr int kReadAhead = 16;
 constexpr auto kRetry = std::chrono::milliseconds(500);
-constexpr auto kMaxLag = std::chrono::seconds(1);
 
 StreamSettings SettingsOf(const RecordPlayStart& s) {
   const int type = s.streamType <= DADED_STREAM_MOBILE ? static_cast<int>(s.streamType)

@@ -10,15 +10,11 @@
 namespace daded_standin {
 namespace {
 
-std::uint64_t WallClockMs() {
+std::uint64_t NowMs() {
   using namespace std::chrono;
   return static_cast<std::uint64_t>(
       duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count());
 }
-
-// A stream that fell this far behind (a slow callback, or the end of manual
-// pacing) starts afresh instead of sending a burst to catch up.
-constexpr auto kMaxLag = std::chrono::seconds(1);
 
 }  // namespace
 
@@ -27,7 +23,7 @@ SimulatedStream::SimulatedStream(const StreamStart& start)
       start_(start),
       period_(std::chrono::duration_cast<Clock::duration>(
           std::chrono::nanoseconds(1000000000LL / std::max<std::uint32_t>(start.settings.fps, 1)))),
-      startMs_(WallClockMs()),
+      startMs_(NowMs()),
       manual_(start.manualPacing),
       nextDue_(Clock::now()) {}
 

@@ -10,9 +10,6 @@ namespace daded_standin {
 namespace {
 
 constexpr auto kFramePeriod = std::chrono::milliseconds(DADED_TEST_TALK_FRAME_MS);
-// Fallen this far behind (a slow callback, the end of manual pacing): start
-// afresh instead of sending a burst to catch up.
-constexpr auto kMaxLag = std::chrono::seconds(1);
 
 }  // namespace
 

@@ -2,18 +2,15 @@
 
 #include <algorithm>
 
+#include "platform/daded/refusal.h"
+
 namespace daded_standin {
 namespace {
 
 constexpr const char* kKindKeys[StreamTable::kKindCount] = {"main", "sub", "mobile", "zero"};
 
-bool Fail(std::string* error, const std::string& text) {
-  if (error) *error = text;
-  return false;
-}
-
-bool ReadNumber(const Json::Value& v, const char* key, std::uint32_t low, std::uint32_t high,
-                std::uint32_t* out, std::string* error) {
+bool ReadBounded(const Json::Value& v, const char* key, std::uint32_t low, std::uint32_t high,
+                 std::uint32_t* out, std::string* error) {
   if (!v.isIntegral() || v.asInt64() < low || v.asInt64() > high) {
     return Fail(error, std::string("\"") + key + "\" must be an integer from " +
                            std::to_string(low) + " to " + std::to_string(high));
@@ -44,7 +41,7 @@ bool ReadSettings(const Json::Value& v, StreamSettings* s, std::string* error) {
     } else {
       return Fail(error, "unknown key: " + key);
     }
-    if (!ReadNumber(v[key], key.c_str(), low, high, field, error)) return false;
+    if (!ReadBounded(v[key], key.c_str(), low, high, field, error)) return false;
   }
   return true;
 }

@@ -65,8 +65,8 @@ void CopyPart(cairo_surface_t* image, int width, int height, POINT o, const Targ
 // out.area and its client area) into the buffer. Without `painted`, paints
 // of other threads under way there are waited for; with it, what they are
 // about is left as it was and added to it (in the window's coordinates).
-void Write(const WindowPlace& place, const Target& out, const RECT& part,
-           std::vector<kyplat::WindowPart>* painted = nullptr) {
+void WritePlace(const WindowPlace& place, const Target& out, const RECT& part,
+                std::vector<kyplat::WindowPart>* painted = nullptr) {
   if (IsRectEmpty(&part)) return;
   if (!place.picture) {
     Black(out, part);
@@ -107,7 +107,7 @@ bool WriteWindow(HWND hwnd, const Target& out, const RECT& clip,
   RECT part;
   IntersectRect(&part, &clip, &out.area);
   IntersectRect(&part, &part, &client);
-  Write(place, out, part, painted);
+  WritePlace(place, out, part, painted);
   return true;
 }
 
@@ -122,10 +122,10 @@ kyplat::Pixels kyplat::RenderWindowPixels(HWND hwnd) {
   pixels.argb.resize(static_cast<std::size_t>(pixels.width) *
                      static_cast<std::size_t>(pixels.height));
   const RECT all{0, 0, pixels.width, pixels.height};
-  Write(place,
-        Target{reinterpret_cast<std::uint8_t*>(pixels.argb.data()), all,
-               static_cast<std::size_t>(pixels.width) * 4},
-        all);
+  WritePlace(place,
+             Target{reinterpret_cast<std::uint8_t*>(pixels.argb.data()), all,
+                    static_cast<std::size_t>(pixels.width) * 4},
+             all);
   return pixels;
 }
 

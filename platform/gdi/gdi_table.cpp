@@ -70,7 +70,7 @@ GdiObject Pen(COLORREF color, bool hollow = false) {
   return o;
 }
 
-GdiObject Font(LONG height, LONG weight, const char16_t* face) {
+GdiObject StockFont(LONG height, LONG weight, const char16_t* face) {
   GdiObject o;
   o.kind = ObjectKind::Font;
   o.font.lfHeight = height;
@@ -91,8 +91,8 @@ Table& Objects() {
     AddStockLocked(*t, WHITE_PEN, Pen(RGB(255, 255, 255)));
     AddStockLocked(*t, BLACK_PEN, Pen(RGB(0, 0, 0)));
     AddStockLocked(*t, NULL_PEN, Pen(0, true));
-    AddStockLocked(*t, SYSTEM_FONT, Font(16, FW_BOLD, u"System"));
-    AddStockLocked(*t, DEFAULT_GUI_FONT, Font(-11, FW_NORMAL, u"MS Shell Dlg"));
+    AddStockLocked(*t, SYSTEM_FONT, StockFont(16, FW_BOLD, u"System"));
+    AddStockLocked(*t, DEFAULT_GUI_FONT, StockFont(-11, FW_NORMAL, u"MS Shell Dlg"));
     GdiObject bitmap;
     bitmap.kind = ObjectKind::Bitmap;
     bitmap.stock = true;

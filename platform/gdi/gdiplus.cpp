@@ -15,19 +15,19 @@ using kyplat::gdi::DrawOn;
 namespace Gdiplus {
 namespace {
 
-constexpr double kDpi = 96.0;
+constexpr double kPlusDpi = 96.0;
 
 void SetSource(cairo_t* cr, const Color& c) {
   cairo_set_source_rgba(cr, c.GetR() / 255.0, c.GetG() / 255.0, c.GetB() / 255.0, c.GetA() / 255.0);
 }
 
 // GDI+ puts pixel centres on whole coordinates: odd widths move half a pixel.
-double Offset(REAL width) {
+double PenOffset(REAL width) {
   const long w = std::lround(width);
   return w % 2 == 0 && w > 0 ? 0.0 : 0.5;
 }
 
-void UsePen(cairo_t* cr, const Pen& pen) {
+void UsePlusPen(cairo_t* cr, const Pen& pen) {
   SetSource(cr, pen.GetColor());
   cairo_set_line_width(cr, pen.GetWidth() > 0 ? pen.GetWidth() : 1.0);
   cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
@@ -63,16 +63,16 @@ Font::Font(const WCHAR* familyName, REAL emSize, INT style, Unit unit) : style_(
   double px = emSize;
   switch (unit) {
     case UnitPoint:
-      px = emSize * kDpi / 72.0;
+      px = emSize * kPlusDpi / 72.0;
       break;
     case UnitInch:
-      px = emSize * kDpi;
+      px = emSize * kPlusDpi;
       break;
     case UnitDocument:
-      px = emSize * kDpi / 300.0;
+      px = emSize * kPlusDpi / 300.0;
       break;
     case UnitMillimeter:
-      px = emSize * kDpi / 25.4;
+      px = emSize * kPlusDpi / 25.4;
       break;
     default:
       break;  // world, display and pixel units are pixels here
@@ -116,8 +116,8 @@ UINT Image::GetHeight() const { return surface_ ? static_cast<UINT>(surface_->He
 Status Graphics::DrawRectangle(const Pen* pen, INT x, INT y, INT width, INT height) {
   if (!pen) return last_ = InvalidParameter;
   const bool ok = DrawOn(hdc_, [&](cairo_t* cr, const DcState&) {
-    UsePen(cr, *pen);
-    const double o = Offset(pen->GetWidth());
+    UsePlusPen(cr, *pen);
+    const double o = PenOffset(pen->GetWidth());
     cairo_rectangle(cr, x + o, y + o, width, height);
     cairo_stroke(cr);
   });
@@ -137,8 +137,8 @@ Status Graphics::FillRectangle(const Brush* brush, INT x, INT y, INT width, INT 
 Status Graphics::DrawLine(const Pen* pen, INT x1, INT y1, INT x2, INT y2) {
   if (!pen) return last_ = InvalidParameter;
   const bool ok = DrawOn(hdc_, [&](cairo_t* cr, const DcState&) {
-    UsePen(cr, *pen);
-    const double o = Offset(pen->GetWidth());
+    UsePlusPen(cr, *pen);
+    const double o = PenOffset(pen->GetWidth());
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_SQUARE);  // both end points are drawn in GDI+
     cairo_move_to(cr, x1 + o, y1 + o);
     cairo_line_to(cr, x2 + o, y2 + o);

@@ -14,13 +14,13 @@ namespace {
 HGDIOBJ Add(GdiObject object) { return AddObject(std::make_shared<GdiObject>(std::move(object))); }
 
 // Reads a PNG through cairo's stream reader.
-struct MemoryReader {
+struct PictureReader {
   const unsigned char* data;
   std::size_t left;
 };
 
-cairo_status_t ReadChunk(void* closure, unsigned char* out, unsigned int length) {
-  auto* r = static_cast<MemoryReader*>(closure);
+cairo_status_t ReadPictureChunk(void* closure, unsigned char* out, unsigned int length) {
+  auto* r = static_cast<PictureReader*>(closure);
   if (length > r->left) return CAIRO_STATUS_READ_ERROR;
   std::memcpy(out, r->data, length);
   r->data += length;
@@ -199,6 +199,6 @@ HBITMAP kyplat::LoadImagePng(const char* path) {
 
 HBITMAP kyplat::LoadImagePngFromMemory(const void* data, std::size_t size) {
   if (!data) return nullptr;
-  MemoryReader reader{static_cast<const unsigned char*>(data), size};
-  return BitmapFromImage(cairo_image_surface_create_from_png_stream(ReadChunk, &reader));
+  PictureReader reader{static_cast<const unsigned char*>(data), size};
+  return BitmapFromImage(cairo_image_surface_create_from_png_stream(ReadPictureChunk, &reader));
 }

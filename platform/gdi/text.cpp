@@ -86,7 +86,7 @@ class Font {
 };
 
 // Fills the rectangle, inside clip when given.
-void Fill(cairo_surface_t* image, RECT a, const RECT* clip, COLORREF colour) {
+void FillBox(cairo_surface_t* image, RECT a, const RECT* clip, COLORREF colour) {
   if (clip && !IntersectRect(&a, &a, clip)) return;
   FillSolid(image, a.left, a.top, a.right, a.bottom, colour);
 }
@@ -96,7 +96,7 @@ void Fill(cairo_surface_t* image, RECT a, const RECT* clip, COLORREF colour) {
 void ShowLine(cairo_surface_t* image, cairo_t*& cr, const TextState& s, Font& font,
               const RECT* clip, int x, int y, const std::u16string& text, int width) {
   const FontMetrics& m = font.metrics();
-  if (s.bkMode == OPAQUE) Fill(image, RECT{x, y, x + width, y + m.height}, clip, s.bkColor);
+  if (s.bkMode == OPAQUE) FillBox(image, RECT{x, y, x + width, y + m.height}, clip, s.bkColor);
   const CachedFont* cached = font.cached();
   if (!cached || !cached->Draw(image, clip, x, y + m.ascent, s.textColor, text)) {
     if (!cr) {
@@ -115,7 +115,7 @@ void ShowLine(cairo_surface_t* image, cairo_t*& cr, const TextState& s, Font& fo
   }
   if (s.font && (s.font->font.lfUnderline || s.font->font.lfStrikeOut)) {
     const int lineY = s.font->font.lfUnderline ? y + m.ascent + 1 : y + m.ascent - m.ascent / 3;
-    Fill(image, RECT{x, lineY, x + width, lineY + 1}, clip, s.textColor);
+    FillBox(image, RECT{x, lineY, x + width, lineY + 1}, clip, s.textColor);
   }
 }
 

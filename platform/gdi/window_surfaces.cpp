@@ -16,7 +16,7 @@
 namespace kyplat::gdi {
 namespace {
 
-struct Table {
+struct SurfaceTable {
   std::mutex mutex;
   std::map<std::uintptr_t, SurfacePtr> pictures;  // by top-level window
   // Top-level windows whose trees are shown nowhere.
@@ -29,9 +29,9 @@ struct Table {
 void ForgetTree(HWND hwnd);
 void ClearLeft(HWND parent, HWND root, const kyplat::Region& part);
 
-Table& Trees() {
-  static Table* table = [] {
-    auto* t = new Table;  // never destroyed: render threads may outlive statics
+SurfaceTable& Trees() {
+  static SurfaceTable* table = [] {
+    auto* t = new SurfaceTable;  // never destroyed: render threads may outlive statics
     kyplat::AddWindowDestroyHook(ForgetTree);
     kyplat::AddWindowLeaveHook(ClearLeft);
     return t;
@@ -47,7 +47,7 @@ void ForgetTree(HWND hwnd) {
   SurfacePtr gone;
   std::vector<SurfacePtr> pictures;
   {
-    Table& t = Trees();
+    SurfaceTable& t = Trees();
     std::lock_guard lock(t.mutex);
     const bool wasUnshown = t.unshown.erase(KeyOf(hwnd)) > 0;
     auto it = t.pictures.find(KeyOf(hwnd));
@@ -66,7 +66,7 @@ void ForgetTree(HWND hwnd) {
 void ClearLeft(HWND parent, HWND root, const kyplat::Region& part) {
   SurfacePtr picture;
   {
-    Table& t = Trees();
+    SurfaceTable& t = Trees();
     std::lock_guard lock(t.mutex);
     auto it = t.pictures.find(KeyOf(root));
     if (it == t.pictures.end()) return;
@@ -123,7 +123,7 @@ WindowPlace PlaceOf(HWND hwnd, bool make) {
   WindowPlace place;
   Shape shape;
   if (!hwnd || !ShapeOf(hwnd, &place, &shape)) return place;
-  Table& t = Trees();
+  SurfaceTable& t = Trees();
   std::vector<SurfacePtr> gone;  // freed after the lock is released
   {
     std::lock_guard lock(t.mutex);
@@ -158,7 +158,7 @@ WindowPlace PlaceOf(HWND hwnd, bool make) {
 }
 
 std::size_t WindowSurfaceCount() {
-  Table& t = Trees();
+  SurfaceTable& t = Trees();
   std::lock_guard lock(t.mutex);
   return t.pictures.size();
 }
@@ -174,7 +174,7 @@ bool PlaceHolds(std::uint64_t layout, std::uint64_t pictures) {
 void kyplat::ShowWindowPictures(HWND root, bool shown) {
   using namespace kyplat::gdi;
   if (!root || GetAncestor(root, GA_ROOT) != root) return;
-  Table& t = Trees();
+  SurfaceTable& t = Trees();
   SurfacePtr gone;  // freed after the lock is released
   bool bare = false;
   {
@@ -201,7 +201,7 @@ void kyplat::ShowWindowPictures(HWND root, bool shown) {
 
 bool kyplat::WindowPicturesShown(HWND hwnd) {
   using namespace kyplat::gdi;
-  Table& t = Trees();
+  SurfaceTable& t = Trees();
   const std::uintptr_t root = KeyOf(GetAncestor(hwnd, GA_ROOT));
   std::lock_guard lock(t.mutex);
   return t.unshown.count(root) == 0;
@@ -211,7 +211,7 @@ std::uint64_t kyplat::WindowPictureBytes() {
   using namespace kyplat::gdi;
   std::vector<SurfacePtr> pictures;
   {
-    Table& t = Trees();
+    SurfaceTable& t = Trees();
     std::lock_guard lock(t.mutex);
     for (const auto& [key, picture] : t.pictures) pictures.push_back(picture);
   }

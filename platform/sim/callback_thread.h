@@ -22,6 +22,9 @@ namespace kysim {
 class CallbackThread : public std::enable_shared_from_this<CallbackThread> {
  public:
   using Clock = std::chrono::steady_clock;
+  // A paced handle that fell this far behind (a slow callback, the end of
+  // manual pacing) starts afresh instead of sending a burst to catch up.
+  static constexpr auto kMaxLag = std::chrono::seconds(1);
 
   CallbackThread() = default;
   virtual ~CallbackThread();

@@ -118,8 +118,8 @@ class VideoDecoder {
   virtual bool Decode(const std::uint8_t* data, std::size_t size, std::int64_t pts,
                       std::shared_ptr<const Picture>* out) = 0;
   // Why the decoder refuses the stream for good, in words for the log, or
-  // empty: the pictures it needs at once would take more than
-  // kMaxDecoderPictureBytes. Decode answers false from then on.
+  // empty: what it needs does not fit in what is left of
+  // kCameraPictureBudget. Decode answers false from then on.
   virtual const std::string& Refused() const = 0;
 };
 
@@ -166,12 +166,19 @@ inline bool PictureTooLarge(int width, int height) {
   return longSide > kMaxPictureLongSide || shortSide > kMaxPictureShortSide;
 }
 
-// The bytes of pictures one decoder may hold at once: its references, the
-// pictures waiting for their turn and those the player still shows. Nine
-// pictures of the largest size, so that a stream of a few references and
-// B-frames plays at any size allowed (4K: any stream); one asking for more
-// is refused (VideoDecoder::Refused).
-constexpr std::size_t kMaxDecoderPictureBytes = 464u << 20;
+// The bytes every camera decoder of the process may hold at once, together:
+// their pictures (the references, those waiting for their turn, those the
+// player shows), the tables FFmpeg keeps beside each (H.264's motion
+// vectors: about a third as much again) and its own. When FFmpeg's decoder
+// asks for its first picture of a size (it has read the stream's parameter
+// sets then), the decoder reserves what they say it needs at the least (its
+// reference pictures and the one it decodes), then counts what FFmpeg
+// allocates, as long as its pools keep it; a stream that does not fit in
+// what is left is refused (VideoDecoder::Refused), whatever the number of
+// cameras and panes. What FFmpeg holds of a frame while it comes takes from
+// the same budget. Nothing else of FFmpeg decodes a camera's pictures: the
+// look at a stream before it plays decodes none.
+constexpr std::size_t kCameraPictureBudget = 640u << 20;
 
 struct CameraAddress {
   std::string url;  // rtsp://host[:port]/path, without user information
@@ -251,10 +258,12 @@ struct Codecs {
   // reader takes it (false when there is none) and ends the session.
   void (*refuseSession)(std::uint32_t session, const std::string& why);
   bool (*takeSessionRefusal)(std::uint32_t session, std::string* why);
+  // The bytes of kCameraPictureBudget the decoders hold now.
+  std::size_t (*pictureMemory)();
 };
 
 // Changes whenever the table or the classes above change.
-constexpr int kCodecsVersion = 5;
+constexpr int kCodecsVersion = 6;
 
 // The module beside the library (or program) holding this code, loaded on
 // the first call. Null when it cannot be loaded: then one line on standard

@@ -179,7 +179,7 @@ size_t FormatLine(char (&line)[kMaxLine], LogLevel level, const char* where, con
 
 // One write per line on an append-only descriptor, never retried: a line
 // the file does not take at once is dropped (g_logLock held).
-bool WriteWhole(const char* line, size_t length) noexcept {
+bool WriteAll(const char* line, size_t length) noexcept {
   return ::write(g_logFd, line, length) == static_cast<ssize_t>(length);
 }
 
@@ -193,13 +193,13 @@ void WriteFormatted(const char* line, size_t length) noexcept {
     char note[kMaxLine];
     const size_t noteLength = FormatLine(
         note, LogLevel::kWarn, "log", "%llu lines dropped: the file did not take them", g_dropped);
-    if (!WriteWhole(note, noteLength)) {
+    if (!WriteAll(note, noteLength)) {
       ++g_dropped;
       return;
     }
     g_dropped = 0;
   }
-  if (!WriteWhole(line, length)) ++g_dropped;
+  if (!WriteAll(line, length)) ++g_dropped;
 }
 
 // A character a terminal would act on, or that would end a line.

@@ -14,7 +14,7 @@ namespace {
 constexpr char16_t kWindowsDirectory[] = u"C:\\Windows";
 constexpr char16_t kSystemDirectory[] = u"C:\\Windows\\System32";
 // The longest name this machine's file systems hold, in bytes.
-constexpr size_t kMaxNameBytes = 255;
+constexpr size_t kMaxDriveNameBytes = 255;
 
 struct DriveState {
   std::mutex lock;
@@ -22,7 +22,7 @@ struct DriveState {
   std::map<char16_t, kyplat::DriveEntry> drives;
 };
 
-DriveState& State() {
+DriveState& Drives() {
   static DriveState* state = new DriveState;  // outlives every caller at exit
   return *state;
 }
@@ -34,7 +34,7 @@ char16_t UpperLetter(char16_t c) {
 
 bool IsLetter(char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); }
 
-std::string Trim(std::string_view s) {
+std::string TrimSpaces(std::string_view s) {
   size_t b = s.find_first_not_of(" \t");
   if (b == std::string_view::npos) return {};
   size_t e = s.find_last_not_of(" \t");
@@ -98,7 +98,7 @@ void LoadLocked(DriveState& s) {
 }
 
 std::optional<kyplat::DriveEntry> FindDrive(char16_t letter) {
-  DriveState& s = State();
+  DriveState& s = Drives();
   std::lock_guard<std::mutex> guard(s.lock);
   LoadLocked(s);
   auto it = s.drives.find(UpperLetter(letter));
@@ -126,15 +126,15 @@ std::u16string FullForm(const kyplat::WindowsPathNames& path) {
   return full;
 }
 
-bool IsSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDFFF; }
+bool IsSurrogateUnit(char16_t c) { return c >= 0xD800 && c <= 0xDFFF; }
 bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 
 // A surrogate without its partner has no UTF-8 form: no name of this
 // machine could hold it.
 bool HasLoneSurrogate(std::u16string_view text) {
   for (size_t i = 0; i < text.size(); ++i) {
-    if (!IsSurrogate(text[i])) continue;
-    if (!IsHighSurrogate(text[i]) || i + 1 == text.size() || !IsSurrogate(text[i + 1]) ||
+    if (!IsSurrogateUnit(text[i])) continue;
+    if (!IsHighSurrogate(text[i]) || i + 1 == text.size() || !IsSurrogateUnit(text[i + 1]) ||
         IsHighSurrogate(text[i + 1])) {
       return true;
     }
@@ -229,7 +229,7 @@ std::optional<kyplat::WindowsPathNames> ParseWindowsPath(std::u16string_view pat
     if (name.empty()) return Refused(kyplat::PathRule::kDotsAndSpaces, letter);
     if (IsDeviceName(name)) return Refused(kyplat::PathRule::kDeviceName, letter);
     // Names here hold at most 255 bytes, in UTF-8.
-    if (kyplat::Utf16ToUtf8(name).size() > kMaxNameBytes) {
+    if (kyplat::Utf16ToUtf8(name).size() > kMaxDriveNameBytes) {
       return Refused(kyplat::PathRule::kNameTooLong, letter);
     }
     parsed.names.emplace_back(name);
@@ -238,7 +238,7 @@ std::optional<kyplat::WindowsPathNames> ParseWindowsPath(std::u16string_view pat
   return parsed;
 }
 
-UINT CopyOut(std::u16string_view text, LPWSTR buffer, UINT size) {
+UINT CopyPath(std::u16string_view text, LPWSTR buffer, UINT size) {
   const UINT length = static_cast<UINT>(text.size());
   if (!buffer || size < length + 1) return length + 1;
   std::copy(text.begin(), text.end(), buffer);
@@ -271,7 +271,7 @@ std::vector<DriveEntry> ParseDriveTable(std::string_view text,
   };
   while (!text.empty()) {
     const size_t end = text.find(';');
-    const std::string entry = Trim(text.substr(0, end));
+    const std::string entry = TrimSpaces(text.substr(0, end));
     text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
     if (entry.empty()) continue;  // ";;" or a ';' at the end
     // "X:=kind" or "X:=kind:folder"; the folder may hold further colons.
@@ -282,7 +282,7 @@ std::vector<DriveEntry> ParseDriveTable(std::string_view text,
     }
     const std::string rest = entry.substr(3);
     const size_t colon = rest.find(':');
-    std::optional<UINT> kind = KindFromName(Trim(rest.substr(0, colon)));
+    std::optional<UINT> kind = KindFromName(TrimSpaces(rest.substr(0, colon)));
     if (!kind) {
       skip(entry, "the kind is none of fixed, removable, cdrom, remote, ramdisk");
       continue;
@@ -290,7 +290,7 @@ std::vector<DriveEntry> ParseDriveTable(std::string_view text,
     DriveEntry d;
     d.letter = UpperLetter(static_cast<char16_t>(entry[0]));
     d.type = *kind;
-    if (colon != std::string::npos) d.folder = Trim(rest.substr(colon + 1));
+    if (colon != std::string::npos) d.folder = TrimSpaces(rest.substr(colon + 1));
     // A relative folder would lie wherever the program happens to start.
     if (!d.folder.empty() && d.folder[0] != '/') {
       skip(entry, "the folder is not a full path: it must begin with /");
@@ -302,20 +302,20 @@ std::vector<DriveEntry> ParseDriveTable(std::string_view text,
 }
 
 void SetDriveTable(std::vector<DriveEntry> drives) {
-  DriveState& s = State();
+  DriveState& s = Drives();
   std::lock_guard<std::mutex> guard(s.lock);
   StoreLocked(s, std::move(drives));
 }
 
 void ResetDriveTable() {
-  DriveState& s = State();
+  DriveState& s = Drives();
   std::lock_guard<std::mutex> guard(s.lock);
   s.loaded = false;
   s.drives.clear();
 }
 
 std::vector<DriveEntry> CurrentDriveTable() {
-  DriveState& s = State();
+  DriveState& s = Drives();
   std::lock_guard<std::mutex> guard(s.lock);
   LoadLocked(s);
   std::vector<DriveEntry> out;
@@ -384,9 +384,9 @@ UINT GetDriveTypeW(LPCWSTR rootPath) {
 }
 
 UINT GetWindowsDirectoryW(LPWSTR buffer, UINT size) {
-  return CopyOut(kWindowsDirectory, buffer, size);
+  return CopyPath(kWindowsDirectory, buffer, size);
 }
 
 UINT GetSystemDirectoryW(LPWSTR buffer, UINT size) {
-  return CopyOut(kSystemDirectory, buffer, size);
+  return CopyPath(kSystemDirectory, buffer, size);
 }

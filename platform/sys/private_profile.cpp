@@ -50,7 +50,7 @@ char16_t Fold(char16_t c) {
   return c;
 }
 
-bool SameName(std::u16string_view a, std::u16string_view b) {
+bool SameKeyName(std::u16string_view a, std::u16string_view b) {
   return a.size() == b.size() &&
          std::equal(a.begin(), a.end(), b.begin(),
                     [](char16_t x, char16_t y) { return Fold(x) == Fold(y); });
@@ -196,7 +196,7 @@ bool Save(const ProfileFile& path, const Profile& profile) {
 // Index of the first section with that name, or npos.
 size_t FindSection(const Profile& p, std::u16string_view name) {
   for (size_t i = 0; i < p.lines.size(); ++i) {
-    if (p.lines[i].kind == Line::kSection && SameName(p.lines[i].name, name)) return i;
+    if (p.lines[i].kind == Line::kSection && SameKeyName(p.lines[i].name, name)) return i;
   }
   return std::u16string::npos;
 }
@@ -208,10 +208,10 @@ size_t SectionEnd(const Profile& p, size_t section) {
   return i;
 }
 
-size_t FindKey(const Profile& p, size_t section, std::u16string_view key) {
+size_t FindProfileKey(const Profile& p, size_t section, std::u16string_view key) {
   const size_t end = SectionEnd(p, section);
   for (size_t i = section + 1; i < end; ++i) {
-    if (p.lines[i].kind == Line::kEntry && SameName(p.lines[i].name, key)) return i;
+    if (p.lines[i].kind == Line::kEntry && SameKeyName(p.lines[i].name, key)) return i;
   }
   return std::u16string::npos;
 }
@@ -279,7 +279,7 @@ DWORD ReadFrom(const Profile& profile, LPCWSTR section, LPCWSTR key, LPCWSTR def
     }
     return CopyList(names, buffer, size);
   }
-  const size_t entry = at == std::u16string::npos ? at : FindKey(profile, at, Trim(key));
+  const size_t entry = at == std::u16string::npos ? at : FindProfileKey(profile, at, Trim(key));
   if (entry != std::u16string::npos)
     return CopyValue(Unquote(profile.lines[entry].value), buffer, size);
   std::u16string fallback = def ? std::u16string(def) : std::u16string();
@@ -368,13 +368,13 @@ EditResult Edit(Profile& profile, LPCWSTR section, LPCWSTR key, LPCWSTR value) {
     lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(at),
                 lines.begin() + static_cast<std::ptrdiff_t>(SectionEnd(profile, at)));
   } else if (!value) {
-    const size_t entry = at == std::u16string::npos ? at : FindKey(profile, at, keyName);
+    const size_t entry = at == std::u16string::npos ? at : FindProfileKey(profile, at, keyName);
     if (entry == std::u16string::npos) return EditResult::kUnchanged;
     lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(entry));
   } else if (at == std::u16string::npos) {
     lines.push_back(ParseLine(u"[" + sectionName + u"]"));
     lines.push_back(ParseLine(keyName + u"=" + text));
-  } else if (size_t entry = FindKey(profile, at, keyName); entry != std::u16string::npos) {
+  } else if (size_t entry = FindProfileKey(profile, at, keyName); entry != std::u16string::npos) {
     lines[entry] = ParseLine(lines[entry].name + u"=" + text);  // keeps the file's spelling
   } else {
     // After the section's last entry, ahead of blank lines that separate it.

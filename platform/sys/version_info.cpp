@@ -20,14 +20,14 @@ struct Resources {
   std::map<std::u16string, VS_FIXEDFILEINFO> byModule;
 };
 
-Resources& Table() {
+Resources& Versions() {
   static Resources* table = new Resources;  // module load code may use it early
   return *table;
 }
 
-std::optional<VS_FIXEDFILEINFO> Find(LPCWSTR fileName) {
+std::optional<VS_FIXEDFILEINFO> FindVersion(LPCWSTR fileName) {
   if (!fileName) return std::nullopt;
-  Resources& r = Table();
+  Resources& r = Versions();
   std::lock_guard<std::mutex> guard(r.lock);
   auto it = r.byModule.find(fileName);
   if (it == r.byModule.end()) return std::nullopt;
@@ -38,11 +38,11 @@ std::optional<VS_FIXEDFILEINFO> Find(LPCWSTR fileName) {
 
 DWORD GetFileVersionInfoSizeW(LPCWSTR fileName, DWORD* handle) {
   if (handle) *handle = 0;
-  return Find(fileName) ? static_cast<DWORD>(sizeof(VersionBlock)) : 0;
+  return FindVersion(fileName) ? static_cast<DWORD>(sizeof(VersionBlock)) : 0;
 }
 
 BOOL GetFileVersionInfoW(LPCWSTR fileName, DWORD, DWORD length, LPVOID data) {
-  std::optional<VS_FIXEDFILEINFO> info = Find(fileName);
+  std::optional<VS_FIXEDFILEINFO> info = FindVersion(fileName);
   if (!info || !data || length < sizeof(VersionBlock)) return FALSE;
   VersionBlock block;
   block.fixed = *info;
@@ -65,13 +65,13 @@ BOOL VerQueryValueW(const void* block, LPCWSTR subBlock, LPVOID* buffer, UINT* l
 namespace kyplat {
 
 void SetVersionResource(const std::u16string& moduleFileName, const VS_FIXEDFILEINFO& info) {
-  Resources& r = Table();
+  Resources& r = Versions();
   std::lock_guard<std::mutex> guard(r.lock);
   r.byModule[moduleFileName] = info;
 }
 
 void RemoveVersionResource(const std::u16string& moduleFileName) {
-  Resources& r = Table();
+  Resources& r = Versions();
   std::lock_guard<std::mutex> guard(r.lock);
   r.byModule.erase(moduleFileName);
 }

@@ -12,29 +12,29 @@ constexpr char16_t kClassName[] = u"KyCWnd";
 
 // Window to object map; its own lock, never held while calling out. Never
 // destroyed, as static CWnd objects elsewhere may outlive it.
-struct Objects {
+struct WndObjects {
   std::mutex mutex;
   std::unordered_map<HWND, CWnd*> map;
 };
-Objects& TheObjects() {
-  static Objects* objects = new Objects;
+WndObjects& TheObjects() {
+  static WndObjects* objects = new WndObjects;
   return *objects;
 }
 
 void Attach(HWND hwnd, CWnd* wnd) {
-  Objects& o = TheObjects();
+  WndObjects& o = TheObjects();
   std::lock_guard lock(o.mutex);
   o.map[hwnd] = wnd;
 }
 
 void Detach(HWND hwnd) {
-  Objects& o = TheObjects();
+  WndObjects& o = TheObjects();
   std::lock_guard lock(o.mutex);
   o.map.erase(hwnd);
 }
 
-CWnd* Lookup(HWND hwnd) {
-  Objects& o = TheObjects();
+CWnd* LookupWnd(HWND hwnd) {
+  WndObjects& o = TheObjects();
   std::lock_guard lock(o.mutex);
   auto it = o.map.find(hwnd);
   return it == o.map.end() ? nullptr : it->second;
@@ -70,7 +70,7 @@ BOOL CWnd::CreateEx(DWORD exStyle, DWORD style, const RECT& rect, HWND parent, U
 BOOL CWnd::DestroyWindow() { return m_hWnd ? ::DestroyWindow(m_hWnd) : FALSE; }
 
 CWnd* CWnd::FromHandle(HWND hwnd) {
-  CWnd* wnd = Lookup(hwnd);
+  CWnd* wnd = LookupWnd(hwnd);
   return wnd && ::IsWindow(hwnd) ? wnd : nullptr;
 }
 
@@ -92,7 +92,7 @@ LRESULT CWnd::StaticWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       Attach(hwnd, wnd);
     }
   } else {
-    wnd = Lookup(hwnd);
+    wnd = LookupWnd(hwnd);
   }
   if (!wnd) return DefWindowProcW(hwnd, msg, wParam, lParam);
   LRESULT result = 0;

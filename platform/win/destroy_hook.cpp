@@ -20,7 +20,7 @@ Hooks& TheHooks() {
 }
 
 template <typename Hook>
-void Add(std::vector<Hook> Hooks::*list, Hook hook) {
+void AddHook(std::vector<Hook> Hooks::*list, Hook hook) {
   if (!hook) return;
   Hooks& h = TheHooks();
   std::lock_guard lock(h.mutex);
@@ -28,7 +28,7 @@ void Add(std::vector<Hook> Hooks::*list, Hook hook) {
 }
 
 template <typename Hook>
-std::vector<Hook> Copy(std::vector<Hook> Hooks::*list) {
+std::vector<Hook> CopyHooks(std::vector<Hook> Hooks::*list) {
   Hooks& h = TheHooks();
   std::lock_guard lock(h.mutex);
   return h.*list;
@@ -36,24 +36,24 @@ std::vector<Hook> Copy(std::vector<Hook> Hooks::*list) {
 
 }  // namespace
 
-void kyplat::AddWindowDestroyHook(WindowDestroyHook hook) { Add(&Hooks::destroy, hook); }
+void kyplat::AddWindowDestroyHook(WindowDestroyHook hook) { AddHook(&Hooks::destroy, hook); }
 
-void kyplat::AddWindowLeaveHook(WindowLeaveHook hook) { Add(&Hooks::leave, hook); }
+void kyplat::AddWindowLeaveHook(WindowLeaveHook hook) { AddHook(&Hooks::leave, hook); }
 
-void kyplat::AddWindowValidHook(WindowValidHook hook) { Add(&Hooks::valid, hook); }
+void kyplat::AddWindowValidHook(WindowValidHook hook) { AddHook(&Hooks::valid, hook); }
 
 void kyplat::detail::RunWindowDestroyHooks(const std::vector<HWND>& removed) {
   if (removed.empty()) return;
-  const std::vector<WindowDestroyHook> hooks = Copy(&Hooks::destroy);
+  const std::vector<WindowDestroyHook> hooks = CopyHooks(&Hooks::destroy);
   for (HWND hwnd : removed)
     for (WindowDestroyHook hook : hooks) hook(hwnd);
 }
 
 void kyplat::detail::RunWindowLeaveHooks(const WindowLeft& left) {
   if (!left.root || left.part.IsEmpty()) return;
-  for (WindowLeaveHook hook : Copy(&Hooks::leave)) hook(left.parent, left.root, left.part);
+  for (WindowLeaveHook hook : CopyHooks(&Hooks::leave)) hook(left.parent, left.root, left.part);
 }
 
 void kyplat::detail::RunWindowValidHooks(HWND hwnd) {
-  for (WindowValidHook hook : Copy(&Hooks::valid)) hook(hwnd);
+  for (WindowValidHook hook : CopyHooks(&Hooks::valid)) hook(hwnd);
 }

@@ -25,7 +25,7 @@ struct MenuState {
   std::map<HMENU, std::unique_ptr<HMENU__>> menus;
 };
 
-MenuState& State() {
+MenuState& Menus() {
   static MenuState* state = new MenuState;  // outlives static destruction order
   return *state;
 }
@@ -33,7 +33,7 @@ MenuState& State() {
 }  // namespace
 
 HMENU CreatePopupMenu() {
-  MenuState& s = State();
+  MenuState& s = Menus();
   std::lock_guard lock(s.lock);
   auto menu = std::make_unique<HMENU__>();
   HMENU handle = menu.get();
@@ -42,7 +42,7 @@ HMENU CreatePopupMenu() {
 }
 
 static BOOL Append(HMENU menu, kyplat::MenuItemInfo item) {
-  MenuState& s = State();
+  MenuState& s = Menus();
   std::lock_guard lock(s.lock);
   auto it = s.menus.find(menu);
   if (it == s.menus.end()) return FALSE;
@@ -67,7 +67,7 @@ BOOL AppendMenuItemData(HMENU menu, UINT flags, UINT_PTR id, const void* itemDat
 }
 
 BOOL DestroyMenu(HMENU menu) {
-  MenuState& s = State();
+  MenuState& s = Menus();
   std::lock_guard lock(s.lock);
   return s.menus.erase(menu) != 0 ? TRUE : FALSE;
 }
@@ -77,7 +77,7 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, const
   kyplat::MenuPresenter presenter = nullptr;
   std::vector<kyplat::MenuItemInfo> shown;
   {
-    MenuState& s = State();
+    MenuState& s = Menus();
     std::lock_guard lock(s.lock);
     auto it = s.menus.find(menu);
     if (it == s.menus.end()) return FALSE;
@@ -109,31 +109,31 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, const
 namespace kyplat {
 
 void QueueMenuChoice(UINT_PTR id) {
-  MenuState& s = State();
+  MenuState& s = Menus();
   std::lock_guard lock(s.lock);
   s.choices.push_back(Choice{false, id});
 }
 
 void QueueMenuChoiceAt(std::size_t position) {
-  MenuState& s = State();
+  MenuState& s = Menus();
   std::lock_guard lock(s.lock);
   s.choices.push_back(Choice{true, position});
 }
 
 void ClearMenuChoices() {
-  MenuState& s = State();
+  MenuState& s = Menus();
   std::lock_guard lock(s.lock);
   s.choices.clear();
 }
 
 void SetMenuPresenter(MenuPresenter presenter) {
-  MenuState& s = State();
+  MenuState& s = Menus();
   std::lock_guard lock(s.lock);
   s.presenter = presenter;
 }
 
 std::vector<MenuItemInfo> LastTrackedMenu() {
-  MenuState& s = State();
+  MenuState& s = Menus();
   std::lock_guard lock(s.lock);
   return s.last;
 }

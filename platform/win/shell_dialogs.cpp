@@ -25,14 +25,14 @@ struct DialogState {
   std::optional<kyplat::DialogRequest> last;
 };
 
-DialogState& State() {
+DialogState& Dialogs() {
   static DialogState* state = new DialogState;
   return *state;
 }
 
 // Records what the dialog was asked and takes its answer.
 std::optional<std::u16string> Ask(kyplat::DialogRequest request) {
-  DialogState& s = State();
+  DialogState& s = Dialogs();
   std::lock_guard<std::mutex> guard(s.lock);
   s.last = std::move(request);
   if (s.answers.empty()) return std::nullopt;
@@ -123,20 +123,20 @@ BOOL GetOpenFileNameW(OPENFILENAMEW* info) {
 namespace kyplat {
 
 void QueueDialogAnswer(std::optional<std::u16string> path) {
-  DialogState& s = State();
+  DialogState& s = Dialogs();
   std::lock_guard<std::mutex> guard(s.lock);
   s.answers.push_back(std::move(path));
 }
 
 void ClearDialogAnswers() {
-  DialogState& s = State();
+  DialogState& s = Dialogs();
   std::lock_guard<std::mutex> guard(s.lock);
   s.answers.clear();
   s.last.reset();
 }
 
 std::optional<DialogRequest> LastDialogRequest() {
-  DialogState& s = State();
+  DialogState& s = Dialogs();
   std::lock_guard<std::mutex> guard(s.lock);
   return s.last;
 }

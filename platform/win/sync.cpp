@@ -33,19 +33,19 @@ namespace {
 
 // HANDLE values are ids into this table, never reused, so a closed or bogus
 // handle fails cleanly instead of pointing at freed memory.
-struct HandleTable {
+struct KernelHandleTable {
   std::mutex mutex;
   std::map<std::uintptr_t, std::shared_ptr<KernelObject>> objects;
   std::uintptr_t next = 4;
 };
 
-HandleTable& Handles() {
-  static HandleTable* table = new HandleTable;  // detached threads may outlive statics
+KernelHandleTable& KernelHandles() {
+  static KernelHandleTable* table = new KernelHandleTable;  // detached threads may outlive statics
   return *table;
 }
 
 HANDLE Register(std::shared_ptr<KernelObject> object) {
-  HandleTable& t = Handles();
+  KernelHandleTable& t = KernelHandles();
   std::lock_guard lock(t.mutex);
   const std::uintptr_t key = t.next;
   t.next += 4;
@@ -54,7 +54,7 @@ HANDLE Register(std::shared_ptr<KernelObject> object) {
 }
 
 std::shared_ptr<KernelObject> Find(HANDLE handle) {
-  HandleTable& t = Handles();
+  KernelHandleTable& t = KernelHandles();
   std::lock_guard lock(t.mutex);
   auto it = t.objects.find(reinterpret_cast<std::uintptr_t>(handle));
   return it == t.objects.end() ? nullptr : it->second;
@@ -150,7 +150,7 @@ DWORD WaitForSingleObject(HANDLE handle, DWORD ms) {
 // Closing the handle of a running thread only drops the handle: the thread
 // keeps its own reference to its state.
 BOOL CloseHandle(HANDLE handle) {
-  HandleTable& t = Handles();
+  KernelHandleTable& t = KernelHandles();
   std::lock_guard lock(t.mutex);
   return t.objects.erase(reinterpret_cast<std::uintptr_t>(handle)) ? TRUE : FALSE;
 }

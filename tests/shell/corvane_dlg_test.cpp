@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <string>
 
 #include "platform/com/registry.h"
 #include "platform/gdi/wingdi.h"
@@ -129,6 +130,52 @@ TEST_F(CorvaneDlgTest, EnterAndEscNeverCloseButCloseDoes) {
   ASSERT_TRUE(::PostMessageW(dlg.GetSafeHwnd(), WM_SYSCOMMAND, SC_CLOSE, 0));
   EXPECT_FALSE(dlg.PumpMessages());
   EXPECT_TRUE(dlg.IsEnded());
+}
+
+// The engine's inspector for the page's author: off unless asked for (F12
+// is then the page's key); asked for, F12 opens it in a window of its own
+// on the display.
+TEST_F(CorvaneDlgTest, F12OpensTheInspectorOnlyWhenAskedFor) {
+  m_dir.Write("www/login.html",
+              "<html><body>page<script>window.keys = [];"
+              " addEventListener('keydown', (e) => keys.push(e.key));</script></body></html>");
+  const auto inspectors = [] {
+    int shown = 0;
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* w = windows; w; w = w->next) {
+      const char* title = gtk_window_get_title(GTK_WINDOW(w->data));
+      shown += title && std::string(title).find("Inspector") != std::string::npos &&
+               gtk_widget_get_mapped(GTK_WIDGET(w->data));
+    }
+    g_list_free(windows);
+    return shown;
+  };
+  for (const bool allowed : {false, true}) {
+    CCorvaneDlg dlg;
+    dlg.SetInspector(allowed);
+    ASSERT_TRUE(dlg.Create());
+    ASSERT_TRUE(dlg.Browser()->WaitForLoad());
+    EXPECT_EQ(dlg.Browser()->InspectorAllowed(), allowed);
+    auto* frame = static_cast<GtkWidget*>(dlg.FrameWindow());
+    for (const bool press : {true, false}) {
+      GdkEvent* key = static_cast<GdkEvent*>(
+          kybrowser::NewKeyEvent(gtk_widget_get_window(frame), GDK_KEY_F12, press));
+      gtk_main_do_event(key);
+      gdk_event_free(key);
+    }
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    bool done = false;
+    while (!done && std::chrono::steady_clock::now() < end) {
+      dlg.PumpAll();
+      g_usleep(10000);
+      done =
+          allowed ? inspectors() == 1 : dlg.Browser()->ExecScript("keys.includes('F12')") == "true";
+    }
+    EXPECT_TRUE(done) << (allowed ? "no inspector shows" : "the page did not get F12");
+    if (!allowed) {
+      EXPECT_EQ(inspectors(), 0);
+    }
+  }
 }
 
 TEST_F(CorvaneDlgTest, FrameNeverGoesBelowTheMinimumSize) {

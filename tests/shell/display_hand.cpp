@@ -79,7 +79,59 @@ void DisplayHand::Release(unsigned button) {
   XFlush(Of(m_display));
 }
 
+void DisplayHand::Key(unsigned long keysym) {
+  Display* d = Of(m_display);
+  const KeyCode code = XKeysymToKeycode(d, keysym);
+  XTestFakeKeyEvent(d, code, True, CurrentTime);
+  XTestFakeKeyEvent(d, code, False, CurrentTime);
+  XFlush(d);
+}
+
 void DisplayHand::Sync() { XSync(Of(m_display), False); }
+
+std::vector<DisplayHand::Seen> DisplayHand::DialogsOf(unsigned long window) {
+  Display* d = Of(m_display);
+  std::vector<Seen> found;
+  Window root = 0;
+  Window parent = 0;
+  Window* children = nullptr;
+  unsigned count = 0;
+  if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) return found;
+  for (unsigned i = 0; i < count; ++i) {
+    Window owner = 0;
+    XWindowAttributes attributes;
+    if (!XGetTransientForHint(d, children[i], &owner) || owner != window ||
+        !XGetWindowAttributes(d, children[i], &attributes)) {
+      continue;
+    }
+    Seen seen;
+    seen.id = children[i];
+    seen.parent = root;
+    seen.rect = RECT{attributes.x, attributes.y, attributes.x + attributes.width,
+                     attributes.y + attributes.height};
+    seen.shown = attributes.map_state == IsViewable;
+    found.push_back(seen);
+  }
+  if (children) XFree(children);
+  return found;
+}
+
+std::vector<std::uint32_t> DisplayHand::Screen(const RECT& r) {
+  Display* d = Of(m_display);
+  std::vector<std::uint32_t> pixels;
+  if (r.right <= r.left || r.bottom <= r.top) return pixels;
+  XImage* image =
+      XGetImage(d, DefaultRootWindow(d), r.left, r.top, static_cast<unsigned>(r.right - r.left),
+                static_cast<unsigned>(r.bottom - r.top), AllPlanes, ZPixmap);
+  if (!image) return pixels;
+  for (int y = 0; y < image->height; ++y) {
+    for (int x = 0; x < image->width; ++x) {
+      pixels.push_back(static_cast<std::uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFFu);
+    }
+  }
+  XDestroyImage(image);
+  return pixels;
+}
 
 std::vector<DisplayHand::Seen> DisplayHand::Windows(unsigned long window, const std::string& role) {
   std::vector<Seen> found;

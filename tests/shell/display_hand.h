@@ -25,6 +25,9 @@ class DisplayHand {
   // Buttons as the display counts them: 1 left, 3 right.
   void Press(unsigned button);
   void Release(unsigned button);
+  // A key pressed and released (a key symbol, XK_Return say): the display
+  // gives it to the window that has the keyboard, as a person's.
+  void Key(unsigned long keysym);
   // Waits until the display has handled what the hand did.
   void Sync();
 
@@ -39,6 +42,13 @@ class DisplayHand {
     std::vector<RECT> parts;
   };
   std::vector<Seen> Windows(unsigned long window, const std::string& role);
+  // The windows of the screen that stand for `window` (a top-level window):
+  // those that say they are its dialogs, where they lie on the screen and
+  // whether they show.
+  std::vector<Seen> DialogsOf(unsigned long window);
+  // What the screen shows in a rectangle of it: its pixels as 0xRRGGBB, a
+  // row after the other; empty when it cannot be read.
+  std::vector<std::uint32_t> Screen(const RECT& r);
   // The name of the cursor the display shows now ("" for an unnamed one).
   std::string CursorName();
   // What the display shows of a window of its (it lies whole on the

@@ -4,6 +4,7 @@
 // windows show on the display over the object's box.
 #include <signal.h>
 
+#include <chrono>
 #include <fstream>
 
 #include "tests/shell/page_control_fixture.h"
@@ -503,6 +504,47 @@ TEST_F(ScriptedObjectsTest, AHugeBoxCostsNoMoreThanTheScreen) {
   EXPECT_GT(before, 0);
   // One picture of 16384 x 16384 alone would take 1024 MB.
   EXPECT_LT(after - before, 200) << before << " MB, then " << after << " MB";
+}
+
+// A removed object is the page's to let go: nothing of the control's keeps
+// its element. Each holds 4 MB of text here: ten cycles of four objects
+// kept would be 160 MB of the page's process.
+TEST_F(ScriptedObjectsTest, RemovedObjectsAreNotKept) {
+  const auto anonMb = [&] {
+    const std::optional<kybrowser::WebProcessState> state = Browser().QueryWebProcess();
+    std::ifstream status("/proc/" + std::to_string(state ? state->pid : 0) + "/status");
+    for (std::string line; std::getline(status, line);) {
+      if (line.rfind("RssAnon:", 0) == 0) return std::atol(line.c_str() + 8) / 1024;
+    }
+    return 0L;
+  };
+  const auto collected = [&] {
+    Browser().CollectWebProcessGarbage();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (std::chrono::steady_clock::now() < until) {
+      m_dlg->PumpAll();
+      g_usleep(10000);
+    }
+    Browser().CollectWebProcessGarbage();
+    return anonMb();
+  };
+  const std::string cycles =
+      "(() => { let answers = 0;"
+      " for (let i = 0; i < 10; ++i) {"
+      "   box.innerHTML = markup.repeat(4);"
+      "   for (const o of box.children) {"
+      "     o.setAttribute('data-text', 'x'.repeat(4 << 20) + Math.random());"
+      "     answers += send(o, {MainType: 91}) === '0'; }"
+      "   box.textContent = ''; }"
+      " return answers; })()";
+  ASSERT_EQ(Eval(cycles), "40");
+  ASSERT_TRUE(AllReleased());
+  const long before = collected();
+  ASSERT_EQ(Eval(cycles), "40");
+  ASSERT_TRUE(AllReleased());
+  const long after = collected();
+  EXPECT_GT(before, 0);
+  EXPECT_LT(after - before, 60) << before << " MB, then " << after << " MB";
 }
 
 // Objects made and removed again and again leave nothing behind; one moved

@@ -76,6 +76,7 @@ class PageFollowTest : public PageControlTest {
     std::vector<Box> boxes;
     std::vector<Shown> controls;  // the controls' own windows, lowest first
     std::vector<Shown> outers;    // the windows that show their visible parts
+    kyplat::Pixels screen;        // what the display showed of the view
   };
 
   // Runs the script, which reports in some frame; answers what it reported
@@ -93,11 +94,32 @@ class PageFollowTest : public PageControlTest {
     Json::Value boxes;
     Json::Reader().parse(webkit_script_dialog_get_message(dialog), boxes);
     for (const Json::Value& b : boxes) seen.boxes.push_back(BoxOf(b));
-    self->ViewDraws();
+    if (self->m_drawOnReport) self->ViewDraws();
     seen.controls = self->ControlWindows();
     seen.outers = self->ControlWindows("KyVideo box");
+    seen.screen = self->ViewOnScreen();
     self->m_reported = seen;
     return TRUE;
+  }
+
+  // What the display shows of the view now (read back from the screen).
+  kyplat::Pixels ViewOnScreen() {
+    RECT view{};
+    const unsigned long top = Browser().DisplayWindow(&view);
+    int width = 0;
+    int height = 0;
+    const std::vector<std::uint32_t> window = m_hand.Picture(top, &width, &height);
+    kyplat::Pixels pixels;
+    pixels.width = std::min<int>(width, view.right) - view.left;
+    pixels.height = std::min<int>(height, view.bottom) - view.top;
+    if (pixels.width <= 0 || pixels.height <= 0) return kyplat::Pixels{};
+    for (int y = 0; y < pixels.height; ++y) {
+      for (int x = 0; x < pixels.width; ++x) {
+        pixels.argb.push_back(
+            0xFF000000u | window[static_cast<std::size_t>(y + view.top) * width + x + view.left]);
+      }
+    }
+    return pixels;
   }
 
   // The view draws once: the program moves the controls' windows to where
@@ -177,6 +199,10 @@ class PageFollowTest : public PageControlTest {
 
   GtkWidget* m_view = nullptr;
   gulong m_dialogHandler = 0;
+  // Whether the view draws once when the page reports, before the windows
+  // are read (the program moves them as it shows a frame): off, what the
+  // display has then was placed without a draw.
+  bool m_drawOnReport = true;
   std::optional<Reported> m_reported;
 };
 

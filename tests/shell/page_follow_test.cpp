@@ -413,6 +413,82 @@ TEST_F(PageFollowTest, ABoxThePageDoesNotPaintHasNoWindow) {
   }
 }
 
+// An object turned edge-on to the view (a quarter turn about the vertical
+// or the horizontal axis, with perspective), of which the page paints
+// nothing but its edge, shows no window over the text beside it; one turned
+// less shows its window over what the page paints of it.
+TEST_F(PageFollowTest, AnObjectTurnedEdgeOnShowsNoWindow) {
+  ASSERT_NO_FATAL_FAILURE(Open("", std::string(R"(<p style="font: 40px/48px sans-serif; margin: 0;
+      position: absolute; left: 0; top: 0; width: 700px">)") +
+                                       std::string(40, 'W') + R"(</p>
+      <div style="position: absolute; left: 100px; top: 40px">)" +
+                                       kObject + "</div><script>show(ocx);</script>"));
+  const struct {
+    const char* transform;
+    bool shown;
+  } cases[] = {
+      {"perspective(500px) rotateY(90deg)", false},
+      {"perspective(500px) rotateX(90deg)", false},
+      {"rotateY(90deg)", false},
+      {"perspective(500px) rotateY(60deg)", true},
+      {"perspective(500px) rotateY(89deg)", true},
+      {"none", true},
+  };
+  const COLORREF pane = RGB(20, 180, 60);
+  for (const auto& c : cases) {
+    ASSERT_EQ(Eval(std::string("ocx.style.transform = '") + c.transform + "'; true"), "true");
+    EXPECT_TRUE(WaitFor([&] { return ShownWindows("KyVideo box") == (c.shown ? 1 : 0); }))
+        << c.transform;
+    // What the display shows there: the control's picture, or the page's text.
+    const kyplat::Pixels shot = Browser().Snapshot();
+    int seen = 0;
+    int text = 0;
+    for (int y = 0; y < 400; ++y) {
+      for (int x = 0; x < 700; ++x) {
+        const COLORREF p = shot.ColorAt(x, y);
+        seen += p == pane;
+        text += GetRValue(p) + GetGValue(p) + GetBValue(p) < 3 * 96;
+      }
+    }
+    if (c.shown) {
+      EXPECT_GT(seen, 100) << c.transform;
+    } else {
+      EXPECT_EQ(seen, 0) << c.transform;
+    }
+    EXPECT_GT(text, 1000) << c.transform << ": the page's text shows";
+  }
+}
+
+// A bare object on a plain page moved by a style rule the script edits: the
+// page's picture does not change, no picture of it comes to wait for, and
+// the window stands at the new place when the page reports the frame (the
+// program draws nothing meanwhile); the display shows the control there.
+TEST_F(PageFollowTest, AMoveThatChangesNothingOfThePicturesIsFollowedAtOnce) {
+  ASSERT_NO_FATAL_FAILURE(Open(R"(<style id="rules">
+      #ocx { position: absolute; left: 0; top: 100px }
+    </style>)",
+                               std::string(kObject) + "<script>show(ocx);</script>"));
+  ASSERT_TRUE(WindowComesTo(Box{0, 100, 320, 280}));
+  m_drawOnReport = false;
+  for (const int left : {600, 0, 900}) {
+    const Reported seen =
+        WhenReported("rules.sheet.cssRules[0].style.left = '" + std::to_string(left) +
+                     "px'; after(3, () => report(box(ocx)))");
+    ASSERT_EQ(seen.boxes.size(), 1u);
+    EXPECT_EQ(seen.boxes[0].left, left);
+    EXPECT_TRUE(HasControlAt(seen, seen.boxes[0]))
+        << "the box at " << seen.boxes[0] << ", the windows " << Describe(seen.controls);
+    // What the display showed then, along the row through the box: the
+    // control's colour from its left edge on, none before it.
+    int first = -1;
+    for (int x = 0; x < seen.screen.width && first < 0; ++x) {
+      if (seen.screen.ColorAt(x, 190) == RGB(20, 180, 60)) first = x;
+    }
+    EXPECT_GE(first, left) << "the control's picture left of its box";
+    EXPECT_LE(first, left + 4) << "no control's picture at its box";
+  }
+}
+
 // A page zoomed: the box's page pixels are more display pixels each, and
 // the control's window is that many, placed and sized on the display.
 TEST_F(PageFollowTest, AZoomedPagePlacesTheWindowInDisplayPixels) {

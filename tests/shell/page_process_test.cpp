@@ -3,6 +3,8 @@
 // works, but not for ever.
 #include <signal.h>
 
+#include <chrono>
+
 #include "tests/shell/page_control_fixture.h"
 #include "tests/support/diag_log_file.h"
 
@@ -58,6 +60,23 @@ TEST_F(PageProcessTest, AKilledPageProcessBringsThePageBackAFewTimes) {
       << end;
   EXPECT_EQ(Eval("typeof login"), "\"undefined\"");
   EXPECT_TRUE(ControlWindows().empty()) << "nothing of the killed page is left on the display";
+
+  // The process that shows the message ends too (as each one does where the
+  // engine cannot start its processes): said once already, nothing is loaded
+  // again and nothing more is said.
+  DiagLogFile after;
+  const uint32_t shower = ProcessId();
+  ASSERT_NE(shower, 0u);
+  testing::internal::CaptureStderr();
+  ASSERT_EQ(::kill(static_cast<pid_t>(shower), SIGKILL), 0);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  while (std::chrono::steady_clock::now() < until) {
+    m_dlg->PumpAll();
+    g_usleep(10000);
+  }
+  const std::string later = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(TimesSaid(later, "the page's process ended"), 0u) << later;
+  EXPECT_EQ(TimesSaid(after.Text(), "the page's process ended"), 0u) << after.Text();
 }
 
 }  // namespace

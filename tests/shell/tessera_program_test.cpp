@@ -14,6 +14,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/com/activation.h"
 #include "platform/com/registry.h"
@@ -224,7 +225,8 @@ TEST(TesseraProgram, RefusesAPageItCannotOpen) {
       {"file:index.html",
        "Tessera: file:index.html: a file: URL names a full path of this "
        "machine (file:///folder/page.html)\n"},
-      {"folder/index.html folder/index.html", "usage: Tessera [--shot FILE] [PAGE]\n"},
+      {"folder/index.html folder/index.html",
+       "usage: Tessera [--shot FILE] [--inspector] [PAGE]\n"},
   };
   for (const auto& c : cases) {
     const std::string command = "cd " + Quote(dir.Path()) +
@@ -233,6 +235,33 @@ TEST(TesseraProgram, RefusesAPageItCannotOpen) {
     EXPECT_EQ(RunCommand(command), 2) << c.arguments;
     EXPECT_EQ(dir.Read("err"), c.says) << c.arguments;
   }
+}
+
+// Starts Tessera on `page` in `dir` (whose registry holds the control),
+// with `env` before it; `err` reads its standard error (and its page's
+// processes'). A negative id when it could not start.
+pid_t StartTessera(const TempFolder& dir, const std::string& env, const std::string& page,
+                   int* err) {
+  int pipeEnds[2];
+  if (::pipe(pipeEnds) != 0) return -1;
+  const std::string command = "cd " + Quote(dir.Path()) +
+                              " && KYVIDEO_REGISTRY=" + Quote(dir.Path() / "registry.json") + " " +
+                              env + " exec '" KY_BIN_DIR "/Tessera' " + page;
+  const pid_t tessera = ::fork();
+  if (tessera == 0) {
+    ::dup2(pipeEnds[1], 2);
+    ::close(pipeEnds[0]);
+    ::close(pipeEnds[1]);
+    ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(pipeEnds[1]);
+  if (tessera < 0) {
+    ::close(pipeEnds[0]);
+    return -1;
+  }
+  *err = pipeEnds[0];
+  return tessera;
 }
 
 // Whether a window of that name shows on the display DISPLAY names.
@@ -260,21 +289,9 @@ TEST(TesseraProgram, AStopByKillEndsItQuietly) {
   TempFolder dir;
   dir.Write("page.html", GridPage("{showMode: 0}"));
   RegisterControlIn(dir);
-  int err[2];
-  ASSERT_EQ(::pipe(err), 0);
-  const std::string command = "cd " + Quote(dir.Path()) +
-                              " && KYVIDEO_REGISTRY=" + Quote(dir.Path() / "registry.json") +
-                              " KY_UNSEEN_DISPLAY=1 exec '" KY_BIN_DIR "/Tessera' page.html";
-  const pid_t tessera = ::fork();
+  int err = -1;
+  const pid_t tessera = StartTessera(dir, "KY_UNSEEN_DISPLAY=1", "page.html", &err);
   ASSERT_GE(tessera, 0);
-  if (tessera == 0) {
-    ::dup2(err[1], 2);
-    ::close(err[0]);
-    ::close(err[1]);
-    ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  ::close(err[1]);
   const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (!DisplayShows("KyVideo control") && std::chrono::steady_clock::now() < bound)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -286,15 +303,15 @@ TEST(TesseraProgram, AStopByKillEndsItQuietly) {
   server.Stop();
   // All it and its page's processes said, once the last of them ended.
   std::string said;
-  pollfd reader{err[0], POLLIN, 0};
+  pollfd reader{err, POLLIN, 0};
   char chunk[4096];
   while (std::chrono::steady_clock::now() < bound && ::poll(&reader, 1, 1000) >= 0) {
     if ((reader.revents & (POLLIN | POLLHUP)) == 0) continue;
-    const ssize_t n = ::read(err[0], chunk, sizeof chunk);
+    const ssize_t n = ::read(err, chunk, sizeof chunk);
     if (n <= 0) break;
     said.append(chunk, static_cast<size_t>(n));
   }
-  ::close(err[0]);
+  ::close(err);
   ::setenv("DISPLAY", before.c_str(), 1);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   EXPECT_EQ(said.find("lost its display connection"), std::string::npos) << said;
@@ -303,6 +320,88 @@ TEST(TesseraProgram, AStopByKillEndsItQuietly) {
                       std::to_string(tessera) + ")"),
             0u)
       << said;
+}
+
+// A page's faults are said where its author looks, on standard error and
+// in the log: its uncaught errors (a misspelt method), its console's
+// warnings and errors (not its other lines), with the file of the folder
+// and the line; and each load refused to it (a script, a frame, a picture,
+// a fetch) with what and why, once each.
+TEST(TesseraProgram, APagesErrorsAndRefusedLoadsAreSaidOnStandardErrorAndInTheLog) {
+  TempFolder dir;
+  dir.Write("other/lib.js", "var x = 1;\n");
+  dir.Write("other/frame.html", "<html></html>\n");
+  dir.Write("other/data.json", "{}\n");
+  dir.Write("www/js/app.js", "function start() {\n  missing();\n}\nstart();\n");
+  dir.Write("www/index.html", R"(<!DOCTYPE html>
+<title>errors</title>
+<object id="ocx" classid="clsid:6B1E52A0-8C3D-4E71-A45F-219C7D30E801" width="320" height="180"></object>
+<script src="../other/lib.js"></script>
+<iframe src="../other/frame.html"></iframe>
+<img src="../other/pic.png">
+<script src="js/app.js"></script>
+<script>
+  console.warn("watch out");
+  console.error("bad \u001b[31mred");
+  console.log("just a log line");
+  fetch("../other/data.json").catch(() => {});
+  ocx.SendMsgToPlugn("{}");
+</script>
+)");
+  RegisterControlIn(dir);
+  const std::string folder = dir.Path().string();
+  const std::string refused = "page: index.html: refused to load file://" + folder + "/other/";
+  const std::string why = ": outside the page's folder " + folder + "/www\n";
+  const std::vector<std::string> said = {
+      "page: index.html:13: error: TypeError: ocx.SendMsgToPlugn is not a function.",
+      "page: index.html:9: warning: watch out\n",
+      "page: index.html:10: error: bad ?[31mred\n",
+      "page: js/app.js:2: error: ReferenceError: Can't find variable: missing\n",
+      refused + "lib.js" + why,
+      refused + "frame.html" + why,
+      refused + "pic.png" + why,
+      refused + "data.json" + why,
+      "page: index.html:12: error: Fetch API cannot load file://" + folder + "/other/data.json",
+  };
+  int err = -1;
+  const pid_t tessera =
+      StartTessera(dir, "KYVIDEO_LOG=" + Quote(dir.Path() / "ky.log"), "www/index.html", &err);
+  ASSERT_GE(tessera, 0);
+  std::string text;
+  const auto all = [&] {
+    return std::all_of(said.begin(), said.end(), [&](const std::string& line) {
+      return text.find(line) != std::string::npos;
+    });
+  };
+  const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  pollfd reader{err, POLLIN, 0};
+  char chunk[4096];
+  while (!all() && std::chrono::steady_clock::now() < bound) {
+    if (::poll(&reader, 1, 100) <= 0 || (reader.revents & (POLLIN | POLLHUP)) == 0) continue;
+    const ssize_t n = ::read(err, chunk, sizeof chunk);
+    if (n <= 0) break;
+    text.append(chunk, static_cast<size_t>(n));
+  }
+  ::kill(tessera, SIGTERM);
+  int status = -1;
+  ::waitpid(tessera, &status, 0);
+  ::close(err);
+  for (const std::string& line : said) {
+    EXPECT_NE(text.find(line), std::string::npos) << line << "\nin:\n" << text;
+  }
+  EXPECT_EQ(text.find("just a log line"), std::string::npos);
+  // Each refused load once (the engine asks for a picture twice).
+  const std::string picture = refused + "pic.png";
+  EXPECT_EQ(text.find(picture), text.rfind(picture));
+  // The log holds the same lines, at their levels.
+  const std::string log = dir.Read("ky.log");
+  EXPECT_NE(log.find(" E page: index.html:13: error: TypeError: ocx.SendMsgToPlugn"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find(" W page: index.html:9: warning: watch out"), std::string::npos) << log;
+  EXPECT_NE(log.find(" E page: index.html: refused to load file://" + folder + "/other/lib.js"),
+            std::string::npos)
+      << log;
 }
 
 }  // namespace

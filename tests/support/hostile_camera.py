@@ -8,8 +8,9 @@ CONFIG is a JSON object:
     {"port": 0,                      # 0: a free one
      "auth": "none" | "basic" | "digest", "user": "...", "password": "...",
      "trap": "/tmp/trap.log",        # also listen on a second port, which asks
-                                     # Basic and writes every byte it receives
-                                     # to this file (printed as "trap N")
+                                     # Basic and writes "<connection>" for each
+                                     # connection it accepts and every byte it
+                                     # receives to this file (printed as "trap N")
      "paths": {"/x": {...}, ...}}
 
 Each path's object says what the camera does there ("do"):
@@ -20,8 +21,11 @@ Each path's object says what the camera does there ("do"):
         with "refs" above 1, a stream that asks its decoder to keep that
         many reference pictures (up to 16): the intra picture every 50,
         between them pictures that copy the one before (every macroblock
-        skipped), each kept for reference
-    {"do": "status", "status": 404}             DESCRIBE answers that status
+        skipped), each kept for reference; with "pad": N, a filler unit of
+        N bytes in the first picture
+    {"do": "status", "status": 404, "reason": "Not Found"}
+                                                DESCRIBE answers that status, with
+                                                that reason phrase
     {"do": "setup", "status": 461}              SETUP answers that status
     {"do": "body", "length": 2000000000}        DESCRIBE declares that body,
                                                 then sends it at once, endlessly
@@ -30,9 +34,15 @@ Each path's object says what the camera does there ("do"):
                                                 that never ends
     {"do": "redirect", "to": "rtsp://..."}      DESCRIBE answers 302 there ("{port}":
                                                 its own port)
-    {"do": "source", "source": "127.0.0.2"}     SETUP over UDP names that source
+    {"do": "source", "source": "127.0.0.2", "params": ";xsource=...",
+     "server_port": 40000}                      SETUP over UDP names that source
+                                                (when given), then the parameters
+                                                given as they are; RTP and RTCP
+                                                at that port and the next
     {"do": "silent"}                            plays, then stops sending (its
                                                 connection stays open)
+
+Any path may also say "setup_delay": seconds SETUP waits before it answers.
 
 Prints "port N" (and "trap N") once it listens, then serves until standard
 input closes.
@@ -285,7 +295,8 @@ class Connection:
                 do = behaviour.get("do", "play")
                 if method == "DESCRIBE":
                     if do == "status":
-                        self.answer(cseq, int(behaviour["status"]), "Refused")
+                        self.answer(cseq, int(behaviour["status"]),
+                                    behaviour.get("reason", "Refused"))
                     elif do == "redirect":
                         to = behaviour["to"].replace("{port}", str(self.server.port))
                         self.answer(cseq, 302, "Found", ["Location: " + to])
@@ -301,15 +312,20 @@ class Connection:
                                                         "Content-Base: " + url.rstrip("/") + "/"],
                                     body=self.sdp(path, behaviour))
                 elif method == "SETUP":
+                    time.sleep(float(behaviour.get("setup_delay", 0)))
                     if do == "setup":
                         self.answer(cseq, int(behaviour["status"]), "Refused")
                         continue
                     transport = headers.get("transport", "")
                     if "interleaved" not in transport:
                         client = transport.split("client_port=")[-1].split(";")[0]
-                        transport = "RTP/AVP;unicast;client_port=%s;server_port=40000-40001" % client
+                        port = int(behaviour.get("server_port", 40000))
+                        transport = "RTP/AVP;unicast;client_port=%s;server_port=%d-%d" % (
+                            client, port, port + 1)
                         if do == "source":
-                            transport += ";source=" + behaviour["source"]
+                            if "source" in behaviour:
+                                transport += ";source=" + behaviour["source"]
+                            transport += behaviour.get("params", "")
                     self.answer(cseq, 200, headers=["Transport: " + transport,
                                                     "Session: 4242;timeout=60"])
                 elif method == "PLAY":
@@ -349,6 +365,7 @@ class Connection:
             height = int(behaviour.get("height", 144))
             refs = int(behaviour.get("refs", 1))
             nals = self.server.picture(width, height, refs)
+            pad = int(behaviour.get("pad", 0))
             frame = 0
             start = time.monotonic()
             while True:
@@ -358,7 +375,8 @@ class Connection:
                 if refs > 1 and frame % 50:
                     pieces = packets(h264_copy(width, height, frame % 50))
                 else:
-                    pieces = [p for nal in nals for p in packets(nal)]
+                    units = nals + ([b"\x0c" + b"\xff" * pad + b"\x80"] if pad and not frame else [])
+                    pieces = [p for nal in units for p in packets(nal)]
                 for i, piece in enumerate(pieces):
                     self.interleaved(rtp(seq, stamp, piece, i == len(pieces) - 1))
                     seq += 1
@@ -404,6 +422,8 @@ def trap(path):
     """A port that asks Basic and keeps every byte it is sent."""
     def handle(client):
         with open(path, "ab") as out:
+            out.write(b"<connection>")
+            out.flush()
             try:
                 while True:
                     data = client.recv(65536)

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/sim/codecs.h"
 #include "platform/sim/sim_frame.h"
 #include "tests/support/diag_log_file.h"
 #include "tests/support/hostile_camera.h"
@@ -56,6 +57,28 @@ class CameraLiveTest : public PreviewGridTest {
     ASSERT_NO_FATAL_FAILURE(PreviewGridTest::SetUp());
     // Frames come as the camera sends them.
     DaDedTestSetManualPacing(0);
+  }
+
+  // Logs in to the hostile camera, its channels at /ch1, /ch2, ...; a grid
+  // of four panes.
+  int LoginHostile(const HostileCamera& camera, int channels) {
+    EXPECT_GT(camera.Port(), 0);
+    AddCamera(camera.Port(), "/ch{channel}", "", channels);
+    const int id = LoginCamera();
+    CreateGrid(R"({"showMode":1,"StreamType":0})");
+    return id;
+  }
+
+  // Closes the panes and expects every byte their decoders took back in the
+  // budget of every camera's pictures.
+  void CloseAndExpectBudgetBack(const kysim::Codecs* codecs, const std::string& chnArr) {
+    Preview(7, R"({"chnArr":)" + chnArr + "}");
+    const auto closed = Clock::now() + std::chrono::seconds(10);
+    while (Clock::now() < closed && codecs->pictureMemory() != 0) {
+      kyplat::PumpUntilIdle();
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(codecs->pictureMemory(), 0u);
   }
 
   // The camera's profile: its login at 127.0.0.1:554, its streams at the
@@ -519,11 +542,11 @@ TEST_F(CameraLiveTest, ALostCameraEndsItsRecordingWholeAndItGoesOnWhenThePicture
   Preview(7, R"({"chnArr":[0]})");
 }
 
-// A stream whose pictures would take more than a pane may hold (8K asking
-// its decoder to keep 16 reference pictures, about 1 GB) is lost with its
-// reason: the page hears 203, the log says why, and the stream is not taken
-// up again while the camera sends the same. One of a few references at the
-// same size plays on.
+// A stream whose pictures would take more than every camera's decoders may
+// hold (8K asking its decoder to keep 16 reference pictures, 1.2 GB or more) is
+// lost with its reason before it decodes: the page hears 203, the log says
+// why, and the stream is not taken up again while the camera sends the same.
+// One of a few references at the same size plays on.
 TEST_F(CameraLiveTest, AStreamWhosePicturesTakeTooMuchIsLostWithItsReason) {
   Json::Value config;
   for (const int refs : {4, 16}) {
@@ -544,11 +567,14 @@ TEST_F(CameraLiveTest, AStreamWhosePicturesTakeTooMuchIsLostWithItsReason) {
   ASSERT_TRUE(WaitEvent(1, 202, 0));
   ASSERT_TRUE(WaitEvent(1, 203, 0));
   const std::string reason =
-      "channel 1 main stream lost (203): the camera's stream needs more than 9 pictures of 7680 x "
-      "4320 at once to decode, more than the 464 MB a pane may hold (it keeps 16 pictures for "
-      "reference)";
+      "to decode (17 pictures of 7680 x 4320, keeping 16 for reference), more than the ";
   EXPECT_TRUE(WaitPane(0, Filled(RGB(0, 0, 160))));
+  EXPECT_EQ(TimesSaid(log.Text(), "channel 1 main stream lost (203): the camera's stream needs "),
+            1u)
+      << log.Text();
   EXPECT_EQ(TimesSaid(log.Text(), reason), 1u) << log.Text();
+  EXPECT_EQ(TimesSaid(log.Text(), " MB free of the 640 MB all cameras' pictures share; trying"), 1u)
+      << log.Text();
   // Tried again, refused at once: the page hears the try, not the stream.
   ASSERT_TRUE(WaitEvent(1, 201, 0, std::chrono::seconds(5)));
   EXPECT_FALSE(WaitEvent(1, 202, 0, std::chrono::milliseconds(1000)));
@@ -566,6 +592,132 @@ TEST_F(CameraLiveTest, AStreamWhosePicturesTakeTooMuchIsLostWithItsReason) {
   EXPECT_FALSE(WaitEvent(1, 203, 0, std::chrono::milliseconds(0)));
   EXPECT_TRUE(WaitPane(0, Filled(RGB(128, 128, 128))));
   Preview(7, R"({"chnArr":[0]})");
+}
+
+// Every camera's decoders share one memory budget, whatever the number of
+// panes: of three channels of 8K keeping 4 reference pictures each (about
+// 490 MB each), one plays and the others are lost with the budget's reason
+// while it plays on. What the decoders hold never passes the budget, and is
+// all given back once the panes close.
+TEST_F(CameraLiveTest, AllCamerasShareOneMemoryBudget) {
+  Json::Value config;
+  for (int channel = 1; channel <= 3; ++channel) {
+    Json::Value& path = config["paths"]["/ch" + std::to_string(channel)];
+    path["do"] = "play";
+    path["width"] = 7680;
+    path["height"] = 4320;
+    path["fps"] = 10;
+    path["refs"] = 4;
+  }
+  HostileCamera camera(config);
+  const kysim::Codecs* codecs = kysim::LoadCodecs();
+  ASSERT_NE(codecs, nullptr);
+  DiagLogFile log;
+  const int id = LoginHostile(camera, 3);
+  ASSERT_NE(Open(id, "[0,1,2]").find(R"("Code":0)"), std::string::npos);
+  std::vector<int> lost;
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_TRUE(WaitEvent(1, 203, -1, std::chrono::seconds(40))) << log.Text();
+    lost.push_back(last["Data"]["Channel"].asInt());
+    EXPECT_LE(codecs->pictureMemory(), kysim::kCameraPictureBudget);
+  }
+  int playing = 0;
+  while (playing == lost[0] || playing == lost[1]) ++playing;
+  VaVediTestInstanceInfo info{};
+  const auto deadline = Clock::now() + std::chrono::seconds(20);
+  while (Clock::now() < deadline &&
+         VaVediTestGetInstanceInfo(Grid().PaneAt(static_cast<std::size_t>(playing))->PlayInstance(),
+                                   &info) == 1 &&
+         info.framesRendered < 10) {
+    EXPECT_LE(codecs->pictureMemory(), kysim::kCameraPictureBudget);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_GE(info.framesRendered, 10u);
+  EXPECT_FALSE(WaitEvent(1, 203, playing, std::chrono::milliseconds(0)));
+  EXPECT_EQ(TimesSaid(log.Text(), "MB all cameras' pictures share"), 2u) << log.Text();
+  CloseAndExpectBudgetBack(codecs, "[0,1,2]");
+}
+
+// A frame that never ends takes from the same budget as the decoders'
+// pictures: where an 8K stream keeping 8 reference pictures and a 1080p one
+// keeping 6 hold most of it, a camera that sends a frame without its end in
+// another pane is lost with the budget's reason long before the largest
+// frame a camera may send, while the others play on.
+TEST_F(CameraLiveTest, AFrameThatNeverEndsTakesFromTheSameBudget) {
+  Json::Value config;
+  config["paths"]["/ch1"]["do"] = "play";
+  config["paths"]["/ch1"]["width"] = 7680;
+  config["paths"]["/ch1"]["height"] = 4320;
+  config["paths"]["/ch1"]["fps"] = 2;
+  config["paths"]["/ch1"]["refs"] = 8;
+  config["paths"]["/ch2"]["do"] = "play";
+  config["paths"]["/ch2"]["width"] = 1920;
+  config["paths"]["/ch2"]["height"] = 1080;
+  config["paths"]["/ch2"]["fps"] = 2;
+  config["paths"]["/ch2"]["refs"] = 6;
+  config["paths"]["/ch3"]["do"] = "fragment";
+  HostileCamera camera(config);
+  const kysim::Codecs* codecs = kysim::LoadCodecs();
+  ASSERT_NE(codecs, nullptr);
+  DiagLogFile log;
+  const int id = LoginHostile(camera, 3);
+  // Each holds what it reserved once its first picture showed.
+  std::size_t least = 500u << 20;
+  for (const char* pane : {"[0]", "[1]"}) {
+    const int index = pane[1] - '0';
+    ASSERT_NE(Open(id, pane).find(R"("Code":0)"), std::string::npos);
+    ASSERT_TRUE(WaitEvent(1, 202, index, std::chrono::seconds(40))) << log.Text();
+    const auto reserved = Clock::now() + std::chrono::seconds(20);
+    while (Clock::now() < reserved && codecs->pictureMemory() < least)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_GE(codecs->pictureMemory(), least);
+    least = codecs->pictureMemory() + (16u << 20);
+  }
+
+  ASSERT_NE(Open(id, "[2]").find(R"("Code":0)"), std::string::npos);
+  ASSERT_TRUE(WaitEvent(1, 203, 2, std::chrono::seconds(20))) << log.Text();
+  EXPECT_LE(codecs->pictureMemory(), kysim::kCameraPictureBudget);
+  EXPECT_EQ(TimesSaid(log.Text(), "channel 3 main stream lost (203): the camera sent "), 1u)
+      << log.Text();
+  EXPECT_EQ(TimesSaid(log.Text(), " MB of a frame without its end, more than the "), 1u)
+      << log.Text();
+  // The 8K stream plays on.
+  VaVediTestInstanceInfo info{};
+  ASSERT_EQ(VaVediTestGetInstanceInfo(Grid().PaneAt(0)->PlayInstance(), &info), 1);
+  const auto before = info.framesRendered;
+  const auto deadline = Clock::now() + std::chrono::seconds(20);
+  while (Clock::now() < deadline &&
+         VaVediTestGetInstanceInfo(Grid().PaneAt(0)->PlayInstance(), &info) == 1 &&
+         info.framesRendered < before + 2) {
+    kyplat::PumpUntilIdle();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_GE(info.framesRendered, before + 2);
+  EXPECT_FALSE(WaitEvent(1, 203, 0, std::chrono::milliseconds(0)));
+  EXPECT_FALSE(WaitEvent(1, 203, 1, std::chrono::milliseconds(0)));
+  CloseAndExpectBudgetBack(codecs, "[0,1,2]");
+}
+
+// A large frame is counted where FFmpeg keeps it while the stream plays:
+// its parser's buffer, which held it while it came (twice its bytes: the
+// buffer grows by copies), and its decoder's copy of the largest frame it
+// was given.
+TEST_F(CameraLiveTest, ALargeFrameIsCountedWhereFfmpegKeepsIt) {
+  constexpr std::size_t kPad = 8u << 20;
+  Json::Value config;
+  config["paths"]["/ch1"]["do"] = "play";
+  config["paths"]["/ch1"]["pad"] = static_cast<Json::UInt64>(kPad);
+  HostileCamera camera(config);
+  const kysim::Codecs* codecs = kysim::LoadCodecs();
+  ASSERT_NE(codecs, nullptr);
+  const int id = LoginHostile(camera, 1);
+  ASSERT_NE(Open(id, "[0]").find(R"("Code":0)"), std::string::npos);
+  ASSERT_TRUE(WaitEvent(1, 202, 0, std::chrono::seconds(40)));
+  const auto deadline = Clock::now() + std::chrono::seconds(10);
+  while (Clock::now() < deadline && codecs->pictureMemory() < 3 * kPad)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_GE(codecs->pictureMemory(), 3 * kPad);
+  CloseAndExpectBudgetBack(codecs, "[0]");
 }
 
 }  // namespace

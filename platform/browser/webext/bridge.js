@@ -415,7 +415,23 @@
     const top = px(style.borderTopWidth) + px(style.paddingTop);
     const right = p.size.width - px(style.borderRightWidth) - px(style.paddingRight);
     const bottom = p.size.height - px(style.borderBottomWidth) - px(style.paddingBottom);
+    if (edgeOn(element, right - left, bottom - top, zoom)) return null;
     return p.map({ left, top, right: Math.max(left, right), bottom: Math.max(top, bottom) });
+  }
+
+  // Whether the transforms on the element and around it turn its content
+  // box (of that size in its own pixels) so far that the page paints less
+  // than a pixel's breadth of it: edge-on to the view (turned a quarter
+  // about the vertical or the horizontal axis), its bounds say nothing of
+  // what shows.
+  function edgeOn(element, width, height, zoom) {
+    if (!(width > 0 && height > 0)) return false;
+    const t = turnOf(element);
+    const across = Math.hypot(t.a, t.b) * width;
+    const down = Math.hypot(t.c, t.d) * height;
+    const area = Math.abs(t.a * t.d - t.b * t.c) * width * height;
+    const longest = Math.max(across, down);
+    return longest > 0 && (area / longest) * zoom < 1;
   }
 
   // ---- clips that are not overflow --------------------------------------

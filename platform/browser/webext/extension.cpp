@@ -5,6 +5,9 @@
 // (where its view shows the page, keys) arrive here.
 #include "platform/browser/webext/extension.h"
 
+#include <JavaScriptCore/JSBase.h>
+#include <dlfcn.h>
+#include <malloc.h>
 #include <unistd.h>
 #include <webkit2/webkit-web-extension.h>
 
@@ -15,6 +18,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "platform/browser/message_source.h"
@@ -24,6 +28,7 @@
 #include "platform/browser/webext/page_confinement.h"
 #include "platform/browser/webext/page_input.h"
 #include "platform/browser/webext/page_menu.h"
+#include "platform/browser/webext/page_messages.h"
 #include "platform/browser/webext/presenter.h"
 #include "platform/com/activation.h"
 #include "platform/com/class_registration.h"
@@ -222,6 +227,28 @@ GVariant* ShownPictures(guint64 pageId) {
   return g_variant_builder_end(&layers);
 }
 
+// A whole collection of the pages' script heap now (one for all the
+// process's pages), as the engine makes on its own some time later, and
+// the memory freed handed back to the system: what a page no longer holds
+// is then gone, for the browser's checks.
+void CollectGarbage(WebKitWebPage* page) {
+  using Collect = void (*)(JSContextRef);
+  // The engine's own whole collection; without it, a hint that one is due.
+  static const auto collect =
+      reinterpret_cast<Collect>(::dlsym(RTLD_DEFAULT, "JSSynchronousGarbageCollectForDebugging"));
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  JSGlobalContextRef context =
+      webkit_frame_get_javascript_global_context(webkit_web_page_get_main_frame(page));
+  G_GNUC_END_IGNORE_DEPRECATIONS
+  if (!context) return;
+  if (collect) {
+    collect(context);
+  } else {
+    JSGarbageCollect(context);
+  }
+  ::malloc_trim(0);
+}
+
 // Where the browser's view shows the page: the display, Tessera's window
 // and the view's place in it.
 void TakeHost(WebKitWebPage* page, GVariant* params) {
@@ -301,6 +328,11 @@ gboolean OnUserMessage(WebKitWebPage* page, WebKitUserMessage* message, gpointer
     webkit_user_message_send_reply(message, webkit_user_message_new("KyVideo.Pictures", pictures));
     return TRUE;
   }
+  if (g_strcmp0(name, "KyVideo.Collect") == 0) {
+    CollectGarbage(page);
+    webkit_user_message_send_reply(message, webkit_user_message_new("KyVideo.Collect", nullptr));
+    return TRUE;
+  }
   if (g_strcmp0(name, "KyVideo.State") == 0) {
     // What is left of the controls in this process, for the browser's checks.
     std::size_t controls = 0;
@@ -327,6 +359,7 @@ gboolean OnUserMessage(WebKitWebPage* page, WebKitUserMessage* message, gpointer
 void OnPageGone(gpointer pageId, GObject*) {
   const auto page = static_cast<guint64>(reinterpret_cast<guintptr>(pageId));
   ForgetPage(page);
+  ForgetPageMessages(page);
   ForgetPageHost(page);
   Stacks().erase(page);
   Frames& frames = TheFrames();
@@ -339,6 +372,7 @@ void OnPageGone(gpointer pageId, GObject*) {
 
 void OnPageCreated(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
   ConfinePage(page);
+  ReportPageMessages(page);
   g_signal_connect(page, "user-message-received", G_CALLBACK(OnUserMessage), nullptr);
   g_object_weak_ref(
       G_OBJECT(page), OnPageGone,
@@ -360,9 +394,17 @@ ElementInBridgeWorld ElementsOf(WebKitFrame* frame) {
     // The engine's only way between worlds is its DOM binding.
     G_GNUC_BEGIN_IGNORE_DEPRECATIONS
     WebKitDOMNode* node = webkit_dom_node_for_js_value(pageElement);
-    if (!node || !WEBKIT_DOM_IS_ELEMENT(node)) return nullptr;
-    return webkit_frame_get_js_value_for_dom_object_in_script_world(
-        held.get(), WEBKIT_DOM_OBJECT(node), BridgeWorld());
+    if (!node) return nullptr;
+    JSCValue* element = WEBKIT_DOM_IS_ELEMENT(node)
+                            ? webkit_frame_get_js_value_for_dom_object_in_script_world(
+                                  held.get(), WEBKIT_DOM_OBJECT(node), BridgeWorld())
+                            : nullptr;
+    // The engine's cache of wrappers holds each one it hands out, and with
+    // it the element, until the document goes: a page that makes and
+    // removes objects would keep every one. Given back, the wrapper goes
+    // and the element is the page's alone again.
+    g_object_unref(node);
+    return element;
     G_GNUC_END_IGNORE_DEPRECATIONS
   };
 }
@@ -420,6 +462,35 @@ void StackPageSoon(std::uint64_t page) {
       reinterpret_cast<gpointer>(static_cast<guintptr>(page)), nullptr);
 }
 
+namespace {
+
+void SayFrameEndSoon(WebKitWebExtension* extension, std::uint64_t pageId) {
+  // The frame whose placements went is painted before the loop turns (its
+  // picture, when it changed any, goes to the view first): the program
+  // learns that no picture follows for a frame that changed none.
+  static auto* pending = new std::set<std::uint64_t>;  // main thread only
+  if (!pending->insert(pageId).second) return;
+  struct Due {
+    WebKitWebExtension* extension;
+    std::uint64_t page;
+  };
+  g_idle_add_full(
+      G_PRIORITY_HIGH,
+      [](gpointer data) -> gboolean {
+        const auto* due = static_cast<const Due*>(data);
+        pending->erase(due->page);
+        if (WebKitWebPage* page = webkit_web_extension_get_page(due->extension, due->page)) {
+          webkit_web_page_send_message_to_view(page,
+                                               webkit_user_message_new("KyVideo.FrameEnd", nullptr),
+                                               nullptr, nullptr, nullptr);
+        }
+        return G_SOURCE_REMOVE;
+      },
+      new Due{extension, pageId}, [](gpointer data) { delete static_cast<Due*>(data); });
+}
+
+}  // namespace
+
 void ScheduleReleaseAtExit() {
   // Registered after the control's module started, so it runs before the
   // module's own teardown at exit.
@@ -456,6 +527,7 @@ extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(
             "KyVideo.Windows",
             g_variant_new("(a(uiiiibba(iiii))@aub)", &placed, stacked, withFrame ? TRUE : FALSE)),
         nullptr, nullptr, nullptr);
+    if (withFrame) SayFrameEndSoon(extension, pageId);
   });
   TakeStartFolders(const_cast<GVariant*>(folders));
   CoInitialize(nullptr);

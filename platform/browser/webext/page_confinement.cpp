@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/browser/page_source.h"
+#include "platform/browser/webext/page_messages.h"
 
 namespace kywebext {
 namespace {
@@ -32,6 +33,8 @@ gboolean OnSendRequest(WebKitWebPage* page, WebKitURIRequest* request, WebKitURI
                        gpointer) {
   const char* uri = webkit_uri_request_get_uri(request);
   if (Allowed(webkit_web_page_get_id(page), uri)) return FALSE;
+  // The page learns only that the load failed: its author reads why here.
+  ReportRefusedLoad(page, uri);
   return TRUE;  // cancelled
 }
 
@@ -61,5 +64,10 @@ bool TakeFolderMessage(WebKitWebPage* page, WebKitUserMessage* message) {
 }
 
 void ForgetPage(guint64 pageId) { Folders().erase(pageId); }
+
+std::string ConfinedFolder(guint64 pageId) {
+  auto it = Folders().find(pageId);
+  return it == Folders().end() ? std::string() : it->second;
+}
 
 }  // namespace kywebext

@@ -5,6 +5,8 @@
 
 #include <webkit2/webkit-web-extension.h>
 
+#include <string>
+
 namespace kywebext {
 
 // The folders of the browser's views when this process started
@@ -17,5 +19,7 @@ void ConfinePage(WebKitWebPage* page);
 bool TakeFolderMessage(WebKitWebPage* page, WebKitUserMessage* message);
 // The page went.
 void ForgetPage(guint64 pageId);
+// The folder the page is held to; empty when it has none.
+std::string ConfinedFolder(guint64 pageId);
 
 }  // namespace kywebext

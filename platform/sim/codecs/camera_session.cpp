@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -24,6 +25,7 @@
 #include "platform/sim/codecs/codecs_module.h"
 
 extern "C" {
+#include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/avstring.h>
 #include <libavutil/dict.h>
@@ -101,7 +103,7 @@ struct Lookup {
   std::mutex mu;
   std::condition_variable done;
   bool finished = false;
-  std::string address;  // numeric; empty when the name was not found
+  std::vector<std::string> addresses;  // numeric, in the resolver's order; none when not found
   std::string error;
 };
 
@@ -121,9 +123,13 @@ std::shared_ptr<Lookup> StartLookup(const std::string& host) {
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* found = nullptr;
     const int failed = getaddrinfo(host.c_str(), nullptr, &hints, &found);
-    char text[INET6_ADDRSTRLEN] = "";
-    if (!failed && found) {
-      getnameinfo(found->ai_addr, found->ai_addrlen, text, sizeof text, nullptr, 0, NI_NUMERICHOST);
+    std::vector<std::string> addresses;
+    for (const addrinfo* at = failed ? nullptr : found; at; at = at->ai_next) {
+      char text[INET6_ADDRSTRLEN] = "";
+      if (getnameinfo(at->ai_addr, at->ai_addrlen, text, sizeof text, nullptr, 0, NI_NUMERICHOST) ==
+              0 &&
+          std::find(addresses.begin(), addresses.end(), text) == addresses.end())
+        addresses.emplace_back(text);
     }
     if (found) freeaddrinfo(found);
     {
@@ -132,8 +138,8 @@ std::shared_ptr<Lookup> StartLookup(const std::string& host) {
       if (it != running->byName.end() && it->second.lock() == lookup) running->byName.erase(it);
     }
     std::lock_guard done(lookup->mu);
-    lookup->address = text;
-    lookup->error = failed ? gai_strerror(failed) : (text[0] ? "" : "no address");
+    lookup->error = failed ? gai_strerror(failed) : (addresses.empty() ? "no address" : "");
+    lookup->addresses = std::move(addresses);
     lookup->finished = true;
     lookup->done.notify_all();
   };
@@ -152,11 +158,112 @@ constexpr long long kMaxAnswerBody = 1 << 20;
 // The largest frame a camera may send (an 8K picture's key frame in MJPEG
 // at its best quality takes about half of it).
 constexpr int kMaxFrameBytes = 40 << 20;
+// What FFmpeg's RTP/JPEG depacketiser may gather of one frame, where nothing
+// but FFmpeg sees it: its fragments' offsets have 24 bits.
+constexpr std::size_t kMjpegFrameBytes = (16u << 20) + (1u << 20);
 // Redirects to the same host and port followed in a row.
 constexpr int kMaxRedirects = 3;
 
 bool SameHost(const std::string& a, const std::string& b) {
-  return av_strcasecmp(a.c_str(), b.c_str()) == 0;
+  if (av_strcasecmp(a.c_str(), b.c_str()) == 0) return true;
+  unsigned char x[sizeof(in6_addr)];
+  unsigned char y[sizeof(in6_addr)];
+  for (const int family : {AF_INET, AF_INET6}) {
+    if (inet_pton(family, a.c_str(), x) == 1 && inet_pton(family, b.c_str(), y) == 1)
+      return std::memcmp(x, y, family == AF_INET ? 4 : sizeof(in6_addr)) == 0;
+  }
+  return false;
+}
+
+// Every `source` of a Transport header's value, read as FFmpeg's RTSP client
+// reads it: transport specs split at ',', their parameters at ';', a name
+// compared whole (no "xsource"), a value cut where FFmpeg's field ends (46
+// characters). FFmpeg sends RTP and RTCP to the first spec's last source.
+std::vector<std::string> TransportSources(const char* p) {
+  constexpr const char* kSpace = " \t\r\n";
+  // FFmpeg's get_word_sep: a leading '/' skipped, then spaces, then up to
+  // a separator, kept up to its buffer's size.
+  const auto word = [&p](const char* separators, std::size_t keep) {
+    if (*p == '/') ++p;
+    p += std::strspn(p, kSpace);
+    std::string text;
+    for (; *p && !std::strchr(separators, *p); ++p) {
+      if (text.size() < keep) text += *p;
+    }
+    return text;
+  };
+  std::vector<std::string> sources;
+  for (int specs = 0; specs < 8; ++specs) {
+    p += std::strspn(p, kSpace);
+    if (!*p) break;
+    const std::string protocol = word("/", 15);
+    if (av_strcasecmp(protocol.c_str(), "rtp") == 0 ||
+        av_strcasecmp(protocol.c_str(), "raw") == 0) {
+      word("/;,", 15);
+      if (*p == '/') word(";,", 15);
+    } else if (av_strcasecmp(protocol.c_str(), "x-pn-tng") == 0 ||
+               av_strcasecmp(protocol.c_str(), "x-real-rdt") == 0) {
+      word("/;,", 15);
+    } else {
+      break;
+    }
+    if (*p == ';') ++p;
+    while (*p && *p != ',') {
+      const std::string name = word("=;,", 15);
+      if (name == "source" && *p == '=') {
+        ++p;
+        sources.push_back(word(";,", 255).substr(0, INET6_ADDRSTRLEN));
+      }
+      while (*p && *p != ';' && *p != ',') ++p;
+      if (*p == ';') ++p;
+    }
+    if (*p == ',') ++p;
+  }
+  return sources;
+}
+
+// What FFmpeg's decoder for the codec reads in a stream's parameter sets,
+// given them as its configuration (the pictures among them are skipped, none
+// is decoded): the pictures its B-frames reorder (H.265's parameter sets
+// always say it, H.264's when they carry their bitstream restriction;
+// otherwise 0), and H.265's size.
+struct DecoderWord {
+  int reorder = 0;
+  int width = 0;
+  int height = 0;
+};
+DecoderWord AskDecoder(AVCodecID id, const std::vector<std::uint8_t>& config,
+                       const AVPacket* frame) {
+  DecoderWord word;
+  const AVCodec* decoder = avcodec_find_decoder(id);
+  AVCodecContext* codec = decoder ? avcodec_alloc_context3(decoder) : nullptr;
+  const std::size_t size = config.size() + (frame ? static_cast<std::size_t>(frame->size) : 0);
+  if (!codec || size == 0 || size > static_cast<std::size_t>(kMaxFrameBytes)) {
+    avcodec_free_context(&codec);
+    return word;
+  }
+  codec->extradata = static_cast<std::uint8_t*>(av_mallocz(size + AV_INPUT_BUFFER_PADDING_SIZE));
+  if (codec->extradata) {
+    std::copy(config.begin(), config.end(), codec->extradata);
+    if (frame) std::copy(frame->data, frame->data + frame->size, codec->extradata + config.size());
+    codec->extradata_size = static_cast<int>(size);
+    codec->thread_count = 1;
+    if (avcodec_open2(codec, decoder, nullptr) >= 0) {
+      word.reorder = codec->has_b_frames;
+      word.width = codec->width;
+      word.height = codec->height;
+    }
+  }
+  avcodec_free_context(&codec);
+  return word;
+}
+
+// Errors of a connection that was never made: the next address may answer.
+bool NotConnected(int error) {
+  for (const int e :
+       {ECONNREFUSED, ENETUNREACH, EHOSTUNREACH, EADDRNOTAVAIL, EAFNOSUPPORT, ETIMEDOUT})
+    if (error == AVERROR(e)) return true;
+  return false;
 }
 
 class FfmpegCameraSession final : public CameraSession, private FfmpegLogWatcher {
@@ -173,8 +280,11 @@ class FfmpegCameraSession final : public CameraSession, private FfmpegLogWatcher
     av_packet_free(&held_);
     av_packet_free(&ready_);
     av_packet_free(&out_);
+    av_packet_free(&input_);
+    ClosePictures();
     if (format_) avformat_close_input(&format_);
     av_free(firstWhitelist_);
+    GivePictureMemory(frameTaken_);
   }
   FfmpegCameraSession(const FfmpegCameraSession&) = delete;
   FfmpegCameraSession& operator=(const FfmpegCameraSession&) = delete;
@@ -188,11 +298,24 @@ class FfmpegCameraSession final : public CameraSession, private FfmpegLogWatcher
   static int Interrupted(void* opaque) {
     auto* self = static_cast<FfmpegCameraSession*>(opaque);
     self->OnlyTheFirstConnection();
-    if (Clock::now() > self->deadline_.load()) {
+    // What FFmpeg said since the open went elsewhere: the guards that read it
+    // cannot judge it, and nothing more goes out.
+    if (!FfmpegLogIntact(self->claim_)) {
+      self->logLost_ = true;
+      return 1;
+    }
+    const Clock::time_point now = Clock::now();
+    if (now > self->deadline_.load()) {
       self->expired_ = true;
       return 1;
     }
-    if (!self->refused_.empty() || !self->redirect_.empty()) return 1;
+    // An address that does not take the connection in its share of the time
+    // leaves the rest to the next one.
+    if (!self->connected_ && now > self->connectLimit_) {
+      self->connectExpired_ = true;
+      return 1;
+    }
+    if (!self->refused_.empty()) return 1;
     return !self->closing_ && self->stop_ && self->stop_() ? 1 : 0;
   }
   void Arm() {
@@ -201,6 +324,27 @@ class FfmpegCameraSession final : public CameraSession, private FfmpegLogWatcher
   }
   bool Stopped() const { return stop_ && stop_(); }
   std::int64_t DecodeTime(std::int64_t ptsUs);
+  // What FFmpeg's decoder and parser say of the stream (see Connect).
+  void AskReorder(const AVPacket* frame);
+  void TakeParsed();
+  // The next frame into packet_: FFmpeg's MJPEG depacketiser hands them
+  // out whole, FFmpeg's parser puts the others together here. An AVERROR
+  // when there is none (why_ set when it is ours).
+  int NextFrame();
+  bool OpenPictures(const AVCodecParameters& parameters);
+  void ClosePictures() {
+    av_parser_close(parser_);
+    parser_ = nullptr;
+    avcodec_free_context(&parseCodec_);
+  }
+  // Takes what the frames take from the budget of every camera's pictures
+  // up to `bytes`; false when it does not fit.
+  bool TakeFrameMemory(std::size_t bytes) {
+    if (bytes <= frameTaken_) return true;
+    if (!TakePictureMemory(bytes - frameTaken_)) return false;
+    frameTaken_ = bytes;
+    return true;
+  }
   CameraRefusal Connect(const CameraAddress& address, bool describeOnly);
   CameraRefusal Failed(int error, const CameraAddress& address);
   // The next piece of the video from FFmpeg into packet_; false at the end.
@@ -214,16 +358,30 @@ class FfmpegCameraSession final : public CameraSession, private FfmpegLogWatcher
     return refusal;
   }
   // The credentials go over the connection FFmpeg opens first and no other:
-  // once it is open, FFmpeg may open no further TCP connection (a redirect's).
+  // once it is open, FFmpeg may open no further TCP connection (a redirect's,
+  // which FFmpeg would follow itself, whatever its log says).
   void OnlyTheFirstConnection() {
     if (firstWhitelist_ || !format_ || !format_->protocol_whitelist) return;
     char* only = av_strdup("rtp,udp");
-    if (!only) return;
+    if (!only) {
+      refused_ = "out of memory";
+      return;
+    }
     // FFmpeg's connections copied the list they were opened with.
     firstWhitelist_ = format_->protocol_whitelist;
     format_->protocol_whitelist = only;
   }
   void Watch(void* context, int level, const char* format, va_list args) override;
+  // A new try of the open, on the same or the next address.
+  void Reset() {
+    ClosePictures();
+    if (format_) avformat_close_input(&format_);
+    av_freep(&firstWhitelist_);
+    status_ = 0;
+    statusText_.clear();
+    redirect_.clear();
+    expired_ = connected_ = connectExpired_ = logLost_ = false;
+  }
   const std::vector<std::string>& Secrets() const override { return secrets_; }
 
   // Deepest reordering of pictures (B-frames) the decode times allow for.
@@ -240,6 +398,16 @@ class FfmpegCameraSession final : public CameraSession, private FfmpegLogWatcher
   std::string reached_;
   bool tcp_ = true;
   char* firstWhitelist_ = nullptr;
+  // The claim of FFmpeg's log the open made (ClaimFfmpegLog), and whether a
+  // message since may have gone elsewhere.
+  unsigned claim_ = 0;
+  bool logLost_ = false;
+  // The TCP connection of the address tried is made (FFmpeg said so), or
+  // its share of the time ran out first.
+  bool connected_ = false;
+  bool connectExpired_ = false;
+  int lastError_ = 0;  // FFmpeg's, of the last open that failed
+  Clock::time_point connectLimit_ = Clock::time_point::max();
   // What the camera's answers asked for, seen in FFmpeg's messages.
   int status_ = 0;  // of the request it refused
   std::string statusText_;
@@ -255,6 +423,20 @@ class FfmpegCameraSession final : public CameraSession, private FfmpegLogWatcher
   AVPacket* ready_ = nullptr;  // a whole picture to hand out before reading on
   AVPacket* out_ = nullptr;    // the picture handed out last
   bool ended_ = false;         // FFmpeg's reading ended; what is held goes out first
+  // FFmpeg's parser putting H.264's and H.265's frames together from what
+  // its depacketiser hands out, on a context of its own; the piece it is
+  // given, its bytes left, and the bytes it holds of a frame not yet whole.
+  AVCodecParserContext* parser_ = nullptr;
+  AVCodecContext* parseCodec_ = nullptr;
+  AVPacket* input_ = nullptr;
+  int inputAt_ = 0;
+  bool inputTimed_ = false;  // its times went to the parser
+  std::size_t parsing_ = 0;
+  bool flushed_ = false;
+  // Taken from the budget of every camera's pictures for the frames FFmpeg
+  // holds while they come (its parser's buffer at its largest, or what
+  // RTP/JPEG may gather); given back when the session ends.
+  std::size_t frameTaken_ = 0;
   // Pictures whose pieces FFmpeg handed over apart: key pictures are held
   // for their rest until the first one showed that they come whole.
   bool holdKeys_ = true;
@@ -266,6 +448,7 @@ class FfmpegCameraSession final : public CameraSession, private FfmpegLogWatcher
   AVRational timeBase_{1, 90000};
   CameraStreamInfo info_;
   int reorder_ = 0;
+  bool reorderAsked_ = false;
   bool timed_ = false;
   std::int64_t ptsWindow_[kMaxReorder + 1] = {};
   std::int64_t lastDts_ = 0;
@@ -283,9 +466,20 @@ std::int64_t FfmpegCameraSession::DecodeTime(std::int64_t ptsUs) {
     lastDts_ = ptsUs - (reorder_ + 1) * step;
     timed_ = true;
   }
-  ptsWindow_[0] = ptsUs;
-  for (int i = 0; i < reorder_ && ptsWindow_[i] > ptsWindow_[i + 1]; ++i)
-    std::swap(ptsWindow_[i], ptsWindow_[i + 1]);
+  // A picture before the decode time given last: the stream reorders
+  // deeper than it said (or said nothing), and the window grows by one, as
+  // FFmpeg's decoder grows its reordering; this picture's time moves.
+  if (ptsUs < lastDts_ && reorder_ < kMaxReorder) {
+    ++reorder_;
+    info_.reorder = reorder_;
+    ptsWindow_[reorder_] = ptsUs;
+    for (int i = reorder_; i > 0 && ptsWindow_[i - 1] > ptsWindow_[i]; --i)
+      std::swap(ptsWindow_[i - 1], ptsWindow_[i]);
+  } else {
+    ptsWindow_[0] = ptsUs;
+    for (int i = 0; i < reorder_ && ptsWindow_[i] > ptsWindow_[i + 1]; ++i)
+      std::swap(ptsWindow_[i], ptsWindow_[i + 1]);
+  }
   // Times that repeat or go back (a camera's clock) still move forward.
   lastDts_ = std::max(ptsWindow_[0], lastDts_ + 1);
   return lastDts_;
@@ -295,6 +489,10 @@ std::int64_t FfmpegCameraSession::DecodeTime(std::int64_t ptsUs) {
 // refused request, a redirect, each line of an answer), which are all the
 // public interface shows of them before it acts on them.
 void FfmpegCameraSession::Watch(void* context, int level, const char* format, va_list args) {
+  if (std::strcmp(format, "Successfully connected to %s port %s\n") == 0) {
+    connected_ = true;
+    return;
+  }
   if (context != format_ || format_ == nullptr) return;
   if (std::strcmp(format, "method %s failed: %d%s\n") == 0) {
     (void)va_arg(args, const char*);
@@ -306,6 +504,7 @@ void FfmpegCameraSession::Watch(void* context, int level, const char* format, va
     redirect_ = to && *to ? to : "(nowhere)";
   } else if (level == AV_LOG_TRACE && std::strcmp(format, "ret=%d c=%02x [%c]\n") == 0) {
     sawData_ = true;  // a byte of the connection, interleaved RTP's first among them
+    connected_ = true;
   } else if (level == AV_LOG_TRACE && std::strcmp(format, "line='%s'\n") == 0) {
     const char* line = va_arg(args, const char*);
     if (!line) return;
@@ -316,13 +515,13 @@ void FfmpegCameraSession::Watch(void* context, int level, const char* format, va
                    " bytes, more than a description takes (" + std::to_string(kMaxAnswerBody) + ")";
     } else if (!tcp_ && av_strncasecmp(line, "Transport:", 10) == 0) {
       // Over UDP, RTP and RTCP go to the camera that was reached, or nowhere.
-      const char* source = std::strstr(line, "source=");
-      if (!source) return;
-      const std::string peer(source + 7, std::strcspn(source + 7, ";, "));
-      if (!SameHost(peer, reached_) && !SameHost(peer, named_.host))
-        refused_ = "the camera asks for its RTP to go to " + peer +
+      for (const std::string& peer : TransportSources(line + 10)) {
+        if (SameHost(peer, reached_) || SameHost(peer, named_.host)) continue;
+        refused_ = "the camera asks for its RTP to go to " + WithoutSecrets(peer, secrets_) +
                    ", which the profile does not name: nothing was sent there (\"transport\": "
                    "\"tcp\" keeps RTP in the camera's connection)";
+        break;
+      }
     }
   }
 }
@@ -342,7 +541,8 @@ CameraRefusal FfmpegCameraSession::Open(const CameraAddress& address, bool descr
                   "a user name with ':' cannot be sent over RTSP (Basic and FFmpeg's Digest "
                   "take the first ':' for the end of the user name)");
   Arm();
-  reached_ = named_.host;
+  // Every address of a name, in the resolver's order, within the same time.
+  std::vector<std::string> addresses{named_.host};
   if (!IsNumericHost(named_.host)) {
     const std::shared_ptr<Lookup> lookup = StartLookup(named_.host);
     std::unique_lock lock(lookup->mu);
@@ -356,19 +556,44 @@ CameraRefusal FfmpegCameraSession::Open(const CameraAddress& address, bool descr
                 " s");
       lookup->done.wait_for(lock, std::chrono::milliseconds(50));
     }
-    if (lookup->address.empty())
+    if (lookup->addresses.empty())
       return Refuse(CameraRefusal::kUnreachable,
                     "the name " + named_.host + " could not be looked up: " + lookup->error);
-    reached_ = lookup->address;
+    addresses = lookup->addresses;
   }
   std::string path = named_.path;
-  for (int redirects = 0;; ++redirects) {
-    CameraAddress at = address;
-    at.url = FfmpegUrl(address, reached_, named_.port, path);
-    const CameraRefusal result = Connect(at, describeOnly);
+  for (int redirects = 0, claims = 1;;) {
+    CameraRefusal result = CameraRefusal::kNone;
+    std::string tried;
+    for (std::size_t i = 0; i < addresses.size(); ++i) {
+      reached_ = addresses[i];
+      tried += (tried.empty() ? "" : ", ") + reached_;
+      CameraAddress at = address;
+      at.url = FfmpegUrl(address, reached_, named_.port, path);
+      const Clock::time_point now = Clock::now();
+      const auto left = static_cast<int>(addresses.size() - i);
+      connectLimit_ = left == 1 ? Clock::time_point::max() : now + (deadline_.load() - now) / left;
+      result = Connect(at, describeOnly);
+      if (result == CameraRefusal::kNone || left == 1 || connected_ || logLost_ || Stopped() ||
+          !(connectExpired_ || NotConnected(lastError_)))
+        break;
+      Reset();
+    }
+    if (result == CameraRefusal::kUnreachable && addresses.size() > 1)
+      why_ += " (tried " + tried + ")";
+    // What the camera answered could not be judged: once more, FFmpeg's log
+    // claimed anew.
+    if (logLost_ && claims < 3 && !Stopped() && Clock::now() < deadline_.load()) {
+      ++claims;
+      Reset();
+      why_.clear();
+      addresses = {reached_};
+      continue;
+    }
     if (redirect_.empty()) return result;
     // Followed here, to the address already reached, when it stays on the
-    // camera the profile names; FFmpeg follows none itself.
+    // camera the profile names; FFmpeg follows none itself (its list of
+    // protocols allows no second connection).
     UrlParts to;
     const bool split = SplitUrl(redirect_, &to);
     const std::string shown = WithoutSecrets(redirect_, secrets_);
@@ -377,16 +602,16 @@ CameraRefusal FfmpegCameraSession::Open(const CameraAddress& address, bool descr
       return Refuse(CameraRefusal::kRefused,
                     "the camera redirects to " + shown +
                         ", which the profile does not name: not followed, nothing was sent there");
-    if (redirects == kMaxRedirects)
+    if (redirects++ == kMaxRedirects)
       return Refuse(CameraRefusal::kRefused, "the camera redirects again and again");
+    addresses = {reached_};
     path = to.path;
-    redirect_.clear();
-    if (format_) avformat_close_input(&format_);
-    av_freep(&firstWhitelist_);
+    Reset();
   }
 }
 
 CameraRefusal FfmpegCameraSession::Connect(const CameraAddress& address, bool describeOnly) {
+  claim_ = ClaimFfmpegLog();
   format_ = avformat_alloc_context();
   if (!packet_) packet_ = av_packet_alloc();
   if (!held_) held_ = av_packet_alloc();
@@ -423,57 +648,141 @@ CameraRefusal FfmpegCameraSession::Connect(const CameraAddress& address, bool de
     format_ = nullptr;  // freed by the failed open
     return Failed(opened, address);
   }
+  if (!FfmpegLogIntact(claim_)) logLost_ = true;
+  if (logLost_) return Failed(0, address);
   if (describeOnly) return CameraRefusal::kNone;
   Arm();
-  // The decoder that reads the first frames refuses a picture larger than
-  // any a camera may send before it allocates it.
-  std::vector<AVDictionary*> perStream(format_->nb_streams, nullptr);
-  for (AVDictionary*& d : perStream) av_dict_set_int(&d, "max_pixels", kMaxPicturePixels, 0);
-  const int found = avformat_find_stream_info(format_, perStream.data());
-  for (AVDictionary*& d : perStream) av_dict_free(&d);
-  if (found < 0) return Failed(found, address);
-  // A camera of a picture or two a second may keep FFmpeg looking until
-  // the time ran out: what it found plays, and the silence counts anew.
-  expired_ = false;
   stream_ = av_find_best_stream(format_, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
   if (stream_ < 0) return Refuse(CameraRefusal::kNoStream, "the camera has no video there");
   for (unsigned i = 0; i < format_->nb_streams; ++i) {
     if (static_cast<int>(i) != stream_) format_->streams[i]->discard = AVDISCARD_ALL;
   }
-  const AVStream* stream = format_->streams[stream_];
+  AVStream* stream = format_->streams[stream_];
   const char* ffmpegName = avcodec_get_name(stream->codecpar->codec_id);
   const CodecEntry* codec = CameraCodecOfFfmpegName(ffmpegName);
   if (!codec)
     return Refuse(CameraRefusal::kCodec, std::string("the camera sends ") + ffmpegName +
                                              " video, which is not played (H.264, H.265 or MJPEG)");
   info_.codec = codec->codec;
-  info_.width = stream->codecpar->width;
-  info_.height = stream->codecpar->height;
+  if (stream->codecpar->extradata_size > 0) {
+    info_.config.assign(stream->codecpar->extradata,
+                        stream->codecpar->extradata + stream->codecpar->extradata_size);
+  }
+  // Nothing of a stream is decoded before the pane's decoder, whose memory
+  // is counted: FFmpeg's look at the first frames would decode up to seven
+  // pictures outside that count. H.264's and H.265's frames are put
+  // together by FFmpeg's parser here, which says their size and rate as
+  // they come (TakeParsed); FFmpeg's decoder, given their parameter sets,
+  // says their reordering (AskReorder). MJPEG's decoder fills in the size
+  // without decoding a picture (skip_frame); the rate is FFmpeg's from the
+  // first frames' times.
+  if (info_.codec != VideoCodec::kMjpeg) {
+    // FFmpeg's parser puts the frames together here (NextFrame), where what
+    // it holds is counted, not inside libavformat; libavformat's guesses of
+    // the times go with its parser.
+    format_->flags |= AVFMT_FLAG_NOPARSE | AVFMT_FLAG_NOFILLIN;
+    if (!OpenPictures(*stream->codecpar))
+      return Refuse(CameraRefusal::kUnreachable, "out of memory");
+    if (!info_.config.empty()) AskReorder(nullptr);
+  } else {
+    // FFmpeg's RTP/JPEG depacketiser gathers each frame where nothing else
+    // sees it: what it may gather is taken from the budget while the
+    // stream plays.
+    if (!TakeFrameMemory(kMjpegFrameBytes)) {
+      const std::size_t taken = PictureMemoryTaken();
+      return Refuse(
+          CameraRefusal::kRefused,
+          "the camera's MJPEG stream needs " + std::to_string(kMjpegFrameBytes >> 20) +
+              " MB for its frames, more than the " +
+              std::to_string((kCameraPictureBudget - std::min(taken, kCameraPictureBudget)) >> 20) +
+              " MB free of the " + std::to_string(kCameraPictureBudget >> 20) +
+              " MB all cameras' pictures share");
+    }
+    // The decoder that reads the first frame refuses a picture larger than
+    // any a camera may send before it allocates it.
+    std::vector<AVDictionary*> perStream(format_->nb_streams, nullptr);
+    for (AVDictionary*& d : perStream) {
+      av_dict_set_int(&d, "max_pixels", kMaxPicturePixels, 0);
+      av_dict_set(&d, "skip_frame", "all", 0);
+    }
+    const int found = avformat_find_stream_info(format_, perStream.data());
+    for (AVDictionary*& d : perStream) av_dict_free(&d);
+    if (!FfmpegLogIntact(claim_)) logLost_ = true;
+    if (found < 0 || logLost_) return Failed(found < 0 ? found : 0, address);
+    // A camera of a picture or two a second may keep FFmpeg looking until
+    // the time ran out: what it found plays, and the silence counts anew.
+    expired_ = false;
+    const AVRational rate =
+        stream->avg_frame_rate.num > 0 ? stream->avg_frame_rate : stream->r_frame_rate;
+    // A rate above any camera's is FFmpeg's guess from the time base.
+    if (rate.num > 0 && rate.den > 0 && av_q2d(rate) <= 240)
+      info_.frameRateMilli = static_cast<std::uint32_t>(av_rescale(rate.num, 1000, rate.den));
+    info_.width = stream->codecpar->width;
+    info_.height = stream->codecpar->height;
+  }
   if (PictureTooLarge(info_.width, info_.height))
     return Refuse(CameraRefusal::kRefused, "the camera sends pictures of " +
                                                std::to_string(info_.width) + " x " +
                                                std::to_string(info_.height) + ", larger than " +
                                                std::to_string(kMaxPictureLongSide) + " x " +
                                                std::to_string(kMaxPictureShortSide));
-  const AVRational rate =
-      stream->avg_frame_rate.num > 0 ? stream->avg_frame_rate : stream->r_frame_rate;
-  // A rate above any camera's is FFmpeg's guess from the time base.
-  if (rate.num > 0 && rate.den > 0 && av_q2d(rate) <= 240)
-    info_.frameRateMilli = static_cast<std::uint32_t>(av_rescale(rate.num, 1000, rate.den));
-  if (stream->codecpar->extradata_size > 0) {
-    info_.config.assign(stream->codecpar->extradata,
-                        stream->codecpar->extradata + stream->codecpar->extradata_size);
-  }
   timeBase_ = stream->time_base;
-  reorder_ = std::clamp(stream->codecpar->video_delay, 0, kMaxReorder);
   info_.reorder = reorder_;
   times_.emplace(info_.frameRateMilli != 0 ? 1000000000LL / info_.frameRateMilli : 0, reorder_);
   return CameraRefusal::kNone;
 }
 
+// FFmpeg's parser on a context of its own with the stream's parameters
+// (H.264's time base counts fields, as its decoder sets it).
+bool FfmpegCameraSession::OpenPictures(const AVCodecParameters& parameters) {
+  parser_ = av_parser_init(parameters.codec_id);
+  parseCodec_ = avcodec_alloc_context3(nullptr);
+  if (!input_) input_ = av_packet_alloc();
+  if (!parser_ || !parseCodec_ || !input_ ||
+      avcodec_parameters_to_context(parseCodec_, &parameters) < 0)
+    return false;
+  if (parameters.codec_id == AV_CODEC_ID_H264) parseCodec_->ticks_per_frame = 2;
+  return true;
+}
+
+// Before the first frame went out, the reordering FFmpeg's decoder reads in
+// the parameter sets of the description (and of the frame, when given).
+void FfmpegCameraSession::AskReorder(const AVPacket* frame) {
+  if (timed_ || !format_ || stream_ < 0) return;
+  const DecoderWord word =
+      AskDecoder(format_->streams[stream_]->codecpar->codec_id, info_.config, frame);
+  reorder_ = std::clamp(word.reorder, 0, kMaxReorder);
+  info_.reorder = reorder_;
+  reorderAsked_ = frame != nullptr || word.reorder > 0;
+  if (word.width > 0 && word.height > 0) {
+    info_.width = word.width;
+    info_.height = word.height;
+  }
+}
+
+// What FFmpeg's parser read in the frame it put together: the picture's
+// size, and before the first frame went out the stream's rate (which the
+// stream's parameter sets may not say: then it follows the frames' times).
+void FfmpegCameraSession::TakeParsed() {
+  if (parser_->width > 0 && parser_->height > 0) {
+    info_.width = parser_->width;
+    info_.height = parser_->height;
+  }
+  if (timed_) return;
+  const AVRational rate = parseCodec_->framerate;
+  if (rate.num > 0 && rate.den > 0 && av_q2d(rate) <= 240)
+    info_.frameRateMilli = static_cast<std::uint32_t>(av_rescale(rate.num, 1000, rate.den));
+  times_.emplace(info_.frameRateMilli != 0 ? 1000000000LL / info_.frameRateMilli : 0, reorder_);
+}
+
 // Why an open failed, from FFmpeg's answer and what the camera said.
 CameraRefusal FfmpegCameraSession::Failed(int error, const CameraAddress& address) {
   if (Stopped()) return CameraRefusal::kStopped;
+  lastError_ = error;
+  if (logLost_)
+    return Refuse(CameraRefusal::kRefused,
+                  "something else in this process took FFmpeg's messages while the camera "
+                  "answered: what it answered could not be checked, and was not played");
   if (!redirect_.empty()) return CameraRefusal::kRefused;  // said by Open
   if (!refused_.empty()) return Refuse(CameraRefusal::kRefused, refused_);
   const std::string code = status_ > 0 ? " (" + std::to_string(status_) + ")" : "";
@@ -489,11 +798,12 @@ CameraRefusal FfmpegCameraSession::Failed(int error, const CameraAddress& addres
                       ? "the camera refuses RTP over TCP, set \"transport\": \"udp\" (461)"
                       : "the camera refuses RTP over UDP, set \"transport\": \"tcp\" (461)");
   if (status_ >= 500)
-    return Refuse(CameraRefusal::kNoStream,
-                  "the camera's error: " + std::to_string(status_) + statusText_);
+    return Refuse(CameraRefusal::kNoStream, "the camera's error: " + std::to_string(status_) +
+                                                WithoutSecrets(statusText_, secrets_));
   if (status_ >= 300)
     return Refuse(CameraRefusal::kNoStream,
-                  "the camera refused the stream: " + std::to_string(status_) + statusText_);
+                  "the camera refused the stream: " + std::to_string(status_) +
+                      WithoutSecrets(statusText_, secrets_));
   if (expired_)
     return Refuse(
         CameraRefusal::kUnreachable,
@@ -509,6 +819,85 @@ CameraRefusal FfmpegCameraSession::Failed(int error, const CameraAddress& addres
   return Refuse(CameraRefusal::kUnreachable, std::string("the camera cannot be reached: ") + text);
 }
 
+// Why a frame is not read: said in why_.
+constexpr int kFrameRefused = FFERRTAG('K', 'Y', 'F', 'R');
+
+int FfmpegCameraSession::NextFrame() {
+  if (!parser_) return av_read_frame(format_, packet_);
+  for (;;) {
+    if (inputAt_ < input_->size || (flushed_ && input_->size == 0 && inputAt_ == 0)) {
+      // The times of a piece go to the parser with its first bytes only.
+      const bool first = !inputTimed_;
+      inputTimed_ = true;
+      std::uint8_t* data = nullptr;
+      int size = 0;
+      const int used = av_parser_parse2(
+          parser_, parseCodec_, &data, &size, input_->data ? input_->data + inputAt_ : nullptr,
+          input_->size - inputAt_, first ? input_->pts : AV_NOPTS_VALUE,
+          first ? input_->dts : AV_NOPTS_VALUE, first ? input_->pos : -1);
+      inputAt_ += used;
+      parsing_ += static_cast<std::size_t>(used);
+      if (size <= 0) {
+        if (flushed_ && input_->size == 0) return AVERROR_EOF;
+        continue;
+      }
+      parsing_ -= std::min(parsing_, static_cast<std::size_t>(size));
+      if (av_new_packet(packet_, size) < 0) return AVERROR(ENOMEM);
+      std::memcpy(packet_->data, data, static_cast<std::size_t>(size));
+      packet_->pts = parser_->pts;
+      packet_->dts = parser_->dts;
+      packet_->stream_index = stream_;
+      // The key pictures as libavformat marks them after its parser.
+      if (parser_->key_frame == 1 ||
+          (parser_->key_frame == -1 && parser_->pict_type == AV_PICTURE_TYPE_I) ||
+          (parser_->key_frame == -1 && parser_->pict_type == AV_PICTURE_TYPE_NONE &&
+           (input_->flags & AV_PKT_FLAG_KEY) != 0))
+        packet_->flags |= AV_PKT_FLAG_KEY;
+      TakeParsed();
+      return 0;
+    }
+    av_packet_unref(input_);
+    inputAt_ = 0;
+    inputTimed_ = false;
+    if (flushed_) return AVERROR_EOF;
+    const int read = av_read_frame(format_, input_);
+    if (read == AVERROR_EOF) {
+      flushed_ = true;  // what the parser holds comes out
+      continue;
+    }
+    if (read < 0) return read;
+    if (input_->stream_index != stream_ || input_->size <= 0) {
+      av_packet_unref(input_);
+      continue;
+    }
+    std::size_t extraSize = 0;
+    if (const std::uint8_t* extra =
+            av_packet_get_side_data(input_, AV_PKT_DATA_NEW_EXTRADATA, &extraSize);
+        extra && extraSize > 0)
+      info_.config.assign(extra, extra + extraSize);
+    // FFmpeg's parser holds what came of a frame until it ends, in a buffer
+    // it grows by a sixteenth: bounded, and taken from the budget of every
+    // camera's pictures (it keeps its largest until the session ends).
+    const std::size_t holding = parsing_ + static_cast<std::size_t>(input_->size);
+    if (holding > static_cast<std::size_t>(kMaxFrameBytes)) {
+      why_ = "the camera sent more than " + std::to_string(kMaxFrameBytes >> 20) +
+             " MB without ending a frame, more than a frame may be";
+      return kFrameRefused;
+    }
+    constexpr std::size_t kStep = 1u << 20;
+    const std::size_t buffer = (2 * holding + (64u << 10) + kStep - 1) / kStep * kStep;
+    if (!TakeFrameMemory(buffer)) {
+      const std::size_t taken = PictureMemoryTaken();
+      why_ = "the camera sent " + std::to_string(holding >> 20) +
+             " MB of a frame without its end, more than the " +
+             std::to_string((kCameraPictureBudget - std::min(taken, kCameraPictureBudget)) >> 20) +
+             " MB free of the " + std::to_string(kCameraPictureBudget >> 20) +
+             " MB all cameras' pictures share";
+      return kFrameRefused;
+    }
+  }
+}
+
 bool FfmpegCameraSession::ReadPiece() {
   for (;;) {
     av_packet_unref(packet_);
@@ -520,14 +909,23 @@ bool FfmpegCameraSession::ReadPiece() {
       return false;
     }
     Arm();
-    if (const int read = av_read_frame(format_, packet_); read < 0) {
+    if (const int read = NextFrame(); read < 0) {
+      if (read == kFrameRefused) return false;
       char text[AV_ERROR_MAX_STRING_SIZE] = "";
       av_strerror(read, text, sizeof text);
       if (expired_) continue;  // said above
-      why_ = read == AVERROR_EOF           ? "the camera ended the stream"
+      why_ = logLost_ ? "something else in this process took FFmpeg's messages: what the camera "
+                        "sent could not be checked"
+             : read == AVERROR_EOF         ? "the camera ended the stream"
              : read == AVERROR(ENOMEM)     ? "the camera sent more than may be held"
              : read == AVERROR_INVALIDDATA ? "the stream could not be read (invalid data)"
                                            : std::string("the stream broke: ") + text;
+      return false;
+    }
+    if (!FfmpegLogIntact(claim_)) {
+      why_ =
+          "something else in this process took FFmpeg's messages: what the camera sent "
+          "could not be checked";
       return false;
     }
     if (packet_->stream_index != stream_ || packet_->size <= 0) continue;
@@ -542,6 +940,8 @@ bool FfmpegCameraSession::ReadPiece() {
         extra && extraSize > 0) {
       info_.config.assign(extra, extra + extraSize);
     }
+    // Parameter sets only in the stream: the first frame's.
+    if (parser_ && !reorderAsked_ && !timed_) AskReorder(packet_);
     return true;
   }
 }

@@ -49,9 +49,10 @@ void Reduce(std::int64_t num, std::int64_t den, std::int64_t max, int* outNum, i
   av_reduce(outNum, outDen, num, den, max);
 }
 
-constexpr Codecs kCodecs = {kCodecsVersion,    &NewPictureEncoder, &NewContainerWriter,
-                            &Reduce,           &OpenCamera,        &NewVideoDecoder,
-                            &NewPictureScaler, &RefuseSession,     &TakeSessionRefusal};
+constexpr Codecs kCodecs = {
+    kCodecsVersion,      &NewPictureEncoder, &NewContainerWriter, &Reduce,
+    &OpenCamera,         &NewVideoDecoder,   &NewPictureScaler,   &RefuseSession,
+    &TakeSessionRefusal, &PictureMemoryTaken};
 
 }  // namespace
 }  // namespace kysim

@@ -1,8 +1,10 @@
 // FFmpeg's messages into the diagnostic log, and the cap on its allocations.
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 #include "platform/sim/codecs/codecs_module.h"
 #include "platform/sys/diag_log.h"
@@ -16,6 +18,13 @@ namespace kysim {
 namespace {
 
 thread_local FfmpegLogWatcher* tWatcher = nullptr;
+
+// A message only ours knows: when it reaches ours, ours is FFmpeg's callback.
+constexpr char kMarker[] = "kyvideo: whose log\n";
+thread_local bool tMarkerSeen = false;
+
+// Times ours went back in after something else had taken FFmpeg's log.
+std::atomic<unsigned> gClaims{0};
 
 // A broken stream can make a decoder complain at every frame: the log takes
 // a few lines a second and counts the rest.
@@ -49,6 +58,10 @@ bool Take(int* skipped) {
 }
 
 void OnFfmpegLog(void* context, int level, const char* format, va_list args) {
+  if (format == kMarker) {
+    tMarkerSeen = true;
+    return;
+  }
   if (tWatcher) {
     va_list copy;
     va_copy(copy, args);
@@ -78,15 +91,42 @@ void OnFfmpegLog(void* context, int level, const char* format, va_list args) {
   }
 }
 
+// Whether FFmpeg's callback is ours now.
+bool OursNow() {
+  tMarkerSeen = false;
+  av_log(nullptr, AV_LOG_TRACE, kMarker);
+  return tMarkerSeen;
+}
+
 }  // namespace
 
 void RouteFfmpegLog() {
   static const bool routed = [] {
     av_max_alloc(kMaxFfmpegAllocation);
-    av_log_set_callback(&OnFfmpegLog);
+    ClaimFfmpegLog();
     return true;
   }();
   (void)routed;
+}
+
+unsigned ClaimFfmpegLog() {
+  static auto* claiming = new std::mutex;  // FFmpeg's threads may log during exit
+  std::lock_guard lock(*claiming);
+  if (OursNow()) return gClaims.load();
+  // Counted before ours is back: a session that sees ours again then also
+  // sees that it was gone (FfmpegLogIntact).
+  const unsigned claim = ++gClaims;
+  av_log_set_callback(&OnFfmpegLog);
+  if (claim > 1)
+    KY_LOG(kInfo, "ffmpeg",
+           "FFmpeg's log was taken by something else in this process: taken back (FFmpeg's "
+           "messages come here, not to that other callback)");
+  return claim;
+}
+
+bool FfmpegLogIntact(unsigned claim) {
+  // Ours first, then the count: a claim between the two shows in the count.
+  return OursNow() && gClaims.load() == claim;
 }
 
 WatchFfmpegLog::WatchFfmpegLog(FfmpegLogWatcher* watcher) : previous_(tWatcher) {

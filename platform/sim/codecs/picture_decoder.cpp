@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/frame.h>
+#include <libavutil/imgutils.h>
 #include <libavutil/pixdesc.h>
 #include <libswscale/swscale.h>
 }
@@ -38,28 +40,116 @@ class FramePicture final : public Picture {
   AVFrame* frame_;
 };
 
-// The bytes of the pictures a decoder handed out that are still alive (its
-// references, those waiting to be shown, those the player shows), shared
-// with the pictures: they may outlive their decoder.
-struct PictureBytes {
-  std::atomic<std::size_t> bytes{0};
-  std::atomic<int> pictures{0};
+// A decoder's share of the budget of every camera decoder
+// (kCameraPictureBudget), shared with the pictures it made, which may
+// outlive it: the pictures reserved for when FFmpeg asked for the first, or
+// the most alive at once with the tables beside them (what FFmpeg's pools
+// keep) when more, and what the decoder holds besides (its tables, its copy
+// of the largest frame it was given). All of it stays taken while the
+// decoder lives; once it is gone, only the pictures still alive.
+class PictureAccount {
+ public:
+  ~PictureAccount() { GivePictureMemory(taken_); }
+  // Raises what is reserved for pictures and what the decoder holds
+  // besides; false, raising nothing, when it does not fit.
+  bool Reserve(std::size_t pictures, std::size_t own) {
+    std::lock_guard lock(mu_);
+    pictures = std::max(pictures, reserved_);
+    own = std::max(own, own_);
+    if (!CoverLocked(std::max(pictures, most_) + own)) return false;
+    reserved_ = pictures;
+    own_ = own;
+    return true;
+  }
+  // A picture of `bytes` was allocated; false, counting nothing, when it
+  // does not fit.
+  bool Allocated(std::size_t bytes) {
+    std::lock_guard lock(mu_);
+    const std::size_t most = std::max(most_, alive_ + bytes);
+    if (!CoverLocked(std::max(reserved_, most) + own_)) return false;
+    alive_ += bytes;
+    most_ = most;
+    return true;
+  }
+  void Freed(std::size_t bytes) {
+    std::lock_guard lock(mu_);
+    alive_ -= bytes;
+    if (!decoding_) Shrink();
+  }
+  void DecoderGone() {
+    std::lock_guard lock(mu_);
+    decoding_ = false;
+    Shrink();
+  }
+  std::size_t Taken() {
+    std::lock_guard lock(mu_);
+    return taken_;
+  }
+  std::size_t Pictures() {
+    std::lock_guard lock(mu_);
+    return std::max(reserved_, most_);
+  }
+
+ private:
+  bool CoverLocked(std::size_t bytes) {
+    if (bytes <= taken_) return true;
+    if (!TakePictureMemory(bytes - taken_)) return false;
+    taken_ = bytes;
+    return true;
+  }
+  void Shrink() {
+    if (taken_ <= alive_) return;
+    GivePictureMemory(taken_ - alive_);
+    taken_ = alive_;
+  }
+
+  std::mutex mu_;
+  std::size_t taken_ = 0;     // from the budget
+  std::size_t alive_ = 0;     // the pictures alive, with their tables
+  std::size_t most_ = 0;      // the most alive at once
+  std::size_t reserved_ = 0;  // for pictures, before they came
+  std::size_t own_ = 0;       // the decoder's besides its pictures
+  bool decoding_ = true;
 };
 
 // A picture buffer FFmpeg's own allocation made, counted while it lives.
 struct CountedBuffer {
   AVBufferRef* buffer;
-  std::shared_ptr<PictureBytes> held;
-  std::size_t bytes;
-  bool picture;  // the first of a picture's buffers: counts it
+  std::shared_ptr<PictureAccount> account;
+  std::size_t bytes;  // with the picture's tables on its first buffer
 };
 
 void FreeCounted(void* opaque, std::uint8_t*) {
   auto* counted = static_cast<CountedBuffer*>(opaque);
-  counted->held->bytes -= counted->bytes;
-  if (counted->picture) --counted->held->pictures;
+  counted->account->Freed(counted->bytes);
   av_buffer_unref(&counted->buffer);
   delete counted;
+}
+
+std::string Megabytes(std::size_t bytes) { return std::to_string((bytes + (1u << 20) - 1) >> 20); }
+
+// The bytes of one picture as FFmpeg's own allocation makes it (its frame
+// pool: the size aligned for the codec, rows aligned for its SIMD, a plane
+// a buffer); 0 when FFmpeg cannot say.
+std::size_t FramePoolBytes(AVCodecContext* codec, int width, int height, AVPixelFormat format) {
+  int w = width;
+  int h = height;
+  int align[AV_NUM_DATA_POINTERS] = {};
+  avcodec_align_dimensions2(codec, &w, &h, align);
+  int linesizes[4] = {};
+  for (bool aligned = false; !aligned; w += w & ~(w - 1)) {
+    if (av_image_fill_linesizes(linesizes, format, w) < 0) return 0;
+    aligned = true;
+    for (int i = 0; i < 4; ++i)
+      aligned = aligned && (align[i] == 0 || linesizes[i] % align[i] == 0);
+    if (aligned) break;
+  }
+  std::size_t planes[4] = {};
+  const std::ptrdiff_t strides[4] = {linesizes[0], linesizes[1], linesizes[2], linesizes[3]};
+  if (av_image_fill_plane_sizes(planes, format, h, strides) < 0) return 0;
+  std::size_t bytes = 0;
+  for (const std::size_t plane : planes) bytes += plane > 0 ? plane + 16 + 64 : 0;
+  return bytes;
 }
 
 class FfmpegDecoder final : public VideoDecoder {
@@ -69,6 +159,7 @@ class FfmpegDecoder final : public VideoDecoder {
     av_frame_free(&frame_);
     av_packet_free(&packet_);
     avcodec_free_context(&codec_);
+    account_->DecoderGone();
   }
   FfmpegDecoder(const FfmpegDecoder&) = delete;
   FfmpegDecoder& operator=(const FfmpegDecoder&) = delete;
@@ -76,6 +167,7 @@ class FfmpegDecoder final : public VideoDecoder {
   bool Open(VideoCodec codec, const std::uint8_t* config, std::size_t configSize, int threads) {
     const AVCodec* decoder = avcodec_find_decoder(FfmpegCodec(codec));
     if (!decoder) return false;
+    codecId_ = codec;
     codec_ = avcodec_alloc_context3(decoder);
     frame_ = av_frame_alloc();
     packet_ = av_packet_alloc();
@@ -95,8 +187,10 @@ class FfmpegDecoder final : public VideoDecoder {
     // allocated, whatever the stream said when it began.
     codec_->max_pixels = kMaxPicturePixels;
     // A stream may ask its decoder to keep up to 16 reference pictures and
-    // as many waiting for their turn: bounded, whatever it asks.
+    // as many waiting for their turn: what it says it needs is reserved at
+    // its first picture, and every picture is counted.
     codec_->opaque = this;
+    codec_->get_format = &GetFormat;
     codec_->get_buffer2 = &GetBuffer;
     return avcodec_open2(codec_, decoder, nullptr) >= 0;
   }
@@ -105,6 +199,16 @@ class FfmpegDecoder final : public VideoDecoder {
 
   bool Decode(const std::uint8_t* data, std::size_t size, std::int64_t pts,
               std::shared_ptr<const Picture>* out) override {
+    if (!refused_.empty()) return false;
+    // FFmpeg's decoders keep a copy of the largest frame they were given
+    // (H.264's and H.265's without their escapes, MJPEG's unstuffed).
+    if (size > largestFrame_) {
+      largestFrame_ = size;
+      if (!account_->Reserve(0, tables_ + largestFrame_ + AV_INPUT_BUFFER_PADDING_SIZE)) {
+        Refuse(account_->Taken() + size, "a frame of " + Megabytes(size) + " MB");
+        return false;
+      }
+    }
     // The decoder reads a little past the frame: a padded copy.
     if (av_new_packet(packet_, static_cast<int>(size)) < 0) return false;
     std::copy(data, data + size, packet_->data);
@@ -136,48 +240,117 @@ class FfmpegDecoder final : public VideoDecoder {
   }
 
  private:
+  // FFmpeg's decoder has read the stream's parameter sets when it asks for
+  // the format of its pictures (H.264's size and references, and its
+  // reordering when they say it), before it allocates its tables for their
+  // size: what they say it needs is reserved then, or the stream refused.
+  static AVPixelFormat GetFormat(AVCodecContext* codec, const AVPixelFormat* formats) {
+    auto* self = static_cast<FfmpegDecoder*>(codec->opaque);
+    const AVPixelFormat format = avcodec_default_get_format(codec, formats);
+    if (!self->refused_.empty() || format == AV_PIX_FMT_NONE) return AV_PIX_FMT_NONE;
+    const int width = std::max(codec->coded_width, codec->width);
+    const int height = std::max(codec->coded_height, codec->height);
+    if (width > 0 && height > 0 && !self->ReserveFor(codec, width, height, format))
+      return AV_PIX_FMT_NONE;
+    return format;
+  }
+
+  // What pictures of that size need, reserved once for each size: the
+  // references and the pictures waiting for their turn FFmpeg's decoder
+  // says (H.265's references it does not say: they are counted as they
+  // come), the one it decodes, the tables of each and its own.
+  bool ReserveFor(AVCodecContext* codec, int width, int height, int format) {
+    if (width == width_ && height == height_ && format == format_) return true;
+    width_ = width;
+    height_ = height;
+    format_ = format;
+    const std::size_t picture =
+        FramePoolBytes(codec, width, height, static_cast<AVPixelFormat>(format)) +
+        PictureTableBytes(codecId_, width, height);
+    const int pictures = std::clamp(std::max(codec->refs, codec->has_b_frames), 0, 16) + 1;
+    tables_ = DecoderTableBytes(codecId_, width, height);
+    const std::size_t own = tables_ + largestFrame_ + AV_INPUT_BUFFER_PADDING_SIZE;
+    if (account_->Reserve(static_cast<std::size_t>(pictures) * picture, own)) return true;
+    Refuse(
+        static_cast<std::size_t>(pictures) * picture + own,
+        std::to_string(pictures) + " pictures of " + Size(codec, width, height) + Keeping(codec));
+    return false;
+  }
+
   // FFmpeg's own allocation, its buffers counted; refused past the budget.
+  // FFmpeg's decoder has read the stream's parameter sets when it asks for a
+  // picture of a size the first time (H.265's reordering among them): what
+  // they say it needs is reserved then, if not yet, before the picture is
+  // allocated.
   static int GetBuffer(AVCodecContext* codec, AVFrame* frame, int flags) {
     auto* self = static_cast<FfmpegDecoder*>(codec->opaque);
     if (!self->refused_.empty()) return AVERROR(ENOMEM);
+    if (!self->ReserveFor(codec, frame->width, frame->height, frame->format))
+      return AVERROR(ENOMEM);
+    const std::size_t tables = PictureTableBytes(self->codecId_, frame->width, frame->height);
     const int got = avcodec_default_get_buffer2(codec, frame, flags);
     if (got < 0) return got;
-    std::size_t bytes = 0;
+    std::size_t bytes = tables;
     for (const AVBufferRef* buffer : frame->buf) bytes += buffer ? buffer->size : 0;
-    PictureBytes& held = *self->held_;
-    if (held.bytes + bytes > kMaxDecoderPictureBytes) {
+    if (!self->account_->Allocated(bytes)) {
       av_frame_unref(frame);
-      self->Refuse(held.pictures, codec);
+      const std::size_t pictures = self->account_->Pictures() / std::max<std::size_t>(bytes, 1);
+      self->Refuse(self->account_->Taken() + bytes, "more than " + std::to_string(pictures) +
+                                                        " pictures of " +
+                                                        Size(codec, frame->width, frame->height) +
+                                                        " at once" + self->Keeping(codec));
       return AVERROR(ENOMEM);
     }
-    bool first = true;
+    std::size_t wrapped = 0;  // bytes whose wrapper counts them off when freed
     for (AVBufferRef*& buffer : frame->buf) {
       if (!buffer) continue;
-      auto* counted = new CountedBuffer{buffer, self->held_, buffer->size, first};
-      AVBufferRef* wrapped = av_buffer_create(buffer->data, buffer->size, &FreeCounted, counted, 0);
-      if (!wrapped) {
+      const std::size_t own = static_cast<std::size_t>(buffer->size) + (wrapped == 0 ? tables : 0);
+      auto* counted = new CountedBuffer{buffer, self->account_, own};
+      AVBufferRef* wrapper = av_buffer_create(buffer->data, buffer->size, &FreeCounted, counted, 0);
+      if (!wrapper) {
         delete counted;
+        self->account_->Freed(bytes - wrapped);
         av_frame_unref(frame);
         return AVERROR(ENOMEM);
       }
-      held.bytes += counted->bytes;
-      if (first) ++held.pictures;
-      first = false;
-      buffer = wrapped;
+      wrapped += own;
+      buffer = wrapper;
     }
     return 0;
   }
 
-  void Refuse(int pictures, const AVCodecContext* codec) {
-    refused_ = "the camera's stream needs more than " + std::to_string(pictures) + " pictures of " +
-               std::to_string(codec->width) + " x " + std::to_string(codec->height) +
-               " at once to decode, more than the " +
-               std::to_string(kMaxDecoderPictureBytes >> 20) + " MB a pane may hold";
-    if (codec->refs > 1)
-      refused_ += " (it keeps " + std::to_string(codec->refs) + " pictures for reference)";
+  // The picture's size in words: as shown, where FFmpeg allocates it a little
+  // larger (H.264's rows of macroblocks).
+  static std::string Size(const AVCodecContext* codec, int width, int height) {
+    if (codec->width > 0 && codec->height > 0 && codec->width <= width && codec->height <= height) {
+      width = codec->width;
+      height = codec->height;
+    }
+    return std::to_string(width) + " x " + std::to_string(height);
   }
 
-  std::shared_ptr<PictureBytes> held_ = std::make_shared<PictureBytes>();
+  // The references H.264's parameter sets ask its decoder to keep, in words.
+  std::string Keeping(const AVCodecContext* codec) const {
+    if (codecId_ != VideoCodec::kH264 || codec->refs <= 1) return "";
+    return ", keeping " + std::to_string(codec->refs) + " for reference";
+  }
+
+  void Refuse(std::size_t needs, const std::string& what) {
+    const std::size_t taken = PictureMemoryTaken();
+    const std::size_t free = kCameraPictureBudget - std::min(taken, kCameraPictureBudget);
+    refused_ = "the camera's stream needs " + Megabytes(needs) + " MB to decode (" + what +
+               "), more than the " + Megabytes(free) + " MB free of the " +
+               Megabytes(kCameraPictureBudget) + " MB all cameras' pictures share";
+  }
+
+  std::shared_ptr<PictureAccount> account_ = std::make_shared<PictureAccount>();
+  VideoCodec codecId_ = VideoCodec::kH264;
+  // The picture FFmpeg asked for last, with what was reserved for it.
+  int width_ = 0;
+  int height_ = 0;
+  int format_ = AV_PIX_FMT_NONE;
+  std::size_t tables_ = 0;
+  std::size_t largestFrame_ = 0;
   std::string refused_;
   AVCodecContext* codec_ = nullptr;
   AVFrame* frame_ = nullptr;

@@ -141,8 +141,9 @@ bool Same(const RECT& a, const RECT& b) { return EqualRect(&a, &b) != FALSE; }
 
 // Placements go on the display with the picture of the frame they came
 // with: not before it arrived, and the latest of each window when two
-// frames came before the view showed one; without a picture to wait for,
-// when the program gives up waiting, or at once when no frame sent them.
+// frames came before the view showed one; without a picture to wait for
+// (the frame changed nothing of it), once the page's process painted the
+// frame; at once when no frame sent them.
 TEST_F(WindowPlacerTest, PlacementsWaitForThePictureOfTheirFrame) {
   Take(Message({{m_box, RECT{20, 30, 220, 130}}}));
   Place();
@@ -175,7 +176,7 @@ TEST_F(WindowPlacerTest, PlacementsWaitForThePictureOfTheirFrame) {
 
   Take(Message({{m_box, RECT{5, 5, 105, 105}}}));
   EXPECT_TRUE(m_placer.Waiting());
-  m_placer.NoFrame();
+  m_placer.FramesEnded();
   Place();
   EXPECT_TRUE(Same(Where(m_box), RECT{5, 5, 105, 105}));
 
@@ -195,46 +196,6 @@ TEST_F(WindowPlacerTest, PlacementsWaitForThePictureOfTheirFrame) {
   Place();
   EXPECT_TRUE(Same(Where(m_box), RECT{7, 7, 107, 107}));
   EXPECT_TRUE(Same(Where(m_control), RECT{1, 1, 51, 51}));
-}
-
-// The wait for a picture that may never come follows how late pictures
-// came after their placements lately: on a busy machine a picture later
-// than the least wait must not find its windows placed a frame early.
-TEST_F(WindowPlacerTest, TheWaitForAPictureGrowsWithHowLatePicturesCame) {
-  constexpr gint64 kMs = 1000;
-  gint64 now = 1000 * kMs;
-  const auto take = [&](GVariant* message) {
-    EXPECT_TRUE(m_placer.Take(message, now));
-    g_variant_unref(message);
-  };
-  const auto frame = [&](gint64 lateMs) {
-    take(Message({{m_box, RECT{1, 1, 101, 101}}}));
-    now += lateMs * kMs;
-    m_placer.FrameArrived(now);
-  };
-  EXPECT_EQ(m_placer.NoFrameWaitMs(), 250u);
-  frame(20);
-  EXPECT_EQ(m_placer.NoFrameWaitMs(), 250u);
-  frame(640);
-  EXPECT_EQ(m_placer.NoFrameWaitMs(), 1280u);
-  // A frame without a picture teaches nothing, nor one sent outside a frame.
-  take(Message({{m_box, RECT{2, 2, 102, 102}}}));
-  now += 3000 * kMs;
-  m_placer.NoFrame();
-  take(Message({{m_box, RECT{3, 3, 103, 103}}}, {}, false));
-  now += 3000 * kMs;
-  m_placer.FrameArrived(now);
-  EXPECT_EQ(m_placer.NoFrameWaitMs(), 1280u);
-  // Placements of two frames before a picture: from the first.
-  take(Message({{m_box, RECT{4, 4, 104, 104}}}));
-  now += 600 * kMs;
-  frame(200);
-  EXPECT_EQ(m_placer.NoFrameWaitMs(), 1600u);
-  frame(5000);
-  EXPECT_EQ(m_placer.NoFrameWaitMs(), 2000u) << "at most";
-  // Once the machine is quick again, the wait is the least again.
-  for (int i = 0; i < 16; ++i) frame(10);
-  EXPECT_EQ(m_placer.NoFrameWaitMs(), 250u);
 }
 
 // A window takes the shape it is given (holes where the page's top layer

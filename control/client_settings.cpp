@@ -5,6 +5,10 @@
 #include <cerrno>
 #include <cstring>
 
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,6 +23,7 @@
 #include "platform/sys/diag_log.h"
 #include "platform/sys/path_walk.h"
 #include "platform/sys/private_profile.h"
+#include "platform/sys/settings_writer.h"
 #include "platform/sys/write_failure.h"
 #include "platform/win/shell_dialogs.h"
 
@@ -127,59 +132,138 @@ bool PathObjectUsable(const std::u16string& firstDrive, const Json::Value& path)
   return true;
 }
 
-bool CreateSettings(const std::u16string& firstDrive, const Json::Value& path,
-                    const std::string& fileName) {
-  if (g_clientName == kQor) {
-    g_recordPath = QorFolder(path, "Record");
-    g_capturePath = QorFolder(path, "Capture");
-    g_downloadPath = QorFolder(path, "Download");
-  } else {
-    g_recordPath = BuildFolder(firstDrive, path, "Record");
-    g_capturePath = BuildFolder(firstDrive, path, "Capture");
-    g_downloadPath = BuildFolder(firstDrive, path, "Download");
-  }
-  kyplat::OwnProfile file(fileName);
-  g_recFileType = static_cast<int32_t>(JsonReadUInt(path, "RecFileType", 0));
-  SetNumber(file, u"REC_FILETYPE", u"RecFileType", g_recFileType);
-  // A file that cannot be written fails here, before the other settings.
-  if (!file.Save()) return false;
-  g_switchTime = static_cast<int32_t>(JsonReadUInt(path, "SwitchTime", 0));
-  SetNumber(file, u"SWITCHTIME", u"SwitchTime", g_switchTime);
-  g_playbackRatio = static_cast<int32_t>(JsonReadUInt(path, "PlayBackRatio", 0));
-  SetNumber(file, u"PLAYBACK_RATIO", u"PlayBackRatio", g_playbackRatio);
-  SetPath(file, u"RecPath", g_recordPath);
-  SetPath(file, u"CapPath", g_capturePath);
-  SetPath(file, u"DownPath", g_downloadPath);
-  if (uint32_t capFileType = 0; JsonTryReadUInt(path, "CapFileType", &capFileType)) {
-    g_capFileType = static_cast<int32_t>(capFileType);
-    SetNumber(file, u"CAP_FILETYPE", u"CapFileType", g_capFileType);
-  }
-  file.Save();
-  return true;
-}
+// What the client set-up does with the settings file, on the settings
+// writer: the page's thread waits for it at most a bounded time.
+struct SetUpJob {
+  std::mutex mu;
+  std::condition_variable changed;
+  bool wanted = true;  // the page still waits for the answer
+  bool done = false;
+  // What the file gave or took.
+  bool created = false;  // the file was missing or unusable: made anew
+  bool written = false;  // the first save of the file succeeded
+  int32_t recFileType = 1, switchTime = 10, playbackRatio = 0, capFileType = 0;
+  std::u16string folders[3];  // as the file holds them (empty: to be built)
 
-bool ReadSettings(const std::u16string& firstDrive, const Json::Value& path,
-                  const std::string& fileName) {
+  // On the writer: false when the page has stopped waiting.
+  bool Wanted() {
+    std::lock_guard lock(mu);
+    return wanted;
+  }
+  void Finish(SetUpJob&& result) {
+    std::lock_guard lock(mu);
+    if (!wanted) return;
+    created = result.created;
+    written = result.written;
+    recFileType = result.recFileType;
+    switchTime = result.switchTime;
+    playbackRatio = result.playbackRatio;
+    capFileType = result.capFileType;
+    for (size_t i = 0; i < 3; ++i) folders[i] = std::move(result.folders[i]);
+    done = true;
+    changed.notify_all();
+  }
+};
+
+// The settings the client set-up writes into a new file.
+struct NewFileSettings {
+  std::u16string folders[3];  // record, capture, download
+  int32_t recFileType = 0, switchTime = 0, playbackRatio = 0;
+  std::optional<int32_t> capFileType;
+};
+
+constexpr const char16_t* kFolderKeys[] = {u"RecPath", u"CapPath", u"DownPath"};
+constexpr const char* kFolderNames[] = {"Record", "Capture", "Download"};
+
+// On the writer. A new file takes the set-up's settings; an existing one is
+// read and its file type written back.
+void SetUpSettingsFile(const std::string& fileName, const NewFileSettings& made,
+                       const std::shared_ptr<SetUpJob>& job) {
+  if (!job->Wanted()) return;
+  SetUpJob result;
+  if (!SettingsFileUsable(fileName)) {
+    result.created = true;
+    kyplat::OwnProfile file(fileName);
+    SetNumber(file, u"REC_FILETYPE", u"RecFileType", made.recFileType);
+    // A file that cannot be written fails here, before the other settings.
+    const bool written = file.Save();
+    result.written = written;
+    job->Finish(std::move(result));
+    if (!written) return;
+    SetNumber(file, u"SWITCHTIME", u"SwitchTime", made.switchTime);
+    SetNumber(file, u"PLAYBACK_RATIO", u"PlayBackRatio", made.playbackRatio);
+    for (size_t i = 0; i < 3; ++i) SetPath(file, kFolderKeys[i], made.folders[i]);
+    if (made.capFileType) SetNumber(file, u"CAP_FILETYPE", u"CapFileType", *made.capFileType);
+    file.Save();
+    return;
+  }
   kyplat::OwnProfile file(fileName);
   // A number that does not fit its field reads as the default.
-  g_recFileType = file.GetInt(u"REC_FILETYPE", u"RecFileType", 1);
-  g_switchTime = file.GetInt(u"SWITCHTIME", u"SwitchTime", 10);
-  g_playbackRatio = file.GetInt(u"PLAYBACK_RATIO", u"PlayBackRatio", 0);
-  g_capFileType = file.GetInt(u"CAP_FILETYPE", u"CapFileType", 0);
-  SetNumber(file, u"REC_FILETYPE", u"RecFileType", g_recFileType);
-  if (!file.Save()) return false;
+  result.recFileType = file.GetInt(u"REC_FILETYPE", u"RecFileType", 1);
+  result.switchTime = file.GetInt(u"SWITCHTIME", u"SwitchTime", 10);
+  result.playbackRatio = file.GetInt(u"PLAYBACK_RATIO", u"PlayBackRatio", 0);
+  result.capFileType = file.GetInt(u"CAP_FILETYPE", u"CapFileType", 0);
+  SetNumber(file, u"REC_FILETYPE", u"RecFileType", result.recFileType);
+  result.written = file.Save();
+  if (result.written) {
+    for (size_t i = 0; i < 3; ++i) result.folders[i] = ReadPath(file, kFolderKeys[i]);
+  }
+  job->Finish(std::move(result));
+}
+
+// Prepares the settings from the file, or from the "Path" object into a new
+// file. The file's work runs on the settings writer; a disk that does not
+// answer within the bound fails the set-up and leaves the writer behind.
+bool PrepareSettings(const std::u16string& firstDrive, const Json::Value& path) {
+  const std::string fileName = SettingsFile();
+  NewFileSettings made;
+  for (size_t i = 0; i < 3; ++i) {
+    made.folders[i] = g_clientName == kQor ? QorFolder(path, kFolderNames[i])
+                                           : BuildFolder(firstDrive, path, kFolderNames[i]);
+  }
+  made.recFileType = static_cast<int32_t>(JsonReadUInt(path, "RecFileType", 0));
+  made.switchTime = static_cast<int32_t>(JsonReadUInt(path, "SwitchTime", 0));
+  made.playbackRatio = static_cast<int32_t>(JsonReadUInt(path, "PlayBackRatio", 0));
+  if (uint32_t capFileType = 0; JsonTryReadUInt(path, "CapFileType", &capFileType))
+    made.capFileType = static_cast<int32_t>(capFileType);
+  auto job = std::make_shared<SetUpJob>();
+  if (!kyplat::QueueSettingsWork(
+          fileName, [fileName, made, job] { SetUpSettingsFile(fileName, made, job); }, false)) {
+    KY_TELL(kWarn, "settings", "%s not written: no thread could be started to write it",
+            fileName.c_str());
+    return false;
+  }
+  std::unique_lock lock(job->mu);
+  if (!job->changed.wait_for(lock, std::chrono::milliseconds(kyplat::kSettingsWaitMs),
+                             [&] { return job->done; })) {
+    job->wanted = false;
+    const size_t slash = fileName.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : fileName.substr(0, slash);
+    KY_TELL(kWarn, "settings", "%s not written: the disk of folder %s did not answer in time",
+            fileName.c_str(), folder.c_str());
+    return false;
+  }
+  if (job->created) {
+    g_recordPath = made.folders[0];
+    g_capturePath = made.folders[1];
+    g_downloadPath = made.folders[2];
+    g_recFileType = made.recFileType;
+    if (!job->written) return false;
+    g_switchTime = made.switchTime;
+    g_playbackRatio = made.playbackRatio;
+    if (made.capFileType) g_capFileType = *made.capFileType;
+    return true;
+  }
+  g_recFileType = job->recFileType;
+  g_switchTime = job->switchTime;
+  g_playbackRatio = job->playbackRatio;
+  g_capFileType = job->capFileType;
+  if (!job->written) return false;
   // An empty folder is rebuilt for this session only, the file keeps it empty.
-  struct Folder {
-    const char16_t* key;
-    const char* last;
-    std::u16string* global;
-  };
-  const Folder folders[] = {{u"RecPath", "Record", &g_recordPath},
-                            {u"CapPath", "Capture", &g_capturePath},
-                            {u"DownPath", "Download", &g_downloadPath}};
-  for (const Folder& f : folders) {
-    std::u16string value = ReadPath(file, f.key);
-    *f.global = value.empty() ? BuildFolder(firstDrive, path, f.last) : value;
+  std::u16string* globals[] = {&g_recordPath, &g_capturePath, &g_downloadPath};
+  for (size_t i = 0; i < 3; ++i) {
+    *globals[i] =
+        job->folders[i].empty() ? BuildFolder(firstDrive, path, kFolderNames[i]) : job->folders[i];
   }
   return true;
 }
@@ -199,6 +283,30 @@ std::u16string ChooseSettingsFolder() {
   Json::Value data(Json::objectValue);
   data["Path"] = WideToUtf8(folder);
   return MakeResultJson(kReplyOk, data);
+}
+
+// The settings MainType 18 sets, as the file keeps them.
+struct SavedSettings {
+  int32_t recFileType, switchTime, capFileType;
+  std::u16string folders[3];  // record, capture, download
+};
+
+// On the writer.
+void SaveSettings(const std::string& fileName, const SavedSettings& saved) {
+  errno = 0;
+  const bool usable = SettingsFileUsable(fileName);
+  const int unusable = errno;
+  if (!usable) {
+    // A missing file is made by the next client set-up.
+    if (unusable != ENOENT) TellNotSaved(fileName, unusable);
+    return;
+  }
+  kyplat::OwnProfile file(fileName);
+  SetNumber(file, u"REC_FILETYPE", u"RecFileType", saved.recFileType);
+  SetNumber(file, u"SWITCHTIME", u"SwitchTime", saved.switchTime);
+  for (size_t i = 0; i < 3; ++i) SetPath(file, kFolderKeys[i], saved.folders[i]);
+  SetNumber(file, u"CAP_FILETYPE", u"CapFileType", saved.capFileType);
+  file.Save();  // says itself when it could not
 }
 
 // Refuses the local settings, saying why.
@@ -244,22 +352,15 @@ std::u16string SetSettings(const Json::Value& data) {
   g_recFileType = recFileType;
   g_switchTime = switchTime;
   JsonTryReadInt(data, "CapFileType", &g_capFileType);
+  // The page does not wait for the file: the session holds the settings
+  // meanwhile, and a later set supersedes this one if it has not begun.
   const std::string fileName = SettingsFile();
-  errno = 0;
-  const bool usable = SettingsFileUsable(fileName);
-  const int unusable = errno;
-  if (usable) {
-    kyplat::OwnProfile file(fileName);
-    SetNumber(file, u"REC_FILETYPE", u"RecFileType", g_recFileType);
-    SetNumber(file, u"SWITCHTIME", u"SwitchTime", g_switchTime);
-    SetPath(file, u"RecPath", g_recordPath);
-    SetPath(file, u"CapPath", g_capturePath);
-    SetPath(file, u"DownPath", g_downloadPath);
-    SetNumber(file, u"CAP_FILETYPE", u"CapFileType", g_capFileType);
-    file.Save();  // says itself when it could not
-  } else if (unusable != ENOENT) {
-    // A missing file is made by the next client set-up.
-    TellNotSaved(fileName, unusable);
+  SavedSettings saved{
+      g_recFileType, g_switchTime, g_capFileType, {g_recordPath, g_capturePath, g_downloadPath}};
+  if (!kyplat::QueueSettingsWork(
+          fileName, [fileName, saved] { SaveSettings(fileName, saved); }, true)) {
+    KY_TELL(kWarn, "settings", "%s not written: no thread could be started to write it",
+            fileName.c_str());
   }
   return MakeResultCode(kReplyOk);
 }
@@ -313,9 +414,7 @@ bool LoadLocalSettings(const Json::Value& path) {
   std::vector<std::u16string> drives;
   if (!EnumFixedDrives(drives)) return false;
   if (!PathObjectUsable(drives.front(), path)) return false;
-  const std::string file = SettingsFile();
-  if (!SettingsFileUsable(file)) return CreateSettings(drives.front(), path, file);
-  return ReadSettings(drives.front(), path, file);
+  return PrepareSettings(drives.front(), path);
 }
 
 std::u16string LocalSettingsRequest(const Request& request) {

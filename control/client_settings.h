@@ -1,6 +1,8 @@
 // Client set-up and local settings (MainTypes 1 and 18): the client edition
 // and the folders and file options of local recordings, snapshots and
-// downloads, kept in "KyUserCfg.ini" beside the module. Page thread only.
+// downloads, kept in "KyUserCfg.ini" beside the module. Page thread only;
+// the file itself is read and written on the settings writer
+// (platform/sys/settings_writer.h).
 #pragma once
 
 #include <json/value.h>

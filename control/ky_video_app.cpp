@@ -10,6 +10,7 @@
 #include "control/module_version.h"
 #include "platform/daded/DaDed.h"
 #include "platform/sys/drives.h"
+#include "platform/sys/settings_writer.h"
 #include "platform/vavedi/VaVedi.h"
 
 CKyVideoApp theApp;
@@ -58,4 +59,6 @@ void CKyVideoApp::ExitInstance() {
   DestroyDeviceConnectionTable();
   VaVediDeinitPlayLib();
   DaDedRelease();
+  // A settings save asked for right before the end still reaches the disk.
+  kyplat::EndSettingsWriter();
 }

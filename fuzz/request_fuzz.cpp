@@ -11,6 +11,7 @@
 
 #include "base/device_connection_table.h"
 #include "fuzz/fuzz_support.h"
+#include "platform/sys/settings_writer.h"
 
 namespace {
 
@@ -53,6 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     control->Send(request);
   }
   if (GetDeviceConnectionTable().Count() != 0) GetDeviceConnectionTable().Clear();
+  // The input's settings saves end with it.
+  kyplat::WaitSettingsWork(kyplat::kSettingsEndWaitMs);
   kyfuzz::ForgetLogs();
   return 0;
 }

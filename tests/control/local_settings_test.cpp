@@ -9,6 +9,7 @@
 
 #include "control/client_settings.h"
 #include "platform/sys/private_profile.h"
+#include "platform/sys/settings_writer.h"
 #include "tests/control/settings_test_support.h"
 #include "tests/support/diag_log_file.h"
 #include "tests/support/own_mount.h"
@@ -18,10 +19,17 @@ namespace {
 constexpr char kPathObject[] =
     R"({"Floder":"Client","Record":"Record","Capture":"Capture","Download":"Download"})";
 
-std::string Init(const std::string& data) { return WideToUtf8(InitClient({0, ParseJson(data)})); }
+// Each answers once the settings writer has done the request's file work.
+std::string Init(const std::string& data) {
+  std::string reply = WideToUtf8(InitClient({0, ParseJson(data)}));
+  EXPECT_TRUE(kyplat::WaitSettingsWork(10000));
+  return reply;
+}
 
 std::string Local(int32_t subType, const std::string& data = "null") {
-  return WideToUtf8(LocalSettingsRequest({subType, ParseJson(data)}));
+  std::string reply = WideToUtf8(LocalSettingsRequest({subType, ParseJson(data)}));
+  EXPECT_TRUE(kyplat::WaitSettingsWork(10000));
+  return reply;
 }
 
 constexpr char kOk[] = "{\"Code\":0,\"Data\":\"null\"}\n";

@@ -280,9 +280,10 @@ bool SameHost(const std::string& a, const std::string& b) {
 }
 
 // Every `source` of a Transport header's value, read as FFmpeg's RTSP client
-// reads it: transport specs split at ',', their parameters at ';', a name
+// reads it: transports split at ',', their parameters at ';', a name
 // compared whole (no "xsource"), a value cut where FFmpeg's field ends (46
-// characters). FFmpeg sends RTP and RTCP to the first spec's last source.
+// characters). FFmpeg sends RTP and RTCP to the first transport's last
+// source.
 std::vector<std::string> TransportSources(const char* p) {
   constexpr const char* kSpace = " \t\r\n";
   // FFmpeg's get_word_sep: a leading '/' skipped, then spaces, then up to
@@ -297,7 +298,7 @@ std::vector<std::string> TransportSources(const char* p) {
     return text;
   };
   std::vector<std::string> sources;
-  for (int specs = 0; specs < 8; ++specs) {
+  for (int transports = 0; transports < 8; ++transports) {
     p += std::strspn(p, kSpace);
     if (!*p) break;
     const std::string protocol = word("/", 15);

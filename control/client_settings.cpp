@@ -237,10 +237,8 @@ bool PrepareSettings(const std::u16string& firstDrive, const Json::Value& path) 
   if (!job->changed.wait_for(lock, std::chrono::milliseconds(kyplat::kSettingsWaitMs),
                              [&] { return job->done; })) {
     job->wanted = false;
-    const size_t slash = fileName.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? "." : fileName.substr(0, slash);
-    KY_TELL(kWarn, "settings", "%s not written: the disk of folder %s did not answer in time",
-            fileName.c_str(), folder.c_str());
+    KY_TELL(kWarn, "settings", "%s not written: %s", fileName.c_str(),
+            kyplat::DiskDidNotAnswer(fileName).c_str());
     return false;
   }
   if (job->created) {

@@ -59,7 +59,7 @@ std::string WhyNotWritten(const std::string& file, int error, bool makesFolders)
     case EPERM:
       return "no permission to write in folder " + folder;
     case ETIMEDOUT:
-      return "the disk of folder " + folder + " did not answer in time";
+      return DiskDidNotAnswer(folder + "/");
     default:
       return std::strerror(error);
   }
@@ -79,6 +79,10 @@ std::string WhyNotWrittenWindows(std::u16string_view windowsPath, int error) {
   const std::optional<std::string> file = MapWindowsPath(windowsPath);
   if (!file) return {};
   return WhyNotWritten(*file, error, true);
+}
+
+std::string DiskDidNotAnswer(const std::string& file) {
+  return "the disk of folder " + ParentOf(file) + " did not answer in time";
 }
 
 }  // namespace kyplat

@@ -25,4 +25,8 @@ std::string WhyNotWritten(const std::string& file, int error, bool makesFolders)
 // say why those are refused).
 std::string WhyNotWrittenWindows(std::u16string_view windowsPath, int error);
 
+// For a writer given up on while its disk holds it: names the file's folder
+// without looking at it (a look would wait on the same disk).
+std::string DiskDidNotAnswer(const std::string& file);
+
 }  // namespace kyplat
